@@ -1,0 +1,49 @@
+# Shared helpers for the project's targets: warnings, flavour definitions and test registration.
+
+# Warnings are errors on our own code only; third-party headers come in as system includes.
+function(orvane_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(ORVANE_RELEASE)
+    target_compile_definitions(${target} PRIVATE ORVANE_RELEASE=1)
+  endif()
+endfunction()
+
+# orvane_add_library(<target> <folder-name> DEPS <libs...>)
+# A library folder: include/ is public, src/ is private, tests/ holds one test program.
+function(orvane_add_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
+  if(NOT sources)
+    # A folder whose sources have not landed yet: headers only.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target}
+    PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+    PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  orvane_target_defaults(${target})
+endfunction()
+
+# orvane_add_tests(<target-under-test> DEPS <extra libs...>)
+# One test program per target, named <target>_tests, each test case its own ctest entry.
+function(orvane_add_tests target)
+  if(NOT ORVANE_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target}_tests ${sources})
+  target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target}_tests PRIVATE
+    ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  orvane_target_defaults(${target}_tests)
+  gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

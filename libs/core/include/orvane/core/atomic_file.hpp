@@ -1,0 +1,37 @@
+// Whole-file writes that never leave a half-written file behind, and capped whole-file reads.
+#pragma once
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "orvane/core/result.hpp"
+
+namespace orvane {
+
+struct FileError {
+    enum class Stage { Open, Write, Sync, Rename, SyncFolder, Read, TooLarge };
+    Stage stage;
+    std::filesystem::path path;
+    int error_number = 0;  // errno, 0 where none applies
+
+    bool not_found() const noexcept { return error_number == ENOENT; }
+    std::string display() const;
+};
+
+struct ReplaceOptions {
+    // Create the file with mode 0600 (sealed keys, login tokens).
+    bool owner_only = false;
+};
+
+// Writes `bytes` to "<target>.tmp" in the target's folder, flushes it to disk, renames it over
+// `target` and flushes the folder, so a crash leaves either the old or the new file.
+// The folder must exist. Not real-time safe.
+Status<FileError> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                          ReplaceOptions options = {});
+
+// Reads a whole file, refusing one larger than max_bytes (Stage::TooLarge).
+Result<std::string, FileError> read_file_capped(const std::filesystem::path& path, size_t max_bytes);
+
+}  // namespace orvane

@@ -1,0 +1,117 @@
+#include "orvane/core/atomic_file.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace orvane {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release_close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+std::string_view stage_text(FileError::Stage stage) {
+    switch (stage) {
+        case FileError::Stage::Open: return "open";
+        case FileError::Stage::Write: return "write";
+        case FileError::Stage::Sync: return "sync";
+        case FileError::Stage::Rename: return "rename";
+        case FileError::Stage::SyncFolder: return "sync folder";
+        case FileError::Stage::Read: return "read";
+        case FileError::Stage::TooLarge: return "read";
+    }
+    return "file";
+}
+
+FileError error_at(FileError::Stage stage, const std::filesystem::path& path, int error_number = errno) {
+    return FileError{stage, path, error_number};
+}
+
+}  // namespace
+
+std::string FileError::display() const {
+    if (stage == Stage::TooLarge) return fmt::format("{}: file too large", path.string());
+    return fmt::format("{} {}: {}", stage_text(stage), path.string(), std::strerror(error_number));
+}
+
+Status<FileError> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                          ReplaceOptions options) {
+    std::filesystem::path temp = target;
+    temp += ".tmp";
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+
+    // A temp file left by a crash may carry a wider mode; start from a fresh inode so the
+    // mode below is the one the data is written under.
+    ::unlink(temp.c_str());
+    const mode_t mode = options.owner_only ? 0600 : 0644;
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (fd.get() < 0) return fail(error_at(FileError::Stage::Open, temp));
+
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd.get(), data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const FileError error = error_at(FileError::Stage::Write, temp);
+            ::unlink(temp.c_str());
+            return fail(error);
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0 || fd.release_close() != 0) {
+        const FileError error = error_at(FileError::Stage::Sync, temp);
+        ::unlink(temp.c_str());
+        return fail(error);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const FileError error = error_at(FileError::Stage::Rename, target);
+        ::unlink(temp.c_str());
+        return fail(error);
+    }
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0) return fail(error_at(FileError::Stage::SyncFolder, folder));
+    return {};
+}
+
+Result<std::string, FileError> read_file_capped(const std::filesystem::path& path, size_t max_bytes) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return fail(error_at(FileError::Stage::Read, path));
+    std::string out;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(error_at(FileError::Stage::Read, path));
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > max_bytes) return fail(error_at(FileError::Stage::TooLarge, path, EFBIG));
+        out.append(chunk, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+}  // namespace orvane

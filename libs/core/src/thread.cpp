@@ -1,0 +1,50 @@
+#include "orvane/core/thread.hpp"
+
+#include <utility>
+
+#include <pthread.h>
+
+#include "orvane/core/log.hpp"
+#include "orvane/core/panic.hpp"
+
+namespace orvane {
+namespace {
+thread_local std::string thread_name;
+constexpr size_t kOsNameMax = 15;
+}  // namespace
+
+std::string os_thread_name(std::string_view name) {
+    if (name.size() <= kOsNameMax) return std::string(name);
+    size_t cut = kOsNameMax;
+    // Step back over UTF-8 continuation bytes so the OS name stays valid text.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(name.substr(0, cut));
+}
+
+void set_current_thread_name(std::string name) {
+    const std::string os_name = os_thread_name(name);
+    pthread_setname_np(pthread_self(), os_name.c_str());
+    thread_name = std::move(name);
+}
+
+std::string_view current_thread_name() noexcept { return thread_name; }
+
+bool run_catching_panic(const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const Panic& p) {
+        log_linef(LogStream::Err, "ORVANE_PANIC", "thread={} message={}",
+                  thread_name.empty() ? std::string_view("unnamed") : std::string_view(thread_name), p.message());
+        return false;
+    }
+}
+
+std::thread spawn_named_thread(std::string name, std::function<void()> fn) {
+    return std::thread([name = std::move(name), fn = std::move(fn)]() mutable {
+        set_current_thread_name(std::move(name));
+        run_catching_panic(fn);
+    });
+}
+
+}  // namespace orvane
