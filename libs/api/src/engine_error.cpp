@@ -1,0 +1,28 @@
+#include "orvane/api/engine_error.hpp"
+
+#include <fmt/format.h>
+
+namespace orvane {
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+}  // namespace
+
+std::string EngineError::display() const {
+    return std::visit(Overloaded{
+                          [](const SampleRate& e) { return fmt::format("sample rate {} != {}", e.got, e.expected); },
+                          [](const Audio& e) { return e.text; },
+                          [](const MissingApiKey& e) {
+                              return fmt::format("missing api key for {}", provider_display_name(e.provider));
+                          },
+                          [](const Provider& e) { return e.text; },
+                          [](const Input& e) { return e.text; },
+                      },
+                      value_);
+}
+
+}  // namespace orvane
