@@ -1,0 +1,26 @@
+// The error of the settings and credentials files: a kind callers can test and a display text
+// they show or log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orvane/core/atomic_file.hpp"
+#include "orvane/platform/user_seal.hpp"
+
+namespace orvane {
+
+struct IoError {
+    enum class Kind : std::uint8_t { NotFound, PermissionDenied, InvalidData, Other };
+
+    Kind kind = Kind::Other;
+    std::string message;
+
+    std::string display() const { return message; }
+
+    static IoError from_errno(int error_number, std::string context);
+    static IoError from_file(const FileError& error);
+    static IoError from_seal(const platform::SealError& error);
+};
+
+}  // namespace orvane

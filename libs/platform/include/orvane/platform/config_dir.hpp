@@ -1,0 +1,32 @@
+// The per-user configuration folder that holds settings.toml, the sealed files and the
+// session archive.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "orvane/platform/environment.hpp"
+
+namespace orvane::platform {
+
+// The configuration folder, "Orvane" under the first usable of:
+//   1. APPDATA;
+//   2. USERPROFILE joined with "AppData/Roaming";
+//   3. XDG_CONFIG_HOME;
+//   4. HOME (else the user database's home folder) joined with ".config".
+// A variable that is empty or holds a relative path counts as unset: a relative folder would
+// scatter settings, keys and tokens into whatever the working directory happens to be.
+// Only names the folder, never creates it; reads the environment at every call.
+// Panics with "APPDATA or USERPROFILE is required for Orvane settings" when no rule applies.
+// Any thread.
+std::filesystem::path app_config_dir(const Environment& environment);
+std::filesystem::path app_config_dir();
+
+// An absolute, non-empty path from `name`, or none.
+std::optional<std::filesystem::path> absolute_env_path(const Environment& environment, std::string_view name);
+
+// HOME when absolute, else the user database's home folder when absolute, else none.
+std::optional<std::filesystem::path> home_dir(const Environment& environment);
+
+}  // namespace orvane::platform
