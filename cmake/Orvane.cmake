@@ -3,6 +3,10 @@
 # Warnings are errors on our own code only; third-party headers come in as system includes.
 function(orvane_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # g++ 12 reports a false -Wmismatched-new-delete at the end of every Asio coroutine body.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-mismatched-new-delete)
+  endif()
   if(ORVANE_RELEASE)
     target_compile_definitions(${target} PRIVATE ORVANE_RELEASE=1)
   endif()

@@ -1,5 +1,6 @@
 #include "orvane/core/atomic_file.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -57,13 +58,14 @@ std::string FileError::display() const {
 
 Status<FileError> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                           ReplaceOptions options) {
+    // Each writer gets its own temp name, so two saves of one file (two threads, or two
+    // instances of the program) can never rename each other's half-written data into place.
+    static std::atomic<unsigned long> sequence{0};
     std::filesystem::path temp = target;
-    temp += ".tmp";
+    temp += fmt::format(".tmp.{}.{}", ::getpid(), sequence.fetch_add(1, std::memory_order_relaxed));
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
 
-    // A temp file left by a crash may carry a wider mode; start from a fresh inode so the
-    // mode below is the one the data is written under.
-    ::unlink(temp.c_str());
+    // O_EXCL: the data is always written into a fresh inode created with the mode below.
     const mode_t mode = options.owner_only ? 0600 : 0644;
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (fd.get() < 0) return fail(error_at(FileError::Stage::Open, temp));

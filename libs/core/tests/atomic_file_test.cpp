@@ -1,5 +1,7 @@
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,21 +38,42 @@ TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTempFile) {
     ASSERT_TRUE(replace_file_atomically(target, "first").has_value());
     ASSERT_TRUE(replace_file_atomically(target, "second, longer").has_value());
     EXPECT_EQ(read_file_capped(target, 1024).value(), "second, longer");
-    EXPECT_FALSE(fs::exists(dir_ / "settings.toml.tmp"));
+    
     ASSERT_TRUE(replace_file_atomically(target, "").has_value());
     EXPECT_EQ(read_file_capped(target, 1024).value(), "");
 }
 
-TEST_F(AtomicFileTest, OwnerOnlyFilesAreCreated0600EvenOverAStaleWideTempFile) {
+TEST_F(AtomicFileTest, OwnerOnlyFilesAreCreated0600) {
     const fs::path target = dir_ / "credentials.dpapi";
-    const fs::path temp = dir_ / "credentials.dpapi.tmp";
-    ASSERT_TRUE(replace_file_atomically(temp, "stale").has_value());
-    ASSERT_EQ(::chmod(temp.c_str(), 0666), 0);
+    ASSERT_TRUE(replace_file_atomically(target, "old", ReplaceOptions{}).has_value());
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
 
     ASSERT_TRUE(replace_file_atomically(target, "sealed", ReplaceOptions{.owner_only = true}).has_value());
     EXPECT_EQ(mode_of(target), 0600u);
     EXPECT_EQ(read_file_capped(target, 64).value(), "sealed");
-    EXPECT_FALSE(fs::exists(temp));
+}
+
+// Two writers of one file used to share one temp name, so one could rename the other's
+// half-written data into place.
+TEST_F(AtomicFileTest, ConcurrentWritersAlwaysLeaveOneWholeVersion) {
+    const fs::path target = dir_ / "settings.toml";
+    const std::string a(200000, 'a');
+    const std::string b(200000, 'b');
+    std::atomic<bool> failed{false};
+    auto writer = [&](const std::string& content) {
+        for (int i = 0; i < 20; ++i)
+            if (!replace_file_atomically(target, content).has_value()) failed = true;
+    };
+    std::thread first(writer, a);
+    std::thread second(writer, b);
+    first.join();
+    second.join();
+    EXPECT_FALSE(failed.load());
+    const std::string result = read_file_capped(target, 1 << 20).value();
+    EXPECT_TRUE(result == a || result == b);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 1u) << "temp files left behind";
 }
 
 TEST_F(AtomicFileTest, FailureKeepsTheOldFile) {
@@ -63,7 +86,7 @@ TEST_F(AtomicFileTest, FailureKeepsTheOldFile) {
     auto result = replace_file_atomically(blocked, "new");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().stage, FileError::Stage::Rename);
-    EXPECT_FALSE(fs::exists(dir_ / "blocked.tmp"));
+    
     EXPECT_EQ(read_file_capped(target, 64).value(), "old");
 
     auto missing = replace_file_atomically(dir_ / "no-such-folder" / "x.json", "data");

@@ -25,7 +25,7 @@ struct ReplaceOptions {
     bool owner_only = false;
 };
 
-// Writes `bytes` to "<target>.tmp" in the target's folder, flushes it to disk, renames it over
+// Writes `bytes` to a temp file ("<target>.tmp.<pid>.<n>") in the target's folder, flushes it to disk, renames it over
 // `target` and flushes the folder, so a crash leaves either the old or the new file.
 // The folder must exist. Not real-time safe.
 Status<FileError> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,

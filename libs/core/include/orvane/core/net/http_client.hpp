@@ -1,0 +1,56 @@
+// One HTTP request, one response, over a fresh connection.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "orvane/core/net/tls_client_config.hpp"
+#include "orvane/core/net/types.hpp"
+#include "orvane/core/result.hpp"
+
+namespace orvane::net {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;  // https://..., or http://... to a loopback host only
+    // Sent as given after Host. "Host", "User-Agent", "Connection: close" and "Content-Length"
+    // are supplied unless present here.
+    HeaderList headers;
+    std::string body;
+};
+
+struct HttpResponse {
+    unsigned status = 0;
+    HeaderList headers;
+    std::string body;
+
+    std::optional<std::string_view> header(std::string_view name) const noexcept { return find_header(headers, name); }
+};
+
+struct HttpOptions {
+    ConnectLimits connect;
+    // Writing the request and reading the whole response.
+    std::chrono::milliseconds exchange{15'000};
+    // When set, also bounds everything from resolution to the last byte; whichever limit passes
+    // first ends the step it falls in.
+    std::optional<std::chrono::milliseconds> total;
+    // Responses with a larger body fail with kind TooLarge (stage Response).
+    std::size_t body_limit = 1024 * 1024;
+};
+
+// Sends `request` over a new connection (TLS for https, with the certificate checked against the
+// URL's host) and reads the whole response; any status is a response, not an error. The
+// connection is closed afterwards. Runs on the calling coroutine's executor, which must be a
+// single-threaded io_context (its timers and the socket share that thread). Errors name the
+// stage: Url (bad URL, plain http to a non-loopback host), Resolve, Connect, Tls, Request,
+// Response; kind TimedOut when a limit passed, TooLarge for a body over the cap, EndOfStream
+// when the server closed before the response was complete, Cancelled when the caller was
+// cancelled.
+boost::asio::awaitable<Result<HttpResponse, NetError>> http_request(TlsClientConfig config, HttpRequest request,
+                                                                    HttpOptions options = {});
+
+}  // namespace orvane::net

@@ -1,0 +1,38 @@
+// Runs a coroutine to completion on a fresh io_context on the calling thread (test bodies).
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+namespace orvane::fakes {
+
+// Returns the coroutine's value; an exception it throws is rethrown here. The io_context lives
+// only for this call, so every socket and timer the coroutine made is gone afterwards.
+template <class T>
+T run_blocking(boost::asio::awaitable<T> task) {
+    boost::asio::io_context io;
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        boost::asio::co_spawn(io, std::move(task), [&](std::exception_ptr e) { error = e; });
+        io.run();
+        if (error) std::rethrow_exception(error);
+    } else {
+        // A wrapper coroutine, because co_spawn's handler for a value needs a default-constructible T.
+        std::optional<T> result;
+        auto wrapper = [&]() -> boost::asio::awaitable<void> {
+            result.emplace(co_await std::move(task));
+        };
+        boost::asio::co_spawn(io, wrapper(), [&](std::exception_ptr e) { error = e; });
+        io.run();
+        if (error) std::rethrow_exception(error);
+        return std::move(*result);
+    }
+}
+
+}  // namespace orvane::fakes
