@@ -1,0 +1,36 @@
+// The windowed program: opens the main window and runs the UI event loop until it closes.
+#include <QGuiApplication>
+
+#include "orvane/core/log.hpp"
+#include "orvane/ui/main_window.hpp"
+#include "orvane/ui/startup_ui.hpp"
+
+int main(int argc, char** argv) {
+    using namespace orvane::ui;
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
+
+    const StartupTexts texts = StartupTexts::standard();
+    orvane::log_line(orvane::LogStream::Out, format_ui_startup_line(texts), {});
+
+    auto created = MainWindow::create();
+    if (!created) {
+        orvane::log_linef(orvane::LogStream::Err, "ORVANE_WINDOW", "create_failed error={}", created.error().display());
+        return 1;
+    }
+    MainWindow& window = **created;
+    install_runtime_text_handler(window);
+    // This build uses the Windows wording, font choice and the program's own scroll bars.
+    window.set_windows_platform(true);
+    window.set_macos_platform(false);
+    window.set_system_font_family(system_ui_font_family());
+    set_theme_dark(window, false);
+    apply_static_ui_texts(window, texts);
+
+    if (auto ran = window.run(); !ran) {
+        orvane::log_linef(orvane::LogStream::Err, "ORVANE_WINDOW", "run_failed error={}", ran.error().display());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,654 @@
+// The main window. Its properties are the contract with the application (MainWindow in C++):
+// the public ones in the declared order, then the window's own. The C++ side writes them and
+// reacts to their changes; this file declares them, their initial values and bindings, and
+// passes every callback on to the application. main_window_table.hpp lists the same rows.
+import QtQuick
+import Orvane.Ui
+
+Window {
+    id: root
+
+    // ---- Public properties ----
+    property string start_button_text: "登录后使用实时翻译"
+    property bool google_linked: false
+    property string sign_in_methods_text: ""
+    property var account_rows: RowList {}
+    property bool google_sign_in_busy: false
+    property bool signed_in: false
+    property string account_name: "未登录"
+    property bool phone_linked: false
+    property string account_status_text: ""
+    property var account_detail_rows: RowList {}
+    property string account_id: ""
+    property string api_key_guide_error_text: ""
+    property int audio_preparation_generation: 0
+    property bool audio_preparation_pending: false
+    property bool any_direction_ready: false
+    property bool audio_preparation_waiting: false
+    property bool prepared_managed_access: true
+    property int prepared_provider_index: 0
+    property string prepared_route_key: ""
+    property bool google_binding_busy: false
+    property bool audio_setup_busy: false
+    property bool hifi_cable_check_passed: false
+    property bool configuration_guide_visible: false
+    property int direction_index: 0
+    property string doubao_clone_name_text: ""
+    property bool doubao_voice_reset_flag: false
+    property bool doubao_voice_choice_flag: false
+    property var doubao_voice_rows: RowList { values: ["", "zh_female_vv_uranus_bigtts", "zh_male_jingqiangkanye_emo_mars_bigtts"] }
+    property int doubao_voice_index: 0
+    property var doubao_voice_options: RowList { values: [Tr.t("实时克隆输入声音", "Clone input voice in real time"), Tr.t("女声 · VV", "Female · VV"), Tr.t("男声 · 京腔侃爷", "Male · Jingqiang Kanye")] }
+    property bool virtual_device_prompt_visible: false
+    property bool virtual_devices_missing: false
+    property bool virtual_devices_installing: false
+    property string notice_text: ""
+    property bool google_sign_in_offered: true
+    property string hifi_cable_status_text: ""
+    property bool hifi_cable_missing: false
+    property bool hifi_cable_ready: false
+    property string hifi_cable_status_detail: ""
+    property bool hifi_cable_test_passed: false
+    property bool hifi_cable_test_running: false
+    property bool audio_devices_refreshing: false
+    property string audio_devices_status_text: ""
+    property bool device_detection_requested: false
+    property bool windows_audio_auto_setup: false
+    property string hifi_cable_test_result_text: ""
+    property bool hifi_cable_guide_open: false
+    property string history_notice_text: ""
+    property var history_rows: RowList {}
+    property var history_session_captions: RowList {}
+    property string history_search_text: ""
+    property bool listen_via_meeting_bus: false
+    property bool api_key_dialog_open: false
+    property bool personal_key_configured: false
+    property int api_key_save_state: 0
+    property string api_key_status_text: Tr.t("未配置密钥", "no key")
+    property var meeting_language_options: RowList {}
+    property string microphone_level_text: Tr.t("等待麦克风输入", "Waiting for microphone input")
+    property var history_records: RowList {}
+    property bool sign_in_open: false
+    property bool sign_in_restoring: false
+    property int sign_in_step: 0
+    property bool macos_platform: false
+    property bool managed_access: true
+    property string meeting_minutes_left_text: ""
+    property bool install_prompt_flag: false
+    property string meeting_microphone_label: "OrvaneVirtualMic"
+    property string meeting_speaker_label: "OrvaneMeetingBus"
+    property string chat_update_text: ""
+    property var chat_view_rows: RowList {}
+    property var chat_rows: RowList {}
+    property string microphone_name: Tr.t("正在检测麦克风", "Detecting microphones")
+    property int microphone_index: 0
+    property real microphone_level: 0
+    property var microphones: RowList { values: [Tr.t("关闭", "Close")] }
+    property bool microphone_ready: false
+    property bool onboarding_visible: false
+    property bool listen_source_ready: false
+    property int translation_output_index: 0
+    property var translation_outputs: RowList { values: [Tr.t("系统默认", "System Default")] }
+    property bool translation_output_ready: false
+    property string translation_output_name: Tr.t("正在检测输出设备", "Detecting output devices")
+    property string price_value_text: ""
+    property string price_label_text: "价格待查询"
+    property string price_note_text: ""
+    property int provider_index: 0
+    property var service_rows: RowList { values: [false, false, false, false] }
+    property string qwen_clone_name_text: ""
+    property bool qwen_voice_choice_flag: false
+    property var qwen_voice_rows: RowList { values: ["Tina", "Serena", "Cindy", "Ethan", "Raymond", "Harvey", "@realtime"] }
+    property int qwen_voice_index: 0
+    property var qwen_voice_options: RowList { values: [Tr.t("女声 · Tina · 甜美温暖", "Female · Tina · Sweet, warm"), Tr.t("女声 · Serena · 温柔", "Female · Serena · Gentle"), Tr.t("女声 · Cindy · 台湾口音", "Female · Cindy · Taiwanese accent"), Tr.t("男声 · Ethan · 阳光", "Male · Ethan · Bright"), Tr.t("男声 · Raymond · 清亮", "Male · Raymond · Clear"), Tr.t("男声 · Harvey · 低沉温和", "Male · Harvey · Deep, mellow"), Tr.t("实时克隆输入声音", "Clone input voice in real time")] }
+    property string api_key_dialog_workspace: ""
+    property int qwen_workspace_state: 0
+    property string qwen_workspace: ""
+    property var history_extra_rows: RowList {}
+    property string recharge_url: ""
+    property bool history_session_english: false
+    property string history_session_id: ""
+    property string history_session_summary: ""
+    property string history_session_title: ""
+    property bool translating: false
+    property bool session_started: false
+    property string elapsed_text: "00:00"
+    property string settings_file_path: ""
+    property bool settings_open: false
+    property int settings_tab: 0
+    property bool sms_sign_in_offered: false
+    property bool sms_busy: false
+    property string sms_code_input: ""
+    property int sms_resend_seconds: 0
+    property string phone_prefix_input: "+86"
+    property string phone_number_input: ""
+    property string sms_status_text: ""
+    property int listen_source_index: 1
+    property var listen_sources: RowList { values: [Tr.t("关闭", "Close"), Tr.t("系统声音（所有应用）", "System audio (all apps)")] }
+    property string translation_audio_queue_text: Tr.t("翻译待播音频：检测中", "Translation audio queued: checking")
+    property bool speak_monitor_enabled: true
+    property string speak_monitor_status_text: ""
+    property int speak_monitor_volume: 15
+    property int speaker_volume: 100
+    property bool sign_in_required: false
+    property string status_text: Tr.t("准备就绪", "Ready")
+    property int meeting_language_position: 1
+    property string toast_text: ""
+    property int active_node_index: 0
+    property int translation_node_index: 0
+    property bool node_check_running: false
+    property bool node_check_failed: false
+    property bool english_ui: false
+    property string system_font_family: windows_platform ? "Segoe UI" : "PingFang SC"
+    property string managed_session_text: ""
+    property string virtual_devices_status_detail: ""
+    property bool virtual_devices_not_installed: false
+    property string virtual_devices_status_text: ""
+    property bool venue_running: false
+    property var venue_output_rows: RowList {}
+    property string venue_minutes_left_text: ""
+    property bool venue_can_start: false
+    property bool venue_selection_resolved: false
+    property string venue_elapsed_text: ""
+    property string venue_setup_hint: ""
+    property string venue_input_name: ""
+    property int venue_input_index: 0
+    property var venue_inputs: RowList {}
+    property bool venue_input_available: false
+    property string venue_api_key_status_text: ""
+    property bool venue_api_key_configured: false
+    property bool venue_language_valid: false
+    property real venue_input_level: 0
+    property string venue_live_text: ""
+    property var venue_caption_lines: RowList {}
+    property var venue_caption_rows: RowList {}
+    property bool venue_multi_output: false
+    property string venue_output_name: ""
+    property int venue_output_index: 0
+    property var venue_output_devices: RowList {}
+    property bool venue_outputs_valid: false
+    property int venue_provider_index: 0
+    property string venue_session_id: ""
+    property string venue_session_source_language: ""
+    property int venue_source_language_index: 0
+    property var venue_source_languages: RowList {}
+    property string venue_status_text: ""
+    property int venue_state: 0
+    property string venue_session_languages: ""
+    property int venue_target_language_index: 0
+    property var venue_target_languages: RowList {}
+    property bool venue_live_view: false
+    property string venue_notice_text: ""
+    property int venue_voice_index: 0
+    property var venue_voices: RowList {}
+    property int active_mode: 0
+    property bool voice_creation_running: false
+    property string voice_preview_text: ""
+    property string voice_creation_status_text: ""
+    property bool voice_language_english: false
+    property int voice_creation_state: 0
+    property string voice_creation_id: "OrvaneVoice01"
+    property string voice_creation_name: ""
+    property bool voice_creation_open: false
+    property bool doubao_slot_postpaid: true
+    property string voice_reference_text: ""
+    property bool voice_retrain_confirmed: false
+    property int voice_creation_step: 0
+    property bool voice_query_available: false
+    property bool voice_provider_doubao: false
+    property string voice_manager_status_text: ""
+    property var voice_manager_rows: RowList {}
+    property bool voice_manager_key_configured: false
+    property bool voice_query_running: false
+    property int voice_query_state: 0
+    property bool voice_manager_open: false
+    property bool voice_creation_prefill_flag: true
+    property string voice_creation_prefill_text: ""
+    property bool reference_recording_absent: false
+    property string reference_duration_text: ""
+    property int reference_audio_state: 0
+    property real reference_level: 0
+    property string reference_source_text: ""
+    property string reference_error_text: ""
+    property bool reference_page_open: false
+    property bool reference_preview_active: false
+    property bool reference_recording: false
+    property bool reference_audio_present: false
+    property string reference_reading_text: ""
+    property string voice_selection_notice_text: ""
+    property string postpaid_voice_id: ""
+    property string postpaid_voice_name: ""
+    property bool postpaid_voice_confirm_visible: false
+    property string balance_amount_text: "余额待查询"
+    property string balance_breakdown_text: ""
+    property bool balance_insufficient: false
+    property string balance_text: ""
+    property bool windows_platform: false
+
+    // ---- The window's own properties ----
+    property bool device_picker_open: false
+    property int device_picker_highlight: 0
+    property int device_picker_selected: 0
+    property real device_picker_scroll: 0
+    property bool device_picker_mode_set: false
+    property int device_picker_mode: 0
+    property bool voice_list_open: false
+    property bool voice_list_in_settings: false
+    property int voice_list_highlight: 0
+    property real voice_list_scroll: 0
+    property real voice_list_anchor: 0
+    property int voice_list_origin: 0
+    property var voice_list_rows: near(provider_index, 0) ? doubao_voice_options : qwen_voice_options
+    property bool service_menu_open: false
+    property bool service_menu_for_venue: false
+    property int service_menu_highlight: 0
+    property bool language_menu_open: false
+    property bool qwen_route_menu: false
+    property int qwen_route_slot: 0
+    property bool venue_language_menu: false
+    property int venue_language_menu_index: near(language_menu_picker, 0) ? venue_source_language_index : venue_target_language_index
+    property int language_menu_picker: 0
+    property var language_menu_rows: near(language_menu_picker, 0) ? meeting_source_choices : meeting_target_choices
+    property int language_menu_highlight: 0
+    property int language_menu_secondary_highlight: 0
+    property real language_menu_scroll: 0
+    property real language_menu_viewport_height: 420
+    property bool access_mode_confirm_open: false
+    property bool setup_prompt_open: false
+    property bool popup_open: false
+    property bool start_overlay_open: false
+    property bool sign_in_page_shown: sign_in_required && !signed_in
+    property bool anchored_popup_allowed: (macos_platform || windows_platform) && !near(active_mode, 2)
+    property real anchor_x: 0
+    property real anchor_y: 0
+    property real anchor_width: 0
+    property real anchor_height: 0
+    property bool anchored_popup_open: false
+    property bool monitor_volume_dragging: false
+    property var transient_rows: RowList {}
+    property int settings_selection: -1
+    property int settings_scroll_position: 0
+    property real service_panel_scroll: 0
+    property bool voice_manager_seen: false
+    property string api_key_input: ""
+    property string api_key_extra_input: ""
+    property int hifi_guide_refresh_count: 0
+    property int hifi_guide_step: 0
+    property int hifi_guide_variant: 0
+    property int configuration_guide_step: 0
+    property bool session_busy: near(active_mode, 2) ? venue_running : (translating || audio_preparation_pending)
+    property var shown_caption_rows: near(active_mode, 2) ? (venue_running && venue_live_view ? venue_caption_rows : no_rows) : chat_rows
+    property var no_rows: RowList {}
+    property real window_height: height
+    property bool qwen_meeting_languages_ready: false
+    property bool meeting_language_options_ready: false
+    property int qwen_language_menu: -1
+    property int meeting_source_index: 0
+    property int meeting_source_choice: 0
+    property int meeting_target_choice: 0
+    property var meeting_language_row_offsets: RowList {}
+    property string speak_source_code: ""
+    property string speak_target_code: ""
+    property var meeting_language_native_names: RowList {}
+    property var meeting_source_allowed: RowList {}
+    property var meeting_target_allowed: RowList {}
+    property var meeting_source_choices: RowList {}
+    property var meeting_target_choices: RowList {}
+    property var qwen_source_language_names: RowList {}
+    property var qwen_target_language_names: RowList {}
+    property var qwen_route_indices: RowList {}
+    property var qwen_route_codes: RowList {}
+    property var provider_selectable: RowList {}
+    property string speak_label: ""
+    property string listen_label: ""
+    property string doubao_provider_name: ""
+    property string gemini_provider_name: ""
+    property string openai_provider_name: ""
+    property string qwen_provider_name: ""
+    property string meeting_app_device_hint: ""
+    property string meeting_bus_speaker_hint: ""
+    property string process_capture_hint: ""
+    property string system_capture_hint: ""
+
+    // ---- Plumbing ----
+    // The application's side of the window; set by MainWindow when it loads this file.
+    property QtObject facade: null
+    // The UI globals, for MainWindow.
+    readonly property QtObject tr_global: Tr
+    readonly property QtObject runtime_text_global: RuntimeText
+    readonly property QtObject theme_global: Theme
+    readonly property QtObject platform_global: Platform
+
+    // Modes, tabs and indexes are numbers; they count as equal within this distance.
+    function near(value, target) {
+        return Math.abs(value - target) < 0.000001
+    }
+
+    function raise_callback(name, args) {
+        return facade ? facade.raise(name, args) : undefined
+    }
+
+    // ---- Callbacks ----
+    function sync_account() {
+        raise_callback("sync_account", [])
+    }
+    function refresh_account() {
+        raise_callback("refresh_account", [])
+    }
+    function set_dark_mode(dark) {
+        raise_callback("set_dark_mode", [dark])
+    }
+    function cancel_binding() {
+        raise_callback("cancel_binding", [])
+    }
+    function start_google_binding() {
+        raise_callback("start_google_binding", [])
+    }
+    function begin_phone_binding() {
+        raise_callback("begin_phone_binding", [])
+    }
+    function send_binding_sms_code() {
+        raise_callback("send_binding_sms_code", [])
+    }
+    function verify_binding_sms_code() {
+        raise_callback("verify_binding_sms_code", [])
+    }
+    function finish_configuration_guide() {
+        raise_callback("finish_configuration_guide", [])
+    }
+    function copy_text(text) {
+        raise_callback("copy_text", [text])
+    }
+    function set_direction(direction_index) {
+        raise_callback("set_direction", [direction_index])
+    }
+    function select_doubao_voice(voice_index) {
+        raise_callback("select_doubao_voice", [voice_index])
+    }
+    function use_hifi_cable() {
+        raise_callback("use_hifi_cable", [])
+    }
+    function set_hifi_cable_format() {
+        raise_callback("set_hifi_cable_format", [])
+    }
+    function set_windows_audio_auto() {
+        raise_callback("set_windows_audio_auto", [])
+    }
+    function open_cable_download_page() {
+        raise_callback("open_cable_download_page", [])
+    }
+    function open_sound_control_panel() {
+        raise_callback("open_sound_control_panel", [])
+    }
+    function delete_history_session(session_id) {
+        raise_callback("delete_history_session", [session_id])
+    }
+    function export_history_session(session_id) {
+        raise_callback("export_history_session", [session_id])
+    }
+    function filter_history(filter_text) {
+        raise_callback("filter_history", [filter_text])
+    }
+    function open_history_session(session_id) {
+        raise_callback("open_history_session", [session_id])
+    }
+    function install_virtual_audio_devices() {
+        raise_callback("install_virtual_audio_devices", [])
+    }
+    function set_ui_language(english) {
+        raise_callback("set_ui_language", [english])
+    }
+    function meeting_language_selected(role, list_index) {
+        raise_callback("meeting_language_selected", [role, list_index])
+    }
+    function refresh_meeting_languages() {
+        raise_callback("refresh_meeting_languages", [])
+    }
+    function cancel_sign_in() {
+        raise_callback("cancel_sign_in", [])
+    }
+    function load_sign_in_methods() {
+        raise_callback("load_sign_in_methods", [])
+    }
+    function start_google_sign_in() {
+        raise_callback("start_google_sign_in", [])
+    }
+    function sign_out() {
+        raise_callback("sign_out", [])
+    }
+    function select_microphone(list_index) {
+        raise_callback("select_microphone", [list_index])
+    }
+    function set_access_mode(mode) {
+        raise_callback("set_access_mode", [mode])
+    }
+    function parse_qwen_workspace_input(typed_text) {
+        return facade ? facade.raise("parse_qwen_workspace_input", [typed_text]) : ""
+    }
+    function finish_onboarding() {
+        raise_callback("finish_onboarding", [])
+    }
+    function open_api_key_guide(service_index) {
+        raise_callback("open_api_key_guide", [service_index])
+    }
+    function open_microphone_privacy_settings() {
+        raise_callback("open_microphone_privacy_settings", [])
+    }
+    function start_recharge() {
+        raise_callback("start_recharge", [])
+    }
+    function open_usage_page() {
+        raise_callback("open_usage_page", [])
+    }
+    function select_translation_output(list_index) {
+        raise_callback("select_translation_output", [list_index])
+    }
+    function select_provider(service_index) {
+        raise_callback("select_provider", [service_index])
+    }
+    function select_qwen_meeting_language(role, list_index) {
+        raise_callback("select_qwen_meeting_language", [role, list_index])
+    }
+    function select_saved_voice(list_index) {
+        raise_callback("select_saved_voice", [list_index])
+    }
+    function check_qwen_workspace(workspace_text) {
+        raise_callback("check_qwen_workspace", [workspace_text])
+    }
+    function refresh_audio_devices() {
+        raise_callback("refresh_audio_devices", [])
+    }
+    function reopen_browser() {
+        raise_callback("reopen_browser", [])
+    }
+    function finalize_history_session() {
+        raise_callback("finalize_history_session", [])
+    }
+    function save_api_key(service_index, key) {
+        raise_callback("save_api_key", [service_index, key])
+    }
+    function send_sign_in_sms_code() {
+        raise_callback("send_sign_in_sms_code", [])
+    }
+    function verify_sign_in_sms_code() {
+        raise_callback("verify_sign_in_sms_code", [])
+    }
+    function select_listen_source(list_index) {
+        raise_callback("select_listen_source", [list_index])
+    }
+    function set_speak_monitor_enabled(enabled) {
+        raise_callback("set_speak_monitor_enabled", [enabled])
+    }
+    function set_speak_monitor_volume(percent) {
+        raise_callback("set_speak_monitor_volume", [percent])
+    }
+    function preview_speak_monitor_volume(percent) {
+        raise_callback("preview_speak_monitor_volume", [percent])
+    }
+    function set_speaker_volume(percent) {
+        raise_callback("set_speaker_volume", [percent])
+    }
+    function toggle_translation() {
+        raise_callback("toggle_translation", [])
+    }
+    function start_with_audio_preparation() {
+        raise_callback("start_with_audio_preparation", [])
+    }
+    function stop_translation() {
+        raise_callback("stop_translation", [])
+    }
+    function stop_venue_session(mode) {
+        raise_callback("stop_venue_session", [mode])
+    }
+    function select_translation_node(node_index) {
+        raise_callback("select_translation_node", [node_index])
+    }
+    function select_recommended_source() {
+        raise_callback("select_recommended_source", [])
+    }
+    function add_venue_output() {
+        raise_callback("add_venue_output", [])
+    }
+    function select_venue_provider(service_index, choice_index) {
+        raise_callback("select_venue_provider", [service_index, choice_index])
+    }
+    function export_venue_transcript() {
+        raise_callback("export_venue_transcript", [])
+    }
+    function open_venue_history() {
+        raise_callback("open_venue_history", [])
+    }
+    function set_venue_multi_output(multi_output) {
+        raise_callback("set_venue_multi_output", [multi_output])
+    }
+    function clear_venue_notice() {
+        raise_callback("clear_venue_notice", [])
+    }
+    function set_venue_output_choice(row, choice, field) {
+        raise_callback("set_venue_output_choice", [row, choice, field])
+    }
+    function refresh_venue_devices() {
+        raise_callback("refresh_venue_devices", [])
+    }
+    function remove_venue_output(row) {
+        raise_callback("remove_venue_output", [row])
+    }
+    function save_venue_api_key(service_index, key) {
+        raise_callback("save_venue_api_key", [service_index, key])
+    }
+    function start_venue_session() {
+        raise_callback("start_venue_session", [])
+    }
+    function abort_venue_session() {
+        raise_callback("abort_venue_session", [])
+    }
+    function select_venue_input() {
+        raise_callback("select_venue_input", [])
+    }
+    function request_venue_recharge() {
+        raise_callback("request_venue_recharge", [])
+    }
+    function detect_virtual_cables() {
+        raise_callback("detect_virtual_cables", [])
+    }
+    function reset_voice_preview_text() {
+        raise_callback("reset_voice_preview_text", [])
+    }
+    function refresh_voice_creation_form() {
+        raise_callback("refresh_voice_creation_form", [])
+    }
+    function create_doubao_voice() {
+        raise_callback("create_doubao_voice", [])
+    }
+    function create_voice() {
+        raise_callback("create_voice", [])
+    }
+    function select_cloned_voice(skip, voice_id) {
+        raise_callback("select_cloned_voice", [skip, voice_id])
+    }
+    function query_voice_status(voice_id) {
+        raise_callback("query_voice_status", [voice_id])
+    }
+    function voice_manager_closed() {
+        raise_callback("voice_manager_closed", [])
+    }
+    function toggle_voice_manager(close) {
+        raise_callback("toggle_voice_manager", [close])
+    }
+    function voice_manager_notify() {
+        raise_callback("voice_manager_notify", [])
+    }
+    function refresh_voice_manager() {
+        raise_callback("refresh_voice_manager", [])
+    }
+    function stop_reference_audio() {
+        raise_callback("stop_reference_audio", [])
+    }
+    function import_reference_audio() {
+        raise_callback("import_reference_audio", [])
+    }
+    function prepare_reference_audio() {
+        raise_callback("prepare_reference_audio", [])
+    }
+    function start_reference_recording() {
+        raise_callback("start_reference_recording", [])
+    }
+    function preview_reference_audio() {
+        raise_callback("preview_reference_audio", [])
+    }
+    function confirm_postpaid_voice() {
+        raise_callback("confirm_postpaid_voice", [])
+    }
+
+    // ---- Public functions ----
+    function open_hifi_cable_guide(step) {
+        if (facade)
+            facade.open_hifi_cable_guide(step)
+    }
+    function cancel_audio_preparation() {
+        if (facade)
+            facade.cancel_audio_preparation()
+    }
+    function start_configuration_guide() {
+        if (facade)
+            facade.start_configuration_guide()
+    }
+    function open_account_settings() {
+        if (facade)
+            facade.open_account_settings()
+    }
+
+    // ---- Focus ----
+    // Targets as MainWindow numbers them: 1 main, 2 device picker, 3 service menu,
+    // 4 voice pick list, 5 language menu.
+    function focus_element(target) {
+        const element = [null, main_focus, device_picker_focus, service_menu_focus, voice_list_focus,
+                         language_menu_focus][target]
+        if (element)
+            element.forceActiveFocus()
+    }
+
+    width: 1180
+    height: 760
+    visible: false
+    title: Tr.t("Orvane · 实时翻译", "Orvane · Live translation")
+
+    FocusScope {
+        id: main_focus
+        anchors.fill: parent
+        focus: true
+        Accessible.name: root.title
+    }
+    FocusScope {
+        id: device_picker_focus
+    }
+    FocusScope {
+        id: service_menu_focus
+    }
+    FocusScope {
+        id: voice_list_focus
+    }
+    FocusScope {
+        id: language_menu_focus
+    }
+}

@@ -1,0 +1,12 @@
+// Texts of the UI definition in both languages: Tr.t("中文", "English") follows Tr.index
+// (1 English, anything else Chinese); bindings that call it update when the index changes.
+pragma Singleton
+import QtQuick
+
+QtObject {
+    property int index: 0
+
+    function t(zh, en) {
+        return index === 1 ? en : zh
+    }
+}

@@ -1,0 +1,229 @@
+// MainWindow: the application's only way into the UI. Properties, callbacks and the window's
+// public functions, generated from main_window_table.hpp. The same class runs over the real
+// QML window (Main.qml) or over a headless property store for tests; both share every line of
+// logic here, so a handler tested headless behaves the same in the program.
+//
+// Thread contract: UI thread only, for every member. Background work posts to the event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "orvane/core/result.hpp"
+#include "orvane/core/thread.hpp"
+#include "orvane/ui/list_model.hpp"
+#include "orvane/ui/main_window_table.hpp"
+#include "orvane/ui/main_window_types.hpp"
+
+class QVariant;
+
+namespace orvane::ui {
+
+enum class Prop : std::uint16_t {
+#define ORVANE_UI_PROP_ENUM(name, type, access, initial) name,
+    ORVANE_MAIN_WINDOW_PUBLIC_PROPERTIES(ORVANE_UI_PROP_ENUM)
+    ORVANE_MAIN_WINDOW_PRIVATE_PROPERTIES(ORVANE_UI_PROP_ENUM)
+#undef ORVANE_UI_PROP_ENUM
+};
+
+enum class CallbackId : std::uint8_t {
+#define ORVANE_UI_CALLBACK_ENUM(name, result, arguments, invoker) name,
+    ORVANE_MAIN_WINDOW_CALLBACKS(ORVANE_UI_CALLBACK_ENUM)
+#undef ORVANE_UI_CALLBACK_ENUM
+};
+
+struct PropertyInfo {
+    std::string_view name;
+    PropType type;
+    Access access;
+    bool is_public;
+    Initial initial;
+};
+
+struct CallbackInfo {
+    std::string_view name;
+    std::vector<PropType> arguments;  // Bool, Int or String each
+    bool returns_text;
+    bool has_invoker;
+};
+
+// The table, in declaration order (public properties first, then the window's own).
+std::span<const PropertyInfo> property_table();
+const PropertyInfo& property_info(Prop prop);
+std::optional<Prop> find_property(std::string_view name);
+std::span<const CallbackInfo> callback_table();
+const CallbackInfo& callback_info(CallbackId id);
+std::optional<CallbackId> find_callback(std::string_view name);
+
+struct UiError {
+    enum class Code : std::uint8_t { no_application, load_failed, globals_missing, event_loop_failed };
+    Code code;
+    std::string detail;
+    std::string display() const;
+};
+
+namespace detail {
+
+// One handler slot. Raising takes the handler out while it runs, so a raise from inside the
+// handler finds the slot empty and does nothing; an empty slot yields the default result.
+// A Panic in a handler ends that handler only (it is logged); the slot keeps its handler.
+template <class Signature>
+class Callback;
+
+template <class R, class... A>
+class Callback<R(A...)> {
+public:
+    using Handler = std::function<R(A...)>;
+
+    void set(Handler handler) { slot_ = std::move(handler); }
+    bool has_handler() const { return static_cast<bool>(slot_); }
+
+    template <class... B>
+    R raise(B&&... arguments) {
+        Handler handler = std::exchange(slot_, nullptr);
+        if (!handler) return R();
+        if constexpr (std::is_void_v<R>) {
+            run_catching_panic([&] { handler(std::forward<B>(arguments)...); });
+            restore(std::move(handler));
+        } else {
+            R result{};
+            run_catching_panic([&] { result = handler(std::forward<B>(arguments)...); });
+            restore(std::move(handler));
+            return result;
+        }
+    }
+
+private:
+    // A handler registered while the old one ran is kept.
+    void restore(Handler handler) {
+        if (!slot_) slot_ = std::move(handler);
+    }
+
+    Handler slot_;
+};
+
+}  // namespace detail
+
+class WindowBackend;
+class WindowAccess;
+
+class MainWindow : public std::enable_shared_from_this<MainWindow> {
+public:
+    // The real window: loads Main.qml into its own QML engine. Needs a QGuiApplication. Copies
+    // english_ui into RuntimeText.english and windows_platform into Platform.windows, starts
+    // the window's reactions to property changes and gives the initial keyboard focus.
+    // Errors: no_application, load_failed (with the QML errors), globals_missing.
+    static Result<std::shared_ptr<MainWindow>, UiError> create();
+
+    // The same interface over an in-memory store that keeps the declared initial values and
+    // bindings of Main.qml. Needs no application object. For tests of handlers and reactions.
+    static std::shared_ptr<MainWindow> create_headless();
+
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    bool is_headless() const;
+
+    // Properties: get_x / set_x as the table's access column says. Setting a property replaces
+    // any binding the window declared for it; an equal value notifies nobody, except that a
+    // list always counts as new unless it is the very same list. A list getter returns the
+    // shared list the application set, or the window's own declared list (owned by the window).
+#define ORVANE_UI_GETTER(name, type) \
+    PropTraits<PropType::type>::value get_##name() const { return read_##type(Prop::name); }
+#define ORVANE_UI_SETTER(name, type) \
+    void set_##name(PropTraits<PropType::type>::param value) { write_##type(Prop::name, std::move(value)); }
+#define ORVANE_UI_ACCESS_G(name, type) ORVANE_UI_GETTER(name, type)
+#define ORVANE_UI_ACCESS_S(name, type) ORVANE_UI_SETTER(name, type)
+#define ORVANE_UI_ACCESS_GS(name, type) ORVANE_UI_GETTER(name, type) ORVANE_UI_SETTER(name, type)
+#define ORVANE_UI_ACCESS_N(name, type)
+#define ORVANE_UI_ACCESSORS(name, type, access, initial) ORVANE_UI_ACCESS_##access(name, type)
+    ORVANE_MAIN_WINDOW_PUBLIC_PROPERTIES(ORVANE_UI_ACCESSORS)
+#undef ORVANE_UI_ACCESSORS
+#undef ORVANE_UI_ACCESS_N
+#undef ORVANE_UI_ACCESS_GS
+#undef ORVANE_UI_ACCESS_S
+#undef ORVANE_UI_ACCESS_G
+#undef ORVANE_UI_SETTER
+#undef ORVANE_UI_GETTER
+
+    // Callbacks: on_x registers the one handler (dropping the previous one); invoke_x raises
+    // the callback for the application where the table says it has an invoker.
+#define ORVANE_UI_INVOKER_invoker(name, result)                      \
+    template <class... A>                                            \
+    result invoke_##name(A&&... arguments) {                         \
+        return name##_.raise(std::forward<A>(arguments)...);         \
+    }
+#define ORVANE_UI_INVOKER_no_invoker(name, result)
+#define ORVANE_UI_CALLBACK_API(name, result, arguments, invoker)                                   \
+    void on_##name(std::function<result arguments> handler) { name##_.set(std::move(handler)); } \
+    ORVANE_UI_INVOKER_##invoker(name, result)
+    ORVANE_MAIN_WINDOW_CALLBACKS(ORVANE_UI_CALLBACK_API)
+#undef ORVANE_UI_CALLBACK_API
+#undef ORVANE_UI_INVOKER_no_invoker
+#undef ORVANE_UI_INVOKER_invoker
+
+    // Opens the Hi-Fi Cable setup guide at `step` (variant 1 when the cable is installed, 0
+    // when missing), closing the device picker and the voice pick list. Only while
+    // windows_platform is true; otherwise nothing changes.
+    void open_hifi_cable_guide(int step);
+    // With an audio preparation pending or waiting: bumps audio_preparation_generation, clears
+    // both flags and audio_setup_busy (unless the Hi-Fi Cable line test runs). Else nothing.
+    void cancel_audio_preparation();
+    // Shows the configuration guide at step 0 when signed in, no session is busy, no venue
+    // session runs, onboarding is done and no caption rows are shown. Else nothing.
+    void start_configuration_guide();
+    // Opens the settings dialog on the Account tab; when signed in, raises sync_account.
+    void open_account_settings();
+
+    // Selects the toolkit translation of the UI definition's own texts ("en" when english,
+    // none otherwise); the texts declared with Tr.t follow at once.
+    Status<UiError> select_ui_translation(bool english);
+
+    // Shows the window, runs the event loop until the window closes, hides it. Headless: the
+    // event loop runs until something quits it.
+    Status<UiError> run();
+
+private:
+    friend class WindowAccess;
+    explicit MainWindow(std::unique_ptr<WindowBackend> backend);
+    void start();
+
+    bool read_Bool(Prop prop) const;
+    std::int32_t read_Int(Prop prop) const;
+    float read_Float(Prop prop) const;
+    double read_Real(Prop prop) const;
+    std::string read_String(Prop prop) const;
+    std::shared_ptr<ListModel> read_Model(Prop prop) const;
+    void write_Bool(Prop prop, bool value);
+    void write_Int(Prop prop, std::int32_t value);
+    void write_Float(Prop prop, float value);
+    void write_Real(Prop prop, double value);
+    void write_String(Prop prop, std::string_view value);
+    void write_Model(Prop prop, std::shared_ptr<ListModel> model);
+    QVariant read(Prop prop) const;
+    void write(Prop prop, const QVariant& value);
+
+    void property_changed(Prop prop);
+    void focus(FocusTarget target);
+    void place_language_menu();
+
+    std::unique_ptr<WindowBackend> backend_;
+    std::vector<std::shared_ptr<ListModel>> held_models_;  // per property, lists set from C++
+    FocusTarget last_focus_ = FocusTarget::none;
+    std::function<void(Prop)> change_observer_;  // diagnostics and tests
+
+#define ORVANE_UI_CALLBACK_SLOT(name, result, arguments, invoker) detail::Callback<result arguments> name##_;
+    ORVANE_MAIN_WINDOW_CALLBACKS(ORVANE_UI_CALLBACK_SLOT)
+#undef ORVANE_UI_CALLBACK_SLOT
+};
+
+}  // namespace orvane::ui

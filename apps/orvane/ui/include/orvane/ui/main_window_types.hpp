@@ -1,0 +1,149 @@
+// Vocabulary of the main window's property and callback table (main_window_table.hpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvane::ui {
+
+class ListModel;
+
+// The kinds of value a property holds. `Float` is the 32-bit float of the public interface;
+// `Real` is a UI length or number that only the window itself uses. Both are QML `real`.
+enum class PropType : std::uint8_t { Bool, Int, Float, Real, String, Model };
+
+// What the application may do with a property: G getter, S setter, GS both, N neither
+// (a private property of the window; only the UI library touches it).
+enum class Access : std::uint8_t { G, S, GS, N };
+
+// Declared bindings of the window: expressions the UI re-evaluates until a write replaces them.
+enum class Binding : std::uint8_t {
+    none,
+    system_font_family,         // windows_platform ? "Segoe UI" : "PingFang SC"
+    session_busy,               // active_mode 2: venue_running; else translating or audio_preparation_pending
+    shown_caption_rows,         // active_mode 2: venue rows while running and live, else no rows; else chat_rows
+    sign_in_page_shown,         // sign_in_required and not signed_in
+    anchored_popup_allowed,     // (macos_platform or windows_platform) and active_mode not 2
+    venue_language_menu_index,  // picker 0: venue_source_language_index, else venue_target_language_index
+    language_menu_rows,         // picker 0: meeting_source_choices, else meeting_target_choices
+    voice_list_rows,            // provider 0 (Doubao): doubao_voice_options, else qwen_voice_options
+};
+
+// A declared initial value. `UiText` and `UiTexts` are texts of the UI definition: Chinese, or
+// English while the toolkit translation "en" is selected; the rest are plain.
+struct Initial {
+    enum class Kind : std::uint8_t { Zero, Bool, Int, Real, Text, UiText, Texts, UiTexts, Bools, Bound };
+    using UiPair = std::pair<std::string_view, std::string_view>;
+
+    Kind kind = Kind::Zero;
+    bool flag = false;
+    int number = 0;
+    double real = 0;
+    UiPair text;  // Text: first only
+    std::vector<std::string_view> texts;
+    std::vector<UiPair> ui_texts;
+    std::vector<bool> bools;
+    Binding binding = Binding::none;
+};
+
+// The expressions the table uses for initial values.
+namespace initial {
+inline Initial zero() { return {}; }
+inline Initial boolean(bool value) {
+    Initial i;
+    i.kind = Initial::Kind::Bool;
+    i.flag = value;
+    return i;
+}
+inline Initial integer(int value) {
+    Initial i;
+    i.kind = Initial::Kind::Int;
+    i.number = value;
+    return i;
+}
+inline Initial real(double value) {
+    Initial i;
+    i.kind = Initial::Kind::Real;
+    i.real = value;
+    return i;
+}
+inline Initial text(std::string_view value) {
+    Initial i;
+    i.kind = Initial::Kind::Text;
+    i.text = {value, {}};
+    return i;
+}
+inline Initial ui_text(std::string_view zh, std::string_view en) {
+    Initial i;
+    i.kind = Initial::Kind::UiText;
+    i.text = {zh, en};
+    return i;
+}
+inline Initial texts(std::vector<std::string_view> values) {
+    Initial i;
+    i.kind = Initial::Kind::Texts;
+    i.texts = std::move(values);
+    return i;
+}
+inline Initial ui_texts(std::vector<Initial::UiPair> values) {
+    Initial i;
+    i.kind = Initial::Kind::UiTexts;
+    i.ui_texts = std::move(values);
+    return i;
+}
+inline Initial bools(std::vector<bool> values) {
+    Initial i;
+    i.kind = Initial::Kind::Bools;
+    i.bools = std::move(values);
+    return i;
+}
+inline Initial bound(Binding binding) {
+    Initial i;
+    i.kind = Initial::Kind::Bound;
+    i.binding = binding;
+    return i;
+}
+}  // namespace initial
+
+// C++ types of the accessors.
+template <PropType T>
+struct PropTraits;
+template <>
+struct PropTraits<PropType::Bool> {
+    using value = bool;
+    using param = bool;
+};
+template <>
+struct PropTraits<PropType::Int> {
+    using value = std::int32_t;
+    using param = std::int32_t;
+};
+template <>
+struct PropTraits<PropType::Float> {
+    using value = float;
+    using param = float;
+};
+template <>
+struct PropTraits<PropType::Real> {
+    using value = double;
+    using param = double;
+};
+template <>
+struct PropTraits<PropType::String> {
+    using value = std::string;
+    using param = std::string_view;
+};
+template <>
+struct PropTraits<PropType::Model> {
+    using value = std::shared_ptr<ListModel>;
+    using param = std::shared_ptr<ListModel>;
+};
+
+// The keyboard focus targets the window's own reactions move the focus between.
+enum class FocusTarget : std::uint8_t { none, main, device_picker, service_menu, voice_list, language_menu };
+
+}  // namespace orvane::ui

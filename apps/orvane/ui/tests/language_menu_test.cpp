@@ -1,0 +1,127 @@
+// Placement of the language menu when it opens, on both kinds of window.
+#include <gtest/gtest.h>
+
+#include "ui_test_support.hpp"
+
+namespace orvane::ui {
+namespace {
+
+using test::Backend;
+using test::Write;
+
+struct MenuCase {
+    const char* name;
+    std::vector<Write> before;
+    int highlight;
+    int secondary;  // -1: not checked
+    double scroll;
+};
+
+const std::vector<MenuCase>& menu_cases() {
+    static const std::vector<MenuCase> cases = {
+        {"QwenSlotTakesItsRouteIndex",
+         {{Prop::qwen_route_menu, true}, {Prop::qwen_route_slot, 3}},
+         4, -1, 0.0},
+        {"QwenSlotBeyondTheRouteHighlightsRowZero",
+         {{Prop::qwen_route_menu, true}, {Prop::qwen_route_slot, 7}},
+         0, -1, 0.0},
+        {"QwenRowBelowTheViewportScrollsIntoView",
+         {{Prop::qwen_route_menu, true}, {Prop::qwen_route_slot, 0}, {Prop::language_menu_viewport_height, 120.0}},
+         // row 4 spans 160..200; visible 120 - 14 = 106
+         4, -1, -94.0},
+        {"VenueNegativeIndexHighlightsRowZero",
+         {{Prop::venue_language_menu, true}, {Prop::venue_source_language_index, -3}},
+         0, -1, 0.0},
+        {"VenueRowBelowScrollsItsBottomTo460",
+         {{Prop::venue_language_menu, true}, {Prop::language_menu_picker, 1}, {Prop::venue_target_language_index, 15}},
+         15, -1, -180.0},
+        {"VenueRowInViewDoesNotScroll",
+         {{Prop::venue_language_menu, true}, {Prop::venue_source_language_index, 10}},
+         10, -1, 0.0},
+        {"DirectionModeFirstSideHighlightsTheDirection",
+         {{Prop::direction_index, 1}, {Prop::language_menu_picker, 0}},
+         1, 0, 0.0},
+        {"DirectionModeOtherSideHighlightsTheOtherRow",
+         {{Prop::direction_index, 1}, {Prop::language_menu_picker, 1}},
+         0, 0, 0.0},
+        {"DirectionModeSecondColumnFollowsTheRows",
+         {{Prop::direction_index, 1}, {Prop::language_menu_picker, 0}},
+         1, 1, 0.0},  // rows [0, 1] installed by the test: the highlight is not row 0's value
+        {"LanguageListsFirstSide",
+         {{Prop::meeting_language_options_ready, true},
+          {Prop::meeting_source_index, 5},
+          {Prop::meeting_language_position, 7},
+          {Prop::meeting_source_choice, 2},
+          {Prop::meeting_target_choice, 3},
+          {Prop::language_menu_picker, 0}},
+         5, 2, 0.0},
+        {"LanguageListsOtherSide",
+         {{Prop::meeting_language_options_ready, true},
+          {Prop::meeting_source_index, 5},
+          {Prop::meeting_language_position, 12},
+          {Prop::meeting_source_choice, 2},
+          {Prop::meeting_target_choice, 3},
+          {Prop::language_menu_picker, 1}},
+         // row 12 spans 480..520 in a 420 - 14 high list
+         12, 3, -114.0},
+    };
+    return cases;
+}
+
+class LanguageMenu : public testing::TestWithParam<Backend> {
+protected:
+    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
+    test::QtWarnings warnings;
+};
+
+TEST_P(LanguageMenu, OpeningPlacesTheMenu) {
+    for (const auto& c : menu_cases()) {
+        SCOPED_TRACE(c.name);
+        auto window = test::make_window(GetParam());
+        ASSERT_NE(window, nullptr);
+        WindowAccess::set_model(*window, Prop::qwen_route_indices, ListModel::of_ints({4, 1, 1, 4}));
+        if (std::string_view(c.name) == "DirectionModeSecondColumnFollowsTheRows") {
+            WindowAccess::set_model(*window, Prop::meeting_source_choices, ListModel::of_ints({0, 1}));
+        }
+        test::apply(*window, c.before);
+        WindowAccess::set_real(*window, Prop::language_menu_scroll, -999);
+        WindowAccess::set_flag(*window, Prop::language_menu_open, true);
+        EXPECT_EQ(WindowAccess::number(*window, Prop::language_menu_highlight), c.highlight);
+        if (c.secondary >= 0) {
+            EXPECT_EQ(WindowAccess::number(*window, Prop::language_menu_secondary_highlight), c.secondary);
+        }
+        EXPECT_DOUBLE_EQ(WindowAccess::real(*window, Prop::language_menu_scroll), c.scroll);
+        EXPECT_EQ(WindowAccess::last_focus(*window), FocusTarget::language_menu);
+    }
+}
+
+TEST_P(LanguageMenu, ClosingReturnsTheFocus) {
+    auto window = test::make_window(GetParam());
+    ASSERT_NE(window, nullptr);
+    WindowAccess::set_flag(*window, Prop::language_menu_open, true);
+    WindowAccess::set_flag(*window, Prop::language_menu_open, false);
+    EXPECT_EQ(WindowAccess::last_focus(*window), FocusTarget::main);
+}
+
+TEST_P(LanguageMenu, TheRowsFollowThePicker) {
+    auto window = test::make_window(GetParam());
+    ASSERT_NE(window, nullptr);
+    auto sources = ListModel::of_ints({0, 2});
+    auto targets = ListModel::of_ints({1});
+    WindowAccess::set_model(*window, Prop::meeting_source_choices, sources);
+    WindowAccess::set_model(*window, Prop::meeting_target_choices, targets);
+    EXPECT_EQ(WindowAccess::model(*window, Prop::language_menu_rows), sources);
+    WindowAccess::set_number(*window, Prop::language_menu_picker, 1);
+    EXPECT_EQ(WindowAccess::model(*window, Prop::language_menu_rows), targets);
+
+    window->set_venue_source_language_index(4);
+    window->set_venue_target_language_index(9);
+    EXPECT_EQ(WindowAccess::number(*window, Prop::venue_language_menu_index), 9);
+    WindowAccess::set_number(*window, Prop::language_menu_picker, 0);
+    EXPECT_EQ(WindowAccess::number(*window, Prop::venue_language_menu_index), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LanguageMenu, testing::Values(Backend::headless, Backend::qml), test::backend_name);
+
+}  // namespace
+}  // namespace orvane::ui

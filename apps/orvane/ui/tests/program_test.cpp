@@ -1,0 +1,28 @@
+// The program itself starts offscreen, names its fixed labels on standard output first and
+// keeps its window open.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Program, StartsAndPrintsTheStartupLine) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ORVANE_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    while (!program.canReadLine() && program.state() == QProcess::Running) program.waitForReadyRead(30000);
+    ASSERT_TRUE(program.canReadLine()) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(program.readLine()).toStdString(),
+              "ORVANE_UI speak=我说 listen=我听 providers=豆包同声传译 2.0,Gemini 3.5 Live Translate,"
+              "OpenAI gpt-realtime-translate,千问 qwen3.8-livetranslate\n");
+    // The window stays open until it is closed; a failed start would end the program at once.
+    EXPECT_FALSE(program.waitForFinished(1500)) << program.readAllStandardError().toStdString();
+    program.kill();
+    program.waitForFinished(30000);
+    EXPECT_EQ(program.readAllStandardError().toStdString(), "");
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The real window: Main.qml loads offscreen without a warning and matches the table row for
+// row; both kinds of window behave alike.
+#include <set>
+
+#include <QMetaObject>
+#include <QMetaProperty>
+#include <QQmlProperty>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "ui_test_support.hpp"
+
+namespace orvane::ui {
+namespace {
+
+// Stands in for the application's workspace parser.
+std::string workspace_id_or_empty(const std::string& text) {
+    if (text.rfind("llm-", 0) == 0) return text;
+    return {};
+}
+
+using test::Backend;
+
+class QmlWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        window = test::make_window(Backend::qml);
+        ASSERT_NE(window, nullptr);
+        root = WindowAccess::ui_root(*window);
+        ASSERT_NE(root, nullptr);
+    }
+    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
+
+    test::QtWarnings warnings;
+    std::shared_ptr<MainWindow> window;
+    QObject* root = nullptr;
+};
+
+const char* qml_type(PropType type) {
+    switch (type) {
+        case PropType::Bool:
+            return "bool";
+        case PropType::Int:
+            return "int";
+        case PropType::Float:
+        case PropType::Real:
+            return "double";
+        case PropType::String:
+            return "QString";
+        case PropType::Model:
+            return "QVariant";
+    }
+    return "";
+}
+
+TEST_F(QmlWindow, LoadsWithoutWarnings) {
+    EXPECT_FALSE(window->is_headless());
+    EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{});
+}
+
+TEST_F(QmlWindow, DeclaresEveryPropertyWithItsType) {
+    for (const auto& info : property_table()) {
+        SCOPED_TRACE(std::string(info.name));
+        QQmlProperty property(root, QString::fromLatin1(info.name.data(), static_cast<qsizetype>(info.name.size())));
+        ASSERT_TRUE(property.isValid());
+        EXPECT_STREQ(property.propertyTypeName(), qml_type(info.type));
+        EXPECT_TRUE(property.isWritable());
+    }
+}
+
+TEST_F(QmlWindow, DeclaresNothingBeyondTheTable) {
+    const std::set<std::string> plumbing = {"facade", "tr_global", "runtime_text_global", "theme_global",
+                                            "platform_global"};
+    const QMetaObject* meta = root->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const std::string name = meta->property(i).name();
+        if (plumbing.count(name) != 0) continue;
+        EXPECT_TRUE(find_property(name).has_value()) << name;
+    }
+}
+
+TEST_F(QmlWindow, StartsWhereTheHeadlessWindowStarts) {
+    auto headless = MainWindow::create_headless();
+    for (bool english : {false, true}) {
+        ASSERT_TRUE(window->select_ui_translation(english));
+        ASSERT_TRUE(headless->select_ui_translation(english));
+        for (size_t i = 0; i < property_table().size(); ++i) {
+            const auto prop = static_cast<Prop>(i);
+            SCOPED_TRACE(std::string(property_table()[i].name) + (english ? " (en)" : " (zh)"));
+            EXPECT_EQ(test::value_of(*window, prop), test::value_of(*headless, prop))
+                << test::describe(test::value_of(*window, prop)) << " vs "
+                << test::describe(test::value_of(*headless, prop));
+        }
+    }
+}
+
+TEST_F(QmlWindow, AnApplicationWriteReplacesABinding) {
+    window->set_windows_platform(true);
+    EXPECT_EQ(QQmlProperty::read(root, QStringLiteral("system_font_family")).toString(), QStringLiteral("Segoe UI"));
+    window->set_system_font_family("Noto Sans CJK SC");
+    window->set_windows_platform(false);
+    window->set_windows_platform(true);
+    EXPECT_EQ(QQmlProperty::read(root, QStringLiteral("system_font_family")).toString(),
+              QStringLiteral("Noto Sans CJK SC"));
+
+    window->set_status_text("空闲");
+    ASSERT_TRUE(window->select_ui_translation(true));
+    EXPECT_EQ(window->get_status_text(), "空闲");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::translation_output_name), "Detecting output devices");
+}
+
+TEST_F(QmlWindow, EqualScalarWritesDoNotNotify) {
+    test::ChangeRecorder changes(*window);
+    window->set_status_text("空闲");
+    window->set_status_text("空闲");
+    window->set_signed_in(true);
+    window->set_signed_in(true);
+    window->set_speaker_volume(80);
+    window->set_speaker_volume(80);
+    window->set_reference_level(0.5f);
+    window->set_reference_level(0.5f);
+    EXPECT_EQ(changes.count(Prop::status_text), 1u);
+    EXPECT_EQ(changes.count(Prop::signed_in), 1u);
+    EXPECT_EQ(changes.count(Prop::speaker_volume), 1u);
+    EXPECT_EQ(changes.count(Prop::reference_level), 1u);
+
+    auto rows = ListModel::of_texts({"a"});
+    window->set_history_rows(rows);
+    window->set_history_rows(rows);
+    window->set_history_rows(ListModel::of_texts({"a"}));
+    EXPECT_EQ(changes.count(Prop::history_rows), 2u);
+}
+
+TEST_F(QmlWindow, ListsSetFromCppAreSeenByTheUi) {
+    auto rows = ListModel::of_texts({"USB Mic", "Headset"});
+    window->set_microphones(rows);
+    auto* seen = qobject_cast<ListModel*>(QQmlProperty::read(root, QStringLiteral("microphones")).value<QObject*>());
+    ASSERT_EQ(seen, rows.get());
+    EXPECT_EQ(seen->rowCount(), 2);
+}
+
+QVariant sample(PropType type, int which) {
+    switch (type) {
+        case PropType::Bool:
+            return which % 2 == 0;
+        case PropType::Int:
+            return 40 + which;
+        default:
+            return QStringLiteral("text-%1").arg(which);
+    }
+}
+
+TEST_F(QmlWindow, EveryCallbackFunctionReachesItsHandler) {
+    test::CallbackRecorder recorder(*window);
+    for (const auto& info : callback_table()) {
+        SCOPED_TRACE(std::string(info.name));
+        QVariantList arguments;
+        QStringList shown;
+        for (size_t i = 0; i < info.arguments.size(); ++i) {
+            arguments.append(sample(info.arguments[i], static_cast<int>(i)));
+            shown.append(arguments.back().toString());
+        }
+        std::vector<QGenericArgument> generic;
+        for (const auto& argument : arguments) generic.push_back(Q_ARG(QVariant, argument));
+        generic.resize(3);
+        QVariant result;
+        recorder.raised.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(root, info.name.data(), Q_RETURN_ARG(QVariant, result), generic[0],
+                                              generic[1], generic[2]));
+        EXPECT_EQ(recorder.raised,
+                  std::vector<std::string>{std::string(info.name) + "(" + shown.join(", ").toStdString() + ")"});
+    }
+}
+
+TEST_F(QmlWindow, TheWorkspaceParserAnswersTheUi) {
+    window->on_parse_qwen_workspace_input(workspace_id_or_empty);
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "parse_qwen_workspace_input", Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, QStringLiteral("llm-x1"))));
+    EXPECT_EQ(result.toString(), QStringLiteral("llm-x1"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "parse_qwen_workspace_input", Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, QStringLiteral("nonsense"))));
+    EXPECT_EQ(result.toString(), QString());
+}
+
+TEST_F(QmlWindow, PublicFunctionsAreReachableFromTheUi) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "open_account_settings"));
+    EXPECT_TRUE(window->get_settings_open());
+    EXPECT_EQ(WindowAccess::number(*window, Prop::settings_tab), 3);
+
+    window->set_windows_platform(true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "open_hifi_cable_guide", Q_ARG(QVariant, 4)));
+    EXPECT_EQ(WindowAccess::number(*window, Prop::hifi_guide_step), 4);
+
+    window->set_audio_preparation_pending(true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "cancel_audio_preparation"));
+    EXPECT_FALSE(window->get_audio_preparation_pending());
+
+    window->set_signed_in(true);
+    window->set_settings_open(false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "start_configuration_guide"));
+    EXPECT_TRUE(window->get_configuration_guide_visible());
+}
+
+TEST_F(QmlWindow, RunEndsWhenTheWindowCloses) {
+    QTimer::singleShot(0, root, [this] { QMetaObject::invokeMethod(root, "close"); });
+    const auto ran = window->run();
+    EXPECT_TRUE(ran) << (ran ? std::string() : ran.error().display());
+    EXPECT_FALSE(root->property("visible").toBool());
+}
+
+TEST_F(QmlWindow, ChangesMadeByTheUiReachTheWindowsReactions) {
+    test::CallbackRecorder recorder(*window);
+    ASSERT_TRUE(root->setProperty("translating", true));
+    ASSERT_TRUE(root->setProperty("translating", false));
+    EXPECT_EQ(recorder.raised, std::vector<std::string>{"finalize_history_session()"});
+}
+
+// The same script on both windows: every property, the order of the changes and the raised
+// callbacks must agree after every step.
+TEST_F(QmlWindow, BehavesLikeTheHeadlessWindow) {
+    auto headless = MainWindow::create_headless();
+    test::CallbackRecorder qml_calls(*window);
+    test::CallbackRecorder headless_calls(*headless);
+    test::ChangeRecorder qml_changes(*window);
+    test::ChangeRecorder headless_changes(*headless);
+
+    const std::vector<std::vector<test::Write>> script = {
+        {{Prop::windows_platform, true}, {Prop::macos_platform, false}},
+        {{Prop::sign_in_required, true}},
+        {{Prop::signed_in, true}, {Prop::settings_open, true}, {Prop::settings_tab, 1}},
+        {{Prop::voice_list_anchor, 3.0}, {Prop::voice_list_open, true}},
+        {{Prop::provider_index, 3}},
+        {{Prop::audio_preparation_pending, true}, {Prop::audio_setup_busy, true}},
+        {{Prop::signed_in, false}},
+        {{Prop::signed_in, true}, {Prop::active_mode, 2}},
+        {{Prop::venue_running, true}, {Prop::venue_live_view, true}},
+        {{Prop::active_mode, 0}, {Prop::translating, true}, {Prop::translating, false}},
+        {{Prop::voice_manager_open, true}, {Prop::reference_page_open, true}, {Prop::voice_manager_open, false}},
+        {{Prop::language_menu_picker, 1}, {Prop::direction_index, 1}, {Prop::language_menu_open, true}},
+        {{Prop::english_ui, true}, {Prop::monitor_volume_dragging, true}, {Prop::monitor_volume_dragging, false}},
+    };
+    for (size_t step = 0; step < script.size(); ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        qml_changes.changes.clear();
+        headless_changes.changes.clear();
+        qml_calls.raised.clear();
+        headless_calls.raised.clear();
+        test::apply(*window, script[step]);
+        test::apply(*headless, script[step]);
+        EXPECT_EQ(qml_changes.names(), headless_changes.names());
+        EXPECT_EQ(qml_calls.raised, headless_calls.raised);
+        EXPECT_EQ(WindowAccess::last_focus(*window), WindowAccess::last_focus(*headless));
+        for (size_t i = 0; i < property_table().size(); ++i) {
+            const auto prop = static_cast<Prop>(i);
+            if (property_table()[i].type == PropType::Model && prop == Prop::transient_rows) continue;
+            SCOPED_TRACE(std::string(property_table()[i].name));
+            EXPECT_EQ(test::value_of(*window, prop), test::value_of(*headless, prop));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvane::ui

@@ -1,0 +1,212 @@
+// The runtime text localizer and its catalogue.
+#include <map>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "orvane/ui/runtime_text.hpp"
+
+namespace orvane::ui {
+namespace {
+
+struct LocalizeCase {
+    const char* text;
+    bool english;
+    const char* expected;
+};
+
+TEST(RuntimeText, RendersTheProgramsTexts) {
+    const LocalizeCase cases[] = {
+        // A template: the path is inserted unchanged.
+        {"已导出到 /p", true, "Exported to /p"},
+        {"Exported to /p", false, "已导出到 /p"},
+        // Values localized too (flag set); a value that matches nothing stays as it is.
+        {"Export failed: disk full", false, "导出失败：disk full"},
+        {"保存设置失败：连接失败", true, "Could not save settings: Connection failed"},
+        // Values not localized (flag clear).
+        {"无法连接到 连接失败", true, "Couldn't connect to 连接失败"},
+        // Automatic placeholders.
+        {"耳返已开启，混入音量 30%", true, "Translated monitoring is on, mix volume 30%"},
+        {"12 / min", false, "12 / 分钟"},
+        // Placeholders in another order in the other language.
+        {"Orvane 服务 · UTC a — b · c d · 版本 e · 用量单号 f", true, "Orvane service · UTC a — b · d c · version e · usage f"},
+        {"Orvane service · UTC a — b · d c · version e · usage f", false, "Orvane 服务 · UTC a — b · c d · 版本 e · 用量单号 f"},
+        // A code before ": " stays; the message after it is localized.
+        {"HTTP_503: 连接失败", true, "HTTP_503: Connection failed"},
+        {"E2: Connection failed", false, "E2: 连接失败"},
+        {"Http_503: 连接失败", true, "Http_503: 连接失败"},
+        {"HTTP 503: 连接失败", true, "HTTP 503: 连接失败"},
+        {": 连接失败", true, ": 连接失败"},
+        // Texts joined with " · " go piece by piece when no entry takes the whole.
+        {"已就绪 · 未开始", true, "Ready · Idle"},
+        {"Ready · Idle", false, "准备就绪 · 未开始"},
+        {"已就绪 ·  · 空闲", true, "Ready ·  · Idle"},
+        {"设备未连接 · USB Mic", true, "Device disconnected · USB Mic"},
+        // Whole entries.
+        {"空闲", true, "Idle"},
+        {"Idle", false, "未开始"},  // the longer of the two keys whose English is "Idle"
+        {"连接失败：", true, "Connection failed:"},
+        {"连接失败", true, "Connection failed"},
+        {"▶   开始双向翻译", true, "▶   Start two-way translation"},
+        // The first English form of a key that occurs twice wins; both forms read back.
+        {"我说", true, "What I say"},
+        {"I speak", false, "我说"},
+        {"What I hear", false, "我听"},
+        // Already in the requested language, or nothing known: unchanged.
+        {"Idle", true, "Idle"},
+        {"空闲", false, "空闲"},
+        {"hello world", true, "hello world"},
+        {"", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.english ? " -> en" : " -> zh"));
+        EXPECT_EQ(localize_runtime_text_default(c.text, c.english), c.expected);
+    }
+}
+
+TEST(RuntimeText, DepthLimitsNesting) {
+    EXPECT_EQ(localize_runtime_text("空闲", true, 4), "Idle");
+    EXPECT_EQ(localize_runtime_text("空闲", true, 5), "空闲");
+    // Each template level localizes its value one level deeper; the sixth level is left alone.
+    std::string nested = "空闲";
+    for (int i = 0; i < 6; ++i) nested = "保存设置失败：" + nested;
+    std::string expected = "保存设置失败：空闲";
+    for (int i = 0; i < 5; ++i) expected = "Could not save settings: " + expected;
+    EXPECT_EQ(localize_runtime_text_default(nested, true), expected);
+}
+
+struct TemplateCase {
+    const char* name;
+    std::vector<CatalogueEntry> entries;
+    const char* text;
+    bool english;
+    const char* expected;
+};
+
+TEST(RuntimeText, ParsesTemplatesAndLeavesMalformedOnesLiteral) {
+    const TemplateCase cases[] = {
+        {"UnknownGroupIsLiteral", {{"坏{x}模板", "bad {x} template", false}}, "坏{x}模板", true, "bad {x} template"},
+        {"UnclosedBraceEndsTheParse", {{"值 {0} 与 {", "value {0} and {", false}}, "值 7 与 {", true, "value 7 and {"},
+        {"PlusSignedIndex", {{"{+1} 和 {0}", "{0} and {+1}", false}}, "a 和 b", true, "b and a"},
+        {"MinusIsNotAPlaceholder", {{"{-1}个", "{-1} items", false}}, "5个", true, "5个"},
+        {"MinusTemplateIsLiteral", {{"{-1}个", "{-1} items", false}}, "{-1}个", true, "{-1} items"},
+        {"LonePlusIsNotAPlaceholder", {{"{+}点", "{+} dot", false}}, "{+}点", true, "{+} dot"},
+        {"IndexBeyond64BitsIsLiteral",
+         {{"数{99999999999999999999}", "n{99999999999999999999}", false}},
+         "数{99999999999999999999}",
+         true,
+         "n{99999999999999999999}"},
+        {"ExplicitIndexesDoNotAdvanceAutomaticOnes", {{"{}-{5}-{}", "{1}|{5}|{0}", false}}, "a-b-c", true, "c|b|a"},
+        {"PlaceholderNeedsALiteralAfterIt", {{"{0}{1}", "{1}{0}", false}}, "ab", true, "ab"},
+        {"MissingValueMeansNoMatch", {{"仅 {0}", "only {1}", false}}, "仅 x", true, "仅 x"},
+        {"ALaterCaptureReplacesAnEarlierOne", {{"{0}-{0}", "<{0}>", false}}, "a-b", true, "<b>"},
+        {"TheLastPlaceholderTakesTheRest", {{"前{0}", "pre{0}", false}}, "前", true, "pre"},
+        {"MoreLiteralTextWinsOverCatalogueOrder",
+         {{"已{0}", "done {0}", false}, {"已导出到 {0}", "Exported to {0}", false}},
+         "已导出到 x",
+         true,
+         "Exported to x"},
+        {"EqualLengthKeepsCatalogueOrder", {{"甲", "A", false}, {"甲", "B", false}}, "甲", true, "A"},
+        {"EqualLengthKeepsCatalogueOrderBackwards", {{"甲", "A", false}, {"乙", "A", false}}, "A", false, "甲"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RuntimeTextCatalogue catalogue(c.entries);
+        EXPECT_EQ(catalogue.localize(c.text, c.english, 0), c.expected);
+    }
+}
+
+// ---- the catalogue ----
+
+bool has_placeholder(std::string_view text) {
+    for (size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+        const size_t close = text.find('}', open);
+        if (close == std::string_view::npos) return false;
+        const auto inside = text.substr(open + 1, close - open - 1);
+        if (inside.empty() || inside.find_first_not_of("+0123456789") == std::string_view::npos) return true;
+    }
+    return false;
+}
+
+TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
+    const auto entries = runtime_text_catalogue();
+    ASSERT_EQ(entries.size(), 988u);
+    EXPECT_EQ(runtime_texts().size(), 988u);
+    size_t templates = 0;
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(std::string(entry.chinese));
+        EXPECT_FALSE(entry.chinese.empty());
+        EXPECT_FALSE(entry.english.empty());
+        EXPECT_EQ(has_placeholder(entry.chinese), has_placeholder(entry.english));
+        if (has_placeholder(entry.chinese)) {
+            ++templates;
+        } else {
+            EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
+        }
+    }
+    EXPECT_EQ(templates, 64u);
+}
+
+TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
+    std::map<std::string_view, std::vector<std::string_view>> forms;
+    for (const auto& entry : runtime_text_catalogue()) {
+        if (!has_placeholder(entry.chinese)) forms[entry.chinese].push_back(entry.english);
+    }
+    EXPECT_EQ(forms.size(), 912u);
+    size_t repeated = 0;
+    for (const auto& [key, english] : forms) {
+        if (english.size() < 2) continue;
+        ++repeated;
+        EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size()) << key;
+    }
+    EXPECT_EQ(repeated, 9u);
+    EXPECT_EQ(forms["我说"].front(), "What I say");
+    EXPECT_EQ(forms["我说"].size(), 3u);
+}
+
+TEST(RuntimeTextCatalogue, EveryKeyRendersAsItsFirstEnglishForm) {
+    std::set<std::string_view> seen;
+    for (const auto& entry : runtime_text_catalogue()) {
+        if (has_placeholder(entry.chinese) || !seen.insert(entry.chinese).second) continue;
+        SCOPED_TRACE(std::string(entry.chinese));
+        EXPECT_EQ(localize_runtime_text_default(entry.chinese, true), entry.english);
+    }
+}
+
+TEST(RuntimeTextCatalogue, EveryEnglishFormReadsBackAsChinese) {
+    // Where several keys share an English form, the key with the most literal text wins.
+    std::map<std::string_view, std::string_view> first_key;
+    for (const auto& entry : runtime_text_catalogue()) {
+        if (has_placeholder(entry.chinese)) continue;
+        auto [at, inserted] = first_key.emplace(entry.english, entry.chinese);
+        if (!inserted && entry.chinese.size() > at->second.size()) at->second = entry.chinese;
+    }
+    for (const auto& [english, chinese] : first_key) {
+        SCOPED_TRACE(std::string(english));
+        EXPECT_EQ(localize_runtime_text_default(english, false), chinese);
+    }
+}
+
+TEST(RuntimeTextCatalogue, KeysWithATrailingColonAreSeparateEntries) {
+    EXPECT_EQ(localize_runtime_text_default("我的麦克风：", true), "My microphone:");
+    EXPECT_EQ(localize_runtime_text_default("我的麦克风", true), "My microphone");
+    EXPECT_EQ(localize_runtime_text_default("对方音频来源：", true), "Incoming audio source:");
+}
+
+TEST(RuntimeTextCatalogue, IsSharedAndSafeToBuildFromManyThreads) {
+    // The compiled catalogue is built once; racing first users all see the same object.
+    std::vector<const RuntimeTextCatalogue*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&seen, i] {
+            seen[i] = &runtime_texts();
+            (void)localize_runtime_text_default("空闲", true);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (auto* catalogue : seen) EXPECT_EQ(catalogue, &runtime_texts());
+}
+
+}  // namespace
+}  // namespace orvane::ui

@@ -1,0 +1,163 @@
+// The local history of translation sessions: one JSON file per record in one folder, the
+// record of the running session kept current in memory and saved at bounded intervals.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "orvane/core/guarded.hpp"
+#include "orvane/core/result.hpp"
+#include "orvane/engine/chat_log.hpp"
+#include "orvane/engine/session_record.hpp"
+#include "orvane/engine/stream_bill.hpp"
+#include "orvane/engine/utc_time.hpp"
+
+namespace orvane {
+
+struct ArchiveError {
+    enum class Kind : std::uint8_t {
+        Io,              // the folder or a record's file; `detail` says which and why
+        SessionActive,   // "不能删除进行中的会话"
+        SessionUnknown,  // "会话不存在"
+    };
+    Kind kind = Kind::Io;
+    std::string detail;
+
+    std::string display() const;
+    friend bool operator==(const ArchiveError&, const ArchiveError&) = default;
+};
+
+// What the archive takes from the outside world. Tests replace it to fix time and ids.
+class ArchiveEnvironment {
+public:
+    virtual ~ArchiveEnvironment() = default;
+    virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
+    virtual UtcTime utc_now() = 0;
+    // A random version-4 UUID as 32 lower-case hexadecimal digits without hyphens.
+    virtual std::string uuid_v4_hex() = 0;
+};
+
+// The real clocks and the operating system's random source.
+std::shared_ptr<ArchiveEnvironment> system_archive_environment();
+
+// One per program run, shared between the UI thread and the engine thread behind one lock
+// (SharedArchive); every operation below runs with that lock held by the caller. File writes
+// happen under the lock, so two saves of one record never overlap.
+class Archive {
+public:
+    // Caption changes reach the disk at most this often; bills and closing save at once.
+    static constexpr std::chrono::seconds kCaptionSaveInterval{2};
+
+    // Creates the folder (and its parents) if needed and reads every "*.json" regular file in
+    // it. A file that cannot be read, parsed, or whose "id" is not the file's name is left on
+    // disk, logged as "ORVANE_ARCHIVE skipped unreadable session PATH" and passed over; it
+    // never stops the others from loading. Fails only when the folder cannot be created or
+    // listed. Records are sorted newest first (stable).
+    static Result<Archive, ArchiveError> load(std::filesystem::path folder,
+                                              std::shared_ptr<ArchiveEnvironment> environment =
+                                                  system_archive_environment());
+
+    Archive(Archive&&) noexcept = default;
+    Archive& operator=(Archive&&) noexcept = default;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    // All records, newest first.
+    std::span<const Session> sessions() const { return sessions_; }
+    const Session* find(std::string_view id) const;
+    // The record of the running meeting or venue session, if any.
+    const std::optional<std::string>& active_id() const { return active_id_; }
+    const Session* active_session() const;
+
+    // Writes the record at `index` of sessions() to "<id>.json" through "<id>.json.tmp", with
+    // fsync. On failure the previous file stays as it was. `index` must be in range.
+    Status<ArchiveError> save_session(std::size_t index);
+
+    // Closes the active record, then opens and saves a new one at the front of sessions(), and
+    // returns its id. If closing fails, nothing is opened. If only the save fails, the record
+    // stays open in memory and the error is returned.
+    Result<std::string, ArchiveError> begin_session(std::string provider, std::string direction, std::string mode,
+                                                    std::string source_code, std::string target_code,
+                                                    std::optional<std::pair<std::string, std::string>> listen_pair);
+    Result<std::string, ArchiveError> begin_meeting_session(std::string provider, std::string direction,
+                                                            std::string source_code, std::string target_code);
+    Result<std::string, ArchiveError> begin_meeting_session_with_pairs(std::string provider, std::string direction,
+                                                                       std::string speak_source,
+                                                                       std::string speak_target,
+                                                                       std::string listen_source,
+                                                                       std::string listen_target);
+
+    // Sets the active record's end time and saves it, then forgets the active record. Without
+    // one it does nothing. A failed save keeps the record active (end time already set), so
+    // the next begin tries again.
+    Status<ArchiveError> finish_active();
+
+    // Replaces the active record's captions with `rows` (positions already stored keep their
+    // elapsed_ms, new ones get the time since the record opened) and saves when the last
+    // successful caption save is at least kCaptionSaveInterval old. Line breaks are normalised
+    // and blank lines dropped from the texts, so a stored caption never holds an empty line.
+    // Without an active record: success, nothing changes.
+    Status<ArchiveError> sync_active_captions(std::span<const CaptionRow> rows);
+
+    // Files a stream's bill in record `record_id`: replaces the bill with the same stream id or
+    // appends it, and saves at once. An unknown record drops the bill (success).
+    Status<ArchiveError> record_bill(std::string_view record_id, const StreamBill& bill, bool personal_api);
+
+    // Deletes a closed record's file and then the record. Refuses the active record
+    // (SessionActive) and unknown ids (SessionUnknown); a file that cannot be removed (a missing
+    // one included) fails and keeps the record.
+    Status<ArchiveError> delete_session(std::string_view id);
+
+private:
+    Archive(std::filesystem::path folder, std::vector<Session> sessions,
+            std::shared_ptr<ArchiveEnvironment> environment);
+
+    Session* find_mutable(std::string_view id);
+
+    std::filesystem::path folder_;
+    std::vector<Session> sessions_;
+    std::optional<std::string> active_id_;
+    std::optional<std::chrono::steady_clock::time_point> active_started_;
+    std::chrono::steady_clock::time_point last_save_;
+    std::shared_ptr<ArchiveEnvironment> environment_;
+};
+
+// The caption text as the archive stores it: "\r\n" and "\r" become "\n", and lines that are
+// empty or white space only are dropped, so nothing that reads the archive back (the subtitle
+// export's cue blocks in particular) ever meets a blank line inside a caption.
+std::string without_blank_lines(std::string_view text);
+
+using SharedArchive = Guarded<Archive>;
+
+// Takes the archive's lock. A lock left poisoned by a thread that stopped on a violated
+// assumption is taken over: "ORVANE_ARCHIVE recovering shared history after a worker panic"
+// goes to standard error and the archive is used as it is.
+SharedArchive::Guard lock_archive(SharedArchive& archive);
+
+// Where the bill of a running stream is filed: the record that was active when it started.
+struct BillRoute {
+    std::string record_id;
+    bool personal_api = false;
+};
+// Stream id to route, kept by the engine loop.
+using BillRoutes = std::unordered_map<std::string, BillRoute>;
+
+// Files a finished stream's bill: takes the stream's route out of `routes` and records the bill
+// under the archive lock. Without a route or without an archive (null) the bill is dropped; a
+// failed save is logged as "ORVANE_ARCHIVE usage save failed: ERROR".
+void archive_stream_bill(SharedArchive* archive, BillRoutes& routes, const StreamBill& bill);
+
+// The finalize-history step: closes the active record unless it is a venue record (the venue
+// session closes its own), logging "ORVANE_ARCHIVE session finish failed: ERROR" on failure.
+// The caller holds the archive lock.
+void finish_active_meeting_record(Archive& archive);
+
+}  // namespace orvane

@@ -1,0 +1,384 @@
+#include "orvane/engine/archive.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "orvane/core/atomic_file.hpp"
+#include "orvane/core/log.hpp"
+#include "orvane/core/panic.hpp"
+#include "unicode_text.hpp"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kLogTag = "ORVANE_ARCHIVE";
+
+class SystemArchiveEnvironment final : public ArchiveEnvironment {
+public:
+    std::chrono::steady_clock::time_point monotonic_now() override { return std::chrono::steady_clock::now(); }
+    UtcTime utc_now() override { return UtcTime::now(); }
+
+    std::string uuid_v4_hex() override {
+        std::array<unsigned char, 16> bytes{};
+        std::size_t filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+            if (n > 0) {
+                filled += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EINTR) {
+                break;
+            }
+        }
+        if (filled < bytes.size()) {
+            std::random_device device;
+            for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
+        }
+        bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+        bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+        std::string hex;
+        hex.reserve(32);
+        for (const unsigned char byte : bytes) fmt::format_to(std::back_inserter(hex), "{:02x}", byte);
+        return hex;
+    }
+};
+
+ArchiveError io_error(std::string detail) { return ArchiveError{ArchiveError::Kind::Io, std::move(detail)}; }
+
+ArchiveError io_error(const FileError& error) { return io_error(error.display()); }
+
+ArchiveError io_error(std::string_view action, const std::filesystem::path& path, const std::error_code& code) {
+    return io_error(fmt::format("{} {}: {}", action, path.string(), code.message()));
+}
+
+bool is_valid_record_id(std::string_view id) {
+    if (id.empty()) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
+// Reads a record file without ever waiting on it: a FIFO or device that was swapped in after
+// the listing is refused instead of read, and a symbolic link is not followed.
+std::optional<std::string> read_record_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > kMaxSessionFileBytes) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // The file may have grown since fstat; keep reading up to the cap.
+            if (bytes.size() >= kMaxSessionFileBytes) {
+                char probe = 0;
+                const ssize_t extra = ::read(fd, &probe, 1);
+                if (extra == 0) break;
+                return std::nullopt;
+            }
+            bytes.resize(std::min<std::size_t>(kMaxSessionFileBytes, bytes.size() + 64 * 1024));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// Two scans for one byte each: find_first_of would look up the pair once per character.
+bool has_line_break(std::string_view text) {
+    return std::memchr(text.data(), '\n', text.size()) != nullptr ||
+           std::memchr(text.data(), '\r', text.size()) != nullptr;
+}
+
+// One archive file, or none when it is not a loadable record.
+std::optional<Session> load_record(const std::filesystem::path& path) {
+    const std::optional<std::string> bytes = read_record_file(path);
+    if (!bytes) return std::nullopt;
+    Result<Session, json::Error> session = read_session_json(*bytes);
+    if (!session) return std::nullopt;
+    if (!is_valid_record_id(session->id) || session->id != path.stem().native()) return std::nullopt;
+    // Records written before blank lines were dropped on storing get the same treatment here.
+    for (Caption& caption : session->captions) {
+        if (has_line_break(caption.original)) caption.original = without_blank_lines(caption.original);
+        if (has_line_break(caption.translation)) caption.translation = without_blank_lines(caption.translation);
+    }
+    return std::move(*session);
+}
+
+void log_skipped(const std::filesystem::path& path) {
+    log_line(LogStream::Err, kLogTag, "skipped unreadable session " + path.string());
+}
+
+void store_caption_text(std::string& stored, std::string_view text) {
+    // Nearly every caption is one line; only those with a break are rebuilt.
+    if (has_line_break(text)) {
+        stored = without_blank_lines(text);
+    } else if (stored != text) {
+        stored.assign(text);
+    }
+}
+
+}  // namespace
+
+std::string ArchiveError::display() const {
+    switch (kind) {
+        case Kind::Io: return detail;
+        case Kind::SessionActive: return "不能删除进行中的会话";
+        case Kind::SessionUnknown: return "会话不存在";
+    }
+    return detail;
+}
+
+std::shared_ptr<ArchiveEnvironment> system_archive_environment() {
+    return std::make_shared<SystemArchiveEnvironment>();
+}
+
+std::string without_blank_lines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        if (!text::trim(line).empty()) {
+            if (!out.empty()) out += '\n';
+            out += line;
+        }
+        if (end == text.size()) break;
+        at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return out;
+}
+
+Archive::Archive(std::filesystem::path folder, std::vector<Session> sessions,
+                 std::shared_ptr<ArchiveEnvironment> environment)
+    : folder_(std::move(folder)),
+      sessions_(std::move(sessions)),
+      last_save_(environment->monotonic_now()),
+      environment_(std::move(environment)) {}
+
+Result<Archive, ArchiveError> Archive::load(std::filesystem::path folder,
+                                            std::shared_ptr<ArchiveEnvironment> environment) {
+    if (!environment) panic("Archive::load without an environment");
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code) return fail(io_error("create folder", folder, code));
+
+    std::vector<Session> sessions;
+    std::filesystem::directory_iterator entries(folder, code);
+    if (code) return fail(io_error("list folder", folder, code));
+    for (const std::filesystem::directory_iterator end; entries != end; entries.increment(code)) {
+        if (code) return fail(io_error("list folder", folder, code));
+        const std::filesystem::path& path = entries->path();
+        if (path.extension() != ".json") continue;
+        std::error_code status_code;
+        const std::filesystem::file_status status = entries->symlink_status(status_code);
+        if (status_code) {
+            // One entry that cannot be examined is that entry's problem, not the history's.
+            log_skipped(path);
+            continue;
+        }
+        if (!std::filesystem::is_regular_file(status)) continue;
+        std::optional<Session> session = load_record(path);
+        if (!session) {
+            log_skipped(path);
+            continue;
+        }
+        sessions.push_back(std::move(*session));
+    }
+    if (code) return fail(io_error("list folder", folder, code));
+
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const Session& a, const Session& b) { return a.started_at > b.started_at; });
+    return Archive(std::move(folder), std::move(sessions), std::move(environment));
+}
+
+const Session* Archive::find(std::string_view id) const {
+    for (const Session& session : sessions_) {
+        if (session.id == id) return &session;
+    }
+    return nullptr;
+}
+
+Session* Archive::find_mutable(std::string_view id) { return const_cast<Session*>(std::as_const(*this).find(id)); }
+
+const Session* Archive::active_session() const { return active_id_ ? find(*active_id_) : nullptr; }
+
+Status<ArchiveError> Archive::save_session(std::size_t index) {
+    if (index >= sessions_.size()) panic(fmt::format("archive record {} of {} saved", index, sessions_.size()));
+    const Session& session = sessions_[index];
+    const std::filesystem::path target = folder_ / (session.id + ".json");
+    if (Status<FileError> written = replace_file_atomically(target, session_json(session)); !written) {
+        return fail(io_error(written.error()));
+    }
+    return {};
+}
+
+Result<std::string, ArchiveError> Archive::begin_session(std::string provider, std::string direction,
+                                                         std::string mode, std::string source_code,
+                                                         std::string target_code,
+                                                         std::optional<std::pair<std::string, std::string>> listen_pair) {
+    ORVANE_TRY(finish_active());
+    const UtcTime now = environment_->utc_now();
+    Session session;
+    session.mode = std::move(mode);
+    session.source_code = std::move(source_code);
+    session.target_code = std::move(target_code);
+    if (listen_pair) {
+        session.listen_source_code = std::move(listen_pair->first);
+        session.listen_target_code = std::move(listen_pair->second);
+    }
+    session.id = format_compact_utc_ms(now) + "-" + environment_->uuid_v4_hex();
+    session.started_at = now;
+    session.provider = std::move(provider);
+    session.direction = std::move(direction);
+    std::string id = session.id;
+    sessions_.insert(sessions_.begin(), std::move(session));
+
+    const auto started = environment_->monotonic_now();
+    active_id_ = id;
+    active_started_ = started;
+    last_save_ = started;
+    ORVANE_TRY(save_session(0));
+    return id;
+}
+
+Result<std::string, ArchiveError> Archive::begin_meeting_session(std::string provider, std::string direction,
+                                                                 std::string source_code, std::string target_code) {
+    return begin_session(std::move(provider), std::move(direction), std::string(kMeetingMode), std::move(source_code),
+                         std::move(target_code), std::nullopt);
+}
+
+Result<std::string, ArchiveError> Archive::begin_meeting_session_with_pairs(
+    std::string provider, std::string direction, std::string speak_source, std::string speak_target,
+    std::string listen_source, std::string listen_target) {
+    return begin_session(std::move(provider), std::move(direction), std::string(kMeetingMode), std::move(speak_source),
+                         std::move(speak_target), std::pair(std::move(listen_source), std::move(listen_target)));
+}
+
+Status<ArchiveError> Archive::finish_active() {
+    if (!active_id_) return {};
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+        if (sessions_[i].id != *active_id_) continue;
+        sessions_[i].ended_at = environment_->utc_now();
+        ORVANE_TRY(save_session(i));
+        break;
+    }
+    active_id_.reset();
+    active_started_.reset();
+    return {};
+}
+
+Status<ArchiveError> Archive::sync_active_captions(std::span<const CaptionRow> rows) {
+    if (!active_id_) return {};
+    const auto found = std::find_if(sessions_.begin(), sessions_.end(),
+                                    [&](const Session& session) { return session.id == *active_id_; });
+    if (found == sessions_.end()) return {};
+    Session& session = *found;
+
+    const auto now = environment_->monotonic_now();
+    std::uint64_t elapsed_ms = 0;
+    if (active_started_ && now > *active_started_) {
+        elapsed_ms = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - *active_started_).count());
+    }
+    std::vector<Caption>& captions = session.captions;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == captions.size()) captions.push_back(Caption{false, {}, {}, elapsed_ms});
+        Caption& caption = captions[i];
+        store_caption_text(caption.original, rows[i].original);
+        store_caption_text(caption.translation, rows[i].translation);
+        caption.mine = rows[i].mine;
+    }
+    if (captions.size() > rows.size()) captions.resize(rows.size());
+
+    if (now - last_save_ < kCaptionSaveInterval) return {};
+    ORVANE_TRY(save_session(static_cast<std::size_t>(found - sessions_.begin())));
+    last_save_ = now;
+    return {};
+}
+
+Status<ArchiveError> Archive::record_bill(std::string_view record_id, const StreamBill& bill, bool personal_api) {
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+        Session& session = sessions_[i];
+        if (session.id != record_id) continue;
+        const auto same_stream = std::find_if(session.bills.begin(), session.bills.end(),
+                                              [&](const ArchivedBill& filed) { return filed.bill.id == bill.id; });
+        if (same_stream != session.bills.end()) {
+            *same_stream = ArchivedBill{bill, personal_api};
+        } else {
+            session.bills.push_back(ArchivedBill{bill, personal_api});
+        }
+        return save_session(i);
+    }
+    return {};
+}
+
+Status<ArchiveError> Archive::delete_session(std::string_view id) {
+    if (active_id_ && *active_id_ == id) return fail(ArchiveError{ArchiveError::Kind::SessionActive, {}});
+    const auto found =
+        std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& session) { return session.id == id; });
+    if (found == sessions_.end()) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}});
+    const std::filesystem::path path = folder_ / (found->id + ".json");
+    if (::unlink(path.c_str()) != 0) {
+        return fail(io_error(fmt::format("remove {}: {}", path.string(), std::strerror(errno))));
+    }
+    sessions_.erase(found);
+    return {};
+}
+
+SharedArchive::Guard lock_archive(SharedArchive& archive) {
+    SharedArchive::Recovered recovered = archive.lock_recover();
+    if (recovered.was_poisoned) {
+        log_line(LogStream::Err, kLogTag, "recovering shared history after a worker panic");
+    }
+    return std::move(recovered.guard);
+}
+
+void archive_stream_bill(SharedArchive* archive, BillRoutes& routes, const StreamBill& bill) {
+    const auto route = routes.find(bill.id);
+    if (route == routes.end()) return;
+    const BillRoute target = std::move(route->second);
+    routes.erase(route);
+    if (archive == nullptr) return;
+    SharedArchive::Guard guard = lock_archive(*archive);
+    if (Status<ArchiveError> filed = guard->record_bill(target.record_id, bill, target.personal_api); !filed) {
+        log_line(LogStream::Err, kLogTag, "usage save failed: " + filed.error().display());
+    }
+}
+
+void finish_active_meeting_record(Archive& archive) {
+    const Session* active = archive.active_session();
+    if (active != nullptr && active->mode == kVenueMode) return;
+    if (Status<ArchiveError> finished = archive.finish_active(); !finished) {
+        log_line(LogStream::Err, kLogTag, "session finish failed: " + finished.error().display());
+    }
+}
+
+}  // namespace orvane

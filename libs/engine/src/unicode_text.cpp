@@ -1,0 +1,227 @@
+#include "unicode_text.hpp"
+
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+
+#include <locale.h>
+#include <wctype.h>
+
+namespace orvane::text {
+namespace {
+
+// glibc's built-in C.UTF-8 locale carries the Unicode case tables; the process's own locale
+// does not matter.
+locale_t unicode_ctype() {
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+char32_t lower(char32_t c) {
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    const locale_t locale = unicode_ctype();
+    if (locale == static_cast<locale_t>(nullptr)) return c;
+    return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), locale));
+}
+
+}  // namespace
+
+char32_t decode_multibyte_at(std::string_view text, std::size_t& at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const unsigned char lead = bytes[at];
+    std::size_t length = 0;
+    char32_t value = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        ++at;
+        return 0xFFFD;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (at + k >= size) {
+            ++at;
+            return 0xFFFD;
+        }
+        const unsigned char next = bytes[at + k];
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+            ++at;
+            return 0xFFFD;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    at += length;
+    return value;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++count) decode_at(text, at);
+    return count;
+}
+
+std::string_view trim(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!is_whitespace(decode_at(text, next))) break;
+        begin = next;
+    }
+    return trim_end(text.substr(begin));
+}
+
+std::string_view trim_end(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!is_whitespace(decode_at(text, at))) end = at;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view slice_chars(std::string_view text, std::size_t from, std::size_t to) {
+    std::size_t at = 0;
+    std::size_t index = 0;
+    while (index < from && at < text.size()) {
+        decode_at(text, at);
+        ++index;
+    }
+    const std::size_t begin = at;
+    while (index < to && at < text.size()) {
+        decode_at(text, at);
+        ++index;
+    }
+    return text.substr(begin, at - begin);
+}
+
+std::string_view prefix_chars(std::string_view text, std::size_t count) { return slice_chars(text, 0, count); }
+
+namespace {
+
+// Bytes from `at` up to the first character that may have a lower-case form: ASCII, and the
+// caseless blocks U+3000 to U+9FFF (CJK, kana) and U+B000 to U+D7FF (Hangul), which are most of
+// what captions hold.
+std::size_t caseless_run_end(std::string_view text, std::size_t at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    while (at < size) {
+        if (at + 8 <= size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                at += 8;
+                continue;
+            }
+        }
+        const unsigned char byte = bytes[at];
+        if (byte < 0x80) {
+            ++at;
+            continue;
+        }
+        const bool caseless_block = (byte >= 0xE3 && byte <= 0xE9) || (byte >= 0xEB && byte <= 0xEC) ||
+                                    (byte == 0xED && at + 1 < size && bytes[at + 1] < 0xA0);
+        if (!caseless_block || at + 2 >= size || (bytes[at + 1] & 0xC0) != 0x80 || (bytes[at + 2] & 0xC0) != 0x80) {
+            break;
+        }
+        at += 3;
+    }
+    return at;
+}
+
+// A-Z to a-z eight bytes at a time; bytes of multi-byte sequences (0x80 and up) stay as they are.
+void ascii_lower_in_place(char* data, std::size_t size) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        const std::uint64_t low7 = word & ~kHigh;
+        const std::uint64_t at_least_a = low7 + 0x3F3F3F3F3F3F3F3Full;  // high bit where >= 'A'
+        const std::uint64_t past_z = low7 + 0x2525252525252525ull;      // high bit where > 'Z'
+        const std::uint64_t upper = at_least_a & ~past_z & ~word & kHigh;
+        word |= upper >> 2;
+        std::memcpy(data + i, &word, sizeof word);
+    }
+    for (; i < size; ++i) {
+        if (data[i] >= 'A' && data[i] <= 'Z') data[i] = static_cast<char>(data[i] + 32);
+    }
+}
+
+}  // namespace
+
+void to_lower_into(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t run_end = caseless_run_end(text, at);
+        if (run_end > at) {
+            const std::size_t from = out.size();
+            out.append(text.data() + at, run_end - at);
+            ascii_lower_in_place(out.data() + from, run_end - at);
+            at = run_end;
+            continue;
+        }
+        append_utf8(out, lower(decode_at(text, at)));
+    }
+}
+
+std::string to_lower(std::string_view text) {
+    std::string out;
+    to_lower_into(text, out);
+    return out;
+}
+
+void CharIndex::assign(std::string_view text) {
+    text_ = text;
+    // Sized for the worst case (all ASCII) and cut back after, so the loop never grows them.
+    chars_.resize(text.size());
+    offsets_.resize(text.size() + 1);
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++count) {
+        offsets_[count] = static_cast<std::uint32_t>(at);
+        chars_[count] = decode_at(text, at);
+    }
+    offsets_[count] = static_cast<std::uint32_t>(text.size());
+    chars_.resize(count);
+    offsets_.resize(count + 1);
+}
+
+void CharIndex::trim(std::size_t& from, std::size_t& to) const {
+    while (from < to && is_whitespace(chars_[from])) ++from;
+    trim_end(from, to);
+}
+
+void CharIndex::trim_end(std::size_t from, std::size_t& to) const {
+    while (to > from && is_whitespace(chars_[to - 1])) --to;
+}
+
+}  // namespace orvane::text

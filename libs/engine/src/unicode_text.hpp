@@ -1,0 +1,79 @@
+// Character-level text helpers: captions are cut, counted and trimmed in Unicode scalar values,
+// never inside a UTF-8 sequence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::text {
+
+// Unicode White_Space.
+constexpr bool is_whitespace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// ". ! ?" and their full-width forms 。！？.
+constexpr bool is_sentence_terminator(char32_t c) {
+    return c == U'.' || c == U'!' || c == U'?' || c == 0x3002 || c == 0xFF01 || c == 0xFF1F;
+}
+
+// The full-width terminators end a sentence without a following space.
+constexpr bool cuts_without_space(char32_t c) { return c == 0x3002 || c == 0xFF01 || c == 0xFF1F; }
+
+// Decodes the character starting at `at` and advances `at` past it. A byte that does not start
+// a well-formed sequence reads as U+FFFD and is skipped alone, so offsets stay on byte
+// boundaries the input already has.
+char32_t decode_multibyte_at(std::string_view text, std::size_t& at);
+inline char32_t decode_at(std::string_view text, std::size_t& at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        ++at;
+        return byte;
+    }
+    return decode_multibyte_at(text, at);
+}
+
+void append_utf8(std::string& out, char32_t c);
+
+std::size_t char_count(std::string_view text);
+
+// Whitespace removed at both ends, or at the end only.
+std::string_view trim(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+// Characters [from, to) of `text`, clamped to its length.
+std::string_view slice_chars(std::string_view text, std::size_t from, std::size_t to);
+
+// The first `count` characters.
+std::string_view prefix_chars(std::string_view text, std::size_t count);
+
+// Unicode lower case, one character for one (the simple case mapping).
+std::string to_lower(std::string_view text);
+void to_lower_into(std::string_view text, std::string& out);
+
+// A text decoded once so that it can be cut at character indexes in constant time.
+class CharIndex {
+public:
+    void assign(std::string_view text);
+
+    std::size_t size() const { return chars_.size(); }
+    char32_t at(std::size_t index) const { return chars_[index]; }
+    // Bytes of characters [from, to).
+    std::string_view slice(std::size_t from, std::size_t to) const {
+        return text_.substr(offsets_[from], offsets_[to] - offsets_[from]);
+    }
+    // [from, to) narrowed past whitespace at both ends (or the end only).
+    void trim(std::size_t& from, std::size_t& to) const;
+    void trim_end(std::size_t from, std::size_t& to) const;
+
+private:
+    std::string_view text_;
+    std::vector<char32_t> chars_;
+    std::vector<std::uint32_t> offsets_;  // size() + 1 entries
+};
+
+}  // namespace orvane::text
