@@ -1,0 +1,227 @@
+#include "orvane/audio/controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "audio_test_support.hpp"
+#include "controller_state.hpp"
+#include "orvane/core/panic.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::MemoryControllerTest;
+using test::StderrCapture;
+using test::wait_until;
+
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~EnvVar() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(AudioControllerSpawn, AnnouncesTheBackendOnEveryStart) {
+    StderrCapture err;
+    auto audio = MemoryAudio::create();
+    {
+        auto controller = AudioController::spawn_with(audio->factory());
+        ASSERT_TRUE(controller);
+    }
+    EXPECT_FALSE(audio->context_alive()) << "the last reference stops the controller and destroys the context";
+    EXPECT_TRUE(err.contains("ORVANE_AUDIO backend=memory binding=0.38.0\n"));
+}
+
+TEST(AudioControllerSpawn, ReportsALibraryThatCannotStart) {
+    auto audio = MemoryAudio::create();
+    audio->fail_init(-5);
+    auto controller = AudioController::spawn_with(audio->factory());
+    ASSERT_FALSE(controller);
+    EXPECT_EQ(controller.error().display(), "cubeb context: DeviceUnavailable");
+}
+
+TEST(AudioControllerSpawn, GivesUpAfterOneSecondAndTheLateControllerTearsItselfDown) {
+    auto audio = MemoryAudio::create();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    audio->on_init([released] { released.wait(); });
+    const auto start = std::chrono::steady_clock::now();
+    auto controller = AudioController::spawn_with(audio->factory());
+    ASSERT_FALSE(controller);
+    EXPECT_EQ(controller.error().display(), "audio control thread exited");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+
+    release.set_value();
+    EXPECT_TRUE(wait_until([&] { return audio->contexts_created() == 1 && !audio->context_alive(); }));
+}
+
+TEST(AudioControllerSpawn, AThreadThatDiesDuringStartUpIsReportedAtOnce) {
+    auto audio = MemoryAudio::create();
+    audio->on_init([] { panic("library exploded"); });
+    StderrCapture err;
+    const auto start = std::chrono::steady_clock::now();
+    auto controller = AudioController::spawn_with(audio->factory());
+    ASSERT_FALSE(controller);
+    EXPECT_EQ(controller.error().display(), "audio control thread exited");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms) << "no need to wait for the time limit";
+    EXPECT_TRUE(err.wait_for("ORVANE_PANIC thread=orvane-audio-control message=library exploded"));
+}
+
+TEST_F(MemoryControllerTest, OpensFromTwoThreadsRunOneAfterTheOtherWithConsecutiveIds) {
+    auto queue_a = PlaybackQueue::create(1000);
+    auto queue_b = PlaybackQueue::create(1000);
+    std::optional<Result<StreamHandle, AudioError>> a, b;
+    std::thread ta([&] { a.emplace(open_output("speakers", queue_a)); });
+    std::thread tb([&] { b.emplace(open_output("speakers", queue_b)); });
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(*a);
+    ASSERT_TRUE(*b);
+    EXPECT_EQ((std::set<std::uint64_t>{(*a)->stream_id(), (*b)->stream_id()}), (std::set<std::uint64_t>{1, 2}));
+    auto third = open_output("speakers", queue_a);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->stream_id(), 3u);
+}
+
+TEST_F(MemoryControllerTest, ReleasingTheHandleClosesTheStream) {
+    auto handle = open_output("speakers", PlaybackQueue::create(100));
+    ASSERT_TRUE(handle);
+    auto stream = audio->last_stream();
+    EXPECT_EQ(stream->start_calls(), 1);
+    EXPECT_FALSE(stream->destroyed());
+    { auto released = std::move(*handle); }
+    EXPECT_TRUE(stream->destroyed()) << "closed before the release returns";
+    EXPECT_EQ(stream->stop_calls(), 2) << "stopped, then stopped once more on destruction";
+    EXPECT_EQ(audio->live_streams(), 0);
+}
+
+TEST_F(MemoryControllerTest, OutputLatencyComesFromTheOpenStreamOnly) {
+    audio->set_stream_latency(1234u);
+    auto handle = open_output("speakers", PlaybackQueue::create(100));
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(controller->output_latency(*handle), 1234u);
+    audio->set_stream_latency(fail(LibraryCode{-1}));
+    EXPECT_EQ(controller->output_latency(*handle).error().display(), "output latency unavailable");
+    handle->close();
+    EXPECT_EQ(controller->output_latency(*handle).error().display(), "audio stream closed");
+}
+
+TEST(ControllerState, ClosingAnUnknownIdChangesNothing) {
+    auto audio = MemoryAudio::create();
+    auto backend = audio->factory()();
+    ASSERT_TRUE(backend);
+    audio_detail::ControllerState state(std::move(*backend));
+    audio_detail::run_close_stream_command(state, 42);
+    EXPECT_TRUE(state.streams.empty());
+}
+
+TEST_F(MemoryControllerTest, HasEndedReportsExactlyTheFinalStates) {
+    auto handle = open_output("speakers", PlaybackQueue::create(100));
+    ASSERT_TRUE(handle);
+    auto stream = audio->last_stream();
+    EXPECT_FALSE(handle->has_ended());
+    stream->report_state(BackendStreamState::Started);
+    EXPECT_FALSE(handle->has_ended());
+    stream->report_state(BackendStreamState::Drained);
+    EXPECT_TRUE(handle->has_ended());
+}
+
+// An open whose requester gave up used to stay running with no handle that could close it.
+TEST_F(MemoryControllerTest, AnOpenWhoseRequesterGaveUpIsClosedAgain) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    audio->on_stream_init([released] { released.wait(); });
+    auto consumer_token = std::make_shared<int>(0);
+
+    auto late = open_input("mic", [consumer_token](CaptureSink) {});
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().display(), "audio controller exited during operation");
+
+    release.set_value();
+    ASSERT_TRUE(wait_until([&] { return audio->last_stream() && audio->last_stream()->destroyed(); }));
+    EXPECT_EQ(audio->live_streams(), 0);
+    EXPECT_TRUE(wait_until([&] { return consumer_token.use_count() == 1; })) << "its capture worker is gone too";
+
+    audio->on_stream_init(nullptr);
+    auto next = open_input("mic");
+    ASSERT_TRUE(next) << "the controller is still serving";
+    EXPECT_EQ(next->stream_id(), 2u) << "the orphan's id is not reused";
+}
+
+// Releasing a handle on the controller thread used to wait for its own answer and time out.
+TEST_F(MemoryControllerTest, AHandleReleasedOnTheControllerThreadClosesAtOnce) {
+    auto handle = open_output("speakers", PlaybackQueue::create(100));
+    ASSERT_TRUE(handle);
+    auto stream = audio->last_stream();
+    auto holder = std::make_shared<std::optional<StreamHandle>>(std::move(*handle));
+    audio->on_enumerate([holder] { holder->reset(); });
+
+    const auto start = std::chrono::steady_clock::now();
+    auto devices = controller->list_devices(StreamDirection::Output);
+    EXPECT_TRUE(devices) << devices.error().display();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+    EXPECT_TRUE(stream->destroyed());
+}
+
+TEST_F(MemoryControllerTest, AfterThePanicOfACommandRequestsFindTheControllerClosed) {
+    auto handle = open_output("speakers", PlaybackQueue::create(100));
+    ASSERT_TRUE(handle);
+    StderrCapture err;
+    audio->on_enumerate([] { panic("enumeration exploded"); });
+    const auto start = std::chrono::steady_clock::now();
+    auto failed = controller->list_devices(StreamDirection::Output);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().display(), "audio controller exited during operation");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms) << "the dropped reply releases the requester";
+    EXPECT_TRUE(wait_until([&] { return !audio->context_alive(); })) << "streams closed, context destroyed";
+    EXPECT_EQ(audio->live_streams(), 0);
+
+    auto closed = controller->list_devices(StreamDirection::Output);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error().display(), "audio controller closed");
+    EXPECT_TRUE(err.wait_for("ORVANE_PANIC thread=orvane-audio-control message=enumeration exploded"));
+}
+
+TEST(AudioControllerDiagnostics, PrintsEveryOpenStreamOnceASecond) {
+    EnvVar diagnostics("ORVANE_AUDIO_DIAGNOSTICS", "");  // present, even empty, switches them on
+    StderrCapture err;
+    auto audio = MemoryAudio::create();
+    audio->set_devices(StreamDirection::Output, {test::device("speakers", "Speakers \"A\"")});
+    auto controller = AudioController::spawn_with(audio->factory());
+    ASSERT_TRUE(controller);
+    auto queue = PlaybackQueue::create(96000);
+    queue->push(std::vector<float>(4800, 0.1f));
+    auto handle = controller->open_output_stream_default(DeviceSelector::id("speakers"), queue);
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(err.wait_for(
+        "ORVANE_CUBEB device=\"Speakers \\\"A\\\"\" rate=48000 channels=2 state=created requested_frames=0 "
+        "played_frames=0 queued_ms=100 max_callback_us=0\n",
+        5s))
+        << err.text();
+}
+
+}  // namespace
+}  // namespace orvane

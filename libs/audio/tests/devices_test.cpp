@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "audio_test_support.hpp"
+#include "devices.hpp"
+
+namespace orvane {
+namespace {
+
+using test::device;
+using test::MemoryControllerTest;
+using test::StderrCapture;
+
+class DeviceSelection : public MemoryControllerTest {};
+
+TEST_F(DeviceSelection, OpensResolveTheSelectorOrSayWhyNot) {
+    MemoryDevice unplugged = device("dock", "Dock");
+    unplugged.state = DeviceState::Unplugged;
+    MemoryDevice sentinel = device("system-default", "System default");
+    sentinel.default_sentinel = true;
+    audio->set_devices(StreamDirection::Output,
+                       {device("left", "Twin"), device("right", "Twin"), unplugged, sentinel,
+                        device("at-8000", "Low", 2, 8000), device("at-7999", "Too low", 2, 7999),
+                        device("at-768000", "High", 2, 768000), device("at-768001", "Too high", 2, 768001)});
+    struct Case {
+        DeviceSelector selector;
+        const char* error;  // nullptr: opens
+    };
+    const Case cases[] = {
+        {DeviceSelector::id("nope"), "selected device unavailable: Id(\"nope\")"},
+        {DeviceSelector::name("Twin"), "ambiguous device selection: Name(\"Twin\"); choose a stable device id"},
+        {DeviceSelector::id("left"), nullptr},
+        {DeviceSelector::name("twin"), "selected device unavailable: Name(\"twin\")"},
+        {DeviceSelector::id("dock"), nullptr},  // the open does not filter by state
+        {DeviceSelector::id("system-default"), "explicit device resolved to default-device sentinel"},
+        {DeviceSelector::id("at-8000"), nullptr},
+        {DeviceSelector::id("at-7999"), "unsupported device rate 7999"},
+        {DeviceSelector::id("at-768000"), nullptr},
+        {DeviceSelector::id("at-768001"), "unsupported device rate 768001"},
+        {DeviceSelector::name("say \"hi\"\\\n"), "selected device unavailable: Name(\"say \\\"hi\\\"\\\\\\n\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector.debug());
+        auto opened = controller->open_output_stream_default(c.selector, PlaybackQueue::create(10));
+        if (c.error == nullptr) {
+            ASSERT_TRUE(opened) << opened.error().display();
+            EXPECT_EQ(audio->last_stream()->device_id(), c.selector.text);
+        } else {
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error().display(), c.error);
+        }
+    }
+}
+
+TEST_F(DeviceSelection, TheListShowsEnabledDevicesInLibraryOrder) {
+    MemoryDevice disabled = device("off", "Off");
+    disabled.state = DeviceState::Disabled;
+    MemoryDevice unplugged = device("dock", "Dock");
+    unplugged.state = DeviceState::Unplugged;
+    MemoryDevice preferred = device("main", "Main", 6, 44100);
+    preferred.preferred = true;
+    MemoryDevice unnamed = device("bare", "");
+    unnamed.name.reset();
+    audio->set_devices(StreamDirection::Output, {disabled, preferred, unplugged, unnamed});
+    auto devices = controller->list_devices(StreamDirection::Output);
+    ASSERT_TRUE(devices);
+    ASSERT_EQ(devices->size(), 2u);
+    EXPECT_EQ((*devices)[0], (AudioDevice{"main", "Main", 44100, 6, StreamDirection::Output, true}));
+    EXPECT_EQ((*devices)[1], (AudioDevice{"bare", "", 48000, 2, StreamDirection::Output, false}));
+
+    auto inputs = controller->list_devices(StreamDirection::Input);
+    ASSERT_TRUE(inputs);
+    ASSERT_EQ(inputs->size(), 1u);
+    EXPECT_EQ((*inputs)[0].direction, StreamDirection::Input);
+}
+
+// One device without an id used to make every list and open of its direction fail.
+TEST_F(DeviceSelection, ADeviceWithoutAnIdIsSkippedAndReportedOnce) {
+    MemoryDevice no_id = device("", "Ghost");
+    MemoryDevice missing_id = device("x", "Phantom");
+    missing_id.id.reset();
+    audio->set_devices(StreamDirection::Output, {no_id, device("speakers", "Speakers"), missing_id});
+    StderrCapture err;
+    auto first = open_output("speakers", PlaybackQueue::create(10));
+    ASSERT_TRUE(first) << first.error().display();
+    auto list = controller->list_devices(StreamDirection::Output);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front().id, "speakers");
+    auto by_name = controller->open_output_stream_default(DeviceSelector::name("Ghost"), PlaybackQueue::create(10));
+    ASSERT_FALSE(by_name);
+    EXPECT_EQ(by_name.error().display(), "selected device unavailable: Name(\"Ghost\")");
+    err.restore();
+
+    const std::string text = err.text();
+    const std::string ghost = "ORVANE_AUDIO skipped_device direction=output name=\"Ghost\" reason=no-stable-identifier\n";
+    const std::string phantom =
+        "ORVANE_AUDIO skipped_device direction=output name=\"Phantom\" reason=no-stable-identifier\n";
+    EXPECT_NE(text.find(ghost), std::string::npos) << text;
+    EXPECT_EQ(text.find(ghost), text.rfind(ghost)) << "logged once";
+    EXPECT_NE(text.find(phantom), std::string::npos) << text;
+}
+
+TEST_F(DeviceSelection, AZeroRateOpensAtThePreferredRate) {
+    audio->set_devices(StreamDirection::Output, {device("speakers", "Speakers", 2, 0)});
+    audio->set_preferred_rate(44100u);
+    auto queue = PlaybackQueue::create(10);
+    auto handle = open_output("speakers", queue);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->rate(), 44100u);
+    EXPECT_EQ(handle->device().rate, 44100u);
+    EXPECT_EQ(audio->last_stream()->params().rate, 44100u);
+    EXPECT_EQ(queue->output_format()->rate, 44100u);
+
+    audio->set_preferred_rate(fail(LibraryCode{-4}));
+    auto refused = open_output("speakers", queue);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "device client rate unavailable: NotSupported");
+}
+
+TEST_F(DeviceSelection, LibraryFailuresAreNamed) {
+    audio->fail_enumerate(StreamDirection::Input, -1);
+    EXPECT_EQ(controller->list_devices(StreamDirection::Input).error().display(), "cubeb enumerate: Error");
+    EXPECT_EQ(open_input("mic").error().display(), "cubeb enumerate: Error");
+    audio->fail_enumerate(StreamDirection::Input, -77);
+    EXPECT_EQ(open_input("mic").error().display(), "cubeb enumerate: Error") << "unknown codes read as Error";
+    EXPECT_TRUE(controller->list_devices(StreamDirection::Output));
+
+    audio->set_devices(StreamDirection::Output, {device("wide", "Wide", 70000)});
+    EXPECT_EQ(controller->list_devices(StreamDirection::Output).error().display(), "invalid channel count");
+}
+
+TEST(DeviceText, InvalidUtf8IsReplacedAndIdsAreQuotedInMessages) {
+    EXPECT_EQ(audio_detail::utf8_lossy("ok \xE2\x82\xAC"), "ok \xE2\x82\xAC");
+    EXPECT_EQ(audio_detail::utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(audio_detail::utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD") << "a truncated sequence is one replacement";
+    EXPECT_EQ(audio_detail::utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "no surrogates";
+    EXPECT_EQ(quoted("tab\there\x01"), "\"tab\\there\\u{1}\"");
+    EXPECT_EQ(DeviceSelector::id("a\"b").debug(), "Id(\"a\\\"b\")");
+}
+
+}  // namespace
+}  // namespace orvane

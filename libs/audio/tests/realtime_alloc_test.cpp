@@ -1,0 +1,143 @@
+// Runs the real-time callbacks under a counting global allocator: they must not allocate.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "audio_test_support.hpp"
+
+namespace {
+
+// Counts only on threads that asked for it, so the test's other threads do not interfere.
+thread_local bool counting = false;
+std::atomic<std::size_t> allocations{0};
+
+void* counted_alloc(std::size_t size, std::size_t align = 0) {
+    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = nullptr;
+    if (align > alignof(std::max_align_t)) {
+        if (::posix_memalign(&p, align, size == 0 ? 1 : size) != 0) p = nullptr;
+    } else {
+        p = std::malloc(size == 0 ? 1 : size);
+    }
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_alloc(size); }
+void* operator new[](std::size_t size) { return counted_alloc(size); }
+void* operator new(std::size_t size, std::align_val_t align) { return counted_alloc(size, static_cast<std::size_t>(align)); }
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return counted_alloc(size, static_cast<std::size_t>(align));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted_alloc(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted_alloc(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace orvane {
+namespace {
+
+using test::device;
+using test::MemoryControllerTest;
+
+// Counts the allocations the calling thread makes inside `fn`.
+template <class Fn>
+std::size_t allocations_in(Fn&& fn) {
+    const std::size_t before = allocations.load();
+    counting = true;
+    fn();
+    counting = false;
+    return allocations.load() - before;
+}
+
+class RealtimeCallbacks : public MemoryControllerTest {};
+
+TEST_F(RealtimeCallbacks, TheCountingAllocatorSeesAllocations) {
+    EXPECT_GT(allocations_in([] { delete new int(1); }), 0u);
+}
+
+TEST_F(RealtimeCallbacks, OutputAndInputCallbacksNeverAllocate) {
+    audio->set_devices(StreamDirection::Output, {device("speakers", "Speakers", 2), device("six", "Six", 6)});
+    audio->set_devices(StreamDirection::Input, {device("mic", "Microphone", 2), device("many", "Many", 64)});
+    ::setenv("ORVANE_AUDIO_DIAGNOSTICS", "1", 1);  // timing on: the clock reads must not allocate either
+    auto queue = PlaybackQueue::create(48000 * 4);
+    auto stereo = open_output("speakers", queue);
+    auto stereo_stream = audio->last_stream();
+    auto six_queue = PlaybackQueue::create(48000);
+    auto six = open_output("six", six_queue);
+    auto six_stream = audio->last_stream();
+    auto mic = open_input("mic");
+    auto mic_stream = audio->last_stream();
+    auto many = open_input("many");
+    auto many_stream = audio->last_stream();
+    ::unsetenv("ORVANE_AUDIO_DIAGNOSTICS");
+    ASSERT_TRUE(stereo && six && mic && many);
+
+    queue->set_volume_percent(70);
+    queue->set_fill_limit(4800);
+    queue->push(std::vector<float>(48000, 0.25f));
+    six_queue->push(std::vector<float>(100, 0.5f));  // waits for its fill limit: silence path
+    std::vector<float> out2(2 * 480), out6(6 * 480), in2(2 * 480, 0.1f), in64(64 * 480, 0.1f);
+
+    const std::size_t n = allocations_in([&] {
+        for (int i = 0; i < 200; ++i) {
+            stereo_stream->render(out2);  // playing, then running dry (underrun path)
+            six_stream->render(out6);
+            mic_stream->capture(in2);
+            many_stream->capture(in64);  // fills the ring: the dropping path
+        }
+        stereo_stream->report_state(BackendStreamState::Started);
+        mic_stream->report_state(BackendStreamState::Error);
+        mic_stream->capture(in2);  // ended capture
+        six_stream->change_device();
+        six_stream->render(out6);  // ended output
+    });
+    EXPECT_EQ(n, 0u);
+    EXPECT_GT(stereo->status()->played_frames.load(), 0u);
+    EXPECT_GT(many->capture_stats()->dropped_frames.load(), 0u) << "the dropping path ran";
+}
+
+TEST_F(RealtimeCallbacks, AQueueReadDuringAReconfigurationDoesNotAllocate) {
+    auto queue = PlaybackQueue::create(48000);
+    queue->configure_output(48000, 2);
+    queue->set_fill_limit(0);
+    std::atomic<bool> stop{false};
+    std::thread reconfigurer([&] {
+        while (!stop.load()) {
+            queue->push(std::vector<float>(480, 0.5f));
+            queue->clear();
+        }
+    });
+    std::vector<float> out(2 * 480);
+    const std::size_t n = allocations_in([&] {
+        for (int i = 0; i < 20000; ++i) queue->read_frames(out.data(), out.size(), 2);
+    });
+    stop = true;
+    reconfigurer.join();
+    EXPECT_EQ(n, 0u);
+}
+
+}  // namespace
+}  // namespace orvane
