@@ -62,7 +62,7 @@ bool CancelReceiver::is_cancelled() const { return state_->is_cancelled(); }
 boost::asio::awaitable<bool> CancelReceiver::cancelled() const { return wait_cancelled(state_); }
 
 bool CancelReceiver::wait_for(std::chrono::steady_clock::duration timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = detail::deadline_after(timeout);
     for (;;) {
         auto waiter = detail::Waiter::make_blocking();
         if (state_->arm(waiter)) return true;

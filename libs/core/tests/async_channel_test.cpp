@@ -1,8 +1,9 @@
 #include <cstdint>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -126,7 +127,8 @@ TEST(AsyncChannel, BlockingCallsGiveUpAtTheirTimeLimit) {
 TEST(AsyncChannel, BlockingReceiverIsWokenBySendFromAnotherThread) {
     Channel<int> channel(1);
     std::thread sender([&] { EXPECT_TRUE(channel.send_for(42, kLimit).has_value()); });
-    EXPECT_EQ(channel.receive_for(kLimit).value(), 42);
+    // "For ever" must not overflow into a deadline in the past.
+    EXPECT_EQ(channel.receive_for(std::chrono::steady_clock::duration::max()).value(), 42);
     sender.join();
 }
 
@@ -228,6 +230,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, AsyncChannelManyProducers,
                                            ManyProducersCase{"capacity8_coroutine", 8, true},
                                            ManyProducersCase{"capacity3_blocking", 3, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A variant holding a vector made g++ 12 warn (as an error) inside the receive coroutine;
+// this instantiation keeps that from coming back.
+struct Block {
+    std::vector<std::int16_t> samples;
+    std::uint32_t rate = 0;
+    std::uint64_t sequence = 0;
+};
+struct End {
+    std::uint64_t sequence = 0;
+};
+
+asio::awaitable<std::size_t> count_samples(ChannelReceiver<std::variant<Block, End>> receiver) {
+    std::size_t samples = 0;
+    while (auto message = co_await receiver.receive()) {
+        if (const auto* block = std::get_if<Block>(&*message)) samples += block->samples.size();
+    }
+    co_return samples;
+}
+
+TEST(AsyncChannel, CarriesVariantMessagesHoldingVectors) {
+    asio::io_context context;
+    auto [sender, receiver] = make_channel<std::variant<Block, End>>(4);
+    ASSERT_TRUE(sender.try_send(Block{std::vector<std::int16_t>(3), 48000, 1}).has_value());
+    ASSERT_TRUE(sender.try_send(End{1}).has_value());
+    ASSERT_TRUE(sender.try_send(Block{std::vector<std::int16_t>(2), 48000, 2}).has_value());
+    { auto drop = std::move(sender); }
+    EXPECT_EQ(test::run_to_end(context, count_samples(std::move(receiver))), 5u);
+}
 
 TEST(AsyncChannel, ReceiveCancelledByATimerLosesNothing) {
     asio::io_context context;

@@ -96,11 +96,15 @@ struct ChannelState {
     explicit ChannelState(std::size_t cap) : capacity(cap) {}
 
     // Takes the oldest value and lets one waiting sender retry. Caller holds `mutex`.
+    // One named result and one return: with two returns g++ 12 moves the optional and warns
+    // that a variant inside "may be used uninitialized" in every coroutine that receives.
     std::optional<T> take_locked() {
-        if (queue.empty()) return std::nullopt;
-        std::optional<T> value(std::move(queue.front()));
-        queue.pop_front();
-        senders.notify_one();
+        std::optional<T> value;
+        if (!queue.empty()) {
+            value.emplace(std::move(queue.front()));
+            queue.pop_front();
+            senders.notify_one();
+        }
         return value;
     }
 
@@ -178,7 +182,7 @@ public:
     // TimedOut.
     std::expected<void, SendError<T>> send_for(T value, std::chrono::steady_clock::duration timeout) const {
         auto& s = *state_;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = detail::deadline_after(timeout);
         std::unique_lock lock(s.mutex);
         for (;;) {
             if (s.closed) return std::unexpected(SendError<T>{SendError<T>::Reason::Closed, std::move(value)});
@@ -214,14 +218,16 @@ public:
     // Blocking receive for plain threads. Fails with Closed (drained) or TimedOut.
     std::expected<T, RecvError> receive_for(std::chrono::steady_clock::duration timeout) const {
         auto& s = *state_;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = detail::deadline_after(timeout);
         std::unique_lock lock(s.mutex);
         for (;;) {
             // Checked before the deadline, so a wake-up that came with the time limit is
             // still used rather than dropped.
             if (auto value = s.take_locked()) return std::move(*value);
             if (s.closed) return std::unexpected(RecvError{RecvError::Kind::Closed});
-            if (std::chrono::steady_clock::now() >= deadline) return std::unexpected(RecvError{RecvError::Kind::TimedOut});
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return std::unexpected(RecvError{RecvError::Kind::TimedOut});
+            }
             auto waiter = detail::Waiter::make_blocking();
             s.receivers.add(waiter);
             lock.unlock();

@@ -49,7 +49,7 @@ public:
 
     // Blocking wait for plain threads; std::nullopt when the time limit passed first.
     std::optional<T> wait_for(std::chrono::steady_clock::duration timeout) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = detail::deadline_after(timeout);
         std::unique_lock lock(state_->mutex);
         for (;;) {
             if (state_->value) return state_->value;

@@ -172,7 +172,7 @@ template <class Pick, class... S>
 std::optional<SelectResult<S...>> select_blocking(Pick pick, std::chrono::steady_clock::duration timeout,
                                                   S&... sources) {
     SelectSet<S...> set(sources...);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = detail::deadline_after(timeout);
     bool woken = false;
     for (;;) {
         const auto ready = set.ready();

@@ -103,7 +103,7 @@ public:
     // Blocking wait for plain threads, as changed(). Fails with Closed or TimedOut.
     std::expected<void, WatchError> changed_for(std::chrono::steady_clock::duration timeout) {
         auto& s = state();
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = detail::deadline_after(timeout);
         std::unique_lock lock(s.mutex);
         for (;;) {
             if (s.version != cursor_->seen) {

@@ -2,6 +2,7 @@
 // thread, parked in the wait lists of the objects it waits on.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -138,6 +139,13 @@ public:
 private:
     std::weak_ptr<Waiter> waiter_;
 };
+
+// The deadline `timeout` from now, saturated so that "wait for ever" durations cannot
+// overflow the clock.
+inline std::chrono::steady_clock::time_point deadline_after(std::chrono::steady_clock::duration timeout) {
+    constexpr std::chrono::steady_clock::duration kLongest = std::chrono::hours(24 * 365 * 100);
+    return std::chrono::steady_clock::now() + std::min(timeout, kLongest);
+}
 
 inline bool is_cancelled(const boost::asio::cancellation_state& state) {
     return state.cancelled() != boost::asio::cancellation_type::none;
