@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "orvane/core/utf8.hpp"
+
 namespace orvane {
 namespace {
 
@@ -23,58 +25,16 @@ bool marker_at(std::string_view text, std::size_t at, std::string_view marker) {
     return true;
 }
 
-bool is_unicode_white_space(std::uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-struct Decoded {
-    std::uint32_t code_point;
-    std::size_t length;
-};
-
-// Decodes the character at `at`. A byte that does not start a well-formed sequence counts as a
-// character of its own that is no white space, so it stays inside the secret.
-Decoded decode_utf8(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(at);
-    if (lead < 0x80) return {lead, 1};
-    struct Form {
-        std::uint8_t lead_mask;
-        std::uint8_t lead_bits;
-        std::size_t length;
-        std::uint32_t minimum;  // smaller values are overlong
-    };
-    constexpr Form kForms[] = {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
-    const Form* form = nullptr;
-    for (const Form& candidate : kForms) {
-        if ((lead & candidate.lead_mask) == candidate.lead_bits) form = &candidate;
-    }
-    if (form == nullptr) return {0xFFFD, 1};
-    const std::size_t length = form->length;
-    const std::uint32_t minimum = form->minimum;
-    std::uint32_t code_point = lead & static_cast<std::uint8_t>(~form->lead_mask);
-    if (text.size() - at < length) return {0xFFFD, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const std::uint8_t next = byte(at + i);
-        if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
-        code_point = (code_point << 6) | (next & 0x3F);
-    }
-    if (code_point < minimum || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-        return {0xFFFD, 1};
-    }
-    return {code_point, length};
-}
-
 // Where the secret value starting at `at` ends: at the first white-space character, '"', '&'
 // or '\'', or at the end of the text.
 std::size_t value_end(std::string_view text, std::size_t at) {
     while (at < text.size()) {
         const char c = text[at];
         if (c == '"' || c == '&' || c == '\'') return at;
-        const Decoded decoded = decode_utf8(text, at);
-        if (is_unicode_white_space(decoded.code_point)) return at;
-        at += decoded.length;
+        // A byte that is not well-formed UTF-8 is no white space, so it stays in the secret.
+        std::size_t next = at;
+        if (utf8::is_whitespace(utf8::decode_at(text, next))) return at;
+        at = next;
     }
     return at;
 }

@@ -8,13 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/core/utf8.hpp"
+
 namespace orvane::text {
 
-// Unicode White_Space.
-constexpr bool is_whitespace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
+using utf8::is_whitespace;
 
 // ". ! ?" and their full-width forms 。！？.
 constexpr bool is_sentence_terminator(char32_t c) {
@@ -24,20 +22,9 @@ constexpr bool is_sentence_terminator(char32_t c) {
 // The full-width terminators end a sentence without a following space.
 constexpr bool cuts_without_space(char32_t c) { return c == 0x3002 || c == 0xFF01 || c == 0xFF1F; }
 
-// Decodes the character starting at `at` and advances `at` past it. A byte that does not start
-// a well-formed sequence reads as U+FFFD and is skipped alone, so offsets stay on byte
-// boundaries the input already has.
-char32_t decode_multibyte_at(std::string_view text, std::size_t& at);
-inline char32_t decode_at(std::string_view text, std::size_t& at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-        ++at;
-        return byte;
-    }
-    return decode_multibyte_at(text, at);
-}
+using utf8::decode_at;
 
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
 
 std::size_t char_count(std::string_view text);
 

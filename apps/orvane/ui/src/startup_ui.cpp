@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include "orvane/core/utf8.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/runtime_text.hpp"
@@ -15,29 +16,6 @@ namespace {
 constexpr std::string_view kFallbackFont = "Segoe UI";
 // A face name holds at most this many UTF-16 units (the system's fixed-size field).
 constexpr size_t kFaceNameUnits = 32;
-
-bool is_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -86,8 +64,8 @@ std::string font_family_from_face_name(std::u16string_view units) {
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
             return std::string(kFallbackFont);
         }
-        if (!is_space(c)) blank = false;
-        append_utf8(name, c);
+        if (!utf8::is_whitespace(c)) blank = false;
+        utf8::append(name, c);
     }
     return blank ? std::string(kFallbackFont) : name;
 }

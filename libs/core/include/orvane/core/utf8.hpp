@@ -1,0 +1,33 @@
+// UTF-8 decoding and encoding shared by everything that cuts, counts or cleans text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvane::utf8 {
+
+// Unicode White_Space.
+constexpr bool is_whitespace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Decodes the character starting at `at` (which must be < text.size()) and advances `at` past
+// it. A byte that does not start a well-formed sequence (overlong forms, surrogates, values
+// above U+10FFFF and cut sequences included) reads as U+FFFD and is skipped alone, so offsets
+// stay on byte boundaries the input already has.
+char32_t decode_multibyte_at(std::string_view text, std::size_t& at);
+inline char32_t decode_at(std::string_view text, std::size_t& at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        ++at;
+        return byte;
+    }
+    return decode_multibyte_at(text, at);
+}
+
+// Appends the UTF-8 form of a Unicode scalar value.
+void append(std::string& out, char32_t c);
+
+}  // namespace orvane::utf8
