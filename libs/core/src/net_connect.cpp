@@ -1,5 +1,8 @@
 // The steps every client takes before its protocol starts: resolve, connect, TLS.
+#include <charconv>
+
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <openssl/ssl.h>
@@ -14,6 +17,8 @@
 namespace orvane::net::detail {
 
 namespace {
+
+constexpr std::string_view kNoAddressFound = "no address found";
 
 // Waits for the lookup or for the limit, whichever comes first. The lookup itself cannot be
 // interrupted (getaddrinfo runs to its end on Asio's resolver thread), so on a timeout its
@@ -47,8 +52,7 @@ asio::awaitable<Result<std::vector<tcp::endpoint>, NetError>> resolve_bounded(st
     if (state->ec) co_return fail(detail::make_error(NetStage::Resolve, NetErrorKind::Failed, state->ec.message()));
     std::vector<tcp::endpoint> endpoints;
     for (const auto& entry : state->results) endpoints.push_back(entry.endpoint());
-    if (endpoints.empty())
-        co_return fail(detail::make_error(NetStage::Resolve, NetErrorKind::Failed, "no address found"));
+    if (endpoints.empty()) co_return fail(detail::make_error(NetStage::Resolve, NetErrorKind::Failed, std::string(kNoAddressFound)));
     co_return endpoints;
 }
 
@@ -120,6 +124,152 @@ asio::awaitable<Result<tcp::socket, NetError>> connect_tcp(TlsClientConfig confi
     co_return fail(step_error(NetStage::Connect, last, step.expired(), limit));
 }
 
+namespace {
+
+NetError proxy_error(NetErrorKind kind, std::string text) {
+    return detail::make_error(NetStage::Proxy, kind, std::move(text));
+}
+
+NetError proxy_timeout() { return proxy_error(NetErrorKind::TimedOut, "WebSocket proxy connection timed out"); }
+
+// Visible ASCII and horizontal tabs: anything else could end the header line early.
+bool is_header_safe(std::string_view value) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+    }
+    return true;
+}
+
+// The status of a response head's first line when it opens a tunnel, else the status to
+// report (0 when there is no decimal status that fits 16 bits).
+struct ProxyAnswer {
+    bool open = false;
+    unsigned status = 0;
+};
+
+ProxyAnswer read_status_line(std::string_view head) {
+    const std::string_view line = head.substr(0, head.find('\n'));  // the CR stays, as sent
+    const std::size_t first_space = line.find(' ');
+    const std::string_view version = line.substr(0, first_space);
+    std::string_view status_text;
+    if (first_space != std::string_view::npos) {
+        const std::string_view rest = line.substr(first_space + 1);
+        status_text = rest.substr(0, rest.find(' '));
+    }
+    ProxyAnswer answer;
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(status_text.data(), status_text.data() + status_text.size(), value);
+    const bool numeric = !status_text.empty() && ec == std::errc() && end == status_text.data() + status_text.size() &&
+                         value <= 0xFFFF;
+    answer.status = numeric ? value : 0;
+    answer.open = numeric && (version == "HTTP/1.0" || version == "HTTP/1.1") && value >= 200 && value <= 299;
+    return answer;
+}
+
+}  // namespace
+
+asio::awaitable<Result<tcp::socket, NetError>> connect_via_http_proxy(TlsClientConfig config, HttpProxy proxy,
+                                                                      std::string authority, ConnectLimits limits,
+                                                                      Deadline deadline) {
+    auto executor = co_await asio::this_coro::executor;
+    if (proxy.host.empty()) co_return fail(proxy_error(NetErrorKind::Failed, "HTTP proxy has no host"));
+
+    const Deadline tunnel{Clock::now() + deadline.clamp(proxy.limit)};
+    tcp::socket socket(executor);
+    // One limit over the whole tunnel; its expiry closes the socket, which ends whatever step
+    // is pending. Resolution is bounded separately (it cannot be interrupted) by the same time.
+    StepLimit step(executor, tunnel.clamp(proxy.limit), [&socket] {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+    });
+
+    NetUrl target;
+    target.host = proxy.host;
+    target.port = proxy.port;
+    auto endpoints = co_await endpoints_for(config, target, tunnel.clamp(limits.resolve));
+    if (step.expired()) co_return fail(proxy_timeout());
+    if (!endpoints) {
+        const NetError& error = endpoints.error();
+        if (error.kind == NetErrorKind::Cancelled) co_return fail(proxy_error(NetErrorKind::Cancelled, error.detail));
+        const std::string cause = error.detail == kNoAddressFound ? std::string("could not resolve to any address")
+                                  : error.kind == NetErrorKind::TimedOut
+                                      ? fmt::format("name resolution timed out ({})", error.detail)
+                                      : error.detail;
+        co_return fail(proxy_error(NetErrorKind::Failed, fmt::format("HTTP proxy connection failed: {}", cause)));
+    }
+
+    boost::system::error_code last;
+    bool connected = false;
+    for (const auto& endpoint : *endpoints) {
+        if (step.expired()) break;
+        boost::system::error_code ignored;
+        if (socket.is_open()) socket.close(ignored);
+        auto [ec] = co_await socket.async_connect(endpoint, use_tuple);
+        if (!ec) {
+            connected = true;
+            break;
+        }
+        last = ec;
+        if (ec == asio::error::operation_aborted) break;
+    }
+    if (step.expired()) co_return fail(proxy_timeout());
+    if (!connected) {
+        if (last == asio::error::operation_aborted)
+            co_return fail(proxy_error(NetErrorKind::Cancelled, last.message()));
+        co_return fail(
+            proxy_error(NetErrorKind::Failed, fmt::format("HTTP proxy connection failed: {}", last.message())));
+    }
+
+    std::string request = fmt::format("CONNECT {} HTTP/1.1\r\nHost: {}\r\n", authority, authority);
+    if (proxy.authorization) {
+        if (!is_header_safe(*proxy.authorization)) {
+            co_return fail(proxy_error(NetErrorKind::NotAllowed, "invalid HTTP proxy authorization"));
+        }
+        request += fmt::format("Proxy-Authorization: {}\r\n", *proxy.authorization);
+    }
+    request += "\r\n";
+    auto [write_ec, written] = co_await asio::async_write(socket, asio::buffer(request), use_tuple);
+    if (step.expired()) co_return fail(proxy_timeout());
+    if (write_ec || written == 0) {
+        const std::string cause = write_ec ? write_ec.message() : std::string("write accepted no bytes");
+        co_return fail(proxy_error(NetErrorKind::Failed, fmt::format("HTTP proxy CONNECT failed: {}", cause)));
+    }
+
+    // One byte per read: whatever follows the empty line belongs to the tunnel (the TLS
+    // handshake reads it from the socket itself, with no buffer in between).
+    std::string head;
+    head.reserve(256);
+    for (;;) {
+        char byte = 0;
+        auto [ec, size] = co_await socket.async_read_some(asio::buffer(&byte, 1), use_tuple);
+        if (step.expired()) co_return fail(proxy_timeout());
+        if (ec == asio::error::eof || (!ec && size == 0)) {
+            co_return fail(proxy_error(NetErrorKind::EndOfStream, "HTTP proxy CONNECT response failed: early eof"));
+        }
+        if (ec) {
+            co_return fail(proxy_error(NetErrorKind::Failed,
+                                       fmt::format("HTTP proxy CONNECT response failed: {}", ec.message())));
+        }
+        head.push_back(byte);
+        if (head.size() >= 4 && head.ends_with("\r\n\r\n")) break;
+        if (head.size() >= kProxyHeadMaxBytes) {
+            co_return fail(proxy_error(NetErrorKind::TooLarge, "HTTP proxy response headers too large"));
+        }
+    }
+    step.finish();
+    if (step.expired()) co_return fail(proxy_timeout());
+
+    const ProxyAnswer answer = read_status_line(head);
+    if (!answer.open) {
+        co_return fail(proxy_error(NetErrorKind::Refused,
+                                   fmt::format("HTTP proxy refused CONNECT (status {})", answer.status)));
+    }
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    co_return std::move(socket);
+}
+
 asio::awaitable<Status<NetError>> tls_handshake(TlsSocket& stream, std::string host, Clock::duration limit) {
     SSL* ssl = stream.native_handle();
     boost::system::error_code address_ec;
@@ -155,8 +305,18 @@ asio::awaitable<Status<NetError>> tls_handshake(TlsSocket& stream, std::string h
 }
 
 asio::awaitable<Result<Transport, NetError>> open_transport(TlsClientConfig config, NetUrl url, ConnectLimits limits,
-                                                            Deadline deadline) {
-    auto socket = co_await connect_tcp(config, url, limits, deadline);
+                                                            Deadline deadline, std::optional<HttpProxy> proxy) {
+    if (proxy && !url.is_tls()) {
+        co_return fail(detail::make_error(NetStage::Url, NetErrorKind::NotAllowed,
+                                          "plain text through a proxy; use a TLS URL"));
+    }
+    // No co_await inside a conditional expression: GCC 12 destroys its temporaries twice.
+    Result<tcp::socket, NetError> socket = fail(NetError{});
+    if (proxy) {
+        socket = co_await connect_via_http_proxy(config, std::move(*proxy), connect_authority(url), limits, deadline);
+    } else {
+        socket = co_await connect_tcp(config, url, limits, deadline);
+    }
     if (!socket) co_return fail(std::move(socket.error()));
     Transport transport;
     if (!url.is_tls()) {

@@ -106,8 +106,8 @@ NetError step_error(NetStage stage, const boost::system::error_code& ec, bool ex
 // Yields a TCP socket connected to the URL's host and port: the ORVANE_TEST_RESOLVE override,
 // else the IP literal, else name resolution (bounded by its own timer, since cancelling a
 // resolve does not interrupt the lookup), then the addresses tried in turn. A plain-text URL
-// only connects to loopback addresses. This is the one place that produces the transport, so
-// a proxy tunnel can be put here.
+// only connects to loopback addresses. With a proxy, open_transport takes
+// connect_via_http_proxy instead.
 asio::awaitable<Result<tcp::socket, NetError>> connect_tcp(TlsClientConfig config, NetUrl url, ConnectLimits limits,
                                                            Deadline deadline);
 
@@ -116,13 +116,30 @@ asio::awaitable<Result<tcp::socket, NetError>> connect_tcp(TlsClientConfig confi
 // verification text.
 asio::awaitable<Status<NetError>> tls_handshake(TlsSocket& stream, std::string host, Clock::duration limit);
 
-// connect_tcp then, for https / wss, tls_handshake: the transport of both clients.
+// The longest response head a proxy may send before its empty line.
+inline constexpr std::size_t kProxyHeadMaxBytes = 16384;
+
+// Opens a tunnel to `authority` ("host:port") through `proxy`: resolves and connects to the
+// proxy (addresses in turn), sends "CONNECT {authority} HTTP/1.1" with a Host line and the
+// optional Proxy-Authorization, and reads the response head one byte per read, so not a byte
+// of the tunnelled data is consumed. Any 2xx from HTTP/1.0 or HTTP/1.1 opens the tunnel.
+// Everything runs under proxy.limit (shortened by `deadline`). Errors have stage Proxy and
+// carry the complete message in `detail` ("HTTP proxy refused CONNECT (status 407)", "WebSocket
+// proxy connection timed out", ...); the connection is closed on every failure.
+asio::awaitable<Result<tcp::socket, NetError>> connect_via_http_proxy(TlsClientConfig config, HttpProxy proxy,
+                                                                      std::string authority, ConnectLimits limits,
+                                                                      Deadline deadline);
+
+// connect_tcp (or, with a proxy, connect_via_http_proxy to the URL's authority) then, for
+// https / wss, tls_handshake: the transport of both clients. A plain-text URL with a proxy is
+// refused (stage Url, kind NotAllowed).
 struct Transport {
     std::optional<tcp::socket> plain;
     std::optional<TlsSocket> tls;
 };
 asio::awaitable<Result<Transport, NetError>> open_transport(TlsClientConfig config, NetUrl url, ConnectLimits limits,
-                                                            Deadline deadline);
+                                                            Deadline deadline,
+                                                            std::optional<HttpProxy> proxy = std::nullopt);
 
 }  // namespace detail
 }  // namespace orvane::net

@@ -33,11 +33,13 @@ std::string_view stage_name(NetStage stage) noexcept {
         case NetStage::Read: return "WebSocket read";
         case NetStage::Write: return "WebSocket write";
         case NetStage::Close: return "WebSocket close";
+        case NetStage::Proxy: return "HTTP proxy";
     }
     return "network";
 }
 
 std::string NetError::display() const {
+    if (stage == NetStage::Proxy) return detail;
     const std::string_view stage_text = stage_name(stage);
     switch (kind) {
         case NetErrorKind::TimedOut:
@@ -73,6 +75,11 @@ std::string NetUrl::host_header() const {
     std::string out = ipv6 ? fmt::format("[{}]", host) : host;
     if (port != default_port) out += fmt::format(":{}", port);
     return out;
+}
+
+std::string connect_authority(const NetUrl& url) {
+    if (url.host.find(':') != std::string::npos) return fmt::format("[{}]:{}", url.host, url.port);
+    return fmt::format("{}:{}", url.host, url.port);
 }
 
 Result<NetUrl, NetError> parse_net_url(std::string_view text) {

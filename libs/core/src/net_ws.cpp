@@ -258,9 +258,10 @@ asio::awaitable<Result<WsClient, NetError>> WsClient::connect(TlsClientConfig co
         }
     }
 
-    auto transport = co_await detail::open_transport(config, *url, options.connect, Deadline{});
+    const Deadline deadline = Deadline::after(options.total);
+    auto transport = co_await detail::open_transport(config, *url, options.connect, deadline, options.proxy);
     if (!transport) co_return fail(std::move(transport.error()));
-    const Clock::duration upgrade_limit = options.upgrade;
+    const Clock::duration upgrade_limit = deadline.clamp(options.upgrade);
     std::shared_ptr<Impl> impl;
     if (transport->tls) {
         impl = std::make_shared<WsStreamImpl<detail::TlsSocket>>(std::move(*transport->tls), std::move(options));

@@ -26,6 +26,7 @@ enum class NetStage : std::uint8_t {
     Read,      // reading a WebSocket message
     Write,     // writing a WebSocket message
     Close,     // the WebSocket close handshake
+    Proxy,     // the HTTP CONNECT tunnel through a proxy; `detail` is the whole message
 };
 
 std::string_view stage_name(NetStage stage) noexcept;
@@ -66,7 +67,9 @@ struct NetError {
     bool closed_here() const noexcept { return kind == NetErrorKind::Closed; }
 
     // One line naming the stage, e.g. "TLS handshake failed: certificate verify failed
-    // (hostname mismatch)" or "WebSocket upgrade refused (status 401): {...}".
+    // (hostname mismatch)" or "WebSocket upgrade refused (status 401): {...}". Stage Proxy
+    // shows `detail` alone ("HTTP proxy refused CONNECT (status 407)"): those texts are
+    // complete messages that callers hand on unchanged.
     std::string display() const;
 };
 
@@ -108,5 +111,23 @@ struct ConnectLimits {
     std::chrono::milliseconds connect{10'000};
     std::chrono::milliseconds tls_handshake{10'000};
 };
+
+// An HTTP proxy that opens a tunnel with an HTTP/1.1 CONNECT request. Whether a destination
+// goes through one is the caller's decision (the system proxy settings); the clients only
+// tunnel TLS connections, so nothing but the CONNECT request itself travels in clear.
+struct HttpProxy {
+    std::string host;  // a name or an IP literal, without square brackets
+    std::uint16_t port = 80;
+    // A ready-made Proxy-Authorization value such as "Basic dXNlcjpwdw==", sent as given. Only
+    // visible ASCII and tabs are accepted.
+    std::optional<std::string> authorization;
+    // Bounds the whole tunnel: the proxy's name resolution, the connect and the CONNECT
+    // exchange. Its expiry fails with "WebSocket proxy connection timed out".
+    std::chrono::milliseconds limit{20'000};
+};
+
+// The authority a CONNECT request names for `url`: "host:port", with an IPv6 host in square
+// brackets ("[2001:db8::1]:443"). The port is always written.
+std::string connect_authority(const NetUrl& url);
 
 }  // namespace orvane::net

@@ -27,6 +27,12 @@ struct WsConnectRequest {
 
 struct WsOptions {
     ConnectLimits connect;
+    // Reach the server through this proxy's CONNECT tunnel (wss only: a ws URL with a proxy is
+    // refused, so no credential travels through a proxy in clear).
+    std::optional<HttpProxy> proxy;
+    // When set, also bounds everything from the call of connect() to the end of the upgrade,
+    // the proxy tunnel included; whichever limit passes first ends the step it falls in.
+    std::optional<std::chrono::milliseconds> total;
     // Sending the upgrade request and reading the server's answer.
     std::chrono::milliseconds upgrade{10'000};
     // Each write_text / write_binary.
@@ -64,9 +70,10 @@ struct WsMessage {
 // calls still pending then complete with an error.
 class WsClient {
 public:
-    // Resolves, connects, runs TLS (wss) and the upgrade, each under its limit in `options`.
-    // Errors: stage Url / Resolve / Connect / Tls / Upgrade. A server that answers the upgrade
-    // with another status than 101 gives kind Refused with `http_status` and `body` set.
+    // Resolves, connects (directly, or through `options.proxy`), runs TLS (wss) and the
+    // upgrade, each under its limit in `options`. Errors: stage Url / Resolve / Connect / Proxy
+    // / Tls / Upgrade. A server that answers the upgrade with another status than 101 gives
+    // kind Refused with `http_status` and `body` set.
     static boost::asio::awaitable<Result<WsClient, NetError>> connect(TlsClientConfig config, WsConnectRequest request,
                                                                       WsOptions options = {});
 

@@ -1,0 +1,251 @@
+#include "session_tasks.hpp"
+
+#include <limits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include "orvane/api/pcm_framing.hpp"
+#include "orvane/api/redact.hpp"
+#include "orvane/core/async.hpp"
+#include "orvane/core/once_cell.hpp"
+#include "orvane/core/select.hpp"
+#include "utf8.hpp"
+
+// GCC 12 reports Asio's coroutine frame allocation (its own operator new/delete pair) as a
+// mismatch at the end of every awaitable function; the pair does match.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace orvane::detail {
+
+namespace {
+
+namespace asio = boost::asio;
+using Signal = OnceCell<std::monostate>;
+
+// A one-shot timer as a select source: `fired()` is set when the interval has passed.
+// restart() starts a fresh interval; a wait that was already under way is forgotten.
+class TickTimer {
+public:
+    TickTimer(const asio::any_io_executor& executor, std::chrono::milliseconds interval)
+        : timer_(executor), interval_(interval) {
+        arm();
+    }
+    TickTimer(const TickTimer&) = delete;
+    TickTimer& operator=(const TickTimer&) = delete;
+
+    void restart() {
+        fired_ = Signal();
+        arm();
+    }
+    Signal& fired() { return fired_; }
+
+private:
+    void arm() {
+        // expires_after cancels the wait under way; its handler then sees operation_aborted.
+        timer_.expires_after(interval_);
+        timer_.async_wait([fired = fired_](const boost::system::error_code& ec) {
+            if (!ec) fired.set(std::monostate{});
+        });
+    }
+
+    asio::steady_timer timer_;
+    std::chrono::milliseconds interval_;
+    Signal fired_;
+};
+
+// Sets the signal however the owning coroutine ends (also when its frame is destroyed).
+struct SetOnExit {
+    Signal signal;
+    ~SetOnExit() { signal.set(std::monostate{}); }
+};
+
+// True when `signal` was set within `limit`.
+asio::awaitable<bool> wait_for_signal(Signal signal, std::chrono::milliseconds limit) {
+    const auto executor = co_await asio::this_coro::executor;
+    TickTimer timer(executor, limit);
+    auto picked = co_await select_biased(signal, timer.fired());
+    co_return picked && picked->index() == 0;
+}
+
+asio::awaitable<void> deliver(ProviderEventSender events, ProviderEvent event) {
+    // A refused send means the engine is gone: the event is dropped.
+    auto sent = co_await events.send(std::move(event));
+    (void)sent;
+}
+
+asio::awaitable<void> session_writer_task(std::shared_ptr<net::WsClient> socket, ChannelReceiver<AudioChunk> chunks,
+                                          RunClosing closing, std::string close_text, FrameBuilder build,
+                                          TickPlan plan, Signal reader_done, std::chrono::milliseconds linger) {
+    const auto executor = co_await asio::this_coro::executor;
+    PcmFrameChunker chunker(plan.frame_bytes);
+    TickTimer tick(executor, plan.interval);
+    bool audio_since_tick = false;
+    // Whether the session ends normally: the close message goes out and the service may
+    // finish before the socket is closed. Otherwise the socket failed or the reader has
+    // ended, and the socket is closed at once.
+    bool finish = false;
+    for (;;) {
+        auto picked = co_await select(chunks, tick.fired(), reader_done);
+        if (!picked) co_return;  // cancelled: the runtime is shutting down
+        if (picked->index() == 2) break;
+        if (picked->index() == 1) {
+            // The closing flag is only looked at here, so chunks queued before mark_closing
+            // are all sent first.
+            if (closing.is_set()) {
+                finish = true;
+                break;
+            }
+            if (audio_since_tick) {
+                audio_since_tick = false;
+            } else {
+                auto sent = co_await socket->write_text(build(chunker.silence_frame()));
+                // A socket that fails even silence is gone; ticking on would never end.
+                if (!sent) break;
+            }
+            tick.restart();
+            continue;
+        }
+        std::optional<AudioChunk>& chunk = std::get<0>(*picked);
+        if (!chunk) {
+            // Closed and drained: the session was released or started again.
+            finish = true;
+            break;
+        }
+        audio_since_tick = true;
+        const std::vector<PcmFrame> frames = chunker.push(chunk->bytes());
+        bool failed = false;
+        for (const PcmFrame& frame : frames) {
+            auto sent = co_await socket->write_text(build(frame));
+            if (!sent) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) break;
+        tick.restart();
+    }
+    {
+        // From here on pushes fail with "provider audio writer closed"; the bytes still in the
+        // chunker (less than a frame) are dropped.
+        ChannelReceiver<AudioChunk> released = std::move(chunks);
+    }
+    if (finish && !close_text.empty()) {
+        auto sent = co_await socket->write_text(close_text);
+        // Without a close message the service has nothing to finish: close at once.
+        if (sent) co_await wait_for_signal(reader_done, linger);
+    }
+    auto closed = co_await socket->close(1000, "");
+    (void)closed;
+}
+
+asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket, ProviderEventSender events,
+                                          RunClosing closing, MessageParser parse, std::uint32_t output_rate,
+                                          std::optional<std::string> secret, MessageObserver observe, Signal done) {
+    const SetOnExit done_on_exit{done};
+    for (;;) {
+        auto message = co_await socket->read();
+        if (!message) {
+            co_await deliver(events, socket_end_event(message.error(), closing.is_set()));
+            co_return;
+        }
+        const std::string text = message->is_text() ? std::move(message->data) : to_utf8_lossy(message->data);
+        std::optional<ProviderEvent> event = parse(text);
+        if (observe) observe(text, event);
+        if (!event) continue;
+        if (auto* audio = std::get_if<ProviderEvent::Audio>(&event->value)) {
+            audio->chunk.sample_rate = output_rate;
+            audio->chunk.channels = 1;
+        } else if (auto* error = std::get_if<ProviderEvent::Error>(&event->value)) {
+            error->text = redact_service_error(error->text, secret);
+        }
+        const bool last = event->ends_session();
+        co_await deliver(events, std::move(*event));
+        if (last) co_return;
+    }
+}
+
+}  // namespace
+
+bool mentions_session_close(std::string_view text) { return text.find("session.close") != std::string_view::npos; }
+
+TickPlan tick_plan_for(std::string_view close_text) {
+    if (mentions_session_close(close_text)) return TickPlan{kOpenAiFrameBytes, std::chrono::milliseconds(200)};
+    return TickPlan{kQwenFrameBytes, std::chrono::milliseconds(100)};
+}
+
+ChannelSender<AudioChunk> spawn_session_tasks(boost::asio::any_io_executor executor,
+                                              std::shared_ptr<net::WsClient> socket, ProviderEventSender events,
+                                              RunClosing closing, SessionTaskPlan plan) {
+    auto [sender, receiver] = make_writer_channel();
+    const TickPlan ticks = tick_plan_for(plan.close_text);
+    Signal reader_done;
+    spawn_task(executor,
+               session_writer_task(socket, std::move(receiver), closing, std::move(plan.close_text),
+                                   std::move(plan.frame_builder), ticks, reader_done, plan.close_linger),
+               "session-writer");
+    spawn_task(executor,
+               session_reader_task(std::move(socket), std::move(events), closing, std::move(plan.parser),
+                                   plan.output_rate, std::move(plan.secret), std::move(plan.observe), reader_done),
+               "session-reader");
+    return std::move(sender);
+}
+
+ProviderEvent socket_end_event(const net::NetError& error, bool closing, std::string_view read_failure_text) {
+    switch (error.kind) {
+        case net::NetErrorKind::PeerClosed: {
+            if (closing) return ProviderEvent::closed();
+            // A close frame without payload carries no code (0): the same as no frame at all.
+            std::optional<CloseFrame> frame;
+            if (error.close_code != 0) frame = CloseFrame{error.close_code, error.detail};
+            return ProviderEvent::error(close_code_text(frame));
+        }
+        case net::NetErrorKind::EndOfStream:
+            // Without an event here an engine holding another sender would wait forever.
+            if (closing) return ProviderEvent::closed();
+            return ProviderEvent::error(close_code_text(std::nullopt));
+        case net::NetErrorKind::Closed: return ProviderEvent::closed();
+        default: return ProviderEvent::error(std::string(read_failure_text));
+    }
+}
+
+std::string redact_service_error(std::string_view text, const std::optional<std::string>& secret) {
+    std::string out(text);
+    if (secret && !secret->empty()) {
+        std::size_t at = 0;
+        while ((at = out.find(*secret, at)) != std::string::npos) {
+            out.replace(at, secret->size(), "<redacted>");
+            at += std::string_view("<redacted>").size();
+        }
+    }
+    return redact_secrets(out);
+}
+
+std::optional<json::Document> json_parse_value(std::string_view text) {
+    json::ParseOptions options;
+    // The socket caps message sizes already.
+    options.max_bytes = std::numeric_limits<std::size_t>::max();
+    options.duplicate_keys = json::DuplicateKeys::FailOnRead;
+    auto document = json::parse(text, options);
+    if (!document) return std::nullopt;
+    return std::move(*document);
+}
+
+std::optional<std::string> json_type_field(std::string_view text) {
+    const auto document = json_parse_value(text);
+    if (!document) return std::nullopt;
+    const auto object = document->root().object();
+    if (!object) return std::nullopt;
+    const auto member = object->find("type");
+    if (!member || !*member) return std::nullopt;
+    auto type = (*member)->text();
+    if (!type) return std::nullopt;
+    return std::move(*type);
+}
+
+}  // namespace orvane::detail

@@ -1,0 +1,105 @@
+// The two tasks that carry a running JSON session (OpenAI, Qwen, Gemini), and the pieces a
+// service with tasks of its own (Doubao) reuses.
+//
+// Writer task: takes the chunks that send_audio queued, cuts them into frames of the tick
+// plan's size, turns each frame into one text message with the service's frame builder and
+// sends it; keeps the service fed with one silence frame per interval from the second empty
+// interval on; on the first tick after the run was marked closing (or once its channel is
+// closed and drained: the session was released or started again) sends the service's close
+// message and finishes. It also finishes when a send fails or when the reader has ended.
+// Having finished, it gives the service `close_linger` to end the session, then closes the
+// socket from this side. So no writer outlives its session, its socket or its reader.
+//
+// Reader task: reads the service's messages; the service's parser turns each (binary ones
+// read as text) into at most one event, which goes to the engine (waiting while the engine's
+// channel is full; dropped when the engine is gone). Every reader ends with exactly one last
+// event, unless the engine is gone: the parser's Error or Closed, or the end of the socket as
+// socket_end_event describes it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "orvane/core/channel.hpp"
+#include "orvane/core/json_reader.hpp"
+#include "orvane/core/net/ws_client.hpp"
+#include "orvane/providers/session.hpp"
+#include "pcm_writer.hpp"
+
+namespace orvane::detail {
+
+// Frame size and tick interval of a writer.
+struct TickPlan {
+    std::size_t frame_bytes = 3200;
+    std::chrono::milliseconds interval{100};
+
+    friend bool operator==(const TickPlan&, const TickPlan&) = default;
+};
+
+// Whether `text` contains "session.close" (case-sensitive).
+bool mentions_session_close(std::string_view text);
+
+// A close message naming "session.close" (OpenAI): 9600-byte frames every 200 ms (24 kHz);
+// any other (Qwen "session.finish", Gemini's empty one): 3200 bytes every 100 ms (16 kHz).
+TickPlan tick_plan_for(std::string_view close_text);
+
+// One PCM frame -> the text of one audio message.
+using FrameBuilder = std::function<std::string(std::span<const std::uint8_t> frame)>;
+// The text of one service message -> at most one event. For Audio events only the bytes
+// count: the reader stamps the rate and channel count.
+using MessageParser = std::function<std::optional<ProviderEvent>(std::string_view message)>;
+// Sees every message and what the parser made of it, before the event is delivered (the Qwen
+// latency probe).
+using MessageObserver = std::function<void(std::string_view message, const std::optional<ProviderEvent>& event)>;
+
+// What is particular to one service's running session.
+struct SessionTaskPlan {
+    // The service's close message, serialised once per start; may be empty (nothing is sent).
+    std::string close_text;
+    FrameBuilder frame_builder;
+    MessageParser parser;
+    // Stamped on the Audio events' chunks (mono).
+    std::uint32_t output_rate = 24000;
+    // Replaced by "<redacted>" in Error texts (the personal key, or the relay's access token),
+    // which also pass redact_secrets.
+    std::optional<std::string> secret;
+    MessageObserver observe;
+    std::chrono::milliseconds close_linger{10'000};
+};
+
+// Starts the writer and reader tasks of one run on `executor` (the executor the socket was
+// made on) and leaves them running; returns the sending end of the new writer channel
+// (capacity 128), which the caller attaches with PcmWriter::attach. The tasks hold only the
+// socket, the channel ends, the run's closing flag and the plan; never the session object.
+ChannelSender<AudioChunk> spawn_session_tasks(boost::asio::any_io_executor executor,
+                                              std::shared_ptr<net::WsClient> socket, ProviderEventSender events,
+                                              RunClosing closing, SessionTaskPlan plan);
+
+// The last event of a reader whose read failed with `error`: after mark_closing (`closing`)
+// any close, end of stream or close from this side is ProviderEvent::Closed; otherwise a close
+// frame gives Error(close_code_text(frame)), an end without close frame Error("翻译服务连接已中断"),
+// a close from this side Closed. Any other failure gives Error(`read_failure_text`).
+ProviderEvent socket_end_event(const net::NetError& error, bool closing,
+                               std::string_view read_failure_text = "socket read failed");
+
+// A service's error text as it may reach the engine: every occurrence of `secret` replaced by
+// "<redacted>", then redact_secrets.
+std::string redact_service_error(std::string_view text, const std::optional<std::string>& secret);
+
+// One complete JSON document (white space around it allowed, nesting depth below 128;
+// repeated keys allowed until read); none otherwise.
+std::optional<json::Document> json_parse_value(std::string_view text);
+
+// The text member "type" of a JSON object; none for anything else.
+std::optional<std::string> json_type_field(std::string_view text);
+
+}  // namespace orvane::detail

@@ -1,0 +1,152 @@
+// The session vocabulary and the pure helpers of the runtime: audio formats, tick plans, the
+// JSON helpers, text conversion, the proxy target of a WebSocket URL, the reader's last events.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "orvane/providers/session.hpp"
+#include "service_connect.hpp"
+#include "session_tasks.hpp"
+#include "utf8.hpp"
+
+namespace orvane::detail {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(SessionAudioFormat, IsFixedPerService) {
+    EXPECT_EQ(session_audio_format(ProviderKind::DoubaoAst), (SessionAudioFormat{milliseconds(80), 16000, 16000, 1}));
+    EXPECT_EQ(session_audio_format(ProviderKind::GeminiLiveTranslate),
+              (SessionAudioFormat{milliseconds(100), 16000, 24000, 1}));
+    EXPECT_EQ(session_audio_format(ProviderKind::OpenAiTranslate),
+              (SessionAudioFormat{milliseconds(200), 24000, 24000, 1}));
+    EXPECT_EQ(session_audio_format(ProviderKind::QwenLiveTranslate),
+              (SessionAudioFormat{milliseconds(100), 16000, 24000, 1}));
+}
+
+TEST(TickPlan, FollowsTheCloseMessage) {
+    EXPECT_EQ(tick_plan_for(R"({"type":"session.close"})"), (TickPlan{9600, milliseconds(200)}));
+    EXPECT_EQ(tick_plan_for(R"({"type":"session.finish"})"), (TickPlan{3200, milliseconds(100)}));
+    EXPECT_EQ(tick_plan_for(""), (TickPlan{3200, milliseconds(100)}));
+    EXPECT_TRUE(mentions_session_close("xx session.closed"));
+    EXPECT_FALSE(mentions_session_close("Session.Close"));
+}
+
+TEST(JsonHelpers, AcceptOneDocumentAndReadItsType) {
+    EXPECT_TRUE(json_parse_value(" {\"a\":[1,2]}\r\n\t"));
+    EXPECT_FALSE(json_parse_value("{\"a\":1} x"));
+    EXPECT_FALSE(json_parse_value("{\"a\":1}{}"));
+    EXPECT_FALSE(json_parse_value(""));
+    EXPECT_TRUE(json_parse_value(std::string(127, '[') + std::string(127, ']')));
+    EXPECT_FALSE(json_parse_value(std::string(128, '[') + std::string(128, ']')));
+
+    EXPECT_EQ(json_type_field(R"({"type":"session.created","x":1})"), "session.created");
+    EXPECT_EQ(json_type_field(R"({"type":5})"), std::nullopt);
+    EXPECT_EQ(json_type_field(R"(["type"])"), std::nullopt);
+    EXPECT_EQ(json_type_field(R"({"kind":"x"})"), std::nullopt);
+    EXPECT_EQ(json_type_field("not json"), std::nullopt);
+}
+
+TEST(Utf8, ChecksAndReplacesIllFormedSequences) {
+    EXPECT_TRUE(is_valid_utf8("plain \xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80"));
+    EXPECT_FALSE(is_valid_utf8("\xff"));
+    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));          // overlong
+    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));      // surrogate
+    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
+    EXPECT_FALSE(is_valid_utf8("\xe4\xbd"));          // cut short
+    EXPECT_EQ(to_utf8_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(to_utf8_lossy("\xe4\xbd" "x"), "\xef\xbf\xbd" "x");
+    EXPECT_EQ(to_utf8_lossy("{\"type\":\"x\"}"), "{\"type\":\"x\"}");
+}
+
+TEST(WebSocketProxyTarget, DerivesTheLookupAddressAndAuthority) {
+    struct Case {
+        std::string url;
+        std::string lookup;
+        std::string authority;
+    };
+    const Case cases[] = {
+        {"wss://svc.test/v1/x?model=m", "https://svc.test:443/", "svc.test:443"},
+        {"ws://svc.test/v1/x", "http://svc.test:80/", "svc.test:80"},
+        {"wss://svc.test:8443/", "https://svc.test:8443/", "svc.test:8443"},
+        {"wss://[2001:db8::1]/x", "https://[2001:db8::1]:443/", "[2001:db8::1]:443"},
+        {"wss://10.1.2.3:9000", "https://10.1.2.3:9000/", "10.1.2.3:9000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto target = websocket_proxy_target(c.url);
+        ASSERT_TRUE(target) << target.error().display();
+        EXPECT_EQ(target->lookup_uri, c.lookup);
+        EXPECT_EQ(target->authority, c.authority);
+    }
+    struct Bad {
+        std::string url;
+        std::string text;
+    };
+    const Bad bad[] = {
+        {"https://svc.test/", "unsupported WebSocket scheme"},
+        {"WSS://svc.test/", "unsupported WebSocket scheme"},
+        {"wss:///path", "missing WebSocket host"},
+        {"wss://", "missing WebSocket host"},
+        {"wss://bad host/", "invalid WebSocket host"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.url);
+        const auto target = websocket_proxy_target(b.url);
+        ASSERT_FALSE(target);
+        EXPECT_EQ(target.error(), protocol_error(b.text));
+    }
+}
+
+net::NetError read_error(net::NetErrorKind kind, std::uint16_t code = 0, std::string detail = {}) {
+    net::NetError error;
+    error.stage = net::NetStage::Read;
+    error.kind = kind;
+    error.close_code = code;
+    error.detail = std::move(detail);
+    return error;
+}
+
+TEST(SocketEndEvent, EndsEveryReaderWithOneLastEvent) {
+    using Kind = net::NetErrorKind;
+    struct Case {
+        const char* name;
+        net::NetError error;
+        bool closing;
+        ProviderEvent event;
+    };
+    const Case cases[] = {
+        {"close frame while running", read_error(Kind::PeerClosed, 1008, "INSUFFICIENT_BALANCE"), false,
+         ProviderEvent::error("余额不足，翻译已停止，请充值后重试")},
+        {"close frame after mark_closing", read_error(Kind::PeerClosed, 1008, "INSUFFICIENT_BALANCE"), true,
+         ProviderEvent::closed()},
+        {"close frame with another reason", read_error(Kind::PeerClosed, 1011, "boom"), false,
+         ProviderEvent::error("翻译服务连接已关闭（代码 1011）")},
+        {"close frame without payload", read_error(Kind::PeerClosed, 0), false,
+         ProviderEvent::error("翻译服务连接已中断")},
+        {"end of stream while running", read_error(Kind::EndOfStream), false,
+         ProviderEvent::error("翻译服务连接已中断")},
+        {"end of stream after mark_closing", read_error(Kind::EndOfStream), true, ProviderEvent::closed()},
+        {"closed from this side", read_error(Kind::Closed), false, ProviderEvent::closed()},
+        {"a failed read", read_error(Kind::Failed, 0, "Broken pipe"), false, ProviderEvent::error("socket read failed")},
+        {"a failed read after mark_closing", read_error(Kind::TooLarge), true,
+         ProviderEvent::error("socket read failed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(socket_end_event(c.error, c.closing), c.event) << socket_end_event(c.error, c.closing).describe();
+    }
+    EXPECT_EQ(socket_end_event(read_error(Kind::Failed), false, "doubao read failed"),
+              ProviderEvent::error("doubao read failed"));
+}
+
+TEST(RedactServiceError, RemovesTheSecretAndTheKnownMarkers) {
+    EXPECT_EQ(redact_service_error("invalid key sk-123 (sk-123)", std::string("sk-123")),
+              "invalid key <redacted> (<redacted>)");
+    EXPECT_EQ(redact_service_error("Authorization: Bearer tok-9 refused", std::nullopt),
+              "Authorization: Bearer <redacted> refused");
+    EXPECT_EQ(redact_service_error("nothing secret", std::string()), "nothing secret");
+}
+
+}  // namespace
+}  // namespace orvane::detail
