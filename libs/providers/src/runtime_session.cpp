@@ -53,6 +53,7 @@ boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> RuntimeSession::
 
 Status<EngineError> RuntimeSession::send_audio(AudioChunk chunk) {
     if (chunk.sample_rate != input_rate_) return fail(EngineError::sample_rate(chunk.sample_rate, input_rate_));
+    dialect_->observe_input(chunk);
     return writer_->push(std::move(chunk));
 }
 

@@ -73,6 +73,10 @@ public:
     // start task on the engine's executor. It never refers to the session object: everything
     // it needs is in `context` and in the dialect.
     virtual boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> start(StartContext context) const = 0;
+    // Sees every chunk send_audio accepted by its rate, just before it is queued (the Qwen
+    // latency probe). Runs on the caller of send_audio (the engine's translation task): must not
+    // wait, and must be safe beside a running start.
+    virtual void observe_input(const AudioChunk& chunk) const { (void)chunk; }
 };
 
 // The dialect the factory uses for `kind`, built from what that service reads of the keys

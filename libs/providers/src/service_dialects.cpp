@@ -1,6 +1,8 @@
 // The factory's choice of dialect per service.
 #include <fmt/format.h>
 
+#include "doubao_session.hpp"
+#include "json_dialects.hpp"
 #include "runtime_session.hpp"
 
 // GCC 12 reports Asio's coroutine frame allocation (its own operator new/delete pair) as a
@@ -31,7 +33,13 @@ public:
 
 std::shared_ptr<const ServiceDialect> make_service_dialect(ProviderKind kind, const ProviderKeys& keys,
                                                            const SessionOptions& options) {
-    (void)kind;
+    switch (kind) {
+        case ProviderKind::DoubaoAst: return make_doubao_dialect(options);
+        case ProviderKind::GeminiLiveTranslate: return make_gemini_dialect();
+        case ProviderKind::OpenAiTranslate: return make_openai_dialect();
+        case ProviderKind::QwenLiveTranslate: return make_qwen_dialect(keys, options);
+        default: break;
+    }
     (void)keys;
     (void)options;
     return std::make_shared<UnavailableDialect>();

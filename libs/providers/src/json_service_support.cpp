@@ -1,0 +1,72 @@
+#include "json_service_support.hpp"
+
+#include <charconv>
+
+#include "session_tasks.hpp"
+#include "utf8.hpp"
+
+namespace orvane::detail {
+
+std::optional<JsonMessage> parse_json_message(std::string_view text) {
+    auto document = json_parse_value(text);
+    if (!document) return std::nullopt;
+    auto object = document->root().object();
+    if (!object) return std::nullopt;
+    return JsonMessage{std::move(*document), *object};
+}
+
+std::optional<json::Node> json_member(const json::Object& object, std::string_view key) {
+    auto member = object.find(key);
+    if (!member) return std::nullopt;
+    return *member;
+}
+
+std::optional<std::string_view> json_text_member(const json::Object& object, std::string_view key) {
+    const auto member = json_member(object, key);
+    if (!member) return std::nullopt;
+    auto text = member->text_view();
+    if (!text) return std::nullopt;
+    return *text;
+}
+
+std::optional<json::Node> json_pointer(json::Node root, std::initializer_list<std::string_view> tokens) {
+    json::Node node = root;
+    for (const std::string_view token : tokens) {
+        if (node.value().is_array()) {
+            std::size_t index = 0;
+            const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), index);
+            if (token.empty() || ec != std::errc() || end != token.data() + token.size()) return std::nullopt;
+            // "01" names no element: only the shortest spelling of an index does.
+            if (token.size() > 1 && token.front() == '0') return std::nullopt;
+            if (index >= node.value().size()) return std::nullopt;
+            node = node.element(index);
+            continue;
+        }
+        const auto object = node.object();
+        if (!object) return std::nullopt;
+        const auto member = json_member(*object, token);
+        if (!member) return std::nullopt;
+        node = *member;
+    }
+    return node;
+}
+
+std::string frame_text(net::WsMessage message) {
+    if (message.is_text()) return std::move(message.data);
+    return to_utf8_lossy(message.data);
+}
+
+EngineError redact_engine_error(const EngineError& error, const std::optional<std::string>& secret) {
+    if (const auto* provider = error.get_if<EngineError::Provider>()) {
+        return EngineError::provider(redact_service_error(provider->text, secret));
+    }
+    if (const auto* input = error.get_if<EngineError::Input>()) {
+        return EngineError::input(redact_service_error(input->text, secret));
+    }
+    if (const auto* audio = error.get_if<EngineError::Audio>()) {
+        return EngineError::audio(redact_service_error(audio->text, secret));
+    }
+    return error;
+}
+
+}  // namespace orvane::detail

@@ -1,0 +1,46 @@
+// What the JSON services' messages, parsers and starts share: reading members of a service
+// message, the text of a handshake frame, and errors with the session's secret taken out.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orvane/api/engine_error.hpp"
+#include "orvane/core/json_reader.hpp"
+#include "orvane/core/net/ws_client.hpp"
+
+namespace orvane::detail {
+
+// A service message that is a JSON object, parsed once for all its lookups. The object view
+// borrows from the document, which stays in place however the message is moved.
+struct JsonMessage {
+    json::Document document;
+    json::Object object;
+};
+
+// `text` parsed by json_parse_value; none unless it is one JSON object.
+std::optional<JsonMessage> parse_json_message(std::string_view text);
+
+// The member `key`; none when absent or repeated in the message (a repeated key is read as
+// neither of its values).
+std::optional<json::Node> json_member(const json::Object& object, std::string_view key);
+
+// The member `key` when it is a text; the view borrows from the message.
+std::optional<std::string_view> json_text_member(const json::Object& object, std::string_view key);
+
+// The node a JSON pointer names, given as its reference tokens: a token of digits indexes an
+// array, any other token names an object member. None when a step is missing.
+std::optional<json::Node> json_pointer(json::Node root, std::initializer_list<std::string_view> tokens);
+
+// A handshake frame as text: text frames as they are, binary ones with ill-formed UTF-8
+// replaced.
+std::string frame_text(net::WsMessage message);
+
+// `error` with every occurrence of `secret` in its text replaced by "<redacted>" and the text
+// then passed through redact_secrets; the same alternative of EngineError. Errors without text
+// come back unchanged.
+EngineError redact_engine_error(const EngineError& error, const std::optional<std::string>& secret);
+
+}  // namespace orvane::detail

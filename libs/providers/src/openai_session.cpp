@@ -1,0 +1,99 @@
+#include "orvane/providers/openai_session.hpp"
+
+#include <algorithm>
+
+#include "json_service_support.hpp"
+#include "orvane/core/base64.hpp"
+#include "session_tasks.hpp"
+
+namespace orvane {
+
+namespace {
+
+constexpr std::string_view kEndpointPath = "/v1/realtime/translations?model=gpt-realtime-translate";
+
+std::optional<ProviderEvent> transcript_delta(const json::Object& message, bool translation) {
+    const auto delta = detail::json_text_member(message, "delta");
+    if (!delta || delta->empty()) return std::nullopt;
+    return ProviderEvent::transcript(std::string(*delta), translation, TranscriptPhase::Increment);
+}
+
+}  // namespace
+
+std::string openai_endpoint() {
+    std::string url = "wss://";
+    url.append(kOpenAiApiHost);
+    url.append(kEndpointPath);
+    return url;
+}
+
+bool is_openai_target_language(std::string_view code) {
+    return code.size() == 2 &&
+           std::find(kOpenAiTargetLanguages.begin(), kOpenAiTargetLanguages.end(), code) != kOpenAiTargetLanguages.end();
+}
+
+bool names_openai_conversation_model(std::string_view url) {
+    return url.find("gpt-realtime-2.1") != std::string_view::npos || url.find("gpt-live-1") != std::string_view::npos;
+}
+
+json::Value openai_session_update(std::string_view language) {
+    json::Value message;
+    message["type"] = "session.update";
+    message["session"]["audio"]["output"]["language"] = std::string(language);
+    return message;
+}
+
+json::Value openai_audio_append(std::string_view base64_audio) {
+    json::Value message;
+    message["audio"] = std::string(base64_audio);
+    message["type"] = "session.input_audio_buffer.append";
+    return message;
+}
+
+std::string openai_audio_frame(std::span<const std::uint8_t> pcm) {
+    // The same text as openai_audio_append(...).dump(): base64 needs no escaping.
+    static constexpr std::string_view kHead = R"({"audio":")";
+    static constexpr std::string_view kTail = R"(","type":"session.input_audio_buffer.append"})";
+    std::string text;
+    text.reserve(kHead.size() + base64_encoded_size(pcm.size()) + kTail.size());
+    text.append(kHead);
+    base64_encode_append(text, pcm);
+    text.append(kTail);
+    return text;
+}
+
+json::Value openai_session_close() {
+    json::Value message;
+    message["type"] = "session.close";
+    return message;
+}
+
+std::optional<std::string> openai_handshake_step(std::uint8_t& state, std::string_view text) {
+    const auto type = detail::json_type_field(text);
+    if (!type) return std::nullopt;
+    if (*type == "error") return std::string(text);
+    if (state == 0 && *type == "session.created") state = 1;
+    else if (state == 1 && *type == "session.updated") state = 2;
+    return std::nullopt;
+}
+
+std::optional<ProviderEvent> parse_openai_event(std::string_view text) {
+    const auto message = detail::parse_json_message(text);
+    if (!message) return std::nullopt;
+    const auto type = detail::json_text_member(message->object, "type");
+    if (!type) return std::nullopt;
+    if (*type == "error") return ProviderEvent::error(std::string(text));
+    if (*type == "session.closed") return ProviderEvent::closed();
+    if (*type == "session.output_audio.delta") {
+        std::vector<std::uint8_t> pcm;
+        if (const auto delta = detail::json_text_member(message->object, "delta")) {
+            if (auto decoded = base64_decode(*delta)) pcm = std::move(*decoded);
+        }
+        return ProviderEvent::audio(AudioChunk::from_bytes(std::move(pcm), 0, 1));
+    }
+    if (*type == "session.input_transcript.delta") return transcript_delta(message->object, false);
+    if (*type == "session.output_transcript.delta") return transcript_delta(message->object, true);
+    return std::nullopt;
+}
+
+}  // namespace orvane
