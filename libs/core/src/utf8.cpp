@@ -2,46 +2,83 @@
 
 namespace orvane::utf8 {
 
-char32_t decode_multibyte_at(std::string_view text, std::size_t& at) {
+namespace {
+
+// The length of the well-formed sequence at `at`, or 0 with `consumed` set to the number of
+// bytes that form the ill-formed part. The second byte's range rules out overlong forms (E0,
+// F0), surrogates (ED) and values above U+10FFFF (F4).
+std::size_t sequence_at(std::string_view text, std::size_t at, std::size_t& consumed) noexcept {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
     const unsigned char lead = bytes[at];
+    consumed = 1;
+    if (lead < 0x80) return 1;
     std::size_t length = 0;
-    char32_t value = 0;
-    // The second byte's range rules out overlong forms (E0, F0), surrogates (ED) and values
-    // above U+10FFFF (F4) before anything is decoded.
     unsigned char low = 0x80, high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
-        value = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        value = lead & 0x0F;
         if (lead == 0xE0) low = 0xA0;
         if (lead == 0xED) high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        value = lead & 0x07;
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (at + k >= text.size()) return 0;
+        const unsigned char next = bytes[at + k];
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+        consumed = k + 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+char32_t decode_multibyte_at(std::string_view text, std::size_t& at) {
+    std::size_t consumed = 0;
+    const std::size_t length = sequence_at(text, at, consumed);
+    if (length == 0) {
         ++at;
         return 0xFFFD;
     }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (at + k >= size) {
-            ++at;
-            return 0xFFFD;
-        }
-        const unsigned char next = bytes[at + k];
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
-            ++at;
-            return 0xFFFD;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
+    constexpr unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+    char32_t value = static_cast<unsigned char>(text[at]) & kLeadMask[length];
+    for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
     at += length;
     return value;
+}
+
+bool is_valid(std::string_view bytes) noexcept {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t consumed = 0;
+        const std::size_t length = sequence_at(bytes, at, consumed);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string to_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t consumed = 0;
+        const std::size_t length = sequence_at(bytes, at, consumed);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            at += consumed;
+        } else {
+            out.append(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    return out;
 }
 
 void append(std::string& out, char32_t c) {

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "session_tasks.hpp"
-#include "utf8.hpp"
+#include "orvane/core/utf8.hpp"
 
 namespace orvane::detail {
 
@@ -53,7 +53,7 @@ std::optional<json::Node> json_pointer(json::Node root, std::initializer_list<st
 
 std::string frame_text(net::WsMessage message) {
     if (message.is_text()) return std::move(message.data);
-    return to_utf8_lossy(message.data);
+    return utf8::to_lossy(message.data);
 }
 
 EngineError redact_engine_error(const EngineError& error, const std::optional<std::string>& secret) {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "orvane/providers/qwen_workspace.hpp"
-#include "utf8.hpp"
+#include "orvane/core/utf8.hpp"
 
 namespace orvane {
 
@@ -15,7 +15,7 @@ std::optional<std::string> first_set(const platform::Environment& environment,
                                      std::initializer_list<std::string_view> names) {
     for (const std::string_view name : names) {
         auto value = environment.get(name);
-        if (value && !value->empty() && detail::is_valid_utf8(*value)) return value;
+        if (value && !value->empty() && utf8::is_valid(*value)) return value;
     }
     return std::nullopt;
 }

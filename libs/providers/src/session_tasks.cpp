@@ -13,7 +13,7 @@
 #include "orvane/core/async.hpp"
 #include "orvane/core/once_cell.hpp"
 #include "orvane/core/select.hpp"
-#include "utf8.hpp"
+#include "orvane/core/utf8.hpp"
 
 // GCC 12 reports Asio's coroutine frame allocation (its own operator new/delete pair) as a
 // mismatch at the end of every awaitable function; the pair does match.
@@ -154,7 +154,7 @@ asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket,
             co_await deliver(events, socket_end_event(message.error(), closing.is_set()));
             co_return;
         }
-        const std::string text = message->is_text() ? std::move(message->data) : to_utf8_lossy(message->data);
+        const std::string text = message->is_text() ? std::move(message->data) : utf8::to_lossy(message->data);
         std::optional<ProviderEvent> event = parse(text);
         if (observe) observe(text, event);
         if (!event) continue;

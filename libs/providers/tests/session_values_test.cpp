@@ -7,7 +7,7 @@
 #include "orvane/providers/session.hpp"
 #include "service_connect.hpp"
 #include "session_tasks.hpp"
-#include "utf8.hpp"
+#include "orvane/core/utf8.hpp"
 
 namespace orvane::detail {
 namespace {
@@ -48,15 +48,15 @@ TEST(JsonHelpers, AcceptOneDocumentAndReadItsType) {
 }
 
 TEST(Utf8, ChecksAndReplacesIllFormedSequences) {
-    EXPECT_TRUE(is_valid_utf8("plain \xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80"));
-    EXPECT_FALSE(is_valid_utf8("\xff"));
-    EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));          // overlong
-    EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));      // surrogate
-    EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
-    EXPECT_FALSE(is_valid_utf8("\xe4\xbd"));          // cut short
-    EXPECT_EQ(to_utf8_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
-    EXPECT_EQ(to_utf8_lossy("\xe4\xbd" "x"), "\xef\xbf\xbd" "x");
-    EXPECT_EQ(to_utf8_lossy("{\"type\":\"x\"}"), "{\"type\":\"x\"}");
+    EXPECT_TRUE(utf8::is_valid("plain \xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80"));
+    EXPECT_FALSE(utf8::is_valid("\xff"));
+    EXPECT_FALSE(utf8::is_valid("\xc0\xaf"));          // overlong
+    EXPECT_FALSE(utf8::is_valid("\xed\xa0\x80"));      // surrogate
+    EXPECT_FALSE(utf8::is_valid("\xf4\x90\x80\x80"));  // above U+10FFFF
+    EXPECT_FALSE(utf8::is_valid("\xe4\xbd"));          // cut short
+    EXPECT_EQ(utf8::to_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(utf8::to_lossy("\xe4\xbd" "x"), "\xef\xbf\xbd" "x");
+    EXPECT_EQ(utf8::to_lossy("{\"type\":\"x\"}"), "{\"type\":\"x\"}");
 }
 
 TEST(WebSocketProxyTarget, DerivesTheLookupAddressAndAuthority) {

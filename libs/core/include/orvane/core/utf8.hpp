@@ -30,4 +30,10 @@ inline char32_t decode_at(std::string_view text, std::size_t& at) {
 // Appends the UTF-8 form of a Unicode scalar value.
 void append(std::string& out, char32_t c);
 
+bool is_valid(std::string_view bytes) noexcept;
+
+// The bytes as text, each ill-formed sequence (its longest prefix that could have started a
+// valid one, at least one byte) replaced by U+FFFD.
+std::string to_lossy(std::string_view bytes);
+
 }  // namespace orvane::utf8
