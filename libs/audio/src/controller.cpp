@@ -234,14 +234,15 @@ Result<AudioController, AudioError> AudioController::spawn_with(BackendFactory f
 
 Result<StreamHandle, AudioError> AudioController::open_stream(DeviceSelector selector, StreamDirection direction,
                                                               CaptureConsumer consumer,
-                                                              std::shared_ptr<PlaybackQueue> queue) {
+                                                              std::shared_ptr<PlaybackQueue> queue,
+                                                              std::shared_ptr<SpeakMonitor> monitor) {
     using audio_detail::OpenedStream;
     auto opened = audio_detail::request<OpenedStream>(
         *core_,
-        [selector = std::move(selector), direction, consumer = std::move(consumer),
-         queue = std::move(queue)](ControllerState& state) mutable -> Reply<OpenedStream> {
+        [selector = std::move(selector), direction, consumer = std::move(consumer), queue = std::move(queue),
+         monitor = std::move(monitor)](ControllerState& state) mutable -> Reply<OpenedStream> {
             return audio_detail::run_open_stream_command(state, selector, direction, std::move(consumer),
-                                                         std::move(queue));
+                                                         std::move(queue), std::move(monitor));
         },
         // A requester that gave up holds no handle that could ever close this stream.
         [](ControllerState& state, const Reply<OpenedStream>& reply) {
@@ -255,6 +256,12 @@ Result<StreamHandle, AudioError> AudioController::open_stream(DeviceSelector sel
 Result<StreamHandle, AudioError> AudioController::open_output_stream_default(DeviceSelector selector,
                                                                             std::shared_ptr<PlaybackQueue> queue) {
     return open_stream(std::move(selector), StreamDirection::Output, {}, std::move(queue));
+}
+
+Result<StreamHandle, AudioError> AudioController::open_output_stream_with(DeviceSelector selector,
+                                                                         std::shared_ptr<PlaybackQueue> queue,
+                                                                         std::shared_ptr<SpeakMonitor> monitor) {
+    return open_stream(std::move(selector), StreamDirection::Output, {}, std::move(queue), std::move(monitor));
 }
 
 Result<StreamHandle, AudioError> AudioController::open_capture_stream(DeviceSelector selector,

@@ -8,6 +8,7 @@
 #include "controller_state.hpp"
 #include "devices.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/core/panic.hpp"
 #include "stream_callbacks.hpp"
 
 namespace orvane::audio_detail {
@@ -43,7 +44,8 @@ std::uint32_t stream_latency_frames(AudioBackend& backend, const StreamParams& p
 
 OpenStream::OpenStream(std::unique_ptr<StreamCallbacks> callbacks, std::unique_ptr<BackendStream> stream,
                        const AudioDevice& device, std::shared_ptr<StreamStatus> status,
-                       std::optional<CaptureWorker> capture, std::shared_ptr<PlaybackQueue> queue)
+                       std::optional<CaptureWorker> capture, std::shared_ptr<PlaybackQueue> queue,
+                       std::shared_ptr<SpeakMonitor> monitor)
     : callbacks_(std::move(callbacks)),
       stream_(std::move(stream)),
       device_id_(device.id),
@@ -54,7 +56,8 @@ OpenStream::OpenStream(std::unique_ptr<StreamCallbacks> callbacks, std::unique_p
       is_default_(device.is_default),
       status_(std::move(status)),
       capture_(std::move(capture)),
-      queue_(std::move(queue)) {}
+      queue_(std::move(queue)),
+      monitor_(std::move(monitor)) {}
 
 Status<AudioError> OpenStream::start() {
     if (!stream_) return fail(AudioError{"stream closed"});
@@ -83,6 +86,15 @@ Result<std::uint32_t, AudioError> OpenStream::output_latency() {
 }
 
 void OpenStream::close() {
+    if (monitor_) {
+        try {
+            monitor_->apply_enabled(false);
+        } catch (const Panic&) {
+            // A poisoned "monitor control" lock must not take the controller down in the
+            // middle of a close (or terminate it from a destructor): output ready is already
+            // clear, so the mix is silent whatever the monitor holds.
+        }
+    }
     // The writer stops first, so the input callback stops filling the ring at once.
     if (capture_) capture_->live_flag()->store(false, std::memory_order_release);
     if (stream_) {
@@ -93,14 +105,18 @@ void OpenStream::close() {
     // The callbacks may only go once the library can no longer call them.
     callbacks_.reset();
     if (capture_) capture_->stop();
+    if (queue_) queue_->unlink_output_stream(status_.get());
+    if (monitor_) monitor_->queue()->unlink_output_stream(status_.get());
     queue_.reset();
+    monitor_.reset();
 }
 
 Result<std::unique_ptr<OpenStream>, AudioError> open_stream_of_kind(AudioBackend& backend, const void* handle,
                                                                     const AudioDevice& device,
                                                                     std::shared_ptr<StreamStatus> status,
                                                                     std::optional<CaptureWorker> capture,
-                                                                    std::shared_ptr<PlaybackQueue> queue) {
+                                                                    std::shared_ptr<PlaybackQueue> queue,
+                                                                    std::shared_ptr<SpeakMonitor> monitor) {
     const StreamParams params{device.rate, device.channels, layout_for(device.channels)};
     const std::uint32_t latency = stream_latency_frames(backend, params);
     const bool diagnostics = audio_diagnostics_enabled();
@@ -108,8 +124,11 @@ Result<std::unique_ptr<OpenStream>, AudioError> open_stream_of_kind(AudioBackend
     std::unique_ptr<StreamCallbacks> callbacks;
     if (device.direction == StreamDirection::Output) {
         if (!queue) return fail(AudioError{"output queue missing"});
-        callbacks = std::make_unique<OutputCallbacks>(status, queue, diagnostics, device.channels);
+        std::optional<MonitorMix> mix;
+        if (monitor) mix.emplace(monitor, device.rate, device.channels);
+        callbacks = std::make_unique<OutputCallbacks>(status, queue, diagnostics, device.channels, std::move(mix));
     } else {
+        monitor.reset();
         std::optional<CaptureWriter> writer = capture ? capture->take_writer() : std::nullopt;
         if (!writer) return fail(AudioError{"capture writer missing"});
         callbacks = std::make_unique<InputCallbacks>(status, std::move(*writer), capture->live_flag(), diagnostics,
@@ -123,12 +142,14 @@ Result<std::unique_ptr<OpenStream>, AudioError> open_stream_of_kind(AudioBackend
     }
     if (backend.backend_id() == kDeviceChangeBackend) (void)(*stream)->register_device_changed();
     return std::make_unique<OpenStream>(std::move(callbacks), std::move(*stream), device, std::move(status),
-                                        std::move(capture), std::move(queue));
+                                        std::move(capture), std::move(queue), std::move(monitor));
 }
 
 Result<OpenedStream, AudioError> run_open_stream_command(ControllerState& state, const DeviceSelector& selector,
                                                          StreamDirection direction, CaptureConsumer consumer,
-                                                         std::shared_ptr<PlaybackQueue> queue) {
+                                                         std::shared_ptr<PlaybackQueue> queue,
+                                                         std::shared_ptr<SpeakMonitor> monitor) {
+    if (direction != StreamDirection::Output) monitor.reset();
     ResolvedDevice resolved = ORVANE_TRY(resolve_device(state, selector, direction));
     auto status = std::make_shared<StreamStatus>();
 
@@ -144,16 +165,24 @@ Result<OpenedStream, AudioError> run_open_stream_command(ControllerState& state,
                                            resolved.channels)});
     }
     auto opened = open_stream_of_kind(*state.backend, resolved.handle, resolved.device, status, std::move(capture),
-                                      queue);
+                                      queue, monitor);
     resolved.collection.reset();
     if (!opened) return fail(std::move(opened).error());
     std::unique_ptr<OpenStream> stream = std::move(*opened);
 
-    if (queue) queue->configure_output(resolved.rate, resolved.channels);
+    if (queue) {
+        queue->configure_output(resolved.rate, resolved.channels);
+        queue->link_output_stream(status);
+    }
+    if (monitor) {
+        monitor->attach_output(resolved.rate, resolved.channels);
+        monitor->queue()->link_output_stream(status);
+    }
     if (auto started = stream->start(); !started) {
         stream->close();
         return fail(std::move(started).error());
     }
+    if (monitor) monitor->apply_enabled(true);
     if (state.last_id == std::numeric_limits<std::uint64_t>::max()) {
         stream->close();
         return fail(AudioError{"audio stream id exhausted"});

@@ -9,6 +9,7 @@
 
 #include "orvane/audio/backend.hpp"
 #include "orvane/audio/playback_queue.hpp"
+#include "orvane/audio/speak_monitor.hpp"
 #include "orvane/audio/types.hpp"
 #include "orvane/capture/capture_pipeline.hpp"
 #include "orvane/core/result.hpp"
@@ -33,7 +34,7 @@ class OpenStream {
 public:
     OpenStream(std::unique_ptr<StreamCallbacks> callbacks, std::unique_ptr<BackendStream> stream,
                const AudioDevice& device, std::shared_ptr<StreamStatus> status, std::optional<CaptureWorker> capture,
-               std::shared_ptr<PlaybackQueue> queue);
+               std::shared_ptr<PlaybackQueue> queue, std::shared_ptr<SpeakMonitor> monitor = nullptr);
     OpenStream(const OpenStream&) = delete;
     OpenStream& operator=(const OpenStream&) = delete;
     ~OpenStream() { close(); }
@@ -45,8 +46,9 @@ public:
     std::string diagnostics_fields() const;
     // "output latency unavailable", or "stream closed" after close().
     Result<std::uint32_t, AudioError> output_latency();
-    // Stops the capture's writer first, then stops and destroys the library stream, then
-    // joins the capture worker. Idempotent.
+    // Takes the speak monitor off the air (output ready cleared, then flushed) and stops the
+    // capture's writer first, then stops and destroys the library stream, joins the capture
+    // worker and unlinks the queues from the stream. Idempotent.
     void close();
 
     // The capture pipeline's counters; none for an output stream.
@@ -64,16 +66,19 @@ private:
     std::shared_ptr<StreamStatus> status_;
     std::optional<CaptureWorker> capture_;
     std::shared_ptr<PlaybackQueue> queue_;
+    std::shared_ptr<SpeakMonitor> monitor_;
 };
 
 // Builds the library stream for `device` (channels must be a stream kind) with the
 // program's callbacks. An output needs a queue ("output queue missing"), an input a capture
-// worker ("capture writer missing"); the worker is stopped when this fails.
+// worker ("capture writer missing"); the worker is stopped when this fails. An output with a
+// monitor mixes it in; an input ignores the monitor.
 Result<std::unique_ptr<OpenStream>, AudioError> open_stream_of_kind(AudioBackend& backend, const void* handle,
                                                                     const AudioDevice& device,
                                                                     std::shared_ptr<StreamStatus> status,
                                                                     std::optional<CaptureWorker> capture,
-                                                                    std::shared_ptr<PlaybackQueue> queue);
+                                                                    std::shared_ptr<PlaybackQueue> queue,
+                                                                    std::shared_ptr<SpeakMonitor> monitor = nullptr);
 
 // What the requester turns into a StreamHandle.
 struct OpenedStream {
@@ -85,10 +90,13 @@ struct OpenedStream {
     std::shared_ptr<CaptureStats> capture_stats;
 };
 
-// The whole open on the controller thread: resolve, build, start, register, log. Every
-// failure leaves nothing behind (no table entry, worker or library stream).
+// The whole open on the controller thread: resolve, build, attach the queue (and the monitor
+// of an output), start, register, log. Every failure leaves nothing behind (no table entry,
+// worker or library stream); the queue and the monitor keep the format attached before the
+// start.
 Result<OpenedStream, AudioError> run_open_stream_command(ControllerState& state, const DeviceSelector& selector,
                                                          StreamDirection direction, CaptureConsumer consumer,
-                                                         std::shared_ptr<PlaybackQueue> queue);
+                                                         std::shared_ptr<PlaybackQueue> queue,
+                                                         std::shared_ptr<SpeakMonitor> monitor = nullptr);
 
 }  // namespace orvane::audio_detail

@@ -324,6 +324,26 @@ std::optional<std::uint64_t> PlaybackQueue::queued_ms() const {
 
 bool PlaybackQueue::is_drained() const { return queued_samples() == 0; }
 
+void PlaybackQueue::link_output_stream(std::shared_ptr<const StreamStatus> status) {
+    std::lock_guard lock(link_mutex_);
+    linked_stream_ = std::move(status);
+    linked_stream_closed_ = false;
+}
+
+void PlaybackQueue::unlink_output_stream(const StreamStatus* status) {
+    std::lock_guard lock(link_mutex_);
+    if (!linked_stream_ || linked_stream_.get() != status) return;
+    linked_stream_.reset();
+    linked_stream_closed_ = true;
+}
+
+bool PlaybackQueue::output_ended() const {
+    if (output_rate_.load(std::memory_order_acquire) == 0) return true;
+    std::lock_guard lock(link_mutex_);
+    if (linked_stream_closed_) return true;
+    return linked_stream_ && is_final_state(linked_stream_->state.load(std::memory_order_acquire));
+}
+
 void PlaybackQueue::set_volume_percent(std::uint32_t percent) {
     volume_percent_.store(std::min<std::uint32_t>(percent, 100), std::memory_order_release);
 }

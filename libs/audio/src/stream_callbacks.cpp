@@ -64,6 +64,8 @@ long OutputCallbacks::on_data(const float*, float* output, long frames) noexcept
         std::fill_n(output, count, 0.0f);
     } else {
         taken = queue_->read_frames(output, count, channels_);
+        // Mixed whether or not the queue supplied anything.
+        if (monitor_mix_) monitor_mix_->mix(output, n);
     }
     status.requested_frames.fetch_add(n, std::memory_order_relaxed);
     status.played_frames.fetch_add(taken, std::memory_order_relaxed);

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "orvane/audio/backend.hpp"
 #include "orvane/audio/playback_queue.hpp"
 #include "orvane/audio/types.hpp"
 #include "orvane/capture/capture_pipeline.hpp"
+#include "monitor_mix.hpp"
 
 namespace orvane::audio_detail {
 
@@ -43,18 +45,21 @@ private:
     std::chrono::steady_clock::time_point start_{};
 };
 
-// An output stream of `channels` channels playing its PlaybackQueue.
+// An output stream of `channels` channels playing its PlaybackQueue, with the speak monitor
+// mixed in when it carries one.
 class OutputCallbacks final : public StreamCallbacks, private StreamStateRules {
 public:
     OutputCallbacks(std::shared_ptr<StreamStatus> status, std::shared_ptr<PlaybackQueue> queue, bool diagnostics,
-                    std::size_t channels)
+                    std::size_t channels, std::optional<MonitorMix> monitor_mix = std::nullopt)
         : StreamStateRules(std::move(status), nullptr),
           queue_(std::move(queue)),
           diagnostics_(diagnostics),
-          channels_(channels) {}
+          channels_(channels),
+          monitor_mix_(std::move(monitor_mix)) {}
 
-    // Fills all frames x channels floats: from the queue, or silence once the stream has
-    // ended. Always returns `frames`, so the library never drains an output on its own.
+    // Fills all frames x channels floats: from the queue plus the monitor, or silence once the
+    // stream has ended. Always returns `frames`, so the library never drains an output on its
+    // own.
     long on_data(const float* input, float* output, long frames) noexcept override;
     void on_state(BackendStreamState state) noexcept override { StreamStateRules::on_state(state); }
     void on_device_changed() noexcept override { StreamStateRules::on_device_changed(); }
@@ -63,6 +68,7 @@ private:
     std::shared_ptr<PlaybackQueue> queue_;
     bool diagnostics_;
     std::size_t channels_;
+    std::optional<MonitorMix> monitor_mix_;
 };
 
 // A capture stream of `channels` channels feeding its capture pipeline.

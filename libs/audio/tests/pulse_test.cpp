@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "audio_test_support.hpp"
+#include "orvane/audio/audition.hpp"
+#include "orvane/audio/voice_recording.hpp"
 
 extern char** environ;
 
@@ -257,6 +259,118 @@ TEST_F(PulseAudioStreams, ASeventeenChannelSinkIsRefused) {
     auto capture = controller->open_capture_stream(DeviceSelector::id(sink.monitor()), [](CaptureSink) {});
     ASSERT_FALSE(capture);
     EXPECT_EQ(capture.error().display(), "unsupported client channel count 17; refusing to reinterpret audio");
+}
+
+// The voice recorder on a monitor: 2 s of tone played by paplay become a 24 kHz mono sample
+// whose loud part lasts 2 s at the tone's level.
+TEST_F(PulseAudioStreams, RecordingAMonitorFedByPaplayGivesA24KilohertzReference) {
+    const std::string path = "/tmp/orvane-audio-voice-" + std::to_string(::getpid()) + ".f32";
+    {
+        const auto samples = tone(440.0, 0.5f, 96000, 2);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    }
+    PrivateSink sink;
+    ASSERT_TRUE(sink.loaded()) << "pactl load-module failed";
+    auto recording = VoiceRecording::start(*controller, DeviceSelector::id(sink.monitor()));
+    ASSERT_TRUE(recording) << reference_audio_error_name(recording.error());
+    ASSERT_TRUE(wait_until([&] { return recording->progress().elapsed_ms >= 100; })) << "the stream runs";
+
+    const Command played = run({"paplay", "--raw", "--format=float32le", "--rate=48000", "--channels=2",
+                                "--device=" + sink.name(), path});
+    std::remove(path.c_str());
+    ASSERT_EQ(played.status, 0) << "paplay failed";
+    // Until the tone is over and some silence followed it.
+    bool heard = false;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const RecordingProgress p = recording->progress();
+            heard = heard || p.level > 0.4f;
+            return heard && p.level < 0.01f;
+        },
+        10s));
+    const std::uint64_t elapsed = recording->progress().elapsed_ms;
+    EXPECT_EQ(recording->progress().status, kReferenceAudioHealthy);
+
+    auto audio = std::move(*recording).finish();
+    ASSERT_TRUE(audio) << reference_audio_error_name(audio.error());
+    EXPECT_EQ(audio->sample_rate(), 24000u);
+    EXPECT_EQ(audio->sample_count() % 480, 0u) << "whole 20 ms blocks, converted exactly";
+    EXPECT_GE(audio->sample_count(), elapsed * 24);
+    EXPECT_LE(audio->sample_count(), (elapsed + 1000) * 24);
+    // The tone's abrupt end rings a little above its amplitude once band-limited.
+    EXPECT_GE(audio->peak(), 0.49f);
+    EXPECT_LE(audio->peak(), 0.56f);
+
+    const std::vector<std::int16_t> pcm = audio->samples();
+    const auto loud = [](std::int16_t s) { return std::abs(static_cast<int>(s)) > 3000; };
+    const auto first = std::find_if(pcm.begin(), pcm.end(), loud);
+    const auto last = std::find_if(pcm.rbegin(), pcm.rend(), loud);
+    ASSERT_NE(first, pcm.end());
+    const auto span = static_cast<std::size_t>(std::distance(first, last.base()));
+    RecordProperty("loud_samples", std::to_string(span));
+    // The server may lose a few milliseconds when a new stream joins the sink.
+    EXPECT_NEAR(static_cast<double>(span), 48000.0, 480.0) << "2 s at 24 kHz";
+    std::vector<float> middle;
+    for (auto it = first + 2400; it < last.base() - 2400; ++it) middle.push_back(static_cast<float>(*it) / 32768.0f);
+    const float level = rms(middle);
+    RecordProperty("measured_rms", std::to_string(level));
+    EXPECT_NEAR(level, 0.5f / std::numbers::sqrt2_v<float>, 0.01f);
+    EXPECT_EQ(audio->clipped_samples(), 0u);
+}
+
+// The audition of a 24 kHz WAV through a 48 kHz null sink: its monitor carries one second of
+// the tone at the file's level.
+TEST_F(PulseAudioStreams, AnAuditionPlaysAWavThatTheSinksMonitorCarries) {
+    constexpr float kAmplitude = 0.4f;
+    const std::string path = "/tmp/orvane-audio-audition-" + std::to_string(::getpid()) + ".wav";
+    {
+        std::vector<std::int16_t> pcm(24000);
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+            pcm[i] = static_cast<std::int16_t>(
+                32767.0 * kAmplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 24000.0));
+        }
+        auto image = encode_wav_mono16(24000, pcm);
+        ASSERT_TRUE(image);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image->bytes().data()), static_cast<std::streamsize>(image->bytes().size()));
+    }
+    auto reference = read_reference_audio_file(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(reference) << reference_audio_error_name(reference.error());
+    EXPECT_EQ(reference->duration_ms(), 1000u);
+
+    PrivateSink sink;
+    ASSERT_TRUE(sink.loaded()) << "pactl load-module failed";
+    Recording recording;
+    auto recorder = controller->open_capture_stream(DeviceSelector::id(sink.monitor()), recording.consumer());
+    ASSERT_TRUE(recorder) << recorder.error().display();
+    auto queue = PlaybackQueue::create(48000 * 4);
+    auto output = controller->open_output_stream_default(DeviceSelector::id(sink.name()), queue);
+    ASSERT_TRUE(output) << output.error().display();
+
+    auto player = audition_state_new(std::make_shared<const ReferenceAudio>(std::move(*reference)), output->rate());
+    ASSERT_TRUE(player);
+    AuditionFeed step;
+    for (int i = 0; i < 100000 && !step.complete; ++i) {
+        step = player->feed(*queue);
+        if (step.code == AuditionFeed::kNothingQueued && !step.complete) {
+            ASSERT_TRUE(wait_until([&] { return queue->queued_samples() < queue->capacity(); }));
+        }
+    }
+    ASSERT_TRUE(step.complete);
+    EXPECT_NE(step.code, AuditionFeed::kFailed);
+    EXPECT_EQ(player->queued_total(), 48000u) << "one second at the output's rate";
+
+    ASSERT_TRUE(wait_until([&] { return queue->is_drained(); }, 15s));
+    ASSERT_TRUE(wait_until([&] { return recording.loud_block_levels(0.05f).size() >= 45; }, 10s));
+    const std::vector<float> levels = recording.loud_block_levels(0.05f);
+    RecordProperty("loud_blocks", std::to_string(levels.size()));
+    EXPECT_LE(levels.size(), 52u) << "about fifty 20 ms blocks";
+    const float measured = median(levels);
+    RecordProperty("measured_rms", std::to_string(measured));
+    EXPECT_NEAR(measured, kAmplitude / std::numbers::sqrt2_v<float>, 0.01f);
+    EXPECT_EQ(recorder->capture_stats()->dropped_frames.load(), 0u);
 }
 
 }  // namespace

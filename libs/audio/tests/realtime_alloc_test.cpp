@@ -6,6 +6,7 @@
 #include <new>
 
 #include "audio_test_support.hpp"
+#include "orvane/audio/speak_monitor.hpp"
 
 namespace {
 
@@ -117,6 +118,28 @@ TEST_F(RealtimeCallbacks, OutputAndInputCallbacksNeverAllocate) {
     EXPECT_EQ(n, 0u);
     EXPECT_GT(stereo->status()->played_frames.load(), 0u);
     EXPECT_GT(many->capture_stats()->dropped_frames.load(), 0u) << "the dropping path ran";
+}
+
+TEST_F(RealtimeCallbacks, TheSpeakMonitorMixNeverAllocates) {
+    auto monitor = SpeakMonitor::create(std::make_shared<std::atomic<std::uint64_t>>(0), true, 80);
+    auto queue = PlaybackQueue::create(48000 * 4);
+    auto stream = controller->open_output_stream_with(DeviceSelector::id("speakers"), queue, monitor);
+    ASSERT_TRUE(stream) << stream.error().display();
+    auto library = audio->last_stream();
+    queue->set_fill_limit(0);
+    monitor->queue()->set_fill_limit(0);
+    queue->push(std::vector<float>(48000, 0.7f));  // loud enough to reach the limiter's knee
+    monitor->queue()->push(std::vector<float>(48000, 0.6f));
+    std::vector<float> out(2 * 3000);
+    const std::size_t n = allocations_in([&] {
+        for (int i = 0; i < 40; ++i) library->render(out);  // mixing, then the monitor runs dry
+        monitor->set_volume(30);                             // a glide
+        library->render(out);
+        monitor->set_volume(0);  // idle again
+        library->render(out);
+    });
+    EXPECT_EQ(n, 0u);
+    EXPECT_GT(monitor->queue()->played(), 0u) << "the mix ran";
 }
 
 TEST_F(RealtimeCallbacks, AQueueReadDuringAReconfigurationDoesNotAllocate) {

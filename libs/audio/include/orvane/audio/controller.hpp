@@ -11,11 +11,14 @@
 #include "orvane/audio/playback_queue.hpp"
 #include "orvane/audio/types.hpp"
 #include "orvane/capture/capture_pipeline.hpp"
+#include "orvane/core/guarded.hpp"
 #include "orvane/core/result.hpp"
 
 namespace orvane {
 
 class StreamHandle;
+class SpeakMonitor;
+class RecordingState;
 
 namespace audio_detail {
 struct ControllerCore;
@@ -43,13 +46,28 @@ public:
     // Opens and starts a stream on the device the selector names. An input stream needs a
     // consumer, which receives the stream's 20 ms blocks on its "orvane-capture" thread; an
     // output stream needs a queue, which it plays from and which is configured to the opened
-    // format. Error texts are those of device resolution and stream opening.
+    // format. An output stream given a speak monitor mixes it in: the monitor is attached to
+    // the opened format and marked output ready once the stream has started, and taken off
+    // the air again when the stream closes (an input stream ignores the monitor). Error texts
+    // are those of device resolution and stream opening.
     Result<StreamHandle, AudioError> open_stream(DeviceSelector selector, StreamDirection direction,
-                                                 CaptureConsumer consumer, std::shared_ptr<PlaybackQueue> queue);
+                                                 CaptureConsumer consumer, std::shared_ptr<PlaybackQueue> queue,
+                                                 std::shared_ptr<SpeakMonitor> monitor = nullptr);
 
     // An output stream playing `queue`.
     Result<StreamHandle, AudioError> open_output_stream_default(DeviceSelector selector,
                                                                 std::shared_ptr<PlaybackQueue> queue);
+
+    // An output stream playing `queue` with the speak monitor mixed in.
+    Result<StreamHandle, AudioError> open_output_stream_with(DeviceSelector selector,
+                                                             std::shared_ptr<PlaybackQueue> queue,
+                                                             std::shared_ptr<SpeakMonitor> monitor);
+
+    // An input stream whose consumer appends every live block (samples, channels, rate) to
+    // the voice recording while holding the recording's lock; blocks that are no longer live
+    // are ignored. Defined with the voice recording.
+    Result<StreamHandle, AudioError> open_recording_capture_stream(DeviceSelector selector,
+                                                                   std::shared_ptr<Guarded<RecordingState>> recording);
 
     // An input stream delivering its blocks to `consumer`.
     Result<StreamHandle, AudioError> open_capture_stream(DeviceSelector selector, CaptureConsumer consumer);

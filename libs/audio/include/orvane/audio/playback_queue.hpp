@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "orvane/audio/types.hpp"
 #include "orvane/capture/spsc_ring.hpp"
 
 namespace orvane {
@@ -85,6 +86,19 @@ public:
     // True when nothing queued is left to play. Lock-free.
     bool is_drained() const;
 
+    // The output stream that reads the queue, as far as waiting producers need to know it.
+    // Stream opening links the stream's status (replacing an earlier link); the stream's close
+    // unlinks it, but only while it is still the linked one, so a replacement stream opened
+    // before the old one closed keeps its link. Any thread; not real-time safe.
+    void link_output_stream(std::shared_ptr<const StreamStatus> status);
+    void unlink_output_stream(const StreamStatus* status);
+
+    // True when no reader can be expected any more: the queue is detached (or was never
+    // attached), or its linked stream has reached a final state or been closed. A queue
+    // attached without a stream (configure_output alone) never counts as ended. A producer
+    // waiting for room gives up on this. Any thread; not real-time safe.
+    bool output_ended() const;
+
     // Stores min(percent, 100); applied linearly (percent / 100) when the output reads.
     void set_volume_percent(std::uint32_t percent);
 
@@ -139,6 +153,11 @@ private:
     // Written under the producer lock; atomics so queued_ms can read them without it.
     std::atomic<std::uint32_t> output_rate_{0};
     std::atomic<std::uint16_t> output_channels_{0};
+
+    // The reading stream's link; a lock of its own, taken by nothing else.
+    mutable std::mutex link_mutex_;
+    std::shared_ptr<const StreamStatus> linked_stream_;
+    bool linked_stream_closed_ = false;
 };
 
 }  // namespace orvane
