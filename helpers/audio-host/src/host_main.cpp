@@ -1,0 +1,25 @@
+#include "host_main.hpp"
+
+#include "process_checks.hpp"
+
+namespace orvane::audio_host {
+
+namespace {
+
+Status<HostFailure> run_command(const HostCommand& command, HostServices& services) {
+    if (std::holds_alternative<ListCommand>(command)) return list_process_rows(services.processes, services.streams);
+    return run_process_loopback_capture(std::get<CaptureCommand>(command), services);
+}
+
+}  // namespace
+
+int host_main(std::span<const std::string> args, HostServices& services) {
+    auto command = parse_host_arguments(args);
+    Status<HostFailure> outcome =
+        command ? run_command(*command, services) : Status<HostFailure>(fail(command.error()));
+    if (outcome) return 0;
+    services.streams.write_err_line(error_event_line(outcome.error().message));
+    return 1;
+}
+
+}  // namespace orvane::audio_host

@@ -1,0 +1,27 @@
+// orvane-audio-host: lists the processes that play audio, or captures what one process tree
+// plays and writes it to standard output as mono 16-bit PCM at 48 kHz.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host_main.hpp"
+#include "orvane/core/thread.hpp"
+#include "stop_signals.hpp"
+
+int main(int argc, char** argv) {
+    using namespace orvane;
+    audio_host::ignore_broken_pipe();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+
+    platform::SystemProcessInfo processes;
+    platform::PulseProcessLoopback loopback(processes);
+    audio_host::HostStreams streams(STDOUT_FILENO, STDERR_FILENO);
+    audio_host::HostServices services{processes, loopback, streams, audio_host::console_stop_requested(),
+                                      &audio_host::install_console_stop_handler};
+    int code = 0;
+    // An internal fault is logged by run_catching_panic; its exit code is not part of the
+    // protocol, only distinct from both of the protocol's.
+    if (!run_catching_panic([&] { code = audio_host::host_main(args, services); })) return 101;
+    return code;
+}

@@ -1,0 +1,212 @@
+// The built program against the test PulseAudio daemon: the process list, a capture of one
+// player's tone, and every way a capture ends.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "host_test_support.hpp"
+#include "orvane/platform/process_info.hpp"
+
+namespace orvane::audio_host {
+namespace {
+
+using namespace test;
+
+constexpr std::size_t kBlockBytes = 1920;
+
+class AudioHostWithServer : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!pulse_available()) GTEST_SKIP() << "needs the test PulseAudio daemon (PULSE_SERVER unset)";
+    }
+    void TearDown() override {
+        for (const auto& file : files_) std::filesystem::remove(file);
+    }
+
+    std::string tone(double frequency, double amplitude) {
+        const auto path =
+            std::filesystem::temp_directory_path() / fmt::format("orvane-host-{}-{}.wav", ::getpid(), files_.size());
+        platform::test::write_tone_wav(path, frequency, amplitude, 60.0);
+        files_.push_back(path);
+        return path.string();
+    }
+
+    // The listing, once it has a row for `pid`.
+    std::optional<std::string> listing_with(pid_t pid) {
+        std::optional<std::string> listing;
+        const std::string id = fmt::format("\"id\":\"pid:{}\"", pid);
+        wait_for([&] {
+            const HostRun run = run_host({"--list"});
+            if (run.exit_code != 0 || run.out.find(id) == std::string::npos) return false;
+            listing = run.out;
+            return true;
+        });
+        return listing;
+    }
+
+    // The arguments that capture `pid` as the application would pass them.
+    std::vector<std::string> capture_args(pid_t pid) {
+        platform::SystemProcessInfo processes;
+        auto identity = processes.open_identity(static_cast<platform::Pid>(pid));
+        EXPECT_TRUE(identity.has_value());
+        if (!identity) return {};
+        return {kHostPath,
+                "--target",
+                fmt::format("pid:{}", pid),
+                "--exclude-pids",
+                std::to_string(::getpid()),
+                "--expected-exe",
+                identity->exe,
+                "--expected-start",
+                std::to_string(identity->start_time)};
+    }
+
+    std::vector<std::filesystem::path> files_;
+};
+
+std::vector<float> mono_samples(const std::string& bytes) {
+    std::vector<float> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        std::int16_t s = 0;
+        std::memcpy(&s, bytes.data() + 2 * i, 2);
+        samples[i] = static_cast<float>(s) / 32767.0f;
+    }
+    return samples;
+}
+
+bool is_format_line(const std::string& line) { return line == kFormatLine; }
+
+TEST_F(AudioHostWithServer, ListsAPlayerWithItsExecutableAndCreationTime) {
+    Orphan player("paplay '" + tone(440.0, 0.2) + "'");
+    ASSERT_TRUE(player.running());
+    const auto listing = listing_with(player.pid());
+    ASSERT_TRUE(listing.has_value()) << "the player never appeared in the list";
+
+    const HostRun run = run_host({"--list"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.front(), '[');
+    EXPECT_EQ(run.out.back(), ']') << "no line break after the array";
+    const auto rows = nlohmann::json::parse(run.out);
+    ASSERT_TRUE(rows.is_array());
+
+    // paplay is a link to pacat: the row names the image that really runs.
+    const std::string exe = std::filesystem::read_symlink(fmt::format("/proc/{}/exe", player.pid())).string();
+    ASSERT_EQ(std::filesystem::path(exe), std::filesystem::canonical("/usr/bin/paplay"));
+    const std::string row =
+        fmt::format(R"({{"id":"pid:{}","label":"{}","exe":"{}","start_time":{},"active":false}})", player.pid(),
+                    std::filesystem::path(exe).filename().string(), exe, proc_start_filetime(player.pid()));
+    EXPECT_NE(listing->find(row), std::string::npos) << *listing << "\nlacks\n" << row;
+
+    // Rows come in ascending PID order.
+    std::vector<std::uint64_t> pids;
+    for (const auto& r : rows) pids.push_back(std::stoull(r.at("id").get<std::string>().substr(4)));
+    EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
+}
+
+TEST_F(AudioHostWithServer, CapturesTheTargetsToneAndNotANeighboursThenStopsOnSigint) {
+    Orphan target("paplay '" + tone(440.0, 0.5) + "'");
+    Orphan neighbour("paplay '" + tone(1000.0, 0.3) + "'");
+    ASSERT_TRUE(listing_with(target.pid()).has_value());
+    ASSERT_TRUE(listing_with(neighbour.pid()).has_value());
+
+    HostProcess host(capture_args(target.pid()));
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
+    // Two seconds of audio: the target's stream is picked up within the first few blocks.
+    ASSERT_TRUE(host.wait_for_stdout(2 * 96000)) << host.stderr_text();
+    host.signal(SIGINT);
+    EXPECT_EQ(host.wait_exit(), 0);
+    EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
+
+    const std::string pcm = host.stdout_bytes();
+    EXPECT_EQ(pcm.size() % kBlockBytes, 0u) << "blocks are written whole";
+    const std::vector<float> samples = mono_samples(pcm);
+    const auto onset = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
+    ASSERT_NE(onset, samples.end()) << "nothing but silence";
+    const std::size_t start = static_cast<std::size_t>(onset - samples.begin()) + 4800;
+    ASSERT_GE(samples.size(), start + 48000) << "less than a second of the tone";
+    const std::span<const float> second(samples.data() + start, 48000);
+    EXPECT_NEAR(platform::test::rms(second), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(platform::test::tone_amplitude(second, 440.0), 0.5, 0.02);
+    EXPECT_LT(platform::test::tone_amplitude(second, 1000.0), 0.005);
+    // The frequency itself: rising zero crossings over the second.
+    int crossings = 0;
+    for (std::size_t i = 1; i < second.size(); ++i) crossings += second[i - 1] < 0.0f && second[i] >= 0.0f;
+    EXPECT_NEAR(crossings, 440, 3);
+}
+
+TEST_F(AudioHostWithServer, EndsWithSelectedProcessExitedWhenTheTargetDies) {
+    Orphan target("sleep 60");
+    ASSERT_TRUE(target.running());
+    HostProcess host(capture_args(target.pid()));
+    ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
+    target.kill();
+    EXPECT_EQ(host.wait_exit(), 1);
+    EXPECT_EQ(host.protocol_lines(), (std::vector<std::string>{kFormatLine, error_line("selected process exited")}));
+    EXPECT_EQ(host.stdout_bytes().size() % kBlockBytes, 0u);
+}
+
+TEST_F(AudioHostWithServer, ClosingStandardOutputEndsQuietly) {
+    HostProcess host({kHostPath, "--target", "system", "--exclude-pids", std::to_string(::getpid())});
+    ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
+    ASSERT_TRUE(host.wait_for_stdout(kBlockBytes));
+    host.close_stdout();
+    EXPECT_EQ(host.wait_exit(), 0);
+    EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
+}
+
+TEST_F(AudioHostWithServer, EachStopSignalEndsQuietly) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        HostProcess host({kHostPath, "--target", "system", "--exclude-pids", std::to_string(::getpid())});
+        ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
+        ASSERT_TRUE(host.wait_for_stdout(kBlockBytes));
+        host.signal(sig);
+        EXPECT_EQ(host.wait_exit(), 0);
+        EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
+        EXPECT_EQ(host.stdout_bytes().size() % kBlockBytes, 0u);
+    }
+}
+
+TEST_F(AudioHostWithServer, EndsQuietlyWhenTheApplicationExits) {
+    // A shell plays the application: it starts the host, names itself as the excluded parent
+    // and tells us the host's PID. When the shell dies the host becomes our child again, so
+    // its exit code can be collected.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // Other tests in this process need orphans to leave the process's tree.
+    struct SubreaperOff {
+        ~SubreaperOff() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } subreaper_off;
+    HostProcess application(
+        {"/bin/sh", "-c", "\"$0\" --target system --exclude-pids $$ & echo $! >&2; wait", kHostPath});
+    const auto pid_line = application.wait_for_line([](const std::string& line) {
+        return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+    });
+    ASSERT_TRUE(pid_line.has_value());
+    const auto host_pid = static_cast<pid_t>(std::stol(*pid_line));
+    const int host_pidfd = pidfd_of(host_pid);
+    ASSERT_GE(host_pidfd, 0);
+    ASSERT_TRUE(application.wait_for_line(is_format_line)) << application.stderr_text();
+
+    application.signal(SIGKILL);
+    ASSERT_TRUE(application.wait_exit().has_value());
+    ASSERT_TRUE(wait_pidfd(host_pidfd, 30s)) << "the host outlived its application";
+    int status = 0;
+    ASSERT_EQ(::waitpid(host_pid, &status, 0), host_pid);
+    ::close(host_pidfd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const auto& line : application.stderr_lines()) {
+        EXPECT_EQ(line.find("\"event\":\"error\""), std::string::npos) << line;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::audio_host

@@ -1,0 +1,323 @@
+// Running the built audio host as the application does: a child process with its standard
+// output and standard error on pipes.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process_test_support.hpp"
+
+extern char** environ;
+
+namespace orvane::audio_host::test {
+
+using namespace std::chrono_literals;
+using platform::test::pulse_available;
+using platform::test::wait_for;
+
+inline const std::string kHostPath = ORVANE_AUDIO_HOST_PATH;
+
+// The environment of this process with some variables replaced.
+inline std::vector<std::string> environment_with(const std::map<std::string, std::string>& overrides) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!overrides.contains(name)) env.push_back(entry);
+    }
+    for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
+    return env;
+}
+
+// A PULSE_SERVER that nothing listens on.
+inline std::map<std::string, std::string> unreachable_sound_server() {
+    return {{"PULSE_SERVER", "unix:/nonexistent/orvane-test/pulse/native"}};
+}
+
+inline int pidfd_of(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
+
+// Waits up to `limit` for the process behind `pidfd` to end.
+inline bool wait_pidfd(int pidfd, std::chrono::milliseconds limit) {
+    pollfd entry{pidfd, POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(limit.count())) > 0;
+}
+
+// One running program with both output streams read by threads of the test.
+class HostProcess {
+public:
+    // `argv[0]` is the program. Standard input is /dev/null.
+    explicit HostProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
+        int out[2];
+        int err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        std::vector<std::string> environment = environment_with(env);
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        if (spawned != 0) {
+            ::close(out[0]);
+            ::close(err[0]);
+            return;
+        }
+        pid_ = pid;
+        pidfd_ = pidfd_of(pid);
+        out_thread_ = std::thread([this, fd = out[0]] { read_stdout(fd); });
+        err_thread_ = std::thread([this, fd = err[0]] { read_stderr(fd); });
+    }
+
+    ~HostProcess() {
+        if (pid_ > 0 && !exit_code_) {
+            ::kill(pid_, SIGKILL);
+            wait_exit(20s);
+        }
+        stop_stdout_.store(true);
+        if (out_thread_.joinable()) out_thread_.join();
+        if (err_thread_.joinable()) err_thread_.join();
+        if (pidfd_ >= 0) ::close(pidfd_);
+    }
+
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    void signal(int sig) { ::kill(pid_, sig); }
+
+    // Closes the test's end of standard output, as an application that stops reading does.
+    void close_stdout() {
+        stop_stdout_.store(true);
+        if (out_thread_.joinable()) out_thread_.join();
+    }
+
+    // The exit code, once the program has ended within `limit`; -1 for a signal death.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit = 30s) {
+        if (exit_code_) return exit_code_;
+        if (pid_ <= 0 || !wait_pidfd(pidfd_, limit)) return std::nullopt;
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // Everything the program wrote is in the pipes now; let the readers reach the end.
+        if (err_thread_.joinable()) err_thread_.join();
+        if (out_thread_.joinable()) out_thread_.join();
+        return exit_code_;
+    }
+
+    // Waits until a standard error line satisfies `match`; returns it.
+    std::optional<std::string> wait_for_line(const std::function<bool(const std::string&)>& match,
+                                             std::chrono::milliseconds limit = 30s) {
+        std::unique_lock lock(mutex_);
+        std::optional<std::string> found;
+        changed_.wait_for(lock, limit, [&] {
+            for (const auto& line : lines_) {
+                if (match(line)) {
+                    found = line;
+                    return true;
+                }
+            }
+            return err_closed_;
+        });
+        return found;
+    }
+
+    // Waits until standard output has at least `bytes` bytes.
+    bool wait_for_stdout(std::size_t bytes, std::chrono::milliseconds limit = 30s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return out_.size() >= bytes || out_closed_; }) &&
+               out_.size() >= bytes;
+    }
+
+    std::vector<std::string> stderr_lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    // Standard error without the capture statistics lines, which may come at any time.
+    std::vector<std::string> protocol_lines() const {
+        std::vector<std::string> lines;
+        for (auto& line : stderr_lines()) {
+            if (!line.starts_with("ORVANE_CAPTURE ")) lines.push_back(line);
+        }
+        return lines;
+    }
+    std::string stderr_text() const {
+        std::lock_guard lock(mutex_);
+        return err_;
+    }
+    std::string stdout_bytes() const {
+        std::lock_guard lock(mutex_);
+        return out_;
+    }
+
+private:
+    void read_stdout(int fd) {
+        char buffer[65536];
+        for (;;) {
+            if (stop_stdout_.load()) break;
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 50) == 0) continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            std::lock_guard lock(mutex_);
+            out_.append(buffer, static_cast<std::size_t>(n));
+            changed_.notify_all();
+        }
+        ::close(fd);
+        std::lock_guard lock(mutex_);
+        out_closed_ = true;
+        changed_.notify_all();
+    }
+
+    void read_stderr(int fd) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            std::lock_guard lock(mutex_);
+            err_.append(buffer, static_cast<std::size_t>(n));
+            std::size_t end;
+            while ((end = err_.find('\n', consumed_)) != std::string::npos) {
+                lines_.push_back(err_.substr(consumed_, end - consumed_));
+                consumed_ = end + 1;
+            }
+            changed_.notify_all();
+        }
+        ::close(fd);
+        std::lock_guard lock(mutex_);
+        err_closed_ = true;
+        changed_.notify_all();
+    }
+
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    std::optional<int> exit_code_;
+    std::atomic<bool> stop_stdout_{false};
+    std::thread out_thread_;
+    std::thread err_thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string out_;
+    std::string err_;
+    std::size_t consumed_ = 0;
+    std::vector<std::string> lines_;
+    bool out_closed_ = false;
+    bool err_closed_ = false;
+};
+
+// The whole run of a short command.
+struct HostRun {
+    std::optional<int> exit_code;
+    std::string out;
+    std::string err;
+};
+
+inline HostRun run_host(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+    args.insert(args.begin(), kHostPath);
+    HostProcess host(std::move(args), env);
+    HostRun run;
+    run.exit_code = host.wait_exit(60s);
+    run.out = host.stdout_bytes();
+    run.err = host.stderr_text();
+    return run;
+}
+
+// A process that is not a descendant of the test (its starter exits at once), as the
+// meeting application is not a descendant of the translator. Killed when the object goes.
+class Orphan {
+public:
+    explicit Orphan(const std::string& command) {
+        HostProcess starter({"/bin/sh", "-c", command + " </dev/null >/dev/null 2>&1 & echo $!"});
+        starter.wait_exit(20s);
+        const std::string out = starter.stdout_bytes();
+        if (out.empty()) return;
+        pid_ = static_cast<pid_t>(std::stol(out));
+        pidfd_ = pidfd_of(pid_);
+    }
+    ~Orphan() { kill(); }
+    Orphan(const Orphan&) = delete;
+    Orphan& operator=(const Orphan&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() const { return pidfd_ >= 0 && !wait_pidfd(pidfd_, 0ms); }
+
+    // Ends the process and waits until it is gone.
+    void kill() {
+        if (pidfd_ < 0) return;
+        ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0u);
+        wait_pidfd(pidfd_, 20s);
+        ::close(pidfd_);
+        pidfd_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+};
+
+// The error line the host writes for `message`.
+inline std::string error_line(const std::string& message) {
+    return R"({"code":"capture_failed","event":"error","message":")" + message + "\"}";
+}
+
+inline const std::string kFormatLine =
+    R"({"backend":"wasapi-process-loopback","channels":1,"event":"format","sampleFormat":"s16le","sampleRate":48000})";
+
+// The process's creation time in FILETIME units, read straight from /proc.
+inline std::uint64_t proc_start_filetime(pid_t pid) {
+    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    std::uint64_t ticks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 22) {
+            ticks = std::stoull(field);
+            break;
+        }
+    }
+    std::ifstream proc_stat("/proc/stat");
+    std::string key;
+    std::uint64_t boot = 0;
+    while (proc_stat >> key) {
+        if (key == "btime") {
+            proc_stat >> boot;
+            break;
+        }
+    }
+    const auto hz = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    // 100 ns units since 1601: seconds since 1970 plus 11644473600 s, times 10^7.
+    return (boot + 11644473600ull) * 10'000'000ull + ticks * 10'000'000ull / hz;
+}
+
+}  // namespace orvane::audio_host::test
