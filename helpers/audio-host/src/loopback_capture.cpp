@@ -40,15 +40,6 @@ private:
     bool released_ = false;
 };
 
-// Makes the pipeline drop its partly filled block: the writer's frame position moves on by
-// one frame without a sample, which its worker sees (and counts) as a discontinuity. The
-// only way the writer offers to move its position is a write that is not whole frames,
-// which it also counts as one dropped frame.
-void mark_capture_gap(CaptureWriter& writer, std::span<const float> zeros) {
-    static_assert(kCaptureChannels >= 2, "a gap is marked with a write of one frame and one sample");
-    (void)writer.write(zeros.data(), writer.channels() + 1);
-}
-
 // Pushes `samples` zero samples in whole-frame pieces of at most kZeroSamples.
 void push_silence(CaptureWriter& writer, std::span<const float> zeros, std::size_t samples) {
     const std::size_t piece = kZeroSamples - kZeroSamples % writer.channels();
@@ -112,7 +103,7 @@ Status<HostFailure> pump_capture_packets(PumpContext& pump) {
             if (packet->frames > pump.buffer_frames) {
                 return fail(HostFailure{"capture packet exceeded negotiated buffer"});
             }
-            if ((packet->flags & platform::kLoopbackDiscontinuity) != 0) mark_capture_gap(pump.writer, pump.zeros);
+            if ((packet->flags & platform::kLoopbackDiscontinuity) != 0) pump.writer.skip_frames(1);
             const std::size_t samples = static_cast<std::size_t>(packet->frames) * kCaptureChannels;
             if ((packet->flags & platform::kLoopbackSilent) != 0) {
                 push_silence(pump.writer, pump.zeros, samples);

@@ -117,6 +117,26 @@ TEST(CaptureWriter, DropsABufferThatIsNotWholeFramesAndTheNextSlotStartsAFreshBl
     EXPECT_EQ(assembler.buffered_samples(), 4u) << "the partial block before the gap is discarded";
 }
 
+TEST(CaptureWriter, SkippedFramesMakeAGapWithoutCountingADrop) {
+    auto p = new_capture_pipeline(2, 48000, 32);
+    ASSERT_TRUE(p);
+    const auto four = rising(4);
+    EXPECT_EQ(p->writer.write(four.data(), four.size()), 2u);
+    p->writer.skip_frames(1);
+    EXPECT_EQ(p->writer.write(four.data(), four.size()), 2u);
+    EXPECT_EQ(p->stats->dropped_frames.load(), 0u);
+    const auto slots = drain(*p->reader);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[1].position, 3u);
+
+    ChunkAssembler assembler(48000, 2, p->live, p->stats);
+    CaptureConsumer ignore = [](CaptureSink) {};
+    assembler.push(slots[0], ignore);
+    assembler.push(slots[1], ignore);
+    EXPECT_EQ(p->stats->discontinuities.load(), 1u);
+    EXPECT_EQ(assembler.buffered_samples(), 4u) << "the partial block before the gap is discarded";
+}
+
 TEST(CaptureWriter, AnEmptyWriteChangesNothing) {
     auto p = new_capture_pipeline(2, 48000, 32);
     ASSERT_TRUE(p);

@@ -103,6 +103,11 @@ public:
     // lock, no waiting. Callback thread only.
     std::size_t write(const float* samples, std::size_t count) noexcept;
 
+    // Moves the frame position on by `frames` without writing or counting a drop, so the
+    // worker sees a gap (a discontinuity) and starts a fresh block: for sources that report
+    // their own gaps. Real-time safe. Callback thread only.
+    void skip_frames(std::size_t frames) noexcept { position_ += frames; }
+
     // Free ring slots as the writer sees them (headroom). Callback thread only.
     std::size_t free_slots() noexcept { return ring_->free_space(); }
 
