@@ -1,5 +1,10 @@
 #include "orvane/capture/capture_sender.hpp"
 
+#include <bit>
+
+#include <fmt/format.h>
+
+#include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
 
 namespace orvane {
@@ -38,6 +43,14 @@ ChannelReceiver<CaptureChunk> CaptureSender::renew() {
     (*guard)->accept_from = CaptureClock::now();
     (*guard)->sender = std::move(ends.sender);
     return std::move(ends.receiver);
+}
+
+std::optional<std::uint64_t> CaptureDropCounter::record(SendChunkResult result) {
+    if (result != SendChunkResult::Full) return std::nullopt;
+    const std::uint64_t count = dropped_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (!std::has_single_bit(count)) return std::nullopt;
+    log_line(LogStream::Err, tag_, fmt::format("capture_queue_dropped_chunks={}", count));
+    return count;
 }
 
 }  // namespace orvane

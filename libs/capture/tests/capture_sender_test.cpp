@@ -88,3 +88,22 @@ TEST(CaptureSender, OffersAreClosedOnceTheSessionDroppedItsReceiver) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(CaptureDropCounter, PrintsAtPowersOfTwoOfTheFullDropsOnly) {
+    CaptureDropCounter counter("ORVANE_BUS");
+    EXPECT_EQ(counter.record(SendChunkResult::Sent), std::nullopt);
+    EXPECT_EQ(counter.record(SendChunkResult::Closed), std::nullopt) << "closed is silent and not counted";
+    EXPECT_EQ(counter.record(SendChunkResult::Stale), std::nullopt) << "stale is silent and not counted";
+    std::vector<std::uint64_t> printed;
+    for (int i = 0; i < 9; ++i) {
+        if (auto count = counter.record(SendChunkResult::Full)) printed.push_back(*count);
+    }
+    EXPECT_EQ(printed, (std::vector<std::uint64_t>{1, 2, 4, 8}));
+    EXPECT_EQ(counter.dropped(), 9u);
+}
+
+}  // namespace
+}  // namespace orvane

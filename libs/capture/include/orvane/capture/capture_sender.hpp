@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvane/capture/capture_pipeline.hpp"
@@ -65,6 +68,25 @@ private:
         CaptureClock::time_point accept_from;
     };
     Guarded<State> state_;
+};
+
+// Counts the chunks a capture path lost to a full channel (result Full; the other refusals are
+// normal and silent) and prints "<TAG> capture_queue_dropped_chunks=<count>" on standard error
+// each time the count reaches a power of two (1, 2, 4, 8, ...), so a steady loss stays visible
+// without flooding the log. The meeting-bus capture uses the tag ORVANE_BUS, the audio host's
+// reader ORVANE_TAP. Any thread; not real-time safe when it prints.
+class CaptureDropCounter {
+public:
+    explicit CaptureDropCounter(std::string tag) : tag_(std::move(tag)) {}
+
+    // Counts `result` when it is Full; returns the new count when it printed it.
+    std::optional<std::uint64_t> record(SendChunkResult result);
+
+    std::uint64_t dropped() const noexcept { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    std::string tag_;
+    std::atomic<std::uint64_t> dropped_{0};
 };
 
 }  // namespace orvane

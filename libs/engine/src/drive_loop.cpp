@@ -1,0 +1,321 @@
+#include "orvane/engine/drive_loop.hpp"
+
+#include <random>
+#include <utility>
+#include <variant>
+
+#include <boost/asio/cancellation_state.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include "orvane/core/select.hpp"
+#include "orvane/engine/stream_usage.hpp"
+#include "select_sources.hpp"
+
+// GCC 12 reports Asio's coroutine frame allocation (its own operator new/delete pair) as a
+// mismatch at the end of every awaitable function; the pair does match.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace orvane {
+
+namespace {
+
+using boost::asio::awaitable;
+using namespace boost::asio::experimental::awaitable_operators;
+
+EngineError provider_error(std::string_view text) { return EngineError::provider(std::string(text)); }
+
+// What a drive returns when Asio cancelled it; the owner that cancelled does not look at it.
+EngineError cancelled_error() { return EngineError::provider("translation drive cancelled"); }
+
+bool is_cancelled(const boost::asio::cancellation_state& state) {
+    return state.cancelled() != boost::asio::cancellation_type::none;
+}
+
+std::uint64_t draw_seed(const DriveOptions& options) {
+    if (options.seed) return *options.seed;
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+// The next keep-alive instant after `now` on the schedule start + k x period: ticks missed
+// while the loop was busy are skipped, not made up.
+EngineClock::time_point next_tick(EngineClock::time_point due, EngineClock::time_point now,
+                                  std::chrono::milliseconds period) {
+    auto next = due + period;
+    if (next <= now) next += period * ((now - next) / period + 1);
+    return next;
+}
+
+enum class Exit : std::uint8_t { Running, Normal };
+
+}  // namespace
+
+std::chrono::milliseconds keepalive_period(ProviderKind provider) {
+    switch (provider) {
+        case ProviderKind::DoubaoAst: return std::chrono::milliseconds(80);
+        case ProviderKind::GeminiLiveTranslate: return std::chrono::milliseconds(100);
+        case ProviderKind::OpenAiTranslate: return std::chrono::milliseconds(200);
+        case ProviderKind::QwenLiveTranslate: return std::chrono::milliseconds(100);
+    }
+    return std::chrono::milliseconds(100);
+}
+
+std::uint32_t provider_frame_rate(ProviderKind provider) {
+    return provider == ProviderKind::OpenAiTranslate ? 24000 : 16000;
+}
+
+ScreenAnswer EventScreen::screen(const ProviderEvent& event, bool closed) {
+    using Kind = ScreenAnswer::Kind;
+    const bool gemini = provider_ == ProviderKind::GeminiLiveTranslate;
+    if (const auto* notice = event.get_if<ProviderEvent::UsageUnavailable>()) {
+        if (notice->code == kGoAwayNotice) go_away_seen_ = true;
+        return {Kind::Continue, {}};
+    }
+    if (const auto* error = event.get_if<ProviderEvent::Error>()) {
+        if (closed) return {Kind::End, {}};
+        if (gemini && !reconnect_used_) {
+            go_away_seen_ = false;
+            reconnect_used_ = true;
+            return {Kind::Reconnect, {}};
+        }
+        return {Kind::Fail, error->text};
+    }
+    if (event.get_if<ProviderEvent::Closed>() != nullptr) {
+        if (closed) return {Kind::End, {}};
+        if (gemini && !reconnect_used_) {
+            if (!go_away_seen_) return {Kind::End, {}};
+            go_away_seen_ = false;
+            reconnect_used_ = true;
+            return {Kind::Reconnect, {}};
+        }
+        if (gemini) return {Kind::Fail, std::string(kGeminiReconnectEnded)};
+        return {Kind::End, {}};
+    }
+    return {Kind::Continue, {}};  // usage, audio, transcript
+}
+
+Status<EngineError> send_frame(ProviderSession* session, ProviderKind provider, PcmFrame frame) {
+    if (session == nullptr) return {};
+    return session->send_audio(AudioChunk::from_bytes(std::move(frame), provider_frame_rate(provider), 1));
+}
+
+std::vector<std::int16_t> copy_pcm16_samples(std::span<const std::uint8_t> bytes) {
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto low = static_cast<std::uint16_t>(bytes[2 * i]);
+        const auto high = static_cast<std::uint16_t>(bytes[2 * i + 1]);
+        samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    }
+    return samples;
+}
+
+awaitable<Result<bool, EngineError>> send_playback(PlaybackItem item, ChannelSender<PlaybackItem> sender,
+                                                   WatchReceiver<bool>& stop) {
+    // Neither side is preferred: whichever completes first wins, and the loser is cancelled
+    // before it queues or marks anything.
+    auto raced = co_await (sender.send(std::move(item)) || stop.changed());
+    if (raced.index() == 1) co_return false;
+    const auto& sent = std::get<0>(raced);
+    if (sent) co_return true;
+    if (sent.error().reason == SendError<PlaybackItem>::Reason::Cancelled) co_return false;
+    co_return fail(provider_error(kPlaybackWorkerClosed));
+}
+
+awaitable<Result<bool, EngineError>> send_caption(CaptionItem item, ChannelSender<CaptionItem> sender,
+                                                  WatchReceiver<bool>& stop) {
+    if (stop.get()) co_return false;
+    // The stop notification is started first, so a pending one completes first.
+    auto raced = co_await (stop.changed() || sender.send(std::move(item)));
+    if (raced.index() == 0) co_return false;
+    const auto& sent = std::get<1>(raced);
+    if (sent) co_return true;
+    if (sent.error().reason == SendError<CaptionItem>::Reason::Cancelled) co_return false;
+    co_return fail(provider_error(kCaptionWorkerClosed));
+}
+
+awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, DriveOptions options) {
+    const auto executor = co_await boost::asio::this_coro::executor;
+    const auto cancel_state = co_await boost::asio::this_coro::cancellation_state;
+    ProviderStream& stream = inputs.stream;
+    WatchReceiver<bool>& stop = inputs.stop;
+    ProviderSession* const session = inputs.session.get();
+    const ProviderKind provider = stream.provider();
+    const std::shared_ptr<const EngineClock> clock = options.clock;
+    std::mt19937_64 rng(draw_seed(options));
+    EventScreen screen(provider);
+    ChannelReceiver<ProviderEvent> events = std::move(inputs.events);
+
+    // Start phase. Captured audio waits in the capture channel meanwhile and is sent in order
+    // once the main loop runs.
+    if (session == nullptr) {
+        if (usage != nullptr) usage->mark_connected();
+    } else {
+        // The drive keeps no sender of its own: once the session lets go of its last one, the
+        // channel closes and the drive sees the end instead of waiting for ever.
+        auto channel = make_channel<ProviderEvent>(kProviderEventCapacity);
+        if (stop.get()) {
+            stream.mark_closed();
+            co_return std::move(stream);
+        }
+        auto raced =
+            co_await (detail::catching(session->start(inputs.start, std::move(channel.sender))) || stop.changed());
+        if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
+        if (raced.index() == 1) {
+            stream.mark_closed();
+            co_return std::move(stream);
+        }
+        auto started = std::get<0>(raced).take();
+        if (!started) co_return fail(std::move(started).error());
+        events = std::move(channel.receiver);
+        if (usage != nullptr) usage->mark_connected();
+    }
+
+    const auto period = keepalive_period(provider);
+    ClockAlarm tick(clock, executor, clock->now() + period);
+    detail::Switchable<ChannelReceiver<CaptureChunk>> capture(inputs.capture);
+
+    // Leaves the running state because of the stop signal.
+    const auto stop_here = [&] {
+        stream.mark_closed();
+        if (session != nullptr) session->mark_closing();
+        return Exit::Normal;
+    };
+
+    Exit exit = Exit::Running;
+    while (exit == Exit::Running) {
+        if (stop.get()) {
+            exit = stop_here();
+            break;
+        }
+        auto picked = co_await select(rng, stop, capture, events, tick);
+        if (!picked) co_return fail(cancelled_error());
+
+        if (picked->index() == 0) {
+            exit = stop_here();
+        } else if (picked->index() == 1) {
+            auto& chunk = std::get<1>(*picked);
+            if (!chunk) {
+                // A closed capture never ends the drive: the branch simply has nothing to give.
+                capture.set_on(false);
+                continue;
+            }
+            const CaptureTarget sink = chunk->sink;
+            auto frames = stream.accept_chunk(std::move(*chunk));
+            for (auto& frame : frames) {
+                // A stop, or a capture target disabled after conversion, drops this frame and
+                // the rest of the chunk.
+                if (stop.get() || (sink.live && !sink.is_live())) break;
+                auto sent = send_frame(session, provider, std::move(frame));
+                if (!sent) co_return fail(std::move(sent).error());
+            }
+        } else if (picked->index() == 3) {
+            tick.set_deadline(next_tick(tick.deadline(), clock->now(), period));
+            if (auto frame = stream.keepalive_frame()) {
+                auto sent = send_frame(session, provider, std::move(*frame));
+                if (!sent) co_return fail(std::move(sent).error());
+            }
+        } else {
+            auto& received = std::get<2>(*picked);
+            if (!received) {
+                if (stop.get()) {
+                    stream.mark_closed();
+                    exit = Exit::Normal;
+                    break;
+                }
+                co_return fail(provider_error(kConnectionInterrupted));
+            }
+            ProviderEvent event = std::move(*received);
+            if (usage != nullptr) usage->apply_usage(event);
+
+            if (const auto* audio = event.get_if<ProviderEvent::Audio>(); audio != nullptr && inputs.playback) {
+                PlaybackItem item{audio->chunk.sample_rate, copy_pcm16_samples(audio->chunk.bytes())};
+                auto outcome = co_await send_playback(std::move(item), *inputs.playback, stop);
+                if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
+                if (!outcome) co_return fail(std::move(outcome).error());
+                if (!*outcome) {
+                    exit = stop_here();
+                    break;
+                }
+            } else if (const auto* transcript = event.get_if<ProviderEvent::Transcript>();
+                       transcript != nullptr && inputs.captions) {
+                // The side and phase bytes pass through unchanged.
+                CaptionItem item{stream.other_side(),
+                                 CaptionUpdate{transcript->text,
+                                               static_cast<CaptionSide>(transcript->translation ? 1 : 0),
+                                               static_cast<CaptionPhase>(transcript->phase)}};
+                auto outcome = co_await send_caption(std::move(item), *inputs.captions, stop);
+                if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
+                if (!outcome) co_return fail(std::move(outcome).error());
+                if (!*outcome) {
+                    exit = stop_here();
+                    break;
+                }
+            }
+
+            const ScreenAnswer answer = screen.screen(event, stream.is_closed());
+            if (answer.kind == ScreenAnswer::Kind::End) {
+                if (session != nullptr) session->mark_closing();
+                exit = Exit::Normal;
+            } else if (answer.kind == ScreenAnswer::Kind::Fail) {
+                if (session != nullptr) session->mark_closing();
+                co_return fail(EngineError::provider(answer.text));
+            } else if (answer.kind == ScreenAnswer::Kind::Reconnect && session != nullptr) {
+                session->mark_closing();
+                auto channel = make_channel<ProviderEvent>(kProviderEventCapacity);
+                // Not raced against the stop: a reconnect runs to its end (the start is bounded
+                // in time by the session).
+                auto restarted = co_await session->start(inputs.start, std::move(channel.sender));
+                if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
+                if (!restarted) co_return fail(std::move(restarted).error());
+                // Events still queued on the old channel go with it.
+                events = std::move(channel.receiver);
+            }
+        }
+    }
+
+    if (usage != nullptr) {
+        usage->mark_ended();
+        if (!usage->finalized()) {
+            ClockAlarm deadline(clock, executor, clock->now() + kUsageConfirmationWait);
+            for (;;) {
+                auto picked = co_await select(rng, events, deadline);
+                if (!picked) break;  // cancelled
+                if (picked->index() == 1) {
+                    usage->set_error(kUsageConfirmationTimeout);
+                    break;
+                }
+                auto& received = std::get<0>(*picked);
+                if (!received) {
+                    usage->set_error(kUsageStreamClosed);
+                    break;
+                }
+                // Audio and transcripts that come now are neither played nor captioned.
+                usage->apply_usage(*received);
+                if (received->ends_session()) break;
+            }
+        }
+    }
+    co_return std::move(stream);
+}
+
+awaitable<DriveResult> drive_translation(DriveInputs inputs, std::string stream_id, ChannelSender<StreamBill> bills,
+                                         DriveOptions options) {
+    const Direction direction = inputs.stream.other_side() ? Direction::Listen : Direction::Speak;
+    // Lives in this frame: destroying the frame (a drive dropped mid-start) bills it too.
+    StreamUsage usage(std::move(stream_id), std::move(bills), direction, inputs.stream.provider(), options.clock);
+    DriveResult result = co_await run_drive_loop(std::move(inputs), &usage, std::move(options));
+    const auto cancel_state = co_await boost::asio::this_coro::cancellation_state;
+    // A cancelled drive is billed as a dropped one: without an error text of its own.
+    if (!result && !is_cancelled(cancel_state)) usage.set_error(result.error().display());
+    usage.finish();
+    co_return std::move(result);
+}
+
+awaitable<DriveResult> drive_output(DriveInputs inputs, DriveOptions options) {
+    co_return co_await run_drive_loop(std::move(inputs), nullptr, std::move(options));
+}
+
+}  // namespace orvane
