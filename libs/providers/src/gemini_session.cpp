@@ -76,12 +76,7 @@ std::string gemini_realtime_input(std::span<const std::uint8_t> pcm) {
     // The same text as the JSON value's dump(): base64 needs no escaping.
     static constexpr std::string_view kHead = R"({"realtimeInput":{"audio":{"data":")";
     static constexpr std::string_view kTail = R"(","mimeType":"audio/pcm;rate=16000"}}})";
-    std::string text;
-    text.reserve(kHead.size() + base64_encoded_size(pcm.size()) + kTail.size());
-    text.append(kHead);
-    base64_encode_append(text, pcm);
-    text.append(kTail);
-    return text;
+    return detail::base64_between(kHead, pcm, kTail);
 }
 
 GeminiSetupReply read_gemini_setup_reply(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "session_tasks.hpp"
+#include "orvane/core/base64.hpp"
 #include "orvane/core/utf8.hpp"
 
 namespace orvane::detail {
@@ -67,6 +68,24 @@ EngineError redact_engine_error(const EngineError& error, const std::optional<st
         return EngineError::audio(redact_service_error(audio->text, secret));
     }
     return error;
+}
+
+std::string base64_between(std::string_view head, std::span<const std::uint8_t> pcm, std::string_view tail) {
+    std::string text;
+    text.reserve(head.size() + base64_encoded_size(pcm.size()) + tail.size());
+    text.append(head);
+    base64_encode_append(text, pcm);
+    text.append(tail);
+    return text;
+}
+
+std::optional<std::string> session_update_handshake_step(std::uint8_t& state, std::string_view text) {
+    const auto type = json_type_field(text);
+    if (!type) return std::nullopt;
+    if (*type == "error") return std::string(text);
+    if (state == 0 && *type == "session.created") state = 1;
+    else if (state == 1 && *type == "session.updated") state = 2;
+    return std::nullopt;
 }
 
 }  // namespace orvane::detail

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,5 +44,15 @@ std::string frame_text(net::WsMessage message);
 // then passed through redact_secrets; the same alternative of EngineError. Errors without text
 // come back unchanged.
 EngineError redact_engine_error(const EngineError& error, const std::optional<std::string>& secret);
+
+// `head`, the base64 form of `pcm`, then `tail`, built in one allocation. The services' audio
+// messages are written this way because base64 needs no JSON escaping, so the text equals the
+// JSON value's dump() without building the value.
+std::string base64_between(std::string_view head, std::span<const std::uint8_t> pcm, std::string_view tail);
+
+// The handshake of the services that answer a session.update with "session.created" and then
+// "session.updated": advances `state` (0, 1, 2 = done) and gives the message text of an
+// "error" reply.
+std::optional<std::string> session_update_handshake_step(std::uint8_t& state, std::string_view text);
 
 }  // namespace orvane::detail

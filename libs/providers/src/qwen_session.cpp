@@ -153,12 +153,7 @@ std::string qwen_audio_frame(std::span<const std::uint8_t> pcm) {
     // The same text as qwen_audio_append(...).dump(): base64 needs no escaping.
     static constexpr std::string_view kHead = R"({"audio":")";
     static constexpr std::string_view kTail = R"(","type":"input_audio_buffer.append"})";
-    std::string text;
-    text.reserve(kHead.size() + base64_encoded_size(pcm.size()) + kTail.size());
-    text.append(kHead);
-    base64_encode_append(text, pcm);
-    text.append(kTail);
-    return text;
+    return detail::base64_between(kHead, pcm, kTail);
 }
 
 json::Value qwen_session_finish() {
@@ -168,12 +163,7 @@ json::Value qwen_session_finish() {
 }
 
 std::optional<std::string> qwen_handshake_step(std::uint8_t& state, std::string_view text) {
-    const auto type = detail::json_type_field(text);
-    if (!type) return std::nullopt;
-    if (*type == "error") return std::string(text);
-    if (state == 0 && *type == "session.created") state = 1;
-    else if (state == 1 && *type == "session.updated") state = 2;
-    return std::nullopt;
+    return detail::session_update_handshake_step(state, text);
 }
 
 std::optional<std::string> qwen_config_fields(std::uint64_t session_id, std::string_view updated_text,
