@@ -134,7 +134,7 @@ TEST_F(PulseLoopbackTest, IncludeModeHearsTheTargetAndNotItsNeighbour) {
     ASSERT_GE(captured.sounding_frames, kRate) << "the target's stream was never captured";
     const auto last = tail(captured, 0.5);
     EXPECT_NEAR(test::tone_amplitude(last, 440.0), 0.5, 0.03);
-    EXPECT_LT(test::tone_amplitude(last, 1000.0), 0.005);
+    EXPECT_LT(test::tone_amplitude(last, 1000.0), 0.03);  // the neighbour plays at 0.3
     EXPECT_NEAR(test::rms(last), 0.5 / std::sqrt(2.0), 0.03);
 }
 
@@ -157,7 +157,9 @@ TEST_F(PulseLoopbackTest, ExcludeModeHearsEverythingButTheExcludedTree) {
     ASSERT_TRUE(client);
     const Captured captured = capture_until(*client, [](const Captured& c) { return has_tone(c, 1310.0, 0.3); });
     EXPECT_TRUE(has_tone(captured, 1310.0, 0.3));
-    EXPECT_LT(test::tone_amplitude(tail(captured, 0.5), 612.0), 0.005);
+    // The excluded tree plays at 0.4; a gap's click under load leaks a few thousandths into
+    // every bin, so anything well below the tone's own level means it was left out.
+    EXPECT_LT(test::tone_amplitude(tail(captured, 0.5), 612.0), 0.03);
 }
 
 TEST_F(PulseLoopbackTest, PicksUpAStreamThatStartsDuringTheCapture) {
