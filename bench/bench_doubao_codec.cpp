@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "orvane/core/base64.hpp"
+
 #include "orvane/providers/doubao_codec.hpp"
 
 namespace {
@@ -31,29 +33,8 @@ std::vector<std::uint8_t> speech_reply(const std::vector<std::uint8_t>& pcm) {
     return reply;
 }
 
-// A plain RFC 4648 encoder with padding, the floor for any JSON audio message.
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out((bytes.size() + 2) / 3 * 4, '=');
-    char* o = out.data();
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-        *o++ = kAlphabet[n >> 18];
-        *o++ = kAlphabet[(n >> 12) & 63];
-        *o++ = kAlphabet[(n >> 6) & 63];
-        *o++ = kAlphabet[n & 63];
-    }
-    if (i < bytes.size()) {
-        const bool two = i + 1 < bytes.size();
-        std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16;
-        if (two) n |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-        *o++ = kAlphabet[n >> 18];
-        *o++ = kAlphabet[(n >> 12) & 63];
-        if (two) *o = kAlphabet[(n >> 6) & 63];  // the rest stays '='
-    }
-    return out;
-}
+// The plain RFC 4648 encode every JSON audio message pays before any JSON.
+std::string base64(const std::vector<std::uint8_t>& bytes) { return orvane::base64_encode(bytes); }
 
 void BM_DoubaoAudioRequest(benchmark::State& state) {
     const auto pcm = test_pcm(static_cast<std::size_t>(state.range(0)));

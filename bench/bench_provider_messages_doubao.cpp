@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "orvane/core/base64.hpp"
+
 #include "orvane/api/pcm_framing.hpp"
 #include "orvane/providers/doubao_codec.hpp"
 #include "orvane/providers/session.hpp"
@@ -40,29 +42,8 @@ std::vector<std::uint8_t> speech_reply(const std::vector<std::uint8_t>& pcm) {
     return reply;
 }
 
-// A plain RFC 4648 encoder with padding.
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out((bytes.size() + 2) / 3 * 4, '=');
-    char* o = out.data();
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-        *o++ = kAlphabet[n >> 18];
-        *o++ = kAlphabet[(n >> 12) & 63];
-        *o++ = kAlphabet[(n >> 6) & 63];
-        *o++ = kAlphabet[n & 63];
-    }
-    if (i < bytes.size()) {
-        const bool two = i + 1 < bytes.size();
-        std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16;
-        if (two) n |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-        *o++ = kAlphabet[n >> 18];
-        *o++ = kAlphabet[(n >> 12) & 63];
-        if (two) *o = kAlphabet[(n >> 6) & 63];
-    }
-    return out;
-}
+// The plain RFC 4648 encode every JSON audio message pays before any JSON.
+std::string base64(const std::vector<std::uint8_t>& bytes) { return orvane::base64_encode(bytes); }
 
 // Nanoseconds of one base64 encode of `pcm`: the fastest of several batches, so a busy machine
 // disturbs the baseline as little as possible.
