@@ -29,10 +29,6 @@
 #include "orvane/engine/drive_loop.hpp"
 #include "orvane/providers/session.hpp"
 
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 namespace {
 
 using namespace orvane;

@@ -29,10 +29,6 @@
 #include "orvane/providers/qwen_session.hpp"
 #include "orvane/providers/session.hpp"
 
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 namespace orvane {
 namespace {
 

@@ -24,10 +24,6 @@
 #include "orvane/engine/engine_clock.hpp"
 #include "orvane/providers/session.hpp"
 
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 namespace orvane::testing {
 
 // What the scripted session does and what it saw. Shared between the session (owned by the

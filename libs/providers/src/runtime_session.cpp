@@ -1,11 +1,5 @@
 #include "runtime_session.hpp"
 
-// GCC 12 reports Asio's coroutine frame allocation (its own operator new/delete pair) as a
-// mismatch at the end of every awaitable function; the pair does match.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 namespace orvane::detail {
 
 namespace {
