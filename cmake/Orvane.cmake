@@ -49,8 +49,5 @@ function(orvane_add_tests target)
   target_compile_definitions(${target}_tests PRIVATE
     ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   orvane_target_defaults(${target}_tests)
-  # Test programs are most of a clean build's compile time and need no more than -O1; the code
-  # under test keeps its own optimisation.
-  target_compile_options(${target}_tests PRIVATE -O1)
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
