@@ -49,9 +49,5 @@ function(orvane_add_tests target)
   target_compile_definitions(${target}_tests PRIVATE
     ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   orvane_target_defaults(${target}_tests)
-  # Test programs are most of a clean build's compile time; their common heavy headers are
-  # parsed once per program.
-  target_precompile_headers(${target}_tests PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <fmt/format.h> <string> <vector> <memory>)
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
