@@ -91,6 +91,13 @@ std::string token_usage_json_compact(const TokenUsage& usage) {
     return out;
 }
 
+std::optional<double>* TokenUsage::counter_named(std::string_view name) noexcept {
+    for (const CounterKey& entry : kCounters) {
+        if (entry.key == name) return &(this->*entry.counter);
+    }
+    return nullptr;
+}
+
 Result<TokenUsage, json::Error> read_token_usage(const json::Node& node) {
     const json::Object object = ORVANE_TRY(node.object("struct TokenUsage"));
     TokenUsage usage;

@@ -1,6 +1,8 @@
 // The Doubao requests and replies on top of the wire-format primitives.
 #include "orvane/providers/doubao_codec.hpp"
 
+#include "orvane/core/utf8.hpp"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -74,62 +76,10 @@ void append_audio_message(Bytes& out, std::optional<ByteView> audio) {
     if (audio) append_bytes_field(out, kAudioFormatPcmField, *audio);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(ByteView bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;  // bounds of the second byte, which rule out the bad forms
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;   // overlong
-            if (lead == 0xED) high = 0x9F;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;   // overlong
-            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) return false;
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 std::optional<std::string_view> utf8_text(std::optional<ByteView> bytes) {
-    if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+    if (!bytes || !utf8::is_valid(text_of(*bytes))) return std::nullopt;
     return text_of(*bytes);
 }
-
-// Usage tables name their counters with the TokenUsage member names.
-struct UsageCounter {
-    std::string_view name;
-    std::optional<double> TokenUsage::*counter;
-};
-
-constexpr std::array<UsageCounter, 8> kUsageCounters = {{
-    {"total_tokens", &TokenUsage::total_tokens},
-    {"input_tokens", &TokenUsage::input_tokens},
-    {"output_tokens", &TokenUsage::output_tokens},
-    {"input_audio_tokens", &TokenUsage::input_audio_tokens},
-    {"input_text_tokens", &TokenUsage::input_text_tokens},
-    {"input_image_tokens", &TokenUsage::input_image_tokens},
-    {"output_audio_tokens", &TokenUsage::output_audio_tokens},
-    {"output_text_tokens", &TokenUsage::output_text_tokens},
-}};
 
 // The last field numbered `number` whose value is of kind `Kind`, or nothing.
 template <class Kind>
@@ -181,11 +131,9 @@ bool add_usage_entry(TokenUsage& usage, ByteView entry_bytes) {
     if (name_bytes == nullptr) return false;
     const auto name = utf8_text(name_bytes->value);
     if (!name) return false;
-    const UsageCounter* counter = nullptr;
-    for (const UsageCounter& candidate : kUsageCounters) {
-        if (candidate.name == *name) counter = &candidate;
-    }
-    if (counter == nullptr) return true;  // a counter this program does not know: skipped unread
+    // Usage tables name their counters with the TokenUsage JSON keys.
+    std::optional<double>* slot = usage.counter_named(*name);
+    if (slot == nullptr) return true;  // a counter this program does not know: skipped unread
     double value = 0.0;
     if (const ProtobufField* value_field = last_field(*entry, kEntryValueField)) {
         const auto* bits = std::get_if<ProtobufFixed32>(&value_field->value);
@@ -194,8 +142,7 @@ bool add_usage_entry(TokenUsage& usage, ByteView entry_bytes) {
     }
     // `value < 0.0` lets negative zero through, which adds nothing.
     if (!std::isfinite(value) || value < 0.0) return false;
-    std::optional<double>& slot = usage.*(counter->counter);
-    slot = slot.value_or(0.0) + value;
+    *slot = slot->value_or(0.0) + value;
     return true;
 }
 

@@ -33,6 +33,9 @@ struct TokenUsage {
     // order); none when there are none of those.
     std::optional<double> total() const;
 
+    // The counter whose JSON key is `name` ("total_tokens", ...), or null for any other name.
+    std::optional<double>* counter_named(std::string_view name) noexcept;
+
     friend bool operator==(const TokenUsage&, const TokenUsage&) = default;
 };
 
