@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bindings/qwen_voice.hpp"
+#include "bindings/venue_output_callbacks.hpp"
 #include "settings/meeting_languages.hpp"
 #include "settings/speak_monitor_settings.hpp"
 #include "settings/venue_settings.hpp"
@@ -289,6 +290,15 @@ TEST(VenueRules, VenueVoiceUsesTheVenueVoiceKeys) {
     const auto combined = resolve_venue_voice(venue, settings, ProviderKeys{});
     ASSERT_FALSE(combined);
     EXPECT_EQ(combined.error(), "qwen voice modes cannot be combined");
+}
+
+TEST(VenueRules, OutputCallbacksHandTheirEditToTheVenueHandler) {
+    std::vector<VenueEdit> edits;
+    const VenueEditHandler record = [&](const VenueEdit& edit) { edits.push_back(edit); };
+    on_set_venue_multi_output(record)(true);
+    on_set_venue_multi_output(record)(false);
+    on_add_venue_output(record)();
+    EXPECT_THAT(edits, ElementsAre(VenueEdit{0, 1, 0, 0}, VenueEdit{0, 0, 0, 0}, VenueEdit{1, 0, 0, 0}));
 }
 
 TEST(SessionVoice, ResolvesEachServiceFromTheStoredChoice) {

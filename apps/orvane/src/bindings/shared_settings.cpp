@@ -1,0 +1,38 @@
+#include "bindings/shared_settings.hpp"
+
+#include <string_view>
+
+#include "orvane/core/log.hpp"
+#include "settings/settings_store.hpp"
+
+namespace orvane {
+namespace {
+
+template <class T>
+typename Guarded<T>::Guard lock_logging_recovery(Guarded<T>& guarded, std::string_view what) {
+    auto recovered = guarded.lock_recover();
+    if (recovered.was_poisoned) {
+        log_linef(LogStream::Err, "ORVANE_SETTINGS", "recovering {} after a worker panic", what);
+    }
+    return std::move(recovered.guard);
+}
+
+}  // namespace
+
+SaveSettings default_settings_saver() {
+    return [](const Settings& settings) { return save_settings(settings); };
+}
+
+Guarded<Settings>::Guard lock_settings(Guarded<Settings>& settings) {
+    return lock_logging_recovery(settings, "settings");
+}
+
+Guarded<ProviderKeys>::Guard lock_provider_keys(Guarded<ProviderKeys>& keys) {
+    return lock_logging_recovery(keys, "provider keys");
+}
+
+Guarded<LanguagePair>::Guard lock_meeting_pair(Guarded<LanguagePair>& pair) {
+    return lock_logging_recovery(pair, "meeting languages");
+}
+
+}  // namespace orvane

@@ -1,0 +1,50 @@
+// The shared records the UI handlers work on, as the start-up code makes them, and the one way
+// the handlers take the settings lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "orvane/api/language_pair.hpp"
+#include "orvane/core/guarded.hpp"
+#include "orvane/core/result.hpp"
+#include "orvane/providers/provider_keys.hpp"
+#include "settings/io_error.hpp"
+#include "settings/settings.hpp"
+
+namespace orvane {
+
+// The settings lock. Every save runs while it is held; lock order: settings first, then the
+// provider keys or the meeting pair.
+using SharedSettings = std::shared_ptr<Guarded<Settings>>;
+using SharedProviderKeys = std::shared_ptr<Guarded<ProviderKeys>>;
+// The languages of the next meeting start ("meeting language route"): one pair, or a speak pair
+// and a listen pair under the Qwen rules.
+using SharedMeetingPair = std::shared_ptr<Guarded<LanguagePair>>;
+
+// Writes settings.toml; the program passes save_settings, tests a failing stand-in.
+using SaveSettings = std::function<Status<IoError>(const Settings&)>;
+SaveSettings default_settings_saver();
+
+// Per direction, the sequence number under which the route watcher starts that direction again
+// when its audio device returns. UI thread only.
+struct RestartMarkers {
+    std::optional<std::uint64_t> speak;
+    std::optional<std::uint64_t> listen;
+    void clear() {
+        speak.reset();
+        listen.reset();
+    }
+};
+
+// Takes the lock, also when a worker panicked while holding it: the record is then used as it
+// stands, after one "ORVANE_SETTINGS recovering settings after a worker panic" line.
+Guarded<Settings>::Guard lock_settings(Guarded<Settings>& settings);
+// The same for the provider keys ("recovering provider keys after a worker panic") and the
+// meeting pair ("recovering meeting languages after a worker panic").
+Guarded<ProviderKeys>::Guard lock_provider_keys(Guarded<ProviderKeys>& keys);
+Guarded<LanguagePair>::Guard lock_meeting_pair(Guarded<LanguagePair>& pair);
+
+}  // namespace orvane

@@ -1,0 +1,15 @@
+#include "bindings/venue_output_callbacks.hpp"
+
+#include <utility>
+
+namespace orvane {
+
+std::function<void(bool)> on_set_venue_multi_output(VenueEditHandler edit) {
+    return [edit = std::move(edit)](bool enabled) { edit(VenueEdit{.code = 0, .first = enabled ? 1 : 0}); };
+}
+
+std::function<void()> on_add_venue_output(VenueEditHandler edit) {
+    return [edit = std::move(edit)] { edit(VenueEdit{.code = 1}); };
+}
+
+}  // namespace orvane

@@ -1,0 +1,27 @@
+// The venue page's multi-output switch and add-output button: each only hands one edit to the
+// venue edit handler that the venue set-up owns, which applies, saves and re-renders.
+#pragma once
+
+#include <functional>
+
+namespace orvane {
+
+// One change of the venue set-up: 0 multi-output on/off (first = the flag), 1 add an output,
+// 2 remove the further output `first`, 3 set a field of a further output (row, field, choice).
+struct VenueEdit {
+    int code = 0;
+    int first = 0;
+    int second = 0;
+    int third = 0;
+
+    friend bool operator==(const VenueEdit&, const VenueEdit&) = default;
+};
+
+using VenueEditHandler = std::function<void(const VenueEdit&)>;
+
+// The handler of set_venue_multi_output: edit 0 with the flag.
+std::function<void(bool)> on_set_venue_multi_output(VenueEditHandler edit);
+// The handler of add_venue_output: edit 1.
+std::function<void()> on_add_venue_output(VenueEditHandler edit);
+
+}  // namespace orvane
