@@ -1,0 +1,123 @@
+// Child processes: a program with an argument list, started without a shell, with each standard
+// stream inherited, a pipe, a file or /dev/null, and every other descriptor closed in the child.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orvane/core/result.hpp"
+#include "orvane/platform/process_info.hpp"
+
+namespace orvane::platform {
+
+// One owned file descriptor, closed when the owner goes. Move-only.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int release() noexcept { return std::exchange(fd_, -1); }
+    // Closes the held descriptor (if any) and holds `fd`.
+    void reset(int fd = -1) noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+// How a child ended.
+struct ExitStatus {
+    enum class Kind : std::uint8_t { exited, signaled };
+    Kind kind = Kind::exited;
+    int value = 0;  // the exit code, or the number of the signal that ended it
+
+    static ExitStatus exited(int code) { return {Kind::exited, code}; }
+    static ExitStatus signaled(int signal) { return {Kind::signaled, signal}; }
+
+    bool success() const { return kind == Kind::exited && value == 0; }
+    // "exit status: N", or "signal: N" for a child ended by a signal.
+    std::string display() const;
+    friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+
+// A child that could not be started: the system's error, e.g. ENOENT for a missing program.
+struct SpawnError {
+    int code = 0;
+    // The system's text for the code, e.g. "No such file or directory".
+    std::string display() const;
+    friend bool operator==(const SpawnError&, const SpawnError&) = default;
+};
+
+// How one standard stream of a child is set up.
+struct ChildStdio {
+    enum class Kind : std::uint8_t { inherit, pipe, null, file };
+    Kind kind = Kind::inherit;
+    int fd = -1;  // for `file`: the caller's descriptor, duplicated into the child
+
+    static ChildStdio inherit() { return {Kind::inherit, -1}; }
+    // A new pipe; the parent's end is taken from the ChildProcess.
+    static ChildStdio pipe() { return {Kind::pipe, -1}; }
+    static ChildStdio null() { return {Kind::null, -1}; }
+    // The child gets a duplicate of `fd`; the caller keeps (and closes) its own.
+    static ChildStdio file(int fd) { return {Kind::file, fd}; }
+};
+
+struct ChildSpec {
+    // Looked up on PATH when it holds no '/', as execvp does.
+    std::string program;
+    // The arguments after the program name (argv[0] is `program`).
+    std::vector<std::string> arguments;
+    ChildStdio stdin_stream = ChildStdio::inherit();
+    ChildStdio stdout_stream = ChildStdio::inherit();
+    ChildStdio stderr_stream = ChildStdio::inherit();
+    // "NAME=value" entries replacing the whole environment; none: this process's environment.
+    std::optional<std::vector<std::string>> environment;
+};
+
+// A started child. Every member may be called from any thread; blocking waits may run on one
+// thread while another kills. A child that was never reaped when its owner lets it go is
+// reaped in the background (it is not killed), so it never stays a zombie.
+class ChildProcess {
+public:
+    virtual ~ChildProcess() = default;
+
+    virtual Pid pid() const = 0;
+    // The status once the child has ended (it is then reaped), none while it runs. Never blocks.
+    virtual Result<std::optional<ExitStatus>, ProcessError> try_wait() = 0;
+    // Waits at most `limit`; none when the child still runs.
+    virtual Result<std::optional<ExitStatus>, ProcessError> wait_for(std::chrono::milliseconds limit) = 0;
+    // Waits without a limit.
+    virtual Result<ExitStatus, ProcessError> wait() = 0;
+    // SIGKILL, then reaps. A child that has already ended is only reaped; its own status is
+    // returned.
+    virtual Result<ExitStatus, ProcessError> kill() = 0;
+    // SIGTERM: asks the child to end; does not wait. Nothing happens to a child already ended.
+    virtual Status<ProcessError> terminate() = 0;
+
+    // The parent's ends of the pipes asked for in the spec; each can be taken once. An invalid
+    // descriptor when the stream is not a pipe or was taken already.
+    virtual UniqueFd take_stdin() = 0;
+    virtual UniqueFd take_stdout() = 0;
+    virtual UniqueFd take_stderr() = 0;
+};
+
+// Starts the child with posix_spawnp: no shell, signal dispositions and mask reset to the
+// defaults, every descriptor above 2 closed in the child.
+Result<std::unique_ptr<ChildProcess>, SpawnError> spawn_child(const ChildSpec& spec);
+
+}  // namespace orvane::platform
