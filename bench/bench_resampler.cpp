@@ -1,11 +1,16 @@
-// The resampler on 10 ms mono blocks: its real-time factor, and what the fixed-block adapter
-// costs on top of calling libsoxr directly with the same recipe on the same data.
+// The resampler on 10 ms mono blocks, side by side with libsoxr's high-quality recipe on the
+// same blocks: cost per block and its ratio to libsoxr, allocations per block, and the delay of
+// an impulse through each.
 #include <benchmark/benchmark.h>
 
 #include <soxr.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -13,45 +18,63 @@
 
 namespace {
 
+// Counts allocations made on a thread that asked for it.
+thread_local bool counting = false;
+std::atomic<std::size_t> allocations{0};
+
+void* counted_alloc(std::size_t size) {
+    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_alloc(size); }
+void* operator new[](std::size_t size) { return counted_alloc(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
 using orvane::Resampler;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kInputRate = 48000;
-constexpr std::size_t kBlock = kInputRate / 100;
 constexpr double kBlockSeconds = 0.01;
 
-std::vector<float> speechlike_block(std::size_t n, std::size_t offset) {
+std::vector<float> speechlike(std::size_t n, std::size_t offset, std::uint32_t rate) {
     std::vector<float> v(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i + offset) / kInputRate;
+        const double t = static_cast<double>(i + offset) / rate;
         v[i] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 220.0 * t) +
                                   0.1 * std::sin(2.0 * std::numbers::pi * 3100.0 * t));
     }
     return v;
 }
 
-// libsoxr configured as the adapter configures it (high quality, linear phase, one thread,
-// smallest DFT blocks), fed directly.
-class RawSoxr {
+// libsoxr's high-quality linear-phase recipe on one thread, fed one block at a time.
+class Soxr {
 public:
-    RawSoxr(std::uint32_t in, std::uint32_t out) : output_(8192) {
+    Soxr(std::uint32_t in, std::uint32_t out) : output_(1 << 16) {
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
-        soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-        runtime.log2_min_dft_size = 8;
-        runtime.log2_large_dft_size = 8;
+        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
         soxr_error_t error = nullptr;
         soxr_ = soxr_create(in, out, 1, &error, &io, &quality, &runtime);
+        if (soxr_ == nullptr || error != nullptr) std::abort();
     }
-    ~RawSoxr() { soxr_delete(soxr_); }
-    RawSoxr(const RawSoxr&) = delete;
-    RawSoxr& operator=(const RawSoxr&) = delete;
+    ~Soxr() { soxr_delete(soxr_); }
+    Soxr(const Soxr&) = delete;
+    Soxr& operator=(const Soxr&) = delete;
 
-    std::size_t process(const std::vector<float>& block) {
+    std::span<const float> process(std::span<const float> block) {
         std::size_t used = 0;
         std::size_t made = 0;
         soxr_process(soxr_, block.data(), block.size(), &used, output_.data(), output_.size(), &made);
-        return made;
+        return std::span<const float>(output_).first(made);
     }
 
 private:
@@ -59,81 +82,112 @@ private:
     std::vector<float> output_;
 };
 
-// The adapter alone: one 10 ms block per iteration. rtf = processing time / audio time.
-void BM_ResamplerBlock(benchmark::State& state) {
-    const auto out_rate = static_cast<std::uint32_t>(state.range(0));
-    auto resampler = Resampler::create(kInputRate, out_rate, 1);
-    const std::vector<float> block = speechlike_block(kBlock, 0);
-    for (auto _ : state) {
-        auto converted = resampler->process(block);
-        benchmark::DoNotOptimize(converted);
+// Ours, through the allocation-free entry.
+class Ours {
+public:
+    Ours(std::uint32_t in, std::uint32_t out) : resampler_(std::move(*Resampler::create(in, out, 1))) {
+        output_.resize(resampler_.max_output_frames());
     }
-    state.counters["rtf"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate |
-                                                                                        benchmark::Counter::kInvert);
-    state.counters["delay_ms"] = static_cast<double>(resampler->delay_frames()) * 1000.0 / out_rate;
-}
-BENCHMARK(BM_ResamplerBlock)->Arg(16000)->Arg(24000);
+    std::span<const float> process(std::span<const float> block) {
+        const std::size_t made = *resampler_.process_into(block, output_);
+        return std::span<const float>(output_).first(made);
+    }
 
-// libsoxr alone on the same blocks.
-void BM_RawSoxrBlock(benchmark::State& state) {
-    RawSoxr raw(kInputRate, static_cast<std::uint32_t>(state.range(0)));
-    const std::vector<float> block = speechlike_block(kBlock, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(raw.process(block));
-    state.counters["rtf"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate |
-                                                                                        benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_RawSoxrBlock)->Arg(16000)->Arg(24000);
+private:
+    Resampler resampler_;
+    std::vector<float> output_;
+};
 
-// Both, block by block on the same data, alternating which goes first. adapter_over_soxr is
-// the adapter's time divided by libsoxr's (the goal: under 1.10).
-void BM_ResamplerAgainstRawSoxr(benchmark::State& state) {
-    const auto out_rate = static_cast<std::uint32_t>(state.range(0));
-    auto resampler = Resampler::create(kInputRate, out_rate, 1);
-    RawSoxr raw(kInputRate, out_rate);
+// Milliseconds from an impulse entering (input frame 1000) until its peak plays, beyond the
+// 10 ms block that must fill before anything is converted. The output plays as one continuous
+// stream from the earliest moment that lets no sample play before the converter released it.
+template <class Converter>
+double impulse_delay_ms(std::uint32_t in, std::uint32_t out) {
+    Converter converter(in, out);
+    const std::size_t block = std::max<std::size_t>(in / 100, 1);
+    const double block_s = static_cast<double>(block) / in;
+    constexpr std::size_t kAt = 1000;
+    std::vector<float> output;
+    double start_s = 0.0;  // when sample 0 plays
+    for (std::size_t b = 0; b * block < std::size_t{in}; ++b) {
+        std::vector<float> input(block, 0.0f);
+        if (kAt >= b * block && kAt < (b + 1) * block) input[kAt - b * block] = 1.0f;
+        const auto made = converter.process(input);
+        // The first sample of this block's output is released at the block's end.
+        if (!made.empty()) {
+            start_s = std::max(start_s, static_cast<double>(b + 1) * block_s - static_cast<double>(output.size()) / out);
+        }
+        output.insert(output.end(), made.begin(), made.end());
+    }
+    const auto peak = std::max_element(output.begin(), output.end(),
+                                       [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    const double plays_s = start_s + static_cast<double>(peak - output.begin()) / out;
+    return (plays_s - static_cast<double>(kAt) / in - block_s) * 1000.0;
+}
+
+// Both converters, block by block on the same data, alternating which goes first.
+// ours_over_soxr is our time per block divided by libsoxr's (the goal: at most 1.5).
+void BM_ResamplerAgainstSoxr(benchmark::State& state) {
+    const auto in = static_cast<std::uint32_t>(state.range(0));
+    const auto out = static_cast<std::uint32_t>(state.range(1));
+    const std::size_t block = in / 100;
+    Ours ours(in, out);
+    Soxr soxr(in, out);
     std::vector<std::vector<float>> blocks;
-    for (std::size_t k = 0; k < 100; ++k) blocks.push_back(speechlike_block(kBlock, k * kBlock));
-    Clock::duration adapter{};
-    Clock::duration direct{};
+    for (std::size_t k = 0; k < 100; ++k) blocks.push_back(speechlike(block, k * block, in));
+    Clock::duration ours_time{};
+    Clock::duration soxr_time{};
     std::size_t k = 0;
+    std::size_t ours_allocations = 0;
     for (auto _ : state) {
-        const std::vector<float>& block = blocks[k % blocks.size()];
-        const auto run_adapter = [&] {
+        const std::vector<float>& input = blocks[k % blocks.size()];
+        const auto run_ours = [&] {
+            allocations.store(0, std::memory_order_relaxed);
+            counting = true;
             const auto t0 = Clock::now();
-            auto converted = resampler->process(block);
-            benchmark::DoNotOptimize(converted);
-            adapter += Clock::now() - t0;
+            benchmark::DoNotOptimize(ours.process(input).data());
+            ours_time += Clock::now() - t0;
+            counting = false;
+            ours_allocations += allocations.load(std::memory_order_relaxed);
         };
-        const auto run_direct = [&] {
+        const auto run_soxr = [&] {
             const auto t0 = Clock::now();
-            benchmark::DoNotOptimize(raw.process(block));
-            direct += Clock::now() - t0;
+            benchmark::DoNotOptimize(soxr.process(input).data());
+            soxr_time += Clock::now() - t0;
         };
         if (k % 2 == 0) {
-            run_adapter();
-            run_direct();
+            run_ours();
+            run_soxr();
         } else {
-            run_direct();
-            run_adapter();
+            run_soxr();
+            run_ours();
         }
         ++k;
     }
     const double blocks_run = static_cast<double>(state.iterations());
-    const double adapter_ns = std::chrono::duration<double, std::nano>(adapter).count() / blocks_run;
-    const double direct_ns = std::chrono::duration<double, std::nano>(direct).count() / blocks_run;
-    state.counters["adapter_ns"] = adapter_ns;
-    state.counters["soxr_ns"] = direct_ns;
-    state.counters["adapter_over_soxr"] = adapter_ns / direct_ns;
-    state.counters["rtf_adapter"] = adapter_ns / (kBlockSeconds * 1e9);
+    const double ours_ns = std::chrono::duration<double, std::nano>(ours_time).count() / blocks_run;
+    const double soxr_ns = std::chrono::duration<double, std::nano>(soxr_time).count() / blocks_run;
+    state.counters["ours_ns"] = ours_ns;
+    state.counters["soxr_ns"] = soxr_ns;
+    state.counters["ours_over_soxr"] = ours_ns / soxr_ns;
+    state.counters["allocs_per_block"] = static_cast<double>(ours_allocations) / blocks_run;
+    state.counters["rtf"] = ours_ns / (kBlockSeconds * 1e9);
+    state.counters["delay_ms"] = impulse_delay_ms<Ours>(in, out);
+    state.counters["soxr_delay_ms"] = impulse_delay_ms<Soxr>(in, out);
 }
-BENCHMARK(BM_ResamplerAgainstRawSoxr)->Arg(16000)->Arg(24000)->MinTime(2.0);
+BENCHMARK(BM_ResamplerAgainstSoxr)
+    ->Args({48000, 16000})
+    ->Args({24000, 48000})
+    ->Args({48000, 24000})
+    ->Args({16000, 48000})
+    ->Args({44100, 48000})
+    ->MinTime(1.0);
 
-// Building a resampler for a rate pair seen before (the start-up probe result is cached).
+// Building a resampler for a rate pair seen before (the filter table is shared).
 void BM_ResamplerCreate(benchmark::State& state) {
-    (void)Resampler::create(kInputRate, 16000, 1);
+    (void)Resampler::create(48000, 16000, 1);
     for (auto _ : state) {
-        auto resampler = Resampler::create(kInputRate, 16000, 1);
+        auto resampler = Resampler::create(48000, 16000, 1);
         benchmark::DoNotOptimize(resampler);
     }
 }

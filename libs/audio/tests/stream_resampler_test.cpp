@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -60,6 +61,61 @@ TEST(StreamResampler, TheDrainedTailCarriesTheSignalNotJustSilence) {
     float loudest = 0.0f;
     for (const float s : *tail) loudest = std::max(loudest, std::fabs(s));
     EXPECT_GT(loudest, 0.2f);
+}
+
+double rms_db(std::span<const float> samples) {
+    double sum = 0.0;
+    for (const float s : samples) sum += static_cast<double>(s) * s;
+    return 10.0 * std::log10(sum / static_cast<double>(samples.size()));
+}
+
+// Nothing of a drained stream is lost: a second of tone comes out as exactly a second whose
+// last 10 ms are still at the tone's level, and whose first 10 ms already are, past the half
+// filter the conversion lags by.
+TEST(StreamResampler, ADrainedToneIsAtFullLevelFromStartToEnd) {
+    struct Case {
+        std::uint32_t in;
+        std::uint32_t out;
+        std::size_t chunk;  // frames per process call
+    };
+    const Case cases[] = {{24000, 48000, 960}, {24000, 48000, 1001}, {48000, 16000, 1920},
+                          {16000, 48000, 333}, {44100, 48000, 4410}, {48000, 24000, 777}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out << " in chunks of " << c.chunk);
+        StreamResampler stage(c.out);
+        const std::vector<std::int16_t> input = tone(c.in, c.in, 440.0);
+        std::vector<float> output;
+        for (std::size_t at = 0; at < input.size(); at += c.chunk) {
+            const std::size_t n = std::min(c.chunk, input.size() - at);
+            const std::vector<float> made = stage.process(std::span<const std::int16_t>(input).subspan(at, n), c.in);
+            output.insert(output.end(), made.begin(), made.end());
+        }
+        auto tail = stage.drain();
+        ASSERT_TRUE(tail) << tail.error().display();
+        output.insert(output.end(), tail->begin(), tail->end());
+        ASSERT_EQ(output.size(), c.out) << "exactly one second";
+
+        const double level = 20.0 * std::log10(12000.0 / 32768.0 / std::sqrt(2.0));
+        const std::size_t ten_ms = c.out / 100;
+        const double last = rms_db(std::span<const float>(output).last(ten_ms));
+        RecordProperty("last_10ms_db_" + std::to_string(c.in) + "_" + std::to_string(c.out), std::to_string(last - level));
+        EXPECT_NEAR(last, level, 0.5) << "the last 10 ms play";
+        // The output lags by 32 input frames: after that the first 10 ms are at full level too.
+        const auto lag = static_cast<std::size_t>(std::ceil(64.0 * c.out / c.in));
+        EXPECT_NEAR(rms_db(std::span<const float>(output).subspan(lag, ten_ms)), level, 0.5) << "no leading silence";
+        // A click 40 input frames before the end still plays, where half a filter later puts it.
+        StreamResampler clicks(c.out);
+        std::vector<std::int16_t> click(c.in, 0);
+        click[c.in - 40] = 30000;
+        std::vector<float> clicked = clicks.process(click, c.in);
+        auto click_tail = clicks.drain();
+        ASSERT_TRUE(click_tail);
+        clicked.insert(clicked.end(), click_tail->begin(), click_tail->end());
+        ASSERT_EQ(clicked.size(), c.out);
+        const auto peak = static_cast<std::size_t>(std::max_element(clicked.begin(), clicked.end()) - clicked.begin());
+        EXPECT_NEAR(static_cast<double>(peak), (c.in - 40 + 32) * static_cast<double>(c.out) / c.in, 1.0);
+        EXPECT_GT(clicked[peak], 0.2f);
+    }
 }
 
 TEST(StreamResampler, EqualRatesCopyScaledByTwoToTheMinusFifteen) {
