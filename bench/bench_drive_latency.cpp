@@ -228,7 +228,7 @@ void BM_CaptureToSocketWriter(benchmark::State& state) {
     for (auto _ : state) {
         SpeakPath path(kind);
         std::size_t index = 0;
-        // The resampler's leading silence and the first allocations stay out of the numbers.
+        // The resampler's first blocks and the first allocations stay out of the numbers.
         for (std::size_t i = 0; i < kWarmUpFrames; ++i) (void)path.capture_to_writer(index);
         micros.reserve(kSamples);
         for (std::size_t i = 0; i < kSamples; ++i) micros.push_back(path.capture_to_writer(index));

@@ -79,7 +79,7 @@ TEST(ProviderStream, ConvertsToFramesOfTheServicesSize) {
         const std::size_t produced = total_bytes(frames) + stream.buffered_bytes();
         EXPECT_EQ(produced, 2u * stream.target_rate()) << "one second of 16-bit samples";
         ASSERT_FALSE(frames.empty());
-        // 0.25 once the resampler's leading silence has passed (its passband ripple aside).
+        // 0.25 once the resampler's half-filter ramp has passed (its passband ripple aside).
         EXPECT_NEAR(sample_at(frames.back(), frame_bytes / 2 - 1), 8191, 12);
     }
 }
