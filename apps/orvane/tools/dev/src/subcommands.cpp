@@ -1,0 +1,50 @@
+#include "subcommands.hpp"
+
+#include <fmt/format.h>
+
+#include "orvane/core/log.hpp"
+
+namespace orvane::dev {
+
+// One line per subcommand: X(name, "usage", "summary"). The function is run_<name>_command.
+#define ORVANE_DEV_SUBCOMMANDS(X) \
+    X(scenario, "FILE", "runs a scenario of window commands on the headless window (FILE - reads standard input)")
+
+#define ORVANE_DEV_DECLARE(name, usage, summary) int run_##name##_command(std::span<const std::string> arguments);
+ORVANE_DEV_SUBCOMMANDS(ORVANE_DEV_DECLARE)
+#undef ORVANE_DEV_DECLARE
+
+std::span<const Subcommand> subcommands() {
+#define ORVANE_DEV_ENTRY(name, usage, summary) Subcommand{#name, usage, summary, &run_##name##_command},
+    static const Subcommand table[] = {ORVANE_DEV_SUBCOMMANDS(ORVANE_DEV_ENTRY)};
+#undef ORVANE_DEV_ENTRY
+    return table;
+}
+
+namespace {
+
+void print_usage() {
+    std::string text = "usage: orvane-dev COMMAND [ARGUMENTS]\n";
+    for (const auto& command : subcommands()) {
+        text += fmt::format("  {} {}\n      {}\n", command.name, command.usage, command.summary);
+    }
+    text.pop_back();
+    log_line(LogStream::Err, text, {});
+}
+
+}  // namespace
+
+int dispatch(std::span<const std::string> arguments) {
+    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
+        print_usage();
+        return arguments.empty() ? 2 : 0;
+    }
+    for (const auto& command : subcommands()) {
+        if (command.name == arguments[0]) return command.run(arguments.subspan(1));
+    }
+    log_line(LogStream::Err, fmt::format("orvane-dev: unknown command \"{}\"", arguments[0]), {});
+    print_usage();
+    return 2;
+}
+
+}  // namespace orvane::dev

@@ -1,0 +1,169 @@
+// orvane-dev scenario: the runner with an install of the test's own, the text of session
+// commands, and the real program over a scenario file.
+#include "scenario.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "orvane/platform/child_process.hpp"
+
+namespace orvane::dev {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(SessionCommandText, NamesKindDirectionSequenceAndForAStartItsRoute) {
+    auto ends = SessionCommands::create(8, PlaybackQueue::create(16), PlaybackQueue::create(16));
+    (void)ends.commands.send_stop(Direction::Speak);
+    (void)ends.commands.send_stop(Direction::Speak);
+    (void)ends.commands.send_next(
+        SessionCommand::start(LanguagePair::zh_to_en(), Direction::Listen, ProviderKind::QwenLiveTranslate));
+    (void)ends.commands.send_next(SessionCommand::start(LanguagePair::zh_to_en(), Direction::Speak, ProviderKind::DoubaoAst));
+    std::vector<std::string> lines;
+    while (auto envelope = ends.receiver.try_receive()) lines.push_back(format_session_command(*envelope));
+    const std::vector<std::string> expected = {"Stop Speak 1", "Stop Speak 2", "Start Listen 1 QwenLiveTranslate en>zh",
+                                               "Start Speak 3 DoubaoAst zh>en"};
+    EXPECT_EQ(lines, expected);
+}
+
+// Stands in for a subsystem's install: a handler that stops a direction and posts its result
+// to the UI loop as a worker would.
+void install_test_handlers(ScenarioContext& context) {
+    context.window->on_set_speak_monitor_volume([&context](int volume) {
+        (void)context.command_channel.commands.send_stop(Direction::Speak);
+        context.loop->post([weak = context.weak_window, volume] {
+            if (auto window = weak.upgrade()) window->set_speak_monitor_volume(volume > 100 ? 100 : volume);
+        });
+        (void)lock_settings(*context.settings);
+    });
+}
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome run_lines(const std::string& text) {
+    const ScenarioInstall installs[] = {&install_test_handlers};
+    auto context = make_scenario_context(Settings{}, std::make_shared<platform::MemoryLauncher>(), installs);
+    std::istringstream input(text);
+    Outcome run{0, {}, {}};
+    run.code = run_scenario(
+        *context, input, "test.scenario", [&](std::string_view line) { run.out += std::string(line) + "\n"; },
+        [&](std::string_view line) { run.err += std::string(line) + "\n"; });
+    return run;
+}
+
+TEST(Scenario, RunsCommandsThroughTheInstalledHandlers) {
+    const auto run = run_lines(
+        "# volumes above 100 are limited\n"
+        "print-commands\n"
+        "invoke set_speak_monitor_volume 150\n"
+        "wait speak_monitor_volume 100 20000\n"
+        "print speak_monitor_volume\n"
+        "invoke set_speak_monitor_volume 40\n"
+        "sleep 10\n"
+        "print-commands\n"
+        "print-commands\n"
+        "set english_ui true\n"
+        "print english_ui\n");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "speak_monitor_volume=100\nStop Speak 1\nStop Speak 2\nenglish_ui=true\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(Scenario, StopsAtATimeoutOrABadLine) {
+    const auto timeout = run_lines("set english_ui true\nwait english_ui false 20\nprint english_ui\n");
+    EXPECT_EQ(timeout.code, 1);
+    EXPECT_EQ(timeout.out, "timeout english_ui=true\n");
+
+    const auto bad = run_lines("print english_ui\n\nset english_ui maybe\nprint english_ui\n");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.out, "english_ui=false\n");
+    EXPECT_EQ(bad.err, "test.scenario:3: english_ui takes true or false\n");
+    EXPECT_EQ(run_lines("print-commands now\n").code, 2);
+}
+
+// The program itself, with the settings of a configuration folder of the test's own.
+class DevProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvane-dev-test.XXXXXX";
+        dir_ = ::mkdtemp(pattern);
+        fs::create_directories(dir_ / "config");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    Outcome run(const std::vector<std::string>& arguments, const std::string& scenario = {}) {
+        std::ofstream(dir_ / "test.scenario") << scenario;
+        platform::ChildSpec spec;
+        spec.program = ORVANE_DEV_PROGRAM;
+        spec.arguments = arguments;
+        for (auto& argument : spec.arguments) {
+            if (argument == "@") argument = (dir_ / "test.scenario").string();
+        }
+        spec.environment = std::vector<std::string>{"XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                                                    "HOME=" + dir_.string(), "PATH=/usr/bin:/bin"};
+        spec.stdin_stream = platform::ChildStdio::null();
+        spec.stdout_stream = platform::ChildStdio::pipe();
+        spec.stderr_stream = platform::ChildStdio::pipe();
+        auto child = platform::spawn_child(spec);
+        if (!child) {
+            ADD_FAILURE() << child.error().display();
+            return {-1, {}, {}};
+        }
+        auto out = (*child)->take_stdout();
+        auto err = (*child)->take_stderr();
+        Outcome result{0, read_all(out.get()), read_all(err.get())};
+        const auto status = (*child)->wait();
+        result.code = status && status->kind == platform::ExitStatus::Kind::exited ? status->value : -1;
+        return result;
+    }
+
+    static std::string read_all(int fd) {
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+        return text;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(DevProgram, RunsAScenarioFile) {
+    const auto run_ok = run({"scenario", "@"}, "set history_notice_text 已删除 1 条\nprint history_notice_text\nprint-commands\n");
+    EXPECT_EQ(run_ok.code, 0) << run_ok.err;
+    EXPECT_EQ(run_ok.out, "history_notice_text=已删除 1 条\n");
+
+    const auto timed_out = run({"scenario", "@"}, "wait signed_in true 30\nprint signed_in\n");
+    EXPECT_EQ(timed_out.code, 1);
+    EXPECT_EQ(timed_out.out, "timeout signed_in=false\n");
+
+    const auto missing = run({"scenario", (dir_ / "absent").string()});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+}
+
+TEST_F(DevProgram, UnknownCommandsShowTheUsage) {
+    const auto unknown = run({"frobnicate"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_NE(unknown.err.find("unknown command \"frobnicate\""), std::string::npos);
+    EXPECT_NE(unknown.err.find("scenario FILE"), std::string::npos);
+    EXPECT_EQ(run({}).code, 2);
+    EXPECT_EQ(run({"--help"}).code, 0);
+}
+
+}  // namespace
+}  // namespace orvane::dev
