@@ -1,0 +1,22 @@
+// The window's view of the chosen voices: the pickers and the names of the chosen saved clones.
+// UI thread only.
+#pragma once
+
+#include "orvane/providers/provider_keys.hpp"
+#include "orvane/ui/main_window.hpp"
+#include "settings/settings.hpp"
+
+namespace orvane {
+
+// Publishes the voice pickers, then names the chosen saved Qwen and Doubao clones in
+// qwen_clone_name_text and doubao_clone_name_text: empty without a choice, the clone's name,
+// or "已保存的音色不可用，请重新选择" / "The saved voice is unavailable. Select another voice."
+// when the chosen clone is gone. Caller holds the settings lock.
+void show_voice_selection_error(ui::MainWindow& window, const Settings& settings);
+
+// Replaces the voice manager's list (voice_manager_rows) with the saved Doubao clones while the
+// manager shows Doubao voices, else with the saved Qwen clones checked against the current
+// region and workspace; then show_voice_selection_error. Caller holds the settings lock.
+void refresh_voice_manager(ui::MainWindow& window, const Settings& settings, const ProviderKeys& keys);
+
+}  // namespace orvane
