@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bindings/shared_settings.hpp"
 #include "orvane/engine/command_channel.hpp"
@@ -36,6 +37,9 @@ public:
     ui::ManualLoopPump pump;
     // Installs may add verbs of their own.
     ui::WindowCommandInterpreter interpreter;
+    // What installs keep for the life of the scenario (timers, bindings), as start-up keeps them
+    // for the program's. Declared last: released before the loop its timers belong to.
+    std::vector<std::shared_ptr<void>> keep_alive;
 };
 
 // Installs one subsystem's handlers into a scenario. Each lives in its own file of this folder

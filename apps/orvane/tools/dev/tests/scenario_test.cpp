@@ -156,6 +156,20 @@ TEST_F(DevProgram, RunsAScenarioFile) {
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
 }
 
+TEST_F(DevProgram, SettingsHandlersSaveTheLimitedMonitorVolumeAndStopBothDirections) {
+    const auto run_ok = run({"scenario", "@"},
+                            "invoke set_speak_monitor_volume 150\n"
+                            "print speak_monitor_volume\n"
+                            "invoke meeting_language_selected 0 1\n"
+                            "print-commands\n");
+    EXPECT_EQ(run_ok.code, 0) << run_ok.err;
+    EXPECT_EQ(run_ok.out, "speak_monitor_volume=100\nStop Speak 1\nStop Listen 1\n");
+    std::ifstream file(dir_ / "config" / "Orvane" / "settings.toml");
+    const std::string saved((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(saved.find("speak_monitor_volume = 100\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("direction = \"en-zh\"\n"), std::string::npos) << saved;
+}
+
 TEST_F(DevProgram, UnknownCommandsShowTheUsage) {
     const auto unknown = run({"frobnicate"});
     EXPECT_EQ(unknown.code, 2);
