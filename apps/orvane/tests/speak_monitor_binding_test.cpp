@@ -1,5 +1,6 @@
 // The speak monitor card on the headless window with a real SpeakMonitor.
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -129,6 +130,26 @@ TEST_F(SpeakMonitorBindingTest, PreviewAppliesOnlyWhileTheMonitorIsOnAndNeverSav
     EXPECT_EQ(monitor->volume(), 0u);
     EXPECT_EQ(harness.save_attempts, 0);
     EXPECT_THAT(harness.file_text(), HasSubstr("speak_monitor_volume = 20"));
+}
+
+TEST_F(SpeakMonitorBindingTest, CallsOffTheUiThreadOrWithoutTheWindowDoNothing) {
+    install(true, 20);
+    std::thread([&] {
+        binding->set_volume(90);
+        binding->set_enabled(false);
+        binding->preview_volume(90);
+    }).join();
+    EXPECT_EQ(harness.save_attempts, 0);
+    EXPECT_TRUE(monitor_on());
+    EXPECT_EQ(monitor->volume(), 20u);
+
+    auto closed = ui::MainWindow::create_headless();
+    SpeakMonitorBinding orphan(ui::WeakWindow(closed), harness.settings, harness.save, monitor);
+    closed.reset();
+    orphan.set_enabled(false);
+    orphan.set_volume(90);
+    EXPECT_EQ(harness.save_attempts, 0);
+    EXPECT_TRUE(monitor_on());
 }
 
 }  // namespace

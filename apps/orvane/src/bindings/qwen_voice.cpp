@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "voices/voice_choices.hpp"
+
 namespace orvane {
 
 Result<VoiceSelection, std::string> resolve_qwen_voice(ProviderKind service, const Settings& settings,
@@ -9,9 +11,7 @@ Result<VoiceSelection, std::string> resolve_qwen_voice(ProviderKind service, con
     VoiceSelection selection;
     switch (service) {
         case ProviderKind::DoubaoAst: {
-            const bool fixed = settings.doubao_voice == "zh_female_vv_uranus_bigtts" ||
-                               settings.doubao_voice == "zh_male_jingqiangkanye_emo_mars_bigtts";
-            selection.doubao_voice = fixed ? settings.doubao_voice : std::string();
+            selection.doubao_voice = is_fixed_doubao_voice(settings.doubao_voice) ? settings.doubao_voice : std::string();
             return selection;
         }
         case ProviderKind::QwenLiveTranslate:

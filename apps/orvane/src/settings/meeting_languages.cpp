@@ -7,12 +7,10 @@
 
 #include "orvane/api/languages.hpp"
 #include "orvane/core/panic.hpp"
+#include "voices/voice_choices.hpp"
 
 namespace orvane {
 namespace {
-
-constexpr std::string_view kFixedDoubaoVoices[] = {"zh_female_vv_uranus_bigtts",
-                                                   "zh_male_jingqiangkanye_emo_mars_bigtts"};
 
 bool contains(std::span<const std::string_view> list, std::string_view code) {
     return std::find(list.begin(), list.end(), code) != list.end();
@@ -42,8 +40,7 @@ MeetingRuleSet meeting_rule_set(const Settings& settings) {
 }
 
 bool meeting_voice_flag(const Settings& settings) {
-    return std::ranges::find(kFixedDoubaoVoices, std::string_view(settings.doubao_voice)) !=
-           std::end(kFixedDoubaoVoices);
+    return is_fixed_doubao_voice(settings.doubao_voice);
 }
 
 std::span<const std::string_view> qwen_meeting_source_codes() {

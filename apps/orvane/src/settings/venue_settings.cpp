@@ -5,6 +5,7 @@
 #include "orvane/api/language_pair.hpp"
 #include "orvane/api/languages.hpp"
 #include "orvane/core/panic.hpp"
+#include "voices/voice_choices.hpp"
 
 namespace orvane {
 namespace {
@@ -15,11 +16,6 @@ bool detects_source(std::string_view provider) {
 }
 
 bool known_venue_provider(std::string_view provider) { return provider == "doubao" || detects_source(provider); }
-
-bool relaxed_doubao_voice(const VenueSettings& venue) {
-    return venue.doubao_voice == "zh_male_jingqiangkanye_emo_mars_bigtts" ||
-           venue.doubao_voice == "zh_female_vv_uranus_bigtts";
-}
 
 bool is_candidate(const std::vector<std::string_view>& candidates, std::string_view code) {
     return std::find(candidates.begin(), candidates.end(), code) != candidates.end();
@@ -68,7 +64,7 @@ std::vector<std::string_view> venue_target_candidates(const VenueSettings& venue
     if (detects_source(venue.provider)) return {list.begin(), list.end()};
     std::vector<std::string_view> candidates;
     for (const std::string_view code : list) {
-        if (provider_supports_language_pair(ProviderKind::DoubaoAst, relaxed_doubao_voice(venue),
+        if (provider_supports_language_pair(ProviderKind::DoubaoAst, is_fixed_doubao_voice(venue.doubao_voice),
                                             venue.source_language, code)) {
             candidates.push_back(code);
         }

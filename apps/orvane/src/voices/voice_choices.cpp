@@ -84,6 +84,10 @@ VoiceChoices build_voice_choices(const Settings& settings, bool english) {
     return choices;
 }
 
+bool is_fixed_doubao_voice(std::string_view voice) {
+    return !voice.empty() && (voice == kDoubaoRows[1].value || voice == kDoubaoRows[2].value);
+}
+
 const char* doubao_voice_row_value(int row) {
     if (row < 0 || row >= static_cast<int>(kDoubaoRows.size())) return nullptr;
     return kDoubaoRows[static_cast<std::size_t>(row)].value.data();

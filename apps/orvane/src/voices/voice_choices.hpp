@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/settings.hpp"
@@ -35,6 +36,10 @@ struct VoiceChoices {
 // else 6 with realtime cloning on; else the built-in voice's row (0 for an unknown name).
 // Doubao index: the fixed voice's row, and row 0 (realtime) for any other text.
 VoiceChoices build_voice_choices(const Settings& settings, bool english);
+
+// One of the two fixed Doubao voices (rows 1 and 2), compared byte for byte. Any other stored
+// text means the realtime clone of the input voice.
+bool is_fixed_doubao_voice(std::string_view voice);
 
 // The value of Doubao picker row 0, 1 or 2.
 const char* doubao_voice_row_value(int row);
