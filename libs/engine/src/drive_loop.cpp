@@ -10,7 +10,7 @@
 
 #include "orvane/core/select.hpp"
 #include "orvane/engine/stream_usage.hpp"
-#include "select_sources.hpp"
+#include "orvane/engine/detail/select_sources.hpp"
 
 namespace orvane {
 

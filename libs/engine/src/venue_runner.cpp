@@ -8,10 +8,10 @@
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
-#include "child_task.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/core/select.hpp"
-#include "select_sources.hpp"
+#include "orvane/engine/detail/child_task.hpp"
+#include "orvane/engine/detail/select_sources.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {

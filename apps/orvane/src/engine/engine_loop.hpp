@@ -1,0 +1,163 @@
+// The engine loop: the one task on the engine thread that executes the session commands of a
+// meeting. It starts and stops the two directions' tasks, forwards the microphone to "I speak",
+// keeps the session's caption log, files every stream's bill in the archive and reports to the
+// window by posting steps to the UI event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "engine/direction_tasks.hpp"
+#include "engine/engine_ui.hpp"
+#include "orvane/api/direction.hpp"
+#include "orvane/api/language_pair.hpp"
+#include "orvane/api/provider_kind.hpp"
+#include "orvane/audio/speak_monitor.hpp"
+#include "orvane/capture/capture_pipeline.hpp"
+#include "orvane/capture/capture_sender.hpp"
+#include "orvane/core/channel.hpp"
+#include "orvane/core/guarded.hpp"
+#include "orvane/core/result.hpp"
+#include "orvane/core/watch.hpp"
+#include "orvane/engine/archive.hpp"
+#include "orvane/engine/command_channel.hpp"
+#include "orvane/engine/engine_clock.hpp"
+#include "orvane/providers/provider_keys.hpp"
+#include "orvane/providers/session.hpp"
+#include "settings/settings.hpp"
+
+namespace orvane {
+
+// Capacity of the "I speak" forward channel: 5.12 s of 20 ms blocks, so a service that takes a
+// few seconds to connect loses nothing of what the user says meanwhile. It stays below what a
+// session's writer may hold once the backlog is sent (128 frames of at least 80 ms).
+inline constexpr std::size_t kMicrophoneForwardCapacity = 256;
+inline constexpr std::size_t kDirectionAudioCapacity = 64;
+// At exit: the direction tasks get this long to end before they are aborted...
+inline constexpr std::chrono::seconds kShutdownTaskWait{7};
+// ...and bills of streams still open are awaited until this long after the exit signal.
+inline constexpr std::chrono::seconds kShutdownBillWait{8};
+
+using SharedSettings = Guarded<Settings>;
+using SharedLanguages = Guarded<LanguagePair>;
+using SharedProviderKeys = Guarded<ProviderKeys>;
+using SharedPersonalApi = Guarded<bool>;
+
+// A failure of a route builder or the voice resolution: a text for the user (redacted by the
+// engine before it is shown).
+using RouteResult = Result<std::unique_ptr<ProviderSession>, std::string>;
+
+// What the session account watch of a started session gets.
+struct AccountWatchRequest {
+    bool personal_api = false;
+    Direction direction = Direction::Speak;
+    SequenceCounter counter;
+    std::uint64_t sequence = 0;
+    // Changes (to true, or closes) when the session ends.
+    WatchReceiver<bool> stop;
+    // Reports a refusal as a start failure of this session (dropped once it is stale).
+    std::function<void(std::string)> report_failure;
+};
+
+// The operations of other parts that a start uses. The program wires the account client, the
+// route builders, the voice resolution and the session factory in; tests give doubles. Every
+// member must be set. Called on the engine thread only.
+struct EngineServices {
+    // Whether the account client has a service address; without one every start fails.
+    std::function<bool()> service_configured;
+    // A copy of the access token while signed in and usable; none otherwise.
+    std::function<std::optional<std::string>()> usable_access_token;
+    // The relay WebSocket address for a service path name ("doubao", "gemini", "openai",
+    // "qwen"), or an error text.
+    std::function<Result<std::string, std::string>(std::string_view path_name)> relay_url_for_provider;
+    // The session's voice options for the provider (called with the settings lock held).
+    std::function<Result<SessionOptions, std::string>(ProviderKind, const Settings&, const ProviderKeys&)>
+        resolve_qwen_voice;
+    // The service's session object (personal keys).
+    std::function<std::unique_ptr<ProviderSession>(ProviderKind, const ProviderKeys&, const SessionOptions&)>
+        open_provider_session;
+    // The personal-key route around a session, for `mode` "meeting".
+    std::function<RouteResult(std::unique_ptr<ProviderSession>, std::string_view mode)> personal_route_config;
+    // The managed route: the session through the relay, on the preferred node.
+    std::function<RouteResult(ProviderKind, const ProviderKeys&, const SessionOptions&, NodePreference)>
+        managed_route_config;
+    // The account and admission checks around either route's session.
+    std::function<RouteResult(std::unique_ptr<ProviderSession>, bool personal_api, ProviderKind,
+                              bool personal_key_configured, std::shared_ptr<const PreparedManagedRoute> admission)>
+        managed_route_config_for_engine;
+    // The session account watch, started detached on the engine's runtime for every started
+    // session; may be empty (no watch).
+    std::function<boost::asio::awaitable<void>(AccountWatchRequest)> account_watch;
+    // A new random version-4 UUID as text; empty: the system's random source.
+    std::function<std::string()> new_stream_id;
+};
+
+// The loop's state from start-up. Shared values are reference-counted; the loop holds them
+// until it ends.
+struct EngineLoopInputs {
+    // The command channel's shared side (both counters, the generation, both playback queues)
+    // and its receiving end.
+    std::optional<SessionCommands> commands;
+    std::optional<ChannelReceiver<SessionCommandEnvelope>> command_receiver;
+    // The microphone's 20 ms blocks with their capture instants and gates.
+    std::optional<ChannelReceiver<CaptureSink>> microphone_chunks;
+    // Changes when the program exits (its closing counts too).
+    std::optional<WatchReceiver<bool>> shutdown;
+    // May be null (no self-monitor).
+    std::shared_ptr<SpeakMonitor> speak_monitor;
+    std::shared_ptr<CaptureSender> listen_capture;
+    std::shared_ptr<SharedLanguages> languages;
+    std::shared_ptr<SharedPersonalApi> personal_api;
+    std::shared_ptr<SharedProviderKeys> provider_keys;
+    std::shared_ptr<SharedSettings> settings;
+    // Null when the archive could not be loaded.
+    std::shared_ptr<SharedArchive> archive;
+    std::shared_ptr<EngineUi> ui;
+    EngineServices services;
+    // Time of the loop and of its drives; the system clocks by default.
+    std::shared_ptr<const EngineClock> clock = system_engine_clock();
+    // Seeds the loop's fair choice among ready sources; none draws a seed.
+    std::optional<std::uint64_t> seed;
+};
+
+// Runs the loop on the calling coroutine's executor (the engine thread's single-threaded
+// runtime) from start-up until its shutdown sequence has finished. Prints
+// "ORVANE_ENGINE loop=running" on standard output first. Panics when an input is missing.
+boost::asio::awaitable<void> run_engine_loop(EngineLoopInputs inputs);
+
+// A session that reports its start: once the inner start succeeds it prints
+// "ORVANE_START phase=ready direction=D elapsed_ms=N mark_ms=M" on standard error and sends
+// (sequence, direction) on `ready`. Audio and closing pass through unchanged.
+class ReadyReportingSession final : public ProviderSession {
+public:
+    ReadyReportingSession(std::unique_ptr<ProviderSession> inner, ChannelSender<ReadyEvent> ready,
+                          std::uint64_t sequence, Direction direction, std::shared_ptr<const EngineClock> clock);
+
+    ProviderKind kind() const noexcept override { return inner_->kind(); }
+    boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> start(StartRequest request,
+                                                                          ProviderEventSender events) override;
+    Status<EngineError> send_audio(AudioChunk chunk) override { return inner_->send_audio(std::move(chunk)); }
+    void mark_closing() override { inner_->mark_closing(); }
+
+private:
+    std::unique_ptr<ProviderSession> inner_;
+    ChannelSender<ReadyEvent> ready_;
+    std::uint64_t sequence_;
+    Direction direction_;
+    std::shared_ptr<const EngineClock> clock_;
+};
+
+// The process-wide start mark: the instant on `clock` at which it was first asked for (by the
+// first ready line or the first start click). Any thread.
+std::chrono::steady_clock::time_point shared_start_mark(const EngineClock& clock);
+
+// "Speak" / "Listen", as the loop's lines print a direction.
+std::string_view direction_debug_name(Direction direction);
+
+}  // namespace orvane
