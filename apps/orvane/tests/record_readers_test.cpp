@@ -86,7 +86,7 @@ TEST(DateTimes, AreConvertedToUtc) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parse_rfc3339(c.text), c.instant);
+        EXPECT_EQ(parse_rfc3339_instant(c.text), c.instant);
         const json::Document document = parse_ok("\"" + std::string(c.text) + "\"");
         EXPECT_EQ(static_cast<bool>(read_date_time(document.root())), c.instant.has_value());
     }

@@ -95,9 +95,10 @@ DirectionTask spawn_direction_task(boost::asio::any_io_executor executor, Direct
 
 namespace {
 
-awaitable<void> retire(DirectionTask task, std::shared_ptr<const EngineClock> clock) {
+awaitable<void> retire(DirectionTask task, std::shared_ptr<const EngineClock> clock,
+                       EngineClock::time_point deadline) {
     const auto executor = co_await boost::asio::this_coro::executor;
-    ClockAlarm grace(clock, executor, clock->now() + kRetireGrace);
+    ClockAlarm grace(std::move(clock), executor, deadline);
     auto outcome = task.outcome();
     auto picked = co_await select(outcome, grace);
     if (picked && picked->index() == 0) co_return;
@@ -110,7 +111,9 @@ awaitable<void> retire(DirectionTask task, std::shared_ptr<const EngineClock> cl
 void retire_direction_task(boost::asio::any_io_executor executor, DirectionTask task,
                            std::shared_ptr<const EngineClock> clock) {
     if (task.is_finished()) return;
-    spawn_task(executor, retire(std::move(task), std::move(clock)), "retire direction task");
+    // The grace period counts from the replacement, not from when the retirement first runs.
+    const auto deadline = clock->now() + kRetireGrace;
+    spawn_task(executor, retire(std::move(task), std::move(clock), deadline), "retire direction task");
 }
 
 }  // namespace orvane

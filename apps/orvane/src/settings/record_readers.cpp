@@ -32,7 +32,7 @@ Result<std::optional<std::int64_t>, json::Error> read_optional_i64(json::Node no
     return std::optional<std::int64_t>(ORVANE_TRY(node.i64()));
 }
 
-std::optional<UtcInstant> parse_rfc3339(std::string_view text) {
+std::optional<UtcInstant> parse_rfc3339_instant(std::string_view text) {
     using namespace std::chrono;
     // YYYY-MM-DDTHH:MM:SS[.fraction](Z|+hh:mm|-hh:mm)
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -87,7 +87,7 @@ std::optional<UtcInstant> parse_rfc3339(std::string_view text) {
 
 Result<UtcInstant, json::Error> read_date_time(json::Node node) {
     const std::string_view text = ORVANE_TRY(node.text_view());
-    const std::optional<UtcInstant> instant = parse_rfc3339(text);
+    const std::optional<UtcInstant> instant = parse_rfc3339_instant(text);
     if (!instant) return fail(node.invalid_value("an RFC 3339 date-time with an offset"));
     return *instant;
 }

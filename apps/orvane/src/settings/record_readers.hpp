@@ -30,7 +30,7 @@ Result<UtcInstant, json::Error> read_date_time(json::Node node);
 Result<std::optional<UtcInstant>, json::Error> read_optional_date_time(json::Node node);
 
 // An RFC 3339 date-time text converted to UTC, or none when it is not one.
-std::optional<UtcInstant> parse_rfc3339(std::string_view text);
+std::optional<UtcInstant> parse_rfc3339_instant(std::string_view text);
 
 // A list of texts: an array of strings.
 Result<std::vector<std::string>, json::Error> read_text_list(json::Node node);
