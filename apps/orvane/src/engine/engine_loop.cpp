@@ -74,6 +74,16 @@ std::string random_uuid_text() {
     return text;
 }
 
+SessionOptions session_options_for(VoiceSelection voice) {
+    SessionOptions options;
+    options.doubao_voice = std::move(voice.doubao_voice);
+    options.qwen_voice = std::move(voice.qwen_voice);
+    options.qwen_cloned_voice = std::move(voice.qwen_clone);
+    options.qwen_realtime_clone = voice.qwen_realtime_clone;
+    options.qwen_region = voice.qwen_region;
+    return options;
+}
+
 std::string started_at_text(const std::vector<CaptionRow>& rows) {
     for (const auto& row : rows) {
         if (!row.time.empty()) return std::string(row.time.view().substr(0, 5));
@@ -132,10 +142,11 @@ public:
           listen_audio_(make_channel<OutputMessage>(kDirectionAudioCapacity)),
           microphone_forward_(closed_forward()) {
         if (!services_.service_configured || !services_.usable_access_token || !services_.relay_url_for_provider ||
-            !services_.resolve_qwen_voice || !services_.open_provider_session || !services_.personal_route_config ||
+            !services_.open_provider_session || !services_.personal_route_config ||
             !services_.managed_route_config || !services_.managed_route_config_for_engine) {
             panic("engine loop input missing: services");
         }
+        if (!services_.resolve_qwen_voice) services_.resolve_qwen_voice = resolve_qwen_voice;
         if (!services_.new_stream_id) services_.new_stream_id = random_uuid_text;
     }
 
@@ -389,7 +400,7 @@ private:
 
         const bool personal_api = *lock_engine_cell(*personal_api_, "personal_api");
         const ProviderKeys keys = *lock_engine_cell(*provider_keys_, "provider_keys");
-        Result<SessionOptions, std::string> voice = fail(std::string());
+        Result<VoiceSelection, std::string> voice = fail(std::string());
         NodePreference node = NodePreference::Auto;
         {
             auto settings = lock_engine_cell(*settings_, "settings");
@@ -400,7 +411,7 @@ private:
             report(redact_secrets(voice.error()));
             return;
         }
-        SessionOptions options = std::move(*voice);
+        SessionOptions options = session_options_for(std::move(*voice));
         if (!personal_api) {
             std::optional<std::string> token = services_.usable_access_token();
             Result<std::string, std::string> relay = services_.relay_url_for_provider(provider_path_name(provider));
@@ -524,10 +535,10 @@ private:
     WatchReceiver<std::uint64_t> generation_;
     std::shared_ptr<SpeakMonitor> speak_monitor_;
     std::shared_ptr<CaptureSender> listen_capture_;
-    std::shared_ptr<SharedLanguages> languages_;
-    std::shared_ptr<SharedPersonalApi> personal_api_;
-    std::shared_ptr<SharedProviderKeys> provider_keys_;
-    std::shared_ptr<SharedSettings> settings_;
+    SharedMeetingPair languages_;
+    SharedPersonalApi personal_api_;
+    SharedProviderKeys provider_keys_;
+    SharedSettings settings_;
     std::shared_ptr<SharedArchive> archive_;
     std::shared_ptr<EngineUi> ui_;
     EngineServices services_;

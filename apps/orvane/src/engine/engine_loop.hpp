@@ -30,6 +30,8 @@
 #include "orvane/engine/engine_clock.hpp"
 #include "orvane/providers/provider_keys.hpp"
 #include "orvane/providers/session.hpp"
+#include "bindings/qwen_voice.hpp"
+#include "bindings/shared_settings.hpp"
 #include "settings/settings.hpp"
 
 namespace orvane {
@@ -44,10 +46,8 @@ inline constexpr std::chrono::seconds kShutdownTaskWait{7};
 // ...and bills of streams still open are awaited until this long after the exit signal.
 inline constexpr std::chrono::seconds kShutdownBillWait{8};
 
-using SharedSettings = Guarded<Settings>;
-using SharedLanguages = Guarded<LanguagePair>;
-using SharedProviderKeys = Guarded<ProviderKeys>;
-using SharedPersonalApi = Guarded<bool>;
+// The access cell: true while the user's own API keys are used, false for the managed service.
+using SharedPersonalApi = std::shared_ptr<Guarded<bool>>;
 
 // A failure of a route builder or the voice resolution: a text for the user (redacted by the
 // engine before it is shown).
@@ -66,8 +66,8 @@ struct AccountWatchRequest {
 };
 
 // The operations of other parts that a start uses. The program wires the account client, the
-// route builders, the voice resolution and the session factory in; tests give doubles. Every
-// member must be set. Called on the engine thread only.
+// route builders and the session factory in; tests give doubles. Every member must be set
+// unless its comment says otherwise. Called on the engine thread only.
 struct EngineServices {
     // Whether the account client has a service address; without one every start fails.
     std::function<bool()> service_configured;
@@ -76,8 +76,9 @@ struct EngineServices {
     // The relay WebSocket address for a service path name ("doubao", "gemini", "openai",
     // "qwen"), or an error text.
     std::function<Result<std::string, std::string>(std::string_view path_name)> relay_url_for_provider;
-    // The session's voice options for the provider (called with the settings lock held).
-    std::function<Result<SessionOptions, std::string>(ProviderKind, const Settings&, const ProviderKeys&)>
+    // The session's voice for the provider (called with the settings lock held); empty: the
+    // program's own resolve_qwen_voice.
+    std::function<Result<VoiceSelection, std::string>(ProviderKind, const Settings&, const ProviderKeys&)>
         resolve_qwen_voice;
     // The service's session object (personal keys).
     std::function<std::unique_ptr<ProviderSession>(ProviderKind, const ProviderKeys&, const SessionOptions&)>
@@ -112,10 +113,11 @@ struct EngineLoopInputs {
     // May be null (no self-monitor).
     std::shared_ptr<SpeakMonitor> speak_monitor;
     std::shared_ptr<CaptureSender> listen_capture;
-    std::shared_ptr<SharedLanguages> languages;
-    std::shared_ptr<SharedPersonalApi> personal_api;
-    std::shared_ptr<SharedProviderKeys> provider_keys;
-    std::shared_ptr<SharedSettings> settings;
+    // The meeting's language choice, stamped on every caption row.
+    SharedMeetingPair languages;
+    SharedPersonalApi personal_api;
+    SharedProviderKeys provider_keys;
+    SharedSettings settings;
     // Null when the archive could not be loaded.
     std::shared_ptr<SharedArchive> archive;
     std::shared_ptr<EngineUi> ui;

@@ -96,10 +96,10 @@ struct RecordingServices {
             if (relay_error) return fail(*relay_error);
             return "wss://relay.test/v1/proxy/" + std::string(path);
         };
-        s.resolve_qwen_voice = [this](ProviderKind, const Settings&,
-                                      const ProviderKeys&) -> Result<SessionOptions, std::string> {
+        s.resolve_qwen_voice = [this](ProviderKind kind, const Settings& settings,
+                                      const ProviderKeys& keys) -> Result<VoiceSelection, std::string> {
             if (voice_error) return fail(*voice_error);
-            return SessionOptions{};
+            return resolve_qwen_voice(kind, settings, keys);
         };
         s.open_provider_session = [this](ProviderKind kind, const ProviderKeys&, const SessionOptions& built) {
             routes.push_back("personal");
@@ -231,11 +231,11 @@ public:
     Watch<bool> shutdown = make_watch(false);
     std::shared_ptr<SpeakMonitor> speak_monitor;
     std::shared_ptr<CaptureSender> listen_capture = CaptureSender::create(128);
-    std::shared_ptr<SharedLanguages> languages = std::make_shared<SharedLanguages>(LanguagePair::zh_to_en());
-    std::shared_ptr<SharedPersonalApi> personal_api = std::make_shared<SharedPersonalApi>(true);
-    std::shared_ptr<SharedProviderKeys> provider_keys =
-        std::make_shared<SharedProviderKeys>(ProviderKeys{std::string("doubao-key"), {}, {}, {}, {}});
-    std::shared_ptr<SharedSettings> settings = std::make_shared<SharedSettings>();
+    SharedMeetingPair languages = std::make_shared<Guarded<LanguagePair>>(LanguagePair::zh_to_en());
+    SharedPersonalApi personal_api = std::make_shared<Guarded<bool>>(true);
+    SharedProviderKeys provider_keys =
+        std::make_shared<Guarded<ProviderKeys>>(ProviderKeys{std::string("doubao-key"), {}, {}, {}, {}});
+    SharedSettings settings = std::make_shared<Guarded<Settings>>();
     std::shared_ptr<FakeArchiveEnvironment> archive_environment;
     std::shared_ptr<SharedArchive> archive;
     std::shared_ptr<RecordingUi> ui = std::make_shared<RecordingUi>();
