@@ -124,6 +124,10 @@ Result<NetUrl, NetError> parse_net_url(std::string_view text) {
     }
 
     const std::string_view path = url.encoded_path();
+    // After an authority the path is empty or starts with '/'. Boost.URL 1.81 reads
+    // "http://127.0.0.1.example.com/" as host 127.0.0.1 with the path ".example.com/";
+    // connecting there would reach another host than the text names.
+    if (!path.empty() && path.front() != '/') return fail(url_error("invalid host"));
     out.target = path.empty() ? std::string(1, '/') : std::string(path);
     if (url.has_query()) {
         out.target += '?';

@@ -51,6 +51,8 @@ TEST(NetUrl, RejectsWhatTheClientsCannotSafelyUse) {
         "not a url",                  //
         "//svc.test/path",            // relative
         "https://bad%20host/",        // not a host name
+        "http://127.0.0.1.example.com/",  // a name that begins like an address
+        "wss://10.0.0.1.evil.test:8443/ws",
         "",                           //
     };
     for (const char* text : cases) {
