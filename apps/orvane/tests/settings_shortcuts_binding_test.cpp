@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -96,9 +97,15 @@ TEST_F(SettingsShortcutsTest, SoundPanelHandlerDoesNotWaitForTheProgram) {
     add_fake("pavucontrol");
     env_.set("FAKE_SLEEP", "30");
     install();
-    const auto started = std::chrono::steady_clock::now();
-    harness.invoke("open_sound_control_panel");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
+    // The quickest of three presses, so one slow process start on a busy machine cannot fail
+    // the test; a handler that waited for the 30 s program would fail all three.
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (int press = 0; press < 3; ++press) {
+        const auto started = std::chrono::steady_clock::now();
+        harness.invoke("open_sound_control_panel");
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - started);
+    }
+    EXPECT_LT(quickest, 50ms);
     ASSERT_TRUE(harness.loop->run_until([&] { return fake_started(); }, kOutcomeLimit));
     EXPECT_EQ(harness.print("hifi_cable_test_result_text"), "");
 }
