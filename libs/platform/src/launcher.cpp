@@ -168,7 +168,7 @@ std::optional<ExitStatus> MemoryLauncher::MemoryChild::status() const {
     return status_;
 }
 
-std::vector<int> MemoryLauncher::MemoryChild::signals() const {
+std::vector<int> MemoryLauncher::MemoryChild::sent_signals() const {
     std::lock_guard lock(mutex_);
     return signals_;
 }

@@ -194,7 +194,7 @@ public:
     void exit(ExitStatus status);
     std::optional<ExitStatus> status() const;
     // The signals sent to it, in order (SIGTERM, SIGKILL).
-    std::vector<int> signals() const;
+    std::vector<int> sent_signals() const;  // not signals(): Qt defines that word as a macro
 
 private:
     friend class MemoryLauncher;
