@@ -1,11 +1,13 @@
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "orvane/api/language_pair.hpp"
 #include "settings/settings.hpp"
+#include "settings/settings_toml.hpp"
 #include "settings_fixtures.hpp"
 #include "settings_test_support.hpp"
 
@@ -346,6 +348,61 @@ TEST(SettingsReader, AppliesTheReadingRules) {
         Settings expected;
         (*c.expect)(expected);
         EXPECT_EQ(*read, expected);
+    }
+}
+
+// The two enumeration readers are shared by the clone records and the creation receipts; each
+// value is handed over as the "v" key of a small document.
+TEST(DoubaoVoiceToml, EnumerationReadersAcceptTheirFormsOnly) {
+    struct StateCase {
+        const char* toml;
+        std::optional<DoubaoVoiceState> expected;
+    };
+    const StateCase states[] = {
+        {"v = \"NotFound\"", DoubaoVoiceState::NotFound},
+        {"v = \"Training\"", DoubaoVoiceState::Training},
+        {"v = \"Active\"", DoubaoVoiceState::Active},
+        {"v = { Ready = {} }", DoubaoVoiceState::Ready},
+        {"v = { Failed = [] }", DoubaoVoiceState::Failed},
+        {"v = \"ready\"", std::nullopt},
+        {"v = 2", std::nullopt},
+        {"v = { Ready = {}, Failed = {} }", std::nullopt},
+        {"v = { Ready = { x = 1 } }", std::nullopt},
+    };
+    for (const StateCase& c : states) {
+        SCOPED_TRACE(c.toml);
+        const auto document = parse_toml(c.toml);
+        ASSERT_TRUE(document) << document.error().message;
+        const auto state = doubao_voice_state_from_toml(*document->get("v"));
+        ASSERT_EQ(state.has_value(), c.expected.has_value()) << (state ? "" : state.error().message);
+        if (state) {
+            EXPECT_EQ(*state, *c.expected);
+        }
+    }
+
+    struct SlotCase {
+        const char* toml;
+        std::optional<DoubaoVoiceSlot> expected;
+    };
+    const SlotCase slots[] = {
+        {"v = { Prepaid = { speaker_id = \"S_1\" } }", DoubaoVoiceSlot::prepaid("S_1")},
+        {"v = { Postpaid = { custom_speaker_id = \"mine\" } }", DoubaoVoiceSlot::postpaid("mine")},
+        {"v = { Prepaid = [\"S_2\"] }", DoubaoVoiceSlot::prepaid("S_2")},
+        {"v = \"Prepaid\"", std::nullopt},
+        {"v = { Prepaid = [] }", std::nullopt},
+        {"v = { Prepaid = { speaker_id = \"S\", extra = 1 } }", std::nullopt},
+        {"v = { Postpaid = { speaker_id = \"S\" } }", std::nullopt},
+        {"v = { Other = { speaker_id = \"S\" } }", std::nullopt},
+    };
+    for (const SlotCase& c : slots) {
+        SCOPED_TRACE(c.toml);
+        const auto document = parse_toml(c.toml);
+        ASSERT_TRUE(document) << document.error().message;
+        const auto slot = doubao_voice_slot_from_toml(*document->get("v"));
+        ASSERT_EQ(slot.has_value(), c.expected.has_value()) << (slot ? "" : slot.error().message);
+        if (slot) {
+            EXPECT_EQ(*slot, *c.expected);
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include "child_task.hpp"
+#include "orvane/core/panic.hpp"
 #include "orvane/core/select.hpp"
 #include "orvane/engine/stream_usage.hpp"
 #include "orvane/engine/detail/select_sources.hpp"
@@ -44,6 +46,61 @@ EngineClock::time_point next_tick(EngineClock::time_point due, EngineClock::time
 }
 
 enum class Exit : std::uint8_t { Running, Normal };
+
+// How an operation raced against the stop watch ended.
+enum class RaceEnd : std::uint8_t { Done, Stopped, Cancelled };
+
+template <class T>
+struct StopRace {
+    RaceEnd end = RaceEnd::Cancelled;
+    std::optional<T> value;  // with Done
+};
+
+// Runs `operation` as a child task and waits with the fair select for whichever comes first,
+// its end or a change of the stop watch; when both are ready the pick is random, so neither a
+// busy worker nor a pending stop is preferred. A panic in the operation is thrown again here.
+// A stop aborts the operation and waits for its end, so it can no longer take or queue anything
+// once this returns. When this wait itself is cancelled the operation is only aborted (it ends
+// at its next wait), so it must own what it uses.
+template <class T>
+awaitable<StopRace<T>> race_with_stop(std::mt19937_64& rng, awaitable<T> operation, WatchReceiver<bool>& stop,
+                                      std::string name) {
+    const auto executor = co_await boost::asio::this_coro::executor;
+    auto child =
+        detail::ChildTask<detail::Caught<T>>::spawn(executor, detail::catching(std::move(operation)), std::move(name));
+    auto picked = co_await select(rng, child.outcome(), stop);
+    StopRace<T> race;
+    if (picked && picked->index() == 0) {
+        auto& outcome = std::get<0>(*picked);
+        // catching() takes every exception and nothing aborted the child yet.
+        if (!outcome) panic("raced operation ended without an outcome: " + outcome.error().message);
+        race.end = RaceEnd::Done;
+        race.value.emplace(outcome->take());
+        co_return race;
+    }
+    child.abort();
+    if (!picked) co_return race;
+    (void)co_await child.outcome().wait();
+    race.end = RaceEnd::Stopped;
+    co_return race;
+}
+
+// The session's start as an operation that keeps the session alive until it has ended, also
+// when the drive that started it is gone first.
+awaitable<Result<SessionAudioFormat, EngineError>> start_session(std::shared_ptr<ProviderSession> session,
+                                                                 StartRequest request,
+                                                                 ChannelSender<ProviderEvent> events) {
+    co_return co_await session->start(std::move(request), std::move(events));
+}
+
+enum class SendEnd : std::uint8_t { Sent, Closed, Cancelled };
+
+template <class T>
+awaitable<SendEnd> send_waiting(ChannelSender<T> sender, T item) {
+    const auto sent = co_await sender.send(std::move(item));
+    if (sent) co_return SendEnd::Sent;
+    co_return sent.error().reason == SendError<T>::Reason::Cancelled ? SendEnd::Cancelled : SendEnd::Closed;
+}
 
 }  // namespace
 
@@ -107,14 +164,27 @@ std::vector<std::int16_t> copy_pcm16_samples(std::span<const std::uint8_t> bytes
 }
 
 awaitable<Result<bool, EngineError>> send_playback(PlaybackItem item, ChannelSender<PlaybackItem> sender,
-                                                   WatchReceiver<bool>& stop) {
-    // Neither side is preferred: whichever completes first wins, and the loser is cancelled
-    // before it queues or marks anything.
-    auto raced = co_await (sender.send(std::move(item)) || stop.changed());
-    if (raced.index() == 1) co_return false;
-    const auto& sent = std::get<0>(raced);
-    if (sent) co_return true;
-    if (sent.error().reason == SendError<PlaybackItem>::Reason::Cancelled) co_return false;
+                                                   WatchReceiver<bool>& stop, std::mt19937_64& rng) {
+    // Neither side is preferred. When both are ready now, the pick among them is random, as in
+    // the fair select; a full channel leaves the stop as the only ready side.
+    if (stop.select_ready() && std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
+        (void)stop.select_take();
+        co_return false;
+    }
+    auto tried = sender.try_send(std::move(item));
+    if (tried) co_return true;
+    if (tried.error().reason == TrySend::Closed) co_return fail(provider_error(kPlaybackWorkerClosed));
+    if (stop.select_ready()) {
+        (void)stop.select_take();
+        co_return false;
+    }
+    // Full: wait for room against the stop with the fair select; a send that loses is aborted
+    // before it queues anything.
+    const auto race = co_await race_with_stop(rng, send_waiting(std::move(sender), std::move(tried.error().value)),
+                                              stop, "orvane-playback-send");
+    if (race.end != RaceEnd::Done) co_return false;
+    if (*race.value == SendEnd::Sent) co_return true;
+    if (*race.value == SendEnd::Cancelled) co_return false;
     co_return fail(provider_error(kPlaybackWorkerClosed));
 }
 
@@ -135,7 +205,10 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
     const auto cancel_state = co_await boost::asio::this_coro::cancellation_state;
     ProviderStream& stream = inputs.stream;
     WatchReceiver<bool>& stop = inputs.stop;
-    ProviderSession* const session = inputs.session.get();
+    // Shared with the start while it runs, so a start left behind by a cancelled drive still has
+    // its session.
+    const std::shared_ptr<ProviderSession> session_owner = std::move(inputs.session);
+    ProviderSession* const session = session_owner.get();
     const ProviderKind provider = stream.provider();
     const std::shared_ptr<const EngineClock> clock = options.clock;
     std::mt19937_64 rng(draw_seed(options));
@@ -154,14 +227,14 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
             stream.mark_closed();
             co_return std::move(stream);
         }
-        auto raced =
-            co_await (detail::catching(session->start(inputs.start, std::move(channel.sender))) || stop.changed());
-        if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
-        if (raced.index() == 1) {
+        auto raced = co_await race_with_stop(rng, start_session(session_owner, inputs.start, std::move(channel.sender)),
+                                             stop, "orvane-session-start");
+        if (raced.end == RaceEnd::Cancelled || is_cancelled(cancel_state)) co_return fail(cancelled_error());
+        if (raced.end == RaceEnd::Stopped) {
             stream.mark_closed();
             co_return std::move(stream);
         }
-        auto started = std::get<0>(raced).take();
+        auto& started = *raced.value;
         if (!started) co_return fail(std::move(started).error());
         events = std::move(channel.receiver);
         if (usage != nullptr) usage->mark_connected();
@@ -226,7 +299,7 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
 
             if (const auto* audio = event.get_if<ProviderEvent::Audio>(); audio != nullptr && inputs.playback) {
                 PlaybackItem item{audio->chunk.sample_rate, copy_pcm16_samples(audio->chunk.bytes())};
-                auto outcome = co_await send_playback(std::move(item), *inputs.playback, stop);
+                auto outcome = co_await send_playback(std::move(item), *inputs.playback, stop, rng);
                 if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
                 if (!outcome) co_return fail(std::move(outcome).error());
                 if (!*outcome) {

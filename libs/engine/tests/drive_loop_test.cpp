@@ -1,5 +1,10 @@
 #include "orvane/engine/drive_loop.hpp"
 
+#include <random>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "drive_test_support.hpp"
@@ -166,6 +171,31 @@ TEST(DriveLoop, AStopDuringASlowStartWinsAndDropsTheStart) {
     ASSERT_EQ(bills.size(), 1u);
     EXPECT_EQ(bills[0].connected_ms, 0u);
     EXPECT_EQ(bills[0].error, "session_interrupted");
+}
+
+// The start used to be looked at before the stop, so a start that had ended always won.
+TEST(DriveLoop, AStartThatHasEndedAndAPendingStopArePickedAtRandom) {
+    constexpr std::uint64_t kSeeds = 32;
+    std::uint64_t started = 0;
+    for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
+        SCOPED_TRACE(seed);
+        DriveFixture drive;
+        drive.seed = seed;
+        drive.script->finish_on_mark_closing = true;
+        // A change of the stop watch that is not a stop request still ends the drive; the
+        // scripted start ends at once, so both sides are ready at the first pick.
+        drive.stop.sender.send(false);
+        drive.start_translation();
+        ASSERT_TRUE(drive.finished());
+        ASSERT_TRUE(drive.outcome().has_value()) << drive.error_text();
+        EXPECT_TRUE(drive.outcome()->is_closed());
+        EXPECT_EQ(drive.script->starts, 1);
+        // Picked the start: the main loop then takes the stop and marks the session closing.
+        if (drive.script->mark_closing_calls == 1) ++started;
+        EXPECT_EQ(drive.take_bills().size(), 1u);
+    }
+    EXPECT_GT(started, 0u) << "the start was never picked";
+    EXPECT_LT(started, kSeeds) << "the stop was never picked";
 }
 
 TEST(DriveLoop, AFailedStartEndsTheDriveAndItsTextReachesTheBill) {
@@ -504,6 +534,77 @@ TEST(DriveLoop, AGoneWorkerFailsTheDrive) {
         EXPECT_EQ(drive.error_text(), c.error);
         EXPECT_EQ(drive.script->mark_closing_calls, 0);
     }
+}
+
+boost::asio::awaitable<void> send_one_playback_item(ChannelSender<PlaybackItem> sender, WatchReceiver<bool>* stop,
+                                                    std::mt19937_64* rng, std::optional<Result<bool, EngineError>>* out) {
+    // A named item: g++ 12 mishandles braced temporaries inside a co_await expression.
+    PlaybackItem item{24000, {1, 2}};
+    out->emplace(co_await send_playback(std::move(item), std::move(sender), *stop, *rng));
+}
+
+// The send used to be looked at before the stop, so a worker with room always won.
+TEST(SendPlayback, RoomForTheItemAndAPendingStopArePickedAtRandom) {
+    constexpr std::uint64_t kSeeds = 32;
+    std::uint64_t sent = 0;
+    for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
+        SCOPED_TRACE(seed);
+        boost::asio::io_context ctx;
+        auto playback = make_channel<PlaybackItem>(4);
+        auto stop = make_watch(false);
+        WatchReceiver<bool> receiver = stop.receiver;
+        stop.sender.send(true);
+        std::mt19937_64 rng(seed);
+        std::optional<Result<bool, EngineError>> outcome;
+        boost::asio::co_spawn(ctx, send_one_playback_item(playback.sender, &receiver, &rng, &outcome),
+                              boost::asio::detached);
+        ctx.run();
+        ASSERT_TRUE(outcome.has_value());
+        ASSERT_TRUE(outcome->has_value()) << outcome->error().display();
+        const bool queued = playback.receiver.try_receive().has_value();
+        EXPECT_EQ(**outcome, queued) << "true exactly when the item was queued";
+        if (queued) ++sent;
+    }
+    EXPECT_GT(sent, 0u) << "the send was never picked";
+    EXPECT_LT(sent, kSeeds) << "the stop was never picked";
+}
+
+TEST(SendPlayback, AFullWorkerLosesToAPendingStopAndAClosedOneIsAnError) {
+    boost::asio::io_context ctx;
+    auto playback = make_channel<PlaybackItem>(1);
+    ASSERT_TRUE(playback.sender.try_send(PlaybackItem{24000, {0}}).has_value());
+    auto stop = make_watch(false);
+    WatchReceiver<bool> receiver = stop.receiver;
+    std::mt19937_64 rng(1);
+    std::optional<Result<bool, EngineError>> outcome;
+    boost::asio::co_spawn(ctx, send_one_playback_item(playback.sender, &receiver, &rng, &outcome),
+                          boost::asio::detached);
+    while (ctx.poll() > 0) {
+    }
+    EXPECT_FALSE(outcome.has_value()) << "waits for room";
+    stop.sender.send(true);
+    ctx.restart();
+    ctx.run();
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_FALSE(**outcome) << "stopped";
+    EXPECT_EQ(playback.receiver.size(), 1u) << "the losing send queued nothing";
+    ASSERT_TRUE(playback.receiver.try_receive().has_value());
+
+    auto closed = make_channel<PlaybackItem>(1);
+    auto quiet = make_watch(false);
+    WatchReceiver<bool> quiet_receiver = quiet.receiver;
+    {
+        auto dropped = std::move(closed.receiver);  // the worker is gone
+    }
+    std::optional<Result<bool, EngineError>> refused;
+    boost::asio::co_spawn(ctx, send_one_playback_item(closed.sender, &quiet_receiver, &rng, &refused),
+                          boost::asio::detached);
+    ctx.restart();
+    ctx.run();
+    ASSERT_TRUE(refused.has_value());
+    ASSERT_FALSE(refused->has_value());
+    EXPECT_EQ(refused->error().display(), "playback worker closed");
 }
 
 TEST(DriveLoop, AStuckWorkerNeverBlocksAStop) {

@@ -277,6 +277,11 @@ std::optional<std::uint64_t> doubao_reply_event(ByteView reply) {
     return protobuf_find_varint_field(reply, kReplyEventField);
 }
 
+std::optional<std::uint64_t> doubao_damaged_reply_event(ByteView reply) {
+    if (protobuf_message_is_well_formed(reply)) return std::nullopt;
+    return protobuf_find_varint_field(reply, kReplyEventField);
+}
+
 std::optional<std::uint64_t> doubao_reply_status(ByteView reply) {
     if (!protobuf_message_is_well_formed(reply)) return std::nullopt;
     const auto meta = protobuf_find_bytes_field(reply, kReplyMetaField);

@@ -208,6 +208,12 @@ DoubaoHandshakeStep doubao_handshake_step(ByteView message, std::string_view sec
     // Some bad starts are answered without an event code: waiting on would only run into the
     // time limit and lose the service's reason.
     if (auto failure = doubao_unevented_failure(message, secret)) return protocol_error(std::move(*failure));
+    // A damaged answer to the start cannot be trusted as a success, and no other answer will
+    // follow it: end the start now with what the service said rather than at the time limit.
+    const auto damaged = doubao_damaged_reply_event(message);
+    if (damaged == doubao_event::kSessionStarted || damaged == doubao_event::kSessionFailed) {
+        return protocol_error(doubao_session_failed_text(message, secret));
+    }
     return DoubaoHandshakeWait{};
 }
 

@@ -95,8 +95,9 @@ using DoubaoHandshakeStep = std::variant<DoubaoHandshakeWait, DoubaoHandshakeSta
 
 // Reads one handshake message (the bytes of a text or binary message). SessionStarted ends the
 // handshake; SessionFailed, or a reply without event code whose status is a failure, ends the
-// start with protocol_error and the redacted doubao_session_failed_text; everything else,
-// truncated or malformed replies included, is read past.
+// start with protocol_error and the redacted doubao_session_failed_text. A damaged reply that
+// still names SessionStarted or SessionFailed ends the start the same way (it is the answer,
+// and none other will come). Everything else, other damaged replies included, is read past.
 DoubaoHandshakeStep doubao_handshake_step(ByteView message, std::string_view secret);
 
 // The Doubao dialect for the session factory, holding the voice choices of `options`.

@@ -188,6 +188,13 @@ std::optional<ProviderEvent> doubao_reader_step(DoubaoReaderState& state, ByteVi
     std::optional<DoubaoReply> read = read_doubao_reply(reply, secret);
     if (!read) {
         if (auto failure = doubao_unevented_failure(reply, secret)) return ProviderEvent::error(std::move(*failure));
+        // A damaged usage reply still means a stretch of usage went unreported: the bill must
+        // say so rather than silently lack it. A damaged SessionFailed still ends the session.
+        const auto damaged = doubao_damaged_reply_event(reply);
+        if (damaged == doubao_event::kUsage) return ProviderEvent::usage_unavailable("usage_unavailable");
+        if (damaged == doubao_event::kSessionFailed) {
+            return ProviderEvent::error(doubao_session_failed_text(reply, secret));
+        }
         return std::nullopt;
     }
     if (std::holds_alternative<doubao_reply::SessionStarted>(*read)) return std::nullopt;

@@ -68,7 +68,8 @@ struct DoubaoReaderState {
 // never empty), Transcript, Usage (incremental, empty response id), UsageUnavailable
 // ("usage_unavailable"), Closed (SessionFinished), Error (SessionFailed, or a reply without event
 // code whose status is a failure; redacted with `secret`). A malformed or truncated reply gives
-// nothing and leaves `state` as it was. Pure apart from `state`.
+// nothing and leaves `state` as it was, except one that still names usage (UsageUnavailable) or
+// SessionFailed (Error). Pure apart from `state`.
 std::optional<ProviderEvent> doubao_reader_step(DoubaoReaderState& state, ByteView reply, std::string_view secret);
 
 // The diagnostics line of a finished session, "odd_chunks=N trailing_byte=true|false".

@@ -181,6 +181,11 @@ TEST(DoubaoHandshake, StartsOnSessionStartedAndFailsOnTheServicesRefusals) {
         {"finished is not an answer", replies::session_finished(), false, ""},
         {"the success status without event", replies::status_only(20000000, "OK"), false, ""},
         {"a truncated started", started.substr(0, started.size() - 1), false, ""},
+        // A damaged answer ends the start at once instead of waiting out the time limit.
+        {"started with trailing bytes", started + "\x0f", std::nullopt, "doubao session failed (0): SessionFailed"},
+        {"failed with trailing bytes", replies::session_failed(45000001, "no dk-secret") + "\x0f", std::nullopt,
+         "doubao session failed (45000001): no <redacted>"},
+        {"usage with trailing bytes", replies::usage({{"total_tokens", 1.0f}}) + "\x0f", false, ""},
         {"an empty message", "", false, ""},
         {"session failed", replies::session_failed(45000001, "invalid key dk-secret"), std::nullopt,
          "doubao session failed (45000001): invalid key <redacted>"},
@@ -414,6 +419,9 @@ TEST_F(DoubaoSession, TheServicesRefusalsEndTheStart) {
         {"a failing status without event code",
          {WsAction::binary(replies::status_only(45000000, "unsupported language: xx, key " + kDoubaoKey))},
          protocol_error("doubao session failed (45000000): unsupported language: xx, key <redacted>")},
+        // Used to be skipped as unreadable until the time limit.
+        {"a SessionStarted with trailing bytes", {WsAction::binary(replies::session_started() + "\x0f")},
+         protocol_error("doubao session failed (0): SessionFailed")},
         {"a close frame", {WsAction::close(1008, "INSUFFICIENT_BALANCE")},
          network_error("余额不足，翻译已停止，请充值后重试")},
         {"another close frame", {WsAction::close(1011, "")}, network_error("翻译服务连接已关闭（代码 1011）")},

@@ -115,6 +115,12 @@ TEST(DoubaoReader, EachReplyBecomesItsEvent) {
         {"failure without event code", replies::status_only(45000002, "quota sk-secret-1"),
          ProviderEvent::error("doubao session failed (45000002): quota <redacted>")},
         {"success status without event code", replies::status_only(fakes::kDoubaoStatusOk, "ok"), std::nullopt},
+        // A usage reply the codec cannot read still reports that usage went unreported.
+        {"usage with trailing bytes", replies::usage({{"total_tokens", 3.0f}}) + "\x0f",
+         ProviderEvent::usage_unavailable("usage_unavailable")},
+        {"session failed with trailing bytes", replies::session_failed(45000001, "denied sk-secret-1") + "\x0f",
+         ProviderEvent::error("doubao session failed (45000001): denied <redacted>")},
+        {"subtitle with trailing bytes", replies::subtitle(652, "x") + "\x0f", std::nullopt},
         {"session started again", replies::session_started(), std::nullopt},
         {"event 653", replies::event_only(653), std::nullopt},
         {"unknown event", replies::event_only(999), std::nullopt},
@@ -210,7 +216,17 @@ TEST(DoubaoReader, RandomAndDamagedFramesGiveNoEventFromGarbage) {
         if (!event) continue;
         ++events;
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << event->describe());
-        ASSERT_TRUE(fakes::read_proto(frame)) << "an event from a malformed frame";
+        if (!fakes::read_proto(frame)) {
+            // Damage acts only where it must: a reply still naming usage or SessionFailed.
+            const auto named = protobuf_find_varint_field(as_bytes(frame), 2);
+            if (event->get_if<ProviderEvent::UsageUnavailable>()) {
+                EXPECT_EQ(named, std::optional<std::uint64_t>(154));
+            } else {
+                ASSERT_TRUE(event->get_if<ProviderEvent::Error>()) << "an event from a malformed frame";
+                EXPECT_EQ(named, std::optional<std::uint64_t>(153));
+            }
+            continue;
+        }
         const auto code = independent_event(frame);
         if (event->get_if<ProviderEvent::Audio>()) {
             EXPECT_EQ(code, std::optional<std::uint64_t>(352));

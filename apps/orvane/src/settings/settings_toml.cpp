@@ -247,7 +247,9 @@ Read<SavedQwenVoice> read_saved_qwen(const toml::node& node) {
     return saved;
 }
 
-Read<DoubaoVoiceState> read_doubao_state(const toml::node& node) {
+}  // namespace
+
+toml_in::Read<DoubaoVoiceState> doubao_voice_state_from_toml(const toml::node& node) {
     const std::size_t index = ORVANE_TRY(
         toml_in::unit_variant(node, "DoubaoVoiceState", {"NotFound", "Training", "Ready", "Failed", "Active"}));
     return static_cast<DoubaoVoiceState>(index);
@@ -255,26 +257,28 @@ Read<DoubaoVoiceState> read_doubao_state(const toml::node& node) {
 
 // Both variants carry a text, so the bare-string form is refused; the variant's table is read
 // strictly.
-Read<DoubaoVoiceSlot> read_doubao_slot(const toml::node& node) {
+toml_in::Read<DoubaoVoiceSlot> doubao_voice_slot_from_toml(const toml::node& node) {
     const toml_in::Tagged tag = ORVANE_TRY(toml_in::tagged(node, "DoubaoVoiceSlot", {"Prepaid", "Postpaid"}));
     const DoubaoVoiceSlot::Kind kind =
         tag.name == "Prepaid" ? DoubaoVoiceSlot::Kind::Prepaid : DoubaoVoiceSlot::Kind::Postpaid;
     const std::string variant = fmt::format("struct variant DoubaoVoiceSlot::{}", tag.name);
     if (tag.body == nullptr) return fail(toml_in::invalid_type(node, variant));
     const std::string_view key = doubao_slot_id_key(kind);
-    const Record record = ORVANE_TRY(Record::open_strict(*tag.body, variant, {key}));
+    const toml_in::Record record = ORVANE_TRY(Record::open_strict(*tag.body, variant, {key}));
     DoubaoVoiceSlot slot;
     slot.kind = kind;
     slot.id = ORVANE_TRY(record.required(0, key, toml_in::text));
     return slot;
 }
 
+namespace {
+
 Read<DoubaoClonedVoice> read_doubao_voice(const toml::node& node) {
     const Record record = ORVANE_TRY(Record::open(node, "struct DoubaoClonedVoice", 5));
     DoubaoClonedVoice voice;
-    voice.slot = ORVANE_TRY(record.required(0, "slot", read_doubao_slot));
+    voice.slot = ORVANE_TRY(record.required(0, "slot", doubao_voice_slot_from_toml));
     voice.speaker_id = ORVANE_TRY(record.required(1, "speaker_id", toml_in::text));
-    voice.state = ORVANE_TRY(record.required(2, "state", read_doubao_state));
+    voice.state = ORVANE_TRY(record.required(2, "state", doubao_voice_state_from_toml));
     voice.model_type = ORVANE_TRY(record.required(3, "model_type", toml_in::u32));
     voice.created_at_ms = ORVANE_TRY(record.optional(4, "created_at_ms", toml_in::u64));
     return voice;
@@ -293,7 +297,7 @@ Read<DoubaoCreationMetadata> read_metadata(const toml::node& node) {
     const Record record = ORVANE_TRY(Record::open(node, "struct DoubaoCreationMetadata", 5));
     DoubaoCreationMetadata metadata;
     metadata.speaker_id = ORVANE_TRY(record.required(0, "speaker_id", toml_in::text));
-    metadata.state = ORVANE_TRY(record.required(1, "state", read_doubao_state));
+    metadata.state = ORVANE_TRY(record.required(1, "state", doubao_voice_state_from_toml));
     metadata.model_type = ORVANE_TRY(record.optional(2, "model_type", toml_in::u32));
     metadata.available_training_times = ORVANE_TRY(record.optional(3, "available_training_times", toml_in::u32));
     metadata.created_at_ms = ORVANE_TRY(record.optional(4, "created_at_ms", toml_in::u64));
@@ -313,7 +317,7 @@ Read<CreationTarget> read_target(const toml::node& node) {
         return CreationTarget{std::move(qwen)};
     }
     const Record record = ORVANE_TRY(Record::open_strict(*tag.body, variant, {"slot"}));
-    return CreationTarget{CreationTarget::Doubao{ORVANE_TRY(record.required(0, "slot", read_doubao_slot))}};
+    return CreationTarget{CreationTarget::Doubao{ORVANE_TRY(record.required(0, "slot", doubao_voice_slot_from_toml))}};
 }
 
 Read<CreationOutcome> read_outcome(const toml::node& node) {

@@ -18,4 +18,10 @@ Result<toml::table, toml_in::ReadError> parse_toml(std::string_view text);
 // settings_from_toml_text over an already parsed document.
 Result<Settings, toml_in::ReadError> settings_from_toml(const toml::table& document);
 
+// The readers of the two Doubao voice enumerations, shared by the clone records and the
+// voice-creation receipts. A state is its name as a string (or a one-key table of the name);
+// a slot is a one-key table naming its kind, read strictly because both kinds carry a text.
+Result<DoubaoVoiceState, toml_in::ReadError> doubao_voice_state_from_toml(const toml::node& node);
+Result<DoubaoVoiceSlot, toml_in::ReadError> doubao_voice_slot_from_toml(const toml::node& node);
+
 }  // namespace orvane

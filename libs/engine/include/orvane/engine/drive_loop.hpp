@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -147,10 +148,11 @@ boost::asio::awaitable<DriveResult> drive_output(DriveInputs inputs, DriveOption
 boost::asio::awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, DriveOptions options);
 
 // Sends an item to the playback worker, waiting for room, raced against the stop
-// notification with neither side preferred: true sent, false stopped (the item is dropped),
-// or "playback worker closed". `stop` must outlive the await.
+// notification with neither side preferred (the fair select with `rng` picks when both are
+// ready): true sent, false stopped (the item is dropped), or "playback worker closed". `stop`
+// and `rng` must outlive the await.
 boost::asio::awaitable<Result<bool, EngineError>> send_playback(PlaybackItem item, ChannelSender<PlaybackItem> sender,
-                                                                WatchReceiver<bool>& stop);
+                                                                WatchReceiver<bool>& stop, std::mt19937_64& rng);
 
 // As send_playback, but the stop side is looked at first: an already requested stop gives
 // false without sending. Error: "caption worker closed".

@@ -160,6 +160,12 @@ std::string doubao_session_failed_text(ByteView reply, std::string_view secret);
 // truncated: a truncated reply gives nothing rather than the code of its intact first field.
 std::optional<std::uint64_t> doubao_reply_event(ByteView reply);
 
+// The event code that a reply names before any damage: its first varint field 2 as the field
+// walk finds it, also when the bytes after it are cut or malformed. Only for the replies that
+// must never pass unanswered (usage, SessionStarted, SessionFailed); everything else dispatches
+// on doubao_reply_event.
+std::optional<std::uint64_t> doubao_damaged_reply_event(ByteView reply);
+
 // The status code in the meta of a well-formed reply (meta field 3), whatever its event; nothing
 // when the reply is malformed or has no meta or no status. For replies that report a failure
 // without an event code.
