@@ -381,4 +381,12 @@ void finish_active_meeting_record(Archive& archive) {
     }
 }
 
+void sync_active_meeting_captions(Archive& archive, std::span<const CaptionRow> rows) {
+    const Session* active = archive.active_session();
+    if (active != nullptr && active->mode == kVenueMode) return;
+    if (Status<ArchiveError> synced = archive.sync_active_captions(rows); !synced) {
+        log_line(LogStream::Err, kLogTag, "update failed: " + synced.error().display());
+    }
+}
+
 }  // namespace orvane

@@ -454,5 +454,26 @@ TEST_F(ArchiveTest, FinalizingHistoryLeavesAVenueRecordOpen) {
     EXPECT_NE(archive.find(meeting)->ended_at, std::nullopt);
 }
 
+TEST_F(ArchiveTest, TheEngineCaptionStepSkipsVenueRecordsAndLogsAFailedSave) {
+    Archive archive = load();
+    ASSERT_TRUE(archive.begin_session("venue label", "auto → en", "venue", "auto", "en", std::nullopt).has_value());
+    environment_->advance(3s);
+    sync_active_meeting_captions(archive, std::vector{caption("a", "A", true)});
+    EXPECT_TRUE(archive.active_session()->captions.empty()) << "the venue session stores its own captions";
+
+    const std::string meeting = begin(archive);
+    environment_->advance(3s);
+    sync_active_meeting_captions(archive, std::vector{caption("a", "A", true)});
+    EXPECT_EQ(archive.find(meeting)->captions.size(), 1u);
+
+    // The save fails (the folder is gone): logged, and the rows stay in memory.
+    fs::remove_all(folder());
+    environment_->advance(3s);
+    ::testing::internal::CaptureStderr();
+    sync_active_meeting_captions(archive, std::vector{caption("a", "A", true), caption("b", "B", false)});
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("ORVANE_ARCHIVE update failed: "));
+    EXPECT_EQ(archive.find(meeting)->captions.size(), 2u);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -160,4 +160,11 @@ void archive_stream_bill(SharedArchive* archive, BillRoutes& routes, const Strea
 // The caller holds the archive lock.
 void finish_active_meeting_record(Archive& archive);
 
+// The engine loop's caption step: unless the running record is a venue record (the venue
+// session stores its own captions), hands it the session's rows (Archive::sync_active_captions,
+// which bounds how often they are saved), logging "ORVANE_ARCHIVE update failed: ERROR" when the
+// save fails; the rows stay in memory and the next step saves again. The caller holds the
+// archive lock.
+void sync_active_meeting_captions(Archive& archive, std::span<const CaptionRow> rows);
+
 }  // namespace orvane
