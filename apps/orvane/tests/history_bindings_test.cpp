@@ -366,7 +366,7 @@ TEST_F(HistoryBindings, HandlersDoNothingOffTheUiThreadOrOnceTheWindowIsGone) {
         SharedArchive::Guard guard = lock_archive(*archive);
         ASSERT_TRUE(guard->begin_meeting_session("p", "d", "zh", "en").has_value());
     }
-    const HistoryBinding binding{window_, archive};
+    const HistoryBinding binding{ui::WeakWindow(window_), archive};
     int stops = 0;
     std::thread other([&] {
         on_open_history_session(binding, "20250610T090000.000Z-a");

@@ -110,26 +110,21 @@ std::shared_ptr<SharedArchive> open_history_archive(MainWindow& window, std::fil
     return archive;
 }
 
-std::shared_ptr<MainWindow> HistoryBinding::ui_window() const {
-    if (std::this_thread::get_id() != ui_thread) return nullptr;
-    return window.lock();
-}
-
 void on_open_history_session(const HistoryBinding& binding, std::string_view id) {
-    const auto window = binding.ui_window();
+    const auto window = binding.window.upgrade();
     if (!window || !binding.archive) return;
     SharedArchive::Guard archive = lock_archive(*binding.archive);
     show_history_session(*window, *archive, id);
 }
 
 void recover_archive_after_panic(const HistoryBinding& binding) {
-    const auto window = binding.ui_window();
+    const auto window = binding.window.upgrade();
     if (!window || !binding.archive) return;
     finish_and_refresh(binding, *window);
 }
 
 void on_finalize_history_session(const HistoryBinding& binding, const std::function<void()>& stop_audio_inputs) {
-    const auto window = binding.ui_window();
+    const auto window = binding.window.upgrade();
     if (!window) return;
     if (stop_audio_inputs) stop_audio_inputs();
     if (!binding.archive) return;
@@ -137,14 +132,14 @@ void on_finalize_history_session(const HistoryBinding& binding, const std::funct
 }
 
 void install_history_handlers(MainWindow& window, std::shared_ptr<SharedArchive> archive) {
-    const HistoryBinding binding{window.weak_from_this(), std::move(archive)};
+    const HistoryBinding binding{ui::WeakWindow(window.shared_from_this()), std::move(archive)};
     window.on_open_history_session([binding](std::string id) { on_open_history_session(binding, id); });
     window.on_finalize_history_session([binding] { recover_archive_after_panic(binding); });
 }
 
 void install_finalize_history_handler(MainWindow& window, std::shared_ptr<SharedArchive> archive,
                                       std::function<void()> stop_audio_inputs) {
-    const HistoryBinding binding{window.weak_from_this(), std::move(archive)};
+    const HistoryBinding binding{ui::WeakWindow(window.shared_from_this()), std::move(archive)};
     window.on_finalize_history_session(
         [binding, stop = std::move(stop_audio_inputs)] { on_finalize_history_session(binding, stop); });
 }

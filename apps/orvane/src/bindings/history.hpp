@@ -10,16 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 #include "orvane/engine/archive.hpp"
 #include "orvane/engine/utc_time.hpp"
+#include "orvane/ui/ui_loop.hpp"
 
 namespace orvane {
-
-namespace ui {
-class MainWindow;
-}
 
 // Rebuilds the page's three lists with the window's English flag: the personal-API usage
 // records (history_records; roles tokens, detail, when, title), the five newest records
@@ -46,15 +42,11 @@ std::shared_ptr<SharedArchive> open_history_archive(
     ui::MainWindow& window, std::filesystem::path folder,
     std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment());
 
-// What the history handlers hold. The window is used only on the thread that installed the
-// handlers (the UI thread) and only while it exists; without an archive they do nothing.
+// What the history handlers hold. The window yields itself only on the UI thread and only
+// while it exists; without an archive the handlers leave the history alone.
 struct HistoryBinding {
-    std::weak_ptr<ui::MainWindow> window;
-    std::shared_ptr<SharedArchive> archive;
-    std::thread::id ui_thread = std::this_thread::get_id();
-
-    // The window when called on the UI thread while it exists, else null.
-    std::shared_ptr<ui::MainWindow> ui_window() const;
+    ui::WeakWindow window;
+    std::shared_ptr<SharedArchive> archive;  // null: running without history
 };
 
 // Handler of open_history_session: shows the record under the archive lock (a lock left
