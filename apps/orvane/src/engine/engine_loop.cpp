@@ -316,13 +316,7 @@ private:
         chat_log_.push_row(event.direction, languages, event.update);
         if (archive_) {
             const std::vector<CaptionRow> all_rows = chat_log_.caption_rows(false);
-            auto archive = lock_archive(*archive_);
-            const Session* active = archive->active_session();
-            if (active == nullptr || active->mode != kVenueMode) {
-                if (auto synced = archive->sync_active_captions(all_rows); !synced) {
-                    log_line(LogStream::Err, "ORVANE_ARCHIVE", "update failed: " + synced.error().display());
-                }
-            }
+            sync_active_meeting_captions(*lock_archive(*archive_), all_rows);
         }
         LiveCaptions captions;
         captions.rows = chat_log_.caption_rows(true);
