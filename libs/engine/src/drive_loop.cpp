@@ -8,9 +8,9 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "child_task.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/core/select.hpp"
+#include "orvane/engine/detail/child_task.hpp"
 #include "orvane/engine/stream_usage.hpp"
 #include "orvane/engine/detail/select_sources.hpp"
 
