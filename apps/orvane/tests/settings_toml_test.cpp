@@ -2,6 +2,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -351,14 +352,24 @@ TEST(SettingsReader, AppliesTheReadingRules) {
     }
 }
 
-// The two enumeration readers are shared by the clone records and the creation receipts; each
-// value is handed over as the "v" key of a small document.
+// One TOML value handed to `reader` as the "v" key of a small document: read as `expected`, or
+// refused when `expected` is none.
+template <class T, class Reader>
+void expect_read(const char* toml, const std::optional<T>& expected, Reader reader) {
+    SCOPED_TRACE(toml);
+    const auto document = parse_toml(toml);
+    ASSERT_TRUE(document) << document.error().message;
+    const auto read = reader(*document->get("v"));
+    ASSERT_EQ(read.has_value(), expected.has_value()) << (read ? "" : read.error().message);
+    if (read) {
+        EXPECT_EQ(*read, *expected);
+    }
+}
+
+// The two enumeration readers are shared by the clone records and the creation receipts.
 TEST(DoubaoVoiceToml, EnumerationReadersAcceptTheirFormsOnly) {
-    struct StateCase {
-        const char* toml;
-        std::optional<DoubaoVoiceState> expected;
-    };
-    const StateCase states[] = {
+    using State = std::optional<DoubaoVoiceState>;
+    const std::pair<const char*, State> states[] = {
         {"v = \"NotFound\"", DoubaoVoiceState::NotFound},
         {"v = \"Training\"", DoubaoVoiceState::Training},
         {"v = \"Active\"", DoubaoVoiceState::Active},
@@ -369,22 +380,10 @@ TEST(DoubaoVoiceToml, EnumerationReadersAcceptTheirFormsOnly) {
         {"v = { Ready = {}, Failed = {} }", std::nullopt},
         {"v = { Ready = { x = 1 } }", std::nullopt},
     };
-    for (const StateCase& c : states) {
-        SCOPED_TRACE(c.toml);
-        const auto document = parse_toml(c.toml);
-        ASSERT_TRUE(document) << document.error().message;
-        const auto state = doubao_voice_state_from_toml(*document->get("v"));
-        ASSERT_EQ(state.has_value(), c.expected.has_value()) << (state ? "" : state.error().message);
-        if (state) {
-            EXPECT_EQ(*state, *c.expected);
-        }
-    }
+    for (const auto& [toml, expected] : states) expect_read(toml, expected, doubao_voice_state_from_toml);
 
-    struct SlotCase {
-        const char* toml;
-        std::optional<DoubaoVoiceSlot> expected;
-    };
-    const SlotCase slots[] = {
+    using Slot = std::optional<DoubaoVoiceSlot>;
+    const std::pair<const char*, Slot> slots[] = {
         {"v = { Prepaid = { speaker_id = \"S_1\" } }", DoubaoVoiceSlot::prepaid("S_1")},
         {"v = { Postpaid = { custom_speaker_id = \"mine\" } }", DoubaoVoiceSlot::postpaid("mine")},
         {"v = { Prepaid = [\"S_2\"] }", DoubaoVoiceSlot::prepaid("S_2")},
@@ -394,16 +393,7 @@ TEST(DoubaoVoiceToml, EnumerationReadersAcceptTheirFormsOnly) {
         {"v = { Postpaid = { speaker_id = \"S\" } }", std::nullopt},
         {"v = { Other = { speaker_id = \"S\" } }", std::nullopt},
     };
-    for (const SlotCase& c : slots) {
-        SCOPED_TRACE(c.toml);
-        const auto document = parse_toml(c.toml);
-        ASSERT_TRUE(document) << document.error().message;
-        const auto slot = doubao_voice_slot_from_toml(*document->get("v"));
-        ASSERT_EQ(slot.has_value(), c.expected.has_value()) << (slot ? "" : slot.error().message);
-        if (slot) {
-            EXPECT_EQ(*slot, *c.expected);
-        }
-    }
+    for (const auto& [toml, expected] : slots) expect_read(toml, expected, doubao_voice_slot_from_toml);
 }
 
 TEST(SettingsReader, ErrorsNameThePositionButNeverTheTextValue) {

@@ -11,8 +11,8 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/core/select.hpp"
 #include "orvane/engine/detail/child_task.hpp"
-#include "orvane/engine/stream_usage.hpp"
 #include "orvane/engine/detail/select_sources.hpp"
+#include "orvane/engine/stream_usage.hpp"
 
 namespace orvane {
 
