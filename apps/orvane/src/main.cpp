@@ -4,6 +4,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
+#include "settings/settings_store.hpp"
 
 int main(int argc, char** argv) {
     using namespace orvane::ui;
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     window.set_windows_platform(true);
     window.set_macos_platform(false);
     window.set_system_font_family(system_ui_font_family());
-    set_theme_dark(window, false);
+    set_theme_dark(window, orvane::load_settings().dark_mode);
     apply_static_ui_texts(window, texts);
 
     if (auto ran = window.run(); !ran) {

@@ -601,6 +601,14 @@ Window {
     }
 
     // ---- Public functions ----
+    // The user's theme switch (navigation rail, General page): shows the chosen theme and asks
+    // the application to save it; choosing the theme already shown does nothing.
+    function set_theme(dark) {
+        if (!!dark === Theme.dark)
+            return
+        Theme.dark = !!dark
+        set_dark_mode(!!dark)
+    }
     function open_hifi_cable_guide(step) {
         if (facade)
             facade.open_hifi_cable_guide(step)

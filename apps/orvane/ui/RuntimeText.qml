@@ -7,11 +7,13 @@ import QtQuick
 QtObject {
     // Render runtime texts in English; kept equal to the main window's english_ui.
     property bool english: false
-    // The application has installed the localizer; until then texts show unchanged.
+    // Runtime texts pass through the application's handler; until it is installed they show
+    // exactly as supplied.
     property bool ready: false
     // The application's handler: an object with localize_text(text, english) -> text.
     property QtObject localize_text_handler: null
 
+    // The handler's answer; the empty text while no handler is installed.
     function localize_text(text, in_english) {
         return localize_text_handler ? localize_text_handler.localize_text(text, in_english) : ""
     }

@@ -1,27 +1,92 @@
-// Every colour of the UI, each a light/dark pair chosen by `dark`. QML colours are written
-// #AARRGGBB (alpha first).
+// The design tokens: every colour of the UI (each a light/dark pair chosen by `dark`), the
+// shared lengths, radii, durations, font families and the two shared labels. This is the only
+// QML file that writes a colour; QML colours are #AARRGGBB (alpha first).
 pragma Singleton
 import QtQuick
 
 QtObject {
+    // True while the dark theme is shown. Written at start-up from the saved setting and by
+    // the main window's set_theme; nothing else writes it.
     property bool dark: false
 
-    readonly property color text_primary: dark ? "#ECECEC" : "#111111"
-    readonly property color text_secondary: dark ? "#A1A1A1" : "#6B6B6B"
-    readonly property color field_background: dark ? "#2A2A2A" : "#FFFFFF"
-    // Hairlines, separators and idle borders.
-    readonly property color hairline: dark ? "#363636" : "#E5E5E5"
-    readonly property color accent: dark ? "#5A8CF0" : "#2F6FEB"
-    readonly property color error: dark ? "#F06363" : "#DC2626"
-    // The keyboard focus ring: the accent at alpha 0x4D.
-    readonly property color focus_ring: dark ? "#4D5A8CF0" : "#4D2F6FEB"
-    // Hover and pressed feedback: the primary text colour at alpha 0x0D and 0x17.
-    readonly property color hover_overlay: dark ? "#0DECECEC" : "#0D111111"
-    readonly property color pressed_overlay: dark ? "#17ECECEC" : "#17111111"
-    readonly property color selection_surface: dark ? "#373737" : "#FFFFFF"
-    readonly property color strong_control: dark ? "#D1D1D1" : "#636363"
+    // ---- Colours ----
+    // Primary text; strokes of line glyphs; the label of the neutral Button kinds.
+    readonly property color text_color: dark ? "#ECECEC" : "#111111"
+    // Secondary text, default icon colour, disabled titles.
+    readonly property color muted_color: dark ? "#A1A1A1" : "#6B6B6B"
+    // 1 px outlines, dividers and idle borders.
+    readonly property color border_color: dark ? "#363636" : "#E5E5E5"
+    // The 3 px keyboard focus ring: the accent at alpha 0x4D.
+    readonly property color focus_ring_color: dark ? "#4D5A8CF0" : "#4D2F6FEB"
+    readonly property color accent_color: dark ? "#5A8CF0" : "#2F6FEB"
+    readonly property color accent_hover_color: dark ? "#6A98F3" : "#2963D2"
+    readonly property color accent_pressed_color: dark ? "#77A2F4" : "#255AC0"
+    // Label and icons on the accent fill.
+    readonly property color on_accent_color: dark ? "#0E1A33" : "#FFFFFF"
+    readonly property color danger_color: dark ? "#F06363" : "#DC2626"
+    readonly property color danger_hover_color: dark ? "#F27673" : "#C12825"
+    // Label on the "danger" and "dark" fills.
+    readonly property color on_strong_color: dark ? "#1F1F1F" : "#FAFAFA"
+    // Fields, cards, panels and "secondary" Buttons.
+    readonly property color surface_color: dark ? "#2A2A2A" : "#FFFFFF"
+    readonly property color surface_hover_color: dark ? "#313131" : "#F4F4F4"
+    // The "dark" Button under the pointer (its resting fill is text_color).
+    readonly property color inverse_hover_color: dark ? "#CCCCCC" : "#2B2B2B"
+    // text_color at alpha 0x0D and 0x17: quiet elements under the pointer and pressed.
+    readonly property color hover_overlay_color: dark ? "#0DECECEC" : "#0D111111"
+    readonly property color pressed_overlay_color: dark ? "#17ECECEC" : "#17111111"
+    // accent_color at alpha 0x1A: "link" Buttons under the pointer.
+    readonly property color link_hover_color: dark ? "#1A5A8CF0" : "#1A2F6FEB"
+    // The drop shadow of "primary" Buttons, cards, rows and dialogs.
+    readonly property color shadow_color: dark ? "#66000000" : "#14111111"
+    // The chosen segment of a two-option toggle.
+    readonly property color segment_fill: dark ? "#373737" : "#FFFFFF"
+    // A raised surface (selected rows, chosen segments).
+    readonly property color raised_surface_color: dark ? "#373737" : "#FFFFFF"
+    // Small muted glyphs, and strong scroll bar parts under the pointer or dragged.
+    readonly property color icon_muted_color: dark ? "#D1D1D1" : "#636363"
+    readonly property color page_background_color: dark ? "#1F1F1F" : "#FAFAFA"
+    readonly property color rail_background_color: dark ? "#101010" : "#F1F1F1"
+    readonly property color modal_backdrop_color: dark ? "#99000000" : "#61111111"
+    // The scroll bar: its background, and its thumb and arrows at rest.
+    readonly property color scroll_bar_color: dark ? "#2C2C2C" : "#FCFCFC"
+    readonly property color scroll_thumb_color: dark ? "#9F9F9F" : "#8B8B8B"
+    // The keyboard ring of list rows: the accent at alpha 0xA6.
+    readonly property color row_focus_ring_color: dark ? "#A65A8CF0" : "#A62F6FEB"
+    // Text whose host sets no colour: the system palette's foreground (light scheme here).
+    readonly property color default_text_color: "#E6000000"
+    readonly property color transparent_color: "#00000000"
 
+    // ---- Lengths (logical pixels) ----
+    // A shared corner length; stays 0 (its users draw square corners).
+    property real radius: 0
+    readonly property int length_8: 8
+    readonly property int length_12: 12
+    readonly property int length_14: 14
+    readonly property int length_16: 16
+    readonly property int length_20: 20
+    readonly property int length_24: 24
+    readonly property int radius_large: 16
+    readonly property int radius_medium: 12
+    readonly property int radius_small: 8
     readonly property int focus_ring_width: 3
-    readonly property int focus_ring_radius: 12
-    readonly property int animation_ms: 150
+    // The ring's distance outside the widget it surrounds.
+    readonly property int focus_ring_gap: 3
+
+    // ---- Motion (milliseconds) ----
+    property int animation_ms: 150
+    readonly property int duration_normal: 200
+    readonly property int duration_fast: 150
+
+    // ---- Fonts ----
+    // The interface's own face ("Inter" Regular/Medium); texts that name no family use the
+    // main window's system_font_family instead.
+    readonly property string brand_font_family: "Inter"
+    readonly property string mono_font_family: "DejaVu Sans Mono"
+    // Chinese text in faces without CJK glyphs falls back to this family.
+    readonly property string cjk_font_family: "WenQuanYi Micro Hei"
+
+    // ---- Shared labels ----
+    readonly property string copy_label_text: Tr.t("复制", "Copy")
+    readonly property string cancel_label_text: Tr.t("取消", "Cancel")
 }

@@ -6,7 +6,8 @@ import QtQuick
 QtObject {
     property int index: 0
 
+    // A missing or empty English text falls back to the Chinese one.
     function t(zh, en) {
-        return index === 1 ? en : zh
+        return index === 1 && en !== undefined && en !== null && en !== "" ? en : zh
     }
 }

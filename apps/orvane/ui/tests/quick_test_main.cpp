@@ -3,6 +3,8 @@
 #include <QQmlEngine>
 #include <QtQuickTest/quicktest.h>
 
+#include "shadow_image_provider.hpp"
+
 // The module is linked statically without a plugin; this is its registration.
 void qml_register_types_Orvane_Ui();
 
@@ -12,7 +14,10 @@ public:
     Setup() { qml_register_types_Orvane_Ui(); }
 
 public slots:
-    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        orvane::ui::install_ui_engine_extras(*engine);
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(orvane_ui_qml, Setup)

@@ -63,9 +63,9 @@ TestCase {
     }
 
     function test_theme_colours_follow_dark() {
-        compare(Theme.text_primary, Qt.color("#111111"))
+        compare(Theme.text_color, Qt.color("#111111"))
         Theme.dark = true
-        compare(Theme.text_primary, Qt.color("#ECECEC"))
-        compare(Theme.focus_ring, Qt.color("#4D5A8CF0"))
+        compare(Theme.text_color, Qt.color("#ECECEC"))
+        compare(Theme.focus_ring_color, Qt.color("#4D5A8CF0"))
     }
 }

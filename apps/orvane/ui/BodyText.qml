@@ -1,0 +1,83 @@
+// Text with measured line spacing: every line is exactly `line_height` tall (1.5 × the font
+// size unless the host says otherwise), and the widget is never smaller than one natural line
+// of "Mg", so an empty BodyText keeps one line of height. An optional caret blinks after the
+// text, in step with every other caret (AnimClock).
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property string text: ""
+    property real font_size: Theme.length_14
+    property int font_weight: Font.Normal
+    // Empty: the application's default family.
+    property string font_family: ""
+    property color color: Theme.default_text_color
+    property int wrap: Text.NoWrap
+    property int overflow: Text.ElideNone
+    property int horizontal_alignment: Text.AlignLeft
+    property int vertical_alignment: Text.AlignTop
+    property real line_height: font_size * 1.5
+    property bool show_caret: false
+
+    // The laid-out text, for hosts that measure it.
+    readonly property real content_width: label.contentWidth
+    readonly property real content_height: label.contentHeight
+    readonly property int line_count: label.lineCount
+    // The natural height of one line of the current font: the probe's height.
+    readonly property real probe_line_height: probe.implicitHeight
+
+    implicitWidth: Math.max(label.implicitWidth, probe.implicitWidth)
+    implicitHeight: Math.max(label.implicitHeight, probe.implicitHeight)
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.text
+
+    Text {
+        id: label
+        anchors.fill: parent
+        text: root.text
+        color: root.color
+        font.pixelSize: root.font_size
+        font.weight: root.font_weight
+        font.family: root.font_family !== "" ? root.font_family : Qt.application.font.family
+        wrapMode: root.wrap
+        elide: root.overflow
+        horizontalAlignment: root.horizontal_alignment
+        verticalAlignment: root.vertical_alignment
+        lineHeightMode: Text.FixedHeight
+        lineHeight: root.line_height
+    }
+
+    // Measures one natural line. Kept inside a zero-size clipping box so it is laid out but
+    // never painted; deliberately not reported to accessibility (a screen reader would read
+    // "Mg" beside every text).
+    Item {
+        width: 0
+        height: 0
+        clip: true
+        Text {
+            id: probe
+            text: "Mg"
+            font: label.font
+            lineHeight: 1
+            Accessible.ignored: true
+        }
+    }
+
+    Loader {
+        active: root.show_caret
+        sourceComponent: Rectangle {
+            objectName: "caret"
+            x: root.implicitWidth + 3
+            y: (root.height - root.font_size) / 2 + 2
+            width: 2
+            height: root.font_size
+            color: Theme.muted_color
+            opacity: AnimClock.caret_opacity(AnimClock.ms)
+
+            AnimClockUser {}
+        }
+    }
+}

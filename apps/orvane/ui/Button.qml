@@ -1,0 +1,179 @@
+// The one push-button: a rounded box with a one-line label, or a glyph with an optional label.
+// `kind` picks the look: "primary", "secondary", "ghost", "dark", "danger", "danger-ghost" or
+// "link"; any other value looks like "ghost". Fires `clicked` on a click, on Space or Return
+// while focused and on the accessible default action, each only while enabled.
+import QtQuick
+import Orvane.Ui
+import "private" as Private
+import "private/keys.js" as KeyRules
+
+Item {
+    id: root
+
+    property string text: ""
+    property string kind: ""
+    // A glyph name of IconButton; empty for a text-only Button.
+    property string icon: ""
+    // The accessible name where the host gives one; otherwise `text`.
+    property string accessible_label: ""
+    // A press moves keyboard focus to the Button (off: focus comes by Tab only).
+    property bool focus_on_click: false
+
+    signal clicked()
+
+    readonly property bool pressed: touch.pressed
+    readonly property bool hovered: touch.containsMouse
+    readonly property color fill_color: {
+        const light_up = root.enabled && (root.pressed || root.hovered)
+        switch (root.kind) {
+        case "primary":
+            return !root.enabled ? Theme.accent_color
+                 : root.pressed ? Theme.accent_pressed_color
+                 : root.hovered ? Theme.accent_hover_color : Theme.accent_color
+        case "dark":
+            return light_up ? Theme.inverse_hover_color : Theme.text_color
+        case "danger":
+            return light_up ? Theme.danger_hover_color : Theme.danger_color
+        case "secondary":
+            return light_up ? Theme.surface_hover_color : Theme.surface_color
+        case "link":
+            return light_up ? Theme.link_hover_color : Theme.transparent_color
+        default:
+            return !root.enabled ? Theme.transparent_color
+                 : root.pressed ? Theme.pressed_overlay_color
+                 : root.hovered ? Theme.hover_overlay_color : Theme.transparent_color
+        }
+    }
+    // Label and glyph colour; the dimming alone marks a disabled Button.
+    readonly property color label_color: {
+        switch (root.kind) {
+        case "primary":
+            return Theme.on_accent_color
+        case "danger":
+        case "dark":
+            return Theme.on_strong_color
+        case "danger-ghost":
+            return Theme.danger_color
+        case "link":
+            return Theme.accent_color
+        default:
+            return Theme.text_color
+        }
+    }
+
+    function activate() {
+        if (root.enabled)
+            root.clicked()
+    }
+
+    // A glyph with a label fills exactly at 12 + 18 + 8 + label + 12.
+    implicitWidth: icon === "" ? label.implicitWidth + 24 : text === "" ? 18 : label.implicitWidth + 50
+    implicitHeight: 30
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: root.accessible_label !== "" ? root.accessible_label : root.text
+    Accessible.onPressAction: root.activate()
+
+    Keys.onPressed: (event) => {
+        if (KeyRules.is_activation(event)) {
+            event.accepted = true
+            root.activate()
+        } else {
+            event.accepted = false
+        }
+    }
+
+    // The dimming layer: everything of the Button is drawn at 45 % while disabled.
+    Item {
+        anchors.fill: parent
+        opacity: root.enabled ? 1 : 0.45
+
+        Loader {
+            anchors.fill: parent
+            active: root.kind === "primary"
+            sourceComponent: Private.Shadow {
+                corner_radius: Theme.length_8
+                blur: 8
+                offset_y: 2
+                color: Theme.shadow_color
+            }
+        }
+
+        Rectangle {
+            id: background
+            objectName: "background"
+            anchors.fill: parent
+            radius: Theme.length_8
+            color: root.fill_color
+            border.width: root.kind === "secondary" ? 1 : 0
+            border.color: Theme.border_color
+
+            FocusRing {
+                objectName: "focus_ring"
+                visible: root.activeFocus
+            }
+
+            Text {
+                id: label
+                objectName: "label"
+                visible: root.icon === ""
+                y: (parent.height - height) / 2
+                width: parent.width
+                text: root.text
+                color: root.label_color
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Loader {
+                id: glyph_row
+                active: root.icon !== ""
+                anchors.fill: parent
+                sourceComponent: Item {
+                    Row {
+                        id: row
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        height: parent.height
+                        spacing: 8
+                        Item {
+                            width: 18
+                            height: row.height
+                            IconButton {
+                                objectName: "glyph"
+                                y: (parent.height - height) / 2
+                                name: root.icon
+                                color: root.label_color
+                            }
+                        }
+                        Text {
+                            visible: root.text !== ""
+                            height: row.height
+                            text: root.text
+                            color: root.label_color
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+            }
+
+            MouseArea {
+                id: touch
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.LeftButton
+                onPressed: {
+                    if (root.focus_on_click)
+                        root.forceActiveFocus(Qt.MouseFocusReason)
+                }
+                onClicked: root.activate()
+            }
+        }
+    }
+}

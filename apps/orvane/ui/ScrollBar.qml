@@ -1,0 +1,117 @@
+// The program's own vertical scroll bar: 15 px wide, an arrow at each end and a draggable thumb
+// between them. `value` is the viewport's offset (0 at the top, -maximum at the bottom); the
+// bar keeps it in range whenever it writes it and fires `scrolled` after each of its own
+// changes. No keyboard handling and no accessible role.
+import QtQuick
+import Orvane.Ui
+import "private" as Private
+import "private/scroll_math.js" as ScrollMath
+
+Item {
+    id: root
+
+    // Content height minus viewport height, never negative.
+    property real maximum: 0
+    // Visible height of the viewport.
+    property real page_size: 0
+    property real value: 0
+    property real corner_radius: 0
+
+    signal scrolled()
+
+    readonly property real track_length: ScrollMath.track_length(height)
+    readonly property real thumb_height: ScrollMath.thumb_height(track_length, page_size, maximum)
+    readonly property real thumb_y: ScrollMath.thumb_y(track_length, thumb_height, value, maximum)
+    readonly property bool dragging: track_touch.pressed && track_touch.on_thumb
+
+    function scroll_to(new_value) {
+        root.value = ScrollMath.clamp_value(new_value, root.maximum)
+        root.scrolled()
+    }
+
+    width: 15
+
+    // The background: the right-hand corners rounded by corner_radius, the left ones square.
+    Rectangle {
+        anchors.fill: parent
+        radius: root.corner_radius
+        color: Theme.scroll_bar_color
+    }
+    Rectangle {
+        width: Math.min(root.corner_radius, parent.width)
+        height: parent.height
+        color: Theme.scroll_bar_color
+        visible: root.corner_radius > 0
+    }
+
+    Item {
+        id: track
+        y: 15
+        width: 15
+        height: root.track_length
+
+        Rectangle {
+            x: 3.5
+            y: root.thumb_y
+            width: 8
+            height: root.thumb_height
+            radius: 4
+            color: root.dragging || track_touch.over_thumb ? Theme.icon_muted_color : Theme.scroll_thumb_color
+        }
+
+        MouseArea {
+            id: track_touch
+
+            property bool on_thumb: false
+            property real drag_start_y: 0
+            property real drag_start_value: 0
+            property real drag_start_maximum: 0
+            readonly property bool over_thumb: containsMouse && mouseY >= root.thumb_y
+                                               && mouseY <= root.thumb_y + root.thumb_height
+
+            function snapshot(pointer_y) {
+                drag_start_value = root.value
+                drag_start_y = pointer_y
+                drag_start_maximum = root.maximum
+            }
+
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            onPressed: (mouse) => {
+                on_thumb = mouse.y >= root.thumb_y && root.thumb_y + root.thumb_height >= mouse.y
+                snapshot(mouse.y)
+                if (!on_thumb)
+                    root.scroll_to(ScrollMath.page_step(root.value, root.maximum, root.page_size, mouse.y < root.thumb_y))
+            }
+            onPositionChanged: (mouse) => {
+                if (!pressed || !on_thumb)
+                    return
+                if (Math.abs(drag_start_maximum - root.maximum) >= ScrollMath.epsilon)
+                    snapshot(mouse.y)
+                root.scroll_to(ScrollMath.drag_value(drag_start_value, drag_start_y, mouse.y, root.maximum,
+                                                     root.track_length, root.thumb_height))
+            }
+            onWheel: (wheel) => {
+                const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y
+                if (Math.abs(delta) < ScrollMath.epsilon) {
+                    wheel.accepted = false
+                    return
+                }
+                root.scroll_to(root.value + delta)
+            }
+        }
+    }
+
+    Private.ScrollBarArrow {
+        up: true
+        enabled: root.enabled && root.value < 0
+        onClicked: root.scroll_to(root.value + 40)
+    }
+    Private.ScrollBarArrow {
+        up: false
+        y: root.height - 15
+        enabled: root.enabled && root.value > -root.maximum
+        onClicked: root.scroll_to(root.value - 40)
+    }
+}

@@ -1,0 +1,92 @@
+// A scrolling viewport around the host's content (declared as children), with the program's
+// own scroll bar: while `custom_scroll_bars` is on and the content overflows, the toolkit's
+// vertical bar is off, the content is 15 px narrower and a ScrollBar sits at the right edge.
+// The wheel moves the content by the reported delta, never past either end.
+import QtQuick
+import QtQuick.Controls as Controls
+import Orvane.Ui
+import "private/scroll_math.js" as ScrollMath
+
+Item {
+    id: root
+
+    // The content, placed in the viewport's content item.
+    default property alias content: flick.contentData
+    // Height of the content, set by the host.
+    property real content_height: 0
+    // The viewport's offset: 0 at the top, down to -(content_height - height) at the bottom.
+    property real value: 0
+    property bool custom_scroll_bars: Platform.windows
+    property real scroll_bar_corner_radius: 0
+
+    // The user scrolled the content: drag, wheel, either scroll bar.
+    signal scrolled()
+
+    readonly property bool overflowing: content_height > height
+    readonly property real maximum: Math.max(content_height - height, 0)
+    readonly property bool scroll_bar_shown: custom_scroll_bars && overflowing
+    // Width available to the content.
+    readonly property real content_width: width - (scroll_bar_shown ? 15 : 0)
+
+    function scroll_to(new_value) {
+        root.value = ScrollMath.clamp_value(new_value, root.maximum)
+    }
+
+    onValueChanged: {
+        if (flick.contentY !== -root.value)
+            flick.contentY = -root.value
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        clip: true
+        contentWidth: root.content_width
+        contentHeight: root.content_height
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        onContentYChanged: {
+            if (root.value !== -contentY)
+                root.value = -contentY
+            if (moving || standard_bar.pressed)
+                root.scrolled()
+        }
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            id: standard_bar
+            policy: root.custom_scroll_bars ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+        }
+        Controls.ScrollBar.horizontal: Controls.ScrollBar {
+            policy: Controls.ScrollBar.AlwaysOff
+        }
+    }
+
+    // Wheel turns scroll by their own delta; everything else passes through to the content.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y
+            if (!root.overflowing || Math.abs(delta) < ScrollMath.epsilon) {
+                wheel.accepted = false
+                return
+            }
+            root.scroll_to(root.value + delta)
+            root.scrolled()
+        }
+    }
+
+    Loader {
+        active: root.scroll_bar_shown
+        x: root.width - 15
+        height: root.height
+        sourceComponent: ScrollBar {
+            height: root.height
+            page_size: root.height
+            maximum: root.maximum
+            value: root.value
+            corner_radius: root.scroll_bar_corner_radius
+            onValueChanged: root.value = value
+            onScrolled: root.scrolled()
+        }
+    }
+}

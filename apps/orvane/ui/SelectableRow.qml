@@ -1,0 +1,140 @@
+// The choice row of pick lists and menus: a title, an optional grey subtitle, an optional key
+// glyph, a check mark on the current choice, hover and press tints and a focus ring. A pure
+// view: it reports `clicked` (pointer, Space or Return while focused, accessible action; only
+// while enabled) and the host decides what that means. Focus comes by Tab only.
+import QtQuick
+import QtQuick.Layouts
+import Orvane.Ui
+import "private" as Private
+import "private/keys.js" as KeyRules
+import "private/glyphs.js" as Glyphs
+
+Item {
+    id: root
+
+    property string title: ""
+    property string subtitle: ""
+    property bool selected: false
+    property bool muted: false
+    // The host's keyboard highlight: shows the focus ring.
+    property bool highlighted: false
+    property bool show_key_icon: false
+    // The texts take their widths from the row (and elide) instead of their natural widths.
+    property bool fill_width: false
+
+    signal clicked()
+
+    readonly property real row_height: subtitle === "" ? 40 : 55
+    readonly property real title_x: show_key_icon ? 38 : 10
+    readonly property real minimum_width: fill_width ? 0 : (show_key_icon ? 76 : 48)
+                                                           + Math.max(title_text.implicitWidth, subtitle_text.implicitWidth)
+    readonly property string accessible_label: title + (subtitle !== "" ? " · " + subtitle : "")
+                                               + (selected ? " · " + Tr.t("已选择", "Selected") : "")
+    readonly property real glyph_y: (row_height - 18) / 2
+
+    function activate() {
+        if (root.enabled)
+            root.clicked()
+    }
+
+    height: row_height
+    implicitHeight: row_height
+    implicitWidth: minimum_width
+    Layout.minimumWidth: minimum_width
+    Layout.fillWidth: true
+    Layout.minimumHeight: row_height
+    Layout.maximumHeight: row_height
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: root.accessible_label
+    Accessible.onPressAction: root.activate()
+
+    Keys.onPressed: (event) => {
+        if (KeyRules.is_activation(event)) {
+            event.accepted = true
+            root.activate()
+        } else {
+            event.accepted = false
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: !root.enabled ? Theme.transparent_color
+             : touch.pressed ? Theme.pressed_overlay_color
+             : touch.containsMouse ? Theme.hover_overlay_color : Theme.transparent_color
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: Theme.transparent_color
+        border.width: 2
+        border.color: Theme.row_focus_ring_color
+        visible: root.activeFocus || root.highlighted
+    }
+
+    Private.Glyph {
+        visible: root.show_key_icon
+        x: 10
+        y: root.glyph_y
+        width: 18
+        height: 18
+        path_data: Glyphs.icon_glyph("key").path
+        color: Theme.text_color
+    }
+
+    Text {
+        id: title_text
+        x: root.title_x
+        y: root.subtitle === "" ? 9.5 : 8
+        width: root.fill_width ? Math.max(root.width - root.title_x - 38, 0) : implicitWidth
+        height: 21
+        text: root.title
+        font.pixelSize: 14
+        font.weight: root.selected ? Font.Medium : Font.Normal
+        color: root.enabled && !root.muted ? Theme.text_color : Theme.muted_color
+        verticalAlignment: Text.AlignVCenter
+        elide: root.fill_width ? Text.ElideRight : Text.ElideNone
+        maximumLineCount: 1
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Text {
+        id: subtitle_text
+        visible: root.subtitle !== ""
+        x: 10
+        y: 29
+        width: root.fill_width ? Math.max(root.width - 48, 0) : implicitWidth
+        height: 18
+        text: root.subtitle
+        font.pixelSize: 12
+        color: Theme.muted_color
+        verticalAlignment: Text.AlignVCenter
+        elide: root.fill_width ? Text.ElideRight : Text.ElideNone
+        maximumLineCount: 1
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Private.Glyph {
+        visible: root.selected
+        x: root.width - 28
+        y: root.glyph_y
+        width: 18
+        height: 18
+        path_data: Glyphs.check_mark_path
+        color: Theme.accent_color
+    }
+
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onClicked: root.activate()
+    }
+}

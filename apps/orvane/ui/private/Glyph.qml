@@ -1,0 +1,51 @@
+// One line glyph: constant SVG path data in a view box, fitted into this item inset by half
+// the stroke width, scaled uniformly by the smaller ratio and centred. The stroke width is in
+// item pixels and does not scale. `dots` holds subpaths drawn with round caps (dots).
+import QtQuick
+import QtQuick.Shapes
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property string path_data: ""
+    property string dots: ""
+    property real view_width: 24
+    property real view_height: 24
+    property real stroke_width: 1.7
+    // Filled glyphs have no stroke and so no inset.
+    property bool filled: false
+    property color color: Theme.text_color
+
+    readonly property real inset: filled ? 0 : stroke_width / 2
+    readonly property real fit_scale: Math.max(0, Math.min((width - 2 * inset) / view_width,
+                                                           (height - 2 * inset) / view_height))
+
+    Shape {
+        x: root.inset + (root.width - 2 * root.inset - root.view_width * root.fit_scale) / 2
+        y: root.inset + (root.height - 2 * root.inset - root.view_height * root.fit_scale) / 2
+        width: root.view_width * root.fit_scale
+        height: root.view_height * root.fit_scale
+        visible: root.path_data !== "" && root.fit_scale > 0
+        antialiasing: true
+
+        ShapePath {
+            scale: Qt.size(root.fit_scale, root.fit_scale)
+            strokeColor: root.filled ? Theme.transparent_color : root.color
+            strokeWidth: root.filled ? -1 : root.stroke_width
+            fillColor: root.filled ? root.color : Theme.transparent_color
+            capStyle: ShapePath.FlatCap
+            joinStyle: ShapePath.MiterJoin
+            miterLimit: 4
+            PathSvg { path: root.path_data }
+        }
+        ShapePath {
+            scale: Qt.size(root.fit_scale, root.fit_scale)
+            strokeColor: root.dots === "" ? Theme.transparent_color : root.color
+            strokeWidth: root.stroke_width
+            fillColor: Theme.transparent_color
+            capStyle: ShapePath.RoundCap
+            PathSvg { path: root.dots }
+        }
+    }
+}

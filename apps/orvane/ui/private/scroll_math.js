@@ -1,0 +1,50 @@
+// The arithmetic of scrolling: pure functions of their arguments. Offsets are the viewport's
+// vertical offset, 0 at the top and -maximum at the bottom.
+.pragma library
+
+// Distances below this count as zero.
+var epsilon = 0.000001
+
+function clamp_value(value, maximum) {
+    return Math.min(Math.max(-maximum, value), 0)
+}
+
+// The track between the two 15 px arrows.
+function track_length(bar_height) {
+    return Math.max(bar_height - 30, 0)
+}
+
+// Proportional to the visible share of the content, at least 18, at most the whole track.
+function thumb_height(track, page_size, maximum) {
+    return Math.min(track, Math.max(page_size * track / Math.max(page_size + maximum, 1), 18))
+}
+
+function thumb_y(track, thumb, value, maximum) {
+    return (track - thumb) * Math.min(Math.max(-value / Math.max(maximum, 1), 0), 1)
+}
+
+// A press on the track outside the thumb pages by seven eighths of the page, towards it.
+function page_step(value, maximum, page_size, above_thumb) {
+    return clamp_value(value + (above_thumb ? 1 : -1) * 0.875 * page_size, maximum)
+}
+
+// Dragging the thumb by (track - thumb) pixels scrolls by the whole range.
+function drag_value(start_value, start_y, pointer_y, maximum, track, thumb) {
+    return clamp_value(start_value - (pointer_y - start_y) * maximum / Math.max(track - thumb, 1), maximum)
+}
+
+// The offset that keeps a row [top, top + row_height) in view: the offset is first clamped to
+// the content, then moved just enough. Rows outside the content leave it clamped.
+function keep_in_view(offset, visible_height, content_height, row_index, row_count, row_height) {
+    if (visible_height <= 0)
+        return offset
+    offset = Math.min(Math.max(offset, Math.min(visible_height - content_height, 0)), 0)
+    if (row_index < 0 || row_index >= row_count)
+        return offset
+    const top = row_height * row_index
+    if (top < -offset)
+        offset = -top
+    if (top + row_height > visible_height - offset)
+        offset = visible_height - top - row_height
+    return offset
+}

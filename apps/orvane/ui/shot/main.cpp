@@ -1,0 +1,548 @@
+// orvane-ui-shot: shows the main window (or one component above it) offscreen, applies a JSON
+// scenario and writes what a reviewer or a test looks at: shot.png, texts.json, a11y.json,
+// calls.log and state.json. Exit codes: 0 done, 2 bad command line or scenario, 3 the QML
+// reported an error or warning (the files are still written).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QWheelEvent>
+#include <nlohmann/json.hpp>
+
+#include "anim_clock.hpp"
+#include "orvane/ui/list_model.hpp"
+#include "orvane/ui/main_window.hpp"
+#include "orvane/ui/startup_ui.hpp"
+#include "signal_recorder.hpp"
+#include "ui_tree.hpp"
+#include "window_access.hpp"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace orvane::ui;
+
+constexpr char kUsage[] =
+    "usage: orvane-ui-shot --scenario FILE --out DIR [--lang zh|en|N] [--theme light|dark] [--size WxH]";
+
+// A bad command line or scenario: one line on standard error, exit code 2.
+[[noreturn]] void refuse(const std::string& message) {
+    std::fprintf(stderr, "orvane-ui-shot: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// QML errors and warnings seen so far; any of them makes the exit code 3.
+int qml_problems = 0;
+
+bool is_qml_message(const QMessageLogContext& context, const QString& message) {
+    const QString category = QString::fromLatin1(context.category ? context.category : "");
+    return category == QLatin1String("qml") || category == QLatin1String("js") ||
+           category.startsWith(QLatin1String("qt.qml")) || message.startsWith(QLatin1String("qrc:")) ||
+           message.startsWith(QLatin1String("file:")) || message.contains(QLatin1String(".qml:"));
+}
+
+void on_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        if (is_qml_message(context, message)) std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (is_qml_message(context, message)) ++qml_problems;
+}
+
+struct Options {
+    std::filesystem::path scenario;
+    std::filesystem::path out;
+    std::string lang = "zh";
+    bool dark = false;
+    QSize size{1280, 880};
+};
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    bool have_scenario = false;
+    bool have_out = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (i + 1 >= argc) refuse(std::string(kUsage));
+        const std::string value = argv[++i];
+        if (flag == "--scenario") {
+            options.scenario = value;
+            have_scenario = true;
+        } else if (flag == "--out") {
+            options.out = value;
+            have_out = true;
+        } else if (flag == "--lang") {
+            bool numeric = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+            if (value != "zh" && value != "en" && !numeric) refuse("unknown language " + quoted(value));
+            options.lang = value;
+        } else if (flag == "--theme") {
+            if (value != "light" && value != "dark") refuse("unknown theme " + quoted(value));
+            options.dark = value == "dark";
+        } else if (flag == "--size") {
+            int w = 0;
+            int h = 0;
+            char x = 0;
+            std::istringstream in(value);
+            if (!(in >> w >> x >> h) || x != 'x' || w <= 0 || h <= 0) refuse("bad size " + quoted(value));
+            options.size = QSize(w, h);
+        } else {
+            refuse(std::string(kUsage));
+        }
+    }
+    if (!have_scenario || !have_out) refuse(std::string(kUsage));
+    return options;
+}
+
+std::string json_arguments(const QVariantList& arguments) {
+    std::string out;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += shot::to_json(arguments[i]).dump();
+    }
+    return out;
+}
+
+void settle(int rounds = 3) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void wait_ms(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class Shot {
+public:
+    Shot(Options options, std::shared_ptr<MainWindow> window)
+        : options_(std::move(options)), window_(std::move(window)) {
+        root_ = WindowAccess::ui_root(*window_);
+        quick_window_ = qobject_cast<QQuickWindow*>(root_);
+        if (quick_window_ == nullptr) refuse("the main window is not a Qt Quick window");
+    }
+
+    void apply_startup() {
+        install_runtime_text_handler(*window_);
+        window_->set_windows_platform(true);
+        window_->set_macos_platform(false);
+        window_->set_system_font_family(system_ui_font_family());
+        set_theme_dark(*window_, options_.dark);
+        apply_static_ui_texts(*window_, StartupTexts::standard());
+        if (options_.lang == "en") {
+            window_->set_english_ui(true);
+            WindowAccess::set_global(*window_, Global::runtime_text_english, true);
+            (void)window_->select_ui_translation(true);
+        } else if (options_.lang != "zh") {
+            WindowAccess::set_global(*window_, Global::tr_index, std::stoi(options_.lang));
+        }
+        AnimClock::instance()->set_frozen(true);
+        AnimClock::instance()->set_ms(0);
+        record_callbacks();
+        quick_window_->resize(options_.size);
+        quick_window_->show();
+        quick_window_->requestActivate();
+        QElapsedTimer timer;
+        timer.start();
+        while ((!quick_window_->isExposed() || QGuiApplication::focusWindow() != quick_window_) && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        settle();
+    }
+
+    void run(const Json& scenario) {
+        if (!scenario.is_object()) refuse("the scenario is not a JSON object");
+        for (const auto& [key, value] : scenario.items()) {
+            if (key == "main") {
+                set_main(value);
+            } else if (key == "component") {
+                load_component(value);
+            } else if (key == "at") {
+                place_at(value);
+            } else if (key == "props") {
+                set_props(value);
+            } else if (key == "clock_ms") {
+                AnimClock::instance()->set_ms(number(value, "clock_ms"));
+            } else if (key == "replies") {
+                set_replies(value);
+            } else if (key == "actions") {
+                if (!value.is_array()) refuse("\"actions\" is not a list");
+                for (const auto& action : value) act(action);
+            } else if (key == "report") {
+                if (!value.is_array()) refuse("\"report\" is not a list");
+                for (const auto& name : value) report_names_.push_back(text(name, "report"));
+            } else {
+                refuse("unknown key " + quoted(key));
+            }
+            settle();
+        }
+    }
+
+    void write_outputs() {
+        settle();
+        std::filesystem::create_directories(options_.out);
+        const QImage image = quick_window_->grabWindow();
+        image.save(QString::fromStdString((options_.out / "shot.png").string()));
+        write_file("texts.json", shot::visible_texts(*quick_window_).dump(2) + "\n");
+        write_file("a11y.json", shot::accessibility_tree(*quick_window_).dump(2) + "\n");
+        std::string calls;
+        for (const auto& line : calls_) calls += line + "\n";
+        write_file("calls.log", calls);
+        Json state = Json::object();
+        for (const auto& name : report_names_) state[name] = shot::to_json(report(name));
+        write_file("state.json", state.dump(2) + "\n");
+    }
+
+private:
+    static double number(const Json& value, const std::string& what) {
+        if (!value.is_number()) refuse(quoted(what) + " needs a number");
+        return value.get<double>();
+    }
+    static std::string text(const Json& value, const std::string& what) {
+        if (!value.is_string()) refuse(quoted(what) + " needs a text");
+        return value.get<std::string>();
+    }
+    static QPointF point(const Json& value, const std::string& what) {
+        if (!value.is_array() || value.size() < 2 || !value[0].is_number() || !value[1].is_number()) {
+            refuse(quoted(what) + " needs [x, y]");
+        }
+        return QPointF(value[0].get<double>(), value[1].get<double>());
+    }
+
+    void write_file(const std::string& name, const std::string& content) {
+        std::ofstream out(options_.out / name, std::ios::binary | std::ios::trunc);
+        out << content;
+    }
+
+    void record_callbacks() {
+        for (size_t i = 0; i < callback_table().size(); ++i) {
+            const auto id = static_cast<CallbackId>(i);
+            const std::string name(callback_info(id).name);
+            const bool returns_text = callback_info(id).returns_text;
+            WindowAccess::set_handler(*window_, id, [this, name, returns_text](const QVariantList& arguments) {
+                calls_.push_back(name + "(" + json_arguments(arguments) + ")");
+                if (!returns_text) return QVariant();
+                const auto reply = replies_.find(name);
+                return QVariant(reply == replies_.end() ? QString() : reply->second);
+            });
+        }
+    }
+
+    void set_main(const Json& values) {
+        if (!values.is_object()) refuse("\"main\" is not an object");
+        for (const auto& [name, value] : values.items()) write_main(name, value);
+    }
+
+    void write_main(const std::string& name, const Json& value) {
+        const auto prop = find_property(name);
+        if (!prop) refuse("unknown property " + quoted(name));
+        const PropType type = property_info(*prop).type;
+        if (type == PropType::Model) {
+            if (!value.is_array()) refuse("property " + quoted(name) + " needs a list");
+            auto model = ListModel::make();
+            QVariantList values;
+            for (const auto& item : value) values.append(shot::to_variant(item));
+            model->set_values(values);
+            WindowAccess::set_model(*window_, *prop, std::move(model));
+            return;
+        }
+        QVariant converted = shot::to_variant(value);
+        switch (type) {
+            case PropType::Bool:
+                if (!value.is_boolean()) refuse("property " + quoted(name) + " needs true or false");
+                break;
+            case PropType::Int:
+                if (!value.is_number()) refuse("property " + quoted(name) + " needs a number");
+                converted = static_cast<int>(value.get<double>());
+                break;
+            case PropType::Float:
+            case PropType::Real:
+                if (!value.is_number()) refuse("property " + quoted(name) + " needs a number");
+                converted = value.get<double>();
+                break;
+            case PropType::String:
+                if (!value.is_string()) refuse("property " + quoted(name) + " needs a text");
+                break;
+            case PropType::Model:
+                break;
+        }
+        WindowAccess::write(*window_, *prop, converted);
+    }
+
+    void load_component(const Json& value) {
+        const std::string name = text(value, "component");
+        if (component_) refuse("only one component per scenario");
+        const QString path = QStringLiteral(":/qt/qml/Orvane/Ui/%1.qml").arg(QString::fromStdString(name));
+        if (name.empty() || name.find('/') != std::string::npos || !QFile::exists(path)) {
+            refuse("unknown component " + quoted(name));
+        }
+        QQmlEngine* engine = qmlEngine(root_);
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc") + path));
+        QObject* created = component.create();
+        auto* item = qobject_cast<QQuickItem*>(created);
+        if (item == nullptr) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            ++qml_problems;
+            delete created;
+            component_failed_ = true;
+            return;
+        }
+        component_name_ = name;
+        component_.reset(item);
+        item->setParentItem(quick_window_->contentItem());
+        item->setZ(1e6);
+        recorder_ = std::make_unique<shot::SignalRecorder>([this](const std::string& signal, const QVariantList& arguments) {
+            calls_.push_back(component_name_ + "." + signal + "(" + json_arguments(arguments) + ")");
+        });
+        recorder_->watch(*item);
+    }
+
+    void place_at(const Json& value) {
+        if (component_failed_) return;
+        if (!component_) refuse("\"at\" comes after \"component\"");
+        const QPointF at = point(value, "at");
+        component_->setPosition(at);
+    }
+
+    void set_props(const Json& values) {
+        if (component_failed_) return;
+        if (!component_) refuse("\"props\" needs a \"component\"");
+        if (!values.is_object()) refuse("\"props\" is not an object");
+        for (const auto& [name, value] : values.items()) {
+            QQmlProperty property(component_.get(), QString::fromStdString(name));
+            if (!property.isValid() || !property.isWritable()) refuse("unknown property " + quoted(name));
+            if (!property.write(shot::to_variant(value))) refuse("property " + quoted(name) + " refused the value");
+        }
+    }
+
+    void set_replies(const Json& values) {
+        if (!values.is_object()) refuse("\"replies\" is not an object");
+        for (const auto& [name, value] : values.items()) {
+            const auto id = find_callback(name);
+            if (!id || !callback_info(*id).returns_text) refuse("unknown callback " + quoted(name));
+            replies_[name] = QString::fromStdString(text(value, name));
+        }
+    }
+
+    QPointF target_point(const Json& target, const std::string& what) {
+        if (target.is_string()) {
+            const auto node = shot::find_accessible(*quick_window_, target.get<std::string>());
+            if (!node) refuse("unknown accessible name " + quoted(target.get<std::string>()));
+            return node->rect.center();
+        }
+        return point(target, what);
+    }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, at, quick_window_->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(quick_window_, &event);
+        settle(1);
+    }
+
+    void key(int code, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, typed);
+        QCoreApplication::sendEvent(quick_window_, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers, typed);
+        QCoreApplication::sendEvent(quick_window_, &release);
+        settle(1);
+    }
+
+    static QString key_text(int code, Qt::KeyboardModifiers modifiers) {
+        if (code == Qt::Key_Space) return QStringLiteral(" ");
+        if (code == Qt::Key_Return || code == Qt::Key_Enter) return QStringLiteral("\r");
+        if (code == Qt::Key_Tab) return QStringLiteral("\t");
+        if (code == Qt::Key_Escape) return QString(QChar(0x1b));
+        if (code == Qt::Key_Backspace) return QString(QChar(0x08));
+        if (code >= Qt::Key_A && code <= Qt::Key_Z && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+            const QChar letter(u'a' + (code - Qt::Key_A));
+            return (modifiers & Qt::ShiftModifier) ? QString(letter.toUpper()) : QString(letter);
+        }
+        if (code >= Qt::Key_0 && code <= Qt::Key_9 && modifiers == Qt::NoModifier) return QString(QChar(code));
+        return {};
+    }
+
+    void act(const Json& action) {
+        if (!action.is_object() || action.size() != 1) refuse("an action is an object with one key");
+        const std::string kind = action.begin().key();
+        const Json& value = action.begin().value();
+        if (kind == "click") {
+            const QPointF at = target_point(value, "click");
+            mouse(QEvent::MouseMove, at, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        } else if (kind == "hover") {
+            mouse(QEvent::MouseMove, target_point(value, "hover"), Qt::NoButton);
+        } else if (kind == "drag") {
+            if (!value.is_array() || value.size() != 2) refuse("\"drag\" needs [[x, y], [x, y]]");
+            const QPointF from = point(value[0], "drag");
+            const QPointF to = point(value[1], "drag");
+            mouse(QEvent::MouseMove, from, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            constexpr int kSteps = 10;
+            for (int i = 1; i <= kSteps; ++i) mouse(QEvent::MouseMove, from + (to - from) * i / kSteps, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        } else if (kind == "wheel") {
+            if (!value.is_array() || value.size() != 3 || !value[2].is_number()) refuse("\"wheel\" needs [x, y, dy]");
+            const QPointF at = point(value, "wheel");
+            QWheelEvent event(at, quick_window_->mapToGlobal(at), QPoint(), QPoint(0, static_cast<int>(value[2].get<double>())),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(quick_window_, &event);
+        } else if (kind == "key") {
+            const std::string name = text(value, "key");
+            const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
+            if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown) refuse("unknown key " + quoted(name));
+            const QKeyCombination combination = sequence[0];
+            key(combination.key(), combination.keyboardModifiers(), key_text(combination.key(), combination.keyboardModifiers()));
+        } else if (kind == "type") {
+            const QString typed = QString::fromStdString(text(value, "type"));
+            for (const QChar c : typed) {
+                const int code = c.isLetter() && c.unicode() < 128 ? Qt::Key_A + (c.toLower().unicode() - u'a')
+                                 : c.isDigit() && c.unicode() < 128 ? int(c.unicode())
+                                 : c == u' '                        ? int(Qt::Key_Space)
+                                                                    : int(Qt::Key_unknown);
+                key(code, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+            }
+        } else if (kind == "set") {
+            set_main(value);
+        } else if (kind == "props") {
+            set_props(value);
+        } else if (kind == "call") {
+            call(value);
+        } else if (kind == "press_action") {
+            const std::string name = text(value, "press_action");
+            const auto node = shot::find_accessible(*quick_window_, name);
+            if (!node) refuse("unknown accessible name " + quoted(name));
+            if (auto* actions = node->iface->actionInterface()) actions->doAction(QAccessibleActionInterface::pressAction());
+        } else if (kind == "clock_ms") {
+            AnimClock::instance()->set_ms(number(value, "clock_ms"));
+        } else if (kind == "wait_ms") {
+            wait_ms(static_cast<int>(number(value, "wait_ms")));
+        } else {
+            refuse("unknown action " + quoted(kind));
+        }
+        settle();
+    }
+
+    void call(const Json& value) {
+        if (!value.is_array() || value.empty() || !value[0].is_string()) refuse("\"call\" needs [\"function\", args...]");
+        const std::string name = value[0].get<std::string>();
+        QVariantList arguments;
+        for (size_t i = 1; i < value.size(); ++i) arguments.append(shot::to_variant(value[i]));
+        const QMetaObject* meta = root_->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal || method.name().toStdString() != name) continue;
+            if (method.parameterCount() != arguments.size() || arguments.size() > 9) refuse("function " + quoted(name) + " takes " + std::to_string(method.parameterCount()) + " arguments");
+            QVariant result;
+            std::vector<QGenericArgument> args(9);
+            for (qsizetype a = 0; a < arguments.size(); ++a) args[static_cast<size_t>(a)] = Q_ARG(QVariant, arguments[a]);
+            if (method.returnMetaType() == QMetaType::fromType<QVariant>()) {
+                method.invoke(root_, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result), args[0], args[1], args[2], args[3],
+                              args[4], args[5], args[6], args[7], args[8]);
+            } else {
+                method.invoke(root_, Qt::DirectConnection, args[0], args[1], args[2], args[3], args[4], args[5], args[6],
+                              args[7], args[8]);
+            }
+            return;
+        }
+        refuse("unknown function " + quoted(name));
+    }
+
+    QVariant report(const std::string& name) {
+        const auto dot = name.find('.');
+        if (dot != std::string::npos) {
+            const std::string owner = name.substr(0, dot);
+            const QString member = QString::fromStdString(name.substr(dot + 1));
+            QObject* object = nullptr;
+            if (owner == "Theme") object = root_->property("theme_global").value<QObject*>();
+            if (owner == "Tr") object = root_->property("tr_global").value<QObject*>();
+            if (owner == "RuntimeText") object = root_->property("runtime_text_global").value<QObject*>();
+            if (owner == "Platform") object = root_->property("platform_global").value<QObject*>();
+            if (owner == "AnimClock") object = AnimClock::instance();
+            if (component_ && owner == component_name_) object = component_.get();
+            if (object == nullptr || object->metaObject()->indexOfProperty(member.toUtf8().constData()) < 0) {
+                refuse("unknown property " + quoted(name));
+            }
+            return QQmlProperty::read(object, member);
+        }
+        const QString member = QString::fromStdString(name);
+        if (component_ && component_->metaObject()->indexOfProperty(name.c_str()) >= 0) {
+            return QQmlProperty::read(component_.get(), member);
+        }
+        if (const auto prop = find_property(name)) return WindowAccess::read(*window_, *prop);
+        refuse("unknown property " + quoted(name));
+    }
+
+    Options options_;
+    std::shared_ptr<MainWindow> window_;
+    QObject* root_ = nullptr;
+    QQuickWindow* quick_window_ = nullptr;
+    std::unique_ptr<QQuickItem> component_;
+    std::string component_name_;
+    // The component did not load (its QML errors are reported); its props are skipped.
+    bool component_failed_ = false;
+    std::unique_ptr<shot::SignalRecorder> recorder_;
+    std::map<std::string, QString> replies_;
+    std::vector<std::string> calls_;
+    std::vector<std::string> report_names_;
+};
+
+Json read_scenario(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) refuse("cannot read scenario " + quoted(file.string()));
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    Json scenario = Json::parse(buffer.str(), nullptr, false);
+    if (scenario.is_discarded()) refuse("scenario " + quoted(file.string()) + " is not valid JSON");
+    return scenario;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse_options(argc, argv);
+    const Json scenario = read_scenario(options.scenario);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    qInstallMessageHandler(on_message);
+    QGuiApplication app(argc, argv);
+
+    auto created = MainWindow::create();
+    if (!created) {
+        std::fprintf(stderr, "orvane-ui-shot: %s\n", created.error().display().c_str());
+        return 3;
+    }
+    Shot shot(options, *created);
+    shot.apply_startup();
+    shot.run(scenario);
+    shot.write_outputs();
+    return qml_problems > 0 ? 3 : 0;
+}

@@ -1,0 +1,234 @@
+#include "ui_tree.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include <QAccessible>
+#include <QColor>
+#include <QJSValue>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "orvane/ui/list_model.hpp"
+
+namespace orvane::ui::shot {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Roles this tool names; other accessible nodes are passed through to their children.
+std::optional<std::string> role_name(QAccessible::Role role) {
+    switch (role) {
+        case QAccessible::StaticText:
+            return "text";
+        case QAccessible::Button:
+            return "button";
+        case QAccessible::List:
+            return "list";
+        case QAccessible::ComboBox:
+            return "combo box";
+        case QAccessible::RadioButton:
+            return "radio button";
+        case QAccessible::CheckBox:
+            return "check box";
+        case QAccessible::Graphic:
+            return "image";
+        case QAccessible::EditableText:
+            return "text input";
+        default:
+            return std::nullopt;
+    }
+}
+
+bool shown(const QQuickItem& item) { return item.isVisible() && item.opacity() > 0; }
+
+QRectF window_rect(const QQuickItem& item) {
+    return QRectF(item.mapToScene(QPointF(0, 0)), QSizeF(item.width(), item.height()));
+}
+
+// Visits shown items depth first, children in declaration (tree) order or paint order.
+void walk(QQuickItem* item, bool paint_order, const std::function<void(QQuickItem*)>& visit) {
+    if (item == nullptr || !shown(*item)) return;
+    // Nothing inside a zero-size clipping box can be seen.
+    if (item->clip() && (item->width() <= 0 || item->height() <= 0)) return;
+    visit(item);
+    auto children = item->childItems();
+    if (paint_order) {
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    }
+    for (auto* child : children) walk(child, paint_order, visit);
+}
+
+std::string text_of(QAccessibleInterface& iface, QAccessible::Text kind) { return iface.text(kind).toStdString(); }
+
+Json flag(bool value) { return value ? "true" : "false"; }
+
+
+}  // namespace
+
+Json visible_texts(QQuickWindow& window) {
+    Json out = Json::array();
+    walk(window.contentItem(), true, [&](QQuickItem* item) {
+        QString text;
+        if (item->inherits("QQuickTextInput")) {
+            text = item->property("displayText").toString();
+        } else if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit")) {
+            text = item->property("text").toString();
+        } else {
+            return;
+        }
+        if (text.isEmpty()) return;
+        const QRectF rect = window_rect(*item);
+        out.push_back(Json{{"text", text.toStdString()},
+                           {"x", rect.x()},
+                           {"y", rect.y()},
+                           {"w", rect.width()},
+                           {"h", rect.height()}});
+    });
+    return out;
+}
+
+namespace {
+
+// Visits the shown accessible nodes as an assistive client sees them (ignored items left out),
+// depth first in tree order.
+void walk_accessible(QAccessibleInterface* iface, const std::function<void(QAccessibleInterface*, QQuickItem*)>& visit) {
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (child == nullptr || !child->isValid()) continue;
+        auto* item = qobject_cast<QQuickItem*>(child->object());
+        if (item == nullptr || !item->isVisible() || item->opacity() <= 0 || child->state().invisible) continue;
+        visit(child, item);
+        walk_accessible(child, visit);
+    }
+}
+
+void walk_accessible(QQuickWindow& window, const std::function<void(QAccessibleInterface*, QQuickItem*)>& visit) {
+    if (QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window)) walk_accessible(root, visit);
+}
+
+}  // namespace
+
+Json accessibility_tree(QQuickWindow& window) {
+    Json out = Json::array();
+    walk_accessible(window, [&](QAccessibleInterface* iface, QQuickItem* item) {
+        const auto role = role_name(iface->role());
+        if (!role) return;
+        const auto state = iface->state();
+        const QRectF rect = window_rect(*item);
+        Json node{{"role", *role},
+                  {"name", text_of(*iface, QAccessible::Name)},
+                  {"enabled", flag(item->isEnabled() && !state.disabled)}};
+        Json actions = Json::array();
+        if (auto* action = iface->actionInterface()) {
+            for (const auto& name : action->actionNames()) {
+                // Moving focus is the platform's offer, not an action of the widget.
+                if (name == QAccessibleActionInterface::setFocusAction()) continue;
+                const std::string action_name = name.toLower().toStdString();
+                if (std::find(actions.begin(), actions.end(), action_name) == actions.end()) actions.push_back(action_name);
+            }
+        }
+        node["actions"] = actions;
+        node["x"] = rect.x();
+        node["y"] = rect.y();
+        node["w"] = rect.width();
+        node["h"] = rect.height();
+        if (state.checkable) node["checked"] = flag(state.checked);
+        if (state.expandable) node["expanded"] = flag(state.expanded);
+        if (*role == "text input" || *role == "combo box") node["value"] = text_of(*iface, QAccessible::Value);
+        out.push_back(std::move(node));
+    });
+    return out;
+}
+
+std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name) {
+    std::optional<AccessibleNode> found;
+    walk_accessible(window, [&](QAccessibleInterface* iface, QQuickItem* item) {
+        if (found || !role_name(iface->role())) return;
+        if (text_of(*iface, QAccessible::Name) == name) found = AccessibleNode{item, iface, window_rect(*item)};
+    });
+    return found;
+}
+
+Json to_json(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return nullptr;
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) return to_json(value.value<QJSValue>().toVariant());
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+            return value.toBool();
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+            return value.toLongLong();
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double number = value.toDouble();
+            if (number == static_cast<double>(static_cast<long long>(number))) return static_cast<long long>(number);
+            return number;
+        }
+        case QMetaType::QString:
+            return value.toString().toStdString();
+        case QMetaType::QColor:
+            return value.value<QColor>().name(QColor::HexArgb).toStdString();
+        case QMetaType::QStringList:
+        case QMetaType::QVariantList: {
+            Json out = Json::array();
+            for (const auto& item : value.toList()) out.push_back(to_json(item));
+            return out;
+        }
+        case QMetaType::QVariantMap: {
+            Json out = Json::object();
+            const auto map = value.toMap();
+            for (auto it = map.begin(); it != map.end(); ++it) out[it.key().toStdString()] = to_json(it.value());
+            return out;
+        }
+        case QMetaType::QObjectStar: {
+            if (auto* list = qobject_cast<ListModel*>(value.value<QObject*>())) {
+                Json out = Json::array();
+                for (const auto& row : list->rows()) {
+                    if (row.size() == 1) {
+                        out.push_back(to_json(row.front()));
+                    } else {
+                        Json cells = Json::array();
+                        for (const auto& cell : row) cells.push_back(to_json(cell));
+                        out.push_back(std::move(cells));
+                    }
+                }
+                return out;
+            }
+            return nullptr;
+        }
+        default:
+            return value.toString().toStdString();
+    }
+}
+
+QVariant to_variant(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::boolean:
+            return value.get<bool>();
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return static_cast<int>(value.get<long long>());
+        case Json::value_t::number_float:
+            return value.get<double>();
+        case Json::value_t::string:
+            return QString::fromStdString(value.get<std::string>());
+        case Json::value_t::array: {
+            QVariantList list;
+            for (const auto& item : value) list.append(to_variant(item));
+            return list;
+        }
+        case Json::value_t::object: {
+            QVariantMap map;
+            for (const auto& [key, item] : value.items()) map.insert(QString::fromStdString(key), to_variant(item));
+            return map;
+        }
+        default:
+            return {};
+    }
+}
+
+}  // namespace orvane::ui::shot

@@ -1,0 +1,41 @@
+// What orvane-ui-shot reads from a shown window: the visible texts, the accessibility tree and
+// reported values, each as JSON.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QPointF>
+#include <QRectF>
+#include <QVariant>
+#include <nlohmann/json.hpp>
+
+class QQuickItem;
+class QQuickWindow;
+class QAccessibleInterface;
+
+namespace orvane::ui::shot {
+
+// Every visible text item in paint order: {"text", "x", "y", "w", "h"} in window coordinates.
+// Input fields give their displayed (masked) text.
+nlohmann::ordered_json visible_texts(QQuickWindow& window);
+
+// The accessible nodes of the shown items in tree order, with the roles this tool knows.
+nlohmann::ordered_json accessibility_tree(QQuickWindow& window);
+
+struct AccessibleNode {
+    QQuickItem* item = nullptr;
+    QAccessibleInterface* iface = nullptr;
+    QRectF rect;  // window coordinates
+};
+
+// The first shown accessible node named `name`, in tree order.
+std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name);
+
+// A value as the tool writes it: colours "#aarrggbb", lists and list models as arrays.
+nlohmann::ordered_json to_json(const QVariant& value);
+
+// A scenario value as a QVariant (arrays as lists, objects as maps).
+QVariant to_variant(const nlohmann::ordered_json& value);
+
+}  // namespace orvane::ui::shot

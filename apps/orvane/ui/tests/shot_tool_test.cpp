@@ -1,0 +1,163 @@
+// orvane-ui-shot run as a program on the scenario files of shots/: accessibility entries,
+// calls and reported values, never pixels.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ShotRun {
+    int exit_code = -1;
+    std::string error_output;
+    std::filesystem::path out;
+
+    std::string file(const std::string& name) const {
+        std::ifstream in(out / name, std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        return buffer.str();
+    }
+    Json json(const std::string& name) const { return Json::parse(file(name)); }
+};
+
+class ShotTool : public testing::Test {
+protected:
+    ShotRun run(const std::string& scenario_file, QStringList extra = {}) {
+        ShotRun result;
+        result.out = std::filesystem::path(dir_.path().toStdString()) / std::to_string(++runs_);
+        QProcess process;
+        QStringList arguments{QStringLiteral("--scenario"), QString::fromStdString(scenario_file), QStringLiteral("--out"),
+                              QString::fromStdString(result.out.string())};
+        arguments += extra;
+        process.start(QStringLiteral(ORVANE_UI_SHOT_PATH), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        result.exit_code = process.exitCode();
+        result.error_output = process.readAllStandardError().toStdString();
+        return result;
+    }
+
+    ShotRun run_shot(const std::string& name, QStringList extra = {}) {
+        return run(std::string(ORVANE_UI_SHOTS_DIR) + "/" + name, std::move(extra));
+    }
+
+    ShotRun run_text(const std::string& scenario) {
+        const std::string path = dir_.path().toStdString() + "/scenario" + std::to_string(runs_ + 1) + ".json";
+        std::ofstream(path) << scenario;
+        return run(path);
+    }
+
+    QTemporaryDir dir_;
+    int runs_ = 0;
+};
+
+Json first_with_role(const Json& tree, const std::string& role) {
+    for (const auto& node : tree) {
+        if (node["role"] == role) return node;
+    }
+    return nullptr;
+}
+
+TEST_F(ShotTool, DisabledButtonReportsItsActionAndRaisesNothing) {
+    const auto shot = run_shot("button_press_action_disabled.json");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json button = first_with_role(shot.json("a11y.json"), "button");
+    EXPECT_EQ(button["name"], "开始");
+    EXPECT_EQ(button["enabled"], "false");
+    EXPECT_EQ(button["actions"], Json::array({"press"}));
+    EXPECT_EQ(shot.file("calls.log"), "");
+    EXPECT_TRUE(std::filesystem::exists(shot.out / "shot.png"));
+}
+
+TEST_F(ShotTool, EnabledButtonClicksOnItsAccessibleAction) {
+    const auto shot = run_shot("button_press_action.json");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "Button.clicked()\n");
+    EXPECT_EQ(first_with_role(shot.json("a11y.json"), "button")["enabled"], "true");
+}
+
+TEST_F(ShotTool, ChoosingTheShownThemeSavesNothing) {
+    const auto shot = run_shot("theme_switch.json");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "set_dark_mode(true)\n");
+    EXPECT_EQ(shot.json("state.json")["Theme.dark"], true);
+}
+
+TEST_F(ShotTool, ThemeSwitchedBackEndsLight) {
+    const auto shot = run_text(R"({"actions": [{"call": ["set_theme", true]}, {"call": ["set_theme", false]}],
+                                   "report": ["Theme.dark", "Theme.text_color"]})");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "set_dark_mode(true)\nset_dark_mode(false)\n");
+    EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"Theme.dark": false, "Theme.text_color": "#ff111111"})"));
+}
+
+TEST_F(ShotTool, ClearButtonEmptiesTheFieldOnce) {
+    const auto shot = run_shot("text_field_clear.json");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "TextField.edited(\"\")\n");
+    EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"text": "", "has_focus": true})"));
+    for (const auto& node : shot.json("a11y.json")) EXPECT_NE(node["name"], "清除搜索");
+}
+
+// A masked field must not hand its text to accessibility clients or to the texts dump.
+TEST_F(ShotTool, PasswordFieldShowsOnlyMaskedText) {
+    const auto shot = run_text(R"({"component": "TextField", "at": [20, 20],
+        "props": {"width": 300, "password": true, "accessible_label": "API key", "text": "sk-secret-123"}})");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("texts.json").find("sk-secret"), std::string::npos);
+    EXPECT_EQ(shot.file("a11y.json").find("sk-secret"), std::string::npos);
+    const Json input = first_with_role(shot.json("a11y.json"), "text input");
+    EXPECT_EQ(input["name"], "API key");
+}
+
+TEST_F(ShotTool, EnglishInterfaceAndTextsOfTheComponent) {
+    const auto shot = run_text(R"({"component": "TextField", "at": [10, 10],
+        "props": {"width": 275, "height": 39, "clearable": true, "show_search_icon": true, "text": "ab"}})");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json texts = shot.json("texts.json");
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0]["text"], "ab");
+    EXPECT_EQ(texts[0]["x"], 44);
+    const Json clear = first_with_role(shot.json("a11y.json"), "button");
+    EXPECT_EQ(clear["name"], "清除搜索");
+    EXPECT_EQ(clear["x"], 10 + 241);
+    EXPECT_EQ(clear["y"], 10 + 4);
+}
+
+TEST_F(ShotTool, BadScenariosExitTwoWithOneLine) {
+    struct Case {
+        const char* scenario;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"main": {"no_such_property": 1}})", "orvane-ui-shot: unknown property \"no_such_property\"\n"},
+        {R"({"component": "NoSuchWidget"})", "orvane-ui-shot: unknown component \"NoSuchWidget\"\n"},
+        {R"({"actions": [{"juggle": 1}]})", "orvane-ui-shot: unknown action \"juggle\"\n"},
+        {R"({"actions": [{"press_action": "nobody"}]})", "orvane-ui-shot: unknown accessible name \"nobody\"\n"},
+        {R"({"component": "Button", "props": {"colour": "red"}})", "orvane-ui-shot: unknown property \"colour\"\n"},
+        {R"({"report": ["Theme.nothing"]})", "orvane-ui-shot: unknown property \"Theme.nothing\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const auto shot = run_text(c.scenario);
+        EXPECT_EQ(shot.exit_code, 2);
+        EXPECT_NE(shot.error_output.find(c.message), std::string::npos) << shot.error_output;
+    }
+}
+
+TEST_F(ShotTool, MainWindowPropertiesAndLanguage) {
+    const auto shot = run_text(R"({"main": {"status_text": "空闲", "microphones": ["关闭", "USB"]},
+                                   "report": ["status_text", "microphones", "english_ui", "Tr.index", "AnimClock.ms"]})");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.json("state.json"),
+              Json::parse(R"({"status_text": "空闲", "microphones": ["关闭", "USB"], "english_ui": false, "Tr.index": 0, "AnimClock.ms": 0})"));
+}
+
+}  // namespace
