@@ -1,5 +1,6 @@
-// Real streams through cubeb on the private PulseAudio daemon that ./test starts (null sinks
-// OrvaneVirtualMic and OrvaneMeetingBus, 48 kHz stereo). Skipped when no server is given.
+// Real streams through cubeb on the private PulseAudio daemon that ./test starts (the cables'
+// null sinks OrvaneVirtualMic and OrvaneMeetingBus, 48 kHz stereo, and their capture ends).
+// Skipped when no server is given.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -158,7 +159,7 @@ TEST_F(PulseAudioStreams, TheControllerRunsOnThePulseBackendAndListsTheNullSinks
     ASSERT_TRUE(outputs) << outputs.error().display();
     auto mic = std::find_if(outputs->begin(), outputs->end(), [](const AudioDevice& d) { return d.id == "OrvaneVirtualMic"; });
     ASSERT_NE(mic, outputs->end());
-    EXPECT_EQ(mic->name, "OrvaneVirtualMic");
+    EXPECT_EQ(mic->name, "OrvaneVirtualMic (Orvane output)");
     EXPECT_EQ(mic->rate, 48000u);
     EXPECT_EQ(mic->channels, 2u);
     auto inputs = controller->list_devices(StreamDirection::Input);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/cables/windows_audio_routes.hpp"
 #include "orvane/core/result.hpp"
 #include "orvane/providers/voice_records.hpp"
 #include "settings/meeting_languages_record.hpp"
@@ -22,20 +23,6 @@ enum class NodePreference : std::uint8_t { Auto = 0, Shanghai = 1, Singapore = 2
 
 // "auto", "shanghai" or "singapore".
 std::string_view node_preference_name(NodePreference preference);
-
-// The Windows cable endpoints of the two directions. Field order is the file's key order.
-struct WindowsAudioRoutes {
-    std::string speak_render_id;
-    std::string speak_capture_id;
-    std::string listen_render_id;
-    std::string listen_capture_id;
-
-    // {"speak_render_id":"...","speak_capture_id":"...","listen_render_id":"...",
-    //  "listen_capture_id":"..."}: no white space, keys in field order.
-    std::string to_compact_json() const;
-
-    friend bool operator==(const WindowsAudioRoutes&, const WindowsAudioRoutes&) = default;
-};
 
 // Every field with its default; field order is the order of the keys in settings.toml.
 // A plain value: copying it copies every list and nested record.

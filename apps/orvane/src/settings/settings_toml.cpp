@@ -443,15 +443,6 @@ std::string_view node_preference_name(NodePreference preference) {
     return "auto";
 }
 
-std::string WindowsAudioRoutes::to_compact_json() const {
-    nlohmann::ordered_json json;
-    json["speak_render_id"] = speak_render_id;
-    json["speak_capture_id"] = speak_capture_id;
-    json["listen_render_id"] = listen_render_id;
-    json["listen_capture_id"] = listen_capture_id;
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 QwenMeetingLanguages QwenMeetingLanguages::from_pair(const LanguagePair& pair) {
     return QwenMeetingLanguages{std::string(pair.speak_source()), std::string(pair.speak_target()),
                                 std::string(pair.listen_source()), std::string(pair.listen_target())};

@@ -1,0 +1,96 @@
+// The application's lowest layer over the audio endpoints: the one process-wide audio
+// controller, the raw device lists, and the stream openers every device route uses.
+//
+// Every operation sends its request to the controller thread and waits for the answer (at
+// most one second, the controller's own limit); errors are plain texts. Streams opened here
+// are watched: when their device is removed they are marked device-changed at once, so they
+// never go on playing or recording on the device the server moves them to.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "orvane/audio/controller.hpp"
+#include "orvane/audio/types.hpp"
+#include "orvane/capture/capture_sender.hpp"
+#include "orvane/core/guarded.hpp"
+#include "orvane/core/result.hpp"
+
+namespace orvane {
+
+// One endpoint as the controller lists it (id, name, rate, channels, direction, is_default).
+using AudioDeviceInfo = AudioDevice;
+
+// Starts a controller; the registry calls it while holding its lock.
+using ControllerStarter = std::function<Result<AudioController, AudioError>()>;
+
+// One slot holding the shared controller, filled by the first caller. Concurrent first callers
+// start one controller. A panic while starting poisons the registry for good.
+class AudioControllerRegistry {
+public:
+    explicit AudioControllerRegistry(ControllerStarter starter) : starter_(std::move(starter)) {}
+
+    // The controller, started now when the slot is empty. Errors: the start error (the slot
+    // stays empty, so the next call tries again); "audio controller registry poisoned".
+    Result<AudioController, AudioError> get();
+
+    // Puts `controller` into the slot (none empties it) and replaces the starter when given.
+    // For start-up seams and tests; running users keep the controller they hold.
+    void replace(std::optional<AudioController> controller, ControllerStarter starter = {});
+
+private:
+    ControllerStarter starter_;
+    Guarded<std::optional<AudioController>> slot_;
+};
+
+// The process's registry, starting AudioController::spawn (cubeb) on first use.
+AudioControllerRegistry& process_audio_controllers();
+
+// The process-wide controller (process_audio_controllers().get()).
+Result<AudioController, AudioError> audio_controller();
+
+// Every enabled endpoint of one direction, monitors included, unfiltered.
+Result<std::vector<AudioDeviceInfo>, AudioError> list_devices_of_kind(bool is_input);
+
+// True when the open stream's device must be reopened: it ended, the id differs, the new rate
+// is non-zero and differs, or the channel counts differ (tested in this order).
+bool device_selection_changed(std::string_view current_id, std::uint32_t current_rate,
+                              std::uint16_t current_channels, bool ended, std::string_view new_id,
+                              std::uint32_t new_rate, std::uint16_t new_channels);
+
+// A render stream on the endpoint `id` playing `queue` (and mixing `monitor` when given),
+// whatever endpoint that is.
+Result<StreamHandle, AudioError> open_playback_stream(const std::string& id, std::shared_ptr<PlaybackQueue> queue,
+                                                      std::shared_ptr<SpeakMonitor> monitor);
+Result<StreamHandle, AudioError> open_playback_stream_on(const std::string& id, std::shared_ptr<PlaybackQueue> queue);
+
+// The running level of a capture, for the cable line test.
+struct LevelMeter {
+    std::mutex mutex;
+    double sum_squares = 0.0;
+    std::uint64_t samples = 0;
+
+    // sqrt(sum_squares / samples); 0 before any sample.
+    double rms();
+};
+
+// A capture stream whose live blocks add every sample's square to `meter`.
+Result<StreamHandle, AudioError> open_level_meter_capture(AudioController& controller, DeviceSelector selector,
+                                                          std::shared_ptr<LevelMeter> meter);
+
+// The consumer of a microphone capture: binds each block to `owner`/`token` when an owner is
+// given, drops blocks that are not live, and offers the rest to `sender` without waiting. A
+// full channel drops the block and prints "ORVANE_MIC capture_queue_dropped_chunks=<n>" at
+// counts 1, 2, 4, 8, ...; a closed one drops it silently. Runs on the capture thread.
+CaptureConsumer capture_forwarder(std::shared_ptr<CaptureSender> sender, OwnerCounter owner, std::uint64_t token);
+
+// Marks the stream device-changed when its device is removed (done by every opener here;
+// openers elsewhere may call it for their own streams). Any thread.
+void watch_stream_device(const StreamHandle& handle);
+
+}  // namespace orvane

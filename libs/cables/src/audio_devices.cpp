@@ -1,0 +1,160 @@
+#include "orvane/cables/audio_devices.hpp"
+
+#include <cmath>
+
+#include "orvane/audio/speak_monitor.hpp"
+#include "orvane/cables/cable_driver.hpp"
+#include "orvane/core/log.hpp"
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kRegistryPoisoned = "audio controller registry poisoned";
+
+StreamDirection direction_of(platform::EndpointKind kind) {
+    return kind == platform::EndpointKind::Render ? StreamDirection::Output : StreamDirection::Input;
+}
+
+// The streams opened through this layer, by device, for the removal watch.
+class StreamWatch {
+public:
+    static StreamWatch& instance() {
+        static auto* watch = new StreamWatch();
+        return *watch;
+    }
+
+    void add(const StreamHandle& handle) {
+        {
+            std::lock_guard lock(mutex_);
+            std::erase_if(entries_, [](const Entry& e) { return e.status.expired(); });
+            entries_.push_back(Entry{handle.device().id, handle.device().direction, handle.status()});
+        }
+        ensure_listening();
+    }
+
+private:
+    struct Entry {
+        std::string id;
+        StreamDirection direction;
+        std::weak_ptr<StreamStatus> status;
+    };
+
+    void ensure_listening() {
+        auto tree = driver_tree();
+        // Not mutex_: the tree may call on_removed while this waits for it.
+        std::lock_guard lock(listen_mutex_);
+        if (listening_ == tree) return;
+        if (tree->watch_removals([this](const platform::RemovedEndpoint& removed) { on_removed(removed); })) {
+            listening_ = tree;
+        }
+    }
+
+    // On the tree's thread.
+    void on_removed(const platform::RemovedEndpoint& removed) {
+        const StreamDirection direction = direction_of(removed.kind);
+        std::lock_guard lock(mutex_);
+        for (const auto& entry : entries_) {
+            if (entry.id != removed.name || entry.direction != direction) continue;
+            auto status = entry.status.lock();
+            if (!status) continue;
+            std::uint8_t current = status->state.load(std::memory_order_acquire);
+            while (!is_final_state(current) &&
+                   !status->state.compare_exchange_weak(current, static_cast<std::uint8_t>(StreamState::DeviceChanged),
+                                                        std::memory_order_acq_rel, std::memory_order_acquire)) {
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::mutex listen_mutex_;
+    // Held so that a replaced tree's address is never taken for the current one's.
+    std::shared_ptr<platform::DriverTree> listening_;
+};
+
+}  // namespace
+
+Result<AudioController, AudioError> AudioControllerRegistry::get() {
+    auto slot = slot_.lock();
+    if (!slot) return fail(AudioError{kRegistryPoisoned});
+    if (**slot) return ***slot;
+    // The lock stays held across the start, so concurrent first callers start one controller.
+    auto started = starter_();
+    if (!started) return fail(std::move(started).error());
+    **slot = *started;
+    return std::move(*started);
+}
+
+void AudioControllerRegistry::replace(std::optional<AudioController> controller, ControllerStarter starter) {
+    auto slot = slot_.lock_recover();
+    *slot.guard = std::move(controller);
+    if (starter) starter_ = std::move(starter);
+}
+
+AudioControllerRegistry& process_audio_controllers() {
+    static auto* registry = new AudioControllerRegistry([] { return AudioController::spawn(); });
+    return *registry;
+}
+
+Result<AudioController, AudioError> audio_controller() { return process_audio_controllers().get(); }
+
+Result<std::vector<AudioDeviceInfo>, AudioError> list_devices_of_kind(bool is_input) {
+    auto controller = ORVANE_TRY(audio_controller());
+    return controller.list_devices(is_input ? StreamDirection::Input : StreamDirection::Output);
+}
+
+bool device_selection_changed(std::string_view current_id, std::uint32_t current_rate,
+                              std::uint16_t current_channels, bool ended, std::string_view new_id,
+                              std::uint32_t new_rate, std::uint16_t new_channels) {
+    if (ended) return true;
+    if (current_id != new_id) return true;
+    if (new_rate != 0 && new_rate != current_rate) return true;
+    return current_channels != new_channels;
+}
+
+Result<StreamHandle, AudioError> open_playback_stream(const std::string& id, std::shared_ptr<PlaybackQueue> queue,
+                                                      std::shared_ptr<SpeakMonitor> monitor) {
+    auto controller = ORVANE_TRY(audio_controller());
+    auto stream = ORVANE_TRY(controller.open_output_stream_with(DeviceSelector::id(id), std::move(queue), std::move(monitor)));
+    watch_stream_device(stream);
+    return stream;
+}
+
+Result<StreamHandle, AudioError> open_playback_stream_on(const std::string& id, std::shared_ptr<PlaybackQueue> queue) {
+    return open_playback_stream(id, std::move(queue), nullptr);
+}
+
+double LevelMeter::rms() {
+    std::lock_guard lock(mutex);
+    return samples == 0 ? 0.0 : std::sqrt(sum_squares / static_cast<double>(samples));
+}
+
+Result<StreamHandle, AudioError> open_level_meter_capture(AudioController& controller, DeviceSelector selector,
+                                                          std::shared_ptr<LevelMeter> meter) {
+    auto stream = ORVANE_TRY(controller.open_capture_stream(std::move(selector), [meter](CaptureSink block) {
+        if (!block.is_live()) return;
+        std::lock_guard lock(meter->mutex);
+        for (const float s : block.samples) {
+            meter->sum_squares += static_cast<double>(s) * static_cast<double>(s);
+        }
+        meter->samples += block.samples.size();
+    }));
+    watch_stream_device(stream);
+    return stream;
+}
+
+CaptureConsumer capture_forwarder(std::shared_ptr<CaptureSender> sender, OwnerCounter owner, std::uint64_t token) {
+    auto dropped = std::make_shared<CaptureDropCounter>("ORVANE_MIC");
+    return [sender = std::move(sender), owner = std::move(owner), token, dropped](CaptureSink block) {
+        if (owner) block = std::move(block).with_owner(owner, token);
+        if (!block.is_live()) return;
+        const auto captured_at = block.captured_at;
+        CaptureChunk chunk{std::move(block.samples), block.channels, 0, block.sample_rate, block.target};
+        dropped->record(sender->send_chunk(std::move(chunk), captured_at, owner, token));
+    };
+}
+
+void watch_stream_device(const StreamHandle& handle) { StreamWatch::instance().add(handle); }
+
+}  // namespace orvane

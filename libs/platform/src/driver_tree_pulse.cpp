@@ -1,0 +1,265 @@
+// The driver tree over PulseAudio's sinks and sources, with a subscription that counts
+// endpoints coming and going and reports removed ones.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "orvane/platform/driver_tree.hpp"
+#include "pulse_session.hpp"
+
+namespace orvane::platform {
+
+namespace {
+
+using namespace std::chrono_literals;
+using pulse_detail::PulseFailure;
+using pulse_detail::PulseSession;
+
+constexpr const char* kClientName = "orvane-device-tree";
+constexpr auto kConnectTimeout = 2s;
+constexpr auto kRequestTimeout = 2s;
+constexpr const char* kDriverNodeKey = "orvane.driver_node";
+constexpr const char* kHardwareIdKey = "orvane.hardware_id";
+constexpr const char* kDriverStatusKey = "orvane.driver_status";
+
+struct EndpointRecord {
+    std::string name;
+    EndpointKind kind = EndpointKind::Render;
+    bool monitor = false;
+    std::string driver_node;
+    std::string hardware_id;
+    std::string driver_status;
+};
+
+std::string property(const pa_proplist* list, const char* key) {
+    const char* value = list != nullptr ? pa_proplist_gets(list, key) : nullptr;
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+template <class Info>
+EndpointRecord record_of(const Info& info, EndpointKind kind, bool monitor) {
+    return EndpointRecord{info.name != nullptr ? info.name : "",
+                          kind,
+                          monitor,
+                          property(info.proplist, kDriverNodeKey),
+                          property(info.proplist, kHardwareIdKey),
+                          property(info.proplist, kDriverStatusKey)};
+}
+
+DriverTreeSnapshot build_snapshot(const std::vector<EndpointRecord>& endpoints) {
+    DriverTreeSnapshot snapshot;
+    std::map<std::string, std::size_t> node_at;
+    for (const auto& endpoint : endpoints) {
+        if (endpoint.monitor || endpoint.driver_node.empty() || node_at.contains(endpoint.driver_node)) continue;
+        node_at.emplace(endpoint.driver_node, snapshot.nodes.size());
+        snapshot.nodes.push_back(DriverTreeNode{"ORVANE\\" + endpoint.driver_node, {}, true, {}, std::nullopt, {}});
+    }
+    for (const auto& endpoint : endpoints) {
+        std::optional<std::size_t> parent;
+        if (!endpoint.monitor && !endpoint.driver_node.empty()) {
+            parent = node_at.at(endpoint.driver_node);
+            DriverTreeNode& node = snapshot.nodes[*parent];
+            if (!endpoint.hardware_id.empty() &&
+                std::find(node.hardware_ids.begin(), node.hardware_ids.end(), endpoint.hardware_id) ==
+                    node.hardware_ids.end()) {
+                node.hardware_ids.push_back(endpoint.hardware_id);
+            }
+            if (endpoint.driver_status == "need-restart") {
+                node.status.need_restart = true;
+                node.status.problem = kProblemNeedRestart;
+            } else if (endpoint.driver_status == "not-started") {
+                node.status.started = false;
+            }
+        }
+        if (endpoint.monitor) snapshot.monitors.push_back(endpoint.name);
+        snapshot.nodes.push_back(DriverTreeNode{endpoint.name, {}, true, {}, parent, endpoint.kind});
+    }
+    for (auto& node : snapshot.nodes) {
+        if (node.status.need_restart) node.status.started = false;
+    }
+    return snapshot;
+}
+
+class PulseDriverTree final : public DriverTree {
+public:
+    ~PulseDriverTree() override {
+        std::lock_guard lock(mutex_);
+        close_locked();
+    }
+
+    Result<DriverTreeSnapshot, DriverTreeError> snapshot() override {
+        std::lock_guard lock(mutex_);
+        if (auto ready = ensure_connected_locked(); !ready) return fail(std::move(ready).error());
+        const std::uint64_t before = changes_.load(std::memory_order_acquire);
+        std::vector<EndpointRecord> endpoints;
+        {
+            PulseSession::Lock pulse(*session_);
+            if (auto listed = list_locked(endpoints); !listed) {
+                return fail(DriverTreeError{DriverTreeError::Kind::Unavailable, listed.error().text});
+            }
+        }
+        if (changes_.load(std::memory_order_acquire) != before) {
+            return fail(DriverTreeError{DriverTreeError::Kind::Changed, "audio endpoints changed while listed"});
+        }
+        return build_snapshot(endpoints);
+    }
+
+    Status<DriverTreeError> watch_removals(RemovalListener listener) override {
+        std::lock_guard lock(mutex_);
+        {
+            std::lock_guard listeners(listeners_mutex_);
+            listeners_.push_back(std::move(listener));
+        }
+        if (auto ready = ensure_connected_locked(); !ready) return fail(std::move(ready).error());
+        return {};
+    }
+
+private:
+    // With mutex_ held. Connects and subscribes when there is no live connection.
+    Status<DriverTreeError> ensure_connected_locked() {
+        if (session_ && !dead_.load(std::memory_order_acquire)) return {};
+        close_locked();
+        auto connected = PulseSession::connect(kClientName, kConnectTimeout);
+        if (!connected) return fail(DriverTreeError{DriverTreeError::Kind::Unavailable, connected.error().text});
+        session_ = std::move(*connected);
+        dead_.store(false, std::memory_order_release);
+        PulseSession::Lock pulse(*session_);
+        session_->set_state_listener([this](pa_context_state_t state) {
+            if (pulse_detail::context_is_dead(state)) dead_.store(true, std::memory_order_release);
+        });
+        pa_context* context = session_->context();
+        pa_context_set_subscribe_callback(context, &PulseDriverTree::on_event, this);
+        auto subscribed = session_->wait_operation(
+            pa_context_subscribe(context,
+                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                                     PA_SUBSCRIPTION_MASK_SOURCE),
+                                 nullptr, nullptr),
+            kRequestTimeout);
+        std::vector<EndpointRecord> endpoints;
+        if (subscribed) subscribed = list_locked(endpoints);
+        if (!subscribed) {
+            const std::string text = subscribed.error().text;
+            pa_context_set_subscribe_callback(context, nullptr, nullptr);
+            dead_.store(true, std::memory_order_release);
+            return fail(DriverTreeError{DriverTreeError::Kind::Unavailable, text});
+        }
+        return {};
+    }
+
+    void close_locked() {
+        if (!session_) return;
+        {
+            PulseSession::Lock pulse(*session_);
+            pa_context_set_subscribe_callback(session_->context(), nullptr, nullptr);
+            session_->set_state_listener({});
+        }
+        session_.reset();
+        std::lock_guard names(names_mutex_);
+        names_.clear();
+    }
+
+    struct ListState {
+        PulseDriverTree* self;
+        std::vector<EndpointRecord>* out;
+    };
+
+    // With the main loop lock held: lists every sink and source and refreshes the index map.
+    Status<PulseFailure> list_locked(std::vector<EndpointRecord>& endpoints) {
+        ListState state{this, &endpoints};
+        pa_context* context = session_->context();
+        ORVANE_TRY(session_->wait_operation(pa_context_get_sink_info_list(context, &on_sink, &state), kRequestTimeout));
+        ORVANE_TRY(
+            session_->wait_operation(pa_context_get_source_info_list(context, &on_source, &state), kRequestTimeout));
+        return {};
+    }
+
+    void remember(EndpointKind kind, std::uint32_t index, const std::string& name) {
+        std::lock_guard names(names_mutex_);
+        names_[{kind, index}] = name;
+    }
+
+    static void on_sink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+        if (eol != 0 || info == nullptr) return;
+        auto* state = static_cast<ListState*>(userdata);
+        state->out->push_back(record_of(*info, EndpointKind::Render, false));
+        state->self->remember(EndpointKind::Render, info->index, state->out->back().name);
+    }
+
+    static void on_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+        if (eol != 0 || info == nullptr) return;
+        auto* state = static_cast<ListState*>(userdata);
+        state->out->push_back(record_of(*info, EndpointKind::Capture, info->monitor_of_sink != PA_INVALID_INDEX));
+        state->self->remember(EndpointKind::Capture, info->index, state->out->back().name);
+    }
+
+    static void on_new_sink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+        if (eol == 0 && info != nullptr && info->name != nullptr) {
+            static_cast<PulseDriverTree*>(userdata)->remember(EndpointKind::Render, info->index, info->name);
+        }
+    }
+
+    static void on_new_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+        if (eol == 0 && info != nullptr && info->name != nullptr) {
+            static_cast<PulseDriverTree*>(userdata)->remember(EndpointKind::Capture, info->index, info->name);
+        }
+    }
+
+    // On the main loop thread.
+    static void on_event(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* userdata) {
+        auto* self = static_cast<PulseDriverTree*>(userdata);
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto what = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility != PA_SUBSCRIPTION_EVENT_SINK && facility != PA_SUBSCRIPTION_EVENT_SOURCE) return;
+        const EndpointKind kind =
+            facility == PA_SUBSCRIPTION_EVENT_SINK ? EndpointKind::Render : EndpointKind::Capture;
+        // State changes of running devices are not changes of the tree.
+        if (what == PA_SUBSCRIPTION_EVENT_CHANGE) return;
+        self->changes_.fetch_add(1, std::memory_order_acq_rel);
+        if (what == PA_SUBSCRIPTION_EVENT_NEW) {
+            pa_operation* op = kind == EndpointKind::Render
+                                   ? pa_context_get_sink_info_by_index(context, index, &on_new_sink, self)
+                                   : pa_context_get_source_info_by_index(context, index, &on_new_source, self);
+            if (op != nullptr) pa_operation_unref(op);
+            return;
+        }
+        if (what != PA_SUBSCRIPTION_EVENT_REMOVE) return;
+        std::optional<RemovedEndpoint> removed;
+        {
+            std::lock_guard names(self->names_mutex_);
+            const auto found = self->names_.find({kind, index});
+            if (found != self->names_.end()) {
+                removed = RemovedEndpoint{kind, found->second};
+                self->names_.erase(found);
+            }
+        }
+        if (!removed) return;
+        std::vector<RemovalListener> listeners;
+        {
+            std::lock_guard lock(self->listeners_mutex_);
+            listeners = self->listeners_;
+        }
+        for (const auto& listener : listeners) listener(*removed);
+    }
+
+    // Serialises connecting and listing; never taken on the main loop thread.
+    std::mutex mutex_;
+    std::unique_ptr<PulseSession> session_;
+    std::atomic<bool> dead_{false};
+    std::atomic<std::uint64_t> changes_{0};
+    std::mutex names_mutex_;
+    std::map<std::pair<EndpointKind, std::uint32_t>, std::string> names_;
+    std::mutex listeners_mutex_;
+    std::vector<RemovalListener> listeners_;
+};
+
+}  // namespace
+
+std::shared_ptr<DriverTree> pulse_driver_tree() {
+    // Never destroyed: listeners may still run on its main loop thread while the process exits.
+    static const auto* tree = new std::shared_ptr<DriverTree>(std::make_shared<PulseDriverTree>());
+    return *tree;
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,127 @@
+// A private PulseAudio daemon for one test, started the way ./test starts the suite's daemon,
+// with helpers to add and remove the program's virtual cables and test microphones, play
+// tones into sinks and record sources. Tests that add cables, change a cable or change the
+// default device use one of these so that tests running side by side never see each other's
+// devices.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvane/core/result.hpp"
+
+namespace orvane::fakes {
+
+struct CommandOutput {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a program with its arguments (no shell), standard error discarded; its exit status
+// (-1 when it did not exit normally or could not start) and standard output.
+CommandOutput run_command(const std::vector<std::string>& args);
+
+// A child process that is killed and reaped on destruction.
+class ChildProcess {
+public:
+    // Standard output goes to `stdout_path` when given, else to /dev/null.
+    static Result<ChildProcess, std::string> spawn(const std::vector<std::string>& args,
+                                                   std::optional<std::filesystem::path> stdout_path = std::nullopt);
+    ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ~ChildProcess() { stop(); }
+    pid_t pid() const { return pid_; }
+    // Sends SIGTERM and waits for the process. Idempotent.
+    void stop();
+    // True while the process has not exited (reaps it when it has).
+    bool running();
+
+private:
+    friend class PulseDaemon;
+    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    pid_t pid_ = -1;
+};
+
+// One cable as the device model has it: a null sink (render end) and a remap source on its
+// monitor (capture end, "<sink>.capture").
+struct CableSpec {
+    std::string sink;
+    std::string sink_description;
+    std::string capture_description;
+    std::string hardware_id;
+    std::string driver_node;
+    std::uint32_t render_rate = 48000;
+    std::uint32_t capture_rate = 48000;
+    // Extra "key=value" properties for both ends (such as orvane.driver_status=need-restart).
+    std::vector<std::string> extra_properties;
+
+    // The Speak cable (OrvaneVirtualMic) and the Listen cable (OrvaneMeetingBus).
+    static CableSpec speak();
+    static CableSpec listen();
+};
+
+class PulseDaemon {
+public:
+    // Starts a daemon with its own runtime folder and socket, waits until it answers, and
+    // points PULSE_SERVER at it (so start it before anything connects). No devices.
+    static Result<std::unique_ptr<PulseDaemon>, std::string> start();
+    ~PulseDaemon();
+    PulseDaemon(const PulseDaemon&) = delete;
+    PulseDaemon& operator=(const PulseDaemon&) = delete;
+
+    const std::string& server() const { return server_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // pactl against this daemon.
+    CommandOutput pactl(std::vector<std::string> args) const;
+
+    // Loads a module and returns its index.
+    Result<std::uint32_t, std::string> load_module(const std::string& name, const std::vector<std::string>& args);
+    Status<std::string> unload_module(std::uint32_t index);
+
+    // Loads both ends of a cable (and keeps a low-latency reader on the sink's monitor, so the
+    // sink never falls into idle 2-second blocks). Returns the sink module's index.
+    Result<std::uint32_t, std::string> add_cable(const CableSpec& cable);
+    // Unloads the cable's capture end and then its sink.
+    Status<std::string> remove_cable(const std::string& sink);
+
+    // A test microphone: a null sink "<name>" with a remap source "<name>.capture" described as
+    // `description`, fed by play_tone into the sink.
+    Status<std::string> add_microphone(const std::string& name, const std::string& description);
+    // A plain null sink (a speaker), optionally with extra sink properties.
+    Status<std::string> add_sink(const std::string& name, const std::string& description,
+                                 std::uint32_t rate = 48000, const std::vector<std::string>& properties = {});
+
+    // paplay of a sine tone (mono, s16) into `sink`, running in the background.
+    Result<ChildProcess, std::string> play_tone(const std::string& sink, double frequency, double seconds,
+                                                double amplitude = 0.5);
+
+    // parec of `source` as mono float32 at 48 kHz into a file of this daemon's folder.
+    Result<ChildProcess, std::string> record(const std::string& source, const std::filesystem::path& file);
+
+    // The sink inputs of process `pid` (their sink names).
+    std::vector<std::string> sink_inputs_of(pid_t pid);
+
+private:
+    PulseDaemon() = default;
+    std::filesystem::path folder_;
+    std::string server_;
+    std::optional<ChildProcess> daemon_;
+    std::vector<ChildProcess> readers_;
+    std::vector<std::pair<std::string, std::uint32_t>> modules_;  // sink name -> module index
+    int tones_ = 0;
+};
+
+// Samples of a mono float32 file written by PulseDaemon::record.
+std::vector<float> read_f32_file(const std::filesystem::path& file);
+
+// Root mean square of the samples (0 for none).
+double rms(const std::vector<float>& samples);
+
+}  // namespace orvane::fakes

@@ -1,0 +1,350 @@
+#include "orvane/fakes/pulse_daemon.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace orvane::fakes {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<char*> argv_of(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+Result<pid_t, std::string> spawn_with(std::vector<std::string> args, int stdout_fd, char** env) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (stdout_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    auto argv = argv_of(args);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return fail(std::string("cannot start ") + args[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+void write_tone_wav(const std::filesystem::path& path, double frequency, double seconds, double amplitude) {
+    constexpr std::uint32_t kRate = 48000;
+    const auto frames = static_cast<std::uint32_t>(seconds * kRate);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + frames * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(frames * 2);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double v = amplitude * std::sin(2.0 * std::numbers::pi * frequency * i / kRate);
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767.0))));
+    }
+}
+
+std::string module_properties(const std::vector<std::string>& properties) {
+    std::string joined;
+    for (const auto& p : properties) {
+        if (!joined.empty()) joined += ' ';
+        joined += p;
+    }
+    return joined;
+}
+
+}  // namespace
+
+CommandOutput run_command(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    auto pid = spawn_with(args, fds[1], environ);
+    ::close(fds[1]);
+    CommandOutput result;
+    if (!pid) {
+        ::close(fds[0]);
+        return result;
+    }
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(*pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+Result<ChildProcess, std::string> ChildProcess::spawn(const std::vector<std::string>& args,
+                                                      std::optional<std::filesystem::path> stdout_path) {
+    int fd = -1;
+    if (stdout_path) {
+        fd = ::open(stdout_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return fail(std::string("cannot create ") + stdout_path->string());
+    }
+    auto pid = spawn_with(args, fd, environ);
+    if (fd >= 0) ::close(fd);
+    if (!pid) return fail(pid.error());
+    return ChildProcess(*pid);
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        stop();
+        pid_ = std::exchange(other.pid_, -1);
+    }
+    return *this;
+}
+
+void ChildProcess::stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+bool ChildProcess::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+CableSpec CableSpec::speak() {
+    return CableSpec{"OrvaneVirtualMic", "OrvaneVirtualMic (Orvane output)", "OrvaneVirtualMic", "VBAudioVACWDM",
+                     "orvane-speak-cable", 48000, 48000, {}};
+}
+
+CableSpec CableSpec::listen() {
+    return CableSpec{"OrvaneMeetingBus", "OrvaneMeetingBus", "OrvaneMeetingBus (Orvane input)", "VBAudioHFVAIO",
+                     "orvane-listen-cable", 48000, 48000, {}};
+}
+
+Result<std::unique_ptr<PulseDaemon>, std::string> PulseDaemon::start() {
+    std::unique_ptr<PulseDaemon> daemon(new PulseDaemon());
+    char pattern[] = "/tmp/orvane-pulse.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return fail(std::string("mkdtemp failed"));
+    daemon->folder_ = pattern;
+    const auto runtime = daemon->folder_ / "runtime";
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    const auto socket = runtime / "native";
+    daemon->server_ = "unix:" + socket.string();
+    const auto script = daemon->folder_ / "daemon.pa";
+    {
+        std::ofstream out(script);
+        out << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket.string() << "\n";
+    }
+    // The daemon's own environment: its runtime folder and home inside the test's folder.
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (entry.starts_with("XDG_RUNTIME_DIR=") || entry.starts_with("HOME=") || entry.starts_with("PULSE_")) continue;
+        env_strings.emplace_back(entry);
+    }
+    env_strings.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    env_strings.push_back("HOME=" + daemon->folder_.string());
+    std::vector<char*> env;
+    for (auto& s : env_strings) env.push_back(s.data());
+    env.push_back(nullptr);
+    auto pid = spawn_with({"pulseaudio", "-n", "--file=" + script.string(), "--system=false", "--exit-idle-time=-1",
+                           "--disallow-exit", "--daemonize=no", "--use-pid-file=no",
+                           "--log-target=file:" + (daemon->folder_ / "pulse.log").string()},
+                          -1, env.data());
+    if (!pid) return fail(pid.error());
+    daemon->daemon_.emplace(ChildProcess(*pid));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (daemon->pactl({"info"}).status != 0) {
+        if (!daemon->daemon_->running()) return fail(std::string("pulseaudio exited at start"));
+        if (std::chrono::steady_clock::now() > deadline) return fail(std::string("pulseaudio did not answer"));
+        std::this_thread::sleep_for(20ms);
+    }
+    ::setenv("PULSE_SERVER", daemon->server_.c_str(), 1);
+    return daemon;
+}
+
+PulseDaemon::~PulseDaemon() {
+    readers_.clear();
+    daemon_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+CommandOutput PulseDaemon::pactl(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"pactl", "-s", server_});
+    return run_command(args);
+}
+
+Result<std::uint32_t, std::string> PulseDaemon::load_module(const std::string& name,
+                                                            const std::vector<std::string>& args) {
+    std::vector<std::string> command{"load-module", name};
+    command.insert(command.end(), args.begin(), args.end());
+    const auto loaded = pactl(command);
+    std::uint32_t index = 0;
+    const auto [at, ec] = std::from_chars(loaded.out.data(), loaded.out.data() + loaded.out.size(), index);
+    if (loaded.status != 0 || ec != std::errc() || at == loaded.out.data()) {
+        return fail("load-module " + name + " failed");
+    }
+    return index;
+}
+
+Status<std::string> PulseDaemon::unload_module(std::uint32_t index) {
+    if (pactl({"unload-module", std::to_string(index)}).status != 0) {
+        return fail("unload-module " + std::to_string(index) + " failed");
+    }
+    return {};
+}
+
+Result<std::uint32_t, std::string> PulseDaemon::add_cable(const CableSpec& cable) {
+    std::vector<std::string> common{"orvane.hardware_id=" + cable.hardware_id, "orvane.driver_node=" + cable.driver_node};
+    common.insert(common.end(), cable.extra_properties.begin(), cable.extra_properties.end());
+    std::vector<std::string> sink_props{"device.description='" + cable.sink_description + "'", "device.form_factor=speaker"};
+    sink_props.insert(sink_props.end(), common.begin(), common.end());
+    std::vector<std::string> source_props{"device.description='" + cable.capture_description + "'"};
+    source_props.insert(source_props.end(), common.begin(), common.end());
+    const auto sink = ORVANE_TRY(load_module(
+        "module-null-sink", {"sink_name=" + cable.sink, "rate=" + std::to_string(cable.render_rate), "channels=2",
+                             "sink_properties=\"" + module_properties(sink_props) + "\""}));
+    auto capture = load_module("module-remap-source",
+                               {"source_name=" + cable.sink + ".capture", "master=" + cable.sink + ".monitor",
+                                "rate=" + std::to_string(cable.capture_rate), "channels=2",
+                                "source_properties=\"" + module_properties(source_props) + "\""});
+    if (!capture) {
+        (void)unload_module(sink);
+        return fail(capture.error());
+    }
+    modules_.emplace_back(cable.sink + ".capture", *capture);
+    modules_.emplace_back(cable.sink, sink);
+    auto reader = ChildProcess::spawn(
+        {"parec", "-s", server_, "-d", cable.sink + ".monitor", "--latency-msec=10", "--raw"});
+    if (reader) readers_.push_back(std::move(*reader));
+    return sink;
+}
+
+Status<std::string> PulseDaemon::remove_cable(const std::string& sink) {
+    for (const auto& name : {sink + ".capture", sink}) {
+        for (auto it = modules_.begin(); it != modules_.end(); ++it) {
+            if (it->first != name) continue;
+            const std::uint32_t index = it->second;
+            modules_.erase(it);
+            // The capture end goes with its sink; a failure to unload it alone is fine.
+            auto unloaded = unload_module(index);
+            if (!unloaded && name == sink) return unloaded;
+            break;
+        }
+    }
+    return {};
+}
+
+Status<std::string> PulseDaemon::add_microphone(const std::string& name, const std::string& description) {
+    ORVANE_TRY(add_sink(name, name + " feed"));
+    const auto capture =
+        ORVANE_TRY(load_module("module-remap-source", {"source_name=" + name + ".capture", "master=" + name + ".monitor",
+                                                       "source_properties=\"device.description='" + description + "'\""}));
+    modules_.emplace_back(name + ".capture", capture);
+    return {};
+}
+
+Status<std::string> PulseDaemon::add_sink(const std::string& name, const std::string& description, std::uint32_t rate,
+                                          const std::vector<std::string>& properties) {
+    std::vector<std::string> props{"device.description='" + description + "'"};
+    props.insert(props.end(), properties.begin(), properties.end());
+    const auto index = ORVANE_TRY(load_module(
+        "module-null-sink", {"sink_name=" + name, "rate=" + std::to_string(rate), "channels=2",
+                             "sink_properties=\"" + module_properties(props) + "\""}));
+    modules_.emplace_back(name, index);
+    auto reader = ChildProcess::spawn({"parec", "-s", server_, "-d", name + ".monitor", "--latency-msec=10", "--raw"});
+    if (reader) readers_.push_back(std::move(*reader));
+    return {};
+}
+
+Result<ChildProcess, std::string> PulseDaemon::play_tone(const std::string& sink, double frequency, double seconds,
+                                                         double amplitude) {
+    const auto file = folder_ / ("tone" + std::to_string(++tones_) + ".wav");
+    write_tone_wav(file, frequency, seconds, amplitude);
+    return ChildProcess::spawn({"paplay", "-s", server_, "-d", sink, "--latency-msec=20", file.string()});
+}
+
+Result<ChildProcess, std::string> PulseDaemon::record(const std::string& source, const std::filesystem::path& file) {
+    return ChildProcess::spawn({"parec", "-s", server_, "-d", source, "--raw", "--format=float32le", "--rate=48000",
+                                "--channels=1", "--latency-msec=10"},
+                               file);
+}
+
+std::vector<std::string> PulseDaemon::sink_inputs_of(pid_t pid) {
+    std::map<std::string, std::string> sink_names;
+    {
+        std::istringstream lines(pactl({"list", "short", "sinks"}).out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string index, name;
+            fields >> index >> name;
+            sink_names[index] = name;
+        }
+    }
+    std::vector<std::string> sinks;
+    std::istringstream lines(pactl({"list", "sink-inputs"}).out);
+    std::string line, sink;
+    const std::string wanted = "application.process.id = \"" + std::to_string(pid) + "\"";
+    while (std::getline(lines, line)) {
+        const auto text = line.substr(line.find_first_not_of(" \t") == std::string::npos ? line.size()
+                                                                                         : line.find_first_not_of(" \t"));
+        if (text.starts_with("Sink Input #")) sink.clear();
+        if (text.starts_with("Sink: ")) sink = text.substr(6);
+        if (text == wanted) sinks.push_back(sink_names.contains(sink) ? sink_names[sink] : sink);
+    }
+    return sinks;
+}
+
+std::vector<float> read_f32_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+double rms(const std::vector<float>& samples) {
+    if (samples.empty()) return 0.0;
+    double sum = 0.0;
+    for (const float s : samples) sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+}  // namespace orvane::fakes
