@@ -33,6 +33,17 @@ public:
         ensure_listening();
     }
 
+    std::shared_ptr<void> subscribe(std::function<void()> listener) {
+        auto token = std::make_shared<std::function<void()>>(std::move(listener));
+        {
+            std::lock_guard lock(mutex_);
+            std::erase_if(subscribers_, [](const auto& s) { return s.expired(); });
+            subscribers_.push_back(token);
+        }
+        ensure_listening();
+        return token;
+    }
+
 private:
     struct Entry {
         std::string id;
@@ -53,7 +64,11 @@ private:
     // On the tree's thread.
     void on_removed(const platform::RemovedEndpoint& removed) {
         const StreamDirection direction = direction_of(removed.kind);
-        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<std::function<void()>>> wake;
+        std::unique_lock lock(mutex_);
+        for (const auto& subscriber : subscribers_) {
+            if (auto listener = subscriber.lock()) wake.push_back(std::move(listener));
+        }
         for (const auto& entry : entries_) {
             if (entry.id != removed.name || entry.direction != direction) continue;
             auto status = entry.status.lock();
@@ -64,10 +79,13 @@ private:
                                                         std::memory_order_acq_rel, std::memory_order_acquire)) {
             }
         }
+        lock.unlock();
+        for (const auto& listener : wake) (*listener)();
     }
 
     std::mutex mutex_;
     std::vector<Entry> entries_;
+    std::vector<std::weak_ptr<std::function<void()>>> subscribers_;
     std::mutex listen_mutex_;
     // Held so that a replaced tree's address is never taken for the current one's.
     std::shared_ptr<platform::DriverTree> listening_;
@@ -156,5 +174,9 @@ CaptureConsumer capture_forwarder(std::shared_ptr<CaptureSender> sender, OwnerCo
 }
 
 void watch_stream_device(const StreamHandle& handle) { StreamWatch::instance().add(handle); }
+
+std::shared_ptr<void> subscribe_device_removals(std::function<void()> listener) {
+    return StreamWatch::instance().subscribe(std::move(listener));
+}
 
 }  // namespace orvane

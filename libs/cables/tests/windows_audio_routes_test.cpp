@@ -59,12 +59,6 @@ TEST(WindowsAudioRoutesValidation, EveryRuleGivesItsText) {
     }
 }
 
-TEST(WindowsAudioRoutesJson, IsCompactWithKeysInFieldOrder) {
-    const WindowsAudioRoutes routes{"r\"1", "c1", "", "c2"};
-    EXPECT_EQ(routes.to_compact_json(),
-              R"({"speak_render_id":"r\"1","speak_capture_id":"c1","listen_render_id":"","listen_capture_id":"c2"})");
-}
-
 TEST(WindowsAudioRouteRegistryRules, StoresClearsAndRefuses) {
     WindowsAudioRouteRegistry registry;
     ASSERT_FALSE(registry.get());

@@ -93,4 +93,9 @@ CaptureConsumer capture_forwarder(std::shared_ptr<CaptureSender> sender, OwnerCo
 // openers elsewhere may call it for their own streams). Any thread.
 void watch_stream_device(const StreamHandle& handle);
 
+// Calls `listener` after every device removal, once the streams on the removed device are
+// marked, on the removal watch's thread (it must return quickly: followers only wake their
+// thread). The listener stays while the returned token is held.
+[[nodiscard]] std::shared_ptr<void> subscribe_device_removals(std::function<void()> listener);
+
 }  // namespace orvane

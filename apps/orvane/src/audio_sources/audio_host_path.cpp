@@ -1,0 +1,28 @@
+#include "audio_sources/audio_host_path.hpp"
+
+#include <system_error>
+
+namespace orvane::audio_sources {
+
+std::filesystem::path audio_host_path(const platform::Environment& environment,
+                                      const std::optional<std::filesystem::path>& exe) {
+    if (auto configured = environment.get("ORVANE_AUDIO_HOST")) return std::filesystem::path(*configured);
+    if (!exe || !exe->has_parent_path() || exe->parent_path() == *exe) return {};
+    const auto folder = exe->parent_path();
+    const auto beside = folder / kAudioHostFileName;
+    std::error_code ignored;
+    if (std::filesystem::exists(beside, ignored)) return beside;
+    if (folder.filename() == "deps") {
+        const auto above = folder.parent_path() / kAudioHostFileName;
+        if (std::filesystem::exists(above, ignored)) return above;
+    }
+    return beside;
+}
+
+std::filesystem::path audio_host_path() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return audio_host_path(platform::ProcessEnvironment(), error ? std::nullopt : std::optional(exe));
+}
+
+}  // namespace orvane::audio_sources

@@ -1,0 +1,23 @@
+// Which audio host program the application starts: ORVANE_AUDIO_HOST, else the program beside
+// the application, else (for a build folder named "deps") the one a level up.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "orvane/platform/environment.hpp"
+
+namespace orvane::audio_sources {
+
+// The file name of the audio host program (no suffix on this platform).
+inline constexpr const char* kAudioHostFileName = "orvane-audio-host";
+
+// Never fails; the path may be empty or name a missing file, which the launcher then reports.
+std::filesystem::path audio_host_path();
+
+// The rule itself: `environment` for the variable, `exe` the running program (none when it
+// cannot be told).
+std::filesystem::path audio_host_path(const platform::Environment& environment,
+                                      const std::optional<std::filesystem::path>& exe);
+
+}  // namespace orvane::audio_sources

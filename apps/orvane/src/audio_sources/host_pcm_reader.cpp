@@ -1,0 +1,79 @@
+#include "audio_sources/host_pcm_reader.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace orvane::audio_sources {
+
+namespace {
+
+constexpr std::size_t kReadBytes = 4096;
+constexpr float kScale = 1.0f / 32768.0f;
+
+float sample_of(std::uint8_t low, std::uint8_t high) {
+    return static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)))) * kScale;
+}
+
+bool is_current(const HostPcmReader& context) {
+    return context.capture_generation->load(std::memory_order_acquire) == context.generation;
+}
+
+}  // namespace
+
+std::vector<float> decode_pcm16_chunk(std::span<const std::uint8_t> bytes, Pcm16Carry& carry) {
+    std::vector<float> samples;
+    if (bytes.empty()) return samples;
+    samples.reserve((bytes.size() + 1) / 2);
+    std::size_t at = 0;
+    if (carry.pending) {
+        samples.push_back(sample_of(carry.low, bytes[0]));
+        carry.pending = false;
+        at = 1;
+    }
+    for (; at + 1 < bytes.size(); at += 2) samples.push_back(sample_of(bytes[at], bytes[at + 1]));
+    if (at < bytes.size()) {
+        carry.pending = true;
+        carry.low = bytes[at];
+    }
+    return samples;
+}
+
+void run_host_pcm_reader(HostPcmReader context) {
+    std::array<std::uint8_t, kReadBytes> buffer;
+    Pcm16Carry carry;
+    CaptureDropCounter dropped("ORVANE_TAP");
+    for (;;) {
+        const ssize_t n = ::read(context.fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (!is_current(context)) break;
+        auto samples = decode_pcm16_chunk(std::span(buffer.data(), static_cast<std::size_t>(n)), carry);
+        if (samples.empty()) continue;
+        const std::uint32_t rate = std::max<std::uint32_t>(context.sample_rate->load(std::memory_order_acquire), 1);
+        CaptureChunk chunk{std::move(samples), 1, context.source_code, rate, CaptureTarget{}};
+        dropped.record(context.sender->send_chunk(std::move(chunk), std::nullopt, context.capture_generation,
+                                                  context.generation));
+    }
+    if (is_current(context)) {
+        context.ended->store(true, std::memory_order_release);
+        if (context.commands) {
+            const std::uint64_t seen = context.commands->current_sequence(Direction::Listen);
+            // Exactly one Stop per ended stream, and none when another sender moved on meanwhile.
+            if (is_current(context)) {
+                (void)context.commands->send_if_current(SessionCommand::stop(Direction::Listen), seen);
+            }
+        }
+        if (context.post_to_ui) {
+            context.post_to_ui([generation = context.capture_generation, own = context.generation,
+                                step = context.show_capture_interrupted] {
+                if (generation->load(std::memory_order_acquire) == own && step) step();
+            });
+        }
+    }
+    ::close(context.fd);
+}
+
+}  // namespace orvane::audio_sources
