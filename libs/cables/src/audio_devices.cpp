@@ -55,10 +55,14 @@ private:
         auto tree = driver_tree();
         // Not mutex_: the tree may call on_removed while this waits for it.
         std::lock_guard lock(listen_mutex_);
-        if (listening_ == tree) return;
-        if (tree->watch_removals([this](const platform::RemovedEndpoint& removed) { on_removed(removed); })) {
+        if (listening_ != tree) {
+            if (!tree->watch_removals([this](const platform::RemovedEndpoint& removed) { on_removed(removed); })) {
+                return;
+            }
             listening_ = tree;
         }
+        // A watch that lost its server starts again for the streams opened from now on.
+        (void)tree->ensure_watching();
     }
 
     // On the tree's thread.

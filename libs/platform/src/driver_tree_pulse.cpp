@@ -116,6 +116,11 @@ public:
         return {};
     }
 
+    Status<DriverTreeError> ensure_watching() override {
+        std::lock_guard lock(mutex_);
+        return ensure_connected_locked();
+    }
+
 private:
     // With mutex_ held. Connects and subscribes when there is no live connection.
     Status<DriverTreeError> ensure_connected_locked() {

@@ -95,6 +95,10 @@ public:
     // tree's own thread: it must return quickly and must not call back into the tree. Starts
     // the watch when it is not running. Listeners stay for the tree's lifetime.
     virtual Status<DriverTreeError> watch_removals(RemovalListener listener) = 0;
+
+    // Starts the watch again when it stopped (the server went away and came back); cheap while
+    // it runs. Callers that rely on the watch call it before each stream they open.
+    virtual Status<DriverTreeError> ensure_watching() = 0;
 };
 
 // The process's PulseAudio tree: one connection to the server the environment names, made on
@@ -122,6 +126,7 @@ public:
 
     Result<DriverTreeSnapshot, DriverTreeError> snapshot() override;
     Status<DriverTreeError> watch_removals(RemovalListener listener) override;
+    Status<DriverTreeError> ensure_watching() override { return {}; }
 
 private:
     mutable std::mutex mutex_;
