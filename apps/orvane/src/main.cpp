@@ -1,7 +1,10 @@
 // The windowed program: opens the main window and runs the UI event loop until it closes.
 #include <QGuiApplication>
 
+#include "devices/device_startup.hpp"
+#include "orvane/capture/capture_sender.hpp"
 #include "orvane/core/log.hpp"
+#include "settings/settings_store.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "settings/settings_store.hpp"
@@ -12,8 +15,16 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
 
+    const orvane::Settings settings = orvane::load_settings();
+    orvane::devices::install_stored_audio_routes(settings);
+
     const StartupTexts texts = StartupTexts::standard();
     orvane::log_line(orvane::LogStream::Out, format_ui_startup_line(texts), {});
+
+    const auto audio_host = orvane::devices::announce_audio_host();
+    auto speak_queue = orvane::PlaybackQueue::create(5760000);
+    bool virtual_mic_ready = false;
+    auto virtual_mic = orvane::devices::start_virtual_mic_follower(speak_queue, virtual_mic_ready);
 
     auto created = MainWindow::create();
     if (!created) {
@@ -28,6 +39,8 @@ int main(int argc, char** argv) {
     window.set_system_font_family(system_ui_font_family());
     set_theme_dark(window, orvane::load_settings().dark_mode);
     apply_static_ui_texts(window, texts);
+
+    auto microphone = orvane::devices::start_microphone_follower(std::nullopt, orvane::CaptureSender::create(128));
 
     if (auto ran = window.run(); !ran) {
         orvane::log_linef(orvane::LogStream::Err, "ORVANE_WINDOW", "run_failed error={}", ran.error().display());

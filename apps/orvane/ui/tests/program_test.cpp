@@ -22,7 +22,14 @@ TEST(Program, StartsAndPrintsTheStartupLine) {
     EXPECT_FALSE(program.waitForFinished(1500)) << program.readAllStandardError().toStdString();
     program.kill();
     program.waitForFinished(30000);
-    EXPECT_EQ(program.readAllStandardError().toStdString(), "");
+    // Standard error holds only diagnostics lines (the audio routes' state, for one), no
+    // failure of the window or a thread.
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("ORVANE_"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("ORVANE_PANIC")) || line.startsWith(QStringLiteral("ORVANE_WINDOW")))
+            << line.toStdString();
+    }
 }
 
 }  // namespace
