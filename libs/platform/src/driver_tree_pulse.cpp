@@ -89,21 +89,29 @@ public:
         close_locked();
     }
 
+    // The tree is read again only after an event of the subscription said a sink or source
+    // came, went or changed; a round trip first makes sure every event the server sent before
+    // it has been seen.
     Result<DriverTreeSnapshot, DriverTreeError> snapshot() override {
         std::lock_guard lock(mutex_);
         if (auto ready = ensure_connected_locked(); !ready) return fail(std::move(ready).error());
+        PulseSession::Lock pulse(*session_);
+        if (auto synced = sync_locked(); !synced) {
+            return fail(DriverTreeError{DriverTreeError::Kind::Unavailable, synced.error().text});
+        }
+        const std::uint64_t events = events_.load(std::memory_order_acquire);
+        if (cache_ && cache_events_ == events) return *cache_;
         const std::uint64_t before = changes_.load(std::memory_order_acquire);
         std::vector<EndpointRecord> endpoints;
-        {
-            PulseSession::Lock pulse(*session_);
-            if (auto listed = list_locked(endpoints); !listed) {
-                return fail(DriverTreeError{DriverTreeError::Kind::Unavailable, listed.error().text});
-            }
+        if (auto listed = list_locked(endpoints); !listed) {
+            return fail(DriverTreeError{DriverTreeError::Kind::Unavailable, listed.error().text});
         }
         if (changes_.load(std::memory_order_acquire) != before) {
             return fail(DriverTreeError{DriverTreeError::Kind::Changed, "audio endpoints changed while listed"});
         }
-        return build_snapshot(endpoints);
+        cache_ = build_snapshot(endpoints);
+        cache_events_ = events;
+        return *cache_;
     }
 
     Status<DriverTreeError> watch_removals(RemovalListener listener) override {
@@ -153,7 +161,15 @@ private:
         return {};
     }
 
+    // With the main loop lock held: one round trip to the server.
+    Status<PulseFailure> sync_locked() {
+        return session_->wait_operation(
+            pa_context_get_server_info(session_->context(), [](pa_context*, const pa_server_info*, void*) {}, nullptr),
+            kRequestTimeout);
+    }
+
     void close_locked() {
+        cache_.reset();
         if (!session_) return;
         {
             PulseSession::Lock pulse(*session_);
@@ -219,7 +235,8 @@ private:
         if (facility != PA_SUBSCRIPTION_EVENT_SINK && facility != PA_SUBSCRIPTION_EVENT_SOURCE) return;
         const EndpointKind kind =
             facility == PA_SUBSCRIPTION_EVENT_SINK ? EndpointKind::Render : EndpointKind::Capture;
-        // State changes of running devices are not changes of the tree.
+        self->events_.fetch_add(1, std::memory_order_acq_rel);
+        // Other changes of present devices (state, volume, properties) do not move endpoints.
         if (what == PA_SUBSCRIPTION_EVENT_CHANGE) return;
         self->changes_.fetch_add(1, std::memory_order_acq_rel);
         if (what == PA_SUBSCRIPTION_EVENT_NEW) {
@@ -252,7 +269,12 @@ private:
     std::mutex mutex_;
     std::unique_ptr<PulseSession> session_;
     std::atomic<bool> dead_{false};
+    // Endpoints that came or went.
     std::atomic<std::uint64_t> changes_{0};
+    // Every sink or source event, properties included; the cache holds for one value.
+    std::atomic<std::uint64_t> events_{0};
+    std::optional<DriverTreeSnapshot> cache_;
+    std::uint64_t cache_events_ = 0;
     std::mutex names_mutex_;
     std::map<std::pair<EndpointKind, std::uint32_t>, std::string> names_;
     std::mutex listeners_mutex_;
