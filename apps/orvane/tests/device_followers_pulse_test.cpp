@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "audio_test_support.hpp"
+#include "cables_test_support.hpp"
 #include "devices/meeting_bus_follower.hpp"
 #include "devices/microphone_follower.hpp"
 #include "devices/virtual_mic_follower.hpp"
@@ -25,23 +25,15 @@ using fakes::PulseDaemon;
 using test::StderrCapture;
 using test::wait_until;
 
-class PulseFollowers : public ::testing::Test {
+class PulseFollowers : public test::PulseLayerTest {
 protected:
     void SetUp() override {
-        auto started = PulseDaemon::start();
-        ASSERT_TRUE(started) << started.error();
-        daemon = std::move(*started);
-        process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
-        set_driver_tree(platform::pulse_driver_tree());
-        process_windows_audio_routes().with_lock([] {});
+        PulseLayerTest::SetUp();
         ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
         ASSERT_TRUE(daemon->add_cable(CableSpec::listen()));
         ASSERT_TRUE(set_windows_audio_routes({"OrvaneVirtualMic", "OrvaneVirtualMic.capture", "OrvaneMeetingBus",
                                               "OrvaneMeetingBus.capture"}));
     }
-    void TearDown() override { process_audio_controllers().replace(std::nullopt); }
-
-    std::unique_ptr<PulseDaemon> daemon;
 };
 
 std::vector<float> tone(double frequency, float amplitude, std::size_t samples) {

@@ -12,19 +12,17 @@
 #include "orvane/cables/audio_devices.hpp"
 #include "orvane/cables/cable_driver.hpp"
 #include "orvane/cables/windows_audio_routes.hpp"
+#include "orvane/fakes/pulse_daemon.hpp"
 
 namespace orvane::test {
 
 using platform::EndpointKind;
 using platform::MemoryDriverTree;
 
+// A stereo device of the in-memory library, marked the system's preferred one when asked.
 inline MemoryDevice memory_device(std::string id, std::string name, bool preferred = false,
-                                  std::uint32_t rate = 48000, std::uint32_t channels = 2) {
-    MemoryDevice d;
-    d.id = std::move(id);
-    d.name = std::move(name);
-    d.rate = rate;
-    d.channels = channels;
+                                  std::uint32_t rate = 48000) {
+    MemoryDevice d = device(std::move(id), std::move(name), 2, rate);
     d.preferred = preferred;
     return d;
 }
@@ -82,6 +80,24 @@ protected:
 
     std::shared_ptr<MemoryAudio> memory;
     std::shared_ptr<MemoryDriverTree> tree;
+};
+
+// The process's controller (cubeb), driver tree and registry on a private PulseAudio daemon
+// started for the test, without devices.
+class PulseLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto started = fakes::PulseDaemon::start();
+        ASSERT_TRUE(started) << started.error();
+        daemon = std::move(*started);
+        process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
+        set_driver_tree(platform::pulse_driver_tree());
+        process_windows_audio_routes().with_lock([] {});
+        ASSERT_TRUE(set_windows_audio_routes({}));
+    }
+    void TearDown() override { process_audio_controllers().replace(std::nullopt); }
+
+    std::unique_ptr<fakes::PulseDaemon> daemon;
 };
 
 }  // namespace orvane::test

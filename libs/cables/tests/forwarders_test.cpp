@@ -19,6 +19,13 @@ CaptureSink block(float value = 0.25f) {
     return sink;
 }
 
+// The drop lines a run of ten refusals writes: at the counts 1, 2, 4 and 8 only.
+std::vector<std::string> expected_drop_lines(const std::string& tag) {
+    std::vector<std::string> lines;
+    for (int count : {1, 2, 4, 8}) lines.push_back(tag + " capture_queue_dropped_chunks=" + std::to_string(count));
+    return lines;
+}
+
 std::vector<std::string> drop_lines(const std::string& text, const std::string& tag) {
     std::vector<std::string> lines;
     std::size_t at = 0;
@@ -37,11 +44,7 @@ TEST(CaptureForwarder, AFullChannelIsLoggedAtPowersOfTwo) {
     StderrCapture err;
     for (int i = 0; i < 10; ++i) forward(block());
     err.restore();
-    EXPECT_EQ(drop_lines(err.text(), "ORVANE_MIC"),
-              (std::vector<std::string>{"ORVANE_MIC capture_queue_dropped_chunks=1",
-                                        "ORVANE_MIC capture_queue_dropped_chunks=2",
-                                        "ORVANE_MIC capture_queue_dropped_chunks=4",
-                                        "ORVANE_MIC capture_queue_dropped_chunks=8"}));
+    EXPECT_EQ(drop_lines(err.text(), "ORVANE_MIC"), expected_drop_lines("ORVANE_MIC"));
     auto first = receiver.try_receive();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->source_kind, 0);
@@ -118,11 +121,7 @@ TEST_F(BusForwarding, TenFullRefusalsAreLoggedAtOneTwoFourAndEight) {
     StderrCapture err;
     for (int i = 0; i < 10; ++i) forward_bus_capture_chunk(f, block());
     err.restore();
-    EXPECT_EQ(drop_lines(err.text(), "ORVANE_BUS"),
-              (std::vector<std::string>{"ORVANE_BUS capture_queue_dropped_chunks=1",
-                                        "ORVANE_BUS capture_queue_dropped_chunks=2",
-                                        "ORVANE_BUS capture_queue_dropped_chunks=4",
-                                        "ORVANE_BUS capture_queue_dropped_chunks=8"}));
+    EXPECT_EQ(drop_lines(err.text(), "ORVANE_BUS"), expected_drop_lines("ORVANE_BUS"));
     EXPECT_EQ(target->dropped->dropped(), 10u);
 }
 

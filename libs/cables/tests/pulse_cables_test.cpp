@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "audio_test_support.hpp"
+#include "cables_test_support.hpp"
 #include "orvane/cables/cable_driver.hpp"
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/cables/meeting_bus_capture.hpp"
@@ -20,21 +20,7 @@ using fakes::PulseDaemon;
 using platform::EndpointKind;
 using test::wait_until;
 
-class PulseCables : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto started = PulseDaemon::start();
-        ASSERT_TRUE(started) << started.error();
-        daemon = std::move(*started);
-        process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
-        set_driver_tree(platform::pulse_driver_tree());
-        process_windows_audio_routes().with_lock([] {});
-        ASSERT_TRUE(set_windows_audio_routes({}));
-    }
-    void TearDown() override { process_audio_controllers().replace(std::nullopt); }
-
-    std::unique_ptr<PulseDaemon> daemon;
-};
+class PulseCables : public test::PulseLayerTest {};
 
 const platform::DriverTreeNode* node_named(const platform::DriverTreeSnapshot& tree, std::string_view id) {
     const auto at = tree.locate(id);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <system_error>
+#include <utility>
 
 #include "orvane/audio/types.hpp"
 #include "orvane/core/thread.hpp"
@@ -25,6 +26,11 @@ void Parker::unpark() {
         token_ = true;
     }
     wake_.notify_all();
+}
+
+void FollowerThread::stop() {
+    if (request_stop_) std::exchange(request_stop_, nullptr)();
+    if (thread_.joinable()) thread_.join();
 }
 
 Result<std::thread, std::string> spawn_follower_thread(std::string name, std::string_view label,

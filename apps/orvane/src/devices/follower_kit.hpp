@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "orvane/core/result.hpp"
 
@@ -62,6 +63,25 @@ public:
 private:
     std::promise<void> promise_;
     bool sent_ = false;
+};
+
+// A follower's thread as its handle owns it: stop() (also run on destruction) asks the thread
+// to stop through `request_stop` (set the flag, wake it) and joins it. Move-only.
+class FollowerThread {
+public:
+    FollowerThread(std::thread thread, std::function<void()> request_stop)
+        : thread_(std::move(thread)), request_stop_(std::move(request_stop)) {}
+    FollowerThread(FollowerThread&& other) noexcept
+        : thread_(std::move(other.thread_)), request_stop_(std::exchange(other.request_stop_, nullptr)) {}
+    FollowerThread& operator=(FollowerThread&&) = delete;
+    ~FollowerThread() { stop(); }
+
+    // Returns when the thread has ended. Idempotent.
+    void stop();
+
+private:
+    std::thread thread_;
+    std::function<void()> request_stop_;
 };
 
 // Starts `body` on the named thread and waits (without a limit of its own) for its start-up

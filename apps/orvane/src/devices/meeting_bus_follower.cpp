@@ -51,16 +51,6 @@ void MeetingBusStatus::log() const {
     log_linef(LogStream::Err, "ORVANE_MEETING_BUS", "ready={} error={}", ready, debug_text(error));
 }
 
-void MeetingBusFollower::stop() {
-    if (!shared_) return;
-    next_generation(shared_->context);
-    shared_->context.stopped->store(true, std::memory_order_release);
-    shared_->control.stop.store(true, std::memory_order_release);
-    shared_->control.parker.unpark();
-    if (thread_.joinable()) thread_.join();
-    shared_.reset();
-}
-
 Result<MeetingBusFollower, std::string> spawn_meeting_bus_follower(BusReopenContext context) {
     auto shared = std::make_shared<MeetingBusFollower::Shared>();
     shared->context = std::move(context);
@@ -71,11 +61,17 @@ Result<MeetingBusFollower, std::string> spawn_meeting_bus_follower(BusReopenCont
             });
             meeting_bus_follow_loop(*shared, report);
         }));
-    return MeetingBusFollower(std::move(shared), std::move(thread));
+    auto request_stop = [shared] {
+        next_generation(shared->context);
+        shared->context.stopped->store(true, std::memory_order_release);
+        shared->control.stop.store(true, std::memory_order_release);
+        shared->control.parker.unpark();
+    };
+    return MeetingBusFollower(std::move(shared), FollowerThread(std::move(thread), std::move(request_stop)));
 }
 
 MeetingBusStatus read_meeting_bus_status(const MeetingBusFollower& follower) {
-    return follower.shared_ ? follower.shared_->status.read() : MeetingBusStatus{};
+    return follower.shared_->status.read();
 }
 
 }  // namespace orvane::devices

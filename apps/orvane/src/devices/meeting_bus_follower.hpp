@@ -29,21 +29,18 @@ struct MeetingBusStatus {
 // ("orvane-meeting-bus-follow") and waits for it.
 class MeetingBusFollower {
 public:
-    MeetingBusFollower(MeetingBusFollower&&) noexcept = default;
-    MeetingBusFollower& operator=(MeetingBusFollower&&) = delete;
-    ~MeetingBusFollower() { stop(); }
-
-    void stop();
+    // Raises the generation, sets the stopped flags, wakes the thread and joins it. Idempotent.
+    void stop() { thread_.stop(); }
 
     struct Shared;
 
 private:
     friend Result<MeetingBusFollower, std::string> spawn_meeting_bus_follower(BusReopenContext);
     friend MeetingBusStatus read_meeting_bus_status(const MeetingBusFollower&);
-    MeetingBusFollower(std::shared_ptr<Shared> shared, std::thread thread)
+    MeetingBusFollower(std::shared_ptr<Shared> shared, FollowerThread thread)
         : shared_(std::move(shared)), thread_(std::move(thread)) {}
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    FollowerThread thread_;
 };
 
 // Starts the follower with the reopen context (whose capture generation counter numbers the

@@ -108,7 +108,6 @@ void MicrophoneStatus::log() const {
 }
 
 Result<std::uint64_t, std::string> MicrophoneFollower::request(std::optional<std::string> selection) {
-    if (!shared_) return fail(std::string("microphone monitor closed"));
     return shared_->status.with_lock([&](MicrophoneStatus& status) -> Result<std::uint64_t, std::string> {
         if (status.selected == selection) return status.generation;
         const std::uint64_t g = shared_->generation->fetch_add(1, std::memory_order_acq_rel) + 1;
@@ -124,18 +123,6 @@ Result<std::uint64_t, std::string> MicrophoneFollower::request(std::optional<std
         }
         return g;
     });
-}
-
-void MicrophoneFollower::stop() {
-    if (!shared_) return;
-    shared_->generation->fetch_add(1, std::memory_order_acq_rel);
-    shared_->stop.store(true, std::memory_order_release);
-    {
-        std::lock_guard lock(shared_->requests_mutex);
-        shared_->requests.reset();  // closes the channel: a waiting thread wakes at once
-    }
-    if (thread_.joinable()) thread_.join();
-    shared_.reset();
 }
 
 Result<MicrophoneFollower, std::string> spawn_microphone_follower(std::optional<std::string> initial,
@@ -156,11 +143,17 @@ Result<MicrophoneFollower, std::string> spawn_microphone_follower(std::optional<
             });
             state->run(report);
         }));
-    return MicrophoneFollower(std::move(shared), std::move(thread));
+    auto request_stop = [shared] {
+        shared->generation->fetch_add(1, std::memory_order_acq_rel);
+        shared->stop.store(true, std::memory_order_release);
+        std::lock_guard lock(shared->requests_mutex);
+        shared->requests.reset();  // closes the channel: a waiting thread wakes at once
+    };
+    return MicrophoneFollower(std::move(shared), FollowerThread(std::move(thread), std::move(request_stop)));
 }
 
 MicrophoneStatus read_microphone_status(const MicrophoneFollower& follower) {
-    return follower.shared_ ? follower.shared_->status.read() : MicrophoneStatus{};
+    return follower.shared_->status.read();
 }
 
 }  // namespace orvane::devices

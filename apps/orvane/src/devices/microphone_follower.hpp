@@ -36,10 +36,6 @@ struct MicrophoneStatus {
 // ("orvane-microphone-follow") and waits for it.
 class MicrophoneFollower {
 public:
-    MicrophoneFollower(MicrophoneFollower&&) noexcept = default;
-    MicrophoneFollower& operator=(MicrophoneFollower&&) = delete;
-    ~MicrophoneFollower() { stop(); }
-
     // Selects a microphone (none: off). The same selection as the stored one returns its
     // generation and changes nothing. Otherwise raises the generation, rewrites the status
     // (not ready, no error), logs "ORVANE_MIC_SELECT selection=<g> selected=<selection>" and
@@ -47,7 +43,9 @@ public:
     // rewritten all the same). Any thread.
     Result<std::uint64_t, std::string> request(std::optional<std::string> selection);
 
-    void stop();
+    // Raises the generation, sets the stop flag, closes the request channel (waking the thread)
+    // and joins the thread. Idempotent; requests after it answer "microphone monitor closed".
+    void stop() { thread_.stop(); }
 
     struct Shared;
 
@@ -55,10 +53,10 @@ private:
     friend Result<MicrophoneFollower, std::string> spawn_microphone_follower(std::optional<std::string>,
                                                                             std::shared_ptr<CaptureSender>);
     friend MicrophoneStatus read_microphone_status(const MicrophoneFollower&);
-    MicrophoneFollower(std::shared_ptr<Shared> shared, std::thread thread)
+    MicrophoneFollower(std::shared_ptr<Shared> shared, FollowerThread thread)
         : shared_(std::move(shared)), thread_(std::move(thread)) {}
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    FollowerThread thread_;
 };
 
 // Starts the follower on `initial` (start-up gives none) with the speak capture channel's

@@ -44,14 +44,6 @@ void VirtualMicStatus::log() const {
     log_linef(LogStream::Err, "ORVANE_VIRTUAL_MIC", "ready={} rate={} error={}", ready, rate, debug_text(error));
 }
 
-void VirtualMicFollower::stop() {
-    if (!shared_) return;
-    shared_->control.stop.store(true, std::memory_order_release);
-    shared_->control.parker.unpark();
-    if (thread_.joinable()) thread_.join();
-    shared_.reset();
-}
-
 Result<VirtualMicFollower, std::string> spawn_virtual_mic_follower(std::shared_ptr<PlaybackQueue> speak_queue) {
     auto shared = std::make_shared<VirtualMicFollower::Shared>();
     auto thread = ORVANE_TRY(spawn_follower_thread(
@@ -63,11 +55,15 @@ Result<VirtualMicFollower, std::string> spawn_virtual_mic_follower(std::shared_p
             });
             follow(*shared, queue, report);
         }));
-    return VirtualMicFollower(std::move(shared), std::move(thread));
+    auto request_stop = [shared] {
+        shared->control.stop.store(true, std::memory_order_release);
+        shared->control.parker.unpark();
+    };
+    return VirtualMicFollower(std::move(shared), FollowerThread(std::move(thread), std::move(request_stop)));
 }
 
 VirtualMicStatus read_virtual_mic_status(const VirtualMicFollower& follower) {
-    return follower.shared_ ? follower.shared_->status.read() : VirtualMicStatus{};
+    return follower.shared_->status.read();
 }
 
 }  // namespace orvane::devices

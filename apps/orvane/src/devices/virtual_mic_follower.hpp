@@ -31,22 +31,18 @@ struct VirtualMicStatus {
 // The handle; dropping it stops the thread ("orvane-virtual-mic-follow") and waits for it.
 class VirtualMicFollower {
 public:
-    VirtualMicFollower(VirtualMicFollower&&) noexcept = default;
-    VirtualMicFollower& operator=(VirtualMicFollower&&) = delete;
-    ~VirtualMicFollower() { stop(); }
-
     // Sets the stop flag, wakes the thread and joins it. Idempotent.
-    void stop();
+    void stop() { thread_.stop(); }
 
     struct Shared;
 
 private:
     friend Result<VirtualMicFollower, std::string> spawn_virtual_mic_follower(std::shared_ptr<PlaybackQueue>);
     friend VirtualMicStatus read_virtual_mic_status(const VirtualMicFollower&);
-    VirtualMicFollower(std::shared_ptr<Shared> shared, std::thread thread)
+    VirtualMicFollower(std::shared_ptr<Shared> shared, FollowerThread thread)
         : shared_(std::move(shared)), thread_(std::move(thread)) {}
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    FollowerThread thread_;
 };
 
 // Starts the follower with the "I speak" queue and returns once its first open attempt is done
