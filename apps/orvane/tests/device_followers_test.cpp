@@ -2,6 +2,8 @@
 // a sound server.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "cables_test_support.hpp"
 #include "devices/meeting_bus_follower.hpp"
 #include "devices/microphone_follower.hpp"
@@ -114,8 +116,8 @@ TEST_F(Followers, TheMeetingBusFollowerMovesTheGenerationOnEveryLossAndStop) {
         << err.text();
     status = read_meeting_bus_status(*follower);
     EXPECT_EQ(status.reconnects, 1u);
-    // The loss and the failed reopen each took a generation.
-    EXPECT_EQ(generation->load(), 3u);
+    // The loss and the failed reopen each took a generation (and every later attempt takes one).
+    EXPECT_GE(generation->load(), 3u);
     EXPECT_FALSE(capture_generation_is_current(*stopped, *generation, 1));
     const auto before_stop = generation->load();
     follower->stop();
@@ -172,9 +174,18 @@ TEST_F(MicrophoneFollowing, AFailingSelectionIsKeptAndNotRestartedByTheSameReque
 TEST_F(MicrophoneFollowing, TwoQuickRequestsOpenOnlyTheSecond) {
     auto follower = spawn_microphone_follower(std::nullopt, sender);
     ASSERT_TRUE(follower);
+    // The controller holds the first listing until both requests are made, wherever the thread
+    // is with the first one by then.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> armed{true};
+    memory->on_enumerate([&armed, released] {
+        if (armed.exchange(false)) released.wait();
+    });
     StderrCapture err;
     ASSERT_TRUE(follower->request("uid:mic"));
     ASSERT_TRUE(follower->request("uid:mic2"));
+    release.set_value();
     ASSERT_TRUE(wait_until([&] { return read_microphone_status(*follower).ready; }));
     err.restore();
     const auto status = read_microphone_status(*follower);

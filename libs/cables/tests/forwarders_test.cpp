@@ -172,3 +172,31 @@ TEST_F(ReceiveCableReopen, DifferentRatesOfTheTwoEndsAreRefused) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+class LevelMeterCapture : public test::CableLayerTest {};
+
+TEST_F(LevelMeterCapture, AddsEveryLiveSampleOfTheCapture) {
+    memory->set_devices(StreamDirection::Input, {test::memory_device("mic", "Mic")});
+    auto controller = audio_controller();
+    ASSERT_TRUE(controller);
+    auto meter = std::make_shared<LevelMeter>();
+    EXPECT_EQ(meter->rms(), 0.0);
+    auto stream = open_level_meter_capture(*controller, DeviceSelector::id("mic"), meter);
+    ASSERT_TRUE(stream) << stream.error().display();
+    // Two 20 ms blocks of stereo samples at 0.5 and -0.5.
+    std::vector<float> block(960 * 2);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = i % 2 == 0 ? 0.5f : -0.5f;
+    memory->last_stream()->capture(block);
+    memory->last_stream()->capture(block);
+    ASSERT_TRUE(test::wait_until([&] {
+        std::lock_guard lock(meter->mutex);
+        return meter->samples == 2 * block.size();
+    }));
+    EXPECT_NEAR(meter->rms(), 0.5, 1e-9);
+}
+
+}  // namespace
+}  // namespace orvane
