@@ -248,3 +248,42 @@ TEST_F(MicrophoneFollowing, AStoppedFollowerAnswersClosed) {
 
 }  // namespace
 }  // namespace orvane::devices
+
+namespace orvane::devices {
+namespace {
+
+TEST(FollowerSpawn, AThreadThatEndsOrPanicsBeforeItsReportGivesTheInitializationText) {
+    test::StderrCapture err;
+    auto ended = spawn_follower_thread("orvane-test-follow", "virtual microphone monitor", [](StartupReport&) {});
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), "virtual microphone monitor exited during initialization");
+    auto panicked = spawn_follower_thread("orvane-test-follow", "meeting bus monitor",
+                                          [](StartupReport&) { panic("no device layer"); });
+    ASSERT_FALSE(panicked);
+    EXPECT_EQ(panicked.error(), "meeting bus monitor exited during initialization");
+    // The thread logs its panic after the report was already given up for lost.
+    EXPECT_TRUE(err.wait_for("ORVANE_PANIC thread=orvane-test-follow message=no device layer")) << err.text();
+}
+
+TEST(FollowerSpawn, ReturnsOnlyAfterTheFirstPassReported) {
+    std::atomic<bool> first_pass_done{false};
+    auto thread = spawn_follower_thread("orvane-test-follow", "output monitor", [&](StartupReport& report) {
+        first_pass_done = true;
+        report.send();
+        report.send();  // once only
+    });
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(first_pass_done.load());
+    thread->join();
+}
+
+TEST(FollowerParking, AWakeWhileBusyEndsTheNextWaitAtOnce) {
+    Parker parker;
+    parker.unpark();
+    const auto before = std::chrono::steady_clock::now();
+    parker.park_for(std::chrono::hours(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::minutes(1));
+}
+
+}  // namespace
+}  // namespace orvane::devices
