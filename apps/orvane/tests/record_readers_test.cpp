@@ -109,17 +109,6 @@ TEST(ListRule, AWholeDocumentListAllowsOnlyWhiteSpaceAfterIt) {
     EXPECT_FALSE(read_record_list_document("[1, nul]", &json::Node::u64));
 }
 
-TEST(ServiceNodesKeys, AreMatchedExactly) {
-    EXPECT_EQ(service_nodes_field_id("api_version"), ServiceNodesField::ApiVersion);
-    EXPECT_EQ(service_nodes_field_id("ttl_seconds"), ServiceNodesField::TtlSeconds);
-    EXPECT_EQ(service_nodes_field_id("preferred_node"), ServiceNodesField::PreferredNode);
-    EXPECT_EQ(service_nodes_field_id("reason"), ServiceNodesField::Reason);
-    EXPECT_EQ(service_nodes_field_id("nodes"), ServiceNodesField::Nodes);
-    EXPECT_EQ(service_nodes_field_id("geoip_attribution"), ServiceNodesField::GeoipAttribution);
-    EXPECT_EQ(service_nodes_field_id("Nodes"), ServiceNodesField::Other);
-    EXPECT_EQ(service_nodes_field_id("future_field"), ServiceNodesField::Other);
-}
-
 TEST(EnrollmentErrorReports, CarryStatusNineOnlyWhenTheOutcomeIsUnknown) {
     struct Case {
         VoiceEnrollmentError error;

@@ -47,6 +47,27 @@ Result<http::request<http::string_body>, NetError> build_request(HttpRequest& re
     return out;
 }
 
+NetError read_error(const boost::system::error_code& ec, bool expired, Clock::duration limit, std::size_t body_limit) {
+    if (!expired) {
+        if (ec == http::error::body_limit) {
+            return detail::make_error(NetStage::Response, NetErrorKind::TooLarge,
+                                      fmt::format("response body exceeds the limit of {} bytes", body_limit));
+        }
+        if (ec == http::error::header_limit) {
+            return detail::make_error(NetStage::Response, NetErrorKind::TooLarge, "response header too large");
+        }
+        if (ec == http::error::end_of_stream) {
+            return detail::make_error(NetStage::Response, NetErrorKind::EndOfStream,
+                                      "connection closed before the response");
+        }
+        if (ec == http::error::partial_message) {
+            return detail::make_error(NetStage::Response, NetErrorKind::EndOfStream,
+                                      "connection ended in the middle of the response");
+        }
+    }
+    return detail::step_error(NetStage::Response, ec, expired, limit);
+}
+
 template <class Stream>
 asio::awaitable<Result<HttpResponse, NetError>> exchange(Stream& stream, http::request<http::string_body> request,
                                                          HttpOptions options, Deadline deadline) {
@@ -64,28 +85,24 @@ asio::awaitable<Result<HttpResponse, NetError>> exchange(Stream& stream, http::r
     boost::beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(options.body_limit);
-    auto [read_ec, read] = co_await http::async_read(stream, buffer, parser, use_tuple);
-    (void)read;
-    step.finish();
-    if (read_ec && !step.expired()) {
-        if (read_ec == http::error::body_limit) {
-            co_return fail(
-                detail::make_error(NetStage::Response, NetErrorKind::TooLarge,
-                                   fmt::format("response body exceeds the limit of {} bytes", options.body_limit)));
-        }
-        if (read_ec == http::error::header_limit) {
-            co_return fail(detail::make_error(NetStage::Response, NetErrorKind::TooLarge, "response header too large"));
-        }
-        if (read_ec == http::error::end_of_stream) {
-            co_return fail(detail::make_error(NetStage::Response, NetErrorKind::EndOfStream,
-                                              "connection closed before the response"));
-        }
-        if (read_ec == http::error::partial_message) {
-            co_return fail(detail::make_error(NetStage::Response, NetErrorKind::EndOfStream,
-                                              "connection ended in the middle of the response"));
-        }
+    // The head first, so that a failure while the body is read can say which status it carried:
+    // callers must never resend a request that the server has already answered.
+    auto [head_ec, head_read] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+    (void)head_read;
+    boost::system::error_code read_ec = head_ec;
+    if (!head_ec) {
+        auto [body_ec, body_read] = co_await http::async_read(stream, buffer, parser, use_tuple);
+        (void)body_read;
+        read_ec = body_ec;
     }
-    if (read_ec) co_return fail(detail::step_error(NetStage::Response, read_ec, step.expired(), limit));
+    step.finish();
+    if (read_ec) {
+        NetError error = read_error(read_ec, step.expired(), limit, options.body_limit);
+        // A Content-Length over the cap is refused as the head completes: the head did arrive.
+        const bool head_arrived = !head_ec || head_ec == http::error::body_limit;
+        if (head_arrived) error.http_status = parser.get().result_int();
+        co_return fail(std::move(error));
+    }
 
     auto message = parser.release();
     HttpResponse response;

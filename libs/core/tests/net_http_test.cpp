@@ -139,6 +139,7 @@ TEST_F(HttpClientTest, SlowResponseFailsWithinTheExchangeLimit) {
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().stage, NetStage::Response);
     EXPECT_TRUE(response.error().timed_out()) << response.error().display();
+    EXPECT_FALSE(response.error().head_received());
     EXPECT_LT(elapsed, kGenerousBound);
 }
 
@@ -205,6 +206,9 @@ TEST_F(HttpClientTest, BodyOverTheCapIsRefused) {
             EXPECT_EQ(response.error().kind, NetErrorKind::TooLarge);
             EXPECT_EQ(response.error().display(),
                       "HTTP response failed: response body exceeds the limit of 1024 bytes");
+            // The head had arrived: callers must see that the server answered, and with what.
+            EXPECT_TRUE(response.error().head_received());
+            EXPECT_EQ(response.error().http_status, 200u);
         }
     }
 }
@@ -220,6 +224,7 @@ TEST_F(HttpClientTest, DroppedConnectionBeforeTheResponseIsEndOfStream) {
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().stage, NetStage::Response);
     EXPECT_TRUE(response.error().end_of_stream()) << response.error().display();
+    EXPECT_FALSE(response.error().head_received());
 }
 
 TEST(HttpClientPlainText, PlainHttpGoesOnlyToLoopbackHosts) {

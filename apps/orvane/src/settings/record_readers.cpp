@@ -99,16 +99,6 @@ Result<std::optional<UtcInstant>, json::Error> read_optional_date_time(json::Nod
 
 Result<std::vector<std::string>, json::Error> read_text_list(json::Node node) { return node.list(&json::Node::text); }
 
-ServiceNodesField service_nodes_field_id(std::string_view key) {
-    if (key == "api_version") return ServiceNodesField::ApiVersion;
-    if (key == "ttl_seconds") return ServiceNodesField::TtlSeconds;
-    if (key == "preferred_node") return ServiceNodesField::PreferredNode;
-    if (key == "reason") return ServiceNodesField::Reason;
-    if (key == "nodes") return ServiceNodesField::Nodes;
-    if (key == "geoip_attribution") return ServiceNodesField::GeoipAttribution;
-    return ServiceNodesField::Other;
-}
-
 EnrollmentErrorReport enrollment_error_report(VoiceEnrollmentError error) {
     const bool result_unknown = error.result_unknown();
     return EnrollmentErrorReport{error.display(), static_cast<std::uint8_t>(result_unknown ? 9 : 10), result_unknown};

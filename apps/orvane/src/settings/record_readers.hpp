@@ -1,5 +1,6 @@
 // The rules every JSON record reader shares (optional values, date-times, lists) on top of the
-// core's strict JSON reader, the ServiceNodes key table, and the enrollment error report.
+// core's strict JSON reader, and the enrollment error report. The ServiceNodes key table lives with
+// its record in orvane/api/service_nodes.hpp.
 #pragma once
 
 #include <chrono>
@@ -51,17 +52,6 @@ Result<std::vector<json::ReadValue<Read>>, json::Error> read_record_list_documen
     return read_record_list(document.root(), std::forward<Read>(read_element));
 }
 
-// The fields of the ServiceNodes answer; keys are matched exactly.
-enum class ServiceNodesField : std::uint8_t {
-    ApiVersion = 0,
-    TtlSeconds = 1,
-    PreferredNode = 2,
-    Reason = 3,
-    Nodes = 4,
-    GeoipAttribution = 5,
-    Other,  // not one of them: skipped with its value
-};
-ServiceNodesField service_nodes_field_id(std::string_view key);
 
 // What the voice-creation flow hands to the UI for a failed enrollment call.
 struct EnrollmentErrorReport {

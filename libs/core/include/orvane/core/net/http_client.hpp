@@ -49,7 +49,10 @@ struct HttpOptions {
 // stage: Url (bad URL, plain http to a non-loopback host), Resolve, Connect, Tls, Request,
 // Response; kind TimedOut when a limit passed, TooLarge for a body over the cap, EndOfStream
 // when the server closed before the response was complete, Cancelled when the caller was
-// cancelled.
+// cancelled. When the head arrived and only its body failed (over the cap, a time limit, the
+// connection ending), the error carries the head's status (NetError::head_received()), so a
+// caller can tell an answered request from one that got no answer at all. Redirects are
+// never followed: a 3xx is returned like any other status.
 boost::asio::awaitable<Result<HttpResponse, NetError>> http_request(TlsClientConfig config, HttpRequest request,
                                                                     HttpOptions options = {});
 

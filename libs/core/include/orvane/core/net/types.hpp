@@ -50,7 +50,9 @@ struct NetError {
     // The cause in words: the system or library error text, the certificate check that failed,
     // the close reason for PeerClosed.
     std::string detail;
-    // The HTTP status of a refused upgrade; 0 where none applies.
+    // The HTTP status of a refused upgrade, or of an HTTP response whose head arrived before
+    // reading its body failed (stage Response: over the cap, timed out, connection ended);
+    // 0 where none applies.
     unsigned http_status = 0;
     // The body of a refused upgrade (services put a JSON error there). Unredacted: pass it
     // through redact_secrets before logging or showing it.
@@ -63,6 +65,9 @@ struct NetError {
     bool peer_closed() const noexcept { return kind == NetErrorKind::PeerClosed; }
     // The connection ended without a close frame.
     bool end_of_stream() const noexcept { return kind == NetErrorKind::EndOfStream; }
+    // An HTTP response head arrived and reading its body failed: the server has answered, so
+    // the request must not be sent again as if nothing had arrived.
+    bool head_received() const noexcept { return stage == NetStage::Response && http_status != 0; }
     // Our own close() ended the connection.
     bool closed_here() const noexcept { return kind == NetErrorKind::Closed; }
 
