@@ -282,6 +282,7 @@ struct FakeServer::Impl {
             }
 
             HttpHandler handler = find(http_routes, record.path());
+            if (!handler) handler = unmatched_handler();
             FakeResponse answer = handler ? handler(record) : FakeResponse::json(404, R"({"error":"no such path"})");
             if (answer.delay.count() > 0) {
                 asio::steady_timer timer(stream.get_executor(), answer.delay);
@@ -315,6 +316,11 @@ struct FakeServer::Impl {
         return it == routes.end() ? Handler{} : it->second;
     }
 
+    HttpHandler unmatched_handler() {
+        std::lock_guard lock(mutex);
+        return unmatched_http;
+    }
+
     void add_record(RecordedRequest record) {
         {
             std::lock_guard lock(mutex);
@@ -334,6 +340,7 @@ struct FakeServer::Impl {
     mutable std::condition_variable changed;
     std::map<std::string, HttpHandler> http_routes;
     std::map<std::string, WsHandler> ws_routes;
+    HttpHandler unmatched_http;
     std::vector<RecordedRequest> recorded;
     std::size_t accepted = 0;
 
@@ -362,6 +369,11 @@ std::string FakeServer::url(std::string_view scheme, std::string_view path, std:
 void FakeServer::on_http(std::string path, HttpHandler handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->http_routes[std::move(path)] = std::move(handler);
+}
+
+void FakeServer::on_unmatched_http(HttpHandler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->unmatched_http = std::move(handler);
 }
 
 void FakeServer::on_websocket(std::string path, WsHandler handler) {

@@ -143,6 +143,27 @@ TestCa TestCa::create(const std::filesystem::path& folder, std::string stem, std
     return TestCa(std::move(impl), folder, cert_file);
 }
 
+TestCa TestCa::open_or_create(const std::filesystem::path& folder, const std::string& cert_name,
+                             const std::string& key_name) {
+    const auto cert_file = folder / cert_name;
+    const auto key_file = folder / key_name;
+    if (std::filesystem::exists(cert_file) && std::filesystem::exists(key_file)) {
+        auto impl = std::make_unique<Impl>();
+        std::unique_ptr<FILE, FileClose> cert_in(std::fopen(cert_file.c_str(), "r"));
+        std::unique_ptr<FILE, FileClose> key_in(std::fopen(key_file.c_str(), "r"));
+        if (!cert_in || !key_in) panic(fmt::format("test PKI: cannot open the CA in {}", folder.string()));
+        impl->cert.reset(PEM_read_X509(cert_in.get(), nullptr, nullptr, nullptr));
+        impl->key.reset(PEM_read_PrivateKey(key_in.get(), nullptr, nullptr, nullptr));
+        if (!impl->cert || !impl->key) openssl_panic("reading the CA");
+        return TestCa(std::move(impl), folder, cert_file);
+    }
+    TestCa ca = create(folder, "orvane-test");
+    std::filesystem::rename(ca.cert_file_, cert_file);
+    ca.cert_file_ = cert_file;
+    write_pem(key_file, nullptr, ca.impl_->key.get());
+    return ca;
+}
+
 CertFiles TestCa::issue(const std::string& stem, const CertRequest& request) const {
     KeyPtr key = make_key();
     CertPtr cert = make_cert(key.get(), request.common_name, request.expired);

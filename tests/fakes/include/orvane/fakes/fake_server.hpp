@@ -119,6 +119,8 @@ public:
     std::string url(std::string_view scheme, std::string_view path, std::string_view host = "127.0.0.1") const;
 
     void on_http(std::string path, HttpHandler handler);
+    // Answers HTTP requests whose path has no route (instead of the default 404 with a JSON body).
+    void on_unmatched_http(HttpHandler handler);
     void on_websocket(std::string path, WsHandler handler);
     // Applies to connections accepted from now on.
     void set_behaviour(ConnectionBehaviour behaviour);

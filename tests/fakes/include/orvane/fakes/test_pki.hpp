@@ -45,6 +45,11 @@ public:
     static TestCa create(const std::filesystem::path& folder, std::string stem = "test",
                          std::string common_name = "Orvane Test CA");
 
+    // The CA kept in `folder` as `cert_name` and `key_name` (PEM), or a new one written there, so
+    // that runs of a fake program share one CA that clients can keep trusting.
+    static TestCa open_or_create(const std::filesystem::path& folder, const std::string& cert_name = "ca.pem",
+                                 const std::string& key_name = "ca-key.pem");
+
     TestCa(TestCa&&) noexcept;
     TestCa& operator=(TestCa&&) noexcept;
     ~TestCa();

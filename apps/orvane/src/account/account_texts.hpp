@@ -1,0 +1,35 @@
+// The texts the account client hands to the user. Each is a whole message, shown unchanged (the UI
+// maps it to English through its runtime texts).
+#pragma once
+
+#include <string_view>
+
+namespace orvane::account_text {
+
+inline constexpr std::string_view kStateUnavailable = "账户状态不可用";
+inline constexpr std::string_view kSignInFirst = "请先登录 Orvane";
+inline constexpr std::string_view kSignInSwitched = "账号已切换，绑定已停止";
+inline constexpr std::string_view kServerUrlInvalid = "ORVANE_SERVER_URL 无效";
+inline constexpr std::string_view kOfficialServiceOnly = "正式客户端仅信任官方 Orvane 服务；自定义地址仅限开发构建";
+inline constexpr std::string_view kHttpsRequired = "Orvane 服务必须使用 HTTPS；本机 loopback 例外仅限开发构建";
+inline constexpr std::string_view kServiceUrlInvalid = "服务地址无效";
+inline constexpr std::string_view kServicePageUrlInvalid = "服务网页地址无效";
+inline constexpr std::string_view kServerUnreachable = "Orvane 服务端不可达";
+inline constexpr std::string_view kInvalidServiceData = "服务返回的数据无效";
+// Followed by the status code, a space and its reason phrase.
+inline constexpr std::string_view kRequestFailedPrefix = "服务请求失败：";
+inline constexpr std::string_view kPhoneBelongsToAnotherAccount =
+    "此手机号码已属于另外一个账号。请使用未注册的手机号码绑定。";
+inline constexpr std::string_view kRequestNotRepeatable = "登录请求无法重试";
+inline constexpr std::string_view kStoreDamaged = "账户令牌存储损坏";
+inline constexpr std::string_view kStoreClearFailed = "无法清除安全存储中的登录状态，请重试退出登录";
+inline constexpr std::string_view kLoginFailed = "登录失败";
+inline constexpr std::string_view kServiceVersionInvalid = "服务版本信息无效";
+inline constexpr std::string_view kClientVersionInvalid = "客户端版本信息无效";
+inline constexpr std::string_view kClientIncompatible = "客户端版本与 Orvane 服务不兼容，请更新客户端";
+inline constexpr std::string_view kSignInChangedDuringRequest = "登录状态已改变";
+inline constexpr std::string_view kBindingResultDiscarded = "账号已切换，绑定结果未生效";
+inline constexpr std::string_view kRevocationUnconfirmed = "服务端撤销尚未确认，请联网后重试退出登录";
+inline constexpr std::string_view kGoogleBindingNotVisible = "Google 绑定尚未生效，请刷新账户后确认";
+
+}  // namespace orvane::account_text

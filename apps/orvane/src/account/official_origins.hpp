@@ -1,0 +1,12 @@
+// The Orvane service's official addresses, fixed at build time.
+#pragma once
+
+#include <string_view>
+
+namespace orvane {
+
+// The account service: an https origin of the service's own domain, without port or path. The
+// login store is named "auth.dpapi" exactly when the account client talks to this origin.
+inline constexpr std::string_view kOfficialAccountOrigin = "https://account.orvane.example";
+
+}  // namespace orvane

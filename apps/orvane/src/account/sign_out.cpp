@@ -1,0 +1,52 @@
+// Sign-out: revoke on the service first, forget locally only once it is confirmed.
+#include "account/account_client.hpp"
+#include "account/account_texts.hpp"
+
+namespace orvane {
+
+namespace {
+
+AccountError text(std::string_view message) { return AccountError(message); }
+
+}  // namespace
+
+boost::asio::awaitable<AccountStatus> AccountClient::sign_out() const {
+    auto held = co_await token_lock().lock();
+    if (!held) co_return fail(text(account_text::kStateUnavailable));
+
+    if (auto loaded = ensure_login_loaded(); !loaded) co_return fail(std::move(loaded.error()));
+    std::optional<std::string> refresh_token;
+    {
+        auto guard = lock_account_state(*state());
+        if (!guard) co_return fail(std::move(guard.error()));
+        refresh_token = (*guard)->refresh_token;
+    }
+
+    if (refresh_token) {
+        auto request = prepare_request(base_url(), "POST", "/v1/auth/logout", {{"Idempotency-Key", new_idempotency_key()}},
+                                       JsonTextMembers{{"refresh_token", *refresh_token}});
+        bool revoked = false;
+        if (request) {
+            auto answer = co_await send_with_retry(transport(), *request);
+            revoked = answer && (answer->success() || answer->status == 401);
+        }
+        if (!revoked) co_return fail(text(account_text::kRevocationUnconfirmed));
+    }
+
+    {
+        auto guard = lock_account_state(*state());
+        if (!guard) co_return fail(std::move(guard.error()));
+        (*guard)->access_token.reset();
+        (*guard)->access_expires_at.reset();
+        (*guard)->store_clear_pending = true;
+    }
+    if (auto cleared = clear_stored_login(); !cleared) co_return fail(std::move(cleared.error()));
+    {
+        auto guard = lock_account_state(*state());
+        if (!guard) co_return fail(std::move(guard.error()));
+        **guard = AccountState::fresh((*guard)->generation + 1);
+    }
+    co_return AccountStatus{};
+}
+
+}  // namespace orvane

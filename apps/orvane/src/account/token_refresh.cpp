@@ -1,0 +1,101 @@
+// Handing out a usable access token, refreshing the pair once for all waiting callers.
+#include <algorithm>
+
+#include "account/account_client.hpp"
+#include "account/account_texts.hpp"
+
+namespace orvane {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// An access token counts as expired this long before the end of its announced lifetime.
+constexpr auto kExpiryMargin = 30s;
+// Lifetimes beyond this are held as this: the instant must stay representable.
+constexpr std::uint64_t kLongestLifetimeSeconds = 100ull * 365 * 24 * 3600;
+
+AccountError text(std::string_view message) { return AccountError(message); }
+
+}  // namespace
+
+AccountStatus AccountClient::store_tokens(const TokenResponse& tokens) const {
+    {
+        auto guard = ORVANE_TRY(lock_account_state(*state()));
+        const std::uint64_t lifetime = std::min(tokens.expires_in_seconds, kLongestLifetimeSeconds);
+        const auto usable_for =
+            std::max(std::chrono::seconds(static_cast<std::int64_t>(lifetime)) - kExpiryMargin, std::chrono::seconds(0));
+        guard->access_token = tokens.access_token;
+        guard->access_expires_at = now() + usable_for;
+        guard->refresh_token = tokens.refresh_token;
+        guard->store_clear_pending = false;
+        guard->store_load_pending = false;
+        guard->persist_pending = true;
+        guard->refresh_idempotency_key.reset();
+    }
+    return persist_login();
+}
+
+boost::asio::awaitable<AccountResult<std::string>> AccountClient::refresh_tokens() const {
+    if (auto token = usable_access_token()) co_return std::move(*token);
+
+    auto held = co_await token_lock().lock();
+    if (!held) co_return fail(text(account_text::kStateUnavailable));
+
+    if (auto loaded = ensure_login_loaded(); !loaded) co_return fail(std::move(loaded.error()));
+    {
+        auto guard = lock_account_state(*state());
+        if (!guard) co_return fail(std::move(guard.error()));
+        if ((*guard)->store_clear_pending) co_return fail(text(account_text::kStoreClearFailed));
+    }
+    if (auto persisted = persist_login(); !persisted) co_return fail(std::move(persisted.error()));
+    // Another caller refreshed while this one waited, or the persist just made the pair usable.
+    if (auto token = usable_access_token()) co_return std::move(*token);
+
+    std::optional<std::string> refresh_token;
+    {
+        auto guard = lock_account_state(*state());
+        if (!guard) co_return fail(std::move(guard.error()));
+        refresh_token = (*guard)->refresh_token;
+    }
+    auto token = require_token(std::move(refresh_token));
+    if (!token) co_return fail(std::move(token.error()));
+    if (auto checked = check_login_store(*token); !checked) co_return fail(std::move(checked.error()));
+
+    std::string key;
+    {
+        auto guard = lock_account_state(*state());
+        if (!guard) co_return fail(std::move(guard.error()));
+        if (!(*guard)->refresh_idempotency_key) (*guard)->refresh_idempotency_key = new_idempotency_key();
+        key = *(*guard)->refresh_idempotency_key;
+    }
+
+    auto request = prepare_request(base_url(), "POST", "/v1/auth/refresh", {{"Idempotency-Key", key}},
+                                   JsonTextMembers{{"refresh_token", *token}});
+    if (!request) co_return fail(std::move(request.error()));
+    auto answer = co_await send_with_retry(transport(), *request);
+    if (!answer) co_return fail(std::move(answer.error()));
+    auto tokens = read_json_response(*answer, read_token_response_json);
+    if (!tokens) co_return fail(std::move(tokens.error()));
+    if (auto stored = store_tokens(*tokens); !stored) co_return fail(std::move(stored.error()));
+
+    auto guard = lock_account_state(*state());
+    if (!guard) co_return fail(std::move(guard.error()));
+    // Handed out even when its lifetime was 30 s or less: this caller asked for it now.
+    if (!(*guard)->access_token) co_return fail(text(account_text::kLoginFailed));
+    co_return *(*guard)->access_token;
+}
+
+boost::asio::awaitable<AccountStatus> AccountClient::adopt_sign_in_tokens(TokenResponse tokens) const {
+    auto held = co_await token_lock().lock();
+    if (!held) co_return fail(text(account_text::kStateUnavailable));
+    {
+        auto guard = lock_account_state(*state());
+        if (!guard) co_return fail(std::move(guard.error()));
+        ++(*guard)->generation;
+        (*guard)->profile.reset();
+    }
+    co_return store_tokens(tokens);
+}
+
+}  // namespace orvane

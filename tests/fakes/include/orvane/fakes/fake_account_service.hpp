@@ -1,0 +1,89 @@
+// A fake of the Orvane account service on 127.0.0.1 over TLS: answers are queued per
+// "METHOD /path" (query ignored); the last answer of a queue repeats. Every request is recorded.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvane/core/net/types.hpp"
+#include "orvane/core/result.hpp"
+#include "orvane/fakes/fake_server.hpp"
+#include "orvane/fakes/test_pki.hpp"
+
+namespace orvane::fakes {
+
+// One queued answer. "{{origin}}" in its body or header values becomes "https://" followed by
+// the request's Host header.
+struct FakeAnswer {
+    unsigned status = 200;
+    net::HeaderList headers;
+    std::string body;
+    // Wait this long before answering (or dropping): a stall.
+    std::chrono::milliseconds delay{0};
+    // Close the connection instead of answering.
+    bool drop = false;
+
+    // `body` sent as application/json.
+    static FakeAnswer json(unsigned status, std::string body);
+    // `body` sent as text/html.
+    static FakeAnswer html(unsigned status, std::string body);
+    static FakeAnswer dropped();
+};
+
+// Route ("METHOD /path") to its answers, in order.
+using FakeRoutes = std::map<std::string, std::vector<FakeAnswer>>;
+
+// The routes file of the fake program: {"POST /v1/auth/refresh": [{"status":200,"json":{...}},
+// ...], ...}; an answer has `status`, and `json` (sent compact) or `body` (raw text), optional
+// `headers` (object of strings), `delay_ms` and `drop`.
+Result<FakeRoutes, std::string> parse_fake_routes(std::string_view json_text);
+
+// One log line of a request: {"method":..,"target":..,"headers":{lower-case name: value},"body":..}.
+std::string fake_request_log_line(const RecordedRequest& request);
+
+struct FakeAccountServiceOptions {
+    // Where the CA (ca.pem, ca-key.pem, reused when present) and the server certificate go; a
+    // fresh temporary folder when empty.
+    std::filesystem::path folder;
+    // Host names the certificate covers besides 127.0.0.1 and localhost.
+    std::vector<std::string> extra_hosts;
+};
+
+class FakeAccountService {
+public:
+    explicit FakeAccountService(FakeAccountServiceOptions options = {});
+    ~FakeAccountService();
+    FakeAccountService(const FakeAccountService&) = delete;
+    FakeAccountService& operator=(const FakeAccountService&) = delete;
+
+    std::uint16_t port() const noexcept;
+    // "https://127.0.0.1:PORT".
+    std::string origin() const;
+    // The CA certificate a client trusts.
+    const std::filesystem::path& ca_file() const noexcept;
+
+    // Replaces the answers of one route ("POST /v1/auth/refresh").
+    void set_answers(const std::string& route, std::vector<FakeAnswer> answers);
+    void set_routes(const FakeRoutes& routes);
+    // Called on the server thread for every request, after it is recorded.
+    void on_request(std::function<void(const RecordedRequest&)> observer);
+
+    std::vector<RecordedRequest> requests() const;
+    // The requests of one route, in arrival order.
+    std::vector<RecordedRequest> requests(std::string_view route) const;
+    bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvane::fakes

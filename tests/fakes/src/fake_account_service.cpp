@@ -1,0 +1,181 @@
+#include "orvane/fakes/fake_account_service.hpp"
+
+#include <deque>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace orvane::fakes {
+namespace {
+
+std::string route_key(std::string_view method, std::string_view path) { return fmt::format("{} {}", method, path); }
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+}  // namespace
+
+FakeAnswer FakeAnswer::json(unsigned status, std::string body) {
+    return FakeAnswer{status, {{"Content-Type", "application/json"}}, std::move(body), {}, false};
+}
+
+FakeAnswer FakeAnswer::html(unsigned status, std::string body) {
+    return FakeAnswer{status, {{"Content-Type", "text/html; charset=utf-8"}}, std::move(body), {}, false};
+}
+
+FakeAnswer FakeAnswer::dropped() {
+    FakeAnswer answer;
+    answer.drop = true;
+    return answer;
+}
+
+Result<FakeRoutes, std::string> parse_fake_routes(std::string_view json_text) {
+    const auto document = nlohmann::json::parse(json_text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return fail(std::string("routes: expected a JSON object"));
+    FakeRoutes routes;
+    for (const auto& [route, answers] : document.items()) {
+        if (route.find(' ') == std::string::npos) return fail(fmt::format("routes: \"{}\" is not \"METHOD /path\"", route));
+        if (!answers.is_array() || answers.empty()) return fail(fmt::format("routes: \"{}\" needs an array of answers", route));
+        std::vector<FakeAnswer> queue;
+        for (const auto& item : answers) {
+            if (!item.is_object() || !item.contains("status") || !item["status"].is_number_unsigned()) {
+                return fail(fmt::format("routes: an answer of \"{}\" needs a status", route));
+            }
+            FakeAnswer answer;
+            answer.status = item["status"].get<unsigned>();
+            if (item.contains("json")) {
+                answer.headers.emplace_back("Content-Type", "application/json");
+                answer.body = item["json"].dump();
+            } else if (item.contains("body") && item["body"].is_string()) {
+                answer.body = item["body"].get<std::string>();
+            }
+            if (item.contains("headers") && item["headers"].is_object()) {
+                for (const auto& [name, value] : item["headers"].items()) {
+                    if (!value.is_string()) return fail(fmt::format("routes: header {} must be a string", name));
+                    answer.headers.emplace_back(name, value.get<std::string>());
+                }
+            }
+            if (item.contains("delay_ms") && item["delay_ms"].is_number_unsigned()) {
+                answer.delay = std::chrono::milliseconds(item["delay_ms"].get<std::uint64_t>());
+            }
+            answer.drop = item.value("drop", false);
+            queue.push_back(std::move(answer));
+        }
+        routes[route] = std::move(queue);
+    }
+    return routes;
+}
+
+std::string fake_request_log_line(const RecordedRequest& request) {
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [name, value] : request.headers) headers[lower(name)] = value;
+    const nlohmann::json line = {
+        {"method", request.method}, {"target", request.target}, {"headers", headers}, {"body", request.body}};
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+struct FakeAccountService::Impl {
+    explicit Impl(FakeAccountServiceOptions options)
+        : temp(options.folder.empty() ? std::make_optional<TempDir>() : std::nullopt),
+          folder(options.folder.empty() ? temp->path() : options.folder),
+          ca(TestCa::open_or_create(folder)),
+          server(FakeServerOptions{.tls = issue(options.extra_hosts), .behaviour = ConnectionBehaviour::Serve}) {
+        server.on_unmatched_http([this](const RecordedRequest& request) { return answer(request); });
+    }
+
+    CertFiles issue(const std::vector<std::string>& extra_hosts) const {
+        CertRequest request;
+        request.dns_names = {"localhost"};
+        for (const auto& host : extra_hosts) request.dns_names.push_back(host);
+        request.ip_addresses = {"127.0.0.1"};
+        return ca.issue("account-server", request);
+    }
+
+    FakeResponse answer(const RecordedRequest& request) {
+        std::optional<FakeAnswer> next;
+        std::function<void(const RecordedRequest&)> notify;
+        {
+            std::lock_guard lock(mutex);
+            auto it = queues.find(route_key(request.method, request.path()));
+            if (it != queues.end() && !it->second.empty()) {
+                next = it->second.front();
+                if (it->second.size() > 1) it->second.pop_front();
+            }
+            notify = observer;
+        }
+        if (notify) notify(request);
+        if (!next) return FakeResponse{404, {}, {}, {}, false};
+        const std::string origin = fmt::format("https://{}", request.header("host").value_or(""));
+        FakeResponse response;
+        response.status = next->status;
+        for (const auto& [name, value] : next->headers) {
+            response.headers.emplace_back(name, replace_all(value, "{{origin}}", origin));
+        }
+        response.body = replace_all(next->body, "{{origin}}", origin);
+        response.delay = next->delay;
+        response.drop = next->drop;
+        return response;
+    }
+
+    std::optional<TempDir> temp;
+    std::filesystem::path folder;
+    TestCa ca;
+    mutable std::mutex mutex;
+    std::map<std::string, std::deque<FakeAnswer>> queues;
+    std::function<void(const RecordedRequest&)> observer;
+    // Last: stopped first, so no handler runs on a half-destroyed fake.
+    FakeServer server;
+};
+
+FakeAccountService::FakeAccountService(FakeAccountServiceOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+FakeAccountService::~FakeAccountService() = default;
+
+std::uint16_t FakeAccountService::port() const noexcept { return impl_->server.port(); }
+
+std::string FakeAccountService::origin() const { return fmt::format("https://127.0.0.1:{}", port()); }
+
+const std::filesystem::path& FakeAccountService::ca_file() const noexcept { return impl_->ca.cert_file(); }
+
+void FakeAccountService::set_answers(const std::string& route, std::vector<FakeAnswer> answers) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->queues[route] = std::deque<FakeAnswer>(answers.begin(), answers.end());
+}
+
+void FakeAccountService::set_routes(const FakeRoutes& routes) {
+    for (const auto& [route, answers] : routes) set_answers(route, answers);
+}
+
+void FakeAccountService::on_request(std::function<void(const RecordedRequest&)> observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = std::move(observer);
+}
+
+std::vector<RecordedRequest> FakeAccountService::requests() const { return impl_->server.requests(); }
+
+std::vector<RecordedRequest> FakeAccountService::requests(std::string_view route) const {
+    std::vector<RecordedRequest> matching;
+    for (auto& request : impl_->server.requests()) {
+        if (route_key(request.method, request.path()) == route) matching.push_back(std::move(request));
+    }
+    return matching;
+}
+
+bool FakeAccountService::wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const {
+    return impl_->server.wait_for_requests(count, limit);
+}
+
+}  // namespace orvane::fakes
