@@ -116,6 +116,8 @@ TEST_F(AccountPipeline, AnswersBecomeRecordsOrFixedTexts) {
          "服务请求失败：502 Bad Gateway"},
         {"redirect not followed", "/v1/auth/refresh", redirect, "服务请求失败：302 Found"},
         {"unregistered status", "/v1/auth/refresh", FakeAnswer::json(599, "{}"), "服务请求失败：599 <unknown status code>"},
+        {"secret in the message", "/v1/auth/refresh",
+         FakeAnswer::json(401, R"({"code":"E_KEY","message":"bad key=sk-123 given"})"), "E_KEY: bad key=<redacted> given"},
         {"error without message", "/v1/auth/refresh", FakeAnswer::json(400, R"({"code":"E"})"),
          "服务请求失败：400 Bad Request"},
         {"conflict on phone binding", "/v1/auth/bind/sms/verify",

@@ -14,11 +14,6 @@ using namespace std::chrono_literals;
 using fakes::FakeAnswer;
 using fakes::run_blocking;
 
-std::string read_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(ServiceCompatibility, FollowsTheServiceVersionOrdering) {
     struct Case {
         std::uint32_t api_version;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,11 @@ public:
 private:
     platform::KeyFileSealer inner_;
 };
+
+inline std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 inline std::string token_json(std::string_view access, std::string_view refresh, std::uint64_t expires_in) {
     return fmt::format(R"({{"access_token":"{}","refresh_token":"{}","expires_in_seconds":{}}})", access, refresh,

@@ -27,20 +27,6 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-FakeAnswer FakeAnswer::json(unsigned status, std::string body) {
-    return FakeAnswer{status, {{"Content-Type", "application/json"}}, std::move(body), {}, false};
-}
-
-FakeAnswer FakeAnswer::html(unsigned status, std::string body) {
-    return FakeAnswer{status, {{"Content-Type", "text/html; charset=utf-8"}}, std::move(body), {}, false};
-}
-
-FakeAnswer FakeAnswer::dropped() {
-    FakeAnswer answer;
-    answer.drop = true;
-    return answer;
-}
-
 Result<FakeRoutes, std::string> parse_fake_routes(std::string_view json_text) {
     const auto document = nlohmann::json::parse(json_text, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return fail(std::string("routes: expected a JSON object"));
@@ -79,11 +65,15 @@ Result<FakeRoutes, std::string> parse_fake_routes(std::string_view json_text) {
 }
 
 std::string fake_request_log_line(const RecordedRequest& request) {
-    nlohmann::json headers = nlohmann::json::object();
+    // In the order a reader expects them, not sorted.
+    nlohmann::ordered_json headers = nlohmann::ordered_json::object();
     for (const auto& [name, value] : request.headers) headers[lower(name)] = value;
-    const nlohmann::json line = {
-        {"method", request.method}, {"target", request.target}, {"headers", headers}, {"body", request.body}};
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::ordered_json line = nlohmann::ordered_json::object();
+    line["method"] = request.method;
+    line["target"] = request.target;
+    line["headers"] = std::move(headers);
+    line["body"] = request.body;
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 struct FakeAccountService::Impl {
@@ -118,14 +108,9 @@ struct FakeAccountService::Impl {
         if (notify) notify(request);
         if (!next) return FakeResponse{404, {}, {}, {}, false};
         const std::string origin = fmt::format("https://{}", request.header("host").value_or(""));
-        FakeResponse response;
-        response.status = next->status;
-        for (const auto& [name, value] : next->headers) {
-            response.headers.emplace_back(name, replace_all(value, "{{origin}}", origin));
-        }
-        response.body = replace_all(next->body, "{{origin}}", origin);
-        response.delay = next->delay;
-        response.drop = next->drop;
+        FakeResponse response = std::move(*next);
+        for (auto& header : response.headers) header.second = replace_all(header.second, "{{origin}}", origin);
+        response.body = replace_all(response.body, "{{origin}}", origin);
         return response;
     }
 

@@ -179,6 +179,20 @@ FakeResponse FakeResponse::json(unsigned status, std::string body) {
     return out;
 }
 
+FakeResponse FakeResponse::html(unsigned status, std::string body) {
+    FakeResponse out;
+    out.status = status;
+    out.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+    out.body = std::move(body);
+    return out;
+}
+
+FakeResponse FakeResponse::dropped() {
+    FakeResponse out;
+    out.drop = true;
+    return out;
+}
+
 FakeResponse FakeResponse::text(unsigned status, std::string body) {
     FakeResponse out;
     out.status = status;

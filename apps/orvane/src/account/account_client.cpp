@@ -15,8 +15,6 @@ namespace {
 // How long a failure of the sealed store is replayed without touching the store.
 constexpr auto kStoreFailureMemo = 30s;
 
-AccountError text(std::string_view message) { return AccountError(message); }
-
 }  // namespace
 
 struct AccountClient::Shared {
@@ -107,7 +105,7 @@ AccountStatus AccountClient::persist_login() const {
     {
         auto guard = ORVANE_TRY(lock_account_state(*state()));
         if (!guard->persist_pending) return {};
-        if (!guard->refresh_token) return fail(text(account_text::kStateUnavailable));
+        if (!guard->refresh_token) return fail(account_text::owned(account_text::kStateUnavailable));
         token = *guard->refresh_token;
     }
     ORVANE_TRY(with_store_memo([&] { return save_login_store(login_store(), token); }));
@@ -121,7 +119,7 @@ AccountStatus AccountClient::check_login_store(std::string_view refresh_token) c
     return with_store_memo([&]() -> AccountStatus {
         const std::optional<std::string> stored = ORVANE_TRY(load_login_store(login_store()));
         // Another instance signed out or in meanwhile: spending this token would fork the sign-in.
-        if (stored != refresh_token) return fail(text(account_text::kStateUnavailable));
+        if (stored != refresh_token) return fail(account_text::owned(account_text::kStateUnavailable));
         return {};
     });
 }

@@ -9,6 +9,7 @@
 #include <openssl/rand.h>
 
 #include "account/service_url.hpp"
+#include "orvane/api/redact.hpp"
 #include "orvane/core/net/http_client.hpp"
 #include "orvane/core/panic.hpp"
 
@@ -113,7 +114,7 @@ AccountResult<PreparedRequest> prepare_request(std::string_view base_url, std::s
     request.method = std::move(method);
     request.url = ORVANE_TRY(join_service_url(base_url, path));
     const auto parsed = boost::urls::parse_absolute_uri(request.url);
-    if (!parsed) return fail(std::string(account_text::kServiceUrlInvalid));
+    if (!parsed) return fail(account_text::owned(account_text::kServiceUrlInvalid));
     request.path = std::string(parsed->encoded_path());
     if (body) {
         nlohmann::json object = nlohmann::json::object();
@@ -164,7 +165,7 @@ boost::asio::awaitable<Result<AccountResponse, net::NetError>> AccountTransport:
 
 boost::asio::awaitable<AccountResult<AccountResponse>> send_with_retry(const AccountTransport& transport,
                                                                        const PreparedRequest& request) {
-    if (request.unsendable) co_return fail(std::string(account_text::kRequestNotRepeatable));
+    if (request.unsendable) co_return fail(account_text::owned(account_text::kRequestNotRepeatable));
     const PreparedRequest copy = request;
     auto first = co_await transport.send_once(request);
     if (first) co_return std::move(*first);
@@ -172,7 +173,7 @@ boost::asio::awaitable<AccountResult<AccountResponse>> send_with_retry(const Acc
     // Idempotency-Key, so sending it again cannot do the work twice.
     auto second = co_await transport.send_once(copy);
     if (second) co_return std::move(*second);
-    co_return fail(std::string(account_text::kServerUnreachable));
+    co_return fail(account_text::owned(account_text::kServerUnreachable));
 }
 
 boost::asio::awaitable<SendOrCancel> send_unless_cancelled(const AccountTransport& transport,
@@ -199,10 +200,11 @@ std::string status_text(unsigned status) {
 std::string server_error_text(std::string_view path, const ServerError& error) {
     if (error.code == "IDENTITY_CONFLICT") {
         for (const std::string_view binding : kPhoneBindingPaths) {
-            if (path == binding) return std::string(account_text::kPhoneBelongsToAnotherAccount);
+            if (path == binding) return account_text::owned(account_text::kPhoneBelongsToAnotherAccount);
         }
     }
-    return fmt::format("{}: {}", error.code, error.message);
+    // The service's own words reach the user and the logs: whatever key or token they quote goes.
+    return redact_secrets(fmt::format("{}: {}", error.code, error.message));
 }
 
 std::string error_response_text(const AccountResponse& response) {

@@ -103,7 +103,8 @@ boost::asio::awaitable<SendOrCancel> send_unless_cancelled(const AccountTranspor
 std::string status_text(unsigned status);
 
 // The text for a ServerError answered to `path`: the fixed phone-conflict text for
-// IDENTITY_CONFLICT on the two phone-binding paths, else "CODE: MESSAGE".
+// IDENTITY_CONFLICT on the two phone-binding paths, else "CODE: MESSAGE" with any key or token
+// it quotes redacted.
 std::string server_error_text(std::string_view path, const ServerError& error);
 
 // The text of a non-success answer: server_error_text for a ServerError body, else

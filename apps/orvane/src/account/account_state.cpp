@@ -18,13 +18,13 @@ AccountState AccountState::initial() {
 
 AccountResult<AccountStateCell::Guard> lock_account_state(AccountStateCell& state) {
     auto guard = state.lock();
-    if (!guard) return fail(std::string(account_text::kStateUnavailable));
+    if (!guard) return fail(account_text::owned(account_text::kStateUnavailable));
     return std::move(*guard);
 }
 
 AccountResult<SignInSnapshot> sign_in_snapshot(AccountStateCell& state) {
     auto guard = ORVANE_TRY(lock_account_state(state));
-    if (!guard->profile) return fail(std::string(account_text::kSignInFirst));
+    if (!guard->profile) return fail(account_text::owned(account_text::kSignInFirst));
     return SignInSnapshot{guard->profile->user.id, guard->generation};
 }
 
@@ -32,7 +32,7 @@ AccountStatus ensure_same_sign_in(AccountStateCell& state, const SignInSnapshot&
     auto guard = ORVANE_TRY(lock_account_state(state));
     const bool same = guard->profile && guard->generation == snapshot.generation &&
                       guard->profile->user.id == snapshot.account_key;
-    if (!same) return fail(std::string(account_text::kSignInSwitched));
+    if (!same) return fail(account_text::owned(account_text::kSignInSwitched));
     return {};
 }
 
@@ -55,7 +55,7 @@ AccountStatus discard_access_token(AccountStateCell& state, std::string_view tok
 }
 
 AccountResult<std::string> require_token(std::optional<std::string> token) {
-    if (!token) return fail(std::string(account_text::kSignInFirst));
+    if (!token) return fail(account_text::owned(account_text::kSignInFirst));
     return std::move(*token);
 }
 

@@ -2,6 +2,7 @@
 // maps it to English through its runtime texts).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace orvane::account_text {
@@ -31,5 +32,8 @@ inline constexpr std::string_view kSignInChangedDuringRequest = "登录状态已
 inline constexpr std::string_view kBindingResultDiscarded = "账号已切换，绑定结果未生效";
 inline constexpr std::string_view kRevocationUnconfirmed = "服务端撤销尚未确认，请联网后重试退出登录";
 inline constexpr std::string_view kGoogleBindingNotVisible = "Google 绑定尚未生效，请刷新账户后确认";
+
+// An owned copy of one of the texts above, as an operation returns it.
+inline std::string owned(std::string_view text) { return std::string(text); }
 
 }  // namespace orvane::account_text

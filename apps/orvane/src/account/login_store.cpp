@@ -54,7 +54,7 @@ AccountResult<std::optional<std::string>> load_login_store(const LoginStoreLocat
     }
     auto plain = store.sealer->unseal(*sealed);
     if (!plain) return fail(plain.error().display());
-    if (!utf8::is_valid(*plain)) return fail(std::string(account_text::kStoreDamaged));
+    if (!utf8::is_valid(*plain)) return fail(account_text::owned(account_text::kStoreDamaged));
     return std::optional<std::string>(std::move(*plain));
 }
 
@@ -71,7 +71,7 @@ AccountStatus clear_login_store(const LoginStoreLocation& store) {
     std::error_code error;
     std::filesystem::remove(store.file, error);
     if (error && error != std::errc::no_such_file_or_directory) {
-        return fail(std::string(account_text::kStoreClearFailed));
+        return fail(account_text::owned(account_text::kStoreClearFailed));
     }
     return {};
 }

@@ -20,8 +20,6 @@ constexpr std::string_view kProfilePath = "/v1/me";
 constexpr auto kRecentProfileAge = 1s;
 constexpr auto kWatchInterval = 60s;
 
-AccountError text(std::string_view message) { return AccountError(message); }
-
 struct SemanticVersion {
     std::uint64_t major = 0, minor = 0, patch = 0;
     std::vector<std::string_view> pre_release;
@@ -121,17 +119,17 @@ int compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
 AccountStatus check_service_compatibility(std::uint32_t api_version, std::string_view minimum_client_version,
                                           std::string_view client_version) {
     const auto minimum = parse_semantic_version(minimum_client_version);
-    if (!minimum) return fail(text(account_text::kServiceVersionInvalid));
+    if (!minimum) return fail(account_text::owned(account_text::kServiceVersionInvalid));
     const auto client = parse_semantic_version(client_version);
-    if (!client) return fail(text(account_text::kClientVersionInvalid));
-    if (api_version != 1 || compare_versions(*client, *minimum) < 0) return fail(text(account_text::kClientIncompatible));
+    if (!client) return fail(account_text::owned(account_text::kClientVersionInvalid));
+    if (api_version != 1 || compare_versions(*client, *minimum) < 0) return fail(account_text::owned(account_text::kClientIncompatible));
     return {};
 }
 
 boost::asio::awaitable<AccountResult<Profile>> AccountClient::fetch_profile(std::optional<SignInSnapshot> binding,
                                                                             bool allow_recent) const {
     auto held = co_await profile_lock().lock();
-    if (!held) co_return fail(text(account_text::kStateUnavailable));
+    if (!held) co_return fail(account_text::owned(account_text::kStateUnavailable));
 
     std::uint64_t generation = 0;
     std::optional<std::string> account_key;
@@ -152,9 +150,9 @@ boost::asio::awaitable<AccountResult<Profile>> AccountClient::fetch_profile(std:
         auto request = prepare_request(base_url(), "GET", kProfilePath,
                                        {{"x-orvane-runtime-protocol", "1"}, {"authorization", "Bearer " + token}});
         if (!request) co_return fail(std::move(request.error()));
-        if (request->unsendable) co_return fail(text(account_text::kRequestNotRepeatable));
+        if (request->unsendable) co_return fail(account_text::owned(account_text::kRequestNotRepeatable));
         auto answer = co_await transport().send_once(*request);
-        if (!answer) co_return fail(text(account_text::kServerUnreachable));
+        if (!answer) co_return fail(account_text::owned(account_text::kServerUnreachable));
         co_return std::move(*answer);
     };
 
@@ -180,11 +178,11 @@ boost::asio::awaitable<AccountResult<Profile>> AccountClient::fetch_profile(std:
     auto guard = lock_account_state(*state());
     if (!guard) co_return fail(std::move(guard.error()));
     AccountState& s = **guard;
-    if (s.generation != generation) co_return fail(text(account_text::kSignInChangedDuringRequest));
+    if (s.generation != generation) co_return fail(account_text::owned(account_text::kSignInChangedDuringRequest));
     if (binding) {
         const bool same = binding->generation == s.generation && profile->user.id == binding->account_key &&
                           account_key && *account_key == binding->account_key;
-        if (!same) co_return fail(text(account_text::kBindingResultDiscarded));
+        if (!same) co_return fail(account_text::owned(account_text::kBindingResultDiscarded));
     }
     s.profile = *profile;
     s.profile_fetched_at = now();
@@ -197,7 +195,7 @@ boost::asio::awaitable<AccountResult<Profile>> AccountClient::reload_profile_aft
     if (!profile || !require_google) co_return profile;
     const auto& methods = profile->user.login_methods;
     if (std::find(methods.begin(), methods.end(), "google") == methods.end()) {
-        co_return fail(text(account_text::kGoogleBindingNotVisible));
+        co_return fail(account_text::owned(account_text::kGoogleBindingNotVisible));
     }
     co_return profile;
 }

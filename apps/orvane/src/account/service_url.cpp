@@ -61,7 +61,7 @@ AccountResult<std::string> select_server_url(std::optional<std::string_view> val
     const std::string_view text = value ? trim(*value) : std::string_view();
     if (text.empty()) return std::string(kOfficialAccountOrigin);
     const auto parsed = urls::parse_uri(text);
-    if (!parsed) return fail(std::string(account_text::kServerUrlInvalid));
+    if (!parsed) return fail(account_text::owned(account_text::kServerUrlInvalid));
     const urls::url_view url = *parsed;
     const auto origin = origin_of(url);
     const auto official = url_origin(kOfficialAccountOrigin);
@@ -72,10 +72,10 @@ AccountResult<std::string> select_server_url(std::optional<std::string_view> val
         if (rules.any_https_origin && scheme == "https") return std::string(text);
         if (rules.loopback_http && scheme == "http") {
             if (net::is_loopback_host(url.encoded_host_address())) return std::string(text);
-            return fail(std::string(account_text::kHttpsRequired));
+            return fail(account_text::owned(account_text::kHttpsRequired));
         }
     }
-    return fail(std::string(account_text::kOfficialServiceOnly));
+    return fail(account_text::owned(account_text::kOfficialServiceOnly));
 }
 
 std::optional<std::string> url_origin(std::string_view url) {
@@ -87,19 +87,19 @@ std::optional<std::string> url_origin(std::string_view url) {
 AccountResult<std::string> join_service_url(std::string_view base_url, std::string_view path) {
     const auto base = urls::parse_absolute_uri(base_url);
     const auto reference = urls::parse_relative_ref(path);
-    if (!base || !reference) return fail(std::string(account_text::kServiceUrlInvalid));
+    if (!base || !reference) return fail(account_text::owned(account_text::kServiceUrlInvalid));
     urls::url joined;
-    if (!urls::resolve(*base, *reference, joined)) return fail(std::string(account_text::kServiceUrlInvalid));
+    if (!urls::resolve(*base, *reference, joined)) return fail(account_text::owned(account_text::kServiceUrlInvalid));
     return std::string(joined.buffer());
 }
 
 AccountResult<std::string> service_page_url(std::string_view base_url, bool english_ui,
                                             std::optional<std::string_view> fragment) {
     const auto base = urls::parse_absolute_uri(base_url);
-    if (!base) return fail(std::string(account_text::kServicePageUrlInvalid));
+    if (!base) return fail(account_text::owned(account_text::kServicePageUrlInvalid));
     urls::url page;
     if (!urls::resolve(*base, urls::parse_relative_ref("/guides/api-keys").value(), page)) {
-        return fail(std::string(account_text::kServicePageUrlInvalid));
+        return fail(account_text::owned(account_text::kServicePageUrlInvalid));
     }
     page.params().append({"lang", english_ui ? "en" : "zh"});
     if (fragment) {

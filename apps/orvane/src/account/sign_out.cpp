@@ -4,15 +4,9 @@
 
 namespace orvane {
 
-namespace {
-
-AccountError text(std::string_view message) { return AccountError(message); }
-
-}  // namespace
-
 boost::asio::awaitable<AccountStatus> AccountClient::sign_out() const {
     auto held = co_await token_lock().lock();
-    if (!held) co_return fail(text(account_text::kStateUnavailable));
+    if (!held) co_return fail(account_text::owned(account_text::kStateUnavailable));
 
     if (auto loaded = ensure_login_loaded(); !loaded) co_return fail(std::move(loaded.error()));
     std::optional<std::string> refresh_token;
@@ -30,7 +24,7 @@ boost::asio::awaitable<AccountStatus> AccountClient::sign_out() const {
             auto answer = co_await send_with_retry(transport(), *request);
             revoked = answer && (answer->success() || answer->status == 401);
         }
-        if (!revoked) co_return fail(text(account_text::kRevocationUnconfirmed));
+        if (!revoked) co_return fail(account_text::owned(account_text::kRevocationUnconfirmed));
     }
 
     {

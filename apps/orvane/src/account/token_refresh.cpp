@@ -15,8 +15,6 @@ constexpr auto kExpiryMargin = 30s;
 // Lifetimes beyond this are held as this: the instant must stay representable.
 constexpr std::uint64_t kLongestLifetimeSeconds = 100ull * 365 * 24 * 3600;
 
-AccountError text(std::string_view message) { return AccountError(message); }
-
 }  // namespace
 
 AccountStatus AccountClient::store_tokens(const TokenResponse& tokens) const {
@@ -40,13 +38,13 @@ boost::asio::awaitable<AccountResult<std::string>> AccountClient::refresh_tokens
     if (auto token = usable_access_token()) co_return std::move(*token);
 
     auto held = co_await token_lock().lock();
-    if (!held) co_return fail(text(account_text::kStateUnavailable));
+    if (!held) co_return fail(account_text::owned(account_text::kStateUnavailable));
 
     if (auto loaded = ensure_login_loaded(); !loaded) co_return fail(std::move(loaded.error()));
     {
         auto guard = lock_account_state(*state());
         if (!guard) co_return fail(std::move(guard.error()));
-        if ((*guard)->store_clear_pending) co_return fail(text(account_text::kStoreClearFailed));
+        if ((*guard)->store_clear_pending) co_return fail(account_text::owned(account_text::kStoreClearFailed));
     }
     if (auto persisted = persist_login(); !persisted) co_return fail(std::move(persisted.error()));
     // Another caller refreshed while this one waited, or the persist just made the pair usable.
@@ -82,13 +80,13 @@ boost::asio::awaitable<AccountResult<std::string>> AccountClient::refresh_tokens
     auto guard = lock_account_state(*state());
     if (!guard) co_return fail(std::move(guard.error()));
     // Handed out even when its lifetime was 30 s or less: this caller asked for it now.
-    if (!(*guard)->access_token) co_return fail(text(account_text::kLoginFailed));
+    if (!(*guard)->access_token) co_return fail(account_text::owned(account_text::kLoginFailed));
     co_return *(*guard)->access_token;
 }
 
 boost::asio::awaitable<AccountStatus> AccountClient::adopt_sign_in_tokens(TokenResponse tokens) const {
     auto held = co_await token_lock().lock();
-    if (!held) co_return fail(text(account_text::kStateUnavailable));
+    if (!held) co_return fail(account_text::owned(account_text::kStateUnavailable));
     {
         auto guard = lock_account_state(*state());
         if (!guard) co_return fail(std::move(guard.error()));

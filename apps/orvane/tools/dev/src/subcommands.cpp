@@ -7,8 +7,10 @@
 namespace orvane::dev {
 
 // One line per subcommand: X(name, "usage", "summary"). The function is run_<name>_command.
-#define ORVANE_DEV_SUBCOMMANDS(X) \
-    X(scenario, "FILE", "runs a scenario of window commands on the headless window (FILE - reads standard input)")
+#define ORVANE_DEV_SUBCOMMANDS(X)                                                                                  \
+    X(scenario, "FILE", "runs a scenario of window commands on the headless window (FILE - reads standard input)") \
+    X(account, "origin|store-login TOKEN|token|profile|sign-out",                                                 \
+      "runs one account operation against ORVANE_SERVER_URL; prints \"ok ...\" or \"error TEXT\"")
 
 #define ORVANE_DEV_DECLARE(name, usage, summary) int run_##name##_command(std::span<const std::string> arguments);
 ORVANE_DEV_SUBCOMMANDS(ORVANE_DEV_DECLARE)

@@ -21,22 +21,8 @@
 namespace orvane::fakes {
 
 // One queued answer. "{{origin}}" in its body or header values becomes "https://" followed by
-// the request's Host header.
-struct FakeAnswer {
-    unsigned status = 200;
-    net::HeaderList headers;
-    std::string body;
-    // Wait this long before answering (or dropping): a stall.
-    std::chrono::milliseconds delay{0};
-    // Close the connection instead of answering.
-    bool drop = false;
-
-    // `body` sent as application/json.
-    static FakeAnswer json(unsigned status, std::string body);
-    // `body` sent as text/html.
-    static FakeAnswer html(unsigned status, std::string body);
-    static FakeAnswer dropped();
-};
+// the request's Host header; `delay` makes a stall, `drop` closes the connection unanswered.
+using FakeAnswer = FakeResponse;
 
 // Route ("METHOD /path") to its answers, in order.
 using FakeRoutes = std::map<std::string, std::vector<FakeAnswer>>;

@@ -47,6 +47,9 @@ struct FakeResponse {
 
     static FakeResponse json(unsigned status, std::string body);
     static FakeResponse text(unsigned status, std::string body);
+    static FakeResponse html(unsigned status, std::string body);
+    // Closes the connection without answering.
+    static FakeResponse dropped();
 };
 
 // Runs on the server thread; must not block for long (use FakeResponse::delay).

@@ -1,0 +1,179 @@
+// orvane-dev account against the orvane-fake-services account program: both as real processes
+// on 127.0.0.1, each command a fresh run of the program, as a shell would use them.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "orvane/fakes/test_pki.hpp"
+#include "orvane/platform/child_process.hpp"
+
+namespace orvane::dev {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ChildSpec;
+using platform::ChildStdio;
+
+struct CommandRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Everything the descriptor yields until it closes, or until `limit` passes without data.
+std::string read_until_closed(int fd, std::chrono::milliseconds limit) {
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(limit.count())) <= 0) return data;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) return data;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// One line from the descriptor (without its newline); empty when it closed or stayed silent.
+std::string read_line(int fd, std::chrono::milliseconds limit) {
+    std::string line;
+    char c = 0;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(limit.count())) <= 0) return line;
+        if (::read(fd, &c, 1) != 1 || c == '\n') return line;
+        line += c;
+    }
+}
+
+class AccountCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(routes_) << R"({
+            "POST /v1/auth/refresh": [{"status": 200, "json": {"access_token": "a1", "refresh_token": "r1", "expires_in_seconds": 3600}}],
+            "GET /v1/me": [{"status": 200, "json": {"api_version": 1, "minimum_client_version": "0.1.0", "reserve_window_ms": 60000,
+                "user": {"id": "u-7", "display_name": "Ada"}, "device_session_id": "ds",
+                "wallet": {"currency": "CNY", "balance_micro": 0, "reserved_micro": 0, "debt_micro": 0, "available_micro": 0},
+                "service_price": {"version": "p", "currency": "CNY", "micro_per_minute_per_stream": 1}}}],
+            "POST /v1/auth/logout": [{"status": 500, "json": {"code": "E_BUSY", "message": "later"}}, {"status": 401, "body": ""}]
+        })";
+        auto fake = platform::spawn_child(ChildSpec{
+            .program = ORVANE_FAKE_SERVICES_PROGRAM,
+            .arguments = {"account", "--routes", routes_.string(), "--log", log_.string(), "--dir", dir_.path().string()},
+            .stdin_stream = ChildStdio::null(),
+            .stdout_stream = ChildStdio::pipe(),
+            .stderr_stream = ChildStdio::inherit(),
+            .environment = std::nullopt,
+        });
+        ASSERT_TRUE(fake) << fake.error().display();
+        fake_ = std::move(*fake);
+        fake_stdout_ = fake_->take_stdout();
+        const std::string line = read_line(fake_stdout_.get(), 30s);
+        ASSERT_TRUE(line.starts_with("port=")) << line;
+        origin_ = "https://127.0.0.1:" + line.substr(5);
+    }
+
+    void TearDown() override {
+        if (!fake_) return;
+        ASSERT_TRUE(fake_->terminate());
+        const auto status = fake_->wait_for(30s);
+        ASSERT_TRUE(status && *status);
+        EXPECT_TRUE((*status)->success()) << (*status)->display();
+    }
+
+    CommandRun account(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "account");
+        const std::string root = dir_.path().string();
+        auto child = platform::spawn_child(ChildSpec{
+            .program = ORVANE_DEV_PROGRAM,
+            .arguments = std::move(arguments),
+            .stdin_stream = ChildStdio::null(),
+            .stdout_stream = ChildStdio::pipe(),
+            .stderr_stream = ChildStdio::pipe(),
+            .environment = std::vector<std::string>{
+                "ORVANE_SERVER_URL=" + origin_, "ORVANE_EXTRA_CA_FILE=" + root + "/ca.pem",
+                "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data", "HOME=" + root + "/home",
+                "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")},
+        });
+        if (!child) {
+            ADD_FAILURE() << child.error().display();
+            return {};
+        }
+        CommandRun run;
+        const auto out = (*child)->take_stdout();
+        const auto err = (*child)->take_stderr();
+        run.out = read_until_closed(out.get(), 60s);
+        run.err = read_until_closed(err.get(), 5s);
+        const auto status = (*child)->wait_for(60s);
+        if (status && *status) run.exit_code = (*status)->kind == platform::ExitStatus::Kind::exited ? (*status)->value : -1;
+        return run;
+    }
+
+    std::vector<std::string> logged_routes() {
+        std::ifstream in(log_);
+        std::vector<std::string> routes;
+        for (std::string line; std::getline(in, line);) {
+            const auto method = line.find(R"("method":")");
+            const auto target = line.find(R"("target":")");
+            if (method == std::string::npos || target == std::string::npos) continue;
+            const auto method_value = line.substr(method + 10, line.find('"', method + 10) - method - 10);
+            const auto target_value = line.substr(target + 10, line.find('"', target + 10) - target - 10);
+            routes.push_back(method_value + " " + target_value);
+        }
+        return routes;
+    }
+
+    fakes::TempDir dir_;
+    std::filesystem::path routes_ = dir_.path() / "routes.json";
+    std::filesystem::path log_ = dir_.path() / "requests.log";
+    std::unique_ptr<platform::ChildProcess> fake_;
+    platform::UniqueFd fake_stdout_;
+    std::string origin_;
+};
+
+TEST_F(AccountCommand, RunsTheAccountOperationsAgainstTheFakeProgram) {
+    const std::string store = fmt::format("{}/config/Orvane/auth-", dir_.path().string());
+
+    const CommandRun origin = account({"origin"});
+    EXPECT_EQ(origin.exit_code, 0);
+    ASSERT_TRUE(origin.out.starts_with("ok store=" + store)) << origin.out << origin.err;
+    EXPECT_TRUE(origin.out.ends_with(".dpapi\n")) << origin.out;
+    EXPECT_EQ(origin.out.size(), std::string("ok store=\n").size() + store.size() + 64 + 6);
+
+    const CommandRun signed_out = account({"token"});
+    EXPECT_EQ(signed_out.exit_code, 1);
+    EXPECT_EQ(signed_out.out, "error 请先登录 Orvane\n");
+
+    EXPECT_EQ(account({"store-login", "r0"}).out, "ok\n");
+    const CommandRun token = account({"token"});
+    EXPECT_EQ(token.exit_code, 0);
+    EXPECT_EQ(token.out, "ok\n") << token.err;
+    const CommandRun profile = account({"profile"});
+    EXPECT_EQ(profile.out, "ok user=u-7\n") << profile.err;
+
+    const CommandRun refused = account({"sign-out"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "error 服务端撤销尚未确认，请联网后重试退出登录\n");
+    const CommandRun confirmed = account({"sign-out"});
+    EXPECT_EQ(confirmed.out, "ok\n") << confirmed.err;
+    EXPECT_EQ(account({"token"}).out, "error 请先登录 Orvane\n");
+
+    EXPECT_EQ(logged_routes(), (std::vector<std::string>{"POST /v1/auth/refresh", "POST /v1/auth/refresh", "GET /v1/me",
+                                                         "POST /v1/auth/logout", "POST /v1/auth/logout"}));
+}
+
+TEST_F(AccountCommand, AnUnknownCommandIsOneErrorLine) {
+    const CommandRun run = account({"frobnicate"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.out.starts_with("error usage: orvane-dev account")) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace orvane::dev
