@@ -75,6 +75,8 @@ TEST_F(AccountProfile, TheProfileRequestCarriesTheProtocolHeaderAndTheBearerToke
 }
 
 TEST_F(AccountProfile, ARejectedTokenIsRefreshedOnceAndTheRequestSentOnceMore) {
+    // A signed-in client holding a token the service no longer takes.
+    ASSERT_TRUE(run_blocking(client().adopt_sign_in_tokens(TokenResponse{"a0", "r0", 3600})));
     service_.set_answers(kProfileRoute, {FakeAnswer::json(401, R"({"code":"UNAUTHORIZED","message":"expired"})"),
                                          FakeAnswer::json(200, profile_json("u-1"))});
     testing::internal::CaptureStderr();
@@ -82,11 +84,14 @@ TEST_F(AccountProfile, ARejectedTokenIsRefreshedOnceAndTheRequestSentOnceMore) {
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(profile) << profile.error();
     EXPECT_EQ(log, "ORVANE_AUTH access_rejected retry=refresh path=/v1/me\n");
-    EXPECT_EQ(service_.requests(kRefreshRoute).size(), 2u) << "the first token, then the one replacing it";
+    const auto refreshes = service_.requests(kRefreshRoute);
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(refreshes[0].body, R"({"refresh_token":"r0"})");
     const auto gets = service_.requests(kProfileRoute);
     ASSERT_EQ(gets.size(), 2u);
-    EXPECT_EQ(gets[0].header("authorization"), "Bearer a1");
-    EXPECT_EQ(gets[1].header("authorization"), "Bearer a2");
+    EXPECT_EQ(gets[0].header("authorization"), "Bearer a0");
+    EXPECT_EQ(gets[1].header("authorization"), "Bearer a1");
+    EXPECT_EQ(client().sign_in_snapshot(), (SignInSnapshot{"u-1", 1}));
 }
 
 TEST_F(AccountProfile, TwoRejectionsEndWithTheSecondAnswersText) {

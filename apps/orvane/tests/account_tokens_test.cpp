@@ -208,6 +208,18 @@ TEST_F(AccountTokens, ARefusedRefreshChangesNothingAndKeepsItsKey) {
     EXPECT_NE(service_.requests(kRefreshRoute).at(2).header("idempotency-key"), requests[0].header("idempotency-key"));
 }
 
+TEST_F(AccountTokens, AnUnreachableServiceKeepsTheKeyForTheNextCall) {
+    seal_login("r0");
+    service_.set_answers(kRefreshRoute, {FakeAnswer::dropped(), FakeAnswer::dropped(),
+                                         FakeAnswer::json(200, token_json("a1", "r1", 3600))});
+    EXPECT_EQ(refresh().error(), "Orvane 服务端不可达");
+    EXPECT_EQ(sealed_login(), "r0");
+    EXPECT_EQ(refresh(), "a1");
+    const auto requests = service_.requests(kRefreshRoute);
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& request : requests) EXPECT_EQ(request.header("idempotency-key"), requests[0].header("idempotency-key"));
+}
+
 TEST_F(AccountTokens, NoStoredLoginMeansSignInFirst) {
     EXPECT_EQ(refresh().error(), "请先登录 Orvane");
     EXPECT_TRUE(service_.requests().empty());
