@@ -4,10 +4,12 @@
 #include "devices/device_startup.hpp"
 #include "orvane/capture/capture_sender.hpp"
 #include "orvane/core/log.hpp"
-#include "settings/settings_store.hpp"
+#include "orvane/platform/environment.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
+#include "orvane/ui/ui_loop.hpp"
 #include "settings/settings_store.hpp"
+#include "startup/test_control.hpp"
 
 int main(int argc, char** argv) {
     using namespace orvane::ui;
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
         orvane::log_linef(orvane::LogStream::Err, "ORVANE_WINDOW", "create_failed error={}", created.error().display());
         return 1;
     }
-    MainWindow& window = **created;
+    const std::shared_ptr<MainWindow> window_handle = *created;
+    MainWindow& window = *window_handle;
+    const std::shared_ptr<UiLoop> ui_loop = make_qt_ui_loop();
     install_runtime_text_handler(window);
     // This build uses the Windows wording, font choice and the program's own scroll bars.
     window.set_windows_platform(true);
@@ -42,7 +46,12 @@ int main(int argc, char** argv) {
 
     auto microphone = orvane::devices::start_microphone_follower(std::nullopt, orvane::CaptureSender::create(128));
 
-    if (auto ran = window.run(); !ran) {
+    // Development build: commands from ORVANE_TEST_CONTROL, run on the UI thread.
+    auto test_control = orvane::startup::start_test_control(orvane::platform::ProcessEnvironment(), window_handle, ui_loop);
+
+    auto ran = window.run();
+    test_control.reset();
+    if (!ran) {
         orvane::log_linef(orvane::LogStream::Err, "ORVANE_WINDOW", "run_failed error={}", ran.error().display());
         return 1;
     }

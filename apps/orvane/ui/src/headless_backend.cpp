@@ -145,6 +145,10 @@ public:
         return {};
     }
 
+    void close() override {
+        if (QCoreApplication::instance() != nullptr) QCoreApplication::quit();
+    }
+
     QObject* ui_root() const override { return nullptr; }
 
 private:

@@ -247,6 +247,8 @@ Status<UiError> MainWindow::select_ui_translation(bool english) {
 
 Status<UiError> MainWindow::run() { return backend_->run(); }
 
+void MainWindow::close() { backend_->close(); }
+
 // ---- WindowAccess ----
 
 QVariant WindowAccess::read(const MainWindow& window, Prop prop) { return window.read(prop); }

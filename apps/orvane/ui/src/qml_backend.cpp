@@ -142,6 +142,11 @@ public:
         return {};
     }
 
+    void close() override {
+        // The last window closing ends the application's event loop.
+        if (auto* window = qobject_cast<QWindow*>(root_)) window->close();
+    }
+
     QObject* ui_root() const override { return root_; }
 
 private:

@@ -63,6 +63,7 @@ public:
     virtual std::string localize(std::string_view text) const = 0;
 
     virtual Status<UiError> run() = 0;
+    virtual void close() = 0;
 
     // The QML root object, or null for the headless store.
     virtual QObject* ui_root() const = 0;

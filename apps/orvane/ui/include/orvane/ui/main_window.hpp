@@ -191,6 +191,9 @@ public:
     // Shows the window, runs the event loop until the window closes, hides it. Headless: the
     // event loop runs until something quits it.
     Status<UiError> run();
+    // Closes the window as the user would, so run() returns and the normal shutdown follows.
+    // Headless: quits the event loop that run() runs, if any. UI thread only.
+    void close();
 
 private:
     friend class WindowAccess;

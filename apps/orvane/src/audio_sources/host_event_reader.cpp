@@ -1,0 +1,123 @@
+#include "audio_sources/host_event_reader.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+
+#include <unistd.h>
+
+#include "orvane/core/log.hpp"
+
+namespace orvane::audio_sources {
+namespace {
+
+// A longer line is cut here; the host's event lines are far shorter.
+constexpr std::size_t kMaxLine = 64 * 1024;
+
+bool is_current(const OwnerCounter& counter, std::uint64_t selection) {
+    return !counter || counter->load(std::memory_order_acquire) == selection;
+}
+
+}  // namespace
+
+SharedSampleRate::SharedSampleRate()
+    : value_(std::make_shared<std::atomic<std::uint32_t>>(kInitial)), reported_(std::make_shared<std::atomic<bool>>(false)) {}
+
+bool SharedSampleRate::announce(std::string_view digits) const {
+    std::uint64_t rate = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), rate);
+    const bool whole = !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
+    if (whole && rate >= kMin && rate <= kMax) {
+        value_->store(static_cast<std::uint32_t>(rate), std::memory_order_release);
+        return true;
+    }
+    if (!digits.empty() && !reported_->exchange(true)) {
+        log_linef(LogStream::Err, "ORVANE_TAP", "ignored sampleRate={}", digits);
+    }
+    return false;
+}
+
+std::string_view announced_sample_rate(std::string_view line) {
+    constexpr std::string_view key = "\"sampleRate\":";
+    const auto at = line.find(key);
+    if (at == std::string_view::npos) return {};
+    const std::string_view rest = line.substr(at + key.size());
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    return rest.substr(0, digits);
+}
+
+bool stop_listen_if_current(const SessionCommands& commands, const OwnerCounter& selection_counter,
+                            std::uint64_t selection) {
+    if (!is_current(selection_counter, selection)) return false;
+    const std::uint64_t seen = commands.current_sequence(Direction::Listen);
+    if (!is_current(selection_counter, selection)) return false;
+    const SendIfCurrentResult sent = commands.send_if_current(SessionCommand::stop(Direction::Listen), seen);
+    return sent.code != SendIfCurrentCode::Stale;
+}
+
+void run_host_event_reader(HostEventReader context) {
+    const auto current = [&] { return is_current(context.selection_counter, context.selection); };
+    // A notice runs on the UI thread only while this capture is still the current one.
+    const auto post_notice = [&](const std::function<void()>& show) {
+        if (!context.post_to_ui || !show) return;
+        context.post_to_ui([counter = context.selection_counter, selection = context.selection, show] {
+            if (is_current(counter, selection)) show();
+        });
+    };
+    bool stopped_for_permission = false;
+    std::string pending;
+    char buffer[8192];
+    bool open = true;
+    while (open) {
+        const ssize_t got = ::read(context.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            open = false;  // a read error ends the reader like the end of the stream
+        } else {
+            pending.append(buffer, static_cast<std::size_t>(got));
+        }
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t end = pending.find('\n', start);
+            if (end == std::string::npos) {
+                // The unfinished last line at the end of the stream, or an overlong one.
+                if ((!open && start < pending.size()) || pending.size() - start > kMaxLine) {
+                    end = pending.size();
+                } else {
+                    break;
+                }
+            }
+            std::string_view line = std::string_view(pending).substr(start, end - start);
+            start = std::min(end + 1, pending.size());
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (!current()) {
+                ::close(context.fd);
+                return;
+            }
+            if (line.find("silent_no_permission") != std::string_view::npos) {
+                if (context.capture_failed) context.capture_failed->store(true, std::memory_order_release);
+                if (!stopped_for_permission) {
+                    stopped_for_permission = true;
+                    if (context.commands) {
+                        (void)stop_listen_if_current(*context.commands, context.selection_counter, context.selection);
+                    }
+                }
+                post_notice(context.show_no_permission);
+            } else if (line.find("\"event\":\"error\"") != std::string_view::npos) {
+                if (context.capture_failed) context.capture_failed->store(true, std::memory_order_release);
+                if (context.commands) {
+                    (void)stop_listen_if_current(*context.commands, context.selection_counter, context.selection);
+                }
+                post_notice(context.show_capture_failed);
+            }
+            if (const std::string_view digits = announced_sample_rate(line); !digits.empty()) {
+                (void)context.sample_rate.announce(digits);
+            }
+        }
+        pending.erase(0, start);
+    }
+    ::close(context.fd);
+}
+
+}  // namespace orvane::audio_sources

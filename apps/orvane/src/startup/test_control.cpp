@@ -1,0 +1,159 @@
+#include "startup/test_control.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "orvane/core/log.hpp"
+#include "orvane/core/thread.hpp"
+#include "orvane/ui/window_commands.hpp"
+
+namespace orvane::startup {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often the reader looks at its stop flag while it waits for input.
+constexpr int kPollMs = 100;
+
+}  // namespace
+
+struct TestControlChannel::State {
+    std::string path;
+    std::shared_ptr<ui::MainWindow> window;
+    std::shared_ptr<ui::UiLoop> loop;
+    AnswerSink answers;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> quit{false};
+    std::thread reader;
+};
+
+namespace {
+
+void answer(const TestControlChannel::State& state, std::string_view text) {
+    if (state.answers) {
+        state.answers(text);
+    } else {
+        log_line(LogStream::Out, "ORVANE_TEST", text);
+    }
+}
+
+// Runs one line; false once the reader should end (quit).
+bool run_line(TestControlChannel::State& state, ui::WindowCommandInterpreter& interpreter, std::string_view line) {
+    const ui::CommandResult result = interpreter.execute(line);
+    switch (result.status) {
+        case ui::CommandResult::Status::ok:
+        case ui::CommandResult::Status::timeout:
+            for (const std::string& text : result.lines) answer(state, text);
+            return true;
+        case ui::CommandResult::Status::error:
+            answer(state, "error " + result.error);
+            return true;
+        case ui::CommandResult::Status::stop:
+            for (const std::string& text : result.lines) answer(state, text);
+            return false;
+    }
+    return true;
+}
+
+// Reads commands until stopped or quit. Each open of the FIFO serves writers until the last
+// one closes it; then it is opened again for the next writer.
+void read_commands(TestControlChannel::State& state) {
+    ui::PostingPump pump(state.loop);
+    ui::WindowCommandInterpreter interpreter(state.window, pump);
+    interpreter.add_verb("quit", [&](std::string_view) {
+        state.quit.store(true);
+        (void)pump.run_on_ui([&] { state.window->close(); });
+        return ui::CommandResult{ui::CommandResult::Status::stop, {}, {}};
+    });
+
+    bool reported_open_error = false;
+    while (!state.stop.load()) {
+        // Non-blocking, so a reader without a writer can still see its stop flag. A fresh open
+        // reports no hang-up until a writer has come and gone.
+        const int fd = ::open(state.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (!reported_open_error) {
+                log_linef(LogStream::Err, "ORVANE_TEST", "error cannot open {}: {}", state.path,
+                          std::error_code(errno, std::generic_category()).message());
+                reported_open_error = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            continue;
+        }
+        reported_open_error = false;
+        std::string pending;
+        bool open = true;
+        while (open && !state.stop.load()) {
+            pollfd entry{fd, POLLIN, 0};
+            const int ready = ::poll(&entry, 1, kPollMs);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0) {
+                if (errno == EAGAIN || errno == EINTR) continue;
+                open = false;
+            } else if (got == 0) {
+                open = false;  // the last writer closed the FIFO
+            } else {
+                pending.append(buffer, static_cast<std::size_t>(got));
+            }
+            // Whole lines in order; at the end of a writer's data an unfinished last line too.
+            std::size_t start = 0;
+            for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+                if (!run_line(state, interpreter, std::string_view(pending).substr(start, end - start))) {
+                    ::close(fd);
+                    return;
+                }
+            }
+            pending.erase(0, start);
+            if (!open && !pending.empty()) {
+                if (!run_line(state, interpreter, pending)) {
+                    ::close(fd);
+                    return;
+                }
+                pending.clear();
+            }
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+TestControlChannel::TestControlChannel(std::string fifo_path, std::shared_ptr<ui::MainWindow> window,
+                                       std::shared_ptr<ui::UiLoop> loop, AnswerSink answers)
+    : state_(std::make_shared<State>()) {
+    state_->path = std::move(fifo_path);
+    state_->window = std::move(window);
+    state_->loop = std::move(loop);
+    state_->answers = std::move(answers);
+    state_->reader = spawn_named_thread("orvane-test-control", [state = state_] { read_commands(*state); });
+}
+
+TestControlChannel::~TestControlChannel() {
+    state_->stop.store(true);
+    if (state_->reader.joinable()) state_->reader.join();
+}
+
+bool TestControlChannel::quit_requested() const { return state_->quit.load(); }
+
+std::unique_ptr<TestControlChannel> start_test_control([[maybe_unused]] const platform::Environment& environment,
+                                                       [[maybe_unused]] std::shared_ptr<ui::MainWindow> window,
+                                                       [[maybe_unused]] std::shared_ptr<ui::UiLoop> loop) {
+#ifdef ORVANE_RELEASE
+    return nullptr;
+#else
+    const auto path = environment.get(kTestControlVariable);
+    if (!path || path->empty()) return nullptr;
+    return std::make_unique<TestControlChannel>(*path, std::move(window), std::move(loop));
+#endif
+}
+
+}  // namespace orvane::startup

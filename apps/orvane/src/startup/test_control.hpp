@@ -1,0 +1,55 @@
+// The test control channel of the development build: ORVANE_TEST_CONTROL names a FIFO that a
+// test made; a reader thread takes one command per line and runs it on the UI thread, in order,
+// through the window command interpreter that orvane-dev's scenarios use, plus `quit`, which
+// closes the main window so the normal shutdown runs.
+//
+// Answers go to standard output, one line each: "ORVANE_TEST NAME=<value>" for print,
+// "ORVANE_TEST timeout NAME=<value>" for a wait that ran out, "ORVANE_TEST error <text>" for a
+// bad command. sleep and wait never block the UI thread: the reader thread waits and checks
+// again. When the last writer closes the FIFO, the reader opens it again.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "orvane/platform/environment.hpp"
+#include "orvane/ui/main_window.hpp"
+#include "orvane/ui/ui_loop.hpp"
+
+namespace orvane::startup {
+
+inline constexpr std::string_view kTestControlVariable = "ORVANE_TEST_CONTROL";
+
+class TestControlChannel {
+public:
+    // One answer line without its line break ("NAME=<value>", "error <text>"). Default: the
+    // line "ORVANE_TEST <answer>" on standard output.
+    using AnswerSink = std::function<void(std::string_view answer)>;
+
+    // Starts the reader on `fifo_path`. UI thread (it keeps the window for the commands).
+    TestControlChannel(std::string fifo_path, std::shared_ptr<ui::MainWindow> window,
+                       std::shared_ptr<ui::UiLoop> loop, AnswerSink answers = {});
+    // Stops the reader and waits for it: within 100 ms while it waits for input; a command
+    // that waits returns as soon as the UI loop has ended.
+    ~TestControlChannel();
+    TestControlChannel(const TestControlChannel&) = delete;
+    TestControlChannel& operator=(const TestControlChannel&) = delete;
+
+    // Whether `quit` was read (the reader has ended).
+    bool quit_requested() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// The channel when the development build runs with ORVANE_TEST_CONTROL set to a non-empty
+// path; none otherwise (always none in the release build).
+std::unique_ptr<TestControlChannel> start_test_control(const platform::Environment& environment,
+                                                       std::shared_ptr<ui::MainWindow> window,
+                                                       std::shared_ptr<ui::UiLoop> loop);
+
+}  // namespace orvane::startup

@@ -1,0 +1,104 @@
+// The list run of the audio host against the fake host: size limits while running and after
+// the exit, the time limit, exit codes, and what may follow the array.
+#include "workers/audio_process_list.hpp"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "fake_audio_host_support.hpp"
+
+namespace orvane::workers {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ProcessListRun, OutcomesOfTheHostTable) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::optional<std::size_t> rows;  // none: an error
+        const char* error;                // exact text, or "" for any JSON reader message
+    };
+    const Case cases[] = {
+        {"exactly 1 MiB", "list-bytes 1048576\n", 1, nullptr},
+        {"one byte more after the exit", "list-bytes 1048577\n", std::nullopt, "audio process list exceeds size limit"},
+        {"one byte more while running", "list-bytes 1048577\nsleep 20000\n", std::nullopt,
+         "audio process list exceeds size limit"},
+        {"exit code 3", "list-bytes 200\nexit 3\n", std::nullopt, "audio process list exited exit status: 3"},
+        {"array then a line feed", "stdout []\\n\n", 0, nullptr},
+        {"array then white space of every kind", "stdout []\\x20\\t\\r\\n\n", 0, nullptr},
+        {"array then x", "stdout []x\n", std::nullopt, ""},
+        {"not an array", "stdout {}\n", std::nullopt, ""},
+        {"no output", "", std::nullopt, ""},
+        {"standard error is not read", "stderr [1,2\nstdout []\n", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeAudioHost host;
+        host.script(c.script);
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = run_audio_process_list(test::FakeAudioHost::program());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+        if (c.rows) {
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(result->size(), *c.rows);
+        } else {
+            ASSERT_FALSE(result);
+            if (*c.error != '\0') {
+                EXPECT_EQ(result.error(), c.error);
+            } else {
+                EXPECT_FALSE(result.error().empty());
+            }
+        }
+        const auto runs = host.runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].argv, std::vector<std::string>{"--list"});
+        EXPECT_TRUE(test::FakeAudioHost::gone(runs[0].pid));
+    }
+}
+
+TEST(ProcessListRun, SleepingHostTimesOutAfterFiveSecondsAndIsGone) {
+    test::FakeAudioHost host;
+    host.script("list-bytes 100\nsleep 60000\n");
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run_audio_process_list(test::FakeAudioHost::program());
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "audio process list timed out");
+    EXPECT_GE(elapsed, 5s);
+    EXPECT_LT(elapsed, 7s);
+    const auto runs = host.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(test::FakeAudioHost::gone(runs[0].pid));
+}
+
+TEST(ProcessListRun, TimeLimitCountsWholeSeconds) {
+    EXPECT_FALSE(process_list_timed_out(4900ms, 5s));
+    EXPECT_FALSE(process_list_timed_out(4999ms, 5s));
+    EXPECT_TRUE(process_list_timed_out(5000ms, 5s));
+}
+
+TEST(ProcessListRun, MissingHostGivesTheSystemText) {
+    const auto result = run_audio_process_list("/nonexistent/orvane-audio-host");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "No such file or directory");
+}
+
+TEST(ProcessRows, ReadsEveryFieldAndRefusesBadRows) {
+    const auto rows = parse_process_rows(
+        R"([{"id":"pid:7","label":"Meet","exe":"/opt/meet/meet","start_time":133000000000000000,"active":true},)"
+        R"({"id":"pid:8","label":"Other","exe":"/x","start_time":null,"active":false}])");
+    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0], (ProcessRow{"pid:7", "Meet", "/opt/meet/meet", 133000000000000000ull, true}));
+    EXPECT_EQ((*rows)[1], (ProcessRow{"pid:8", "Other", "/x", std::nullopt, false}));
+
+    EXPECT_FALSE(parse_process_rows(R"([{"id":"pid:7","label":"Meet","exe":"/m","active":"yes"}])"));
+    EXPECT_FALSE(parse_process_rows(R"([{"label":"Meet","exe":"/m","active":true}])"));
+    EXPECT_FALSE(parse_process_rows(R"([{"id":"pid:7","label":"Meet","exe":"/m","start_time":-1,"active":true}])"));
+    EXPECT_FALSE(parse_process_rows("[] []"));
+}
+
+}  // namespace
+}  // namespace orvane::workers

@@ -1,0 +1,135 @@
+// The test control channel: commands written into a FIFO run on the UI thread in order, answers
+// carry the channel's prefix, and the FIFO is opened again after its last writer closed it.
+#include "startup/test_control.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "orvane/platform/environment.hpp"
+#include "orvane/ui/main_window.hpp"
+#include "orvane/ui/window_commands.hpp"
+#include "settings_test_support.hpp"
+
+namespace orvane::startup {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ControlFixture {
+    test::TempDir folder;
+    std::string fifo = (folder.path() / "control").string();
+    std::shared_ptr<ui::ManualUiLoop> loop = std::make_shared<ui::ManualUiLoop>();
+    std::shared_ptr<ui::MainWindow> window = ui::MainWindow::create_headless();
+    std::mutex mutex;
+    std::vector<std::string> answers;
+
+    ControlFixture() { EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0); }
+
+    TestControlChannel::AnswerSink sink() {
+        return [this](std::string_view answer) {
+            std::lock_guard lock(mutex);
+            answers.emplace_back(answer);
+        };
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return answers.size();
+    }
+    // Writes the text as one writer that then closes the FIFO; the UI loop runs meanwhile.
+    void write(const std::string& text) {
+        std::thread writer([this, text] {
+            std::ofstream out(fifo);
+            out << text;
+        });
+        loop->run_until([&] { return false; }, 0ms);
+        writer.join();
+    }
+    bool wait_answers(std::size_t n) {
+        return loop->run_until([&] { return count() >= n; }, 10s);
+    }
+};
+
+TEST(TestControl, CommandsRunInOrderOnTheUiThreadWithPrefixedAnswers) {
+    ControlFixture f;
+    std::vector<std::string> seen_by_handler;
+    f.window->on_refresh_audio_devices([&] { seen_by_handler.push_back(ui::format_property_value(*f.window, ui::Prop::notice_text)); });
+    TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    std::thread writer([&] {
+        std::ofstream out(f.fifo);
+        out << "set notice_text hello\n"
+               "invoke refresh_audio_devices\n"
+               "print notice_text\n"
+               "wait notice_text bye 50\n"
+               "bogus command\n"
+               "sleep 10\n"
+               "print listen_source_ready";  // an unfinished last line runs at the writer's end
+    });
+    ASSERT_TRUE(f.wait_answers(4));
+    writer.join();
+    std::lock_guard lock(f.mutex);
+    EXPECT_EQ(f.answers, (std::vector<std::string>{"notice_text=hello", "timeout notice_text=hello",
+                                                   "error unknown command \"bogus\"", "listen_source_ready=false"}));
+    EXPECT_EQ(seen_by_handler, std::vector<std::string>{"hello"});
+}
+
+TEST(TestControl, WaitSeesAValueSetLaterWithoutBlockingTheUiThread) {
+    ControlFixture f;
+    TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    std::thread writer([&] {
+        std::ofstream out(f.fifo);
+        out << "wait notice_text later 5000\nprint notice_text\n";
+    });
+    // The UI thread keeps running while the reader waits; the value changes meanwhile.
+    f.loop->run_until([] { return false; }, 200ms);
+    EXPECT_EQ(f.count(), 0u);
+    f.window->set_notice_text("later");
+    ASSERT_TRUE(f.wait_answers(1));
+    writer.join();
+    std::lock_guard lock(f.mutex);
+    EXPECT_EQ(f.answers, std::vector<std::string>{"notice_text=later"});
+}
+
+TEST(TestControl, ReopensTheFifoAfterTheLastWriterClosedIt) {
+    ControlFixture f;
+    TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    f.write("set notice_text one\nprint notice_text\n");
+    ASSERT_TRUE(f.wait_answers(1));
+    f.write("set notice_text two\nprint notice_text\n");
+    ASSERT_TRUE(f.wait_answers(2));
+    std::lock_guard lock(f.mutex);
+    EXPECT_EQ(f.answers, (std::vector<std::string>{"notice_text=one", "notice_text=two"}));
+}
+
+TEST(TestControl, QuitEndsTheReader) {
+    ControlFixture f;
+    TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    f.write("quit\nprint notice_text\n");
+    ASSERT_TRUE(f.loop->run_until([&] { return channel.quit_requested(); }, 10s));
+    f.loop->run_until([] { return false; }, 100ms);
+    EXPECT_EQ(f.count(), 0u);
+}
+
+TEST(TestControl, StartsOnlyWhenTheVariableNamesAPathInTheDevelopmentBuild) {
+    ControlFixture f;
+    platform::MapEnvironment empty;
+    EXPECT_EQ(start_test_control(empty, f.window, f.loop), nullptr);
+    platform::MapEnvironment blank(std::map<std::string, std::string, std::less<>>{{"ORVANE_TEST_CONTROL", ""}});
+    EXPECT_EQ(start_test_control(blank, f.window, f.loop), nullptr);
+    platform::MapEnvironment named(std::map<std::string, std::string, std::less<>>{{"ORVANE_TEST_CONTROL", f.fifo}});
+    const auto channel = start_test_control(named, f.window, f.loop);
+#ifdef ORVANE_RELEASE
+    EXPECT_EQ(channel, nullptr);
+#else
+    EXPECT_NE(channel, nullptr);
+#endif
+}
+
+}  // namespace
+}  // namespace orvane::startup
