@@ -66,21 +66,38 @@ TEST(AccountPipelineAttempts, ATransportFailureIsSentExactlyTwiceBackToBack) {
     EXPECT_EQ(server.connections_accepted(), 2u);
 }
 
-TEST_F(AccountPipeline, AStalledFirstAttemptIsResentWithTheSameIdempotencyKey) {
+TEST_F(AccountPipeline, ARefreshWhoseFirstAttemptStallsIsResentWithTheSameIdempotencyKey) {
+    seal_login("r0");
     FakeAnswer stalled = FakeAnswer::json(200, token_json("late", "late", 3600));
     stalled.delay = 16s;
     service_.set_answers(kRefreshRoute, {stalled, FakeAnswer::json(200, token_json("a1", "r1", 3600))});
-    const std::string key = new_idempotency_key();
 
-    auto answer = send("POST", "/v1/auth/refresh", {{"Idempotency-Key", key}});
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(answer->status, 200u);
-    EXPECT_EQ(read_json_response(*answer, read_token_response_json)->access_token, "a1");
+    EXPECT_EQ(refresh(), "a1");
     const auto requests = service_.requests(kRefreshRoute);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].header("idempotency-key"), key);
+    const auto key = requests[0].header("idempotency-key");
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(is_v4_key(std::string(*key))) << *key;
     EXPECT_EQ(requests[1].header("idempotency-key"), key);
     EXPECT_EQ(requests[0].body, requests[1].body);
+    EXPECT_EQ(sealed_login(), "r1");
+}
+
+TEST_F(AccountPipeline, ARequestsOwnLimitReplacesTheTransportsForBothAttempts) {
+    FakeAnswer slow = FakeAnswer::json(200, "{}");
+    slow.delay = 30s;
+    service_.set_answers("GET /v1/service-nodes", {slow});
+    auto request = prepare_request(client().base_url(), "GET", "/v1/service-nodes?provider=qwen&mode=meeting", {});
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->path, "/v1/service-nodes");
+    request->attempt_limit = 300ms;
+
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = run_blocking(send_with_retry(client().transport(), *request));
+    EXPECT_EQ(answer.error(), "Orvane 服务端不可达");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "well before one 15 s attempt";
+    EXPECT_TRUE(service_.wait_for_requests(2, 20s));
+    EXPECT_EQ(service_.requests().size(), 2u);
 }
 
 TEST_F(AccountPipeline, AnErrorStatusIsNeverResent) {

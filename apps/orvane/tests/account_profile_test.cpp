@@ -136,16 +136,12 @@ TEST_F(AccountProfile, ABindingResultMustBelongToTheSnapshotsSignIn) {
 }
 
 TEST_F(AccountProfile, ASignInChangeDuringTheRequestDiscardsTheProfile) {
-    FakeAnswer slow = FakeAnswer::json(200, profile_json("u-1"));
-    slow.delay = 500ms;
-    service_.set_answers(kProfileRoute, {slow});
-    std::thread other([&] {
-        ASSERT_TRUE(service_.wait_for_requests(2, 20s));  // the refresh, then the profile request
-        ++(*client().state()->lock())->generation;
+    service_.set_answers(kProfileRoute, {FakeAnswer::json(200, profile_json("u-1"))});
+    // A sign-out or new sign-in lands while the service is working on the request.
+    service_.on_request([state = client().state()](const fakes::RecordedRequest& request) {
+        if (request.path() == "/v1/me") ++(*state->lock())->generation;
     });
-    auto profile = fetch();
-    other.join();
-    EXPECT_EQ(profile.error(), "登录状态已改变");
+    EXPECT_EQ(fetch().error(), "登录状态已改变");
     EXPECT_EQ(client().sign_in_snapshot().error(), "请先登录 Orvane");
 }
 

@@ -154,8 +154,9 @@ boost::asio::awaitable<Result<AccountResponse, net::NetError>> AccountTransport:
     const PreparedRequest& request) const {
     net::HttpRequest http{.method = request.method, .url = request.url, .headers = request.headers, .body = request.body};
     net::HttpOptions options;
-    options.exchange = limits_.attempt;
-    options.total = limits_.attempt;
+    const std::chrono::milliseconds limit = request.attempt_limit.value_or(limits_.attempt);
+    options.exchange = limit;
+    options.total = limit;
     options.body_limit = limits_.body_limit;
     auto answer = co_await net::http_request(tls_, std::move(http), options);
     if (answer) co_return AccountResponse{answer->status, std::move(answer->body), request.path};

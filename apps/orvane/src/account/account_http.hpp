@@ -34,6 +34,8 @@ struct PreparedRequest {
     // Building it already failed (a header value that cannot go on the wire): it is never sent
     // and send_with_retry answers "登录请求无法重试".
     bool unsendable = false;
+    // Replaces the transport's per-attempt limit for this request (node discovery's 3 s).
+    std::optional<std::chrono::milliseconds> attempt_limit;
 };
 
 // Members of a JSON body; every account body is an object of strings.
