@@ -19,6 +19,7 @@ Item {
     height: 18
 
     Private.Glyph {
+        objectName: "glyph"
         anchors.fill: parent
         visible: root.glyph !== null
         path_data: root.glyph ? root.glyph.path : ""

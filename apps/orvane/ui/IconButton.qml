@@ -19,6 +19,7 @@ Item {
     height: 18
 
     Private.Glyph {
+        objectName: "glyph"
         anchors.fill: parent
         visible: root.path_data !== ""
         path_data: root.path_data

@@ -46,11 +46,13 @@ Item {
 
     Item {
         id: track
+        objectName: "track"
         y: 15
         width: 15
         height: root.track_length
 
         Rectangle {
+            objectName: "thumb"
             x: 3.5
             y: root.thumb_y
             width: 8
@@ -104,11 +106,13 @@ Item {
     }
 
     Private.ScrollBarArrow {
+        objectName: "up_arrow"
         up: true
         enabled: root.enabled && root.value < 0
         onClicked: root.scroll_to(root.value + 40)
     }
     Private.ScrollBarArrow {
+        objectName: "down_arrow"
         up: false
         y: root.height - 15
         enabled: root.enabled && root.value > -root.maximum

@@ -11,7 +11,7 @@ Item {
     id: root
 
     // The content, placed in the viewport's content item.
-    default property alias content: flick.contentData
+    default property alias content: flick.flickableData
     // Height of the content, set by the host.
     property real content_height: 0
     // The viewport's offset: 0 at the top, down to -(content_height - height) at the bottom.
@@ -39,6 +39,7 @@ Item {
 
     Flickable {
         id: flick
+        objectName: "flickable"
         anchors.fill: parent
         clip: true
         contentWidth: root.content_width
@@ -80,13 +81,20 @@ Item {
         x: root.width - 15
         height: root.height
         sourceComponent: ScrollBar {
+            id: bar
+            objectName: "scroll_bar"
             height: root.height
             page_size: root.height
             maximum: root.maximum
-            value: root.value
             corner_radius: root.scroll_bar_corner_radius
             onValueChanged: root.value = value
             onScrolled: root.scrolled()
+            // Both ways: the bar's own writes must not end its following of the viewport.
+            Binding {
+                target: bar
+                property: "value"
+                value: root.value
+            }
         }
     }
 }

@@ -38,6 +38,7 @@ Item {
 
     ScrollHost {
         id: host
+        objectName: "host"
         anchors.fill: parent
         content_height: root.content_height
         onScrolled: root.scrolled()
@@ -50,6 +51,7 @@ Item {
                 delegate: SelectableRow {
                     required property int index
                     required property var modelData
+                    objectName: "row_" + index
                     width: host.content_width
                     title: String(modelData)
                     fill_width: true

@@ -60,6 +60,7 @@ Item {
     }
 
     Rectangle {
+        objectName: "background"
         anchors.fill: parent
         radius: 8
         color: !root.enabled ? Theme.transparent_color
@@ -68,6 +69,7 @@ Item {
     }
 
     Rectangle {
+        objectName: "focus_ring"
         anchors.fill: parent
         radius: 8
         color: Theme.transparent_color
@@ -77,6 +79,7 @@ Item {
     }
 
     Private.Glyph {
+        objectName: "key_glyph"
         visible: root.show_key_icon
         x: 10
         y: root.glyph_y
@@ -88,6 +91,7 @@ Item {
 
     Text {
         id: title_text
+        objectName: "title"
         x: root.title_x
         y: root.subtitle === "" ? 9.5 : 8
         width: root.fill_width ? Math.max(root.width - root.title_x - 38, 0) : implicitWidth
@@ -105,6 +109,7 @@ Item {
 
     Text {
         id: subtitle_text
+        objectName: "subtitle"
         visible: root.subtitle !== ""
         x: 10
         y: 29
@@ -121,6 +126,7 @@ Item {
     }
 
     Private.Glyph {
+        objectName: "check_mark"
         visible: root.selected
         x: root.width - 28
         y: root.glyph_y

@@ -55,8 +55,8 @@ Item {
             return
         const from = TextOffsets.position_of_byte_offset(root.text, start)
         const to = TextOffsets.position_of_byte_offset(root.text, end)
+        // select() leaves the cursor at its second argument.
         input.select(from, to)
-        input.cursorPosition = to
     }
 
     function clear() {
@@ -69,6 +69,7 @@ Item {
     implicitHeight: (multiline ? 96 : 38) + (error_text !== "" ? 20 : 0)
 
     FocusRing {
+        objectName: "focus_ring"
         anchors.fill: undefined
         anchors.margins: 0
         x: -3
@@ -80,6 +81,7 @@ Item {
 
     Rectangle {
         id: box
+        objectName: "box"
         width: root.width
         height: root.box_height
         radius: Theme.length_8
@@ -89,6 +91,7 @@ Item {
                     : root.has_focus ? Theme.accent_color : Theme.border_color
 
         Text {
+            objectName: "placeholder"
             x: root.left_padding
             y: root.vertical_padding
             width: Math.max(root.width - root.left_padding - root.right_padding, 0)
@@ -129,6 +132,7 @@ Item {
             x: 12
             y: (root.box_height - 16) / 2
             sourceComponent: IconButton {
+                objectName: "search_glyph"
                 width: 16
                 height: 16
                 name: "search"
@@ -141,6 +145,7 @@ Item {
             x: root.width - 34
             y: 4
             sourceComponent: Button {
+                objectName: "clear_button"
                 width: 30
                 height: 30
                 kind: "ghost"
@@ -156,6 +161,7 @@ Item {
         y: root.box_height + 5
         x: item ? (root.width - item.width) / 2 : 0
         sourceComponent: Text {
+            objectName: "error_line"
             height: 15
             width: implicitWidth
             text: root.error_text

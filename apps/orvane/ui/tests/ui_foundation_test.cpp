@@ -6,12 +6,21 @@
 #include <sstream>
 #include <string>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <gtest/gtest.h>
 
 #include "anim_clock.hpp"
+#include "orvane/ui/main_window.hpp"
 #include "shadow_image_provider.hpp"
+#include "window_access.hpp"
 
 namespace orvane::ui {
 namespace {
@@ -77,6 +86,50 @@ TEST(UiFoundation, CaretOpacityFollowsTheClock) {
         SCOPED_TRACE(c.ms);
         EXPECT_EQ(AnimClock::caret_opacity(c.ms), c.opacity);
     }
+}
+
+// Runs the event loop for `ms` and returns how many frames the window swapped meanwhile.
+int frames_during(QQuickWindow& window, int ms) {
+    int frames = 0;
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(connection);
+    return frames;
+}
+
+TEST(UiFoundation, IdleWindowRendersNoFrameAndACaretKeepsFramesComing) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    auto created = MainWindow::create();
+    ASSERT_TRUE(created) << created.error().display();
+    auto* window = qobject_cast<QQuickWindow*>(WindowAccess::ui_root(**created));
+    ASSERT_NE(window, nullptr);
+    AnimClock::instance()->set_frozen(false);
+    QQmlComponent component(qmlEngine(window));
+    component.setData("import QtQuick\nimport Orvane.Ui\nBodyText { text: \"译文\"; show_caret: false }", QUrl());
+    auto* body = qobject_cast<QQuickItem*>(component.create());
+    ASSERT_NE(body, nullptr) << component.errorString().toStdString();
+    body->setParentItem(window->contentItem());
+    window->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->isExposed() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window->isExposed());
+    // Let the first frames settle: wait for a quiet spell before measuring.
+    timer.restart();
+    while (frames_during(*window, 300) > 0 && timer.elapsed() < 10000) {
+    }
+    EXPECT_EQ(frames_during(*window, 2000), 0);
+
+    body->setProperty("show_caret", true);
+    int frames = 0;
+    timer.restart();
+    while (frames < 4 && timer.elapsed() < 10000) frames += frames_during(*window, 100);
+    EXPECT_GE(frames, 4);
+    EXPECT_TRUE(AnimClock::instance()->ticking());
+    delete body;
+    EXPECT_FALSE(AnimClock::instance()->ticking());
 }
 
 }  // namespace
