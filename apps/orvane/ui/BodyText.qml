@@ -13,7 +13,7 @@ Item {
     property int font_weight: Font.Normal
     // Empty: the application's default family.
     property string font_family: ""
-    property color color: Theme.default_text_color
+    property alias color: label.color
     property int wrap: Text.NoWrap
     property int overflow: Text.ElideNone
     property int horizontal_alignment: Text.AlignLeft
@@ -38,7 +38,7 @@ Item {
         id: label
         anchors.fill: parent
         text: root.text
-        color: root.color
+        color: Theme.default_text_color
         font.pixelSize: root.font_size
         font.weight: root.font_weight
         font.family: root.font_family !== "" ? root.font_family : Qt.application.font.family

@@ -23,43 +23,11 @@ Item {
 
     readonly property bool pressed: touch.pressed
     readonly property bool hovered: touch.containsMouse
-    readonly property color fill_color: {
-        const light_up = root.enabled && (root.pressed || root.hovered)
-        switch (root.kind) {
-        case "primary":
-            return !root.enabled ? Theme.accent_color
-                 : root.pressed ? Theme.accent_pressed_color
-                 : root.hovered ? Theme.accent_hover_color : Theme.accent_color
-        case "dark":
-            return light_up ? Theme.inverse_hover_color : Theme.text_color
-        case "danger":
-            return light_up ? Theme.danger_hover_color : Theme.danger_color
-        case "secondary":
-            return light_up ? Theme.surface_hover_color : Theme.surface_color
-        case "link":
-            return light_up ? Theme.link_hover_color : Theme.transparent_color
-        default:
-            return !root.enabled ? Theme.transparent_color
-                 : root.pressed ? Theme.pressed_overlay_color
-                 : root.hovered ? Theme.hover_overlay_color : Theme.transparent_color
-        }
-    }
-    // Label and glyph colour; the dimming alone marks a disabled Button.
-    readonly property color label_color: {
-        switch (root.kind) {
-        case "primary":
-            return Theme.on_accent_color
-        case "danger":
-        case "dark":
-            return Theme.on_strong_color
-        case "danger-ghost":
-            return Theme.danger_color
-        case "link":
-            return Theme.accent_color
-        default:
-            return Theme.text_color
-        }
-    }
+    // The fill by kind and pointer state, and the label and glyph colour (the dimming alone
+    // marks a disabled Button). Each binding sits on the element it colours, so a theme switch
+    // evaluates it once.
+    readonly property alias fill_color: background.color
+    readonly property alias label_color: label.color
 
     function activate() {
         if (root.enabled)
@@ -96,7 +64,6 @@ Item {
                 corner_radius: Theme.length_8
                 blur: 8
                 offset_y: 2
-                color: Theme.shadow_color
             }
         }
 
@@ -105,13 +72,37 @@ Item {
             objectName: "background"
             anchors.fill: parent
             radius: Theme.length_8
-            color: root.fill_color
+            color: {
+                const light_up = root.enabled && (root.pressed || root.hovered)
+                switch (root.kind) {
+                case "primary":
+                    return !root.enabled ? Theme.accent_color
+                         : root.pressed ? Theme.accent_pressed_color
+                         : root.hovered ? Theme.accent_hover_color : Theme.accent_color
+                case "dark":
+                    return light_up ? Theme.inverse_hover_color : Theme.text_color
+                case "danger":
+                    return light_up ? Theme.danger_hover_color : Theme.danger_color
+                case "secondary":
+                    return light_up ? Theme.surface_hover_color : Theme.surface_color
+                case "link":
+                    return light_up ? Theme.link_hover_color : Theme.transparent_color
+                default:
+                    return !root.enabled ? Theme.transparent_color
+                         : root.pressed ? Theme.pressed_overlay_color
+                         : root.hovered ? Theme.hover_overlay_color : Theme.transparent_color
+                }
+            }
             border.width: root.kind === "secondary" ? 1 : 0
-            border.color: Theme.border_color
+            // Only outlined Buttons read the border colour, so a theme switch skips the others.
+            border.color: root.kind === "secondary" ? Theme.border_color : Theme.transparent_color
 
-            FocusRing {
-                objectName: "focus_ring"
-                visible: root.activeFocus
+            Loader {
+                anchors.fill: parent
+                active: root.activeFocus
+                sourceComponent: FocusRing {
+                    objectName: "focus_ring"
+                }
             }
 
             Text {
@@ -121,7 +112,21 @@ Item {
                 y: (parent.height - height) / 2
                 width: parent.width
                 text: root.text
-                color: root.label_color
+                color: {
+                    switch (root.kind) {
+                    case "primary":
+                        return Theme.on_accent_color
+                    case "danger":
+                    case "dark":
+                        return Theme.on_strong_color
+                    case "danger-ghost":
+                        return Theme.danger_color
+                    case "link":
+                        return Theme.accent_color
+                    default:
+                        return Theme.text_color
+                    }
+                }
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 horizontalAlignment: Text.AlignHCenter

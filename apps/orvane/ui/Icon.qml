@@ -11,7 +11,7 @@ Item {
     // "wallet", "return", "mic", "speaker", "key", "card", "monitor", "user", "shield" or
     // "alert", matched exactly; any other name draws nothing and keeps the box.
     property string name: ""
-    property color color: Theme.muted_color
+    property alias color: glyph.color
 
     readonly property var glyph: Glyphs.icon_glyph(name)
 
@@ -19,11 +19,12 @@ Item {
     height: 18
 
     Private.Glyph {
+        id: glyph
         objectName: "glyph"
         anchors.fill: parent
         visible: root.glyph !== null
         path_data: root.glyph ? root.glyph.path : ""
         dots: root.glyph ? root.glyph.dots : ""
-        color: root.color
+        color: Theme.muted_color
     }
 }

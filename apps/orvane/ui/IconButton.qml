@@ -11,7 +11,7 @@ Item {
     // "close", "copy", "refresh", "download", "search", "trash", "stop", "play" or "wave",
     // matched exactly; any other name draws nothing and keeps the box.
     property string name: ""
-    property color color: Theme.text_color
+    property alias color: glyph.color
 
     readonly property string path_data: Glyphs.button_path(name)
 
@@ -19,11 +19,12 @@ Item {
     height: 18
 
     Private.Glyph {
+        id: glyph
         objectName: "glyph"
         anchors.fill: parent
         visible: root.path_data !== ""
         path_data: root.path_data
         filled: root.name === "play" || root.name === "stop"
-        color: root.color
+        color: Theme.text_color
     }
 }

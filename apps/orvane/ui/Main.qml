@@ -639,6 +639,7 @@ Window {
     width: 1180
     height: 760
     visible: false
+    color: Theme.page_background_color
     title: Tr.t("Orvane · 实时翻译", "Orvane · Live translation")
 
     FocusScope {

@@ -37,8 +37,11 @@ QtObject {
     readonly property color pressed_overlay_color: dark ? "#17ECECEC" : "#17111111"
     // accent_color at alpha 0x1A: "link" Buttons under the pointer.
     readonly property color link_hover_color: dark ? "#1A5A8CF0" : "#1A2F6FEB"
-    // The drop shadow of "primary" Buttons, cards, rows and dialogs.
-    readonly property color shadow_color: dark ? "#66000000" : "#14111111"
+    // The drop shadow of "primary" Buttons, cards, rows and dialogs. Shadows draw both
+    // theme values as constant images and show one, so a switch loads no image.
+    readonly property color shadow_light_color: "#14111111"
+    readonly property color shadow_dark_color: "#66000000"
+    readonly property color shadow_color: dark ? shadow_dark_color : shadow_light_color
     // The chosen segment of a two-option toggle.
     readonly property color segment_fill: dark ? "#373737" : "#FFFFFF"
     // A raised surface (selected rows, chosen segments).

@@ -15,7 +15,9 @@ Item {
     property real stroke_width: 1.7
     // Filled glyphs have no stroke and so no inset.
     property bool filled: false
-    property color color: Theme.text_color
+    // The stroke colour (the fill colour of filled glyphs) lives on the path itself, so a
+    // theme switch evaluates one binding per glyph.
+    property alias color: main_path.strokeColor
 
     readonly property real inset: filled ? 0 : stroke_width / 2
     readonly property real fit_scale: Math.max(0, Math.min((width - 2 * inset) / view_width,
@@ -30,10 +32,12 @@ Item {
         antialiasing: true
 
         ShapePath {
+            id: main_path
             scale: Qt.size(root.fit_scale, root.fit_scale)
-            strokeColor: root.filled ? Theme.transparent_color : root.color
+            // A filled glyph has no stroke (width -1), whatever its stroke colour.
+            strokeColor: Theme.text_color
             strokeWidth: root.filled ? -1 : root.stroke_width
-            fillColor: root.filled ? root.color : Theme.transparent_color
+            fillColor: root.filled ? main_path.strokeColor : Theme.transparent_color
             capStyle: ShapePath.FlatCap
             joinStyle: ShapePath.MiterJoin
             miterLimit: 4
@@ -41,7 +45,7 @@ Item {
         }
         ShapePath {
             scale: Qt.size(root.fit_scale, root.fit_scale)
-            strokeColor: root.dots === "" ? Theme.transparent_color : root.color
+            strokeColor: root.dots === "" ? Theme.transparent_color : main_path.strokeColor
             strokeWidth: root.stroke_width
             fillColor: Theme.transparent_color
             capStyle: ShapePath.RoundCap

@@ -63,11 +63,11 @@ Item {
 
         function test_tab_reaches_the_button_and_shows_its_ring() {
             const host = make_host()
-            const ring = findChild(host.button, "focus_ring")
-            verify(!ring.visible)
+            verify(!findChild(host.button, "focus_ring"))
             keyClick(Qt.Key_Tab)
             verify(host.button.activeFocus)
-            verify(ring.visible)
+            const ring = findChild(host.button, "focus_ring")
+            verify(ring && ring.visible)
             const at = ring.mapToItem(host.button, 0, 0)
             compare(at.x, -3)
             compare(at.y, -3)
