@@ -106,6 +106,27 @@ Item {
             Accessible.name: text
         }
 
+        // The accessible node of a masked input: its label and its masked text, never the text
+        // itself. Laid out but never painted (zero-size clipping box), below the real input.
+        Item {
+            width: 0
+            height: 0
+            clip: true
+            visible: root.password && !root.multiline
+            TextInput {
+                x: input_loader.x
+                y: input_loader.y
+                width: input_loader.width
+                height: input_loader.height
+                text: root.input && root.password ? root.input.displayText : ""
+                readOnly: true
+                activeFocusOnTab: false
+                Accessible.role: Accessible.EditableText
+                Accessible.name: root.accessible_label
+                Accessible.readOnly: root.read_only
+            }
+        }
+
         Loader {
             id: input_loader
             x: root.left_padding
@@ -113,18 +134,6 @@ Item {
             width: Math.max(root.width - root.left_padding - root.right_padding, 0)
             height: Math.max(root.box_height - 2 * root.vertical_padding, 0)
             sourceComponent: root.multiline ? multi_line : single_line
-        }
-
-        // The accessible node of a masked input: its label, never its text.
-        Item {
-            x: input_loader.x
-            y: input_loader.y
-            width: input_loader.width
-            height: input_loader.height
-            visible: root.password && !root.multiline
-            Accessible.role: Accessible.EditableText
-            Accessible.name: root.accessible_label
-            Accessible.readOnly: root.read_only
         }
 
         Loader {
@@ -199,7 +208,7 @@ Item {
             selectByMouse: true
             clip: true
             activeFocusOnTab: true
-            // A masked input is reported through the stand-in below: the toolkit would hand
+            // A masked input is reported through the stand-in above: the toolkit would hand
             // its clear text to accessibility clients as the value.
             Accessible.role: Accessible.EditableText
             Accessible.name: root.accessible_label

@@ -48,10 +48,10 @@ protected:
         return run(std::string(ORVANE_UI_SHOTS_DIR) + "/" + name, std::move(extra));
     }
 
-    ShotRun run_text(const std::string& scenario) {
+    ShotRun run_text(const std::string& scenario, QStringList extra = {}) {
         const std::string path = dir_.path().toStdString() + "/scenario" + std::to_string(runs_ + 1) + ".json";
         std::ofstream(path) << scenario;
-        return run(path);
+        return run(path, std::move(extra));
     }
 
     QTemporaryDir dir_;
@@ -115,20 +115,56 @@ TEST_F(ShotTool, PasswordFieldShowsOnlyMaskedText) {
     EXPECT_EQ(shot.file("a11y.json").find("sk-secret"), std::string::npos);
     const Json input = first_with_role(shot.json("a11y.json"), "text input");
     EXPECT_EQ(input["name"], "API key");
+    EXPECT_EQ(input["value"], "●●●●●●●●●●●●●");
+    EXPECT_EQ(shot.json("texts.json").size(), 1U);
 }
 
-TEST_F(ShotTool, EnglishInterfaceAndTextsOfTheComponent) {
-    const auto shot = run_text(R"({"component": "TextField", "at": [10, 10],
-        "props": {"width": 275, "height": 39, "clearable": true, "show_search_icon": true, "text": "ab"}})");
+TEST_F(ShotTool, TextsAndNodesOfAComponentInEachLanguage) {
+    struct Case {
+        const char* lang;
+        const char* clear_label;
+        int index;
+    };
+    for (const Case c : {Case{"zh", "清除搜索", 0}, Case{"en", "Clear search", 1}, Case{"2", "清除搜索", 2}}) {
+        SCOPED_TRACE(c.lang);
+        const auto shot = run_text(R"({"component": "TextField", "at": [10, 10],
+            "props": {"width": 275, "height": 39, "clearable": true, "show_search_icon": true, "text": "ab"},
+            "report": ["Tr.index"]})",
+                                   {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json texts = shot.json("texts.json");
+        ASSERT_EQ(texts.size(), 1U);
+        EXPECT_EQ(texts[0]["text"], "ab");
+        EXPECT_EQ(texts[0]["x"], 44);
+        const Json clear = first_with_role(shot.json("a11y.json"), "button");
+        EXPECT_EQ(clear["name"], c.clear_label);
+        EXPECT_EQ(clear["x"], 10 + 241);
+        EXPECT_EQ(clear["y"], 10 + 4);
+        EXPECT_EQ(shot.json("state.json")["Tr.index"], c.index);
+    }
+}
+
+TEST_F(ShotTool, TypingAndKeysReachTheFocusedField) {
+    const auto shot = run_text(R"({"component": "TextField", "at": [0, 0], "props": {"width": 200},
+        "actions": [{"click": [50, 19]}, {"type": "ab"}, {"key": "Return"}, {"key": "Backspace"}],
+        "report": ["text"]})");
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-    const Json texts = shot.json("texts.json");
-    ASSERT_EQ(texts.size(), 1U);
-    EXPECT_EQ(texts[0]["text"], "ab");
-    EXPECT_EQ(texts[0]["x"], 44);
-    const Json clear = first_with_role(shot.json("a11y.json"), "button");
-    EXPECT_EQ(clear["name"], "清除搜索");
-    EXPECT_EQ(clear["x"], 10 + 241);
-    EXPECT_EQ(clear["y"], 10 + 4);
+    EXPECT_EQ(shot.file("calls.log"),
+              "TextField.edited(\"a\")\nTextField.edited(\"ab\")\nTextField.accepted(\"ab\")\nTextField.edited(\"a\")\n");
+    EXPECT_EQ(shot.json("state.json")["text"], "a");
+}
+
+TEST_F(ShotTool, WheelScrollsTheListAndReportsIt) {
+    const auto shot = run_text(R"({"component": "ScrollList", "at": [0, 0],
+        "props": {"width": 300, "height": 200, "model": ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9"]},
+        "actions": [{"wheel": [100, 100, -120]}, {"click": [100, 20]}],
+        "report": ["scroll_offset", "model"]})");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "ScrollList.scrolled()\nScrollList.row_clicked(3)\n");
+    EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"scroll_offset": -120,
+        "model": ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9"]})"));
+    const Json list = first_with_role(shot.json("a11y.json"), "list");
+    EXPECT_EQ(list["w"], 300);
 }
 
 TEST_F(ShotTool, BadScenariosExitTwoWithOneLine) {

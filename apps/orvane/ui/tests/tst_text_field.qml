@@ -299,6 +299,11 @@ Item {
             const host = make({password: true, text: "sk-123", accessible_label: "API key"})
             verify(host.field.input.displayText !== "sk-123")
             compare(host.field.input.echoMode, TextInput.Password)
+            verify(host.field.input.Accessible.ignored)
+            mouseClick(host.field)
+            verify(host.field.has_focus)
+            keyClick(Qt.Key_X)
+            compare(host.field.text, "sk-123x")
         }
     }
 }
