@@ -1,0 +1,368 @@
+#include "orvane/platform/launcher.hpp"
+//
+#include "startup/app_startup.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "account/browser.hpp"
+#include "bindings/meeting_languages.hpp"
+#include "bindings/speak_monitor.hpp"
+#include "bindings/voice_pickers.hpp"
+#include "orvane/cables/device_choices.hpp"
+#include "orvane/core/log.hpp"
+#include "orvane/platform/config_dir.hpp"
+#include "orvane/providers/provider_keys.hpp"
+#include "settings/credentials.hpp"
+#include "startup/initial_window.hpp"
+#include "startup/status_texts.hpp"
+
+namespace orvane {
+namespace {
+
+constexpr char kDriverSetupProgram[] = "orvane-driver-setup";
+// The installer asks for elevation and copies the driver; the user may take a while.
+constexpr std::chrono::minutes kDriverSetupLimit{10};
+
+std::vector<AudioEndpoint> endpoints_of(const std::vector<DeviceEntry>& inputs, const std::vector<DeviceEntry>& outputs) {
+    std::vector<AudioEndpoint> endpoints;
+    endpoints.reserve(inputs.size() + outputs.size());
+    for (const auto* list : {&inputs, &outputs}) {
+        for (const DeviceEntry& entry : *list) endpoints.push_back(AudioEndpoint{entry.id, entry.name});
+    }
+    return endpoints;
+}
+
+const char* present(const std::optional<std::string>& key) { return key ? "true" : "false"; }
+
+// Wall-clock milliseconds since 1970 (0 before), what link expiries are kept in.
+std::int64_t wall_clock_unix_ms() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+}  // namespace
+
+DeviceThreads device_threads_of(std::shared_ptr<devices::VirtualMicFollower> virtual_mic,
+                                std::shared_ptr<devices::MicrophoneFollower> microphone) {
+    DeviceThreads threads;
+    if (virtual_mic) {
+        threads.virtual_mic_status = [virtual_mic] {
+            const devices::VirtualMicStatus status = devices::read_virtual_mic_status(*virtual_mic);
+            return VirtualMicStatus{status.version, status.reconnects, status.ready, status.error};
+        };
+    }
+    if (microphone) {
+        threads.microphone_status = [microphone] {
+            const devices::MicrophoneStatus status = devices::read_microphone_status(*microphone);
+            return MicrophoneFollowerStatus{status.version, status.ready, status.selected, status.error};
+        };
+        threads.select_microphone = [microphone](std::optional<std::string> key) -> Status<std::string> {
+            if (auto sent = microphone->request(std::move(key)); !sent) return fail(sent.error());
+            return {};
+        };
+    }
+    return threads;
+}
+
+AppStartup::AppStartup(std::shared_ptr<ui::UiLoop> loop, std::shared_ptr<platform::Launcher> launcher, Settings settings)
+    : loop_(std::move(loop)),
+      launcher_(std::move(launcher)),
+      settings_(std::move(settings)),
+      // One settings lock for the whole run; the set-up shortcuts registered before the settings
+      // binders already share it.
+      settings_cell_(std::make_shared<Guarded<Settings>>(settings_)) {
+    provide_handlers();
+}
+
+AppStartup::~AppStartup() = default;
+
+void AppStartup::load_credentials() {
+    const CredentialsStore store = CredentialsStore::open_default();
+    credentials_unreadable_ = store.file_unreadable();
+    const Credentials& record = store.record();
+    stored_keys_.doubao = record.doubao;
+    stored_keys_.gemini = record.gemini;
+    stored_keys_.openai = record.openai;
+    stored_keys_.qwen = record.qwen;
+}
+
+void AppStartup::list_devices() {
+    inputs_ = list_input_devices_or_log();
+    outputs_ = list_output_devices_or_log();
+    log_linef(LogStream::Out, "ORVANE_DEVICES", "speak_inputs={} listen_outputs={}", inputs_.size(), outputs_.size());
+}
+
+void AppStartup::create_command_channel() {
+    speak_queue_ = PlaybackQueue::create(kPlaybackQueueCapacity);
+    listen_queue_ = PlaybackQueue::create(kPlaybackQueueCapacity);
+    listen_queue_->set_volume_percent(settings_.speaker_volume);
+    command_channel_.emplace(SessionCommands::create(kSessionCommandCapacity, speak_queue_, listen_queue_));
+    speak_monitor_ = SpeakMonitor::create(command_channel_->commands.sequences().speak, settings_.speak_monitor_enabled,
+                                          std::min<std::uint32_t>(settings_.speak_monitor_volume, 100));
+    command_channel_->commands.set_speak_monitor(speak_monitor_);
+}
+
+void AppStartup::attach_window(std::shared_ptr<ui::MainWindow> window) {
+    window_ = std::move(window);
+    ui::install_runtime_text_handler(*window_);
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kElapsedTextInterval,
+                                         [clock = session_clock_](ui::MainWindow& w, UiInstant now) {
+                                             update_elapsed_text(w, *clock, now);
+                                         }));
+}
+
+void AppStartup::push_first_values(bool virtual_mic_ready) {
+    push_first_window_values(*window_, settings_, virtual_mic_ready, platform::app_config_dir() / "settings.toml",
+                             endpoints_of(inputs_, outputs_));
+}
+
+void AppStartup::register_callbacks(int step) { callbacks_.register_step(*window_, step); }
+
+void AppStartup::open_archive() { archive_ = open_history_archive(*window_, platform::app_config_dir() / "sessions"); }
+
+void AppStartup::push_service_values(const std::string& output_label) {
+    std::vector<std::string> labels;
+    labels.reserve(inputs_.size());
+    for (const DeviceEntry& input : inputs_) labels.push_back(input.name);
+    orvane::push_service_values(*window_, settings_, texts_, labels, output_label);
+}
+
+void AppStartup::build_device_choices(std::shared_ptr<devices::VirtualMicFollower> virtual_mic, bool virtual_mic_ready,
+                                      std::shared_ptr<devices::MicrophoneFollower> microphone) {
+    AudioDeviceChoices choices;
+    for (const DeviceEntry& input : inputs_) {
+        choices.microphones.push_back(MicrophoneChoice{MicrophoneChoice::Kind::Device, input.id, input.name});
+    }
+    choices.microphone_index = resolve_microphone(choices.microphones, settings_.mic_source,
+                                                  settings_.mic_source == "default" ? default_microphone_id()
+                                                                                    : std::nullopt);
+    // Without the audio host's process list: off, the meeting bus while its cable route is
+    // configured, and the whole system.
+    choices.listen_sources = {ListenSourceChoice::off()};
+    choices.meeting_bus_listed = !settings_.windows_audio.listen_capture_id.empty();
+    if (choices.meeting_bus_listed) choices.listen_sources.push_back(ListenSourceChoice::meeting_bus());
+    choices.listen_sources.push_back(ListenSourceChoice::system());
+    choices.listen_source_index = resolve_listen_source(choices.listen_sources, settings_.listen_source);
+    std::vector<OutputChoice> devices;
+    for (const DeviceEntry& output : outputs_) devices.push_back(OutputChoice{output.id, output.name});
+    choices.translation_outputs = output_device_choices(devices, default_listen_output());
+    choices.translation_output_index = find_output_device_index(choices.translation_outputs, settings_.listen_output);
+    choices.virtual_mic_ready = virtual_mic_ready;
+    choices.microphone_ready = microphone != nullptr && choices.microphone().present();
+
+    push_device_values(*window_, choices, speak_queue_->queued_ms());
+    choices_ = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(choices));
+    provider_ = std::make_shared<Guarded<int>>(startup_provider_index(settings_));
+    languages_ = make_active_meeting_pair(settings_);
+    threads_ = device_threads_of(std::move(virtual_mic), std::move(microphone));
+    stop_audio_inputs_ = make_stop_audio_inputs(ui::WeakWindow(window_), pending_, threads_);
+}
+
+void AppStartup::start_route_timers() {
+    route_watch_ = std::make_shared<RouteWatchState>();
+    route_watch_->choices = choices_;
+    route_watch_->pending = pending_;
+    route_watch_->commands = command_channel_->commands;
+    route_watch_->provider = provider_;
+    route_watch_->languages = languages_;
+    route_watch_->threads = threads_;
+    route_watch_->take_current_revisions();
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kRouteWatchInterval,
+                                         [state = route_watch_](ui::MainWindow& w, UiInstant) {
+                                             watch_audio_routes(w, *state);
+                                         }));
+    timers_.push_back(start_window_timer(
+        *loop_, ui::WeakWindow(window_), kQueuedAudioInterval,
+        [choices = choices_, queue = speak_queue_](ui::MainWindow& w, UiInstant) {
+            show_queued_audio_status(w, *choices, [&queue] { return queue->queued_ms(); });
+        }));
+}
+
+void AppStartup::push_readiness_values(const std::optional<std::string>& route_problem) {
+    orvane::push_readiness_values(*window_, *choices_->borrow(), route_problem);
+}
+
+void AppStartup::bind_settings() {
+    const SaveSettings save = default_settings_saver();
+    push_speaker_volume(*window_, settings_);
+    register_callbacks(29);
+    bindings_.push_back(apply_speak_monitor_settings(window_, settings_cell_, save, speak_monitor_));
+    push_translation_node(*window_, settings_);
+    personal_key_mode_ = std::make_shared<Guarded<bool>>(settings_.access_mode == "personal_key");
+    auto meeting = refresh_meeting_language_choices(window_, *loop_, settings_cell_, languages_, save,
+                                                    stop_meeting_directions(command_channel_->commands, pending_));
+    bindings_.push_back(std::move(meeting.binding));
+    timers_.push_back(std::move(meeting.timer));
+}
+
+void AppStartup::bind_keys() {
+    ProviderKeys keys = read_provider_keys_from_env();
+    for (auto [key, stored] : {std::pair{&keys.doubao, &stored_keys_.doubao}, std::pair{&keys.gemini, &stored_keys_.gemini},
+                               std::pair{&keys.openai, &stored_keys_.openai}, std::pair{&keys.qwen, &stored_keys_.qwen}}) {
+        if (!*key) *key = *stored;
+    }
+    if (!keys.qwen_workspace_id && !settings_.qwen_workspace_id.empty()) keys.qwen_workspace_id = settings_.qwen_workspace_id;
+    log_linef(LogStream::Out, "ORVANE_CREDENTIALS", "doubao={} qwen={} qwen_workspace={} gemini={}", present(keys.doubao),
+              present(keys.qwen), present(keys.qwen_workspace_id), present(keys.gemini));
+    keys_ = std::make_shared<Guarded<ProviderKeys>>(keys);
+    push_key_values(*window_, settings_, keys, false, "");
+    update_account_header(*window_, std::nullopt, *lock_recovering(*personal_key_mode_, "access mode"),
+                          startup_provider_index(settings_), keys);
+}
+
+void AppStartup::open_hifi_guide_if_asked(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--hifi-setup") {
+            window_->open_hifi_cable_guide(0);
+            return;
+        }
+    }
+}
+
+void AppStartup::start_account_timers() {
+    account_timers_ = std::make_shared<AccountTimerState>();
+    account_timers_->pending_link = pending_link_;
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSessionAccountPollInterval,
+                                         [state = account_timers_](ui::MainWindow& w, UiInstant) {
+                                             poll_account_during_session(w, *state);
+                                         }));
+    register_callbacks(38);
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kAccountRefreshScheduleInterval,
+                                         [state = account_timers_](ui::MainWindow& w, UiInstant now) {
+                                             schedule_account_refresh(w, *state, now, wall_clock_unix_ms());
+                                         }));
+    if (credentials_unreadable_) window_->set_notice_text(kCredentialsUnreadableNotice);
+}
+
+void AppStartup::bind_voices() {
+    register_callbacks(39);
+    // The cloned-voice choice shares the pickers' binding.
+    window_->on_select_cloned_voice([voices = voice_pickers()](bool doubao_picker, std::string value) {
+        voices->select_cloned_voice(doubao_picker, value);
+    });
+}
+
+void AppStartup::start_device_timers() {
+    register_callbacks(43);
+    device_refresh_ = std::make_shared<DeviceRefreshState>();
+    device_refresh_->choices = choices_;
+    device_refresh_->settings = settings_cell_;
+    device_refresh_->threads = threads_;
+    device_refresh_->endpoints = [] {
+        return endpoints_of(list_input_devices_or_log(), list_output_devices_or_log());
+    };
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kVirtualDeviceInstallPollInterval,
+                                         [state = device_refresh_](ui::MainWindow& w, UiInstant) {
+                                             poll_virtual_device_install(w, *state->settings, state->catalog);
+                                         }));
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kAudioDeviceRefreshInterval,
+                                         [state = device_refresh_](ui::MainWindow& w, UiInstant) {
+                                             refresh_audio_devices(w, *state);
+                                         }));
+}
+
+void AppStartup::start_late_timers() {
+    register_callbacks(44);
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSmsResendInterval,
+                                         [](ui::MainWindow& w, UiInstant) { count_down_sms_resend(w); }));
+    timers_.push_back(start_configuration_guide_timer(*loop_, setup_handlers()));
+    header_ = std::make_shared<AccountHeaderState>();
+    header_->settings = settings_cell_;
+    header_->personal_key_mode = personal_key_mode_;
+    header_->provider = provider_;
+    header_->keys = keys_;
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kAccountHeaderInterval,
+                                         [state = header_](ui::MainWindow& w, UiInstant) {
+                                             post_account_header_refresh(w, *state);
+                                         }));
+}
+
+void AppStartup::finish() {
+    window_->set_status_text(kIdleStatusText);
+    log_line(LogStream::Out, "ORVANE_WINDOW", "title=Orvane");
+    if (window_->get_sign_in_required()) window_->invoke_load_sign_in_methods();
+}
+
+void AppStartup::stop_audio_inputs() {
+    if (stop_audio_inputs_) stop_audio_inputs_();
+}
+
+std::shared_ptr<SetupHandlers> AppStartup::setup_handlers() {
+    if (!setup_) {
+        setup_ = std::make_shared<SetupHandlers>(
+            ui::WeakWindow(window_),
+            SetupHandlerDeps{.loop = loop_,
+                             .settings = settings_cell_,
+                             .run_installer = [launcher = launcher_]() -> Status<std::string> {
+                                 const auto outcome = launcher->start(kDriverSetupProgram, {}).wait_for(kDriverSetupLimit);
+                                 if (!outcome) return fail(std::string("driver setup did not finish"));
+                                 if (!*outcome) return fail(outcome->error().display());
+                                 return {};
+                             },
+                             .open_in_browser = browser_opener(launcher_)});
+    }
+    return setup_;
+}
+
+std::shared_ptr<SettingsShortcuts> AppStartup::settings_shortcuts() {
+    if (!shortcuts_) {
+        shortcuts_ = std::make_shared<SettingsShortcuts>(
+            ui::WeakWindow(window_),
+            SettingsShortcutDeps{.loop = loop_,
+                                 .launcher = launcher_,
+                                 .settings = settings_cell_,
+                                 // No endpoint format layer exists in this build yet.
+                                 .apply_format = [] {
+                                     return Status<std::string>(fail(std::string("no endpoint format layer")));
+                                 }});
+    }
+    return shortcuts_;
+}
+
+std::shared_ptr<VoicePickerBinding> AppStartup::voice_pickers() {
+    if (!voices_) {
+        voices_ = std::make_shared<VoicePickerBinding>(ui::WeakWindow(window_), settings_cell_, keys_,
+                                                       default_settings_saver());
+    }
+    return voices_;
+}
+
+void AppStartup::provide_handlers() {
+    using ui::CallbackId;
+    // The four set-up shortcuts share one object; each is registered at its own step.
+    callbacks_.provide(CallbackId::open_microphone_privacy_settings, [this](ui::MainWindow& w) {
+        w.on_open_microphone_privacy_settings([s = settings_shortcuts()] { s->open_microphone_privacy_settings(); });
+    });
+    callbacks_.provide(CallbackId::set_hifi_cable_format, [this](ui::MainWindow& w) {
+        w.on_set_hifi_cable_format([s = settings_shortcuts()] { s->set_hifi_cable_format(); });
+    });
+    callbacks_.provide(CallbackId::open_cable_download_page, [this](ui::MainWindow& w) {
+        w.on_open_cable_download_page([s = settings_shortcuts()] { s->open_cable_download_page(); });
+    });
+    callbacks_.provide(CallbackId::open_sound_control_panel, [this](ui::MainWindow& w) {
+        w.on_open_sound_control_panel([s = settings_shortcuts()] { s->open_sound_control_panel(); });
+    });
+    // Registered also without an archive: the handler then leaves the history alone.
+    callbacks_.provide(CallbackId::open_history_session, [this](ui::MainWindow& w) {
+        w.on_open_history_session([binding = HistoryBinding{ui::WeakWindow(window_), archive_}](std::string id) {
+            on_open_history_session(binding, id);
+        });
+    });
+    callbacks_.provide(CallbackId::install_virtual_audio_devices, [this](ui::MainWindow& w) {
+        register_install_handler(w, setup_handlers());
+        w.set_install_prompt_flag(false);
+    });
+    callbacks_.provide(CallbackId::finalize_history_session,
+                       [this](ui::MainWindow&) { install_finalize_history_handler(*window_, archive_, stop_audio_inputs_); });
+    callbacks_.provide(CallbackId::select_doubao_voice, [this](ui::MainWindow& w) {
+        w.on_select_doubao_voice([voices = voice_pickers()](int row) { voices->select_doubao_voice(row); });
+    });
+    callbacks_.provide(CallbackId::open_usage_page,
+                       [this](ui::MainWindow& w) { register_usage_page_handler(w, setup_handlers()); });
+    callbacks_.provide(CallbackId::finish_configuration_guide,
+                       [this](ui::MainWindow& w) { register_finish_guide_handler(w, setup_handlers()); });
+}
+
+}  // namespace orvane

@@ -1,0 +1,144 @@
+// The program's start-up state and steps on the UI thread, in the order main() calls them.
+// Each step creates what later steps and the handlers need; the timers and handlers it starts
+// live as long as this object.
+//
+// Thread contract: UI thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/pending_link.hpp"
+#include "bindings/history.hpp"
+#include "bindings/settings_shortcuts.hpp"
+#include "bindings/shared_settings.hpp"
+#include "bindings/voice_pickers.hpp"
+#include "devices/microphone_follower.hpp"
+#include "devices/virtual_mic_follower.hpp"
+#include "orvane/audio/playback_queue.hpp"
+#include "orvane/audio/speak_monitor.hpp"
+#include "orvane/engine/command_channel.hpp"
+#include "orvane/engine/device_filter.hpp"
+#include "orvane/ui/main_window.hpp"
+#include "orvane/ui/startup_ui.hpp"
+#include "orvane/ui/ui_loop.hpp"
+#include "settings/settings.hpp"
+#include "startup/callback_table.hpp"
+#include "startup/device_watch.hpp"
+#include "startup/setup_handlers.hpp"
+
+namespace orvane {
+
+namespace platform {
+class Launcher;
+}
+
+inline constexpr std::size_t kPlaybackQueueCapacity = 5'760'000;
+inline constexpr std::size_t kSessionCommandCapacity = 32;
+
+// The virtual-microphone and microphone followers as the timers and handlers reach them.
+DeviceThreads device_threads_of(std::shared_ptr<devices::VirtualMicFollower> virtual_mic,
+                                std::shared_ptr<devices::MicrophoneFollower> microphone);
+
+class AppStartup {
+public:
+    AppStartup(std::shared_ptr<ui::UiLoop> loop, std::shared_ptr<platform::Launcher> launcher, Settings settings);
+    ~AppStartup();
+    AppStartup(const AppStartup&) = delete;
+    AppStartup& operator=(const AppStartup&) = delete;
+
+    const Settings& settings() const { return settings_; }
+    const std::shared_ptr<ui::UiLoop>& loop() const { return loop_; }
+    const ui::StartupTexts& texts() const { return texts_; }
+
+    // Step 6: the sealed personal keys ("ORVANE_CREDENTIALS file unreadable: …" when they
+    // cannot be read).
+    void load_credentials();
+    // Step 8: the input and output devices ("ORVANE_DEVICES speak_inputs=N listen_outputs=N").
+    void list_devices();
+    // Steps 10 to 12: the two playback queues, the command channel and the speak monitor.
+    void create_command_channel();
+    const std::shared_ptr<PlaybackQueue>& speak_queue() const { return speak_queue_; }
+    // Step 15 after the window exists: the runtime texts and the session clock timer.
+    void attach_window(std::shared_ptr<ui::MainWindow> window);
+    // Step 16.
+    void push_first_values(bool virtual_mic_ready);
+    // The callbacks of `step` (start-up table) that this build has handlers for.
+    void register_callbacks(int step);
+    // Steps 18 and 19: the archive and the history page.
+    void open_archive();
+    // Step 21.
+    void push_service_values(const std::string& output_label);
+    // Steps 23, 25 and 26: the device choices, the shared cells and the input stopper, then
+    // group C.
+    void build_device_choices(std::shared_ptr<devices::VirtualMicFollower> virtual_mic, bool virtual_mic_ready,
+                              std::shared_ptr<devices::MicrophoneFollower> microphone);
+    // Step 27 (after its registration): the route watch and the queued-audio timers.
+    void start_route_timers();
+    // Step 28.
+    void push_readiness_values(const std::optional<std::string>& route_problem);
+    // Steps 29 and 30: the settings cell, speak-monitor and meeting-language binders.
+    void bind_settings();
+    // Steps 34 and 35: the keys cell, its log line and values, and the account header.
+    void bind_keys();
+    // Step 36.
+    void open_hifi_guide_if_asked(int argc, char** argv);
+    // Step 38: the account timers and the credentials notice.
+    void start_account_timers();
+    // Step 39: the voice pickers.
+    void bind_voices();
+    // Step 43 (after its registration): the device install poll and the catalog timers.
+    void start_device_timers();
+    // Step 44: the SMS, guide and header timers.
+    void start_late_timers();
+    // Step 46: the idle status, the two ready lines, then the sign-in methods request.
+    void finish();
+    // Shutdown S1.
+    void stop_audio_inputs();
+
+private:
+    void provide_handlers();
+    std::shared_ptr<SetupHandlers> setup_handlers();
+    std::shared_ptr<SettingsShortcuts> settings_shortcuts();
+    std::shared_ptr<VoicePickerBinding> voice_pickers();
+
+    std::shared_ptr<ui::UiLoop> loop_;
+    std::shared_ptr<platform::Launcher> launcher_;
+    Settings settings_;
+    ui::StartupTexts texts_ = ui::StartupTexts::standard();
+    bool credentials_unreadable_ = false;
+    ProviderKeys stored_keys_;
+    std::vector<DeviceEntry> inputs_;
+    std::vector<DeviceEntry> outputs_;
+    std::shared_ptr<PlaybackQueue> speak_queue_;
+    std::shared_ptr<PlaybackQueue> listen_queue_;
+    std::optional<SessionCommandEnds> command_channel_;
+    std::shared_ptr<SpeakMonitor> speak_monitor_;
+    std::shared_ptr<ui::MainWindow> window_;
+    std::shared_ptr<std::optional<UiInstant>> session_clock_ = std::make_shared<std::optional<UiInstant>>();
+    std::shared_ptr<SharedArchive> archive_;
+    StartupCallbacks callbacks_;
+    SharedDeviceChoices choices_;
+    std::shared_ptr<RestartMarkers> pending_ = std::make_shared<RestartMarkers>();
+    SharedProviderIndex provider_;
+    SharedMeetingPair languages_;
+    DeviceThreads threads_;
+    std::function<void()> stop_audio_inputs_;
+    SharedSettings settings_cell_;
+    std::shared_ptr<Guarded<bool>> personal_key_mode_;
+    SharedProviderKeys keys_;
+    SharedPendingLink pending_link_ = std::make_shared<PendingLink>();
+    std::shared_ptr<SetupHandlers> setup_;
+    std::shared_ptr<SettingsShortcuts> shortcuts_;
+    std::shared_ptr<VoicePickerBinding> voices_;
+    std::shared_ptr<RouteWatchState> route_watch_;
+    std::shared_ptr<AccountTimerState> account_timers_;
+    std::shared_ptr<AccountHeaderState> header_;
+    std::shared_ptr<DeviceRefreshState> device_refresh_;
+    std::vector<std::shared_ptr<void>> bindings_;
+    std::vector<std::unique_ptr<ui::UiTimer>> timers_;
+};
+
+}  // namespace orvane

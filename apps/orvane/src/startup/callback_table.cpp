@@ -1,0 +1,109 @@
+#include "startup/callback_table.hpp"
+
+#include <array>
+
+namespace orvane {
+namespace {
+
+using ui::CallbackId;
+
+#define ORVANE_STARTUP_ROW(step, name) StartupCallback{step, CallbackId::name, #name}
+
+// Append only in start-up order: registration order is what a later registration of the same
+// callback relies on.
+constexpr std::array kTable = {
+    ORVANE_STARTUP_ROW(17, open_microphone_privacy_settings),
+    ORVANE_STARTUP_ROW(17, copy_text),
+    ORVANE_STARTUP_ROW(20, open_history_session),
+    ORVANE_STARTUP_ROW(20, filter_history),
+    ORVANE_STARTUP_ROW(20, export_history_session),
+    ORVANE_STARTUP_ROW(20, delete_history_session),
+    ORVANE_STARTUP_ROW(20, install_virtual_audio_devices),
+    ORVANE_STARTUP_ROW(27, finalize_history_session),
+    ORVANE_STARTUP_ROW(29, set_speaker_volume),
+    ORVANE_STARTUP_ROW(29, select_translation_node),
+    ORVANE_STARTUP_ROW(32, start_with_audio_preparation),
+    ORVANE_STARTUP_ROW(33, set_hifi_cable_format),
+    ORVANE_STARTUP_ROW(33, open_cable_download_page),
+    ORVANE_STARTUP_ROW(33, open_sound_control_panel),
+    ORVANE_STARTUP_ROW(33, set_windows_audio_auto),
+    ORVANE_STARTUP_ROW(33, detect_virtual_cables),
+    ORVANE_STARTUP_ROW(33, set_dark_mode),
+    ORVANE_STARTUP_ROW(33, set_ui_language),
+    ORVANE_STARTUP_ROW(33, finish_onboarding),
+    ORVANE_STARTUP_ROW(38, refresh_account),
+    ORVANE_STARTUP_ROW(39, select_provider),
+    ORVANE_STARTUP_ROW(39, set_direction),
+    ORVANE_STARTUP_ROW(39, select_doubao_voice),
+    ORVANE_STARTUP_ROW(39, select_saved_voice),
+    ORVANE_STARTUP_ROW(39, save_api_key),
+    ORVANE_STARTUP_ROW(39, check_qwen_workspace),
+    ORVANE_STARTUP_ROW(41, select_microphone),
+    ORVANE_STARTUP_ROW(41, select_listen_source),
+    ORVANE_STARTUP_ROW(41, select_translation_output),
+    ORVANE_STARTUP_ROW(41, use_hifi_cable),
+    ORVANE_STARTUP_ROW(41, select_recommended_source),
+    ORVANE_STARTUP_ROW(43, refresh_audio_devices),
+    ORVANE_STARTUP_ROW(44, toggle_translation),
+    ORVANE_STARTUP_ROW(44, stop_translation),
+    ORVANE_STARTUP_ROW(44, start_recharge),
+    ORVANE_STARTUP_ROW(44, reopen_browser),
+    ORVANE_STARTUP_ROW(44, open_usage_page),
+    ORVANE_STARTUP_ROW(44, open_api_key_guide),
+    ORVANE_STARTUP_ROW(44, cancel_sign_in),
+    ORVANE_STARTUP_ROW(44, start_google_sign_in),
+    ORVANE_STARTUP_ROW(44, load_sign_in_methods),
+    ORVANE_STARTUP_ROW(44, send_sign_in_sms_code),
+    ORVANE_STARTUP_ROW(44, verify_sign_in_sms_code),
+    ORVANE_STARTUP_ROW(44, cancel_binding),
+    ORVANE_STARTUP_ROW(44, start_google_binding),
+    ORVANE_STARTUP_ROW(44, begin_phone_binding),
+    ORVANE_STARTUP_ROW(44, send_binding_sms_code),
+    ORVANE_STARTUP_ROW(44, verify_binding_sms_code),
+    ORVANE_STARTUP_ROW(44, sync_account),
+    ORVANE_STARTUP_ROW(44, sign_out),
+    ORVANE_STARTUP_ROW(44, set_access_mode),
+    ORVANE_STARTUP_ROW(44, finish_configuration_guide),
+};
+
+#undef ORVANE_STARTUP_ROW
+
+static_assert(kTable.size() == 52);
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(kSpace);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::span<const StartupCallback> startup_callback_table() { return kTable; }
+
+void StartupCallbacks::provide(ui::CallbackId id, Install install) { installers_[id] = std::move(install); }
+
+void StartupCallbacks::register_step(ui::MainWindow& window, int step) const {
+    for (const StartupCallback& row : kTable) {
+        if (row.step != step) continue;
+        const auto installer = installers_.find(row.id);
+        if (installer == installers_.end()) continue;
+        installer->second(window);
+        if (observe_) observe_(row);
+    }
+}
+
+std::string format_phone_number(std::string_view number, std::string_view country_code) {
+    std::string digits;
+    for (const char c : trim(number)) {
+        if (c != ' ' && c != '-') digits.push_back(c);
+    }
+    if (digits.starts_with('+')) return digits;
+    std::string code(trim(country_code));
+    if (code.empty()) code = "+86";
+    if (!code.starts_with('+')) code.insert(code.begin(), '+');
+    return code + digits;
+}
+
+}  // namespace orvane

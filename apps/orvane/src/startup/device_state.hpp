@@ -1,0 +1,263 @@
+// The meeting's device choices and what the device threads publish about them, as the UI
+// thread's timers, texts and start-up values read them.
+//
+// Thread contract: AudioDeviceChoices, the pending starts and the clocks are UI-thread objects;
+// the status records are copies taken from the threads' own locks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "orvane/core/guarded.hpp"
+#include "orvane/core/log.hpp"
+#include "orvane/core/panic.hpp"
+#include "orvane/core/result.hpp"
+#include "settings/settings.hpp"
+
+namespace orvane {
+
+// One entry of the "Incoming audio" list.
+struct ListenSourceChoice {
+    enum class Kind : std::uint8_t { Off, MeetingBus, System, App, MissingApp };
+    Kind kind = Kind::Off;
+    // The stored text ("off", "meeting-bus", "system", "app:<exe>") and, for an application,
+    // its process identity (pid and start time); equal entries name the same capture.
+    std::string key;
+    std::string identity;
+    std::string label;
+
+    bool taps_audio() const { return kind == Kind::MeetingBus || kind == Kind::System || kind == Kind::App; }
+    static ListenSourceChoice off() { return {Kind::Off, "off", "", "关闭"}; }
+    static ListenSourceChoice meeting_bus() { return {Kind::MeetingBus, "meeting-bus", "", "会议扬声器 · Hi-Fi Cable（推荐）"}; }
+    static ListenSourceChoice system() { return {Kind::System, "system", "", "系统声音（所有应用）"}; }
+    // A stored application that is not running: `key` is the text after "app:".
+    static ListenSourceChoice missing_app(std::string key) {
+        std::string label = "应用未运行 · " + key;
+        return {Kind::MissingApp, "app:" + key, "", std::move(label)};
+    }
+    friend bool operator==(const ListenSourceChoice&, const ListenSourceChoice&) = default;
+};
+
+// One entry of the "My microphone" list.
+struct MicrophoneChoice {
+    enum class Kind : std::uint8_t { Off, Device, MissingUid, MissingDevice };
+    Kind kind = Kind::Off;
+    std::string uid;
+    std::string name;
+
+    bool present() const { return kind == Kind::Device; }
+    // The stored text: "off", "uid:<uid>" or "device:<name>".
+    std::string key() const;
+    // The microphone follower's selection key: "uid:<uid>" for a present device, none else.
+    std::optional<std::string> follower_key() const;
+    // "关闭", the device's name, or "设备未连接 · <uid or name>".
+    std::string label() const;
+    friend bool operator==(const MicrophoneChoice&, const MicrophoneChoice&) = default;
+};
+
+// An audio endpoint of the system with its label, as route labels name them.
+struct AudioEndpoint {
+    std::string id;
+    std::string label;
+};
+
+// One entry of the "My speakers" list.
+struct OutputChoice {
+    std::string id;  // the device id; empty for the system default entry
+    std::string name;
+    // What the output follower is told: "default" or "uid:<id>".
+    std::string preference() const { return id.empty() ? std::string("default") : "uid:" + id; }
+    friend bool operator==(const OutputChoice&, const OutputChoice&) = default;
+};
+
+// The meeting's device choices; one per program. Every index is a position in its list.
+struct AudioDeviceChoices {
+    std::vector<MicrophoneChoice> microphones{MicrophoneChoice{}};
+    std::vector<ListenSourceChoice> listen_sources{ListenSourceChoice{}};
+    std::vector<OutputChoice> translation_outputs{OutputChoice{"", "系统默认"}};
+    std::size_t microphone_index = 0;
+    std::size_t listen_source_index = 0;
+    std::size_t translation_output_index = 0;
+    bool meeting_bus_listed = false;
+    bool microphone_ready = false;
+    bool listen_source_ready = false;
+    bool virtual_mic_ready = false;
+    bool translation_output_ready = false;
+
+    const MicrophoneChoice& microphone() const;
+    const ListenSourceChoice& listen_source() const;
+    const OutputChoice& translation_output() const;
+    bool speak_ready() const { return virtual_mic_ready && microphone_ready; }
+    bool listen_ready() const { return translation_output_ready && listen_source_ready; }
+    bool any_direction_ready() const { return speak_ready() || listen_ready(); }
+};
+
+// A UI-thread value with a borrow check: a second borrow while one is held is a programming
+// error (a panic), so code that calls out of a borrow (raising a window callback) releases it
+// first.
+template <class T>
+class UiCell {
+public:
+    class Borrow {
+    public:
+        Borrow(Borrow&& other) noexcept : cell_(std::exchange(other.cell_, nullptr)) {}
+        Borrow(const Borrow&) = delete;
+        Borrow& operator=(const Borrow&) = delete;
+        Borrow& operator=(Borrow&&) = delete;
+        ~Borrow() { release(); }
+        T& operator*() const { return cell_->value_; }
+        T* operator->() const { return &cell_->value_; }
+        void release() {
+            if (cell_ != nullptr) std::exchange(cell_, nullptr)->borrowed_ = false;
+        }
+
+    private:
+        friend class UiCell;
+        explicit Borrow(UiCell* cell) : cell_(cell) {}
+        UiCell* cell_;
+    };
+
+    UiCell() = default;
+    explicit UiCell(T value) : value_(std::move(value)) {}
+    UiCell(const UiCell&) = delete;
+    UiCell& operator=(const UiCell&) = delete;
+
+    Borrow borrow() {
+        if (borrowed_) panic_already_borrowed();
+        borrowed_ = true;
+        return Borrow(this);
+    }
+    bool borrowed() const { return borrowed_; }
+
+private:
+    [[noreturn]] static void panic_already_borrowed();
+    T value_{};
+    bool borrowed_ = false;
+};
+
+template <class T>
+void UiCell<T>::panic_already_borrowed() {
+    panic("UI cell already borrowed");
+}
+
+// The provider index of meeting translation (0 Doubao, 1 Gemini, 2 OpenAI, 3 Qwen).
+using SharedProviderIndex = std::shared_ptr<Guarded<int>>;
+
+// Where a stored choice sits in a fresh list; a stored device or program that is absent is
+// appended as a "missing" placeholder so it stays visible and selected.
+// "default" resolves to `default_uid`; "off" and unknown forms to 0.
+std::size_t resolve_microphone(std::vector<MicrophoneChoice>& list, std::string_view stored,
+                               const std::optional<std::string>& default_uid);
+// A stored "app:", "system" or "meeting-bus" absent from the list is appended; anything else
+// falls back to the meeting bus, then the system entry, then 0.
+std::size_t resolve_listen_source(std::vector<ListenSourceChoice>& list, std::string_view stored);
+// The default entry ("系统默认 · <name>" or "系统默认（未找到扬声器）"), then the devices.
+std::vector<OutputChoice> output_device_choices(const std::vector<OutputChoice>& devices,
+                                                const std::optional<std::string>& default_id);
+// "default" is 0; "uid:<id>" absent from the list is appended as "设备未连接 · <id>".
+std::size_t find_output_device_index(std::vector<OutputChoice>& list, std::string_view stored);
+
+// The state of one virtual audio driver as the detection reports it.
+struct DriverState {
+    enum class Kind : std::uint8_t { NotInstalled, NotReady, RestartRequired, NeedsAttention, Ready };
+    Kind kind = Kind::NotInstalled;
+    std::string text;  // NeedsAttention only; may be empty
+    friend bool operator==(const DriverState&, const DriverState&) = default;
+};
+
+// What one driver detection found: the virtual devices (the Speak cable's driver), the Hi-Fi
+// Cable, the detected route ids and the Hi-Fi Cable endpoints.
+struct DriverDetection {
+    DriverState virtual_devices;
+    DriverState hifi_cable;
+    WindowsAudioRoutes routes;
+    std::string hifi_render_id;
+    std::string hifi_capture_id;
+    // Empty when no cable identity could be read.
+    std::string identity_fingerprint;
+};
+
+// The device threads' status records, as far as the timers read them. Each carries the
+// thread's change counter; a record is only acted on when its counter moved.
+struct OutputFollowerStatus {
+    std::uint64_t revision = 0;
+    bool ready = false;
+    std::string device_id;
+    std::string device_label;
+    std::optional<std::string> error;
+};
+struct VirtualMicStatus {
+    std::uint64_t revision = 0;
+    std::uint64_t reopen_count = 0;
+    bool ready = false;
+    std::optional<std::string> error;
+};
+struct SourceControlStatus {
+    std::uint64_t revision = 0;
+    std::uint64_t selection = 0;
+    std::uint64_t interruptions = 0;
+    bool ready = false;
+    ListenSourceChoice source;
+    std::optional<std::string> error;
+};
+struct MicrophoneFollowerStatus {
+    std::uint64_t revision = 0;
+    bool running = false;
+    std::optional<std::string> selection_key;
+    std::optional<std::string> error;
+};
+
+// The device threads as the UI thread reaches them. A member left empty is a thread that did
+// not start: its section of the timers is skipped and requests to it are not made.
+struct DeviceThreads {
+    std::function<OutputFollowerStatus()> output_status;
+    // "default" or "uid:<id>"; the error text when the follower did not take it.
+    std::function<Status<std::string>(std::string preference)> set_output_preference;
+    std::function<VirtualMicStatus()> virtual_mic_status;
+    std::function<MicrophoneFollowerStatus()> microphone_status;
+    // The follower's new selection key (none: stop capturing).
+    std::function<Status<std::string>(std::optional<std::string> key)> select_microphone;
+    std::function<SourceControlStatus()> source_status;
+    // The source to tap ("off" stops); the request's selection number or the error text.
+    std::function<Result<std::uint64_t, std::string>(ListenSourceChoice source)> select_source;
+};
+
+// One reply of the audio catalog worker: the fresh lists, or why there are none.
+struct AudioCatalog {
+    std::vector<MicrophoneChoice> microphones;  // present devices, without "off"
+    std::optional<std::string> default_microphone_uid;
+    std::vector<ListenSourceChoice> listen_sources;
+    std::vector<OutputChoice> outputs;  // devices, without the default entry
+    std::optional<std::string> default_output_id;
+    DriverDetection detection;
+};
+struct CatalogReply {
+    std::uint64_t request = 0;
+    std::variant<AudioCatalog, std::string> outcome;
+};
+
+// The audio catalog worker as the UI thread reaches it.
+struct AudioCatalogPort {
+    // Asks for a fresh catalog; the error when the worker is gone.
+    std::function<Status<std::string>()> request;
+    // The newest current reply waiting, without waiting.
+    std::function<std::optional<CatalogReply>()> take_latest;
+};
+
+// Takes a lock even when a thread that panicked left it poisoned, with one line
+// "ORVANE_UI recovering <what> after a worker panic".
+template <class T>
+typename Guarded<T>::Guard lock_recovering(Guarded<T>& guarded, std::string_view what) {
+    auto recovered = guarded.lock_recover();
+    if (recovered.was_poisoned) log_linef(LogStream::Err, "ORVANE_UI", "recovering {} after a worker panic", what);
+    return std::move(recovered.guard);
+}
+
+}  // namespace orvane

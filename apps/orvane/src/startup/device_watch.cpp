@@ -1,0 +1,469 @@
+#include "startup/device_watch.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "orvane/core/log.hpp"
+#include "startup/status_texts.hpp"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kTwoCablePrefix = "Windows virtual audio requires";
+constexpr std::size_t kTwoCableMinimumBytes = 30;
+
+// The tick's exclusive use of the device choices, which it gives up while it raises a window
+// callback (whose handler may use them) and takes again afterwards.
+class ChoicesUse {
+public:
+    explicit ChoicesUse(UiCell<AudioDeviceChoices>& cell) : cell_(cell) { borrow_.emplace(cell.borrow()); }
+    AudioDeviceChoices& operator*() { return **borrow_; }
+    AudioDeviceChoices* operator->() { return &**borrow_; }
+    template <class F>
+    void released(F&& call) {
+        borrow_.reset();
+        std::forward<F>(call)();
+        borrow_.emplace(cell_.borrow());
+    }
+    void release() { borrow_.reset(); }
+
+private:
+    UiCell<AudioDeviceChoices>& cell_;
+    std::optional<UiCell<AudioDeviceChoices>::Borrow> borrow_;
+};
+
+bool has_bus_entry(const std::vector<ListenSourceChoice>& sources) {
+    return std::any_of(sources.begin(), sources.end(),
+                       [](const ListenSourceChoice& s) { return s.kind == ListenSourceChoice::Kind::MeetingBus; });
+}
+
+void push_any_direction_ready(ui::MainWindow& window, const AudioDeviceChoices& choices) {
+    window.set_any_direction_ready(choices.any_direction_ready());
+}
+
+// The stop of meeting translation that a broken route forces.
+void stop_meeting(ui::MainWindow& window, ChoicesUse& choices) {
+    choices.released([&window] { window.invoke_stop_translation(); });
+    window.set_translating(false);
+}
+
+std::string source_failure_notice(const std::string& error) {
+    if (error.size() >= kTwoCableMinimumBytes && std::string_view(error).starts_with(kTwoCablePrefix)) {
+        return "对方音频来源不可用：请配置两条独立的 Windows 虚拟线缆";
+    }
+    return fmt::format("对方音频来源不可用：{}", error);
+}
+
+void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
+    if (!state.threads.output_status) return;
+    const OutputFollowerStatus status = state.threads.output_status();
+    if (status.revision == state.last_output_revision) return;
+    state.last_output_revision = status.revision;
+    choices.translation_output_ready = status.ready && status.device_id == choices.translation_output().id;
+    window.set_translation_output_name(fmt::format("译语输出 {}", status.device_label));
+    if (status.error) window.set_notice_text(fmt::format("译语输出不可用：{}", *status.error));
+}
+
+void watch_virtual_mic(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
+    if (!state.threads.virtual_mic_status) return;
+    const VirtualMicStatus status = state.threads.virtual_mic_status();
+    if (status.revision == state.last_virtual_mic_revision) return;
+    state.last_virtual_mic_revision = status.revision;
+    choices.virtual_mic_ready = status.ready;
+    if (status.reopen_count != state.last_virtual_mic_reopen) {
+        state.last_virtual_mic_reopen = status.reopen_count;
+        // A recovery replaces whatever error the reopen left behind this tick.
+        if (status.ready) window.set_status_text("虚拟麦克风已恢复");
+        return;
+    }
+    if (status.error) window.set_notice_text(fmt::format("虚拟麦克风不可用：{}", *status.error));
+}
+
+void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& choices) {
+    if (!state.threads.source_status) return;
+    const SourceControlStatus status = state.threads.source_status();
+    if (status.revision != state.last_source_revision) {
+        state.last_source_revision = status.revision;
+        const bool recovered =
+            status.selection == state.last_source_selection && status.interruptions != state.last_source_interruptions;
+        state.last_source_selection = status.selection;
+        state.last_source_interruptions = status.interruptions;
+        if (window.get_translating() && status.source == choices->listen_source()) {
+            if (!status.error) {
+                if (recovered && status.ready) window.set_status_text("会议音频已恢复");
+            } else {
+                // The meeting bus has its own follower that reconnects; any other source ends
+                // the session.
+                if (status.source.kind != ListenSourceChoice::Kind::MeetingBus) {
+                    state.pending->listen.reset();
+                    stop_meeting(window, choices);
+                }
+                window.set_notice_text(source_failure_notice(*status.error));
+            }
+        }
+    }
+
+    const ListenSourceChoice& chosen = choices->listen_source();
+    const bool translating = window.get_translating();
+    const bool tapping = status.source == chosen && status.ready;
+    bool ready = false;
+    switch (chosen.kind) {
+        case ListenSourceChoice::Kind::System:
+        case ListenSourceChoice::Kind::App: ready = !translating || tapping; break;
+        case ListenSourceChoice::Kind::MeetingBus: ready = choices->meeting_bus_listed && (!translating || tapping); break;
+        default: ready = false; break;
+    }
+    choices->listen_source_ready = ready;
+}
+
+void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
+    if (!state.threads.microphone_status) return;
+    const MicrophoneFollowerStatus status = state.threads.microphone_status();
+    const std::optional<std::string> chosen_key = choices.microphone().follower_key();
+    const bool translating = window.get_translating();
+    const bool same_selection = status.selection_key == chosen_key;
+    if (status.revision != state.last_microphone_revision) {
+        state.last_microphone_revision = status.revision;
+        if (translating && same_selection && status.error) {
+            window.set_notice_text(fmt::format("所选麦克风不可用，正在重试：{}", *status.error));
+        }
+    }
+    if (!choices.microphone().present()) {
+        choices.microphone_ready = false;
+    } else {
+        choices.microphone_ready = !translating || (same_selection && status.running);
+    }
+}
+
+void send_pending_start(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& choices, Direction direction) {
+    std::optional<std::uint64_t>& cell = direction == Direction::Speak ? state.pending->speak : state.pending->listen;
+    if (!cell || !state.commands) return;
+    const bool ready = direction == Direction::Speak ? choices->speak_ready() : choices->listen_ready();
+    if (!ready) return;
+
+    ProviderKind provider = ProviderKind::DoubaoAst;
+    LanguagePair languages = LanguagePair::zh_to_en();
+    {
+        int index = state.provider ? *lock_recovering(*state.provider, "provider choice") : 0;
+        if (index < 0 || index >= 4) index = 0;
+        provider = static_cast<ProviderKind>(index);
+        if (state.languages) languages = *lock_recovering(*state.languages, "meeting languages");
+    }
+    const SendIfCurrentResult sent =
+        state.commands->send_if_current(SessionCommand::start(languages, direction, provider), *cell);
+    switch (sent.code) {
+        case SendIfCurrentCode::Sent:
+        case SendIfCurrentCode::Stale: cell.reset(); break;
+        case SendIfCurrentCode::Full: cell = sent.sequence; break;
+        case SendIfCurrentCode::Closed:
+            cell.reset();
+            stop_meeting(window, choices);
+            window.set_notice_text(kControlThreadClosedNotice);
+            break;
+    }
+}
+
+}  // namespace
+
+void show_idle_status_text(ui::MainWindow& window, std::string_view text) {
+    if (window.get_translating()) return;
+    const std::string current = window.get_status_text();
+    if (current == "已停止" || current == "连接失败" || current == "配置错误") return;
+    window.set_status_text(text);
+}
+
+std::function<void()> make_stop_audio_inputs(ui::WeakWindow window, std::shared_ptr<RestartMarkers> pending,
+                                             DeviceThreads threads) {
+    return [window = std::move(window), pending = std::move(pending), threads = std::move(threads)] {
+        pending->clear();
+        if (threads.select_microphone) {
+            if (auto stopped = threads.select_microphone(std::nullopt); !stopped) {
+                log_linef(LogStream::Err, "ORVANE_MIC", "stop failed: {}", stopped.error());
+            }
+        }
+        if (threads.select_source) {
+            if (auto stopped = threads.select_source(ListenSourceChoice::off()); !stopped) {
+                log_linef(LogStream::Err, "ORVANE_TAP", "stop failed: {}", stopped.error());
+            }
+        }
+        if (const auto shown = window.upgrade()) {
+            shown->set_microphone_level(0.0F);
+            shown->set_microphone_level_text("等待麦克风输入");
+        }
+    };
+}
+
+void update_elapsed_text(ui::MainWindow& window, std::optional<UiInstant>& started, UiInstant now) {
+    std::string text = "00:00";
+    if (window.get_translating() && window.get_session_started()) {
+        if (!started) started = now;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *started).count();
+        text = fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
+    } else {
+        started.reset();
+    }
+    if (window.get_elapsed_text() != text) window.set_elapsed_text(text);
+}
+
+void show_queued_audio_status(ui::MainWindow& window, UiCell<AudioDeviceChoices>& choices,
+                              const std::function<std::optional<std::uint64_t>()>& queued_ms) {
+    const bool ready = choices.borrow()->virtual_mic_ready;
+    window.set_translation_audio_queue_text(queued_audio_status_text(ready, queued_ms(), window.get_english_ui()));
+}
+
+void RouteWatchState::take_current_revisions() {
+    if (threads.output_status) last_output_revision = threads.output_status().revision;
+    if (threads.virtual_mic_status) {
+        const VirtualMicStatus status = threads.virtual_mic_status();
+        last_virtual_mic_revision = status.revision;
+        last_virtual_mic_reopen = status.reopen_count;
+    }
+    if (threads.source_status) {
+        const SourceControlStatus status = threads.source_status();
+        last_source_revision = status.revision;
+        last_source_selection = status.selection;
+        last_source_interruptions = status.interruptions;
+    }
+    if (threads.microphone_status) last_microphone_revision = threads.microphone_status().revision;
+}
+
+void watch_audio_routes(ui::MainWindow& window, RouteWatchState& state) {
+    ChoicesUse choices(*state.choices);
+    if (state.pending->speak && state.commands &&
+        state.commands->current_sequence(Direction::Speak) != *state.pending->speak) {
+        state.pending->speak.reset();
+    }
+    watch_output(window, state, *choices);
+    watch_virtual_mic(window, state, *choices);
+    watch_source(window, state, choices);
+    watch_microphone(window, state, *choices);
+
+    send_pending_start(window, state, choices, Direction::Speak);
+    if (state.pending->listen && state.commands &&
+        state.commands->current_sequence(Direction::Listen) != *state.pending->listen) {
+        state.pending->listen.reset();
+    }
+    send_pending_start(window, state, choices, Direction::Listen);
+
+    window.set_microphone_ready(choices->microphone_ready);
+    window.set_listen_source_ready(choices->listen_source_ready);
+    window.set_translation_output_ready(choices->translation_output_ready);
+    window.set_virtual_devices_missing(!choices->virtual_mic_ready);
+    push_any_direction_ready(window, *choices);
+}
+
+void poll_account_during_session(ui::MainWindow& window, AccountTimerState& state) {
+    if (!window.get_translating() || !window.get_managed_access()) {
+        window.set_managed_session_text("");
+        return;
+    }
+    if (!state.has_client() || !state.start_session_refresh) return;
+    if (state.refresh_in_flight->exchange(true)) return;
+    if (auto started = state.start_session_refresh(); !started) {
+        log_linef(LogStream::Err, "ORVANE_AUTH", "session refresh not started: {}", started.error());
+        state.refresh_in_flight->store(false, std::memory_order_release);
+    }
+}
+
+void schedule_account_refresh(ui::MainWindow& window, AccountTimerState& state, UiInstant now,
+                              std::int64_t now_unix_ms) {
+    if (!window.get_recharge_url().empty() && state.pending_link) {
+        auto link = lock_recovering(*state.pending_link, "pending link");
+        if (!*link || (*link)->expired_at(now_unix_ms)) {
+            link->reset();
+            window.set_recharge_url("");
+        }
+    }
+
+    if (!state.has_client()) return;
+    if (!window.get_signed_in() && !(state.has_sign_in && state.has_sign_in())) return;
+    const std::optional<Profile> account = state.snapshot();
+    const std::string key = account ? account->user.id : std::string();
+    AccountTimerState::Throttle& throttle = *state.throttle;
+    std::chrono::seconds pace{30};
+    if (throttle.key == key && now < throttle.fast_until) {
+        pace = std::chrono::seconds{5};
+    } else {
+        throttle.key.reset();
+        if (window.get_translating()) return;
+    }
+    if (!throttle.last_request || now - *throttle.last_request >= pace) {
+        throttle.last_request = now;
+        window.invoke_refresh_account();
+    }
+}
+
+void poll_virtual_device_install(ui::MainWindow& window, Guarded<Settings>& settings, const AudioCatalogPort& catalog) {
+    bool wanted = false;
+    {
+        auto shared = lock_recovering(settings, "settings");
+        wanted = shared->windows_audio_auto || shared->windows_audio == WindowsAudioRoutes{};
+    }
+    if (!wanted || !window.get_virtual_devices_missing() || window.get_virtual_devices_installing()) return;
+    if (catalog.request) (void)catalog.request();
+}
+
+void count_down_sms_resend(ui::MainWindow& window) {
+    const int seconds = window.get_sms_resend_seconds();
+    if (seconds > 0) window.set_sms_resend_seconds(seconds - 1);
+}
+
+void post_account_header_refresh(ui::MainWindow& window, AccountHeaderState& state) {
+    const std::optional<Profile> account = state.snapshot ? state.snapshot() : std::nullopt;
+    if (!window.get_translating() && !window.get_venue_running() && account && state.settings &&
+        state.personal_key_mode) {
+        bool personal = false;
+        {
+            auto settings = lock_recovering(*state.settings, "settings");
+            personal = settings->access_mode_user_selected && settings->access_mode == "personal_key";
+        }
+        const bool previous = std::exchange(*lock_recovering(*state.personal_key_mode, "access mode"), personal);
+        if (previous != personal) {
+            const int provider = state.provider ? *lock_recovering(*state.provider, "provider choice") : 0;
+            const ProviderKeys keys = state.keys ? *lock_recovering(*state.keys, "provider keys") : ProviderKeys{};
+            update_account_header(window, account, personal, provider, keys);
+            state.shown_prices.reset();
+        }
+    }
+    show_model_price_label(window, account ? &*account : nullptr, &state.shown_prices);
+}
+
+void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
+    if (!state.catalog.take_latest) return;
+    std::optional<CatalogReply> reply = state.catalog.take_latest();
+    if (!reply) return;
+    const bool english = window.get_english_ui();
+
+    if (const auto* error = std::get_if<std::string>(&reply->outcome)) {
+        log_linef(LogStream::Err, "ORVANE_CATALOG", "failed request={} error={}", reply->request, *error);
+        if (window.get_audio_devices_refreshing() && !window.get_hifi_cable_test_running()) {
+            window.set_hifi_cable_test_result_text(*error);
+        }
+        window.set_audio_devices_refreshing(false);
+        if (window.get_device_detection_requested()) {
+            window.set_device_detection_requested(false);
+            window.set_audio_devices_status_text(
+                fmt::format("{}: {}", english ? "Detection failed" : "检测失败", *error));
+        }
+        window.set_notice_text(fmt::format("刷新音频来源失败，保留原选择：{}", *error));
+        window.cancel_audio_preparation();
+        return;
+    }
+
+    AudioCatalog& catalog = std::get<AudioCatalog>(reply->outcome);
+    window.set_audio_devices_refreshing(false);
+    Settings settings;
+    {
+        auto shared = lock_recovering(*state.settings, "settings");
+        if (!window.get_translating() && !window.get_venue_running() && !window.get_audio_setup_busy() &&
+            state.check_routes) {
+            if (auto problem = state.check_routes(*shared, catalog.detection)) window.set_notice_text(*problem);
+        }
+        update_driver_status(window, *shared, catalog.detection);
+        if (window.get_device_detection_requested()) {
+            window.set_device_detection_requested(false);
+            window.set_audio_devices_status_text(fmt::format(
+                "{} · {}", english ? "Detection complete" : "检测完成", window.get_hifi_cable_status_detail()));
+        }
+        settings = *shared;
+    }
+
+    // The stored choices are resolved in the new lists, so a refresh never loses them.
+    std::vector<MicrophoneChoice> microphones{MicrophoneChoice{}};
+    microphones.insert(microphones.end(), catalog.microphones.begin(), catalog.microphones.end());
+    const std::size_t microphone_index =
+        resolve_microphone(microphones, settings.mic_source, catalog.default_microphone_uid);
+    std::vector<ListenSourceChoice> sources = std::move(catalog.listen_sources);
+    const DriverDetection& detection = catalog.detection;
+    if (detection.hifi_cable.kind == DriverState::Kind::Ready && !detection.hifi_capture_id.empty() &&
+        settings.windows_audio.listen_render_id == detection.hifi_render_id &&
+        settings.windows_audio.listen_capture_id == detection.hifi_capture_id && !has_bus_entry(sources)) {
+        sources.push_back(ListenSourceChoice::meeting_bus());
+    }
+    const std::size_t source_index = resolve_listen_source(sources, settings.listen_source);
+    std::vector<OutputChoice> outputs = output_device_choices(catalog.outputs, catalog.default_output_id);
+    const std::size_t output_index = find_output_device_index(outputs, settings.listen_output);
+
+    ChoicesUse choices(*state.choices);
+    const bool translating = window.get_translating();
+    const MicrophoneChoice& new_microphone = microphones[microphone_index];
+    const bool microphone_changed = new_microphone.key() != choices->microphone().key();
+    if (microphone_changed) {
+        std::optional<std::string> follower_key;
+        if (translating) {
+            choices->microphone_ready = false;
+            follower_key = new_microphone.follower_key();
+        } else {
+            choices->microphone_ready = new_microphone.present() && static_cast<bool>(state.threads.select_microphone);
+        }
+        if (state.threads.select_microphone) {
+            if (auto sent = state.threads.select_microphone(follower_key); !sent) {
+                log_linef(LogStream::Err, "ORVANE_MIC", "{}", sent.error());
+            }
+        }
+    }
+    if (outputs[output_index].id != choices->translation_output().id) {
+        if (state.threads.set_output_preference) {
+            if (auto sent = state.threads.set_output_preference(outputs[output_index].preference()); !sent) {
+                log_linef(LogStream::Err, "ORVANE_OUTPUT", "{}", sent.error());
+            }
+        }
+        choices->translation_output_ready = false;
+    }
+    choices->microphones = std::move(microphones);
+    choices->microphone_index = microphone_index;
+    choices->listen_sources = std::move(sources);
+    choices->listen_source_index = source_index;
+    choices->translation_outputs = std::move(outputs);
+    choices->translation_output_index = output_index;
+    choices->meeting_bus_listed = has_bus_entry(choices->listen_sources);
+
+    show_idle_status_text(window, "音频设备已刷新");
+    show_audio_devices_in_ui(window, *choices);
+    show_speaker_route_label(window, detection.routes, english,
+                             state.endpoints ? state.endpoints() : std::vector<AudioEndpoint>{});
+    window.set_virtual_devices_missing(!choices->virtual_mic_ready);
+    window.set_microphone_name(fmt::format("输入 {}", choices->microphone().label()));
+    push_any_direction_ready(window, *choices);
+    if (translating) {
+        if (microphone_changed && choices->microphone().present() && !choices->microphone_ready) {
+            window.set_status_text("正在连接所选麦克风");
+        } else if (choices->listen_source().taps_audio() && !choices->listen_source_ready) {
+            window.set_status_text("正在连接对方音频来源");
+        }
+    }
+    choices.release();
+    log_linef(LogStream::Err, "ORVANE_CATALOG", "applied request={}", reply->request);
+
+    if (window.get_audio_preparation_waiting() && window.get_audio_preparation_pending()) {
+        window.set_audio_preparation_waiting(false);
+        window.set_audio_preparation_pending(false);
+        window.set_audio_setup_busy(false);
+        if (window.get_signed_in() && window.get_active_mode() == 0 &&
+            window.get_provider_index() == window.get_prepared_provider_index() &&
+            window.get_managed_access() == window.get_prepared_managed_access()) {
+            const std::string fingerprint =
+                state.audio_preferences_fingerprint ? state.audio_preferences_fingerprint(settings) : std::string();
+            if (fingerprint != window.get_prepared_route_key()) {
+                window.set_status_text(english ? "Audio settings changed; start again" : "声音设置已更改，请重新开始");
+            } else {
+                window.set_status_text("正在连接");
+                window.set_translating(true);
+                window.invoke_toggle_translation();
+            }
+        }
+    }
+}
+
+std::unique_ptr<ui::UiTimer> start_window_timer(ui::UiLoop& loop, ui::WeakWindow window,
+                                                std::chrono::milliseconds interval,
+                                                std::function<void(ui::MainWindow&, UiInstant now)> tick) {
+    return loop.start_repeating(interval, [&loop, window = std::move(window), tick = std::move(tick)] {
+        const auto shown = window.upgrade();
+        if (!shown) return;
+        tick(*shown, loop.now());
+    });
+}
+
+}  // namespace orvane

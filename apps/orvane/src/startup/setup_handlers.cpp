@@ -1,0 +1,117 @@
+#include "startup/setup_handlers.hpp"
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+#include <fmt/format.h>
+
+#include "orvane/core/log.hpp"
+#include "startup/device_state.hpp"
+
+namespace orvane {
+
+void apply_driver_install_result(ui::MainWindow& window, const Status<std::string>& outcome) {
+    window.set_virtual_devices_installing(false);
+    if (!outcome) {
+        window.set_status_text(outcome.error());
+        return;
+    }
+    window.set_audio_devices_refreshing(true);
+    window.invoke_refresh_audio_devices();
+}
+
+SetupHandlers::SetupHandlers(ui::WeakWindow window, SetupHandlerDeps deps)
+    : window_(std::move(window)), deps_(std::move(deps)) {}
+
+void SetupHandlers::install_virtual_audio_devices() {
+    const auto window = window_.upgrade();
+    if (!window || window->get_virtual_devices_installing()) return;
+    window->set_virtual_devices_installing(true);
+    window->set_virtual_device_prompt_visible(false);
+    window->set_status_text(kInstallingVirtualDevicesText);
+
+    auto deliver = [weak = window_, apply = deps_.apply_install_result](const Status<std::string>& outcome) {
+        if (const auto shown = weak.upgrade()) apply(*shown, outcome);
+    };
+    auto started = deps_.spawn([loop = deps_.loop, run = deps_.run_installer, deliver] {
+        Status<std::string> outcome = run ? run() : Status<std::string>(fail(std::string("no driver installer")));
+        loop->post([deliver, outcome = std::move(outcome)] { deliver(outcome); });
+    });
+    // No worker: the installation ends here, with the reason, instead of staying "installing".
+    if (!started) deliver(fail(fmt::format("failed to spawn thread: {}", started.error())));
+}
+
+std::string SetupHandlers::usage_page_url() const {
+    if (deps_.service_web_origin) {
+        if (const auto origin = deps_.service_web_origin(); origin && !origin->empty()) {
+            if (auto parsed = boost::urls::parse_uri(*origin)) {
+                boost::urls::url url(*parsed);
+                url.set_path(kUsagePagePath);
+                url.remove_query();
+                url.remove_fragment();
+                return std::string(url.buffer());
+            }
+        }
+    }
+    return fmt::format("{}{}", kOfficialServiceWebOrigin, kUsagePagePath);
+}
+
+void SetupHandlers::open_usage_page() {
+    if (!deps_.open_in_browser) return;
+    deps_.open_in_browser(usage_page_url(), [weak = window_, loop = deps_.loop](Status<std::string> outcome) {
+        if (outcome) return;
+        loop->post([weak, text = outcome.error()] {
+            if (const auto shown = weak.upgrade()) shown->set_account_status_text(fmt::format("无法打开浏览器：{}", text));
+        });
+    });
+}
+
+void SetupHandlers::show_configuration_guide_when_idle() {
+    if (guide_shown_) return;
+    if (lock_recovering(*deps_.settings, "settings")->configuration_coach_complete) return;
+    const auto window = window_.upgrade();
+    if (!window) return;
+    const bool idle = window->get_signed_in() && !window->get_onboarding_visible() && !window->get_settings_open() &&
+                      !window->get_sign_in_open() && !window->get_hifi_cable_guide_open() &&
+                      !window->get_virtual_device_prompt_visible() && !window->get_translating() &&
+                      !window->get_venue_running() && !window->get_audio_preparation_pending() &&
+                      window->get_active_mode() == 0;
+    if (!idle) return;
+    window->start_configuration_guide();
+    // The window refuses while one of its own overlays is up; the next tick tries again.
+    if (window->get_configuration_guide_visible()) guide_shown_ = true;
+}
+
+void SetupHandlers::finish_configuration_guide() {
+    auto settings = lock_recovering(*deps_.settings, "settings");
+    settings->configuration_coach_complete = true;
+    if (auto saved = deps_.save(*settings); !saved) {
+        log_linef(LogStream::Err, "ORVANE_SETTINGS", "configuration guide save failed: {}", saved.error().display());
+    }
+}
+
+void register_install_handler(ui::MainWindow& window, const std::shared_ptr<SetupHandlers>& handlers) {
+    window.on_install_virtual_audio_devices([weak = std::weak_ptr(handlers)] {
+        if (const auto self = weak.lock()) self->install_virtual_audio_devices();
+    });
+}
+
+void register_usage_page_handler(ui::MainWindow& window, const std::shared_ptr<SetupHandlers>& handlers) {
+    window.on_open_usage_page([weak = std::weak_ptr(handlers)] {
+        if (const auto self = weak.lock()) self->open_usage_page();
+    });
+}
+
+void register_finish_guide_handler(ui::MainWindow& window, const std::shared_ptr<SetupHandlers>& handlers) {
+    window.on_finish_configuration_guide([weak = std::weak_ptr(handlers)] {
+        if (const auto self = weak.lock()) self->finish_configuration_guide();
+    });
+}
+
+std::unique_ptr<ui::UiTimer> start_configuration_guide_timer(ui::UiLoop& loop,
+                                                             const std::shared_ptr<SetupHandlers>& handlers) {
+    return loop.start_repeating(kConfigurationGuideInterval, [weak = std::weak_ptr(handlers)] {
+        if (const auto self = weak.lock()) self->show_configuration_guide_when_idle();
+    });
+}
+
+}  // namespace orvane

@@ -1,0 +1,119 @@
+// Start-up's steps on the headless window in their order: the callbacks start-up registers
+// (with the binders' own), and handlers that are registered even without their objects.
+#include "startup/app_startup.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "orvane/platform/launcher.hpp"
+#include "settings_test_support.hpp"
+#include "startup_test_support.hpp"
+
+namespace orvane {
+namespace {
+
+using ui::CallbackId;
+using ui::WindowAccess;
+
+class AppStartupTest : public ::testing::Test {
+protected:
+    AppStartupTest() {
+        env.set("APPDATA", folder.path().string());
+        env.set("ORVANE_DOUBAO_API_KEY", std::nullopt);
+        env.set("DOUBAO_TRANSLATE_API_KEY", std::nullopt);
+    }
+
+    // Every step main() runs, without device threads.
+    void run_steps() {
+        startup.emplace(loop, launcher, settings);
+        startup->load_credentials();
+        startup->create_command_channel();
+        startup->attach_window(window);
+        startup->push_first_values(false);
+        startup->register_callbacks(17);
+        startup->open_archive();
+        startup->register_callbacks(20);
+        startup->push_service_values("");
+        startup->build_device_choices(nullptr, false, nullptr);
+        startup->register_callbacks(27);
+        startup->start_route_timers();
+        startup->push_readiness_values(std::nullopt);
+        startup->bind_settings();
+        startup->register_callbacks(32);
+        startup->register_callbacks(33);
+        startup->bind_keys();
+        startup->start_account_timers();
+        startup->bind_voices();
+        startup->register_callbacks(41);
+        startup->start_device_timers();
+        startup->start_late_timers();
+        startup->finish();
+    }
+
+    test::TempDir folder;
+    test::ScopedEnv env;
+    std::shared_ptr<ui::ManualUiLoop> loop = std::make_shared<ui::ManualUiLoop>();
+    std::shared_ptr<platform::MemoryLauncher> launcher = std::make_shared<platform::MemoryLauncher>();
+    std::shared_ptr<ui::MainWindow> window = ui::MainWindow::create_headless();
+    Settings settings;
+    std::optional<AppStartup> startup;
+};
+
+TEST_F(AppStartupTest, RegistersItsHandlersAndTheBindersCallbacks) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    run_steps();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+
+    for (const CallbackId id :
+         {CallbackId::open_microphone_privacy_settings, CallbackId::open_history_session,
+          CallbackId::install_virtual_audio_devices, CallbackId::finalize_history_session,
+          CallbackId::set_hifi_cable_format, CallbackId::open_cable_download_page, CallbackId::open_sound_control_panel,
+          CallbackId::select_doubao_voice, CallbackId::open_usage_page, CallbackId::finish_configuration_guide,
+          // the binders'
+          CallbackId::set_speak_monitor_enabled, CallbackId::set_speak_monitor_volume,
+          CallbackId::preview_speak_monitor_volume, CallbackId::meeting_language_selected,
+          CallbackId::select_qwen_meeting_language, CallbackId::refresh_meeting_languages,
+          CallbackId::select_cloned_voice}) {
+        EXPECT_TRUE(WindowAccess::has_handler(*window, id)) << ui::callback_info(id).name;
+    }
+    EXPECT_THAT(out, ::testing::HasSubstr("ORVANE_CREDENTIALS doubao=false qwen=false qwen_workspace=false gemini=false\n"));
+    EXPECT_THAT(out, ::testing::HasSubstr("ORVANE_WINDOW title=Orvane\n"));
+    EXPECT_EQ(window->get_status_text(), "空闲");
+    EXPECT_TRUE(window->get_sign_in_required());
+    EXPECT_EQ(test::text_of(*window, "settings_file_path"), (folder.path() / "Orvane" / "settings.toml").string());
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "请选择至少一路可用音频来源，并检查输出设备");
+}
+
+TEST_F(AppStartupTest, HistoryHandlerIsRegisteredWithoutAnArchive) {
+    // A file where the configuration folder should be: the archive cannot be opened.
+    test::write_file(folder.path() / "Orvane", "not a folder");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    run_steps();
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, ::testing::HasSubstr("ORVANE_ARCHIVE unavailable: "));
+    EXPECT_TRUE(WindowAccess::has_handler(*window, CallbackId::open_history_session));
+    EXPECT_TRUE(WindowAccess::has_handler(*window, CallbackId::finalize_history_session));
+    WindowAccess::raise(*window, CallbackId::open_history_session, {QStringLiteral("missing")});
+    WindowAccess::raise(*window, CallbackId::finalize_history_session, {});
+}
+
+TEST_F(AppStartupTest, TimersRunOnTheLoop) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    run_steps();
+    window->set_translating(true);
+    window->set_session_started(true);
+    loop->advance(std::chrono::milliseconds(250));
+    loop->advance(std::chrono::seconds(65));
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(window->get_elapsed_text(), "01:05");
+    EXPECT_EQ(test::text_of(*window, "translation_audio_queue_text"), "Translation audio queued: disconnected");
+}
+
+}  // namespace
+}  // namespace orvane

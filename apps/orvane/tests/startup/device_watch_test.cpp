@@ -1,0 +1,582 @@
+// The UI timers on the headless window with a manual clock: route watch, device refresh, the
+// session clock, the account timers and the counters.
+#include "startup/device_watch.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "binding_test_support.hpp"
+#include "startup_test_support.hpp"
+
+namespace orvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ui::MainWindow;
+
+MicrophoneChoice device(std::string uid, std::string name) {
+    return MicrophoneChoice{MicrophoneChoice::Kind::Device, std::move(uid), std::move(name)};
+}
+
+// The device threads as records the test changes; every status read and request is counted.
+struct FakeThreads {
+    OutputFollowerStatus output;
+    VirtualMicStatus virtual_mic;
+    SourceControlStatus source;
+    MicrophoneFollowerStatus microphone;
+    std::vector<std::optional<std::string>> microphone_requests;
+    std::vector<std::string> output_requests;
+    std::vector<std::string> source_requests;
+    int reads = 0;
+
+    DeviceThreads threads() {
+        DeviceThreads t;
+        t.output_status = [this] { ++reads; return output; };
+        t.set_output_preference = [this](std::string preference) -> Status<std::string> {
+            output_requests.push_back(std::move(preference));
+            return {};
+        };
+        t.virtual_mic_status = [this] { ++reads; return virtual_mic; };
+        t.microphone_status = [this] { ++reads; return microphone; };
+        t.select_microphone = [this](std::optional<std::string> key) -> Status<std::string> {
+            microphone_requests.push_back(std::move(key));
+            return {};
+        };
+        t.source_status = [this] { ++reads; return source; };
+        t.select_source = [this](ListenSourceChoice choice) -> Result<std::uint64_t, std::string> {
+            source_requests.push_back(choice.key);
+            return source.selection + 1;
+        };
+        return t;
+    }
+};
+
+class RouteWatchTest : public ::testing::Test {
+protected:
+    RouteWatchTest() {
+        AudioDeviceChoices initial;
+        initial.microphones = {MicrophoneChoice{}, device("m1", "Mic 1")};
+        initial.microphone_index = 1;
+        initial.listen_sources = {ListenSourceChoice::off(), ListenSourceChoice::meeting_bus(), ListenSourceChoice::system()};
+        initial.listen_source_index = 2;
+        initial.meeting_bus_listed = true;
+        initial.translation_outputs = {OutputChoice{"", "系统默认 · Phones"}, OutputChoice{"phones", "Phones"}};
+        initial.translation_output_index = 1;
+        state.choices = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(initial));
+        state.pending = std::make_shared<RestartMarkers>();
+        state.commands = channel.ends.commands;
+        state.provider = std::make_shared<Guarded<int>>(3);
+        state.languages = std::make_shared<Guarded<LanguagePair>>(LanguagePair::en_to_zh());
+        fake.microphone.selection_key = "uid:m1";
+        fake.source.source = ListenSourceChoice::system();
+        state.threads = fake.threads();
+        state.take_current_revisions();
+        window->on_stop_translation([this] {
+            ++stops;
+            // The handler may use the device choices: the tick must not hold them.
+            if (state.choices->borrowed()) ++stops_inside_borrow;
+        });
+    }
+
+    void tick() { watch_audio_routes(*window, state); }
+    AudioDeviceChoices& choices() { return *borrowed.emplace(state.choices->borrow()); }
+    void release() { borrowed.reset(); }
+
+    std::shared_ptr<MainWindow> window = MainWindow::create_headless();
+    test::CommandChannel channel;
+    FakeThreads fake;
+    RouteWatchState state;
+    int stops = 0;
+    int stops_inside_borrow = 0;
+    std::optional<UiCell<AudioDeviceChoices>::Borrow> borrowed;
+};
+
+TEST_F(RouteWatchTest, PendingStartGoesOnceBothDevicesOfTheDirectionAreReady) {
+    state.pending->speak = channel.ends.commands.send_stop(Direction::Speak);
+    tick();
+    EXPECT_THAT(channel.drain(), ElementsAre("Stop Speak 1"));
+    EXPECT_TRUE(state.pending->speak.has_value()) << "the virtual microphone is not open yet";
+
+    fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 0, .ready = true, .error = {}};
+    tick();
+    EXPECT_THAT(channel.drain(), ElementsAre("Start Speak 2"));
+    EXPECT_FALSE(state.pending->speak.has_value());
+    EXPECT_TRUE(window->get_microphone_ready());
+    EXPECT_FALSE(window->get_virtual_devices_missing());
+    EXPECT_TRUE(test::flag_of(*window, "any_direction_ready"));
+}
+
+TEST_F(RouteWatchTest, StartWithTheProviderAndLanguagesOfTheirCells) {
+    fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 0, .ready = true, .error = {}};
+    state.pending->speak = channel.ends.commands.send_stop(Direction::Speak);
+    tick();
+    (void)channel.ends.receiver.try_receive();
+    const auto start = channel.ends.receiver.try_receive();
+    ASSERT_TRUE(start.has_value());
+    const auto& command = std::get<SessionCommand::Start>(start->command.value);
+    EXPECT_EQ(command.provider, ProviderKind::QwenLiveTranslate);
+    EXPECT_EQ(command.languages, LanguagePair::en_to_zh());
+}
+
+TEST_F(RouteWatchTest, FullChannelRetriesNextTickAndAStopInBetweenCancels) {
+    fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 0, .ready = true, .error = {}};
+    state.pending->speak = channel.ends.commands.send_stop(Direction::Speak);  // 1
+    for (int i = 0; i < 31; ++i) (void)channel.ends.commands.send_stop(Direction::Listen);
+    tick();
+    EXPECT_EQ(state.pending->speak, std::optional<std::uint64_t>(2)) << "kept with the advanced number";
+    EXPECT_EQ(channel.drain().size(), 32U);
+    tick();
+    EXPECT_THAT(channel.drain(), ElementsAre("Start Speak 3"));
+
+    // Full again, then the user stops before the next tick.
+    state.pending->speak = channel.ends.commands.send_stop(Direction::Speak);  // 4
+    for (int i = 0; i < 31; ++i) (void)channel.ends.commands.send_stop(Direction::Listen);
+    tick();
+    EXPECT_EQ(state.pending->speak, std::optional<std::uint64_t>(5));
+    EXPECT_EQ(channel.drain().size(), 32U);
+    (void)channel.ends.commands.send_stop(Direction::Speak);  // 6
+    tick();
+    EXPECT_FALSE(state.pending->speak.has_value());
+    EXPECT_THAT(channel.drain(), ElementsAre("Stop Speak 6"));
+}
+
+TEST_F(RouteWatchTest, ClosedChannelStopsTranslation) {
+    fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 0, .ready = true, .error = {}};
+    window->set_translating(true);
+    fake.microphone.running = true;
+    state.pending->speak = channel.ends.commands.send_stop(Direction::Speak);
+    channel.ends.receiver.close();
+    tick();
+    EXPECT_FALSE(state.pending->speak.has_value());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(stops_inside_borrow, 0);
+    EXPECT_FALSE(window->get_translating());
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "音频会话控制线程已关闭");
+}
+
+TEST_F(RouteWatchTest, SourceErrorDuringTranslationStopsTheSession) {
+    struct Case {
+        std::string error;
+        std::string notice;
+    };
+    const std::string two_cable = "Windows virtual audio requires two cables";
+    const Case cases[] = {
+        {"capture device vanished", "对方音频来源不可用：capture device vanished"},
+        {two_cable, "对方音频来源不可用：请配置两条独立的 Windows 虚拟线缆"},
+        // 29 bytes: too short for the fixed text.
+        {"Windows virtual audio require", "对方音频来源不可用：Windows virtual audio require"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        window->set_translating(true);
+        state.pending->listen = 7;
+        fake.source.revision += 1;
+        fake.source.error = c.error;
+        stops = 0;
+        tick();
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(stops_inside_borrow, 0);
+        EXPECT_FALSE(window->get_translating());
+        EXPECT_FALSE(state.pending->listen.has_value());
+        EXPECT_EQ(test::text_of(*window, "notice_text"), c.notice);
+    }
+}
+
+TEST_F(RouteWatchTest, MeetingBusErrorOnlyShowsTheNotice) {
+    choices().listen_source_index = 1;
+    release();
+    fake.source.source = ListenSourceChoice::meeting_bus();
+    window->set_translating(true);
+    fake.source.revision = 1;
+    fake.source.error = "meeting bus endpoint lost; reconnecting";
+    tick();
+    EXPECT_EQ(stops, 0);
+    EXPECT_TRUE(window->get_translating());
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "对方音频来源不可用：meeting bus endpoint lost; reconnecting");
+    EXPECT_FALSE(window->get_listen_source_ready());
+}
+
+TEST_F(RouteWatchTest, MeetingAudioRecoveryAndListenReadiness) {
+    window->set_translating(true);
+    fake.source.revision = 1;
+    fake.source.ready = true;
+    tick();
+    EXPECT_TRUE(window->get_listen_source_ready());
+    EXPECT_EQ(window->get_status_text(), "准备就绪");
+
+    fake.source.revision = 2;
+    fake.source.interruptions = 1;
+    tick();
+    EXPECT_EQ(window->get_status_text(), "会议音频已恢复");
+
+    // The worker taps another source than the chosen one.
+    fake.source.revision = 3;
+    fake.source.source = ListenSourceChoice::meeting_bus();
+    tick();
+    EXPECT_FALSE(window->get_listen_source_ready());
+}
+
+TEST_F(RouteWatchTest, VirtualMicrophoneRecoveryShowsNoErrorThatTick) {
+    window->set_notice_text("");
+    fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 1, .ready = true, .error = std::string("old")};
+    tick();
+    EXPECT_EQ(window->get_status_text(), "虚拟麦克风已恢复");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+
+    fake.virtual_mic = VirtualMicStatus{.revision = 2, .reopen_count = 1, .ready = false, .error = std::string("gone")};
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟麦克风不可用：gone");
+    EXPECT_TRUE(window->get_virtual_devices_missing());
+}
+
+TEST_F(RouteWatchTest, OutputAndMicrophoneSections) {
+    fake.output = OutputFollowerStatus{.revision = 1, .ready = true, .device_id = "phones", .device_label = "Phones", .error = {}};
+    tick();
+    EXPECT_TRUE(test::flag_of(*window, "translation_output_ready"));
+    EXPECT_EQ(test::text_of(*window, "translation_output_name"), "译语输出 Phones");
+
+    fake.output = OutputFollowerStatus{.revision = 2, .ready = true, .device_id = "other", .device_label = "Other",
+                                       .error = std::string("busy")};
+    tick();
+    EXPECT_FALSE(test::flag_of(*window, "translation_output_ready"));
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "译语输出不可用：busy");
+
+    // While translating the microphone is ready only once the follower runs on it.
+    window->set_translating(true);
+    fake.microphone = MicrophoneFollowerStatus{.revision = 1, .running = false, .selection_key = std::string("uid:m1"),
+                                               .error = std::string("device busy")};
+    tick();
+    EXPECT_FALSE(window->get_microphone_ready());
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "所选麦克风不可用，正在重试：device busy");
+    fake.microphone.running = true;
+    fake.microphone.error.reset();
+    tick();
+    EXPECT_TRUE(window->get_microphone_ready());
+}
+
+TEST_F(RouteWatchTest, AbsentThreadsAreSkipped) {
+    state.threads = DeviceThreads{};
+    state.pending->listen = channel.ends.commands.send_stop(Direction::Listen);
+    tick();
+    EXPECT_TRUE(state.pending->listen.has_value());
+    EXPECT_FALSE(test::flag_of(*window, "any_direction_ready"));
+}
+
+TEST(StopAudioInputs, ClearsPendingStartsAndStopsBothInputs) {
+    auto loop = std::make_shared<ui::ManualUiLoop>();
+    const auto window = MainWindow::create_headless();
+    auto pending = std::make_shared<RestartMarkers>(RestartMarkers{4, 5});
+    FakeThreads fake;
+    window->set_microphone_level(0.5F);
+    window->set_microphone_level_text("-12 dB");
+    make_stop_audio_inputs(ui::WeakWindow(window), pending, fake.threads())();
+    EXPECT_FALSE(pending->speak || pending->listen);
+    EXPECT_THAT(fake.microphone_requests, ElementsAre(std::nullopt));
+    EXPECT_THAT(fake.source_requests, ElementsAre("off"));
+    EXPECT_EQ(test::text_of(*window, "microphone_level_text"), "等待麦克风输入");
+}
+
+TEST(ElapsedText, MinutesKeepCountingPastTheHour) {
+    const auto window = MainWindow::create_headless();
+    std::optional<UiInstant> started;
+    const UiInstant t0{};
+    update_elapsed_text(*window, started, t0);
+    EXPECT_EQ(window->get_elapsed_text(), "00:00");
+    EXPECT_FALSE(started.has_value());
+
+    window->set_translating(true);
+    window->set_session_started(true);
+    update_elapsed_text(*window, started, t0 + std::chrono::seconds(3));
+    EXPECT_EQ(window->get_elapsed_text(), "00:00");
+    update_elapsed_text(*window, started, t0 + std::chrono::seconds(3 + 61 * 60 + 5));
+    EXPECT_EQ(window->get_elapsed_text(), "61:05");
+
+    // Writes only on a change.
+    test::WriteLog log(*window);
+    update_elapsed_text(*window, started, t0 + std::chrono::seconds(3 + 61 * 60 + 5) + std::chrono::milliseconds(900));
+    EXPECT_TRUE(log.positions("elapsed_text").empty());
+
+    window->set_session_started(false);
+    update_elapsed_text(*window, started, t0 + std::chrono::hours(2));
+    EXPECT_EQ(window->get_elapsed_text(), "00:00");
+    EXPECT_FALSE(started.has_value());
+}
+
+TEST(QueuedAudioStatus, FromTheVirtualMicrophoneAndTheQueue) {
+    const auto window = MainWindow::create_headless();
+    UiCell<AudioDeviceChoices> choices;
+    choices.borrow()->virtual_mic_ready = true;
+    show_queued_audio_status(*window, choices, [] { return std::optional<std::uint64_t>(1234); });
+    EXPECT_EQ(test::text_of(*window, "translation_audio_queue_text"), "翻译待播音频：1.23 秒");
+}
+
+TEST(SmsCountdown, CountsDownToZero) {
+    const auto window = MainWindow::create_headless();
+    window->set_sms_resend_seconds(2);
+    for (int i = 0; i < 4; ++i) count_down_sms_resend(*window);
+    EXPECT_EQ(window->get_sms_resend_seconds(), 0);
+}
+
+class AccountTimerTest : public ::testing::Test {
+protected:
+    AccountTimerTest() {
+        state.snapshot = [this] { return account; };
+        state.has_sign_in = [this] { return account.has_value(); };
+        state.pending_link = std::make_shared<PendingLink>();
+        window->on_refresh_account([this] { ++refreshes; });
+    }
+    std::shared_ptr<MainWindow> window = MainWindow::create_headless();
+    AccountTimerState state;
+    std::optional<Profile> account = test::account_with(1, 1);
+    int refreshes = 0;
+};
+
+TEST_F(AccountTimerTest, PendingLinkExpiresUnlessItHasNoExpiry) {
+    *state.pending_link->lock().value() = PendingLinkEntry{"https://a/account/recharge", "u-1", 0};
+    window->set_recharge_url("https://a/account/recharge");
+    schedule_account_refresh(*window, state, UiInstant{}, 9'000'000'000'000);
+    EXPECT_EQ(window->get_recharge_url(), "https://a/account/recharge");
+
+    *state.pending_link->lock().value() = PendingLinkEntry{"https://a/account/recharge", "u-1", 2'000};
+    schedule_account_refresh(*window, state, UiInstant{}, 1'999);
+    EXPECT_EQ(window->get_recharge_url(), "https://a/account/recharge");
+    schedule_account_refresh(*window, state, UiInstant{}, 2'000);
+    EXPECT_EQ(window->get_recharge_url(), "");
+    EXPECT_FALSE(state.pending_link->lock().value()->has_value());
+}
+
+TEST_F(AccountTimerTest, RefreshEveryThirtySecondsOrFiveWhileTheFastPaceHolds) {
+    UiInstant now{};
+    const auto run_for = [&](std::chrono::seconds span) {
+        for (auto end = now + span; now < end; now += std::chrono::seconds(1)) {
+            schedule_account_refresh(*window, state, now, 0);
+        }
+    };
+    run_for(std::chrono::seconds(61));
+    EXPECT_EQ(refreshes, 3);  // at 0, 30 and 60 s
+
+    refreshes = 0;
+    state.throttle->key = "u-1";
+    state.throttle->fast_until = now + std::chrono::seconds(20);
+    run_for(std::chrono::seconds(20));
+    EXPECT_EQ(refreshes, 4);  // every 5 s while the fast pace lasts
+
+    // Translating without the fast pace: nothing.
+    refreshes = 0;
+    window->set_translating(true);
+    run_for(std::chrono::seconds(60));
+    EXPECT_EQ(refreshes, 0);
+
+    // Signed out: nothing.
+    window->set_translating(false);
+    account.reset();
+    run_for(std::chrono::seconds(60));
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(AccountTimerTest, SessionPollStartsOneRefreshAtATime) {
+    int started = 0;
+    state.start_session_refresh = [&]() -> Status<std::string> {
+        ++started;
+        return {};
+    };
+    window->set_managed_session_text("12 min");
+    poll_account_during_session(*window, state);
+    EXPECT_EQ(test::text_of(*window, "managed_session_text"), "");
+    EXPECT_EQ(started, 0);
+
+    window->set_translating(true);
+    poll_account_during_session(*window, state);
+    poll_account_during_session(*window, state);
+    EXPECT_EQ(started, 1);
+    state.refresh_in_flight->store(false);
+    poll_account_during_session(*window, state);
+    EXPECT_EQ(started, 2);
+}
+
+// A worker that cannot start used to leave the in-flight flag set for good.
+TEST_F(AccountTimerTest, RefusedWorkerClearsTheInFlightFlag) {
+    state.start_session_refresh = []() -> Status<std::string> { return fail(std::string("Resource temporarily unavailable")); };
+    window->set_translating(true);
+    ::testing::internal::CaptureStderr();
+    poll_account_during_session(*window, state);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(state.refresh_in_flight->load());
+}
+
+TEST(VirtualDeviceInstallPoll, AsksForACatalogOnlyWhileDevicesAreMissingAndNotInstalling) {
+    const auto window = MainWindow::create_headless();
+    Guarded<Settings> settings;
+    int requests = 0;
+    AudioCatalogPort catalog{.request = [&]() -> Status<std::string> {
+                                 ++requests;
+                                 return {};
+                             },
+                             .take_latest = {}};
+    poll_virtual_device_install(*window, settings, catalog);
+    EXPECT_EQ(requests, 0);
+    window->set_virtual_devices_missing(true);
+    poll_virtual_device_install(*window, settings, catalog);
+    EXPECT_EQ(requests, 1);
+    window->set_virtual_devices_installing(true);
+    poll_virtual_device_install(*window, settings, catalog);
+    EXPECT_EQ(requests, 1);
+    window->set_virtual_devices_installing(false);
+    settings.lock().value()->windows_audio.speak_render_id = "configured";
+    poll_virtual_device_install(*window, settings, catalog);
+    EXPECT_EQ(requests, 1);
+    settings.lock().value()->windows_audio_auto = true;
+    poll_virtual_device_install(*window, settings, catalog);
+    EXPECT_EQ(requests, 2);
+}
+
+class DeviceRefreshTest : public ::testing::Test {
+protected:
+    DeviceRefreshTest() {
+        AudioDeviceChoices initial;
+        initial.microphones = {MicrophoneChoice{}, device("m1", "Mic 1")};
+        initial.microphone_index = 1;
+        initial.microphone_ready = true;
+        initial.listen_sources = {ListenSourceChoice::off(), ListenSourceChoice::system()};
+        initial.listen_source_index = 1;
+        initial.translation_outputs = {OutputChoice{"", "系统默认"}};
+        state.choices = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(initial));
+        Settings settings;
+        settings.mic_source = "uid:m1";
+        state.settings = std::make_shared<Guarded<Settings>>(settings);
+        state.catalog.take_latest = [this]() -> std::optional<CatalogReply> {
+            if (replies.empty()) return std::nullopt;
+            CatalogReply reply = std::move(replies.front());
+            replies.erase(replies.begin());
+            return reply;
+        };
+        state.catalog.request = [this]() -> Status<std::string> {
+            ++requests;
+            return {};
+        };
+        state.threads = fake.threads();
+        state.audio_preferences_fingerprint = [](const Settings&) { return std::string("fp-1"); };
+        state.endpoints = [this] {
+            ++endpoint_listings;
+            return std::vector<AudioEndpoint>{};
+        };
+        window->on_toggle_translation([this] {
+            ++toggles;
+            if (state.choices->borrowed()) ++toggles_inside_borrow;
+        });
+    }
+
+    AudioCatalog catalog_with_microphones(std::vector<MicrophoneChoice> microphones) {
+        AudioCatalog catalog;
+        catalog.microphones = std::move(microphones);
+        catalog.listen_sources = {ListenSourceChoice::off(), ListenSourceChoice::system()};
+        catalog.outputs = {OutputChoice{"phones", "Phones"}};
+        catalog.default_output_id = "phones";
+        return catalog;
+    }
+
+    std::string refresh() {
+        ::testing::internal::CaptureStderr();
+        refresh_audio_devices(*window, state);
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    void arm_preparation() {
+        window->set_signed_in(true);
+        window->set_audio_preparation_pending(true);
+        window->set_audio_preparation_waiting(true);
+        window->set_audio_setup_busy(true);
+        window->set_prepared_route_key("fp-1");
+    }
+
+    std::shared_ptr<MainWindow> window = MainWindow::create_headless();
+    DeviceRefreshState state;
+    FakeThreads fake;
+    std::vector<CatalogReply> replies;
+    int requests = 0;
+    int endpoint_listings = 0;
+    int toggles = 0;
+    int toggles_inside_borrow = 0;
+};
+
+TEST_F(DeviceRefreshTest, QuietTicksListNothing) {
+    for (int i = 0; i < 100; ++i) refresh_audio_devices(*window, state);
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(endpoint_listings, 0);
+    EXPECT_TRUE(fake.microphone_requests.empty());
+}
+
+TEST_F(DeviceRefreshTest, FailedCatalogKeepsTheListsAndCancelsThePreparation) {
+    arm_preparation();
+    window->set_audio_devices_refreshing(true);
+    window->set_device_detection_requested(true);
+    replies.push_back(CatalogReply{3, std::string("device enumeration failed")});
+    const std::string log = refresh();
+    EXPECT_THAT(log, HasSubstr("ORVANE_CATALOG failed request=3 error=device enumeration failed\n"));
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "刷新音频来源失败，保留原选择：device enumeration failed");
+    EXPECT_EQ(window->get_hifi_cable_test_result_text(), "device enumeration failed");
+    EXPECT_EQ(test::text_of(*window, "audio_devices_status_text"), "检测失败: device enumeration failed");
+    EXPECT_FALSE(window->get_audio_devices_refreshing());
+    EXPECT_FALSE(window->get_audio_preparation_pending());
+    EXPECT_FALSE(window->get_audio_preparation_waiting());
+    EXPECT_EQ(state.choices->borrow()->microphones.size(), 2U);
+    EXPECT_EQ(toggles, 0);
+}
+
+TEST_F(DeviceRefreshTest, MissingStoredMicrophoneStaysVisible) {
+    state.settings->lock().value()->mic_source = "uid:gone";
+    replies.push_back(CatalogReply{4, catalog_with_microphones({device("m2", "Mic 2")})});
+    const std::string log = refresh();
+    EXPECT_THAT(log, HasSubstr("ORVANE_CATALOG applied request=4\n"));
+    EXPECT_THAT(test::texts_of(*window, "microphones"), ElementsAre("关闭", "Mic 2", "设备未连接 · gone"));
+    EXPECT_EQ(test::number_of(*window, "microphone_index"), 2);
+    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 设备未连接 · gone");
+    EXPECT_FALSE(window->get_microphone_ready());
+    EXPECT_THAT(fake.microphone_requests, ElementsAre(std::nullopt));
+    EXPECT_THAT(test::texts_of(*window, "translation_outputs"), ElementsAre("系统默认 · Phones", "Phones"));
+    EXPECT_EQ(window->get_status_text(), "音频设备已刷新");
+}
+
+TEST_F(DeviceRefreshTest, UnchangedMicrophoneKeepsItsReadiness) {
+    replies.push_back(CatalogReply{5, catalog_with_microphones({device("m1", "Mic 1")})});
+    refresh();
+    EXPECT_TRUE(state.choices->borrow()->microphone_ready);
+    EXPECT_TRUE(fake.microphone_requests.empty());
+}
+
+TEST_F(DeviceRefreshTest, ChangedMicrophoneWhileTranslatingConnectsIt) {
+    window->set_translating(true);
+    state.settings->lock().value()->mic_source = "uid:m2";
+    replies.push_back(CatalogReply{6, catalog_with_microphones({device("m1", "Mic 1"), device("m2", "Mic 2")})});
+    refresh();
+    EXPECT_THAT(fake.microphone_requests, ElementsAre(std::optional<std::string>("uid:m2")));
+    EXPECT_FALSE(window->get_microphone_ready());
+    EXPECT_EQ(window->get_status_text(), "正在连接所选麦克风");
+}
+
+TEST_F(DeviceRefreshTest, WaitingPreparationStartsTheSession) {
+    arm_preparation();
+    replies.push_back(CatalogReply{7, catalog_with_microphones({device("m1", "Mic 1")})});
+    refresh();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(toggles_inside_borrow, 0);
+    EXPECT_TRUE(window->get_translating());
+    EXPECT_EQ(window->get_status_text(), "正在连接");
+    EXPECT_FALSE(window->get_audio_preparation_pending());
+    EXPECT_FALSE(window->get_audio_setup_busy());
+}
+
+TEST_F(DeviceRefreshTest, WaitingPreparationWithChangedSettingsAsksToStartAgain) {
+    arm_preparation();
+    window->set_prepared_route_key("fp-0");
+    window->set_english_ui(true);
+    replies.push_back(CatalogReply{8, catalog_with_microphones({device("m1", "Mic 1")})});
+    refresh();
+    EXPECT_EQ(toggles, 0);
+    EXPECT_FALSE(window->get_translating());
+    EXPECT_EQ(window->get_status_text(), "Audio settings changed; start again");
+}
+
+}  // namespace
+}  // namespace orvane

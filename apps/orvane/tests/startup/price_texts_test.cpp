@@ -1,0 +1,135 @@
+// Money, sign-in method and price texts of the account, and the usable model price.
+#include "account/price_texts.hpp"
+
+#include <functional>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "startup_test_support.hpp"
+
+namespace orvane {
+namespace {
+
+TEST(AccountTexts, MicroAmountsRoundHalvesAwayFromZeroWithTheCurrencySymbol) {
+    struct Case {
+        std::int64_t amount;
+        const char* currency;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12'345'500, "CNY", "¥12.346"},
+        {-1'000'000, "USD", "−$1.000"},
+        {500, "EUR", "EUR0.001"},
+        {-499, "CNY", "¥0.000"},
+        {-500, "CNY", "−¥0.001"},
+        {0, "cny", "cny0.000"},
+        {std::numeric_limits<std::int64_t>::max(), "USD", "$9223372036854.776"},
+        {std::numeric_limits<std::int64_t>::min(), "USD", "−$9223372036854.776"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(format_micro_amount(c.amount, c.currency), c.text);
+    }
+}
+
+TEST(AccountTexts, SignInMethodsListGoogleFirstThenPhoneThenTheId) {
+    User user{"u-9", "Lin", std::string("lin@example.com"), std::nullopt, {"sms", "google"}};
+    EXPECT_EQ(format_sign_in_methods(user), "Google · lin@example.com · 手机号 已绑定 · u-9");
+    user.email.reset();
+    user.phone_masked = "138****8000";
+    EXPECT_EQ(format_sign_in_methods(user), "Google · 邮箱未提供 · 手机号 138****8000 · u-9");
+    user.login_methods = {"wechat"};
+    EXPECT_EQ(format_sign_in_methods(user), "Orvane 账号 · u-9");
+}
+
+TEST(AccountTexts, MinutesLeftAndPriceTexts) {
+    const Profile account = test::account_with(10'000'000, 10'000'000);
+    ModelPriceInputs inputs{.meeting_provider_index = 0, .microphone_ready = true};
+    ModelPriceTexts texts = format_model_price_label(inputs, &account);
+    EXPECT_EQ(texts.meeting_minutes_left, "10.0");
+    EXPECT_EQ(texts.venue_minutes_left, "10.0");
+    EXPECT_FALSE(texts.balance_insufficient);
+    EXPECT_EQ(texts.price_value, "¥1.000");
+    EXPECT_EQ(texts.price_label, "豆包同声传译 2.0 · 每分钟 ¥1.000");
+    EXPECT_EQ(texts.price_note, "v3");
+
+    inputs.meeting_provider_index = 3;
+    inputs.english = true;
+    texts = format_model_price_label(inputs, &account);
+    EXPECT_EQ(texts.price_label, "qwen3.8-livetranslate-flash-realtime · ¥1.000 / minute");
+    EXPECT_EQ(texts.price_note, "v3 · FX fx-7");
+
+    // Neither side ready: no meeting minutes, the venue keeps its own.
+    inputs.microphone_ready = false;
+    EXPECT_EQ(format_model_price_label(inputs, &account).meeting_minutes_left, "");
+
+    // Funds worth three seconds.
+    const Profile poor = test::account_with(50'000, 50'000);
+    inputs.microphone_ready = true;
+    EXPECT_EQ(format_model_price_label(inputs, &poor).meeting_minutes_left, "<0.1");
+    EXPECT_TRUE(format_model_price_label(inputs, &poor).balance_insufficient);
+}
+
+TEST(AccountTexts, ServicesWithoutServicePricesAreNeverInsufficient) {
+    const Profile empty = test::account_with(0, 0);
+    for (const int service : {1, 2}) {
+        SCOPED_TRACE(service);
+        const ModelPriceTexts texts = format_model_price_label(ModelPriceInputs{.meeting_provider_index = service}, &empty);
+        EXPECT_FALSE(texts.balance_insufficient);
+        EXPECT_EQ(texts.price_label, "模型价格待定");
+        EXPECT_EQ(texts.price_value, "");
+    }
+    EXPECT_EQ(format_model_price_label(ModelPriceInputs{.english = true}, nullptr).price_label,
+              "Model pricing to be announced");
+}
+
+TEST(AccountTexts, UsableModelPriceNeedsPerMinuteBillingInTheWalletsCurrency) {
+    struct Case {
+        const char* name;
+        std::function<void(Profile&)> edit;
+        int service;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"doubao", [](Profile&) {}, 0, true},
+        {"qwen", [](Profile&) {}, 3, true},
+        {"gemini never", [](Profile&) {}, 1, false},
+        {"openai never", [](Profile&) {}, 2, false},
+        {"billing per token", [](Profile& p) { p.billing_unit = "per_token"; }, 0, false},
+        {"no version", [](Profile& p) { p.model_prices["doubao"].version.clear(); }, 0, false},
+        {"other currency", [](Profile& p) { p.model_prices["doubao"].currency = "USD"; }, 0, false},
+        {"zero price", [](Profile& p) { p.model_prices["doubao"].micro_per_minute_per_stream = 0; }, 0, false},
+        {"USD in thousandths",
+         [](Profile& p) {
+             p.wallet.currency = "USD";
+             p.model_prices["qwen"].currency = "USD";
+             p.model_prices["qwen"].micro_per_minute_per_stream = 12'000;
+         },
+         3, true},
+        {"USD below a thousandth",
+         [](Profile& p) {
+             p.wallet.currency = "USD";
+             p.model_prices["qwen"].currency = "USD";
+             p.model_prices["qwen"].micro_per_minute_per_stream = 12'001;
+         },
+         3, false},
+        {"missing model", [](Profile& p) { p.model_prices.erase("qwen"); }, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile profile = test::account_with(1, 1);
+        c.edit(profile);
+        EXPECT_EQ(usable_model_price(profile, c.service).has_value(), c.usable);
+    }
+}
+
+TEST(AccountTexts, UsableFundsDrawOnAtMostTheSessionReserve) {
+    // 800000 available plus min(800000 reserved, 300000 session reserve), capped by the balance.
+    EXPECT_EQ(usable_session_funds(test::account_with(5'000'000, 800'000, 800'000, 300'000)), 1'100'000);
+    EXPECT_EQ(usable_session_funds(test::account_with(500'000, 5'000'000)), 500'000);
+    EXPECT_EQ(usable_session_funds(test::account_with(-5, -5, -5, -5)), 0);
+}
+
+}  // namespace
+}  // namespace orvane
