@@ -52,7 +52,7 @@ std::string SetupHandlers::usage_page_url() const {
             }
         }
     }
-    return fmt::format("{}{}", kOfficialServiceWebOrigin, kUsagePagePath);
+    return fmt::format("{}{}", kOfficialAccountOrigin, kUsagePagePath);
 }
 
 void SetupHandlers::open_usage_page() {

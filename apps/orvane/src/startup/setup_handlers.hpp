@@ -12,6 +12,7 @@
 #include <string>
 
 #include "account/browser.hpp"
+#include "account/official_origins.hpp"
 #include "bindings/settings_shortcuts.hpp"
 #include "bindings/shared_settings.hpp"
 #include "orvane/ui/main_window.hpp"
@@ -19,8 +20,6 @@
 
 namespace orvane {
 
-// The official service's web origin, used when there is no account client.
-inline constexpr char kOfficialServiceWebOrigin[] = "https://account.orvane.example";
 inline constexpr char kUsagePagePath[] = "/account/usage";
 inline constexpr char kInstallingVirtualDevicesText[] = "正在安装虚拟声卡；系统音频将短暂中断";
 inline constexpr std::chrono::milliseconds kConfigurationGuideInterval{500};
