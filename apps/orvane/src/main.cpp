@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     if (auto follower = devices::start_virtual_mic_follower(program.speak_queue(), virtual_mic_ready)) {
         virtual_mic = std::make_shared<devices::VirtualMicFollower>(std::move(*follower));
     }
+    program.start_output_follower();                                                                          // 14
 
     auto created = ui::MainWindow::create();                                                                  // 15
     if (!created) {
@@ -43,12 +44,13 @@ int main(int argc, char** argv) {
     program.register_callbacks(17);
     program.open_archive();                                                                                   // 18, 19
     program.register_callbacks(20);
-    program.push_service_values("");                                                                          // 21
+    program.push_service_values(program.output_label());                                                      // 21
+    program.list_listen_sources(audio_host);                                                                  // 23
     std::shared_ptr<devices::MicrophoneFollower> microphone;                                                  // 24
     if (auto follower = devices::start_microphone_follower(std::nullopt, CaptureSender::create(128))) {
         microphone = std::make_shared<devices::MicrophoneFollower>(std::move(*follower));
     }
-    program.build_device_choices(virtual_mic, virtual_mic_ready, microphone);                                 // 23, 26
+    program.build_device_choices(virtual_mic, virtual_mic_ready, microphone);                                 // 23, 25, 26
     program.register_callbacks(27);
     program.start_route_timers();
     program.push_readiness_values(std::nullopt);                                                              // 28

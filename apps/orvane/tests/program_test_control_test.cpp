@@ -1,14 +1,17 @@
 // The program itself obeys ORVANE_TEST_CONTROL: commands from the FIFO reach the real window
 // and quit ends the program normally.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "orvane/platform/child_process.hpp"
+#include "fake_audio_host_support.hpp"
 #include "settings_test_support.hpp"
 
 namespace orvane {
@@ -35,6 +38,9 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+    // No listen source, so nothing but the commands writes the notice line.
+    std::filesystem::create_directories(folder.path() / "Orvane");
+    std::ofstream(folder.path() / "Orvane" / "settings.toml") << "listen_source = \"off\"\n";
     ::setenv("APPDATA", folder.path().c_str(), 1);
     platform::ChildSpec spec;
     spec.program = ORVANE_PROGRAM_PATH;
@@ -54,6 +60,61 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     EXPECT_TRUE((*status)->success()) << (*status)->display();
     EXPECT_NE(output.find("ORVANE_TEST notice_text=hello world\n"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST timeout notice_text=hello world\n"), std::string::npos) << output;
+}
+
+// The program lists the processes with the audio host, starts the stored source's capture,
+// and reports a host that ends on its own in the status line and the notice.
+TEST(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
+    test::FakeAudioHost host;
+    const auto list_script = (host.folder() / "list-script").string();
+    std::ofstream(list_script) << "stdout []\n\n";
+    host.script("stderr {\"event\":\"format\",\"sampleRate\":48000}\nsleep 1500\nexit 0\n");
+    const std::string fifo = (host.folder() / "control").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto config = host.folder() / "config";
+    std::filesystem::create_directories(config / "Orvane");
+    std::ofstream(config / "Orvane" / "settings.toml") << "listen_source = \"system\"\n";
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+    ::setenv("ORVANE_AUDIO_HOST", test::FakeAudioHost::program().c_str(), 1);
+    ::setenv("ORVANE_FAKE_HOST_LIST_SCRIPT", list_script.c_str(), 1);
+    ::setenv("APPDATA", config.c_str(), 1);
+    platform::ChildSpec spec;
+    spec.program = ORVANE_PROGRAM_PATH;
+    spec.stdout_stream = platform::ChildStdio::pipe();
+    spec.stderr_stream = platform::ChildStdio::pipe();
+    auto child = platform::spawn_child(spec);
+    for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_AUDIO_HOST", "ORVANE_FAKE_HOST_LIST_SCRIPT"}) ::unsetenv(name);
+    ASSERT_TRUE(child) << child.error().display();
+    platform::UniqueFd out = (*child)->take_stdout();
+    platform::UniqueFd err = (*child)->take_stderr();
+    std::string errors;
+    std::thread error_reader([&] { errors = read_all(err.get()); });
+    {
+        std::ofstream control(fifo);
+        control << "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint listen_source_ready\nquit\n";
+    }
+    const std::string output = read_all(out.get());
+    error_reader.join();
+    const auto status = (*child)->wait_for(30s);
+    ASSERT_TRUE(status && *status) << output;
+    EXPECT_TRUE((*status)->success()) << (*status)->display();
+
+    const auto runs = host.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].argv, std::vector<std::string>{"--list"});
+    EXPECT_EQ(runs[1].argv, (std::vector<std::string>{"--target", "system", "--exclude-pids", std::to_string((*child)->pid())}));
+    EXPECT_NE(output.find("ORVANE_TAP source=系统声音（所有应用）\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("ORVANE_TEST timeout"), std::string::npos) << output;
+    EXPECT_NE(output.find("ORVANE_TEST listen_source_ready=false\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ORVANE_TAP_CHILD reaped pid=" + std::to_string(runs[1].pid) + " status=Ok(exit status: 0)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(errors.find("ORVANE_SOURCE_STATE selection=0 source=system ready=false "
+                          "error=Some(\"对方音频采集已中断；请重新选择来源或检查权限\")\n"),
+              std::string::npos)
+        << errors;
 }
 
 }  // namespace

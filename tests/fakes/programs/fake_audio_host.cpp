@@ -9,7 +9,8 @@
 //   pcm-tone HZ MS    writes MS milliseconds of a sine at HZ as 48 kHz s16le mono, in
 //                     odd-sized pieces, paced in real time
 //   exit CODE         ends with CODE
-// The end of the script ends with 0. Without a script it exits 0 at once.
+// The end of the script ends with 0. Without a script it exits 0 at once. A "--list" run plays
+// ORVANE_FAKE_HOST_LIST_SCRIPT instead when that is set, so one program run can list and capture.
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -124,6 +125,10 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     log_start(argc, argv);
     const char* script_path = std::getenv("ORVANE_FAKE_HOST_SCRIPT");
+    const char* list_script = std::getenv("ORVANE_FAKE_HOST_LIST_SCRIPT");
+    if (argc == 2 && std::string(argv[1]) == "--list" && list_script != nullptr && *list_script != '\0') {
+        script_path = list_script;
+    }
     if (script_path == nullptr || *script_path == '\0') return 0;
     std::ifstream script(script_path);
     if (!script) {

@@ -104,6 +104,19 @@ void AppStartup::create_command_channel() {
     command_channel_->commands.set_speak_monitor(speak_monitor_);
 }
 
+void AppStartup::start_output_follower() {
+    if (auto follower = startup::start_output_follower(listen_queue_, settings_.listen_output, speak_monitor_,
+                                                       translation_output_ready_)) {
+        output_ = std::make_shared<devices::OutputFollower>(std::move(*follower));
+        output_label_ = devices::read_output_status(*output_).device_name;
+    }
+}
+
+void AppStartup::list_listen_sources(const std::filesystem::path& audio_host) {
+    audio_host_ = audio_host;
+    listen_sources_ = startup::list_listen_sources(audio_host, settings_.listen_source, startup::meeting_bus_routes_found());
+}
+
 void AppStartup::attach_window(std::shared_ptr<ui::MainWindow> window) {
     window_ = std::move(window);
     ui::install_runtime_text_handler(*window_);
@@ -138,18 +151,32 @@ void AppStartup::build_device_choices(std::shared_ptr<devices::VirtualMicFollowe
     choices.microphone_index = resolve_microphone(choices.microphones, settings_.mic_source,
                                                   settings_.mic_source == "default" ? default_microphone_id()
                                                                                     : std::nullopt);
-    // Without the audio host's process list: off, the meeting bus while its cable route is
-    // configured, and the whole system.
-    choices.listen_sources = {ListenSourceChoice::off()};
-    choices.meeting_bus_listed = !settings_.windows_audio.listen_capture_id.empty();
-    if (choices.meeting_bus_listed) choices.listen_sources.push_back(ListenSourceChoice::meeting_bus());
-    choices.listen_sources.push_back(ListenSourceChoice::system());
-    choices.listen_source_index = resolve_listen_source(choices.listen_sources, settings_.listen_source);
+    std::shared_ptr<workers::SourceControl> source_control;
+    if (listen_sources_) {
+        choices.meeting_bus_listed = listen_sources_->meeting_bus_listed;
+        choices.listen_sources.clear();
+        for (const auto& source : listen_sources_->sources) choices.listen_sources.push_back(startup::listen_source_choice(source));
+        choices.listen_source_index = listen_sources_->index;
+        source_control = startup::start_listen_source_control(
+            *listen_sources_,
+            startup::listen_capture_context(audio_host_, listen_capture_, command_channel_->commands, loop_,
+                                            ui::WeakWindow(window_)),
+            choices.listen_source_ready);
+    } else {
+        // Without the audio host's process list: off, the meeting bus while its cable route is
+        // configured, and the whole system.
+        choices.listen_sources = {ListenSourceChoice::off()};
+        choices.meeting_bus_listed = !settings_.windows_audio.listen_capture_id.empty();
+        if (choices.meeting_bus_listed) choices.listen_sources.push_back(ListenSourceChoice::meeting_bus());
+        choices.listen_sources.push_back(ListenSourceChoice::system());
+        choices.listen_source_index = resolve_listen_source(choices.listen_sources, settings_.listen_source);
+    }
     std::vector<OutputChoice> devices;
     for (const DeviceEntry& output : outputs_) devices.push_back(OutputChoice{output.id, output.name});
     choices.translation_outputs = output_device_choices(devices, default_listen_output());
     choices.translation_output_index = find_output_device_index(choices.translation_outputs, settings_.listen_output);
     choices.virtual_mic_ready = virtual_mic_ready;
+    choices.translation_output_ready = translation_output_ready_;
     choices.microphone_ready = microphone != nullptr && choices.microphone().present();
 
     push_device_values(*window_, choices, speak_queue_->queued_ms());
@@ -157,6 +184,7 @@ void AppStartup::build_device_choices(std::shared_ptr<devices::VirtualMicFollowe
     provider_ = std::make_shared<Guarded<int>>(startup_provider_index(settings_));
     languages_ = make_active_meeting_pair(settings_);
     threads_ = device_threads_of(std::move(virtual_mic), std::move(microphone));
+    startup::add_listen_threads(threads_, std::move(source_control), output_);
     stop_audio_inputs_ = make_stop_audio_inputs(ui::WeakWindow(window_), pending_, threads_);
 }
 

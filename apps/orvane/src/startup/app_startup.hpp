@@ -5,6 +5,7 @@
 // Thread contract: UI thread only.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "bindings/shared_settings.hpp"
 #include "bindings/voice_pickers.hpp"
 #include "devices/microphone_follower.hpp"
+#include "devices/output_follower.hpp"
 #include "devices/virtual_mic_follower.hpp"
 #include "orvane/audio/playback_queue.hpp"
 #include "orvane/audio/speak_monitor.hpp"
@@ -27,6 +29,7 @@
 #include "settings/settings.hpp"
 #include "startup/callback_table.hpp"
 #include "startup/device_watch.hpp"
+#include "startup/listen_audio.hpp"
 #include "startup/setup_handlers.hpp"
 
 namespace orvane {
@@ -61,6 +64,10 @@ public:
     // Steps 10 to 12: the two playback queues, the command channel and the speak monitor.
     void create_command_channel();
     const std::shared_ptr<PlaybackQueue>& speak_queue() const { return speak_queue_; }
+    // Step 14: the output follower on the listen queue with the speak monitor.
+    void start_output_follower();
+    // The label of the output the follower opened at step 14 (empty without a follower).
+    const std::string& output_label() const { return output_label_; }
     // Step 15 after the window exists: the runtime texts and the session clock timer.
     void attach_window(std::shared_ptr<ui::MainWindow> window);
     // Step 16.
@@ -71,8 +78,10 @@ public:
     void open_archive();
     // Step 21.
     void push_service_values(const std::string& output_label);
-    // Steps 23, 25 and 26: the device choices, the shared cells and the input stopper, then
-    // group C.
+    // Step 23, the listen sources: the audio host's process list (or the fixed entries).
+    void list_listen_sources(const std::filesystem::path& audio_host);
+    // Steps 23, 25 and 26: the device choices, the source-control worker, the shared cells and
+    // the input stopper, then group C.
     void build_device_choices(std::shared_ptr<devices::VirtualMicFollower> virtual_mic, bool virtual_mic_ready,
                               std::shared_ptr<devices::MicrophoneFollower> microphone);
     // Step 27 (after its registration): the route watch and the queued-audio timers.
@@ -139,6 +148,13 @@ private:
     std::shared_ptr<DeviceRefreshState> device_refresh_;
     std::vector<std::shared_ptr<void>> bindings_;
     std::vector<std::unique_ptr<ui::UiTimer>> timers_;
+    std::shared_ptr<devices::OutputFollower> output_;
+    bool translation_output_ready_ = false;
+    std::string output_label_;
+    std::filesystem::path audio_host_;
+    std::optional<startup::ListenSources> listen_sources_;
+    // The listen capture slot (step 22), fed by the capture paths the source control starts.
+    std::shared_ptr<CaptureSender> listen_capture_ = CaptureSender::create(128);
 };
 
 }  // namespace orvane
