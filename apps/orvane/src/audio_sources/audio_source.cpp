@@ -3,6 +3,9 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <string_view>
+#include <unordered_map>
+
 #include "orvane/core/utf8.hpp"
 
 namespace orvane::audio_sources {
@@ -44,6 +47,18 @@ std::string unicode_lowercase(std::string_view text) {
     const locale_t locale = unicode_locale();
     std::size_t at = 0;
     while (at < text.size()) {
+        // Runs of ASCII, by far the most common in paths and labels, map without the locale.
+        std::size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+        if (end > at) {
+            const std::size_t from = out.size();
+            out.append(text.substr(at, end - at));
+            for (std::size_t i = from; i < out.size(); ++i) {
+                if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + ('a' - 'A'));
+            }
+            at = end;
+            continue;
+        }
         const char32_t c = utf8::decode_at(text, at);
         if (c == kCapitalIWithDot) {
             out += 'i';
@@ -64,6 +79,19 @@ std::map<std::string, std::size_t> source_text_counts(std::span<const AudioSourc
 bool drop_ambiguous_sources(const AudioSource& source, const std::map<std::string, std::size_t>& counts) {
     const auto found = counts.find(unicode_lowercase(source.setting_value()));
     return found != counts.end() && found->second == 1;
+}
+
+std::vector<bool> unambiguous_sources(std::span<const AudioSource> candidates) {
+    std::vector<std::string> keys;
+    keys.reserve(candidates.size());
+    for (const auto& source : candidates) keys.push_back(unicode_lowercase(source.setting_value()));
+    std::unordered_map<std::string_view, std::size_t> counts;
+    counts.reserve(keys.size());
+    for (const auto& key : keys) ++counts[key];
+    std::vector<bool> keep;
+    keep.reserve(keys.size());
+    for (const auto& key : keys) keep.push_back(counts[key] == 1);
+    return keep;
 }
 
 }  // namespace orvane::audio_sources

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace orvane::audio_sources {
 
@@ -53,5 +54,9 @@ std::map<std::string, std::size_t> source_text_counts(std::span<const AudioSourc
 // True when the source stays in the list: its lower-cased stored text is counted exactly once,
 // so two processes of one image path (in any letter case) are both left out.
 bool drop_ambiguous_sources(const AudioSource& source, const std::map<std::string, std::size_t>& counts);
+
+// drop_ambiguous_sources over a whole candidate list at once, each stored text lower-cased
+// once: whether each candidate stays, in order.
+std::vector<bool> unambiguous_sources(std::span<const AudioSource> candidates);
 
 }  // namespace orvane::audio_sources

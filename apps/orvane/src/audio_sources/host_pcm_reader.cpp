@@ -1,5 +1,7 @@
 #include "audio_sources/host_pcm_reader.hpp"
 
+#include "audio_sources/host_event_reader.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +43,16 @@ std::vector<float> decode_pcm16_chunk(std::span<const std::uint8_t> bytes, Pcm16
     return samples;
 }
 
+void forward_host_pcm(std::span<const std::uint8_t> bytes, Pcm16Carry& carry, const HostPcmReader& context,
+                      CaptureDropCounter& dropped) {
+    auto samples = decode_pcm16_chunk(bytes, carry);
+    if (samples.empty()) return;
+    const std::uint32_t rate = std::max<std::uint32_t>(context.sample_rate->load(std::memory_order_acquire), 1);
+    CaptureChunk chunk{std::move(samples), 1, context.source_code, rate, CaptureTarget{}};
+    dropped.record(
+        context.sender->send_chunk(std::move(chunk), std::nullopt, context.capture_generation, context.generation));
+}
+
 void run_host_pcm_reader(HostPcmReader context) {
     std::array<std::uint8_t, kReadBytes> buffer;
     Pcm16Carry carry;
@@ -50,21 +62,13 @@ void run_host_pcm_reader(HostPcmReader context) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         if (!is_current(context)) break;
-        auto samples = decode_pcm16_chunk(std::span(buffer.data(), static_cast<std::size_t>(n)), carry);
-        if (samples.empty()) continue;
-        const std::uint32_t rate = std::max<std::uint32_t>(context.sample_rate->load(std::memory_order_acquire), 1);
-        CaptureChunk chunk{std::move(samples), 1, context.source_code, rate, CaptureTarget{}};
-        dropped.record(context.sender->send_chunk(std::move(chunk), std::nullopt, context.capture_generation,
-                                                  context.generation));
+        forward_host_pcm(std::span(buffer.data(), static_cast<std::size_t>(n)), carry, context, dropped);
     }
     if (is_current(context)) {
         context.ended->store(true, std::memory_order_release);
+        // Exactly one Stop per ended stream, and none when another sender moved on meanwhile.
         if (context.commands) {
-            const std::uint64_t seen = context.commands->current_sequence(Direction::Listen);
-            // Exactly one Stop per ended stream, and none when another sender moved on meanwhile.
-            if (is_current(context)) {
-                (void)context.commands->send_if_current(SessionCommand::stop(Direction::Listen), seen);
-            }
+            (void)stop_listen_if_current(*context.commands, context.capture_generation, context.generation);
         }
         if (context.post_to_ui) {
             context.post_to_ui([generation = context.capture_generation, own = context.generation,

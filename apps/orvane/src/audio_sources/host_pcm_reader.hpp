@@ -54,6 +54,12 @@ struct HostPcmReader {
 // The notice the UI step shows.
 inline constexpr const char* kCaptureInterruptedNotice = "对方音频采集已中断；请重新选择来源";
 
+// One read of the host's output: decoded with the carry of the reads before and offered as one
+// mono chunk to the capture sender (no capture instant, generation test against the capture's
+// own); a refusal for a full channel is counted. The reader's per-read work.
+void forward_host_pcm(std::span<const std::uint8_t> bytes, Pcm16Carry& carry, const HostPcmReader& context,
+                      CaptureDropCounter& dropped);
+
 // The reader thread's body: returns when the output ends (read error or end of stream) or the
 // reader is no longer current. Writes "ORVANE_TAP capture_queue_dropped_chunks=<n>" at counts
 // 1, 2, 4, 8, ... of chunks lost to a full channel.

@@ -44,27 +44,29 @@ std::vector<AudioSource> fallback_audio_source_list(bool meeting_bus_listed) {
 
 std::vector<AudioSource> build_audio_source_list(std::span<const ProcessRow> rows, std::uint32_t own_pid,
                                                  bool meeting_bus_listed) {
-    struct Candidate {
-        std::string sort_key;
-        AudioSource source;
-    };
-    std::vector<Candidate> apps;
+    std::vector<AudioSource> apps;
+    std::vector<std::string> sort_keys;
+    apps.reserve(rows.size());
+    sort_keys.reserve(rows.size());
     for (const ProcessRow& row : rows) {
         const auto pid = process_row_pid(row.id);
         if (!pid || *pid == own_pid) continue;
-        AudioSource source{RunningAppSource{row.start_time, row.exe, row.label, *pid}};
-        apps.push_back({audio_sources::unicode_lowercase(audio_source_label(source)), std::move(source)});
+        apps.push_back(AudioSource{RunningAppSource{row.start_time, row.exe, row.label, *pid}});
+        sort_keys.push_back(audio_sources::unicode_lowercase(audio_source_label(apps.back())));
     }
-    std::stable_sort(apps.begin(), apps.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.sort_key < b.sort_key; });
+    // Sorted by position, so the entries themselves move once.
+    std::vector<std::uint32_t> order(apps.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return sort_keys[a] < sort_keys[b]; });
     std::vector<AudioSource> candidates;
     candidates.reserve(apps.size());
-    for (Candidate& app : apps) candidates.push_back(std::move(app.source));
-    const auto counts = audio_sources::source_text_counts(candidates);
+    for (const std::uint32_t i : order) candidates.push_back(std::move(apps[i]));
 
     std::vector<AudioSource> sources = fallback_audio_source_list(meeting_bus_listed);
-    for (AudioSource& source : candidates) {
-        if (audio_sources::drop_ambiguous_sources(source, counts)) sources.push_back(std::move(source));
+    const std::vector<bool> keep = audio_sources::unambiguous_sources(candidates);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (keep[i]) sources.push_back(std::move(candidates[i]));
     }
     return sources;
 }
