@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "orvane/platform/child_process.hpp"
 #include "fake_audio_host_support.hpp"
 #include "settings_test_support.hpp"
+#include "audio_test_support.hpp"
 
 namespace orvane {
 namespace {
@@ -89,13 +91,36 @@ TEST(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
     ASSERT_TRUE(child) << child.error().display();
     platform::UniqueFd out = (*child)->take_stdout();
     platform::UniqueFd err = (*child)->take_stderr();
+    std::mutex errors_mutex;
     std::string errors;
-    std::thread error_reader([&] { errors = read_all(err.get()); });
+    std::thread error_reader([&] {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(err.get(), buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            std::lock_guard lock(errors_mutex);
+            errors.append(buffer, static_cast<std::size_t>(got));
+        }
+    });
+    const auto errors_now = [&] {
+        std::lock_guard lock(errors_mutex);
+        return errors;
+    };
+    std::string output;
+    std::thread output_reader([&] { output = read_all(out.get()); });
     {
         std::ofstream control(fifo);
-        control << "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint listen_source_ready\nquit\n";
+        control << "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint listen_source_ready\n";
     }
-    const std::string output = read_all(out.get());
+    const std::string interrupted = "ORVANE_SOURCE_STATE selection=0 source=system ready=false "
+                                    "error=Some(\"对方音频采集已中断；请重新选择来源或检查权限\")\n";
+    EXPECT_TRUE(test::wait_until([&] { return errors_now().find(interrupted) != std::string::npos; }, 20s))
+        << errors_now();
+    // A second writer: the program opened the FIFO again.
+    std::ofstream(fifo) << "quit\n";
+    output_reader.join();
     error_reader.join();
     const auto status = (*child)->wait_for(30s);
     ASSERT_TRUE(status && *status) << output;
@@ -111,10 +136,6 @@ TEST(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
     EXPECT_NE(output.find("ORVANE_TAP_CHILD reaped pid=" + std::to_string(runs[1].pid) + " status=Ok(exit status: 0)\n"),
               std::string::npos)
         << output;
-    EXPECT_NE(errors.find("ORVANE_SOURCE_STATE selection=0 source=system ready=false "
-                          "error=Some(\"对方音频采集已中断；请重新选择来源或检查权限\")\n"),
-              std::string::npos)
-        << errors;
 }
 
 }  // namespace
