@@ -112,7 +112,7 @@ TEST(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
     std::thread output_reader([&] { output = read_all(out.get()); });
     {
         std::ofstream control(fifo);
-        control << "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint listen_source_ready\n";
+        control << "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint notice_text\n";
     }
     const std::string interrupted = "ORVANE_SOURCE_STATE selection=0 source=system ready=false "
                                     "error=Some(\"对方音频采集已中断；请重新选择来源或检查权限\")\n";
@@ -132,7 +132,7 @@ TEST(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
     EXPECT_EQ(runs[1].argv, (std::vector<std::string>{"--target", "system", "--exclude-pids", std::to_string((*child)->pid())}));
     EXPECT_NE(output.find("ORVANE_TAP source=系统声音（所有应用）\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("ORVANE_TEST timeout"), std::string::npos) << output;
-    EXPECT_NE(output.find("ORVANE_TEST listen_source_ready=false\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ORVANE_TEST notice_text=对方音频采集已中断；请重新选择来源\n"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TAP_CHILD reaped pid=" + std::to_string(runs[1].pid) + " status=Ok(exit status: 0)\n"),
               std::string::npos)
         << output;
