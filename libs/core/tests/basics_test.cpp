@@ -66,6 +66,23 @@ TEST(Guarded, PanicInsideCriticalSectionPoisonsTheLock) {
     EXPECT_EQ(again.guard->size(), 2u);
 }
 
+TEST(Guarded, ALoggedRecoveryWritesOneLineOnlyForAPoisonedLock) {
+    Guarded<int> shared(7);
+    ::testing::internal::CaptureStderr();
+    { auto healthy = lock_recover_logged(shared, "ORVANE_TEST", "the number"); }
+    try {
+        auto guard = shared.lock();
+        panic("worker broke");
+    } catch (const Panic&) {
+    }
+    {
+        auto taken = lock_recover_logged(shared, "ORVANE_TEST", "the number");
+        EXPECT_EQ(*taken, 7);
+    }
+    { auto again = lock_recover_logged(shared, "ORVANE_TEST", "the number"); }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ORVANE_TEST recovering the number after a worker panic\n");
+}
+
 TEST(Guarded, OtherExceptionsAndNormalExitsDoNotPoison) {
     Guarded<int> shared(5);
     try {

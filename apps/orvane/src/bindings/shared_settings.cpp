@@ -10,11 +10,7 @@ namespace {
 
 template <class T>
 typename Guarded<T>::Guard lock_logging_recovery(Guarded<T>& guarded, std::string_view what) {
-    auto recovered = guarded.lock_recover();
-    if (recovered.was_poisoned) {
-        log_linef(LogStream::Err, "ORVANE_SETTINGS", "recovering {} after a worker panic", what);
-    }
-    return std::move(recovered.guard);
+    return lock_recover_logged(guarded, "ORVANE_SETTINGS", what);
 }
 
 }  // namespace

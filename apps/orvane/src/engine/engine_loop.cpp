@@ -29,15 +29,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kMeetingMode = "meeting";
 constexpr std::string_view kVenueMode = "venue";
 
-// Takes a cell's lock. A lock that a panicking worker left poisoned is taken over: the value is
-// used as it is, after one line saying so, instead of ending the engine with it.
+// Takes a cell's lock. A lock that a panicking worker left poisoned is taken over, after one
+// line saying so, instead of ending the engine with it.
 template <class T>
 typename Guarded<T>::Guard lock_engine_cell(Guarded<T>& cell, std::string_view name) {
-    auto recovered = cell.lock_recover();
-    if (recovered.was_poisoned) {
-        log_linef(LogStream::Err, "ORVANE_ENGINE", "recovering {} after a worker panic", name);
-    }
-    return std::move(recovered.guard);
+    return lock_recover_logged(cell, "ORVANE_ENGINE", name);
 }
 
 std::string_view provider_path_name(ProviderKind provider) {

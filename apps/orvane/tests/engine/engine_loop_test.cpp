@@ -199,9 +199,7 @@ TEST(EngineLoop, ReadyLineGivesTheConnectTime) {
 TEST(EngineLoop, ACurrentFailureStopsBothDirectionsAndShowsConnectionFailed) {
     testing::TempDir dir;
     EngineLoopFixture f;
-    f.begin_archive(dir);
-    const auto record = lock_archive(*f.archive)->begin_meeting_session("doubao", "zh-en", "zh", "en");
-    ASSERT_TRUE(record.has_value());
+    f.begin_meeting_record(dir);
     f.start();
     f.start_direction(Direction::Speak);
     f.start_direction(Direction::Listen);
@@ -228,9 +226,7 @@ TEST(EngineLoop, ACurrentFailureStopsBothDirectionsAndShowsConnectionFailed) {
 TEST(EngineLoop, AFailureReportOfAReplacedSessionIsIgnored) {
     testing::TempDir dir;
     EngineLoopFixture f;
-    f.begin_archive(dir);
-    const auto record = lock_archive(*f.archive)->begin_meeting_session("doubao", "zh-en", "zh", "en");
-    f.commands->set_archive_context(*record);
+    const std::string record = f.begin_meeting_record(dir, "doubao");
     f.start();
     f.start_direction(Direction::Speak);
     f.start_direction(Direction::Listen);
@@ -245,7 +241,7 @@ TEST(EngineLoop, AFailureReportOfAReplacedSessionIsIgnored) {
     EXPECT_EQ(f.services.sessions.at(0)->mark_closing_calls, 0) << "\"I speak\" runs on";
     EXPECT_EQ(f.services.sessions.size(), 3u);
     // The old drive did fail (its bill says so), so its report was sent and then ignored.
-    const Session* session = lock_archive(*f.archive)->find(*record);
+    const Session* session = lock_archive(*f.archive)->find(record);
     ASSERT_NE(session, nullptr);
     bool failed_bill = false;
     for (const auto& bill : session->bills) failed_bill = failed_bill || bill.bill.error == std::string("boom");
@@ -421,10 +417,7 @@ TEST(EngineLoop, ListenTakesTheRenewedCaptureSlot) {
 TEST(EngineLoop, ABillIsFiledUnderTheRecordActiveAtTheStartAndTheHistoryRefreshed) {
     testing::TempDir dir;
     EngineLoopFixture f;
-    f.begin_archive(dir);
-    const auto record = lock_archive(*f.archive)->begin_meeting_session("doubao", "zh-en", "zh", "en");
-    ASSERT_TRUE(record.has_value());
-    f.commands->set_archive_context(*record);
+    const std::string record = f.begin_meeting_record(dir, "doubao");
     f.services.prepare = [](testing::SessionScript& s) { s.finish_on_mark_closing = true; };
     f.start();
     f.start_direction(Direction::Speak);
@@ -432,7 +425,7 @@ TEST(EngineLoop, ABillIsFiledUnderTheRecordActiveAtTheStartAndTheHistoryRefreshe
     f.stop_direction(Direction::Speak);
     f.run();
     f.deliver();
-    const Session* session = lock_archive(*f.archive)->find(*record);
+    const Session* session = lock_archive(*f.archive)->find(record);
     ASSERT_NE(session, nullptr);
     ASSERT_EQ(session->bills.size(), 1u);
     EXPECT_EQ(session->bills[0].bill.id, "stream-1");
@@ -444,9 +437,7 @@ TEST(EngineLoop, ABillIsFiledUnderTheRecordActiveAtTheStartAndTheHistoryRefreshe
 TEST(EngineLoop, AtExitTheLoopWaitsForAnOpenStreamsBill) {
     testing::TempDir dir;
     EngineLoopFixture f;
-    f.begin_archive(dir);
-    const auto record = lock_archive(*f.archive)->begin_meeting_session("doubao", "zh-en", "zh", "en");
-    f.commands->set_archive_context(*record);
+    const std::string record = f.begin_meeting_record(dir, "doubao");
     f.start();
     f.start_direction(Direction::Speak);
     f.run();
@@ -458,7 +449,7 @@ TEST(EngineLoop, AtExitTheLoopWaitsForAnOpenStreamsBill) {
     EXPECT_FALSE(f.finished);
     f.advance(100ms);
     EXPECT_TRUE(f.finished);
-    const Session* session = lock_archive(*f.archive)->find(*record);
+    const Session* session = lock_archive(*f.archive)->find(record);
     ASSERT_EQ(session->bills.size(), 1u);
     EXPECT_FALSE(session->bills[0].bill.finalized);
 }
@@ -478,9 +469,7 @@ void hang_in_reconnect(EngineLoopFixture& f) {
 TEST(EngineLoop, AtExitTasksThatDoNotEndAreAbortedAfterSevenSecondsAndTheirBillsFiled) {
     testing::TempDir dir;
     EngineLoopFixture f;
-    f.begin_archive(dir);
-    const auto record = lock_archive(*f.archive)->begin_meeting_session("gemini", "zh-en", "zh", "en");
-    f.commands->set_archive_context(*record);
+    const std::string record = f.begin_meeting_record(dir, "gemini");
     f.start();
     f.start_direction(Direction::Speak, ProviderKind::GeminiLiveTranslate);
     f.run();
@@ -493,7 +482,7 @@ TEST(EngineLoop, AtExitTasksThatDoNotEndAreAbortedAfterSevenSecondsAndTheirBills
     f.advance(100ms);
     EXPECT_TRUE(f.finished);
     EXPECT_EQ(f.services.sessions.at(0)->starts_cancelled, 1);
-    const Session* session = lock_archive(*f.archive)->find(*record);
+    const Session* session = lock_archive(*f.archive)->find(record);
     ASSERT_EQ(session->bills.size(), 1u);
 }
 

@@ -221,6 +221,15 @@ public:
         archive = std::make_shared<SharedArchive>(std::move(*loaded));
     }
 
+    // A meeting record in the archive, made the command channel's archive context; its id.
+    std::string begin_meeting_record(const TempDir& dir, std::string provider = "doubao") {
+        if (!archive) begin_archive(dir);
+        auto record = lock_archive(*archive)->begin_meeting_session(std::move(provider), "zh-en", "zh", "en");
+        EXPECT_TRUE(record.has_value());
+        commands->set_archive_context(record.value_or(std::string()));
+        return record.value_or(std::string());
+    }
+
     std::shared_ptr<ManualEngineClock> clock = ManualEngineClock::create();
     std::uint64_t seed = 11;
     std::shared_ptr<PlaybackQueue> speak_queue = PlaybackQueue::create(48000);

@@ -4,8 +4,10 @@
 #include <exception>
 #include <expected>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
+#include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
 
 namespace orvane {
@@ -83,5 +85,14 @@ private:
     bool poisoned_ = false;
     T value_{};
 };
+
+// Takes `guarded`'s lock, also when a stopped thread left it poisoned: the value is then used as
+// it stands, after one line "<tag> recovering <what> after a worker panic" on standard error.
+template <class T>
+typename Guarded<T>::Guard lock_recover_logged(Guarded<T>& guarded, std::string_view tag, std::string_view what) {
+    auto recovered = guarded.lock_recover();
+    if (recovered.was_poisoned) log_linef(LogStream::Err, tag, "recovering {} after a worker panic", what);
+    return std::move(recovered.guard);
+}
 
 }  // namespace orvane
