@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,19 +48,30 @@ public:
     int history_refreshes = 0;
 };
 
-// Holds the posted steps until the test lets the "UI thread" run them.
+// Holds the posted steps until the test lets the "UI thread" run them. Posting is thread-safe,
+// as the engine thread posts; `posted` is read by tests that run the loop on their own thread.
 class RecordingUi final : public EngineUi {
 public:
-    void post(Step step) override { posted.push_back(std::move(step)); }
+    void post(Step step) override {
+        std::lock_guard lock(mutex_);
+        posted.push_back(std::move(step));
+    }
 
     // Runs every step posted so far against `window`.
     void deliver(EngineWindow& window) {
-        auto steps = std::move(posted);
-        posted.clear();
+        std::vector<Step> steps;
+        {
+            std::lock_guard lock(mutex_);
+            steps = std::move(posted);
+            posted.clear();
+        }
         for (auto& step : steps) step(window);
     }
 
     std::vector<Step> posted;
+
+private:
+    std::mutex mutex_;
 };
 
 // The route builders and the session factory: every session made is a ScriptedSession with a
