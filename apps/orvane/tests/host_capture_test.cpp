@@ -4,13 +4,10 @@
 
 #include <unistd.h>
 
-#include <mutex>
-
 #include <gtest/gtest.h>
 
 #include "audio_test_support.hpp"
-#include "fake_audio_host_support.hpp"
-#include "orvane/audio/playback_queue.hpp"
+#include "listen_capture_support.hpp"
 
 namespace orvane::workers {
 namespace {
@@ -33,55 +30,17 @@ private:
     MeetingAudioStatus status_;
 };
 
-struct CaptureFixture {
-    test::FakeAudioHost host;
-    SessionCommandEnds ends = SessionCommands::create(32, PlaybackQueue::create(4800), PlaybackQueue::create(4800));
-    std::shared_ptr<CaptureSender> sender = CaptureSender::create(128);
+struct CaptureFixture : test::ListenHarness {
     ChannelReceiver<CaptureChunk> chunks = sender->renew();
     OwnerCounter selection = std::make_shared<std::atomic<std::uint64_t>>(1);
     ListenCaptureState state{selection};
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
-    std::vector<std::string> notices;
     std::optional<BusReopenContext> bus_context;
-    CaptureContext context;
 
     CaptureFixture() {
-        context.host = test::FakeAudioHost::program();
-        context.own_pid = static_cast<std::uint32_t>(::getpid());
-        context.sender = sender;
-        context.commands = ends.commands;
-        context.post_to_ui = [this](std::function<void()> work) {
-            std::lock_guard lock(mutex);
-            posted.push_back(std::move(work));
-        };
-        context.show_capture_interrupted = [this] { notices.push_back("interrupted"); };
-        context.show_no_permission = [this] { notices.push_back("no permission"); };
-        context.show_capture_failed = [this] { notices.push_back("failed"); };
         context.start_meeting_bus = [this](BusReopenContext bus) -> Result<std::unique_ptr<MeetingBusCapture>, std::string> {
             bus_context = bus;
             return std::unique_ptr<MeetingBusCapture>(std::make_unique<FakeMeetingBus>(MeetingAudioStatus{std::nullopt, 0, true}));
         };
-    }
-    std::size_t posted_count() {
-        std::lock_guard lock(mutex);
-        return posted.size();
-    }
-    void run_posted() {
-        std::vector<std::function<void()>> work;
-        {
-            std::lock_guard lock(mutex);
-            work.swap(posted);
-        }
-        for (auto& step : work) step();
-    }
-    std::vector<std::uint64_t> stops() {
-        std::vector<std::uint64_t> sequences;
-        while (auto envelope = ends.receiver.try_receive()) {
-            EXPECT_EQ(envelope->command, SessionCommand::stop(Direction::Listen));
-            sequences.push_back(envelope->sequence);
-        }
-        return sequences;
     }
 };
 
@@ -185,7 +144,7 @@ TEST(HostCapture, HostThatExitsAtOnceIsReportedByItsReadersWithOneStop) {
         EXPECT_EQ(f.state.child, nullptr);
     }
     ASSERT_TRUE(test::wait_until([&] { return f.state.interrupted->load() && f.posted_count() == 1; }));
-    EXPECT_EQ(f.stops(), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(f.listen_stops(), std::vector<std::uint64_t>{1});
     f.run_posted();
     EXPECT_EQ(f.notices, std::vector<std::string>{"interrupted"});
 }
@@ -196,7 +155,7 @@ TEST(HostCapture, ErrorEventStopsTheListenDirectionWithTheFailureNotice) {
     ASSERT_TRUE(start_listen_capture(f.state, 1, kMeet, f.context));
     ASSERT_TRUE(test::wait_until([&] { return f.posted_count() == 1; }));
     EXPECT_TRUE(f.state.interrupted->load());
-    EXPECT_EQ(f.stops(), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(f.listen_stops(), std::vector<std::uint64_t>{1});
     f.run_posted();
     EXPECT_EQ(f.notices, std::vector<std::string>{"failed"});
 }
@@ -237,7 +196,7 @@ TEST(HostCapture, NewerSelectionSilencesTheOldReaders) {
     (void)run;
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(interrupted->load());
-    EXPECT_TRUE(f.stops().empty());
+    EXPECT_TRUE(f.listen_stops().empty());
     EXPECT_EQ(f.posted_count(), 0u);
     EXPECT_FALSE(f.chunks.try_receive());
 }

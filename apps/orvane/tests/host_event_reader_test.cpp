@@ -2,7 +2,6 @@
 // current, nothing once it is stale, and only plausible sample rates.
 #include "audio_sources/host_event_reader.hpp"
 
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,54 +9,34 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "orvane/audio/playback_queue.hpp"
+#include "listen_capture_support.hpp"
 
 namespace orvane::audio_sources {
 namespace {
 
-struct ReaderFixture {
-    SessionCommandEnds ends = SessionCommands::create(32, PlaybackQueue::create(4800), PlaybackQueue::create(4800));
+struct ReaderFixture : test::ListenHarness {
     OwnerCounter selection = std::make_shared<std::atomic<std::uint64_t>>(5);
     std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
     SharedSampleRate rate;
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
-    std::vector<std::string> notices;
 
     // Runs the reader over `text` written into a pipe and closed.
     void run(const std::string& text) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        HostEventReader context;
-        context.fd = fds[0];
-        context.selection_counter = selection;
-        context.selection = 5;
-        context.capture_failed = failed;
-        context.commands = ends.commands;
-        context.sample_rate = rate;
-        context.post_to_ui = [this](std::function<void()> work) {
-            std::lock_guard lock(mutex);
-            posted.push_back(std::move(work));
-        };
-        context.show_no_permission = [this] { notices.emplace_back(kNoPermissionNotice); };
-        context.show_capture_failed = [this] { notices.emplace_back(kCaptureFailedNotice); };
-        std::thread reader([context = std::move(context)]() mutable { run_host_event_reader(std::move(context)); });
+        HostEventReader reader;
+        reader.fd = fds[0];
+        reader.selection_counter = selection;
+        reader.selection = 5;
+        reader.capture_failed = failed;
+        reader.commands = ends.commands;
+        reader.sample_rate = rate;
+        reader.post_to_ui = context.post_to_ui;
+        reader.show_no_permission = context.show_no_permission;
+        reader.show_capture_failed = context.show_capture_failed;
+        std::thread thread([reader = std::move(reader)]() mutable { run_host_event_reader(std::move(reader)); });
         ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
         ::close(fds[1]);
-        reader.join();
-    }
-    // Runs what the reader posted, as the UI thread would.
-    void run_posted() {
-        for (auto& work : posted) work();
-        posted.clear();
-    }
-    std::vector<std::uint64_t> stops() {
-        std::vector<std::uint64_t> sequences;
-        while (auto envelope = ends.receiver.try_receive()) {
-            EXPECT_EQ(envelope->command, SessionCommand::stop(Direction::Listen));
-            sequences.push_back(envelope->sequence);
-        }
-        return sequences;
+        thread.join();
     }
 };
 
@@ -65,18 +44,18 @@ TEST(HostEventReader, TwoNoPermissionLinesGiveOneStopAndTwoNotices) {
     ReaderFixture f;
     f.run("{\"event\":\"silent_no_permission\"}\n{\"event\":\"silent_no_permission\"}\n");
     EXPECT_TRUE(f.failed->load());
-    EXPECT_EQ(f.stops(), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(f.listen_stops(), std::vector<std::uint64_t>{1});
     f.run_posted();
-    EXPECT_EQ(f.notices, (std::vector<std::string>{std::string(kNoPermissionNotice), std::string(kNoPermissionNotice)}));
+    EXPECT_EQ(f.notices, (std::vector<std::string>{"no permission", "no permission"}));
 }
 
 TEST(HostEventReader, ErrorEventStopsEachTimeWithTheFailureNotice) {
     ReaderFixture f;
     f.run("{\"code\":\"capture_failed\",\"event\":\"error\",\"message\":\"x\"}\n{\"event\": \"error\"}\n");
     EXPECT_TRUE(f.failed->load());
-    EXPECT_EQ(f.stops(), std::vector<std::uint64_t>{1});  // the spaced form is not an error event
+    EXPECT_EQ(f.listen_stops(), std::vector<std::uint64_t>{1});  // the spaced form is not an error event
     f.run_posted();
-    EXPECT_EQ(f.notices, std::vector<std::string>{std::string(kCaptureFailedNotice)});
+    EXPECT_EQ(f.notices, std::vector<std::string>{"failed"});
 }
 
 TEST(HostEventReader, StaleCaptureStopsWithoutActing) {
@@ -84,7 +63,7 @@ TEST(HostEventReader, StaleCaptureStopsWithoutActing) {
     f.selection->store(6);
     f.run("{\"event\":\"error\"}\n{\"sampleRate\":44100}\n");
     EXPECT_FALSE(f.failed->load());
-    EXPECT_TRUE(f.stops().empty());
+    EXPECT_TRUE(f.listen_stops().empty());
     EXPECT_TRUE(f.posted.empty());
     EXPECT_EQ(f.rate.load(), 48000u);
 }
@@ -101,10 +80,10 @@ TEST(HostEventReader, StopTakesTheNextListenSequenceAndOnlyWhileCurrent) {
     ReaderFixture f;
     (void)f.ends.commands.advance_sequence(Direction::Listen);
     f.run("{\"event\":\"error\"}\n");
-    EXPECT_EQ(f.stops(), std::vector<std::uint64_t>{2});
+    EXPECT_EQ(f.listen_stops(), std::vector<std::uint64_t>{2});
     EXPECT_TRUE(stop_listen_if_current(f.ends.commands, f.selection, 5));
     EXPECT_FALSE(stop_listen_if_current(f.ends.commands, f.selection, 4));
-    EXPECT_EQ(f.stops(), std::vector<std::uint64_t>{3});
+    EXPECT_EQ(f.listen_stops(), std::vector<std::uint64_t>{3});
 }
 
 TEST(HostEventReader, SampleRateAnnouncements) {

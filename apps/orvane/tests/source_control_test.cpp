@@ -5,13 +5,10 @@
 
 #include <unistd.h>
 
-#include <mutex>
-
 #include <gtest/gtest.h>
 
 #include "audio_test_support.hpp"
-#include "fake_audio_host_support.hpp"
-#include "orvane/audio/playback_queue.hpp"
+#include "listen_capture_support.hpp"
 #include "orvane/core/panic.hpp"
 
 namespace orvane::workers {
@@ -32,38 +29,14 @@ private:
     std::shared_ptr<Guarded<MeetingAudioStatus>> status_;
 };
 
-struct ControlFixture {
-    test::FakeAudioHost host;
-    SessionCommandEnds ends = SessionCommands::create(32, PlaybackQueue::create(4800), PlaybackQueue::create(4800));
-    std::shared_ptr<CaptureSender> sender = CaptureSender::create(128);
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
-    std::vector<std::string> notices;
-    std::shared_ptr<Guarded<MeetingAudioStatus>> bus = std::make_shared<Guarded<MeetingAudioStatus>>(MeetingAudioStatus{std::nullopt, 0, true});
-    CaptureContext context;
+struct ControlFixture : test::ListenHarness {
+    std::shared_ptr<Guarded<MeetingAudioStatus>> bus =
+        std::make_shared<Guarded<MeetingAudioStatus>>(MeetingAudioStatus{std::nullopt, 0, true});
 
     ControlFixture() {
-        context.host = test::FakeAudioHost::program();
-        context.own_pid = static_cast<std::uint32_t>(::getpid());
-        context.sender = sender;
-        context.commands = ends.commands;
-        context.post_to_ui = [this](std::function<void()> work) {
-            std::lock_guard lock(mutex);
-            posted.push_back(std::move(work));
-        };
-        context.show_capture_interrupted = [this] { notices.push_back("对方音频采集已中断；请重新选择来源"); };
         context.start_meeting_bus = [this](BusReopenContext) -> Result<std::unique_ptr<MeetingBusCapture>, std::string> {
             return std::unique_ptr<MeetingBusCapture>(std::make_unique<FakeMeetingBus>(bus));
         };
-    }
-    std::size_t posted_count() {
-        std::lock_guard lock(mutex);
-        return posted.size();
-    }
-    std::vector<std::uint64_t> stops() {
-        std::vector<std::uint64_t> sequences;
-        while (auto envelope = ends.receiver.try_receive()) sequences.push_back(envelope->sequence);
-        return sequences;
     }
 };
 
@@ -180,10 +153,10 @@ TEST(SourceControl, HostEndingOnItsOwnTurnsTheStatusInterruptedWithOneStopAndThe
                                  " source=system ready=false error=Some(\"对方音频采集已中断；请重新选择来源或检查权限\")\n";
     EXPECT_TRUE(err.wait_for(expected));
     err.restore();
-    EXPECT_EQ(f.stops(), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(f.listen_stops(), std::vector<std::uint64_t>{1});
     ASSERT_TRUE(test::wait_until([&] { return f.posted_count() == 1; }));
-    for (auto& step : f.posted) step();
-    EXPECT_EQ(f.notices, std::vector<std::string>{"对方音频采集已中断；请重新选择来源"});
+    f.run_posted();
+    EXPECT_EQ(f.notices, std::vector<std::string>{"interrupted"});
     // It stays interrupted until the next request.
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(source_status_snapshot(**control).interruptions, 1u);

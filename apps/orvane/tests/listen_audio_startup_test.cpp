@@ -1,0 +1,66 @@
+// The start-up steps of the "I hear" path: the fallback source list when the host cannot list,
+// and the list entries the route watch and the handlers use, which name their source exactly.
+#include "startup/listen_audio.hpp"
+
+#include <gtest/gtest.h>
+
+#include "audio_test_support.hpp"
+#include "fake_audio_host_support.hpp"
+
+namespace orvane::startup {
+namespace {
+
+using audio_sources::MeetingBusSource;
+using audio_sources::OffSource;
+using audio_sources::RunningAppSource;
+using audio_sources::StoppedAppSource;
+using audio_sources::SystemSource;
+
+TEST(ListenSourcesAtStartup, HostThatCannotListGivesTheFixedEntriesAndItsLine) {
+    test::StderrCapture err;
+    const auto listed = list_listen_sources("/nonexistent/orvane-audio-host", "app:/opt/zoom/zoom", true);
+    err.restore();
+    EXPECT_EQ(err.text(), "ORVANE_SOURCES No such file or directory\n");
+    std::vector<std::string> labels;
+    for (const auto& source : listed.sources) labels.push_back(workers::audio_source_label(source));
+    EXPECT_EQ(labels, (std::vector<std::string>{"关闭", "会议扬声器 · Hi-Fi Cable（推荐）", "系统声音（所有应用）",
+                                                "应用未运行 · /opt/zoom/zoom"}));
+    EXPECT_EQ(listed.index, 3u);
+    EXPECT_TRUE(listed.meeting_bus_listed);
+}
+
+TEST(ListenSourcesAtStartup, HostListIsUsedWithTheStoredChoiceSelected) {
+    test::FakeAudioHost host;
+    host.script(
+        R"(stdout [{"id":"pid:4242","label":"Meet","exe":"/opt/meet/meet","start_time":7,"active":true}])"
+        "\n");
+    const auto listed = list_listen_sources(test::FakeAudioHost::program(), "app:/opt/meet/meet", false);
+    ASSERT_EQ(listed.sources.size(), 3u);
+    EXPECT_EQ(listed.index, 2u);
+    EXPECT_EQ(listed.selected(), (workers::AudioSource{RunningAppSource{7, "/opt/meet/meet", "Meet", 4242}}));
+}
+
+TEST(ListenSourceEntries, NameTheirSourceExactly) {
+    const workers::AudioSource sources[] = {
+        workers::AudioSource{OffSource{}},
+        workers::AudioSource{MeetingBusSource{}},
+        workers::AudioSource{SystemSource{}},
+        workers::AudioSource{StoppedAppSource{"/opt/zoom/zoom"}},
+        workers::AudioSource{RunningAppSource{133000000000000000ull, "/opt/meet/meet", "Meet (beta)", 4242}},
+        workers::AudioSource{RunningAppSource{std::nullopt, "/opt/meet/meet", "Meet", 7}},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.setting_value());
+        const ListenSourceChoice choice = listen_source_choice(source);
+        EXPECT_EQ(choice.key, source.setting_value());
+        EXPECT_EQ(choice.label, workers::audio_source_label(source));
+        EXPECT_EQ(audio_source_of(choice), source);
+    }
+    EXPECT_EQ(listen_source_choice(sources[4]).identity, "4242/133000000000000000");
+    EXPECT_EQ(listen_source_choice(sources[5]).identity, "7/");
+    EXPECT_EQ(listen_source_choice(sources[4]).kind, ListenSourceChoice::Kind::App);
+    EXPECT_TRUE(listen_source_choice(sources[2]).taps_audio());
+}
+
+}  // namespace
+}  // namespace orvane::startup
