@@ -1,6 +1,8 @@
 #include "startup/device_state.hpp"
 
 #include "orvane/core/panic.hpp"
+#include "startup/listen_audio.hpp"
+#include "workers/source_choices.hpp"
 
 namespace orvane {
 namespace {
@@ -13,30 +15,14 @@ const T& entry_at(const std::vector<T>& list, std::size_t index, std::string_vie
 
 }  // namespace
 
-std::string MicrophoneChoice::key() const {
-    switch (kind) {
-        case Kind::Off: return "off";
-        case Kind::Device:
-        case Kind::MissingUid: return "uid:" + uid;
-        case Kind::MissingDevice: return "device:" + name;
-    }
-    return "off";
-}
+// The entries are the choices of the source lists, so their texts and lookups are those rules.
+std::string MicrophoneChoice::key() const { return workers::capture_source_key(startup::capture_source_of(*this)); }
 
 std::optional<std::string> MicrophoneChoice::follower_key() const {
-    if (kind != Kind::Device) return std::nullopt;
-    return "uid:" + uid;
+    return workers::capture_source_uid_key(startup::capture_source_of(*this));
 }
 
-std::string MicrophoneChoice::label() const {
-    switch (kind) {
-        case Kind::Off: return "关闭";
-        case Kind::Device: return name;
-        case Kind::MissingUid: return "设备未连接 · " + uid;
-        case Kind::MissingDevice: return "设备未连接 · " + name;
-    }
-    return {};
-}
+std::string MicrophoneChoice::label() const { return workers::capture_source_label(startup::capture_source_of(*this)); }
 
 const MicrophoneChoice& AudioDeviceChoices::microphone() const {
     return entry_at(microphones, microphone_index, "microphone");
@@ -56,63 +42,22 @@ namespace orvane {
 
 std::size_t resolve_microphone(std::vector<MicrophoneChoice>& list, std::string_view stored,
                                const std::optional<std::string>& default_uid) {
-    const auto position_of = [&list](const auto& matches) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (matches(list[i])) return i;
-        }
-        return std::nullopt;
-    };
-    if (stored == "default") {
-        if (!default_uid) return 0;
-        return position_of([&](const MicrophoneChoice& c) { return c.present() && c.uid == *default_uid; }).value_or(0);
-    }
-    if (stored == "off") return 0;
-    if (auto found = position_of([&](const MicrophoneChoice& c) { return c.key() == stored; })) return *found;
-    if (stored.starts_with("uid:")) {
-        list.push_back(MicrophoneChoice{MicrophoneChoice::Kind::MissingUid, std::string(stored.substr(4)), ""});
-        return list.size() - 1;
-    }
-    if (stored.starts_with("device:")) {
-        const std::string_view name = stored.substr(7);
-        std::optional<std::size_t> only;
-        std::size_t matches = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].present() && list[i].name == name) {
-                only = i;
-                ++matches;
-            }
-        }
-        if (matches == 1) return *only;
-        list.push_back(MicrophoneChoice{MicrophoneChoice::Kind::MissingDevice, "", std::string(name)});
-        return list.size() - 1;
-    }
-    return 0;
+    std::vector<workers::CaptureSourceSelector> sources;
+    sources.reserve(list.size());
+    for (const MicrophoneChoice& choice : list) sources.push_back(startup::capture_source_of(choice));
+    const std::size_t index = workers::capture_source_index(sources, stored, default_uid);
+    // A placeholder the lookup appended joins the list as well.
+    for (std::size_t i = list.size(); i < sources.size(); ++i) list.push_back(startup::microphone_choice(sources[i]));
+    return index;
 }
 
 std::size_t resolve_listen_source(std::vector<ListenSourceChoice>& list, std::string_view stored) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].key == stored) return i;
-    }
-    if (stored.size() > 3) {
-        if (stored.starts_with("app:")) {
-            list.push_back(ListenSourceChoice::missing_app(std::string(stored.substr(4))));
-            return list.size() - 1;
-        }
-        if (stored == "system") {
-            list.push_back(ListenSourceChoice::system());
-            return list.size() - 1;
-        }
-        if (stored == "meeting-bus") {
-            list.push_back(ListenSourceChoice::meeting_bus());
-            return list.size() - 1;
-        }
-    }
-    for (const auto kind : {ListenSourceChoice::Kind::MeetingBus, ListenSourceChoice::Kind::System}) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].kind == kind) return i;
-        }
-    }
-    return 0;
+    std::vector<workers::AudioSource> sources;
+    sources.reserve(list.size());
+    for (const ListenSourceChoice& choice : list) sources.push_back(startup::audio_source_of(choice));
+    const std::size_t index = workers::audio_source_index(sources, stored);
+    for (std::size_t i = list.size(); i < sources.size(); ++i) list.push_back(startup::listen_source_choice(sources[i]));
+    return index;
 }
 
 std::vector<OutputChoice> output_device_choices(const std::vector<OutputChoice>& devices,

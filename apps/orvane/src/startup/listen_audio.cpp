@@ -154,6 +154,26 @@ workers::AudioSource audio_source_of(const ListenSourceChoice& choice) {
     return workers::AudioSource{std::move(app)};
 }
 
+MicrophoneChoice microphone_choice(const workers::CaptureSourceSelector& source) {
+    using S = workers::CaptureSourceSelector;
+    using K = MicrophoneChoice::Kind;
+    if (const auto* device = std::get_if<S::Device>(&source.value)) return {K::Device, device->uid, device->name};
+    if (const auto* missing = std::get_if<S::MissingUid>(&source.value)) return {K::MissingUid, missing->uid, ""};
+    if (const auto* missing = std::get_if<S::MissingDevice>(&source.value)) return {K::MissingDevice, "", missing->name};
+    return {K::Off, "", ""};
+}
+
+workers::CaptureSourceSelector capture_source_of(const MicrophoneChoice& choice) {
+    using S = workers::CaptureSourceSelector;
+    switch (choice.kind) {
+        case MicrophoneChoice::Kind::Off: break;
+        case MicrophoneChoice::Kind::Device: return S{S::Device{choice.uid, choice.name}};
+        case MicrophoneChoice::Kind::MissingUid: return S{S::MissingUid{choice.uid}};
+        case MicrophoneChoice::Kind::MissingDevice: return S{S::MissingDevice{choice.name}};
+    }
+    return S{S::Off{}};
+}
+
 void add_listen_threads(DeviceThreads& threads, std::shared_ptr<workers::SourceControl> source_control,
                         std::shared_ptr<devices::OutputFollower> output) {
     if (output) {

@@ -69,6 +69,10 @@ ListenSourceChoice listen_source_choice(const workers::AudioSource& source);
 // The source an entry names; the inverse of listen_source_choice.
 workers::AudioSource audio_source_of(const ListenSourceChoice& choice);
 
+// A microphone entry of the device choices and the choice it names, both ways.
+MicrophoneChoice microphone_choice(const workers::CaptureSourceSelector& source);
+workers::CaptureSourceSelector capture_source_of(const MicrophoneChoice& choice);
+
 // The source-control worker and the output follower as the UI thread's timers reach them.
 void add_listen_threads(DeviceThreads& threads, std::shared_ptr<workers::SourceControl> source_control,
                         std::shared_ptr<devices::OutputFollower> output);
