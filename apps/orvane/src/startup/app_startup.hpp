@@ -66,6 +66,9 @@ public:
     const std::shared_ptr<PlaybackQueue>& speak_queue() const { return speak_queue_; }
     // Step 14: the output follower on the listen queue with the speak monitor.
     void start_output_follower();
+    // The listen capture slot (step 22) that the source control's capture paths feed; the engine
+    // thread renews it at every "I hear" start.
+    const std::shared_ptr<CaptureSender>& listen_capture() const { return listen_capture_; }
     // The label of the output the follower opened at step 14 (empty without a follower).
     const std::string& output_label() const { return output_label_; }
     // Step 15 after the window exists: the runtime texts and the session clock timer.
