@@ -32,9 +32,9 @@ struct QuietThreads {
 
 AudioDeviceChoices initial_choices() {
     AudioDeviceChoices choices;
-    choices.microphones = {MicrophoneChoice{}, MicrophoneChoice{MicrophoneChoice::Kind::Device, "m1", "Mic 1"}};
+    choices.microphones = {CaptureSourceSelector{}, CaptureSourceSelector{CaptureSourceSelector::Device{"m1", "Mic 1"}}};
     choices.microphone_index = 1;
-    choices.listen_sources = {ListenSourceChoice::off(), ListenSourceChoice::system()};
+    choices.listen_sources = {AudioSource{}, AudioSource{audio_sources::SystemSource{}}};
     choices.listen_source_index = 1;
     choices.translation_outputs = {OutputChoice{"", "系统默认"}, OutputChoice{"phones", "Phones"}};
     choices.translation_output_index = 1;
@@ -179,11 +179,12 @@ BENCHMARK(BM_QuietTick_PostAccountHeaderRefresh);
 AudioCatalog catalog_of_30() {
     AudioCatalog catalog;
     for (int i = 0; i < 10; ++i) {
-        catalog.microphones.push_back(MicrophoneChoice{MicrophoneChoice::Kind::Device, "m" + std::to_string(i),
-                                                       "Microphone " + std::to_string(i)});
+        catalog.microphones.push_back(CaptureSourceSelector{
+            CaptureSourceSelector::Device{"m" + std::to_string(i), "Microphone " + std::to_string(i)}});
         catalog.outputs.push_back(OutputChoice{"o" + std::to_string(i), "Speakers " + std::to_string(i)});
-        catalog.listen_sources.push_back(ListenSourceChoice{ListenSourceChoice::Kind::App, "app:/usr/bin/app" + std::to_string(i),
-                                                            std::to_string(1000 + i), "App " + std::to_string(i)});
+        catalog.listen_sources.push_back(AudioSource{audio_sources::RunningAppSource{
+            1000 + static_cast<std::uint64_t>(i), "/usr/bin/app" + std::to_string(i), "App " + std::to_string(i),
+            static_cast<std::uint32_t>(2000 + i)}});
     }
     catalog.default_output_id = "o3";
     catalog.default_microphone_uid = "m2";

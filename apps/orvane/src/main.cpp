@@ -55,10 +55,12 @@ int main(int argc, char** argv) {
     program.start_route_timers();
     program.push_readiness_values(std::nullopt);                                                              // 28
     program.bind_settings();                                                                                  // 29, 30
+    program.create_account_client();                                                                          // 31
     program.register_callbacks(32);
     program.register_callbacks(33);
     program.bind_keys();                                                                                      // 34, 35
     program.open_hifi_guide_if_asked(argc, argv);                                                             // 36
+    program.show_account_client_state();                                                                      // 37
     program.start_account_timers();                                                                           // 38
     program.bind_voices();                                                                                    // 39
     program.register_callbacks(41);

@@ -40,26 +40,25 @@ TEST(ListenSourcesAtStartup, HostListIsUsedWithTheStoredChoiceSelected) {
     EXPECT_EQ(listed.selected(), (workers::AudioSource{RunningAppSource{7, "/opt/meet/meet", "Meet", 4242}}));
 }
 
-TEST(ListenSourceEntries, NameTheirSourceExactly) {
-    const workers::AudioSource sources[] = {
-        workers::AudioSource{OffSource{}},
-        workers::AudioSource{MeetingBusSource{}},
-        workers::AudioSource{SystemSource{}},
-        workers::AudioSource{StoppedAppSource{"/opt/zoom/zoom"}},
-        workers::AudioSource{RunningAppSource{133000000000000000ull, "/opt/meet/meet", "Meet (beta)", 4242}},
-        workers::AudioSource{RunningAppSource{std::nullopt, "/opt/meet/meet", "Meet", 7}},
+// The device choices hold the sources themselves; the watch timers ask what each one taps.
+TEST(ListenSourceEntries, TappingAndMeetingBusKinds) {
+    struct Case {
+        workers::AudioSource source;
+        bool taps;
+        bool meeting_bus;
     };
-    for (const auto& source : sources) {
-        SCOPED_TRACE(source.setting_value());
-        const ListenSourceChoice choice = listen_source_choice(source);
-        EXPECT_EQ(choice.key, source.setting_value());
-        EXPECT_EQ(choice.label, workers::audio_source_label(source));
-        EXPECT_EQ(audio_source_of(choice), source);
+    const Case cases[] = {
+        {workers::AudioSource{OffSource{}}, false, false},
+        {workers::AudioSource{MeetingBusSource{}}, true, true},
+        {workers::AudioSource{SystemSource{}}, true, false},
+        {workers::AudioSource{StoppedAppSource{"/opt/zoom/zoom"}}, false, false},
+        {workers::AudioSource{RunningAppSource{133000000000000000ull, "/opt/meet/meet", "Meet (beta)", 4242}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.setting_value());
+        EXPECT_EQ(taps_audio(c.source), c.taps);
+        EXPECT_EQ(is_meeting_bus(c.source), c.meeting_bus);
     }
-    EXPECT_EQ(listen_source_choice(sources[4]).identity, "4242/133000000000000000");
-    EXPECT_EQ(listen_source_choice(sources[5]).identity, "7/");
-    EXPECT_EQ(listen_source_choice(sources[4]).kind, ListenSourceChoice::Kind::App);
-    EXPECT_TRUE(listen_source_choice(sources[2]).taps_audio());
 }
 
 }  // namespace

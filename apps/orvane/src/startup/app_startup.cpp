@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "account/account_snapshot.hpp"
 #include "account/browser.hpp"
 #include "bindings/meeting_languages.hpp"
 #include "bindings/speak_monitor.hpp"
@@ -145,17 +146,13 @@ void AppStartup::push_service_values(const std::string& output_label) {
 void AppStartup::build_device_choices(std::shared_ptr<devices::VirtualMicFollower> virtual_mic, bool virtual_mic_ready,
                                       std::shared_ptr<devices::MicrophoneFollower> microphone) {
     AudioDeviceChoices choices;
-    for (const DeviceEntry& input : inputs_) {
-        choices.microphones.push_back(MicrophoneChoice{MicrophoneChoice::Kind::Device, input.id, input.name});
-    }
-    choices.microphone_index = resolve_microphone(choices.microphones, settings_.mic_source,
-                                                  settings_.mic_source == "default" ? default_microphone_id()
-                                                                                    : std::nullopt);
+    const startup::MicrophoneChoices microphones = startup::list_microphones(settings_.mic_source);
+    choices.microphones = microphones.microphones;
+    choices.microphone_index = microphones.index;
     std::shared_ptr<workers::SourceControl> source_control;
     if (listen_sources_) {
         choices.meeting_bus_listed = listen_sources_->meeting_bus_listed;
-        choices.listen_sources.clear();
-        for (const auto& source : listen_sources_->sources) choices.listen_sources.push_back(startup::listen_source_choice(source));
+        choices.listen_sources = listen_sources_->sources;
         choices.listen_source_index = listen_sources_->index;
         source_control = startup::start_listen_source_control(
             *listen_sources_,
@@ -163,13 +160,9 @@ void AppStartup::build_device_choices(std::shared_ptr<devices::VirtualMicFollowe
                                             ui::WeakWindow(window_)),
             choices.listen_source_ready);
     } else {
-        // Without the audio host's process list: off, the meeting bus while its cable route is
-        // configured, and the whole system.
-        choices.listen_sources = {ListenSourceChoice::off()};
-        choices.meeting_bus_listed = !settings_.windows_audio.listen_capture_id.empty();
-        if (choices.meeting_bus_listed) choices.listen_sources.push_back(ListenSourceChoice::meeting_bus());
-        choices.listen_sources.push_back(ListenSourceChoice::system());
-        choices.listen_source_index = resolve_listen_source(choices.listen_sources, settings_.listen_source);
+        // No process list was asked for: the fixed entries, and no worker to tap them.
+        choices.listen_sources = workers::fallback_audio_source_list(false);
+        choices.listen_source_index = workers::audio_source_index(choices.listen_sources, settings_.listen_source);
     }
     std::vector<OutputChoice> devices;
     for (const DeviceEntry& output : outputs_) devices.push_back(OutputChoice{output.id, output.name});
@@ -177,7 +170,7 @@ void AppStartup::build_device_choices(std::shared_ptr<devices::VirtualMicFollowe
     choices.translation_output_index = find_output_device_index(choices.translation_outputs, settings_.listen_output);
     choices.virtual_mic_ready = virtual_mic_ready;
     choices.translation_output_ready = translation_output_ready_;
-    choices.microphone_ready = microphone != nullptr && choices.microphone().present();
+    choices.microphone_ready = microphone != nullptr && is_present_microphone(choices.microphone());
 
     push_device_values(*window_, choices, speak_queue_->queued_ms());
     choices_ = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(choices));
@@ -225,6 +218,15 @@ void AppStartup::bind_settings() {
     timers_.push_back(std::move(meeting.timer));
 }
 
+void AppStartup::create_account_client() {
+    if (auto client = AccountClient::from_environment()) account_.emplace(std::move(*client));
+}
+
+std::function<std::optional<Profile>()> AppStartup::account_snapshots() const {
+    if (!account_) return {};
+    return [client = *account_] { return account_snapshot(client); };
+}
+
 void AppStartup::bind_keys() {
     ProviderKeys keys = read_provider_keys_from_env();
     for (auto [key, stored] : {std::pair{&keys.doubao, &stored_keys_.doubao}, std::pair{&keys.gemini, &stored_keys_.gemini},
@@ -249,9 +251,15 @@ void AppStartup::open_hifi_guide_if_asked(int argc, char** argv) {
     }
 }
 
+void AppStartup::show_account_client_state() {
+    if (!account_) window_->set_account_status_text(kNoAccountClientText);
+}
+
 void AppStartup::start_account_timers() {
     account_timers_ = std::make_shared<AccountTimerState>();
     account_timers_->pending_link = pending_link_;
+    account_timers_->snapshot = account_snapshots();
+    if (account_) account_timers_->has_sign_in = [client = *account_] { return account_has_sign_in(client); };
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSessionAccountPollInterval,
                                          [state = account_timers_](ui::MainWindow& w, UiInstant) {
                                              poll_account_during_session(w, *state);
@@ -301,6 +309,7 @@ void AppStartup::start_late_timers() {
     header_->personal_key_mode = personal_key_mode_;
     header_->provider = provider_;
     header_->keys = keys_;
+    header_->snapshot = account_snapshots();
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kAccountHeaderInterval,
                                          [state = header_](ui::MainWindow& w, UiInstant) {
                                              post_account_header_refresh(w, *state);
@@ -329,7 +338,11 @@ std::shared_ptr<SetupHandlers> AppStartup::setup_handlers() {
                                  if (!*outcome) return fail(outcome->error().display());
                                  return {};
                              },
-                             .open_in_browser = browser_opener(launcher_)});
+                             .open_in_browser = browser_opener(launcher_),
+                             .service_web_origin = [this]() -> std::optional<std::string> {
+                                 if (!account_) return std::nullopt;
+                                 return account_->base_url();
+                             }});
     }
     return setup_;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/account_client.hpp"
 #include "account/pending_link.hpp"
 #include "bindings/history.hpp"
 #include "bindings/settings_shortcuts.hpp"
@@ -93,10 +94,14 @@ public:
     void push_readiness_values(const std::optional<std::string>& route_problem);
     // Steps 29 and 30: the settings cell, speak-monitor and meeting-language binders.
     void bind_settings();
+    // Step 31: the account client from the environment; none when its address is refused.
+    void create_account_client();
     // Steps 34 and 35: the keys cell, its log line and values, and the account header.
     void bind_keys();
     // Step 36.
     void open_hifi_guide_if_asked(int argc, char** argv);
+    // Step 37: without an account client the account page says why.
+    void show_account_client_state();
     // Step 38: the account timers and the credentials notice.
     void start_account_timers();
     // Step 39: the voice pickers.
@@ -115,6 +120,8 @@ private:
     std::shared_ptr<SetupHandlers> setup_handlers();
     std::shared_ptr<SettingsShortcuts> settings_shortcuts();
     std::shared_ptr<VoicePickerBinding> voice_pickers();
+    // Copies of the signed-in profile; empty without an account client.
+    std::function<std::optional<Profile>()> account_snapshots() const;
 
     std::shared_ptr<ui::UiLoop> loop_;
     std::shared_ptr<platform::Launcher> launcher_;
@@ -142,6 +149,7 @@ private:
     std::shared_ptr<Guarded<bool>> personal_key_mode_;
     SharedProviderKeys keys_;
     SharedPendingLink pending_link_ = std::make_shared<PendingLink>();
+    std::optional<AccountClient> account_;
     std::shared_ptr<SetupHandlers> setup_;
     std::shared_ptr<SettingsShortcuts> shortcuts_;
     std::shared_ptr<VoicePickerBinding> voices_;

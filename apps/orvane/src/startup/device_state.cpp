@@ -1,8 +1,6 @@
 #include "startup/device_state.hpp"
 
 #include "orvane/core/panic.hpp"
-#include "startup/listen_audio.hpp"
-#include "workers/source_choices.hpp"
 
 namespace orvane {
 namespace {
@@ -15,20 +13,25 @@ const T& entry_at(const std::vector<T>& list, std::size_t index, std::string_vie
 
 }  // namespace
 
-// The entries are the choices of the source lists, so their texts and lookups are those rules.
-std::string MicrophoneChoice::key() const { return workers::capture_source_key(startup::capture_source_of(*this)); }
-
-std::optional<std::string> MicrophoneChoice::follower_key() const {
-    return workers::capture_source_uid_key(startup::capture_source_of(*this));
+bool is_present_microphone(const CaptureSourceSelector& choice) {
+    return std::holds_alternative<CaptureSourceSelector::Device>(choice.value);
 }
 
-std::string MicrophoneChoice::label() const { return workers::capture_source_label(startup::capture_source_of(*this)); }
+bool taps_audio(const AudioSource& source) {
+    return std::holds_alternative<audio_sources::MeetingBusSource>(source.value) ||
+           std::holds_alternative<audio_sources::SystemSource>(source.value) ||
+           std::holds_alternative<audio_sources::RunningAppSource>(source.value);
+}
 
-const MicrophoneChoice& AudioDeviceChoices::microphone() const {
+bool is_meeting_bus(const AudioSource& source) {
+    return std::holds_alternative<audio_sources::MeetingBusSource>(source.value);
+}
+
+const CaptureSourceSelector& AudioDeviceChoices::microphone() const {
     return entry_at(microphones, microphone_index, "microphone");
 }
 
-const ListenSourceChoice& AudioDeviceChoices::listen_source() const {
+const AudioSource& AudioDeviceChoices::listen_source() const {
     return entry_at(listen_sources, listen_source_index, "listen source");
 }
 
@@ -39,26 +42,6 @@ const OutputChoice& AudioDeviceChoices::translation_output() const {
 }  // namespace orvane
 
 namespace orvane {
-
-std::size_t resolve_microphone(std::vector<MicrophoneChoice>& list, std::string_view stored,
-                               const std::optional<std::string>& default_uid) {
-    std::vector<workers::CaptureSourceSelector> sources;
-    sources.reserve(list.size());
-    for (const MicrophoneChoice& choice : list) sources.push_back(startup::capture_source_of(choice));
-    const std::size_t index = workers::capture_source_index(sources, stored, default_uid);
-    // A placeholder the lookup appended joins the list as well.
-    for (std::size_t i = list.size(); i < sources.size(); ++i) list.push_back(startup::microphone_choice(sources[i]));
-    return index;
-}
-
-std::size_t resolve_listen_source(std::vector<ListenSourceChoice>& list, std::string_view stored) {
-    std::vector<workers::AudioSource> sources;
-    sources.reserve(list.size());
-    for (const ListenSourceChoice& choice : list) sources.push_back(startup::audio_source_of(choice));
-    const std::size_t index = workers::audio_source_index(sources, stored);
-    for (std::size_t i = list.size(); i < sources.size(); ++i) list.push_back(startup::listen_source_choice(sources[i]));
-    return index;
-}
 
 std::vector<OutputChoice> output_device_choices(const std::vector<OutputChoice>& devices,
                                                 const std::optional<std::string>& default_id) {

@@ -19,48 +19,20 @@
 #include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/core/result.hpp"
+#include "audio_sources/audio_source.hpp"
 #include "settings/settings.hpp"
+#include "workers/source_choices.hpp"
 
 namespace orvane {
 
-// One entry of the "Incoming audio" list.
-struct ListenSourceChoice {
-    enum class Kind : std::uint8_t { Off, MeetingBus, System, App, MissingApp };
-    Kind kind = Kind::Off;
-    // The stored text ("off", "meeting-bus", "system", "app:<exe>") and, for an application,
-    // its process identity (pid and start time); equal entries name the same capture.
-    std::string key;
-    std::string identity;
-    std::string label;
+using audio_sources::AudioSource;
+using workers::CaptureSourceSelector;
 
-    bool taps_audio() const { return kind == Kind::MeetingBus || kind == Kind::System || kind == Kind::App; }
-    static ListenSourceChoice off() { return {Kind::Off, "off", "", "关闭"}; }
-    static ListenSourceChoice meeting_bus() { return {Kind::MeetingBus, "meeting-bus", "", "会议扬声器 · Hi-Fi Cable（推荐）"}; }
-    static ListenSourceChoice system() { return {Kind::System, "system", "", "系统声音（所有应用）"}; }
-    // A stored application that is not running: `key` is the text after "app:".
-    static ListenSourceChoice missing_app(std::string key) {
-        std::string label = "应用未运行 · " + key;
-        return {Kind::MissingApp, "app:" + key, "", std::move(label)};
-    }
-    friend bool operator==(const ListenSourceChoice&, const ListenSourceChoice&) = default;
-};
-
-// One entry of the "My microphone" list.
-struct MicrophoneChoice {
-    enum class Kind : std::uint8_t { Off, Device, MissingUid, MissingDevice };
-    Kind kind = Kind::Off;
-    std::string uid;
-    std::string name;
-
-    bool present() const { return kind == Kind::Device; }
-    // The stored text: "off", "uid:<uid>" or "device:<name>".
-    std::string key() const;
-    // The microphone follower's selection key: "uid:<uid>" for a present device, none else.
-    std::optional<std::string> follower_key() const;
-    // "关闭", the device's name, or "设备未连接 · <uid or name>".
-    std::string label() const;
-    friend bool operator==(const MicrophoneChoice&, const MicrophoneChoice&) = default;
-};
+// Whether a microphone choice is a device that is present now.
+bool is_present_microphone(const CaptureSourceSelector& choice);
+// Whether a listen source captures anything: the meeting bus, the system or a running program.
+bool taps_audio(const AudioSource& source);
+bool is_meeting_bus(const AudioSource& source);
 
 // An audio endpoint of the system with its label, as route labels name them.
 struct AudioEndpoint {
@@ -79,8 +51,8 @@ struct OutputChoice {
 
 // The meeting's device choices; one per program. Every index is a position in its list.
 struct AudioDeviceChoices {
-    std::vector<MicrophoneChoice> microphones{MicrophoneChoice{}};
-    std::vector<ListenSourceChoice> listen_sources{ListenSourceChoice{}};
+    std::vector<CaptureSourceSelector> microphones{CaptureSourceSelector{}};
+    std::vector<AudioSource> listen_sources{AudioSource{}};
     std::vector<OutputChoice> translation_outputs{OutputChoice{"", "系统默认"}};
     std::size_t microphone_index = 0;
     std::size_t listen_source_index = 0;
@@ -91,8 +63,8 @@ struct AudioDeviceChoices {
     bool virtual_mic_ready = false;
     bool translation_output_ready = false;
 
-    const MicrophoneChoice& microphone() const;
-    const ListenSourceChoice& listen_source() const;
+    const CaptureSourceSelector& microphone() const;
+    const AudioSource& listen_source() const;
     const OutputChoice& translation_output() const;
     bool speak_ready() const { return virtual_mic_ready && microphone_ready; }
     bool listen_ready() const { return translation_output_ready && listen_source_ready; }
@@ -150,14 +122,6 @@ void UiCell<T>::panic_already_borrowed() {
 // The provider index of meeting translation (0 Doubao, 1 Gemini, 2 OpenAI, 3 Qwen).
 using SharedProviderIndex = std::shared_ptr<Guarded<int>>;
 
-// Where a stored choice sits in a fresh list; a stored device or program that is absent is
-// appended as a "missing" placeholder so it stays visible and selected.
-// "default" resolves to `default_uid`; "off" and unknown forms to 0.
-std::size_t resolve_microphone(std::vector<MicrophoneChoice>& list, std::string_view stored,
-                               const std::optional<std::string>& default_uid);
-// A stored "app:", "system" or "meeting-bus" absent from the list is appended; anything else
-// falls back to the meeting bus, then the system entry, then 0.
-std::size_t resolve_listen_source(std::vector<ListenSourceChoice>& list, std::string_view stored);
 // The default entry ("系统默认 · <name>" or "系统默认（未找到扬声器）"), then the devices.
 std::vector<OutputChoice> output_device_choices(const std::vector<OutputChoice>& devices,
                                                 const std::optional<std::string>& default_id);
@@ -204,7 +168,7 @@ struct SourceControlStatus {
     std::uint64_t selection = 0;
     std::uint64_t interruptions = 0;
     bool ready = false;
-    ListenSourceChoice source;
+    AudioSource source;
     std::optional<std::string> error;
 };
 struct MicrophoneFollowerStatus {
@@ -226,14 +190,14 @@ struct DeviceThreads {
     std::function<Status<std::string>(std::optional<std::string> key)> select_microphone;
     std::function<SourceControlStatus()> source_status;
     // The source to tap ("off" stops); the request's selection number or the error text.
-    std::function<Result<std::uint64_t, std::string>(ListenSourceChoice source)> select_source;
+    std::function<Result<std::uint64_t, std::string>(AudioSource source)> select_source;
 };
 
 // One reply of the audio catalog worker: the fresh lists, or why there are none.
 struct AudioCatalog {
-    std::vector<MicrophoneChoice> microphones;  // present devices, without "off"
+    std::vector<CaptureSourceSelector> microphones;  // present devices, without "off"
     std::optional<std::string> default_microphone_uid;
-    std::vector<ListenSourceChoice> listen_sources;
+    std::vector<AudioSource> listen_sources;
     std::vector<OutputChoice> outputs;  // devices, without the default entry
     std::optional<std::string> default_output_id;
     DriverDetection detection;

@@ -33,9 +33,8 @@ private:
     std::optional<UiCell<AudioDeviceChoices>::Borrow> borrow_;
 };
 
-bool has_bus_entry(const std::vector<ListenSourceChoice>& sources) {
-    return std::any_of(sources.begin(), sources.end(),
-                       [](const ListenSourceChoice& s) { return s.kind == ListenSourceChoice::Kind::MeetingBus; });
+bool has_bus_entry(const std::vector<AudioSource>& sources) {
+    return std::any_of(sources.begin(), sources.end(), [](const AudioSource& s) { return is_meeting_bus(s); });
 }
 
 void push_any_direction_ready(ui::MainWindow& window, const AudioDeviceChoices& choices) {
@@ -95,7 +94,7 @@ void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& ch
             } else {
                 // The meeting bus has its own follower that reconnects; any other source ends
                 // the session.
-                if (status.source.kind != ListenSourceChoice::Kind::MeetingBus) {
+                if (!is_meeting_bus(status.source)) {
                     state.pending->listen.reset();
                     stop_meeting(window, choices);
                 }
@@ -104,15 +103,14 @@ void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& ch
         }
     }
 
-    const ListenSourceChoice& chosen = choices->listen_source();
+    const AudioSource& chosen = choices->listen_source();
     const bool translating = window.get_translating();
     const bool tapping = status.source == chosen && status.ready;
     bool ready = false;
-    switch (chosen.kind) {
-        case ListenSourceChoice::Kind::System:
-        case ListenSourceChoice::Kind::App: ready = !translating || tapping; break;
-        case ListenSourceChoice::Kind::MeetingBus: ready = choices->meeting_bus_listed && (!translating || tapping); break;
-        default: ready = false; break;
+    if (is_meeting_bus(chosen)) {
+        ready = choices->meeting_bus_listed && (!translating || tapping);
+    } else if (taps_audio(chosen)) {
+        ready = !translating || tapping;
     }
     choices->listen_source_ready = ready;
 }
@@ -120,7 +118,7 @@ void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& ch
 void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
     if (!state.threads.microphone_status) return;
     const MicrophoneFollowerStatus status = state.threads.microphone_status();
-    const std::optional<std::string> chosen_key = choices.microphone().follower_key();
+    const std::optional<std::string> chosen_key = workers::capture_source_uid_key(choices.microphone());
     const bool translating = window.get_translating();
     const bool same_selection = status.selection_key == chosen_key;
     if (status.revision != state.last_microphone_revision) {
@@ -129,7 +127,7 @@ void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDevic
             window.set_notice_text(fmt::format("所选麦克风不可用，正在重试：{}", *status.error));
         }
     }
-    if (!choices.microphone().present()) {
+    if (!is_present_microphone(choices.microphone())) {
         choices.microphone_ready = false;
     } else {
         choices.microphone_ready = !translating || (same_selection && status.running);
@@ -183,7 +181,7 @@ std::function<void()> make_stop_audio_inputs(ui::WeakWindow window, std::shared_
             }
         }
         if (threads.select_source) {
-            if (auto stopped = threads.select_source(ListenSourceChoice::off()); !stopped) {
+            if (auto stopped = threads.select_source(AudioSource{}); !stopped) {
                 log_linef(LogStream::Err, "ORVANE_TAP", "stop failed: {}", stopped.error());
             }
         }
@@ -370,32 +368,34 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
     }
 
     // The stored choices are resolved in the new lists, so a refresh never loses them.
-    std::vector<MicrophoneChoice> microphones{MicrophoneChoice{}};
+    std::vector<CaptureSourceSelector> microphones{CaptureSourceSelector{}};
     microphones.insert(microphones.end(), catalog.microphones.begin(), catalog.microphones.end());
     const std::size_t microphone_index =
-        resolve_microphone(microphones, settings.mic_source, catalog.default_microphone_uid);
-    std::vector<ListenSourceChoice> sources = std::move(catalog.listen_sources);
+        workers::capture_source_index(microphones, settings.mic_source, catalog.default_microphone_uid);
+    std::vector<AudioSource> sources = std::move(catalog.listen_sources);
     const DriverDetection& detection = catalog.detection;
     if (detection.hifi_cable.kind == DriverState::Kind::Ready && !detection.hifi_capture_id.empty() &&
         settings.windows_audio.listen_render_id == detection.hifi_render_id &&
         settings.windows_audio.listen_capture_id == detection.hifi_capture_id && !has_bus_entry(sources)) {
-        sources.push_back(ListenSourceChoice::meeting_bus());
+        sources.push_back(AudioSource{audio_sources::MeetingBusSource{}});
     }
-    const std::size_t source_index = resolve_listen_source(sources, settings.listen_source);
+    const std::size_t source_index = workers::audio_source_index(sources, settings.listen_source);
     std::vector<OutputChoice> outputs = output_device_choices(catalog.outputs, catalog.default_output_id);
     const std::size_t output_index = find_output_device_index(outputs, settings.listen_output);
 
     ChoicesUse choices(*state.choices);
     const bool translating = window.get_translating();
-    const MicrophoneChoice& new_microphone = microphones[microphone_index];
-    const bool microphone_changed = new_microphone.key() != choices->microphone().key();
+    const CaptureSourceSelector& new_microphone = microphones[microphone_index];
+    const bool microphone_changed =
+        workers::capture_source_key(new_microphone) != workers::capture_source_key(choices->microphone());
     if (microphone_changed) {
         std::optional<std::string> follower_key;
         if (translating) {
             choices->microphone_ready = false;
-            follower_key = new_microphone.follower_key();
+            follower_key = workers::capture_source_uid_key(new_microphone);
         } else {
-            choices->microphone_ready = new_microphone.present() && static_cast<bool>(state.threads.select_microphone);
+            choices->microphone_ready =
+                is_present_microphone(new_microphone) && static_cast<bool>(state.threads.select_microphone);
         }
         if (state.threads.select_microphone) {
             if (auto sent = state.threads.select_microphone(follower_key); !sent) {
@@ -424,12 +424,12 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
     show_speaker_route_label(window, detection.routes, english,
                              state.endpoints ? state.endpoints() : std::vector<AudioEndpoint>{});
     window.set_virtual_devices_missing(!choices->virtual_mic_ready);
-    window.set_microphone_name(fmt::format("输入 {}", choices->microphone().label()));
+    window.set_microphone_name(fmt::format("输入 {}", workers::capture_source_label(choices->microphone())));
     push_any_direction_ready(window, *choices);
     if (translating) {
-        if (microphone_changed && choices->microphone().present() && !choices->microphone_ready) {
+        if (microphone_changed && is_present_microphone(choices->microphone()) && !choices->microphone_ready) {
             window.set_status_text("正在连接所选麦克风");
-        } else if (choices->listen_source().taps_audio() && !choices->listen_source_ready) {
+        } else if (taps_audio(choices->listen_source()) && !choices->listen_source_ready) {
             window.set_status_text("正在连接对方音频来源");
         }
     }

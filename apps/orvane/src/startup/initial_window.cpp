@@ -67,7 +67,7 @@ void push_device_values(ui::MainWindow& window, const AudioDeviceChoices& choice
 
 void push_readiness_values(ui::MainWindow& window, const AudioDeviceChoices& choices,
                            const std::optional<std::string>& route_problem) {
-    window.set_microphone_name(fmt::format("输入 {}", choices.microphone().label()));
+    window.set_microphone_name(fmt::format("输入 {}", workers::capture_source_label(choices.microphone())));
     const bool ready = choices.any_direction_ready();
     window.set_any_direction_ready(ready);
     if (!ready) window.set_notice_text(kNoUsableAudioNotice);

@@ -9,7 +9,6 @@
 #include "orvane/cables/windows_audio_routes.hpp"
 #include "orvane/core/log.hpp"
 
-#include <charconv>
 
 #include <fmt/format.h>
 
@@ -109,71 +108,6 @@ std::unique_ptr<workers::SourceControl> start_listen_source_control(const Listen
     return std::move(*control);
 }
 
-ListenSourceChoice listen_source_choice(const workers::AudioSource& source) {
-    using audio_sources::MeetingBusSource;
-    using audio_sources::RunningAppSource;
-    using audio_sources::StoppedAppSource;
-    using audio_sources::SystemSource;
-    if (std::holds_alternative<MeetingBusSource>(source.value)) return ListenSourceChoice::meeting_bus();
-    if (std::holds_alternative<SystemSource>(source.value)) return ListenSourceChoice::system();
-    if (const auto* stopped = std::get_if<StoppedAppSource>(&source.value)) {
-        return ListenSourceChoice::missing_app(stopped->exe);
-    }
-    if (const auto* app = std::get_if<RunningAppSource>(&source.value)) {
-        const std::string start = app->start_time ? std::to_string(*app->start_time) : std::string();
-        return ListenSourceChoice{ListenSourceChoice::Kind::App, source.setting_value(),
-                                  fmt::format("{}/{}", app->pid, start), workers::audio_source_label(source)};
-    }
-    return ListenSourceChoice::off();
-}
-
-workers::AudioSource audio_source_of(const ListenSourceChoice& choice) {
-    using audio_sources::RunningAppSource;
-    switch (choice.kind) {
-        case ListenSourceChoice::Kind::Off: return workers::AudioSource{audio_sources::OffSource{}};
-        case ListenSourceChoice::Kind::MeetingBus: return workers::AudioSource{audio_sources::MeetingBusSource{}};
-        case ListenSourceChoice::Kind::System: return workers::AudioSource{audio_sources::SystemSource{}};
-        case ListenSourceChoice::Kind::MissingApp:
-            return workers::AudioSource{audio_sources::StoppedAppSource{choice.key.substr(std::min<std::size_t>(4, choice.key.size()))}};
-        case ListenSourceChoice::Kind::App: break;
-    }
-    RunningAppSource app;
-    app.exe = choice.key.substr(std::min<std::size_t>(4, choice.key.size()));
-    const std::string_view identity = choice.identity;
-    const auto slash = identity.find('/');
-    const std::string_view pid = identity.substr(0, slash);
-    (void)std::from_chars(pid.data(), pid.data() + pid.size(), app.pid);
-    if (slash != std::string_view::npos && slash + 1 < identity.size()) {
-        std::uint64_t start = 0;
-        const std::string_view text = identity.substr(slash + 1);
-        if (std::from_chars(text.data(), text.data() + text.size(), start).ec == std::errc()) app.start_time = start;
-    }
-    // The label without the " (<pid>)" that the list shows after it.
-    const std::string suffix = fmt::format(" ({})", app.pid);
-    app.label = choice.label.ends_with(suffix) ? choice.label.substr(0, choice.label.size() - suffix.size()) : choice.label;
-    return workers::AudioSource{std::move(app)};
-}
-
-MicrophoneChoice microphone_choice(const workers::CaptureSourceSelector& source) {
-    using S = workers::CaptureSourceSelector;
-    using K = MicrophoneChoice::Kind;
-    if (const auto* device = std::get_if<S::Device>(&source.value)) return {K::Device, device->uid, device->name};
-    if (const auto* missing = std::get_if<S::MissingUid>(&source.value)) return {K::MissingUid, missing->uid, ""};
-    if (const auto* missing = std::get_if<S::MissingDevice>(&source.value)) return {K::MissingDevice, "", missing->name};
-    return {K::Off, "", ""};
-}
-
-workers::CaptureSourceSelector capture_source_of(const MicrophoneChoice& choice) {
-    using S = workers::CaptureSourceSelector;
-    switch (choice.kind) {
-        case MicrophoneChoice::Kind::Off: break;
-        case MicrophoneChoice::Kind::Device: return S{S::Device{choice.uid, choice.name}};
-        case MicrophoneChoice::Kind::MissingUid: return S{S::MissingUid{choice.uid}};
-        case MicrophoneChoice::Kind::MissingDevice: return S{S::MissingDevice{choice.name}};
-    }
-    return S{S::Off{}};
-}
-
 void add_listen_threads(DeviceThreads& threads, std::shared_ptr<workers::SourceControl> source_control,
                         std::shared_ptr<devices::OutputFollower> output) {
     if (output) {
@@ -189,10 +123,10 @@ void add_listen_threads(DeviceThreads& threads, std::shared_ptr<workers::SourceC
         threads.source_status = [source_control] {
             const workers::SourceStatus status = workers::source_status_snapshot(*source_control);
             return SourceControlStatus{status.revision, status.selection, status.interruptions, status.ready,
-                                       listen_source_choice(status.source), status.error};
+                                       status.source, status.error};
         };
-        threads.select_source = [source_control](ListenSourceChoice choice) {
-            return workers::source_control_request(*source_control, audio_source_of(choice));
+        threads.select_source = [source_control](workers::AudioSource choice) {
+            return workers::source_control_request(*source_control, std::move(choice));
         };
     }
 }

@@ -63,15 +63,6 @@ workers::CaptureContext listen_capture_context(std::filesystem::path host, std::
 std::unique_ptr<workers::SourceControl> start_listen_source_control(const ListenSources& sources,
                                                                     workers::CaptureContext context, bool& ready);
 
-// The list entry of a source as the device choices hold it; an application's identity is
-// "<pid>/<start time>" (nothing after the slash when the host gave no start time).
-ListenSourceChoice listen_source_choice(const workers::AudioSource& source);
-// The source an entry names; the inverse of listen_source_choice.
-workers::AudioSource audio_source_of(const ListenSourceChoice& choice);
-
-// A microphone entry of the device choices and the choice it names, both ways.
-MicrophoneChoice microphone_choice(const workers::CaptureSourceSelector& source);
-workers::CaptureSourceSelector capture_source_of(const MicrophoneChoice& choice);
 
 // The source-control worker and the output follower as the UI thread's timers reach them.
 void add_listen_threads(DeviceThreads& threads, std::shared_ptr<workers::SourceControl> source_control,

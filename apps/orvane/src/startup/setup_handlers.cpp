@@ -1,8 +1,8 @@
 #include "startup/setup_handlers.hpp"
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url.hpp>
 #include <fmt/format.h>
+
+#include "account/service_url.hpp"
 
 #include "orvane/core/log.hpp"
 #include "startup/device_state.hpp"
@@ -43,13 +43,7 @@ void SetupHandlers::install_virtual_audio_devices() {
 std::string SetupHandlers::usage_page_url() const {
     if (deps_.service_web_origin) {
         if (const auto origin = deps_.service_web_origin(); origin && !origin->empty()) {
-            if (auto parsed = boost::urls::parse_uri(*origin)) {
-                boost::urls::url url(*parsed);
-                url.set_path(kUsagePagePath);
-                url.remove_query();
-                url.remove_fragment();
-                return std::string(url.buffer());
-            }
+            if (auto url = join_service_url(*origin, kUsagePagePath)) return std::move(*url);
         }
     }
     return fmt::format("{}{}", kOfficialAccountOrigin, kUsagePagePath);

@@ -32,7 +32,7 @@ bool has_method(const User& user, std::string_view name) {
 std::vector<std::string> labels_of(const AudioDeviceChoices& choices) {
     std::vector<std::string> labels;
     labels.reserve(choices.microphones.size());
-    for (const MicrophoneChoice& choice : choices.microphones) labels.push_back(choice.label());
+    for (const CaptureSourceSelector& choice : choices.microphones) labels.push_back(workers::capture_source_label(choice));
     return labels;
 }
 
@@ -181,7 +181,7 @@ void show_audio_devices_in_ui(ui::MainWindow& window, const AudioDeviceChoices& 
     window.set_microphones(ui::ListModel::of_texts(labels_of(choices)));
     std::vector<std::string> sources;
     sources.reserve(choices.listen_sources.size());
-    for (const ListenSourceChoice& source : choices.listen_sources) sources.push_back(source.label);
+    for (const AudioSource& source : choices.listen_sources) sources.push_back(workers::audio_source_label(source));
     window.set_listen_sources(ui::ListModel::of_texts(sources));
     std::vector<std::string> outputs;
     outputs.reserve(choices.translation_outputs.size());

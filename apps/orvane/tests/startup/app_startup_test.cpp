@@ -39,15 +39,32 @@ protected:
         startup->start_route_timers();
         startup->push_readiness_values(std::nullopt);
         startup->bind_settings();
+        startup->create_account_client();
         startup->register_callbacks(32);
         startup->register_callbacks(33);
         startup->bind_keys();
+        startup->show_account_client_state();
         startup->start_account_timers();
         startup->bind_voices();
         startup->register_callbacks(41);
         startup->start_device_timers();
         startup->start_late_timers();
         startup->finish();
+    }
+
+    // run_steps with its diagnostics lines taken off the test's output.
+    struct Output {
+        std::string out;
+        std::string err;
+    };
+    Output run_steps_capturing() {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        run_steps();
+        Output output;
+        output.out = ::testing::internal::GetCapturedStdout();
+        output.err = ::testing::internal::GetCapturedStderr();
+        return output;
     }
 
     test::TempDir folder;
@@ -60,11 +77,7 @@ protected:
 };
 
 TEST_F(AppStartupTest, RegistersItsHandlersAndTheBindersCallbacks) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    run_steps();
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
+    const std::string out = run_steps_capturing().out;
 
     for (const CallbackId id :
          {CallbackId::open_microphone_privacy_settings, CallbackId::open_history_session,
@@ -89,11 +102,7 @@ TEST_F(AppStartupTest, RegistersItsHandlersAndTheBindersCallbacks) {
 TEST_F(AppStartupTest, HistoryHandlerIsRegisteredWithoutAnArchive) {
     // A file where the configuration folder should be: the archive cannot be opened.
     test::write_file(folder.path() / "Orvane", "not a folder");
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    run_steps();
-    ::testing::internal::GetCapturedStdout();
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = run_steps_capturing().err;
     EXPECT_THAT(err, ::testing::HasSubstr("ORVANE_ARCHIVE unavailable: "));
     EXPECT_TRUE(WindowAccess::has_handler(*window, CallbackId::open_history_session));
     EXPECT_TRUE(WindowAccess::has_handler(*window, CallbackId::finalize_history_session));
@@ -102,17 +111,39 @@ TEST_F(AppStartupTest, HistoryHandlerIsRegisteredWithoutAnArchive) {
 }
 
 TEST_F(AppStartupTest, TimersRunOnTheLoop) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    run_steps();
+    run_steps_capturing();
     window->set_translating(true);
     window->set_session_started(true);
+    ::testing::internal::CaptureStderr();
     loop->advance(std::chrono::milliseconds(250));
     loop->advance(std::chrono::seconds(65));
-    ::testing::internal::GetCapturedStdout();
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(window->get_elapsed_text(), "01:05");
     EXPECT_EQ(test::text_of(*window, "translation_audio_queue_text"), "Translation audio queued: disconnected");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(AppStartupTest, RefusedServiceAddressLeavesNoAccountClient) {
+    env.set("ORVANE_SERVER_URL", "ftp://account.example");
+    run_steps_capturing();
+    EXPECT_EQ(test::text_of(*window, "account_status_text"), "Orvane 服务地址无效，请检查 ORVANE_SERVER_URL");
+    WindowAccess::raise(*window, CallbackId::open_usage_page, {});
+    ASSERT_EQ(launcher->launched().size(), 1U);
+    EXPECT_EQ(launcher->launched()[0], (std::vector<std::string>{"xdg-open", "https://account.orvane.example/account/usage"}));
+}
+
+TEST_F(AppStartupTest, UsagePageUnderTheConfiguredService) {
+    env.set("ORVANE_SERVER_URL", "https://127.0.0.1:9443");
+    run_steps_capturing();
+    EXPECT_EQ(test::text_of(*window, "account_status_text"), "");
+    WindowAccess::raise(*window, CallbackId::open_usage_page, {});
+    ASSERT_EQ(launcher->launched().size(), 1U);
+    EXPECT_EQ(launcher->launched()[0][1], "https://127.0.0.1:9443/account/usage");
 }
 
 }  // namespace

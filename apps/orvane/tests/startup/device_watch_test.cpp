@@ -15,9 +15,10 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ui::MainWindow;
 
-MicrophoneChoice device(std::string uid, std::string name) {
-    return MicrophoneChoice{MicrophoneChoice::Kind::Device, std::move(uid), std::move(name)};
+CaptureSourceSelector device(std::string uid, std::string name) {
+    return CaptureSourceSelector{CaptureSourceSelector::Device{std::move(uid), std::move(name)}};
 }
+
 
 // The device threads as records the test changes; every status read and request is counted.
 struct FakeThreads {
@@ -44,8 +45,8 @@ struct FakeThreads {
             return {};
         };
         t.source_status = [this] { ++reads; return source; };
-        t.select_source = [this](ListenSourceChoice choice) -> Result<std::uint64_t, std::string> {
-            source_requests.push_back(choice.key);
+        t.select_source = [this](AudioSource choice) -> Result<std::uint64_t, std::string> {
+            source_requests.push_back(choice.setting_value());
             return source.selection + 1;
         };
         return t;
@@ -56,9 +57,9 @@ class RouteWatchTest : public ::testing::Test {
 protected:
     RouteWatchTest() {
         AudioDeviceChoices initial;
-        initial.microphones = {MicrophoneChoice{}, device("m1", "Mic 1")};
+        initial.microphones = {CaptureSourceSelector{}, device("m1", "Mic 1")};
         initial.microphone_index = 1;
-        initial.listen_sources = {ListenSourceChoice::off(), ListenSourceChoice::meeting_bus(), ListenSourceChoice::system()};
+        initial.listen_sources = {AudioSource{}, AudioSource{audio_sources::MeetingBusSource{}}, AudioSource{audio_sources::SystemSource{}}};
         initial.listen_source_index = 2;
         initial.meeting_bus_listed = true;
         initial.translation_outputs = {OutputChoice{"", "系统默认 · Phones"}, OutputChoice{"phones", "Phones"}};
@@ -69,7 +70,7 @@ protected:
         state.provider = std::make_shared<Guarded<int>>(3);
         state.languages = std::make_shared<Guarded<LanguagePair>>(LanguagePair::en_to_zh());
         fake.microphone.selection_key = "uid:m1";
-        fake.source.source = ListenSourceChoice::system();
+        fake.source.source = AudioSource{audio_sources::SystemSource{}};
         state.threads = fake.threads();
         state.take_current_revisions();
         window->on_stop_translation([this] {
@@ -186,7 +187,7 @@ TEST_F(RouteWatchTest, SourceErrorDuringTranslationStopsTheSession) {
 TEST_F(RouteWatchTest, MeetingBusErrorOnlyShowsTheNotice) {
     choices().listen_source_index = 1;
     release();
-    fake.source.source = ListenSourceChoice::meeting_bus();
+    fake.source.source = AudioSource{audio_sources::MeetingBusSource{}};
     window->set_translating(true);
     fake.source.revision = 1;
     fake.source.error = "meeting bus endpoint lost; reconnecting";
@@ -212,7 +213,7 @@ TEST_F(RouteWatchTest, MeetingAudioRecoveryAndListenReadiness) {
 
     // The worker taps another source than the chosen one.
     fake.source.revision = 3;
-    fake.source.source = ListenSourceChoice::meeting_bus();
+    fake.source.source = AudioSource{audio_sources::MeetingBusSource{}};
     tick();
     EXPECT_FALSE(window->get_listen_source_ready());
 }
@@ -405,6 +406,40 @@ TEST_F(AccountTimerTest, RefusedWorkerClearsTheInFlightFlag) {
     EXPECT_FALSE(state.refresh_in_flight->load());
 }
 
+TEST(AccountHeaderTimer, FollowsTheAccessModeWhileIdleAndWritesNothingWhenQuiet) {
+    const auto window = MainWindow::create_headless();
+    AccountHeaderState state;
+    std::optional<Profile> account = test::account_with(5'000'000, 5'000'000);
+    state.snapshot = [&] { return account; };
+    Settings settings;
+    settings.access_mode = "personal_key";
+    settings.access_mode_user_selected = true;
+    state.settings = std::make_shared<Guarded<Settings>>(settings);
+    state.personal_key_mode = std::make_shared<Guarded<bool>>(false);
+    state.provider = std::make_shared<Guarded<int>>(0);
+    ProviderKeys keys;
+    keys.doubao = "dk";
+    state.keys = std::make_shared<Guarded<ProviderKeys>>(keys);
+
+    post_account_header_refresh(*window, state);
+    EXPECT_TRUE(*state.personal_key_mode->lock().value());
+    EXPECT_FALSE(window->get_managed_access());
+    EXPECT_EQ(test::text_of(*window, "start_button_text"), "▶   开始双向翻译");
+    EXPECT_EQ(test::text_of(*window, "price_label_text"), "豆包同声传译 2.0 · 每分钟 ¥1.000");
+
+    test::WriteLog log(*window);
+    post_account_header_refresh(*window, state);
+    EXPECT_TRUE(log.names.empty());
+
+    // A price change shows on the next tick; a session keeps the header as it is.
+    account->model_prices["doubao"].micro_per_minute_per_stream = 2'000'000;
+    window->set_translating(true);
+    state.settings->lock().value()->access_mode = "managed";
+    post_account_header_refresh(*window, state);
+    EXPECT_EQ(test::text_of(*window, "price_label_text"), "豆包同声传译 2.0 · 每分钟 ¥2.000");
+    EXPECT_FALSE(window->get_managed_access());
+}
+
 TEST(VirtualDeviceInstallPoll, AsksForACatalogOnlyWhileDevicesAreMissingAndNotInstalling) {
     const auto window = MainWindow::create_headless();
     Guarded<Settings> settings;
@@ -435,10 +470,10 @@ class DeviceRefreshTest : public ::testing::Test {
 protected:
     DeviceRefreshTest() {
         AudioDeviceChoices initial;
-        initial.microphones = {MicrophoneChoice{}, device("m1", "Mic 1")};
+        initial.microphones = {CaptureSourceSelector{}, device("m1", "Mic 1")};
         initial.microphone_index = 1;
         initial.microphone_ready = true;
-        initial.listen_sources = {ListenSourceChoice::off(), ListenSourceChoice::system()};
+        initial.listen_sources = {AudioSource{}, AudioSource{audio_sources::SystemSource{}}};
         initial.listen_source_index = 1;
         initial.translation_outputs = {OutputChoice{"", "系统默认"}};
         state.choices = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(initial));
@@ -467,10 +502,10 @@ protected:
         });
     }
 
-    AudioCatalog catalog_with_microphones(std::vector<MicrophoneChoice> microphones) {
+    AudioCatalog catalog_with_microphones(std::vector<CaptureSourceSelector> microphones) {
         AudioCatalog catalog;
         catalog.microphones = std::move(microphones);
-        catalog.listen_sources = {ListenSourceChoice::off(), ListenSourceChoice::system()};
+        catalog.listen_sources = {AudioSource{}, AudioSource{audio_sources::SystemSource{}}};
         catalog.outputs = {OutputChoice{"phones", "Phones"}};
         catalog.default_output_id = "phones";
         return catalog;

@@ -115,7 +115,7 @@ TEST(StartupValues, GroupsInOrderWithTheNoticeReplacedByLaterNotices) {
     EXPECT_EQ(test::text_of(*window, "translation_output_name"), "译语输出 Phones");
 
     AudioDeviceChoices choices;
-    choices.microphones = {MicrophoneChoice{}, MicrophoneChoice{MicrophoneChoice::Kind::Device, "usb", "USB Mic"}};
+    choices.microphones = {CaptureSourceSelector{}, CaptureSourceSelector{CaptureSourceSelector::Device{"usb", "USB Mic"}}};
     choices.microphone_index = 1;
     push_device_values(*window, choices, std::nullopt);
     EXPECT_EQ(test::text_of(*window, "translation_audio_queue_text"), "Translation audio queued: disconnected");
