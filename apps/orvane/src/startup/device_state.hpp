@@ -219,9 +219,7 @@ struct AudioCatalogPort {
 // "ORVANE_UI recovering <what> after a worker panic".
 template <class T>
 typename Guarded<T>::Guard lock_recovering(Guarded<T>& guarded, std::string_view what) {
-    auto recovered = guarded.lock_recover();
-    if (recovered.was_poisoned) log_linef(LogStream::Err, "ORVANE_UI", "recovering {} after a worker panic", what);
-    return std::move(recovered.guard);
+    return lock_recover_logged(guarded, "ORVANE_UI", what);
 }
 
 }  // namespace orvane
