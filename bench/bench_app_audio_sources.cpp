@@ -92,7 +92,7 @@ void BM_ListRunParseAndBuild(benchmark::State& state) {
             return;
         }
         rows = parsed->size();
-        auto sources = workers::build_audio_source_list(*parsed, 1, true);
+        auto sources = workers::build_audio_source_list(std::move(*parsed), 1, true);
         benchmark::DoNotOptimize(sources.data());
     }
     state.counters["rows"] = static_cast<double>(rows);
@@ -112,7 +112,7 @@ BENCHMARK(BM_ListRunParseOnly)->Unit(benchmark::kMillisecond);
 void BM_ListRunBuildOnly(benchmark::State& state) {
     const auto parsed = *workers::parse_process_rows(process_array());
     for (auto _ : state) {
-        auto sources = workers::build_audio_source_list(parsed, 1, true);
+        auto sources = workers::build_audio_source_list(parsed, 1, true);  // a copy of the rows included
         benchmark::DoNotOptimize(sources.data());
     }
 }

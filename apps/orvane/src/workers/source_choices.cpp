@@ -42,16 +42,16 @@ std::vector<AudioSource> fallback_audio_source_list(bool meeting_bus_listed) {
     return sources;
 }
 
-std::vector<AudioSource> build_audio_source_list(std::span<const ProcessRow> rows, std::uint32_t own_pid,
+std::vector<AudioSource> build_audio_source_list(std::vector<ProcessRow> rows, std::uint32_t own_pid,
                                                  bool meeting_bus_listed) {
     std::vector<AudioSource> apps;
     std::vector<std::string> sort_keys;
     apps.reserve(rows.size());
     sort_keys.reserve(rows.size());
-    for (const ProcessRow& row : rows) {
+    for (ProcessRow& row : rows) {
         const auto pid = process_row_pid(row.id);
         if (!pid || *pid == own_pid) continue;
-        apps.push_back(AudioSource{RunningAppSource{row.start_time, row.exe, row.label, *pid}});
+        apps.push_back(AudioSource{RunningAppSource{row.start_time, std::move(row.exe), std::move(row.label), *pid}});
         sort_keys.push_back(audio_sources::unicode_lowercase(audio_source_label(apps.back())));
     }
     // Sorted by position, so the entries themselves move once.
@@ -74,8 +74,8 @@ std::vector<AudioSource> build_audio_source_list(std::span<const ProcessRow> row
 Result<std::vector<AudioSource>, std::string> list_audio_processes(const std::filesystem::path& host,
                                                                    std::uint32_t own_pid, bool meeting_bus_listed,
                                                                    const ProcessListOptions& options) {
-    const std::vector<ProcessRow> rows = ORVANE_TRY(run_audio_process_list(host, options));
-    return build_audio_source_list(rows, own_pid, meeting_bus_listed);
+    std::vector<ProcessRow> rows = ORVANE_TRY(run_audio_process_list(host, options));
+    return build_audio_source_list(std::move(rows), own_pid, meeting_bus_listed);
 }
 
 std::string audio_source_label(const AudioSource& source) {

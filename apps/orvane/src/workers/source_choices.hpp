@@ -30,7 +30,8 @@ std::optional<std::uint32_t> process_row_pid(std::string_view id);
 // The source list: off, the meeting bus when `meeting_bus_listed`, system, then one entry per
 // row of another process, sorted by lower-cased label (stably), leaving out every program
 // whose lower-cased stored text occurs more than once.
-std::vector<AudioSource> build_audio_source_list(std::span<const ProcessRow> rows, std::uint32_t own_pid,
+// The rows' texts move into the entries.
+std::vector<AudioSource> build_audio_source_list(std::vector<ProcessRow> rows, std::uint32_t own_pid,
                                                  bool meeting_bus_listed);
 
 // The fixed entries alone, for when the host cannot list the processes.
