@@ -13,11 +13,14 @@
 #include "orvane/ui/ui_loop.hpp"
 #include "settings/settings_store.hpp"
 #include "startup/app_startup.hpp"
+#include "startup/program_modes.hpp"
 #include "startup/test_control.hpp"
 
 int main(int argc, char** argv) {
     using namespace orvane;
 
+    // 1: the TLS provider is OpenSSL, loaded with the program.
+    if (startup::has_option(argc, argv, "--list-audio-devices")) return startup::list_audio_devices();  // 2
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
     AppStartup program(ui::make_qt_ui_loop(), std::make_shared<platform::PosixLauncher>(), load_settings());  // 3, 4
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
     program.push_service_values(program.output_label());                                                      // 21
     program.list_listen_sources(audio_host);                                                                  // 23
     std::shared_ptr<devices::MicrophoneFollower> microphone;                                                  // 24
-    if (auto follower = devices::start_microphone_follower(std::nullopt, CaptureSender::create(128))) {
+    if (auto follower = devices::start_microphone_follower(std::nullopt, program.microphone_capture())) {
         microphone = std::make_shared<devices::MicrophoneFollower>(std::move(*follower));
     }
     program.build_device_choices(virtual_mic, virtual_mic_ready, microphone);                                 // 23, 25, 26
@@ -66,13 +69,15 @@ int main(int argc, char** argv) {
     program.register_callbacks(41);
     program.start_device_timers();                                                                            // 43
     program.start_late_timers();                                                                              // 44
+    program.start_engine();                                                                                   // 45
     program.finish();                                                                                         // 46
+    startup::close_window_on_exit_signals(program.loop(), ui::WeakWindow(*created));
     // Development build: commands from ORVANE_TEST_CONTROL, run on the UI thread.
     auto test_control = startup::start_test_control(platform::ProcessEnvironment(), *created, program.loop());
 
     auto ran = (*created)->run();
     test_control.reset();
-    program.stop_audio_inputs();                                                                              // S1
+    program.shut_down();                                                                                      // S1-S5
     if (!ran) {
         log_linef(LogStream::Err, "ORVANE_WINDOW", "run_failed error={}", ran.error().display());
         return 1;

@@ -1,8 +1,13 @@
+// The engine headers come before Qt's, whose `emit` macro they would meet otherwise.
+#include "engine/engine_thread.hpp"
+#include "startup/engine_start.hpp"
+//
 #include "orvane/platform/launcher.hpp"
 //
 #include "startup/app_startup.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -21,6 +26,10 @@
 
 namespace orvane {
 namespace {
+
+// The exit waits this long for the engine's last usage confirmation.
+constexpr std::chrono::seconds kEngineExitWait{9};
+constexpr std::size_t kMicrophoneChannelCapacity = 128;
 
 constexpr char kDriverSetupProgram[] = "orvane-driver-setup";
 // The installer asks for elevation and copies the driver; the user may take a while.
@@ -316,14 +325,59 @@ void AppStartup::start_late_timers() {
                                          }));
 }
 
+void AppStartup::start_engine() {
+    auto shutdown = make_watch(false);
+    auto completion = make_unbounded_channel<std::monostate>();
+    Result<SessionNetwork, std::string> network = fail(std::string());
+    if (auto tls = net::TlsClientConfig::from_environment()) {
+        network = SessionNetwork{std::move(*tls), nullptr, {}};
+    } else {
+        network = fail(tls.error().display());
+        log_linef(LogStream::Err, "ORVANE_ENGINE", "tls setup failed: {}", network.error());
+    }
+    EngineLoopInputs inputs;
+    inputs.commands = command_channel_->commands;
+    inputs.command_receiver.emplace(std::move(command_channel_->receiver));
+    inputs.microphone_chunks.emplace(startup::bridge_microphone_channel(microphone_capture_, kMicrophoneChannelCapacity));
+    inputs.shutdown.emplace(shutdown.sender.subscribe());
+    inputs.speak_monitor = speak_monitor_;
+    inputs.listen_capture = listen_capture_;
+    inputs.languages = languages_;
+    inputs.personal_api = personal_key_mode_;
+    inputs.provider_keys = keys_;
+    inputs.settings = settings_cell_;
+    inputs.archive = archive_;
+    inputs.ui = startup::make_window_engine_ui(loop_, ui::WeakWindow(window_), archive_);
+    inputs.services = startup::personal_key_engine_services(std::move(network));
+    start_engine_thread(std::move(inputs), std::move(completion.sender)).detach();
+    engine_shutdown_.emplace(std::move(shutdown.sender));
+    engine_done_.emplace(std::move(completion.receiver));
+}
+
 void AppStartup::finish() {
     window_->set_status_text(kIdleStatusText);
     log_line(LogStream::Out, "ORVANE_WINDOW", "title=Orvane");
+    if (engine_done_) log_line(LogStream::Out, "ORVANE_ENGINE", "loop=running");
+    std::fflush(stdout);
     if (window_->get_sign_in_required()) window_->invoke_load_sign_in_methods();
 }
 
 void AppStartup::stop_audio_inputs() {
     if (stop_audio_inputs_) stop_audio_inputs_();
+}
+
+void AppStartup::shut_down() {
+    stop_audio_inputs();
+    if (engine_shutdown_) engine_shutdown_->send(true);
+    if (engine_done_ && !engine_done_->receive_for(kEngineExitWait)) {
+        log_line(LogStream::Err, "ORVANE_ARCHIVE", "shutdown usage confirmation timed out");
+    }
+    if (archive_) {
+        SharedArchive::Guard archive = lock_archive(*archive_);
+        if (auto finished = archive->finish_active(); !finished) {
+            log_linef(LogStream::Err, "ORVANE_ARCHIVE", "finish on exit failed: {}", finished.error().display());
+        }
+    }
 }
 
 std::shared_ptr<SetupHandlers> AppStartup::setup_handlers() {

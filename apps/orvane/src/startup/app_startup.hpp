@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "account/account_client.hpp"
@@ -24,6 +25,8 @@
 #include "orvane/audio/speak_monitor.hpp"
 #include "orvane/engine/command_channel.hpp"
 #include "orvane/engine/device_filter.hpp"
+#include "orvane/core/channel.hpp"
+#include "orvane/core/watch.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "orvane/ui/ui_loop.hpp"
@@ -110,10 +113,17 @@ public:
     void start_device_timers();
     // Step 44: the SMS, guide and header timers.
     void start_late_timers();
+    // The microphone follower's capture slot (step 22); the engine reads it from step 45 on.
+    const std::shared_ptr<CaptureSender>& microphone_capture() const { return microphone_capture_; }
+    // Step 45: the engine thread with its shutdown signal and its completion channel.
+    void start_engine();
     // Step 46: the idle status, the two ready lines, then the sign-in methods request.
     void finish();
     // Shutdown S1.
     void stop_audio_inputs();
+    // Shutdown S1 to S5: the audio inputs, the engine's shutdown with its bounded wait, then the
+    // active archive record.
+    void shut_down();
 
 private:
     void provide_handlers();
@@ -166,6 +176,9 @@ private:
     std::optional<startup::ListenSources> listen_sources_;
     // The listen capture slot (step 22), fed by the capture paths the source control starts.
     std::shared_ptr<CaptureSender> listen_capture_ = CaptureSender::create(128);
+    std::shared_ptr<CaptureSender> microphone_capture_ = CaptureSender::create(128);
+    std::optional<WatchSender<bool>> engine_shutdown_;
+    std::optional<ChannelReceiver<std::monostate>> engine_done_;
 };
 
 }  // namespace orvane

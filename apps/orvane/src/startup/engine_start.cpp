@@ -1,0 +1,137 @@
+#include "startup/engine_start.hpp"
+
+#include <thread>
+
+#include "bindings/history.hpp"
+#include "orvane/ui/list_model.hpp"
+
+namespace orvane::startup {
+namespace {
+
+QString qtext(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+class WindowEngineUi final : public EngineUi {
+public:
+    WindowEngineUi(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window, std::shared_ptr<SharedArchive> archive)
+        : loop_(std::move(loop)), window_(std::move(window)), archive_(std::move(archive)) {}
+
+    void post(Step step) override {
+        loop_->post([window = window_, archive = archive_, step = std::move(step)] {
+            if (auto alive = window.upgrade()) {
+                MainWindowEngineSteps steps(*alive, archive);
+                step(steps);
+            }
+        });
+    }
+
+private:
+    std::shared_ptr<ui::UiLoop> loop_;
+    ui::WeakWindow window_;
+    std::shared_ptr<SharedArchive> archive_;
+};
+
+}  // namespace
+
+void MainWindowEngineSteps::show_session_start_failure(const std::string& text) {
+    window_.invoke_stop_translation();
+    window_.set_translating(false);
+    window_.set_status_text(std::string(kAccessCheckFailedText));
+    window_.set_notice_text(text);
+}
+
+void MainWindowEngineSteps::show_connection_failure(const std::string& text) {
+    window_.set_translating(false);
+    window_.set_status_text(std::string(kConnectionFailedText));
+    window_.set_notice_text(text);
+    refresh_history_view();
+}
+
+void MainWindowEngineSteps::mark_session_started() {
+    if (!window_.get_translating()) return;
+    window_.set_session_started(true);
+    window_.set_status_text(std::string(kSessionStartedText));
+}
+
+void MainWindowEngineSteps::show_microphone_level(const std::string& text, float level) {
+    if (!window_.get_translating()) return;
+    window_.set_microphone_level_text(text);
+    window_.set_microphone_level(level);
+}
+
+void MainWindowEngineSteps::apply_live_captions(const LiveCaptions& captions) {
+    auto model = ui::ListModel::make({QStringLiteral("original"), QStringLiteral("translation"), QStringLiteral("time"),
+                                      QStringLiteral("mine")});
+    std::vector<ui::ListModel::Row> rows;
+    rows.reserve(captions.rows.size());
+    for (const CaptionRow& row : captions.rows) {
+        rows.push_back({qtext(row.original), qtext(row.translation), qtext(row.time.view()),
+                        row.mine});
+    }
+    model->set_rows(std::move(rows));
+    window_.set_chat_rows(std::move(model));
+}
+
+void MainWindowEngineSteps::refresh_history_view() {
+    if (!archive_) return;
+    SharedArchive::Guard archive = lock_archive(*archive_);
+    orvane::refresh_history_view(window_, *archive);
+}
+
+std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window,
+                                                std::shared_ptr<SharedArchive> archive) {
+    return std::make_shared<WindowEngineUi>(std::move(loop), std::move(window), std::move(archive));
+}
+
+EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network) {
+    const auto refused = [] { return std::string(kServiceNotConfiguredText); };
+    EngineServices services;
+    // The official service address is built in, so a start never fails for want of one.
+    services.service_configured = [] { return true; };
+    services.usable_access_token = [] { return std::optional<std::string>(); };
+    services.relay_url_for_provider = [refused](std::string_view) -> Result<std::string, std::string> {
+        return fail(refused());
+    };
+    auto shared = std::make_shared<const Result<SessionNetwork, std::string>>(std::move(network));
+    services.open_provider_session = [shared](ProviderKind kind, const ProviderKeys& keys,
+                                              const SessionOptions& options) -> std::unique_ptr<ProviderSession> {
+        if (!*shared) return nullptr;
+        return open_provider_session(kind, keys, options, **shared);
+    };
+    services.personal_route_config = [shared](std::unique_ptr<ProviderSession> session, std::string_view) -> RouteResult {
+        if (!session) return fail(shared->has_value() ? std::string("translation session unavailable") : shared->error());
+        return session;
+    };
+    services.managed_route_config = [refused](ProviderKind, const ProviderKeys&, const SessionOptions&,
+                                              NodePreference) -> RouteResult { return fail(refused()); };
+    services.managed_route_config_for_engine = [refused](std::unique_ptr<ProviderSession> session, bool personal_api,
+                                                         ProviderKind, bool,
+                                                         std::shared_ptr<const PreparedManagedRoute>) -> RouteResult {
+        if (!personal_api) return fail(refused());
+        return session;
+    };
+    return services;
+}
+
+ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<CaptureSender>& capture,
+                                                       std::size_t capacity) {
+    auto ends = make_channel<CaptureSink>(capacity);
+    std::thread([input = capture->renew(), output = std::move(ends.sender)] {
+        for (;;) {
+            auto chunk = input.receive_for(std::chrono::seconds(1));
+            if (!chunk) {
+                if (chunk.error().kind != RecvError::Kind::TimedOut || output.is_closed()) return;
+                continue;
+            }
+            CaptureSink block;
+            block.samples = std::move(chunk->samples);
+            block.captured_at = CaptureClock::now();
+            block.sample_rate = chunk->sample_rate;
+            block.channels = chunk->channels;
+            block.target = std::move(chunk->sink);
+            if (auto sent = output.try_send(std::move(block)); !sent && sent.error().reason == TrySend::Closed) return;
+        }
+    }).detach();
+    return std::move(ends.receiver);
+}
+
+}  // namespace orvane::startup

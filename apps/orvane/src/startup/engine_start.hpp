@@ -1,0 +1,53 @@
+// What start-up hands the engine thread: the window steps over the main window, the services of
+// a program without the managed service, and the bridge from the microphone follower's capture
+// slot to the engine's microphone channel.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "engine/engine_loop.hpp"
+#include "engine/engine_ui.hpp"
+#include "orvane/capture/capture_pipeline.hpp"
+#include "orvane/capture/capture_sender.hpp"
+#include "orvane/core/channel.hpp"
+#include "orvane/engine/archive.hpp"
+#include "orvane/providers/session.hpp"
+#include "orvane/ui/main_window.hpp"
+#include "orvane/ui/ui_loop.hpp"
+
+namespace orvane::startup {
+
+// The engine's session steps as the main window's properties. UI thread only.
+class MainWindowEngineSteps final : public EngineWindow {
+public:
+    MainWindowEngineSteps(ui::MainWindow& window, std::shared_ptr<SharedArchive> archive)
+        : window_(window), archive_(std::move(archive)) {}
+
+    void show_session_start_failure(const std::string& text) override;
+    void show_connection_failure(const std::string& text) override;
+    void mark_session_started() override;
+    void show_microphone_level(const std::string& text, float level) override;
+    void apply_live_captions(const LiveCaptions& captions) override;
+    void refresh_history_view() override;
+
+private:
+    ui::MainWindow& window_;
+    std::shared_ptr<SharedArchive> archive_;
+};
+
+// Posts the engine's steps to `loop`; each runs with the window while it still exists.
+std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window,
+                                                std::shared_ptr<SharedArchive> archive);
+
+// The services of personal-key sessions: the service's own session over `network` (none: the
+// TLS set-up failed, and every start reports why), no account token, and a managed route that
+// is refused with the engine's "not configured" text.
+EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network);
+
+// The engine's microphone channel fed from `capture` (renewed here): a detached thread turns
+// each chunk into a block stamped with its arrival. The thread ends when either side closes.
+ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<CaptureSender>& capture,
+                                                       std::size_t capacity);
+
+}  // namespace orvane::startup

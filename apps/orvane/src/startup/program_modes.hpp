@@ -1,0 +1,24 @@
+// The command-line modes of the windowed program and its exit signals.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "orvane/ui/ui_loop.hpp"
+
+namespace orvane::startup {
+
+// True when any argument, the program's path included, equals `option` exactly.
+bool has_option(int argc, char** argv, std::string_view option);
+
+// The listing mode: one "ORVANE_DEVICE direction=D id=\"..\" label=\"..\" rate=N channels=N" line
+// per capture endpoint, then per playback endpoint, on standard output (monitors of playback
+// endpoints are not listed). Returns the exit status: 0, or 1 after "ORVANE_DEVICES <error>" on
+// standard error when the endpoints cannot be listed.
+int list_audio_devices();
+
+// SIGINT, SIGTERM and SIGHUP close the window (so the normal shutdown follows); a second signal
+// ends the process at once with status 128 + the signal's number. Installed once per process.
+void close_window_on_exit_signals(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window);
+
+}  // namespace orvane::startup
