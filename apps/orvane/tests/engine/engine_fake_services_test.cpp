@@ -1,0 +1,156 @@
+// The engine loop against the orvane-fake-services program in its all-services mode: the
+// program's three set-up lines configure the TLS connection as they configure the real program,
+// a second of speech brings "FAKE doubao reply 1" with its tone, texts and usage, and the exit
+// closes the session and files the bill.
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_thread.hpp"
+#include "engine_loop_test_support.hpp"
+#include "orvane/platform/child_process.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+CaptureSink speech_block(std::size_t index) {
+    CaptureSink block;
+    block.channels = 2;
+    block.sample_rate = 48000;
+    block.captured_at = Clock::now();
+    block.samples.resize(960 * 2);
+    for (std::size_t i = 0; i < 960; ++i) {
+        const double t = static_cast<double>(index * 960 + i) / 48000.0;
+        const auto v = static_cast<float>(0.3 * std::sin(2.0 * 3.14159265358979 * 440.0 * t));
+        block.samples[2 * i] = v;
+        block.samples[2 * i + 1] = v;
+    }
+    return block;
+}
+
+// The fake program with its standard output collected; its standard input stays open until
+// the end, which stops it.
+class FakeServicesProgram {
+public:
+    explicit FakeServicesProgram(const std::filesystem::path& dir) {
+        platform::ChildSpec spec;
+        spec.program = ORVANE_FAKE_SERVICES;
+        spec.arguments = {"all", "--dir", dir.string()};
+        spec.stdin_stream = platform::ChildStdio::pipe();
+        spec.stdout_stream = platform::ChildStdio::pipe();
+        auto child = platform::spawn_child(spec);
+        if (!child) {
+            ADD_FAILURE() << child.error().display();
+            return;
+        }
+        child_ = std::move(*child);
+        input_ = child_->take_stdin();
+        reader_ = std::thread([this, fd = child_->take_stdout()] {
+            char buffer[1024];
+            for (ssize_t got; (got = ::read(fd.get(), buffer, sizeof buffer)) > 0;) {
+                std::lock_guard lock(mutex_);
+                out_.append(buffer, static_cast<std::size_t>(got));
+            }
+        });
+    }
+    ~FakeServicesProgram() {
+        if (child_) {
+            input_.reset();
+            if (auto ended = child_->wait_for(10s); !ended || !*ended) (void)child_->kill();
+        }
+        if (reader_.joinable()) reader_.join();
+    }
+    std::string out() const {
+        std::lock_guard lock(mutex_);
+        return out_;
+    }
+    bool has(const std::string& text) const { return out().find(text) != std::string::npos; }
+    // The value of the "NAME=value" line.
+    std::string value_of(const std::string& name) const {
+        const std::string text = out();
+        const auto at = text.find(name + "=");
+        if (at == std::string::npos) return {};
+        const auto from = at + name.size() + 1;
+        return text.substr(from, text.find('\n', from) - from);
+    }
+
+private:
+    std::unique_ptr<platform::ChildProcess> child_;
+    platform::UniqueFd input_;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::string out_;
+};
+
+TEST(EngineLoopWithFakeServicesProgram, ASecondOfSpeechBringsTheDoubaoReplyAndTheExitFilesTheBill) {
+    testing::TempDir dir;
+    FakeServicesProgram fake(dir.path());
+    ASSERT_TRUE(eventually([&] { return fake.has("\nready\n"); })) << fake.out();
+    ::setenv("ORVANE_TEST_RESOLVE", fake.value_of("ORVANE_TEST_RESOLVE").c_str(), 1);
+    ::setenv("ORVANE_EXTRA_CA_FILE", fake.value_of("ORVANE_EXTRA_CA_FILE").c_str(), 1);
+    auto tls = net::TlsClientConfig::from_environment();
+    ::unsetenv("ORVANE_TEST_RESOLVE");
+    ::unsetenv("ORVANE_EXTRA_CA_FILE");
+    ASSERT_TRUE(tls.has_value()) << tls.error().display();
+    EXPECT_TRUE(fake.value_of("ORVANE_SERVER_URL").starts_with("https://127.0.0.1:")) << fake.out();
+
+    testing::EngineLoopFixture f;
+    const std::string record = f.begin_meeting_record(dir);
+    f.speak_queue->configure_output(48000, 2);
+    f.speak_queue->set_fill_limit(0);
+    EngineLoopInputs inputs = f.make_inputs();
+    inputs.clock = system_engine_clock();
+    const SessionNetwork network{std::move(*tls), nullptr, {}};
+    inputs.services.open_provider_session = [network](ProviderKind kind, const ProviderKeys& keys,
+                                                      const SessionOptions& options) {
+        return open_provider_session(kind, keys, options, network);
+    };
+    inputs.services.account_watch = nullptr;
+    auto completion = make_channel<std::monostate>(1);
+    start_engine_thread(std::move(inputs), completion.sender).detach();
+
+    f.start_direction(Direction::Speak);
+    ASSERT_TRUE(eventually([&] { return fake.has("FAKE doubao start source=zh target=en\n"); })) << fake.out();
+    for (std::size_t i = 0; i < 75; ++i) {
+        ASSERT_TRUE(eventually([&] { return f.microphone.sender.try_send(speech_block(i)).has_value(); }));
+    }
+    ASSERT_TRUE(eventually([&] { return fake.has("FAKE doubao reply 1\n"); })) << fake.out();
+    EXPECT_TRUE(eventually([&] { return f.speak_queue->pushed() > 0; })) << "the reply's tone is queued";
+    EXPECT_TRUE(eventually([&] {
+        f.deliver();
+        return !f.window.live_captions.empty() && !f.window.live_captions.back().rows.empty() &&
+               f.window.live_captions.back().rows[0].translation == "fake doubao says 1";
+    })) << "the reply's texts reach the window";
+
+    f.shutdown.sender.send(true);
+    ASSERT_TRUE(completion.receiver.receive_for(20s).has_value()) << "the loop ends";
+    EXPECT_TRUE(eventually([&] { return fake.has("FAKE doubao close\n"); })) << fake.out();
+    auto archive = lock_archive(*f.archive);
+    const Session* session = archive->find(record);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->bills.size(), 1u);
+    EXPECT_TRUE(session->bills[0].personal_api);
+    ASSERT_FALSE(session->captions.empty());
+    EXPECT_EQ(session->captions[0].original, "fake doubao heard 1");
+    EXPECT_EQ(session->captions[0].translation, "fake doubao says 1");
+}
+
+}  // namespace
+}  // namespace orvane
