@@ -348,7 +348,7 @@ void AppStartup::start_engine() {
     inputs.settings = settings_cell_;
     inputs.archive = archive_;
     inputs.ui = startup::make_window_engine_ui(loop_, ui::WeakWindow(window_), archive_);
-    inputs.services = startup::personal_key_engine_services(std::move(network));
+    inputs.services = startup::personal_key_engine_services(std::move(network), account_);
     start_engine_thread(std::move(inputs), std::move(completion.sender)).detach();
     engine_shutdown_.emplace(std::move(shutdown.sender));
     engine_done_.emplace(std::move(completion.receiver));

@@ -82,12 +82,15 @@ std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop
     return std::make_shared<WindowEngineUi>(std::move(loop), std::move(window), std::move(archive));
 }
 
-EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network) {
+EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network,
+                                            std::optional<AccountClient> account) {
     const auto refused = [] { return std::string(kServiceNotConfiguredText); };
     EngineServices services;
-    // The official service address is built in, so a start never fails for want of one.
-    services.service_configured = [] { return true; };
-    services.usable_access_token = [] { return std::optional<std::string>(); };
+    const bool configured = account.has_value();
+    services.service_configured = [configured] { return configured; };
+    services.usable_access_token = [account = std::move(account)] {
+        return account ? account->usable_access_token() : std::optional<std::string>();
+    };
     services.relay_url_for_provider = [refused](std::string_view) -> Result<std::string, std::string> {
         return fail(refused());
     };

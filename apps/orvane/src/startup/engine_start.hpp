@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/engine_loop.hpp"
+#include "account/account_client.hpp"
 #include "engine/engine_ui.hpp"
 #include "orvane/capture/capture_pipeline.hpp"
 #include "orvane/capture/capture_sender.hpp"
@@ -41,9 +42,11 @@ std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop
                                                 std::shared_ptr<SharedArchive> archive);
 
 // The services of personal-key sessions: the service's own session over `network` (none: the
-// TLS set-up failed, and every start reports why), no account token, and a managed route that
-// is refused with the engine's "not configured" text.
-EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network);
+// TLS set-up failed, and every start reports why), the account client's token, and a managed
+// route that is refused with the engine's "not configured" text. Without an account client (no
+// valid service address) every start is refused with that text.
+EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network,
+                                            std::optional<AccountClient> account);
 
 // The engine's microphone channel fed from `capture` (renewed here): a detached thread turns
 // each chunk into a block stamped with its arrival. The thread ends when either side closes.

@@ -1,0 +1,81 @@
+// What start-up hands the engine: the window steps on a headless window and the services of a
+// program without the managed service.
+#include "startup/engine_start.hpp"
+//
+#include <gtest/gtest.h>
+
+#include "startup_test_support.hpp"
+
+namespace orvane {
+namespace {
+
+using startup::MainWindowEngineSteps;
+
+class StubSession final : public ProviderSession {
+public:
+    ProviderKind kind() const noexcept override { return ProviderKind::DoubaoAst; }
+    boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> start(StartRequest, ProviderEventSender) override {
+        co_return session_audio_format(ProviderKind::DoubaoAst);
+    }
+    Status<EngineError> send_audio(AudioChunk) override { return {}; }
+    void mark_closing() override {}
+};
+
+TEST(EngineWindowSteps, StartFailureStopsTheSessionAndShowsItsText) {
+    auto window = ui::MainWindow::create_headless();
+    int stops = 0;
+    window->on_stop_translation([&] { ++stops; });
+    window->set_translating(true);
+    MainWindowEngineSteps(*window, nullptr).show_session_start_failure("no key");
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(window->get_translating());
+    EXPECT_EQ(window->get_status_text(), "访问校验失败");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "no key");
+}
+
+TEST(EngineWindowSteps, ConnectedOnlyWhileTranslatingIsShownAndAFailureEndsIt) {
+    auto window = ui::MainWindow::create_headless();
+    MainWindowEngineSteps steps(*window, nullptr);
+    steps.mark_session_started();
+    EXPECT_FALSE(window->get_session_started()) << "a stopped session stays stopped";
+    window->set_translating(true);
+    steps.mark_session_started();
+    EXPECT_TRUE(window->get_session_started());
+    EXPECT_EQ(window->get_status_text(), "会话已开始");
+    steps.show_connection_failure("reset by peer");
+    EXPECT_FALSE(window->get_translating());
+    EXPECT_EQ(window->get_status_text(), "连接失败");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "reset by peer");
+}
+
+TEST(PersonalKeyEngineServices, WithoutAnAccountClientEveryStartIsRefused) {
+    const EngineServices services = startup::personal_key_engine_services(fail(std::string("no tls")), std::nullopt);
+    EXPECT_FALSE(services.service_configured());
+    EXPECT_EQ(services.usable_access_token(), std::nullopt);
+}
+
+TEST(PersonalKeyEngineServices, ManagedRoutesAreRefusedAndPersonalRoutesPassOrSayWhyNot) {
+    const EngineServices services = startup::personal_key_engine_services(fail(std::string("tls: bad CA file")), std::nullopt);
+    const auto relay = services.relay_url_for_provider("doubao");
+    ASSERT_FALSE(relay);
+    EXPECT_EQ(relay.error(), "Orvane 服务端尚未配置");
+    const auto managed = services.managed_route_config(ProviderKind::DoubaoAst, {}, {}, NodePreference::Auto);
+    ASSERT_FALSE(managed);
+    EXPECT_EQ(managed.error(), "Orvane 服务端尚未配置");
+    const auto wrapped_managed = services.managed_route_config_for_engine(std::make_unique<StubSession>(), false,
+                                                                          ProviderKind::DoubaoAst, true, nullptr);
+    EXPECT_FALSE(wrapped_managed);
+    const auto wrapped_personal = services.managed_route_config_for_engine(std::make_unique<StubSession>(), true,
+                                                                           ProviderKind::DoubaoAst, true, nullptr);
+    ASSERT_TRUE(wrapped_personal);
+    EXPECT_NE(*wrapped_personal, nullptr);
+    // The TLS set-up failed: no session, and the start reports why.
+    auto session = services.open_provider_session(ProviderKind::DoubaoAst, {}, {});
+    EXPECT_EQ(session, nullptr);
+    const auto personal = services.personal_route_config(std::move(session), "meeting");
+    ASSERT_FALSE(personal);
+    EXPECT_EQ(personal.error(), "tls: bad CA file");
+}
+
+}  // namespace
+}  // namespace orvane
