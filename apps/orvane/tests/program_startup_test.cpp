@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,10 +72,12 @@ public:
     bool wait_out(const std::string& needle, std::size_t times = 1) const {
         return test::wait_until([&] { return count_of(out(), needle) >= times; }, 60s);
     }
-    // The exit status when the program ends within `limit`.
+    // The exit status when the program ends within `limit`, once both streams have been read to
+    // their end (or a little later, when something the program started still holds them).
     std::optional<platform::ExitStatus> wait_exit(std::chrono::milliseconds limit) {
         auto status = child_->wait_for(limit);
         if (!status || !*status) return std::nullopt;
+        (void)test::wait_until([this] { return streams_ended_.load() == 2; }, 10s);
         return **status;
     }
 
@@ -84,17 +87,19 @@ private:
         for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
             if (got < 0) {
                 if (errno == EINTR) continue;
-                return;
+                break;
             }
             std::lock_guard lock(mutex_);
             into.append(buffer, static_cast<std::size_t>(got));
         }
+        streams_ended_.fetch_add(1);
     }
 
     std::unique_ptr<platform::ChildProcess> child_;
     mutable std::mutex mutex_;
     std::string out_;
     std::string err_;
+    std::atomic<int> streams_ended_{0};
     std::vector<std::thread> readers_;
 };
 
