@@ -91,15 +91,26 @@ public:
     // for this generation less than 2 whole seconds ago is returned without a request.
     boost::asio::awaitable<AccountResult<Profile>> fetch_profile(std::optional<SignInSnapshot> binding,
                                                                  bool allow_recent) const;
-    // The profile as load_account_profile loads it; with `require_google` its user's
-    // login_methods must hold "google" ("Google 绑定尚未生效，请刷新账户后确认").
-    boost::asio::awaitable<AccountResult<Profile>> reload_profile_after_binding(bool require_google) const;
+    // The profile as load_account_profile loads it (with `binding`: as fetch_profile checks it
+    // against that sign-in); with `require_google` its user's login_methods must hold "google"
+    // ("Google 绑定尚未生效，请刷新账户后确认").
+    boost::asio::awaitable<AccountResult<Profile>> reload_profile_after_binding(
+        bool require_google, std::optional<SignInSnapshot> binding = std::nullopt) const;
 
     // ---- sign-out ----
     // Revokes the refresh token on the service (POST /v1/auth/logout; 2xx or 401 confirm it), and
     // only then forgets it: access token dropped, store deleted, a fresh state with the next
     // generation. Nothing local changes when the revocation is not confirmed.
     boost::asio::awaitable<AccountStatus> sign_out() const;
+    // Withdraws a sign-in the user no longer wants (a cancelled or superseded sign-in): asks the
+    // service to revoke it as sign_out does, and forgets it locally whether or not the service
+    // confirmed that (access token dropped, store deleted, a fresh state with the next
+    // generation). Fails only when the local forgetting fails (the store could not be deleted,
+    // or the state is unavailable). With `only_generation`, does nothing once the session
+    // generation has moved past it (that sign-in was already replaced or ended).
+    boost::asio::awaitable<AccountStatus> withdraw_sign_in(std::optional<std::uint64_t> only_generation = std::nullopt) const;
+    // The current session generation (none when the state is unavailable).
+    std::optional<std::uint64_t> session_generation() const;
 
     // The lock serialising refresh, sign-in adoption and sign-out (for flows that install tokens).
     const AsyncMutex<>& token_lock() const noexcept;
@@ -115,6 +126,10 @@ private:
     // failure for 30 s (or forgets the old one on success). Store work never holds the mutex.
     template <class Work>
     auto with_store_memo(Work&& work) const -> decltype(work());
+    // sign_out and withdraw_sign_in: with `forget_unconfirmed` the local sign-in goes even when
+    // the revocation was not confirmed.
+    boost::asio::awaitable<AccountStatus> end_sign_in(bool forget_unconfirmed,
+                                                      std::optional<std::uint64_t> only_generation) const;
 
     std::string base_url_;
     std::shared_ptr<Shared> shared_;

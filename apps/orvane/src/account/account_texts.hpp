@@ -32,6 +32,22 @@ inline constexpr std::string_view kSignInChangedDuringRequest = "登录状态已
 inline constexpr std::string_view kBindingResultDiscarded = "账号已切换，绑定结果未生效";
 inline constexpr std::string_view kRevocationUnconfirmed = "服务端撤销尚未确认，请联网后重试退出登录";
 inline constexpr std::string_view kGoogleBindingNotVisible = "Google 绑定尚未生效，请刷新账户后确认";
+inline constexpr std::string_view kSignInCancelled = "登录已取消";
+inline constexpr std::string_view kBindingCancelled = "绑定已取消";
+inline constexpr std::string_view kGoogleAuthorizationFailed = "Google 授权失败";
+inline constexpr std::string_view kSignInCallbackInvalid = "登录回调无效";
+inline constexpr std::string_view kSignInTimedOut = "登录超时，请返回 App 重新开始 Google 登录";
+inline constexpr std::string_view kBindingTimedOut = "绑定超时，请返回 App 重试";
+inline constexpr std::string_view kCallbackAcceptFailed = "无法接收本机登录回调";
+inline constexpr std::string_view kGoogleIdentityConflict = "该 Google 账号已绑定到其他 Orvane 账号，当前账号未改动";
+inline constexpr std::string_view kReauthenticationRequired = "请重新登录 Orvane 后再绑定新的登录方式";
+inline constexpr std::string_view kGoogleBindingDenied = "Google 授权失败，账号未绑定";
+inline constexpr std::string_view kBindingCallbackInvalid = "绑定回调无效";
+inline constexpr std::string_view kGoogleBindingUnconfirmed = "绑定未确认";
+inline constexpr std::string_view kPhoneBindingUnconfirmed = "绑定未确认，请重试";
+inline constexpr std::string_view kRechargeUrlInvalid = "充值网页地址无效";
+inline constexpr std::string_view kRechargeSourceMissing = "充值链接缺少账号来源，请重试";
+inline constexpr std::string_view kAccountSwitchedRetry = "账号已切换，请重试";
 
 // An owned copy of one of the texts above, as an operation returns it.
 inline std::string owned(std::string_view text) { return std::string(text); }

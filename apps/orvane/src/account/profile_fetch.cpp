@@ -190,8 +190,9 @@ boost::asio::awaitable<AccountResult<Profile>> AccountClient::fetch_profile(std:
     co_return std::move(*profile);
 }
 
-boost::asio::awaitable<AccountResult<Profile>> AccountClient::reload_profile_after_binding(bool require_google) const {
-    auto profile = co_await load_account_profile(*this);
+boost::asio::awaitable<AccountResult<Profile>> AccountClient::reload_profile_after_binding(
+    bool require_google, std::optional<SignInSnapshot> binding) const {
+    auto profile = co_await fetch_profile(std::move(binding), false);
     if (!profile || !require_google) co_return profile;
     const auto& methods = profile->user.login_methods;
     if (std::find(methods.begin(), methods.end(), "google") == methods.end()) {

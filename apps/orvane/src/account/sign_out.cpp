@@ -4,9 +4,27 @@
 
 namespace orvane {
 
-boost::asio::awaitable<AccountStatus> AccountClient::sign_out() const {
+boost::asio::awaitable<AccountStatus> AccountClient::sign_out() const { return end_sign_in(false, std::nullopt); }
+
+boost::asio::awaitable<AccountStatus> AccountClient::withdraw_sign_in(std::optional<std::uint64_t> only_generation) const {
+    return end_sign_in(true, only_generation);
+}
+
+std::optional<std::uint64_t> AccountClient::session_generation() const {
+    auto guard = lock_account_state(*state());
+    if (!guard) return std::nullopt;
+    return (*guard)->generation;
+}
+
+boost::asio::awaitable<AccountStatus> AccountClient::end_sign_in(bool forget_unconfirmed,
+                                                                 std::optional<std::uint64_t> only_generation) const {
     auto held = co_await token_lock().lock();
     if (!held) co_return fail(account_text::owned(account_text::kStateUnavailable));
+    if (only_generation) {
+        const auto current = session_generation();
+        if (!current) co_return fail(account_text::owned(account_text::kStateUnavailable));
+        if (*current != *only_generation) co_return AccountStatus{};
+    }
 
     if (auto loaded = ensure_login_loaded(); !loaded) co_return fail(std::move(loaded.error()));
     std::optional<std::string> refresh_token;
@@ -24,7 +42,7 @@ boost::asio::awaitable<AccountStatus> AccountClient::sign_out() const {
             auto answer = co_await send_with_retry(transport(), *request);
             revoked = answer && (answer->success() || answer->status == 401);
         }
-        if (!revoked) co_return fail(account_text::owned(account_text::kRevocationUnconfirmed));
+        if (!revoked && !forget_unconfirmed) co_return fail(account_text::owned(account_text::kRevocationUnconfirmed));
     }
 
     {
