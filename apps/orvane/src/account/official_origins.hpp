@@ -9,4 +9,8 @@ namespace orvane {
 // login store is named "auth.dpapi" exactly when the account client talks to this origin.
 inline constexpr std::string_view kOfficialAccountOrigin = "https://account.orvane.example";
 
+// The identity provider's authorization pages: the only origin besides the account service's own
+// that a sign-in may open in the browser.
+inline constexpr std::string_view kGoogleAuthorizationOrigin = "https://accounts.google.com";
+
 }  // namespace orvane
