@@ -1,7 +1,11 @@
 #include "orvane/fakes/fake_account_service.hpp"
 
+#include <array>
 #include <deque>
 #include <mutex>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +29,58 @@ std::string lower(std::string text) {
     return text;
 }
 
+// The header that marks a scripted redirect of the fake authorization page.
+constexpr std::string_view kGoogleScriptHeader = "x-fake-google-script";
+
+std::string base64url(const unsigned char* bytes, std::size_t size) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        buffer = (buffer << 8) | bytes[i];
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += kAlphabet[(buffer >> bits) & 63];
+        }
+    }
+    if (bits > 0) out += kAlphabet[(buffer << (6 - bits)) & 63];
+    return out;
+}
+
+std::string fresh_code() {
+    std::array<unsigned char, 32> bytes{};
+    RAND_bytes(bytes.data(), static_cast<int>(bytes.size()));
+    return base64url(bytes.data(), bytes.size());
+}
+
+std::string s256(std::string_view verifier) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned length = 0;
+    EVP_Digest(verifier.data(), verifier.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    return base64url(digest.data(), length);
+}
+
+std::string query_value(std::string_view target, std::string_view key) {
+    const auto question = target.find('?');
+    if (question == std::string_view::npos) return {};
+    std::string_view query = target.substr(question + 1);
+    while (!query.empty()) {
+        const auto end = query.find('&');
+        const std::string_view pair = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+        if (pair.starts_with(key) && pair.size() > key.size() && pair[key.size()] == '=') {
+            return std::string(pair.substr(key.size() + 1));
+        }
+    }
+    return {};
+}
+
+std::string string_member(const nlohmann::json& object, const char* key) {
+    return object.is_object() && object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : "";
+}
+
 }  // namespace
 
 Result<FakeRoutes, std::string> parse_fake_routes(std::string_view json_text) {
@@ -36,6 +92,17 @@ Result<FakeRoutes, std::string> parse_fake_routes(std::string_view json_text) {
         if (!answers.is_array() || answers.empty()) return fail(fmt::format("routes: \"{}\" needs an array of answers", route));
         std::vector<FakeAnswer> queue;
         for (const auto& item : answers) {
+            if (item.is_object() && item.contains("google") && item["google"].is_string()) {
+                // A scripted redirect of the authorization page: {"google":"error","error":V} or
+                // {"google":"code","code":TEXT}.
+                const std::string kind = item["google"].get<std::string>();
+                const std::string value = string_member(item, kind == "error" ? "error" : "code");
+                FakeAnswer answer;
+                answer.status = 302;
+                answer.headers.emplace_back(std::string(kGoogleScriptHeader), kind + "=" + value);
+                queue.push_back(std::move(answer));
+                continue;
+            }
             if (!item.is_object() || !item.contains("status") || !item["status"].is_number_unsigned()) {
                 return fail(fmt::format("routes: an answer of \"{}\" needs a status", route));
             }
@@ -106,14 +173,80 @@ struct FakeAccountService::Impl {
             notify = observer;
         }
         if (notify) notify(request);
-        if (!next) return FakeResponse{404, {}, {}, {}, false};
         const std::string origin = fmt::format("https://{}", request.header("host").value_or(""));
+        const std::string route = route_key(request.method, request.path());
+        if (route == "GET /fake-google/authorize") return authorize(request, next);
+        if (!next) return google_side(route, request, origin);
         FakeResponse response = std::move(*next);
         for (auto& header : response.headers) header.second = replace_all(header.second, "{{origin}}", origin);
         response.body = replace_all(response.body, "{{origin}}", origin);
         return response;
     }
 
+    // One Google attempt as the start request announced it.
+    struct GoogleAttempt {
+        std::string code_challenge;
+        std::string loopback_uri;
+        std::string intent;
+        std::string issued_code;
+    };
+
+    // The built-in Google side, for routes without queued answers.
+    FakeResponse google_side(const std::string& route, const RecordedRequest& request, const std::string& origin) {
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (route == "POST /v1/auth/google/start") {
+            const std::string state = string_member(body, "state");
+            {
+                std::lock_guard lock(mutex);
+                google[state] = GoogleAttempt{string_member(body, "code_challenge"), string_member(body, "loopback_uri"),
+                                              string_member(body, "intent"), {}};
+            }
+            return FakeResponse::json(200, nlohmann::json{{"authorization_url",
+                                                           origin + "/fake-google/authorize?state=" + state}}
+                                               .dump());
+        }
+        const bool exchange = route == "POST /v1/auth/exchange";
+        if (exchange || route == "POST /v1/auth/bind/google/confirm") {
+            const std::string code = string_member(body, "handoff_code");
+            const std::string verifier = string_member(body, "code_verifier");
+            std::lock_guard lock(mutex);
+            for (auto& [state, attempt] : google) {
+                if (code.empty() || attempt.issued_code != code || s256(verifier) != attempt.code_challenge) continue;
+                attempt.issued_code.clear();  // one use
+                if (!exchange) return FakeResponse::json(200, R"({"bound":true})");
+                return FakeResponse::json(
+                    200, R"({"access_token":"google-access","refresh_token":"google-refresh","expires_in_seconds":3600})");
+            }
+            return FakeResponse::json(400, R"({"code":"INVALID_GRANT","message":"bad verifier"})");
+        }
+        return FakeResponse{404, {}, {}, {}, false};
+    }
+
+    // The authorization page: a redirect back to the attempt's loopback address.
+    FakeResponse authorize(const RecordedRequest& request, const std::optional<FakeAnswer>& scripted) {
+        const std::string state = query_value(request.target, "state");
+        std::lock_guard lock(mutex);
+        const auto found = google.find(state);
+        if (found == google.end()) return FakeResponse::text(400, "unknown state");
+        GoogleAttempt& attempt = found->second;
+        std::string parameters;
+        std::optional<std::string> script;
+        if (scripted) {
+            if (auto value = net::find_header(scripted->headers, kGoogleScriptHeader)) script = std::string(*value);
+            if (!script) return *scripted;  // a plain queued answer
+        }
+        if (script && script->starts_with("error=")) {
+            parameters = "&" + *script;
+        } else {
+            attempt.issued_code = script && script->starts_with("code=") ? script->substr(5) : fresh_code();
+            parameters = (attempt.intent == "bind_confirm" ? "&binding_code=" : "&handoff_code=") + attempt.issued_code;
+        }
+        FakeResponse response{302, {}, {}, {}, false};
+        response.headers.emplace_back("Location", attempt.loopback_uri + "?state=" + state + parameters);
+        return response;
+    }
+
+    std::map<std::string, GoogleAttempt> google;
     std::optional<TempDir> temp;
     std::filesystem::path folder;
     TestCa ca;

@@ -117,12 +117,12 @@ AccountResult<PreparedRequest> prepare_request(std::string_view base_url, std::s
     if (!parsed) return fail(account_text::owned(account_text::kServiceUrlInvalid));
     request.path = std::string(parsed->encoded_path());
     if (body) {
-        nlohmann::json object = nlohmann::json::object();
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
         for (auto& [key, value] : *body) object[key] = std::move(value);
         // A member that is not valid UTF-8 cannot be encoded as JSON.
         try {
             request.body = object.dump();
-        } catch (const nlohmann::json::exception&) {
+        } catch (const nlohmann::ordered_json::exception&) {
             request.unsendable = true;
         }
         headers.emplace_back("Content-Type", "application/json");

@@ -38,7 +38,7 @@ struct PreparedRequest {
     std::optional<std::chrono::milliseconds> attempt_limit;
 };
 
-// Members of a JSON body; every account body is an object of strings.
+// Members of a JSON body, written in this order; every account body is an object of strings.
 using JsonTextMembers = std::vector<std::pair<std::string, std::string>>;
 
 // `path` joined onto `base_url` ("服务地址无效" when it cannot be), with `headers`, and a JSON
