@@ -45,6 +45,24 @@ std::string minutes_left_for(const Profile& account, int service) {
     return minutes_left(usable_session_funds(account), price->micro_per_minute_per_stream);
 }
 
+// round(a / b) with halves up, in unsigned 128-bit arithmetic.
+unsigned __int128 rounded_quotient(unsigned __int128 a, unsigned __int128 b) { return (a + b / 2) / b; }
+
+// A USD price derived from a CNY price must be that price at the announced rate.
+bool exchange_consistent(const Price& price) {
+    if (!price.cny_micro_per_minute_per_stream) return true;
+    const std::int64_t cny = *price.cny_micro_per_minute_per_stream;
+    if (cny <= 0 || price.currency != "USD") return false;
+    if (!price.usd_cny_rate_micro || *price.usd_cny_rate_micro < 1) return false;
+    if (!price.fx_version || price.fx_version->empty()) return false;
+    const auto rate = static_cast<unsigned __int128>(*price.usd_cny_rate_micro);
+    const auto amount = static_cast<unsigned __int128>(cny);
+    const bool whole_thousandths = price.version.size() >= 5 && price.version.ends_with("-usd3");
+    const unsigned __int128 expected = whole_thousandths ? rounded_quotient(amount * 1000, rate) * 1000
+                                                         : rounded_quotient(amount * 1'000'000, rate);
+    return expected == static_cast<unsigned __int128>(price.micro_per_minute_per_stream);
+}
+
 std::string price_value(const Price& price) {
     const std::int64_t amount = price.micro_per_minute_per_stream;
     if (price.currency == "USD") return fmt::format("${}.{:03}", amount / 1'000'000, (amount % 1'000'000) / 1000);
@@ -70,6 +88,7 @@ std::optional<Price> usable_model_price(const Profile& profile, int service_inde
         return std::nullopt;
     }
     if (price.currency == "USD" && price.micro_per_minute_per_stream % 1000 != 0) return std::nullopt;
+    if (!exchange_consistent(price)) return std::nullopt;
     return price;
 }
 
@@ -139,7 +158,10 @@ ModelPriceTexts format_model_price_label(const ModelPriceInputs& inputs, const P
     const std::optional<Price> price = account != nullptr ? usable_model_price(*account, service) : std::nullopt;
     if (account != nullptr && price) {
         if (const auto cost = reservation_cost(account->reserve_window_ms, price->micro_per_minute_per_stream)) {
-            texts.balance_insufficient = usable_session_funds(*account) < *cost;
+            // A window whose cost does not even fit 64 bits is never affordable.
+            const bool overflow = static_cast<__int128>(account->reserve_window_ms) * price->micro_per_minute_per_stream >
+                                  std::numeric_limits<std::int64_t>::max();
+            texts.balance_insufficient = overflow || usable_session_funds(*account) < *cost;
         }
     }
 

@@ -13,7 +13,8 @@ namespace orvane {
 
 // The price of the model of service `service_index` ("doubao" for 0, "qwen" for 3) that can be
 // charged: per-minute billing, a version, the wallet's currency, a positive price (for USD a
-// whole number of thousandths); none otherwise and always for the services 1 and 2.
+// whole number of thousandths, and a price derived from CNY equal to the CNY price at the
+// announced rate); none otherwise and always for the services 1 and 2.
 std::optional<Price> usable_model_price(const Profile& profile, int service_index);
 
 // "¥12.346" for 12,345,500 CNY micro-units: symbol (¥ for CNY, $ for USD, else the code

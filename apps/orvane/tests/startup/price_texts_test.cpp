@@ -84,6 +84,26 @@ TEST(AccountTexts, ServicesWithoutServicePricesAreNeverInsufficient) {
               "Model pricing to be announced");
 }
 
+// A USD price derived from 7 CNY a minute at 7.1 CNY per USD, in whole thousandths: 0.986 USD.
+void derived_usd(Profile& profile, std::int64_t usd_micro, std::string fx_version) {
+    profile.wallet.currency = "USD";
+    Price& price = profile.model_prices["qwen"];
+    price.version = "2026-usd3";
+    price.currency = "USD";
+    price.micro_per_minute_per_stream = usd_micro;
+    price.cny_micro_per_minute_per_stream = 7'000'000;
+    price.usd_cny_rate_micro = 7'100'000;
+    price.fx_version = std::move(fx_version);
+}
+
+TEST(AccountTexts, AReservationWindowCostingMoreThan64BitsIsInsufficient) {
+    Profile profile = test::account_with(1, 1);
+    profile.wallet.balance_micro = profile.wallet.available_micro = std::numeric_limits<std::int64_t>::max();
+    profile.reserve_window_ms = 600'000;
+    profile.model_prices["doubao"].micro_per_minute_per_stream = std::numeric_limits<std::int64_t>::max() / 1000;
+    EXPECT_TRUE(format_model_price_label(ModelPriceInputs{}, &profile).balance_insufficient);
+}
+
 TEST(AccountTexts, UsableModelPriceNeedsPerMinuteBillingInTheWalletsCurrency) {
     struct Case {
         const char* name;
@@ -115,6 +135,9 @@ TEST(AccountTexts, UsableModelPriceNeedsPerMinuteBillingInTheWalletsCurrency) {
          },
          3, false},
         {"missing model", [](Profile& p) { p.model_prices.erase("qwen"); }, 3, false},
+        {"USD from CNY at the rate", [](Profile& p) { derived_usd(p, 986'000, "fx-1"); }, 3, true},
+        {"USD from CNY off the rate", [](Profile& p) { derived_usd(p, 985'000, "fx-1"); }, 3, false},
+        {"USD from CNY without FX version", [](Profile& p) { derived_usd(p, 986'000, ""); }, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
