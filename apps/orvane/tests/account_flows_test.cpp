@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account/account_snapshot.hpp"
 #include "account/recharge_link.hpp"
 #include "account/sign_in_flows.hpp"
 #include "account_test_support.hpp"
@@ -61,7 +62,7 @@ TEST_F(AccountFlows, SmsSignInSendsTheBodiesInOrderAndStoresTheLogin) {
     ASSERT_TRUE(send.header("idempotency-key"));
     EXPECT_NE(send.header("idempotency-key"), verify.header("idempotency-key"));
     EXPECT_EQ(sealed_login(), "r1");
-    EXPECT_EQ(account_snapshot(client())->account_key, "u-1");
+    EXPECT_EQ(account_snapshot(client())->user.id, "u-1");
 }
 
 TEST_F(AccountFlows, ACancelAlreadySentSendsNothing) {
@@ -131,7 +132,7 @@ TEST_F(AccountFlows, WithdrawingLeavesANewerSignInAlone) {
     const auto first = generation();
     sign_in("u-2");
     ASSERT_TRUE(run_blocking(client().withdraw_sign_in(first)));
-    EXPECT_EQ(account_snapshot(client())->account_key, "u-2");
+    EXPECT_EQ(account_snapshot(client())->user.id, "u-2");
     EXPECT_TRUE(service_.requests(kLogoutRoute).empty());
 }
 

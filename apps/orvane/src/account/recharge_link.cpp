@@ -3,6 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
+#include "account/account_snapshot.hpp"
 #include "account/account_texts.hpp"
 #include "account/service_url.hpp"
 #include "orvane/core/net/types.hpp"
@@ -19,7 +20,8 @@ bool intent_id_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-std::string key_of(const std::optional<AccountSnapshot>& snapshot) { return snapshot ? snapshot->account_key : std::string(); }
+// The signed-in account's key; empty when signed out.
+std::string key_of(const std::optional<Profile>& snapshot) { return snapshot ? snapshot->user.id : std::string(); }
 
 // The plain page for a signed-out user whose request failed.
 AccountResult<RechargeLink> plain_page(const std::string& base_url, std::string account_key) {
@@ -42,12 +44,6 @@ awaitable<AccountResult<RechargeIntent>> request_intent(const AccountClient& cli
 }
 
 }  // namespace
-
-std::optional<AccountSnapshot> account_snapshot(const AccountClient& client) {
-    auto guard = lock_account_state(*client.state());
-    if (!guard || !(*guard)->profile) return std::nullopt;
-    return AccountSnapshot{(*guard)->profile->user.id, *(*guard)->profile};
-}
 
 bool is_recharge_intent_id(std::string_view text) {
     if (text.size() < 20 || text.size() > 128 || !text.starts_with(kRechargeIntentPrefix)) return false;

@@ -18,16 +18,6 @@ inline constexpr std::string_view kRechargeIntentPrefix = "rch_";
 // The recharge page on the account service's origin.
 inline constexpr std::string_view kRechargePagePath = "/account/recharge";
 
-// What a UI handler decides on, copied out of the account state.
-struct AccountSnapshot {
-    // The signed-in user's id.
-    std::string account_key;
-    Profile profile;
-};
-
-// The signed-in account as the state holds it; none when signed out or the state is unavailable.
-std::optional<AccountSnapshot> account_snapshot(const AccountClient& client);
-
 struct RechargeLink {
     // The checked page address.
     std::string url;
