@@ -61,7 +61,13 @@ protected:
                 "user": {"id": "u-7", "display_name": "Ada"}, "device_session_id": "ds",
                 "wallet": {"currency": "CNY", "balance_micro": 0, "reserved_micro": 0, "debt_micro": 0, "available_micro": 0},
                 "service_price": {"version": "p", "currency": "CNY", "micro_per_minute_per_stream": 1}}}],
-            "POST /v1/auth/logout": [{"status": 500, "json": {"code": "E_BUSY", "message": "later"}}, {"status": 401, "body": ""}]
+            "POST /v1/auth/logout": [{"status": 500, "json": {"code": "E_BUSY", "message": "later"}}, {"status": 401, "body": ""}],
+            "GET /v1/auth/capabilities": [{"status": 200, "json": {"google": false, "sms": true}}],
+            "POST /v1/auth/sms/send": [{"status": 200, "json": {"challenge_id": "c-1", "phone_masked": "138****8000",
+                "expires_in_seconds": 300, "resend_after_seconds": 60, "send_state": "sent"}}],
+            "POST /v1/auth/sms/verify": [{"status": 200, "json": {"access_token": "a2", "refresh_token": "r2", "expires_in_seconds": 3600}}],
+            "POST /v1/auth/recharge-intent": [{"status": 200, "json": {"url": "{{origin}}/account/recharge?intent=rch_0123456789abcdefABC",
+                "expires_at_ms": 1900000000000}}]
         })";
         auto fake = platform::spawn_child(ChildSpec{
             .program = ORVANE_FAKE_SERVICES_PROGRAM,
@@ -166,6 +172,19 @@ TEST_F(AccountCommand, RunsTheAccountOperationsAgainstTheFakeProgram) {
 
     EXPECT_EQ(logged_routes(), (std::vector<std::string>{"POST /v1/auth/refresh", "POST /v1/auth/refresh", "GET /v1/me",
                                                          "POST /v1/auth/logout", "POST /v1/auth/logout"}));
+}
+
+TEST_F(AccountCommand, SignsInBySmsAndAsksForTheRechargeLink) {
+    EXPECT_EQ(account({"money", "-500", "CNY"}).out, "ok −¥0.001\n");
+    EXPECT_EQ(account({"capabilities"}).out, "ok google=false sms=true\n");
+    EXPECT_EQ(account({"sms-code", "+8613800138000"}).out,
+              "ok challenge=c-1 masked=138****8000 expires=300 resend=60 state=sent\n");
+    const CommandRun signed_in = account({"sms-sign-in", "c-1", "123456"});
+    EXPECT_EQ(signed_in.out, "ok user=u-7\n") << signed_in.err;
+    const CommandRun recharge = account({"recharge"});
+    EXPECT_EQ(recharge.out, fmt::format("ok url={}/account/recharge?intent=rch_0123456789abcdefABC expires_at_ms=1900000000000\n",
+                                        origin_))
+        << recharge.err;
 }
 
 TEST_F(AccountCommand, AnUnknownCommandIsOneErrorLine) {
