@@ -214,6 +214,20 @@ TEST_F(ProgramStartup, UnreadableCredentialsAreReportedNoticedAndLeftAlone) {
     EXPECT_EQ(read_file(file), sealed) << "the file is unchanged";
 }
 
+TEST_F(ProgramStartup, HifiSetupOpensTheCableGuide) {
+    const std::string fifo = control_fifo();
+    ProgramRun run({"--hifi-setup"});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    {
+        std::ofstream control(fifo);
+        control << "print hifi_cable_guide_open\nquit\n";
+    }
+    const auto status = run.wait_exit(9s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_NE(run.out().find("ORVANE_TEST hifi_cable_guide_open=true\n"), std::string::npos) << run.out();
+}
+
 using ProgramListing = ProgramFixture;
 
 TEST_F(ProgramListing, ListsCaptureEndpointsFirstWithoutMonitorsAndOpensNoWindow) {

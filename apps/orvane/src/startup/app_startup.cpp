@@ -28,7 +28,7 @@ namespace orvane {
 namespace {
 
 // The exit waits this long for the engine's last usage confirmation.
-constexpr std::chrono::seconds kEngineExitWait{9};
+constexpr std::chrono::milliseconds kEngineExitWait{9000};
 constexpr std::size_t kMicrophoneChannelCapacity = 128;
 
 constexpr char kDriverSetupProgram[] = "orvane-driver-setup";
@@ -369,9 +369,7 @@ void AppStartup::stop_audio_inputs() {
 void AppStartup::shut_down() {
     stop_audio_inputs();
     if (engine_shutdown_) engine_shutdown_->send(true);
-    if (engine_done_ && !engine_done_->receive_for(kEngineExitWait)) {
-        log_line(LogStream::Err, "ORVANE_ARCHIVE", "shutdown usage confirmation timed out");
-    }
+    if (engine_done_) startup::await_engine_completion(*engine_done_, kEngineExitWait);
     if (archive_) {
         SharedArchive::Guard archive = lock_archive(*archive_);
         if (auto finished = archive->finish_active(); !finished) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "bindings/history.hpp"
+#include "orvane/core/log.hpp"
 #include "orvane/ui/list_model.hpp"
 
 namespace orvane::startup {
@@ -135,6 +136,12 @@ ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<Cap
         }
     }).detach();
     return std::move(ends.receiver);
+}
+
+bool await_engine_completion(const ChannelReceiver<std::monostate>& completion, std::chrono::milliseconds limit) {
+    if (completion.receive_for(limit)) return true;
+    log_line(LogStream::Err, "ORVANE_ARCHIVE", "shutdown usage confirmation timed out");
+    return false;
 }
 
 }  // namespace orvane::startup

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "engine/engine_loop.hpp"
 #include "account/account_client.hpp"
@@ -52,5 +53,10 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
 // each chunk into a block stamped with its arrival. The thread ends when either side closes.
 ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<CaptureSender>& capture,
                                                        std::size_t capacity);
+
+// Waits at most `limit` for the engine's completion message; without one in time, or when the
+// engine dropped its side, writes "ORVANE_ARCHIVE shutdown usage confirmation timed out" on
+// standard error. True when the message came.
+bool await_engine_completion(const ChannelReceiver<std::monostate>& completion, std::chrono::milliseconds limit);
 
 }  // namespace orvane::startup

@@ -4,6 +4,7 @@
 //
 #include <gtest/gtest.h>
 
+#include "audio_test_support.hpp"
 #include "startup_test_support.hpp"
 
 namespace orvane {
@@ -75,6 +76,33 @@ TEST(PersonalKeyEngineServices, ManagedRoutesAreRefusedAndPersonalRoutesPassOrSa
     const auto personal = services.personal_route_config(std::move(session), "meeting");
     ASSERT_FALSE(personal);
     EXPECT_EQ(personal.error(), "tls: bad CA file");
+}
+
+TEST(EngineCompletion, AnEngineThatNeverConfirmsOrIsGoneIsReportedAndTheExitGoesOn) {
+    using namespace std::chrono_literals;
+    const std::string timed_out = "ORVANE_ARCHIVE shutdown usage confirmation timed out";
+    {
+        auto silent = make_unbounded_channel<std::monostate>();
+        test::StderrCapture err;
+        EXPECT_FALSE(startup::await_engine_completion(silent.receiver, 50ms)) << "an engine that never confirms";
+        EXPECT_TRUE(err.contains(timed_out));
+    }
+    {
+        auto gone = make_unbounded_channel<std::monostate>();
+        { auto dropped = std::move(gone.sender); }
+        test::StderrCapture err;
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_FALSE(startup::await_engine_completion(gone.receiver, 60s));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 30s) << "an ended engine ends the wait at once";
+        EXPECT_TRUE(err.contains(timed_out));
+    }
+    {
+        auto confirmed = make_unbounded_channel<std::monostate>();
+        ASSERT_TRUE(confirmed.sender.try_send(std::monostate{}).has_value());
+        test::StderrCapture err;
+        EXPECT_TRUE(startup::await_engine_completion(confirmed.receiver, 60s));
+        EXPECT_FALSE(err.contains(timed_out));
+    }
 }
 
 }  // namespace
