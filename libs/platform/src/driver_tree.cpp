@@ -30,19 +30,20 @@ std::size_t MemoryDriverTree::add_node(std::string instance_id, std::vector<std:
                                        DriverNodeStatus status, std::optional<std::size_t> parent) {
     std::lock_guard lock(mutex_);
     if (instance_id.find('\\') == std::string::npos) instance_id = "ORVANE\\" + instance_id;
-    tree_.nodes.push_back(DriverTreeNode{std::move(instance_id), std::move(hardware_ids), true, status, parent, {}});
+    tree_.nodes.push_back(DriverTreeNode{std::move(instance_id), std::move(hardware_ids), true, status, parent, {}, {}});
     return tree_.nodes.size() - 1;
 }
 
-std::size_t MemoryDriverTree::add_endpoint(std::string name, EndpointKind kind, std::optional<std::size_t> parent) {
+std::size_t MemoryDriverTree::add_endpoint(std::string name, EndpointKind kind, std::optional<std::size_t> parent,
+                                           std::optional<std::uint32_t> form_factor) {
     std::lock_guard lock(mutex_);
-    tree_.nodes.push_back(DriverTreeNode{std::move(name), {}, true, {}, parent, kind});
+    tree_.nodes.push_back(DriverTreeNode{std::move(name), {}, true, {}, parent, kind, form_factor});
     return tree_.nodes.size() - 1;
 }
 
 void MemoryDriverTree::add_monitor(std::string name) {
     std::lock_guard lock(mutex_);
-    tree_.nodes.push_back(DriverTreeNode{name, {}, true, {}, std::nullopt, EndpointKind::Capture});
+    tree_.nodes.push_back(DriverTreeNode{name, {}, true, {}, std::nullopt, EndpointKind::Capture, {}});
     tree_.monitors.push_back(std::move(name));
 }
 

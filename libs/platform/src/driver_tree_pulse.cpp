@@ -23,6 +23,7 @@ constexpr auto kRequestTimeout = 2s;
 constexpr const char* kDriverNodeKey = "orvane.driver_node";
 constexpr const char* kHardwareIdKey = "orvane.hardware_id";
 constexpr const char* kDriverStatusKey = "orvane.driver_status";
+constexpr const char* kFormFactorKey = "device.form_factor";
 
 struct EndpointRecord {
     std::string name;
@@ -31,7 +32,18 @@ struct EndpointRecord {
     std::string driver_node;
     std::string hardware_id;
     std::string driver_status;
+    std::string form_factor;
 };
+
+std::optional<std::uint32_t> form_factor_number(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (name == "speaker") return kFormFactorSpeakers;
+    if (name == "headphone") return kFormFactorHeadphones;
+    if (name == "microphone") return kFormFactorMicrophone;
+    if (name == "headset") return kFormFactorHeadset;
+    if (name == "handset") return kFormFactorHandset;
+    return kFormFactorUnknown;
+}
 
 std::string property(const pa_proplist* list, const char* key) {
     const char* value = list != nullptr ? pa_proplist_gets(list, key) : nullptr;
@@ -45,7 +57,8 @@ EndpointRecord record_of(const Info& info, EndpointKind kind, bool monitor) {
                           monitor,
                           property(info.proplist, kDriverNodeKey),
                           property(info.proplist, kHardwareIdKey),
-                          property(info.proplist, kDriverStatusKey)};
+                          property(info.proplist, kDriverStatusKey),
+                          property(info.proplist, kFormFactorKey)};
 }
 
 DriverTreeSnapshot build_snapshot(const std::vector<EndpointRecord>& endpoints) {
@@ -54,7 +67,7 @@ DriverTreeSnapshot build_snapshot(const std::vector<EndpointRecord>& endpoints) 
     for (const auto& endpoint : endpoints) {
         if (endpoint.monitor || endpoint.driver_node.empty() || node_at.contains(endpoint.driver_node)) continue;
         node_at.emplace(endpoint.driver_node, snapshot.nodes.size());
-        snapshot.nodes.push_back(DriverTreeNode{"ORVANE\\" + endpoint.driver_node, {}, true, {}, std::nullopt, {}});
+        snapshot.nodes.push_back(DriverTreeNode{"ORVANE\\" + endpoint.driver_node, {}, true, {}, std::nullopt, {}, {}});
     }
     for (const auto& endpoint : endpoints) {
         std::optional<std::size_t> parent;
@@ -74,7 +87,8 @@ DriverTreeSnapshot build_snapshot(const std::vector<EndpointRecord>& endpoints) 
             }
         }
         if (endpoint.monitor) snapshot.monitors.push_back(endpoint.name);
-        snapshot.nodes.push_back(DriverTreeNode{endpoint.name, {}, true, {}, parent, endpoint.kind});
+        snapshot.nodes.push_back(
+            DriverTreeNode{endpoint.name, {}, true, {}, parent, endpoint.kind, form_factor_number(endpoint.form_factor)});
     }
     for (auto& node : snapshot.nodes) {
         if (node.status.need_restart) node.status.started = false;

@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -364,6 +368,61 @@ double rms(const std::vector<float>& samples) {
     double sum = 0.0;
     for (const float s : samples) sum += static_cast<double>(s) * s;
     return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+namespace {
+
+// "s16le 2ch 48000Hz".
+void read_sample_spec(const std::string& text, PulseEnd& end) {
+    const auto first = text.find(' ');
+    const auto second = text.find(' ', first + 1);
+    if (first == std::string::npos || second == std::string::npos) return;
+    end.sample_format = text.substr(0, first);
+    end.channels = static_cast<std::uint32_t>(std::strtoul(text.c_str() + first + 1, nullptr, 10));
+    end.rate = static_cast<std::uint32_t>(std::strtoul(text.c_str() + second + 1, nullptr, 10));
+}
+
+void read_ends(const std::string& json_text, bool render, std::vector<PulseEnd>& out) {
+    const auto list = nlohmann::json::parse(json_text, nullptr, false);
+    if (!list.is_array()) return;
+    for (const auto& item : list) {
+        if (!render && item.contains("monitor_of_sink") && item["monitor_of_sink"].is_string() &&
+            item["monitor_of_sink"].get<std::string>() != "n/a") {
+            continue;
+        }
+        PulseEnd end;
+        end.name = item.value("name", "");
+        end.render = render;
+        end.description = item.value("description", "");
+        read_sample_spec(item.value("sample_specification", ""), end);
+        if (item.contains("properties") && item["properties"].is_object()) {
+            for (const auto& [key, value] : item["properties"].items()) {
+                if (value.is_string()) end.properties[key] = value.get<std::string>();
+            }
+        }
+        out.push_back(std::move(end));
+    }
+}
+
+}  // namespace
+
+std::vector<PulseEnd> PulseDaemon::ends() const {
+    std::vector<PulseEnd> out;
+    read_ends(pactl({"-f", "json", "list", "sinks"}).out, true, out);
+    read_ends(pactl({"-f", "json", "list", "sources"}).out, false, out);
+    return out;
+}
+
+std::optional<PulseEnd> PulseDaemon::end(const std::string& name) const {
+    for (auto& end : ends()) {
+        if (end.name == name) return end;
+    }
+    return std::nullopt;
+}
+
+std::size_t PulseDaemon::module_count() const {
+    const auto listed = pactl({"list", "modules", "short"}).out;
+    return static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '\n'));
 }
 
 }  // namespace orvane::fakes

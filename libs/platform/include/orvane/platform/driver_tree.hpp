@@ -36,6 +36,16 @@ struct DriverNodeStatus {
 
 inline constexpr std::uint32_t kProblemNeedRestart = 14;
 
+// Endpoint form factors, in Windows' numbering. The Linux layer maps PulseAudio's
+// `device.form_factor`: "speaker" is speakers, "headphone", "microphone", "headset" and
+// "handset" their own values, anything else unknown.
+inline constexpr std::uint32_t kFormFactorSpeakers = 1;
+inline constexpr std::uint32_t kFormFactorHeadphones = 3;
+inline constexpr std::uint32_t kFormFactorMicrophone = 4;
+inline constexpr std::uint32_t kFormFactorHeadset = 5;
+inline constexpr std::uint32_t kFormFactorHandset = 6;
+inline constexpr std::uint32_t kFormFactorUnknown = 10;
+
 struct DriverTreeNode {
     // "ORVANE\<driver node>" for a driver node, the endpoint's name for an endpoint.
     std::string instance_id;
@@ -47,6 +57,9 @@ struct DriverTreeNode {
     std::optional<std::size_t> parent;
     // Endpoints only: which end of the device it is.
     std::optional<EndpointKind> endpoint;
+    // Endpoints only: the form factor in Windows' numbering (kFormFactorSpeakers is 1); none
+    // when the endpoint does not say.
+    std::optional<std::uint32_t> form_factor;
     friend bool operator==(const DriverTreeNode&, const DriverTreeNode&) = default;
 };
 
@@ -115,7 +128,8 @@ public:
     // and returns its index.
     std::size_t add_node(std::string instance_id, std::vector<std::string> hardware_ids,
                          DriverNodeStatus status = {}, std::optional<std::size_t> parent = std::nullopt);
-    std::size_t add_endpoint(std::string name, EndpointKind kind, std::optional<std::size_t> parent);
+    std::size_t add_endpoint(std::string name, EndpointKind kind, std::optional<std::size_t> parent,
+                             std::optional<std::uint32_t> form_factor = std::nullopt);
     void add_monitor(std::string name);
     void set_status_readable(std::size_t node, bool readable);
     // Removes the endpoint from the tree and tells the listeners.

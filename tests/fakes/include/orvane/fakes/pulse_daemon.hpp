@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,23 @@ struct CableSpec {
     static CableSpec listen();
 };
 
+// One sink or source as the server lists it.
+struct PulseEnd {
+    std::string name;
+    bool render = false;
+    std::string description;
+    std::string sample_format;
+    std::uint32_t rate = 0;
+    std::uint32_t channels = 0;
+    std::map<std::string, std::string> properties;
+
+    // The property's value; empty when absent.
+    std::string property(const std::string& key) const {
+        const auto found = properties.find(key);
+        return found != properties.end() ? found->second : std::string();
+    }
+};
+
 class PulseDaemon {
 public:
     // Starts a daemon with its own runtime folder and socket, waits until it answers, and
@@ -104,6 +122,13 @@ public:
 
     // parec of `source` as mono float32 at 48 kHz into a file of this daemon's folder.
     Result<ChildProcess, std::string> record(const std::string& source, const std::filesystem::path& file);
+
+    // Every sink, then every source that is not a monitor, as pactl lists them.
+    std::vector<PulseEnd> ends() const;
+    // The end named `name` (sinks first); none when the server has none.
+    std::optional<PulseEnd> end(const std::string& name) const;
+    // The number of loaded modules.
+    std::size_t module_count() const;
 
     // The sink inputs of process `pid` (their sink names).
     std::vector<std::string> sink_inputs_of(pid_t pid);
