@@ -15,6 +15,7 @@
 #include "startup/app_startup.hpp"
 #include "startup/program_modes.hpp"
 #include "startup/test_control.hpp"
+#include "windows_audio_setup/setup_state.hpp"
 
 int main(int argc, char** argv) {
     using namespace orvane;
@@ -23,8 +24,9 @@ int main(int argc, char** argv) {
     if (startup::has_option(argc, argv, "--list-audio-devices")) return startup::list_audio_devices();  // 2
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
-    AppStartup program(ui::make_qt_ui_loop(), std::make_shared<platform::PosixLauncher>(), load_settings());  // 3, 4
-    devices::install_stored_audio_routes(program.settings());                                                 // 5
+    Settings startup_settings = load_settings();                                                              // 4
+    const auto route_problem = detect_and_install_windows_audio_routes(startup_settings);                    // 5
+    AppStartup program(ui::make_qt_ui_loop(), std::make_shared<platform::PosixLauncher>(), std::move(startup_settings));  // 3
     program.load_credentials();                                                                               // 6
     log_line(LogStream::Out, ui::format_ui_startup_line(program.texts()), {});                                // 7
     program.list_devices();                                                                                   // 8
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
     program.build_device_choices(virtual_mic, virtual_mic_ready, microphone);                                 // 23, 25, 26
     program.register_callbacks(27);
     program.start_route_timers();
-    program.push_readiness_values(std::nullopt);                                                              // 28
+    program.push_readiness_values(route_problem);                                                              // 28
     program.bind_settings();                                                                                  // 29, 30
     program.create_account_client();                                                                          // 31
     program.register_callbacks(32);

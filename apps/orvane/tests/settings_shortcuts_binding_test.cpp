@@ -69,7 +69,8 @@ protected:
                                                  .launcher = launcher,
                                                  .settings = harness.settings,
                                                  .apply_format = [this] { return format_outcome(); },
-                                                 .spawn = std::move(spawn)});
+                                                 .spawn = std::move(spawn),
+                                                 .save = harness.save});
     }
 
     std::vector<std::string> logged_arguments() {
@@ -89,7 +90,8 @@ protected:
     test::ScopedEnv env_;
     test::WindowHarness harness;
     std::shared_ptr<platform::Launcher> launcher = std::make_shared<platform::PosixLauncher>();
-    std::function<Status<std::string>()> format_outcome = [] { return Status<std::string>{}; };
+    std::function<Result<AudioDriverDetection, std::string>()> format_outcome =
+        []() -> Result<AudioDriverDetection, std::string> { return AudioDriverDetection{}; };
     std::shared_ptr<SettingsShortcuts> shortcuts;
 };
 
@@ -209,7 +211,9 @@ TEST_F(SettingsShortcutsTest, FormatTaskThatCannotStartStillClearsTheFlags) {
 TEST_F(SettingsShortcutsTest, FailedOrPanickingFormatWorkIsReported) {
     install();
     harness.set("english_ui", "true");
-    format_outcome = [] { return Status<std::string>(fail(std::string("endpoint 2 refused the format"))); };
+    format_outcome = []() -> Result<AudioDriverDetection, std::string> {
+        return fail(std::string("endpoint 2 refused the format"));
+    };
     testing::internal::CaptureStderr();
     harness.invoke("set_hifi_cable_format");
     const bool cleared = wait_for_property("audio_setup_busy", "false");
@@ -220,7 +224,7 @@ TEST_F(SettingsShortcutsTest, FailedOrPanickingFormatWorkIsReported) {
               "Couldn't complete setup. Close any apps using Hi-Fi Cable and try again, or use manual settings.");
     EXPECT_EQ(harness.print("hifi_cable_test_passed"), "false");
 
-    format_outcome = []() -> Status<std::string> { panic("format driver gone"); };
+    format_outcome = []() -> Result<AudioDriverDetection, std::string> { panic("format driver gone"); };
     testing::internal::CaptureStderr();
     harness.invoke("set_hifi_cable_format");
     const bool cleared_again = wait_for_property("audio_setup_busy", "false");

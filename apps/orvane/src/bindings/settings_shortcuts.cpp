@@ -9,6 +9,8 @@
 
 #include "orvane/core/log.hpp"
 #include "orvane/core/thread.hpp"
+#include "windows_audio_setup/setup_state.hpp"
+#include "windows_audio_setup/setup_workers.hpp"
 
 namespace orvane {
 
@@ -23,17 +25,32 @@ SpawnWorker detached_thread_spawner() {
     };
 }
 
-void apply_hifi_cable_format_result(const ui::WeakWindow& window, const SharedSettings& /*settings*/,
-                                    const Status<std::string>& outcome) {
+void apply_hifi_cable_format_result(const ui::WeakWindow& window, const SharedSettings& settings,
+                                    const SaveSettings& save, const UpdateDriverStatus& update_driver_status,
+                                    const Result<AudioDriverDetection, std::string>& outcome) {
     const auto shown = window.upgrade();
     if (!shown) return;
     shown->set_audio_setup_busy(false);
     shown->set_hifi_cable_test_running(false);
+    Status<std::string> applied;
     if (outcome) {
+        auto locked = lock_settings(*settings);
+        // A new format invalidates an earlier cable test.
+        locked->windows_cables_verified.clear();
+        applied = install_windows_audio_routes(*locked, *outcome, save);
+        if (applied) {
+            if (auto saved = save(*locked); !saved) applied = fail(saved.error().display());
+        }
+        if (applied && update_driver_status) update_driver_status(*shown, *locked, *outcome);
+    } else {
+        applied = fail(outcome.error());
+    }
+    if (applied) {
         shown->set_hifi_cable_test_passed(true);
+        shown->invoke_refresh_audio_devices();
         return;
     }
-    log_line(LogStream::Err, "ORVANE_HIFI", "automatic_configuration_failed error=" + outcome.error());
+    log_line(LogStream::Err, "ORVANE_HIFI", "automatic_configuration_failed error=" + applied.error());
     shown->set_hifi_cable_test_result_text(shown->get_english_ui() ? kHifiFormatFailedNoticeEnglish
                                                                    : kHifiFormatFailedNotice);
 }
@@ -92,19 +109,22 @@ void SettingsShortcuts::set_hifi_cable_format() {
     window->set_hifi_cable_test_result_text("");
     window->set_hifi_cable_check_passed(false);
 
-    auto report = [loop = deps_.loop, weak = window_, settings = deps_.settings](Status<std::string> outcome) {
-        loop->post([weak, settings, outcome = std::move(outcome)] {
-            apply_hifi_cable_format_result(weak, settings, outcome);
+    auto report = [loop = deps_.loop, weak = window_, settings = deps_.settings, save = deps_.save,
+                   update = deps_.update_driver_status](HifiFormatOutcome outcome) {
+        loop->post([weak, settings, save, update, outcome = std::move(outcome)] {
+            apply_hifi_cable_format_result(weak, settings, save, update, outcome);
         });
     };
-    auto spawned = deps_.spawn([apply = deps_.apply_format, report] {
-        std::optional<Status<std::string>> outcome;
-        // The busy flags must come down whatever happens to the work.
+    // The busy flags must come down whatever happens to the work.
+    ApplyHifiFormat apply = [apply = deps_.apply_format](const std::optional<WindowsAudioRoutes>&) {
+        std::optional<HifiFormatOutcome> outcome;
         if (!run_catching_panic([&] { outcome = apply(); })) outcome = fail(std::string("hifi cable format task panicked"));
-        report(std::move(*outcome));
-    });
+        return std::move(*outcome);
+    };
+    auto spawned = deps_.spawn([apply = std::move(apply), report] { hifi_cable_format_worker(apply, report); });
     if (!spawned) {
-        apply_hifi_cable_format_result(window_, deps_.settings, fail("cannot start the format task: " + spawned.error()));
+        apply_hifi_cable_format_result(window_, deps_.settings, deps_.save, deps_.update_driver_status,
+                                       fail("cannot start the format task: " + spawned.error()));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bindings/shared_settings.hpp"
+#include "orvane/cables/cable_detection.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/ui_loop.hpp"
 
@@ -32,18 +33,26 @@ inline constexpr char kHifiFormatFailedNotice[] =
 inline constexpr char kHifiFormatFailedNoticeEnglish[] =
     "Couldn't complete setup. Close any apps using Hi-Fi Cable and try again, or use manual settings.";
 
-// Forces both Hi-Fi Cable endpoints to 48 kHz stereo; runs on a background thread. The error is
-// a text for the log.
-using ApplyHifiCableFormat = std::function<Status<std::string>()>;
+// Forces both Hi-Fi Cable endpoints to 48 kHz stereo (apply_hifi_cable_format without a
+// selection); runs on a background thread. The detection of the final state, or a text for the
+// log.
+using ApplyHifiCableFormat = std::function<Result<AudioDriverDetection, std::string>()>;
+// Refreshes the driver status display from the settings and a detection; UI thread, settings
+// lock held by the caller.
+using UpdateDriverStatus = std::function<void(ui::MainWindow&, const Settings&, const AudioDriverDetection&)>;
 // Runs `work` on a new background thread; the error text when no thread could be started.
 using SpawnWorker = std::function<Status<std::string>(std::function<void()> work)>;
 SpawnWorker detached_thread_spawner();
 
 // On the UI thread with the window present: clears audio_setup_busy and
-// hifi_cable_test_running; success marks the Hi-Fi Cable test passed; failure writes
+// hifi_cable_test_running. A detection is applied under the settings lock: the earlier cable
+// test's fingerprint is dropped (windows_cables_verified empty), the routes are installed and
+// the settings saved, and the driver status display refreshed; then the Hi-Fi Cable test is
+// marked passed and the device lists refresh. A failure, also of the routes or the save, writes
 // "ORVANE_HIFI automatic_configuration_failed error=<text>" and shows the failure notice.
 void apply_hifi_cable_format_result(const ui::WeakWindow& window, const SharedSettings& settings,
-                                    const Status<std::string>& outcome);
+                                    const SaveSettings& save, const UpdateDriverStatus& update_driver_status,
+                                    const Result<AudioDriverDetection, std::string>& outcome);
 
 struct SettingsShortcutDeps {
     std::shared_ptr<ui::UiLoop> loop;
@@ -51,6 +60,8 @@ struct SettingsShortcutDeps {
     SharedSettings settings;
     ApplyHifiCableFormat apply_format;
     SpawnWorker spawn = detached_thread_spawner();
+    SaveSettings save = default_settings_saver();
+    UpdateDriverStatus update_driver_status = [](ui::MainWindow&, const Settings&, const AudioDriverDetection&) {};
 };
 
 class SettingsShortcuts : public std::enable_shared_from_this<SettingsShortcuts> {

@@ -23,6 +23,9 @@
 #include "settings/credentials.hpp"
 #include "startup/initial_window.hpp"
 #include "startup/status_texts.hpp"
+#include "orvane/cables/hifi_cable_format.hpp"
+#include "windows_audio_setup/driver_installer.hpp"
+#include "windows_audio_setup/setup_state.hpp"
 
 namespace orvane {
 namespace {
@@ -30,10 +33,6 @@ namespace {
 // The exit waits this long for the engine's last usage confirmation.
 constexpr std::chrono::milliseconds kEngineExitWait{9000};
 constexpr std::size_t kMicrophoneChannelCapacity = 128;
-
-constexpr char kDriverSetupProgram[] = "orvane-driver-setup";
-// The installer asks for elevation and copies the driver; the user may take a while.
-constexpr std::chrono::minutes kDriverSetupLimit{10};
 
 std::vector<AudioEndpoint> endpoints_of(const std::vector<DeviceEntry>& inputs, const std::vector<DeviceEntry>& outputs) {
     std::vector<AudioEndpoint> endpoints;
@@ -384,11 +383,14 @@ std::shared_ptr<SetupHandlers> AppStartup::setup_handlers() {
             ui::WeakWindow(window_),
             SetupHandlerDeps{.loop = loop_,
                              .settings = settings_cell_,
-                             .run_installer = [launcher = launcher_]() -> Status<std::string> {
-                                 const auto outcome = launcher->start(kDriverSetupProgram, {}).wait_for(kDriverSetupLimit);
-                                 if (!outcome) return fail(std::string("driver setup did not finish"));
-                                 if (!*outcome) return fail(outcome->error().display());
-                                 return {};
+                             .run_installer =
+                                 [launcher = launcher_, settings = settings_cell_]() -> Status<std::string> {
+                                 DriverInstallerDeps installer;
+                                 installer.launcher = launcher;
+                                 installer.refresh_cable_detection = [settings] {
+                                     return refresh_cable_detection(settings, default_settings_saver());
+                                 };
+                                 return run_driver_installer(installer);
                              },
                              .open_in_browser = browser_opener(launcher_),
                              .service_web_origin = [this]() -> std::optional<std::string> {
@@ -406,10 +408,7 @@ std::shared_ptr<SettingsShortcuts> AppStartup::settings_shortcuts() {
             SettingsShortcutDeps{.loop = loop_,
                                  .launcher = launcher_,
                                  .settings = settings_cell_,
-                                 // No endpoint format layer exists in this build yet.
-                                 .apply_format = [] {
-                                     return Status<std::string>(fail(std::string("no endpoint format layer")));
-                                 }});
+                                 .apply_format = [] { return apply_hifi_cable_format(std::nullopt); }});
     }
     return shortcuts_;
 }

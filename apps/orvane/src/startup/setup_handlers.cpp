@@ -6,15 +6,22 @@
 
 #include "orvane/core/log.hpp"
 #include "startup/device_state.hpp"
+#include "windows_audio_setup/setup_workers.hpp"
 
 namespace orvane {
 
 void apply_driver_install_result(ui::MainWindow& window, const Status<std::string>& outcome) {
     window.set_virtual_devices_installing(false);
     if (!outcome) {
-        window.set_status_text(outcome.error());
+        log_line(LogStream::Err, "ORVANE_DRIVERS", "install unavailable: " + outcome.error());
+        window.set_virtual_devices_missing(true);
+        window.set_notice_text(fmt::format("虚拟声卡安装失败：{}", outcome.error()));
         return;
     }
+    log_line(LogStream::Out, "ORVANE_DRIVERS", "installed_on_startup=true");
+    window.set_virtual_devices_missing(false);
+    window.set_notice_text("");
+    window.set_status_text(kVirtualDevicesInstalledText);
     window.set_audio_devices_refreshing(true);
     window.invoke_refresh_audio_devices();
 }
@@ -33,8 +40,14 @@ void SetupHandlers::install_virtual_audio_devices() {
         if (const auto shown = weak.upgrade()) apply(*shown, outcome);
     };
     auto started = deps_.spawn([loop = deps_.loop, run = deps_.run_installer, deliver] {
-        Status<std::string> outcome = run ? run() : Status<std::string>(fail(std::string("no driver installer")));
-        loop->post([deliver, outcome = std::move(outcome)] { deliver(outcome); });
+        driver_install_worker(
+            [&run]() -> Status<std::string> {
+                if (!run) return fail(std::string("no driver installer"));
+                return run();
+            },
+            [&loop, &deliver](Status<std::string> outcome) {
+                loop->post([deliver, outcome = std::move(outcome)] { deliver(outcome); });
+            });
     });
     // No worker: the installation ends here, with the reason, instead of staying "installing".
     if (!started) deliver(fail(fmt::format("failed to spawn thread: {}", started.error())));

@@ -22,6 +22,7 @@ namespace orvane {
 
 inline constexpr char kUsagePagePath[] = "/account/usage";
 inline constexpr char kInstallingVirtualDevicesText[] = "正在安装虚拟声卡；系统音频将短暂中断";
+inline constexpr char kVirtualDevicesInstalledText[] = "虚拟声卡已安装，正在刷新设备";
 inline constexpr std::chrono::milliseconds kConfigurationGuideInterval{500};
 
 // Runs the elevated installer of the virtual devices and waits for it; blocking, worker thread
@@ -31,8 +32,11 @@ using RunDriverInstaller = std::function<Status<std::string>()>;
 // asks for fresh device lists.
 using ApplyDriverInstallResult = std::function<void(ui::MainWindow&, const Status<std::string>&)>;
 
-// The outcome as this build shows it: installing ends; success refreshes the device lists,
-// failure shows its text on the status line.
+// The installer's outcome on the UI thread: installing ends. Success prints
+// "ORVANE_DRIVERS installed_on_startup=true", clears the missing flag and the notice, shows
+// "虚拟声卡已安装，正在刷新设备" and refreshes the device lists; failure prints
+// "ORVANE_DRIVERS install unavailable: <text>" on standard error, sets the missing flag and shows
+// "虚拟声卡安装失败：<text>" in the notice line.
 void apply_driver_install_result(ui::MainWindow& window, const Status<std::string>& outcome);
 
 struct SetupHandlerDeps {

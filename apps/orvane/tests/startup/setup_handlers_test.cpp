@@ -88,7 +88,8 @@ TEST_F(SetupHandlersTest, RefusedWorkerEndsTheInstallationWithItsReason) {
                           }});
     ui::WindowAccess::raise(*window, ui::CallbackId::install_virtual_audio_devices, {});
     EXPECT_FALSE(window->get_virtual_devices_installing());
-    EXPECT_EQ(window->get_status_text(), "failed to spawn thread: Resource temporarily unavailable");
+    EXPECT_TRUE(window->get_virtual_devices_missing());
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟声卡安装失败：failed to spawn thread: Resource temporarily unavailable");
 }
 
 TEST_F(SetupHandlersTest, GuideOpensOnTheFirstTickOnWhichNothingIsInTheWay) {

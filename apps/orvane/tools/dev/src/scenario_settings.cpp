@@ -36,7 +36,9 @@ void install_settings_handlers(ScenarioContext& context) {
                              .launcher = context.launcher,
                              .settings = context.settings,
                              // The endpoint format layer is not part of this tool yet.
-                             .apply_format = [] { return Status<std::string>(fail(std::string("no endpoint format layer"))); }}));
+                             .apply_format = []() -> Result<AudioDriverDetection, std::string> {
+                                 return fail(std::string("no endpoint format layer"));
+                             }}));
 }
 
 }  // namespace orvane::dev

@@ -1,0 +1,80 @@
+#include "orvane/platform/launcher.hpp"
+//
+#include "windows_audio_setup/driver_installer.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <system_error>
+#include <thread>
+
+namespace orvane {
+
+namespace {
+
+// A child ended by signal N counts as exit code 128 + N, as a shell reports it.
+int exit_code_of(const platform::ExitStatus& status) {
+    return status.kind == platform::ExitStatus::Kind::exited ? status.value : 128 + status.value;
+}
+
+// Waits for the installer; a hung one is asked to end, then killed, and always reaped.
+Result<int, std::string> wait_for_installer(platform::ChildProcess& child, const DriverInstallerDeps& deps) {
+    auto ended = child.wait_for(deps.install_limit);
+    if (!ended) return 1;  // a failed wait counts as exit code 1
+    if (*ended) return exit_code_of(**ended);
+    (void)child.terminate();
+    auto after_term = child.wait_for(deps.terminate_grace);
+    if (!after_term || !*after_term) (void)child.kill();
+    return fail(std::string(kInstallTimedOutText));
+}
+
+}  // namespace
+
+Result<std::filesystem::path, std::string> DriverInstallerDeps::running_program_folder() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return fail(error.message());
+    if (!program.has_parent_path()) return fail(std::string(kNoProgramFolderText));
+    return program.parent_path();
+}
+
+Status<std::string> run_driver_installer(const DriverInstallerDeps& deps) {
+    const auto detection = ORVANE_TRY(deps.detect());
+    switch (detection.vb_cable.kind) {
+        case CableDriverStatus::Kind::Ready: return {};
+        case CableDriverStatus::Kind::NeedsAttention:
+            return fail(fmt::format("VB-CABLE 异常：{}；请在设备管理器检查，不会覆盖现有驱动", detection.vb_cable.message));
+        case CableDriverStatus::Kind::NotReady:
+        case CableDriverStatus::Kind::RestartRequired: return fail(std::string(kVbCableNotReadyText));
+        case CableDriverStatus::Kind::NotInstalled: break;
+    }
+
+    const auto folder = ORVANE_TRY(deps.program_folder());
+    const auto installer = folder / kDriverSetupProgram;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(installer, error)) return fail(std::string(kInstallerMissingText));
+
+    platform::ChildSpec spec;
+    spec.program = installer.string();
+    spec.stdin_stream = platform::ChildStdio::null();
+    spec.stdout_stream = platform::ChildStdio::null();
+    auto child = deps.launcher->spawn(spec);
+    if (!child) return fail(fmt::format("安装未获授权或无法启动（{}）", child.error().code));
+    if (!*child) return fail(std::string("无法跟踪驱动安装进程"));
+
+    const int code = ORVANE_TRY(wait_for_installer(**child, deps));
+    if (code == kRestartRequiredExitCode) return fail(std::string(kRestartToFinishText));
+    if (code != 0) return fail(fmt::format("驱动安装失败（{}），请查看系统提示", code));
+
+    const auto deadline = std::chrono::steady_clock::now() + deps.endpoint_wait;
+    for (;;) {
+        if (std::chrono::steady_clock::now() >= deadline) return fail(std::string(kEndpointsNotReadyText));
+        ORVANE_TRY(deps.refresh_cable_detection());
+        const auto endpoints = ORVANE_TRY(deps.collect_endpoints());
+        const auto speak = ORVANE_TRY(detect_vb_cable_routes(endpoints));
+        if (speak) return {};
+        std::this_thread::sleep_for(deps.endpoint_poll);
+    }
+}
+
+}  // namespace orvane

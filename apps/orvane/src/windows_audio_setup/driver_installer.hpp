@@ -1,0 +1,56 @@
+// Installing the virtual cables when the Speak cable is missing: start orvane-driver-setup from
+// the program's folder, wait for it (at most a minute), read its exit code, and after a
+// successful run wait for the new endpoints to appear.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orvane/cables/cable_detection.hpp"
+#include "orvane/core/result.hpp"
+
+namespace orvane::platform {
+class Launcher;
+}
+
+namespace orvane {
+
+inline constexpr char kDriverSetupProgram[] = "orvane-driver-setup";
+inline constexpr char kInstallerMissingText[] = "当前开发目录没有驱动安装组件，请使用完整 Orvane 安装包";
+inline constexpr char kNoProgramFolderText[] = "缺少应用目录";
+inline constexpr char kRestartToFinishText[] = "驱动已安装；请保存工作并重启 Windows 后打开 Orvane";
+inline constexpr char kEndpointsNotReadyText[] = "驱动已安装，但端点尚未就绪；请重启 Windows 后打开 Orvane";
+inline constexpr char kVbCableNotReadyText[] = "VB-CABLE 已注册但端点尚未就绪，请重新检测或重启 Windows；不会重复安装";
+inline constexpr char kInstallTimedOutText[] = "驱动安装失败（超时），请查看系统提示";
+inline constexpr int kRestartRequiredExitCode = 3010;
+
+struct DriverInstallerDeps {
+    std::function<Result<AudioDriverDetection, std::string>()> detect = [] { return detect_audio_driver_identities(); };
+    // The folder holding orvane-driver-setup: the running program's folder by default.
+    std::function<Result<std::filesystem::path, std::string>()> program_folder = running_program_folder;
+    std::shared_ptr<platform::Launcher> launcher;
+    // The cable detection refresh after a successful run: detects and installs the routes into
+    // the shared settings under their lock (saving them when they change).
+    std::function<Status<std::string>()> refresh_cable_detection;
+    std::function<Result<std::vector<AudioDeviceInfo>, std::string>()> collect_endpoints = [] {
+        return collect_audio_endpoints();
+    };
+    std::chrono::milliseconds install_limit{60'000};
+    std::chrono::milliseconds terminate_grace{2'000};
+    std::chrono::milliseconds endpoint_wait{15'000};
+    std::chrono::milliseconds endpoint_poll{300};
+
+    // The folder of /proc/self/exe. Errors: the system's text; kNoProgramFolderText.
+    static Result<std::filesystem::path, std::string> running_program_folder();
+};
+
+// Nothing to do when the Speak cable is ready; otherwise the installer's outcome. Blocks the
+// calling worker thread for the installer's run (at most install_limit, then SIGTERM and, after
+// terminate_grace, SIGKILL) plus up to endpoint_wait. Error texts are the users' texts.
+Status<std::string> run_driver_installer(const DriverInstallerDeps& deps);
+
+}  // namespace orvane

@@ -1,0 +1,186 @@
+// Keeping the stored cable choices in line with the detection, against settings saved in a
+// temporary configuration folder and read back with the settings reader.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "orvane/cables/windows_audio_routes.hpp"
+#include "settings/settings_store.hpp"
+#include "settings_test_support.hpp"
+#include "windows_audio_setup/setup_state.hpp"
+
+namespace orvane {
+namespace {
+
+const WindowsAudioRoutes kDetected{"OrvaneVirtualMic", "OrvaneVirtualMic.capture", "OrvaneMeetingBus",
+                                   "OrvaneMeetingBus.capture"};
+
+AudioDriverDetection detection(CableDriverStatus hifi = CableDriverStatus::ready(),
+                               WindowsAudioRoutes routes = kDetected) {
+    AudioDriverDetection d;
+    d.routes = std::move(routes);
+    d.vb_cable = CableDriverStatus::ready();
+    d.hifi_cable = std::move(hifi);
+    return d;
+}
+
+class SetupState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_.set("APPDATA", folder_.path().string());
+        process_windows_audio_routes().with_lock([] {});
+        ASSERT_TRUE(set_windows_audio_routes({}));
+    }
+    void TearDown() override { (void)set_windows_audio_routes({}); }
+
+    // Saves `settings` as the file on disk and counts later saves.
+    SaveSettings saver() {
+        return [this](const Settings& settings) {
+            ++saves;
+            return save_settings(settings);
+        };
+    }
+
+    test::TempDir folder_;
+    test::ScopedEnv env_;
+    int saves = 0;
+};
+
+TEST_F(SetupState, EdgeCases) {
+    struct Case {
+        const char* name;
+        std::function<void(Settings&)> stored;
+        AudioDriverDetection detected;
+        std::function<void(Settings&)> expected;  // applied to the stored record
+        bool saved;
+        WindowsAudioRoutes installed;
+    };
+    const WindowsAudioRoutes speak_only{kDetected.speak_render_id, kDetected.speak_capture_id, "", ""};
+    const Case cases[] = {
+        {"fresh settings and both cables ready", [](Settings&) {}, detection(),
+         [](Settings& s) {
+             s.windows_audio = kDetected;
+             s.windows_audio_auto = true;
+             s.listen_source = "meeting-bus";
+             s.windows_hifi_default_applied = true;
+             s.windows_meeting_speaker_default_applied = true;
+         },
+         true, kDetected},
+        {"an application source is left alone", [](Settings& s) { s.listen_source = "app:/usr/bin/zoom"; }, detection(),
+         [](Settings& s) {
+             s.windows_audio = kDetected;
+             s.windows_audio_auto = true;
+             s.windows_hifi_default_applied = true;
+             s.windows_meeting_speaker_default_applied = true;
+         },
+         true, kDetected},
+        {"the Hi-Fi Cable went away while it was the source",
+         [](Settings& s) {
+             s.windows_audio = kDetected;
+             s.windows_audio_auto = true;
+             s.listen_source = "meeting-bus";
+             s.windows_hifi_default_applied = true;
+             s.windows_meeting_speaker_default_applied = true;
+         },
+         detection(CableDriverStatus::not_installed(), speak_only), [](Settings& s) { s.listen_source = "system"; },
+         true, speak_only},
+        {"stored Listen ids of another cable stay but are not installed",
+         [](Settings& s) {
+             s.windows_audio = {kDetected.speak_render_id, kDetected.speak_capture_id, "Other", "Other.capture"};
+             s.windows_hifi_default_applied = true;
+             s.windows_meeting_speaker_default_applied = true;
+         },
+         detection(), [](Settings&) {}, false, speak_only},
+        {"nothing differs",
+         [](Settings& s) {
+             s.windows_audio = kDetected;
+             s.windows_audio_auto = true;
+             s.listen_source = "meeting-bus";
+             s.windows_hifi_default_applied = true;
+             s.windows_meeting_speaker_default_applied = true;
+         },
+         detection(), [](Settings&) {}, false, kDetected},
+        {"a Hi-Fi Cable with differing rates fills the pair but sets no default",
+         [](Settings&) {}, detection(CableDriverStatus::needs_attention("rates differ")),
+         [](Settings& s) {
+             s.windows_audio = kDetected;
+             s.windows_audio_auto = true;
+         },
+         true, speak_only},
+        {"an adopted capture end that the user chose before is taken again",
+         [](Settings& s) {
+             s.windows_audio = {"Mine", "Mine.capture", "", kDetected.listen_capture_id};
+         },
+         detection(),
+         [](Settings& s) {
+             s.windows_audio.listen_render_id = kDetected.listen_render_id;
+             s.listen_source = "meeting-bus";
+             s.windows_hifi_default_applied = true;
+             s.windows_meeting_speaker_default_applied = true;
+         },
+         true, WindowsAudioRoutes{"Mine", "Mine.capture", kDetected.listen_render_id, kDetected.listen_capture_id}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings stored;
+        c.stored(stored);
+        ASSERT_TRUE(save_settings(stored));
+        const auto written_before = std::filesystem::last_write_time(settings_file_path());
+        const std::string file_before = test::read_file(settings_file_path());
+        saves = 0;
+
+        Settings working = load_settings();
+        ASSERT_TRUE(install_windows_audio_routes(working, c.detected, saver()));
+
+        Settings expected = stored;
+        c.expected(expected);
+        EXPECT_EQ(working, expected);
+        EXPECT_EQ(saves, c.saved ? 1 : 0);
+        if (c.saved) {
+            EXPECT_EQ(load_settings().windows_audio, expected.windows_audio);
+            EXPECT_EQ(load_settings().listen_source, expected.listen_source);
+        } else {
+            EXPECT_EQ(test::read_file(settings_file_path()), file_before);
+            EXPECT_EQ(std::filesystem::last_write_time(settings_file_path()), written_before);
+        }
+        auto installed = windows_audio_route_registry();
+        if (c.installed.all_empty()) {
+            EXPECT_FALSE(installed);
+        } else {
+            ASSERT_TRUE(installed) << installed.error();
+            EXPECT_EQ(*installed, c.installed);
+        }
+    }
+}
+
+TEST_F(SetupState, AFailedSaveKeepsTheChangesInMemory) {
+    Settings settings;
+    auto failing = [](const Settings&) -> Status<IoError> {
+        return fail(IoError{IoError::Kind::PermissionDenied, "Permission denied (os error 13)"});
+    };
+    auto result = apply_detected_cables_to_settings(settings, detection(), failing);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Permission denied (os error 13)");
+    EXPECT_EQ(settings.windows_audio, kDetected);
+    EXPECT_EQ(settings.listen_source, "meeting-bus");
+}
+
+TEST_F(SetupState, TheFingerprintNamesEverySelection) {
+    Settings settings;
+    settings.windows_audio = kDetected;
+    settings.listen_source = "app:C:\\Zoom \"x\".exe";
+    EXPECT_EQ(audio_preferences_fingerprint(settings),
+              "[{\"speak_render_id\":\"OrvaneVirtualMic\",\"speak_capture_id\":\"OrvaneVirtualMic.capture\","
+              "\"listen_render_id\":\"OrvaneMeetingBus\",\"listen_capture_id\":\"OrvaneMeetingBus.capture\"},"
+              "\"app:C:\\\\Zoom \\\"x\\\".exe\",\"default\",\"default\",\"doubao\",\"managed\",\"auto\"]");
+    Settings singapore = settings;
+    singapore.translation_node = NodePreference::Singapore;
+    const auto a = audio_preferences_fingerprint(settings);
+    const auto b = audio_preferences_fingerprint(singapore);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.substr(0, a.size() - 7), b.substr(0, b.size() - 12));
+    EXPECT_TRUE(b.ends_with(",\"singapore\"]"));
+}
+
+}  // namespace
+}  // namespace orvane
