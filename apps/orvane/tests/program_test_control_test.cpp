@@ -75,7 +75,11 @@ TEST(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto config = host.folder() / "config";
     std::filesystem::create_directories(config / "Orvane");
-    std::ofstream(config / "Orvane" / "settings.toml") << "listen_source = \"system\"\n";
+    // With the one-time cable defaults already applied, start-up keeps the stored source even
+    // though the suite's Hi-Fi Cable is ready.
+    std::ofstream(config / "Orvane" / "settings.toml")
+        << "listen_source = \"system\"\nwindows_hifi_default_applied = true\n"
+           "windows_meeting_speaker_default_applied = true\n";
 
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
