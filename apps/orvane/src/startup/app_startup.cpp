@@ -23,6 +23,8 @@
 #include "settings/credentials.hpp"
 #include "startup/initial_window.hpp"
 #include "startup/status_texts.hpp"
+#include "bindings/cable_setup.hpp"
+#include "orvane/cables/cable_line_test.hpp"
 #include "orvane/cables/hifi_cable_format.hpp"
 #include "windows_audio_setup/driver_installer.hpp"
 #include "windows_audio_setup/setup_state.hpp"
@@ -413,6 +415,15 @@ std::shared_ptr<SettingsShortcuts> AppStartup::settings_shortcuts() {
     return shortcuts_;
 }
 
+void AppStartup::cable_setup() {
+    if (cable_setup_) return;
+    cable_setup_ = install_cable_setup(
+        window_, CableSetupDeps{.loop = loop_,
+                                .settings = settings_cell_,
+                                .detect = [] { return detect_audio_driver_identities(); },
+                                .line_test = [](const WindowsAudioRoutes& routes) { return run_cable_line_test(routes); }});
+}
+
 std::shared_ptr<VoicePickerBinding> AppStartup::voice_pickers() {
     if (!voices_) {
         voices_ = std::make_shared<VoicePickerBinding>(ui::WeakWindow(window_), settings_cell_, keys_,
@@ -433,6 +444,8 @@ void AppStartup::provide_handlers() {
     callbacks_.provide(CallbackId::open_cable_download_page, [this](ui::MainWindow& w) {
         w.on_open_cable_download_page([s = settings_shortcuts()] { s->open_cable_download_page(); });
     });
+    callbacks_.provide(CallbackId::detect_virtual_cables, [this](ui::MainWindow&) { cable_setup(); });
+    callbacks_.provide(CallbackId::set_windows_audio_auto, [this](ui::MainWindow&) { cable_setup(); });
     callbacks_.provide(CallbackId::open_sound_control_panel, [this](ui::MainWindow& w) {
         w.on_open_sound_control_panel([s = settings_shortcuts()] { s->open_sound_control_panel(); });
     });

@@ -130,6 +130,8 @@ private:
     std::shared_ptr<SetupHandlers> setup_handlers();
     std::shared_ptr<SettingsShortcuts> settings_shortcuts();
     std::shared_ptr<VoicePickerBinding> voice_pickers();
+    // Registers the cable test and the automatic set-up flag (once).
+    void cable_setup();
     // Copies of the signed-in profile; empty without an account client.
     std::function<std::optional<Profile>()> account_snapshots() const;
 
@@ -163,6 +165,7 @@ private:
     std::shared_ptr<SetupHandlers> setup_;
     std::shared_ptr<SettingsShortcuts> shortcuts_;
     std::shared_ptr<VoicePickerBinding> voices_;
+    std::shared_ptr<void> cable_setup_;
     std::shared_ptr<RouteWatchState> route_watch_;
     std::shared_ptr<AccountTimerState> account_timers_;
     std::shared_ptr<AccountHeaderState> header_;
