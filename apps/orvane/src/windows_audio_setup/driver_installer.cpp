@@ -63,7 +63,10 @@ Status<std::string> run_driver_installer(const DriverInstallerDeps& deps) {
     if (!*child) return fail(std::string("无法跟踪驱动安装进程"));
 
     const int code = ORVANE_TRY(wait_for_installer(**child, deps));
-    if (code == kRestartRequiredExitCode) return fail(std::string(kRestartToFinishText));
+    // A POSIX exit status keeps only the low 8 bits: 3010 arrives as 194.
+    if (code == kRestartRequiredExitCode || code == (kRestartRequiredExitCode & 0xFF)) {
+        return fail(std::string(kRestartToFinishText));
+    }
     if (code != 0) return fail(fmt::format("驱动安装失败（{}），请查看系统提示", code));
 
     const auto deadline = std::chrono::steady_clock::now() + deps.endpoint_wait;

@@ -26,6 +26,7 @@ inline constexpr char kRestartToFinishText[] = "驱动已安装；请保存工�
 inline constexpr char kEndpointsNotReadyText[] = "驱动已安装，但端点尚未就绪；请重启 Windows 后打开 Orvane";
 inline constexpr char kVbCableNotReadyText[] = "VB-CABLE 已注册但端点尚未就绪，请重新检测或重启 Windows；不会重复安装";
 inline constexpr char kInstallTimedOutText[] = "驱动安装失败（超时），请查看系统提示";
+// Exit code 3010: installed, Windows must restart (a POSIX parent sees it as 3010 & 0xFF).
 inline constexpr int kRestartRequiredExitCode = 3010;
 
 struct DriverInstallerDeps {
