@@ -36,6 +36,12 @@ struct CaptureFixture : test::ListenHarness {
     ListenCaptureState state{selection};
     std::optional<BusReopenContext> bus_context;
 
+    // A host the test left running is killed, so its readers see the end of their pipes now
+    // rather than at some point during the test program's exit.
+    ~CaptureFixture() {
+        if (state.child) (void)state.child->kill();
+    }
+
     CaptureFixture() {
         context.start_meeting_bus = [this](BusReopenContext bus) -> Result<std::unique_ptr<MeetingBusCapture>, std::string> {
             bus_context = bus;

@@ -22,8 +22,17 @@ struct ListenHarness {
     FakeAudioHost host;
     SessionCommandEnds ends = SessionCommands::create(32, PlaybackQueue::create(4800), PlaybackQueue::create(4800));
     std::shared_ptr<CaptureSender> sender = CaptureSender::create(128);
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
+    // Reader threads are detached and may still post after a test has ended (a host that is let
+    // go keeps its pipes until it exits): they post into this shared inbox, which outlives the
+    // harness and drops what arrives once the harness is gone.
+    struct Inbox {
+        std::mutex mutex;
+        std::vector<std::function<void()>> posted;
+        bool open = true;
+    };
+    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+    std::mutex& mutex = inbox->mutex;
+    std::vector<std::function<void()>>& posted = inbox->posted;
     // "interrupted", "no permission" or "failed", as the UI steps ran.
     std::vector<std::string> notices;
     workers::CaptureContext context;
@@ -39,10 +48,18 @@ struct ListenHarness {
         context.show_capture_failed = [this] { notices.push_back("failed"); };
     }
 
+    ~ListenHarness() {
+        std::lock_guard lock(inbox->mutex);
+        inbox->open = false;
+        inbox->posted.clear();
+    }
+    ListenHarness(const ListenHarness&) = delete;
+    ListenHarness& operator=(const ListenHarness&) = delete;
+
     audio_sources::UiPost post() {
-        return [this](std::function<void()> work) {
-            std::lock_guard lock(mutex);
-            posted.push_back(std::move(work));
+        return [inbox = inbox](std::function<void()> work) {
+            std::lock_guard lock(inbox->mutex);
+            if (inbox->open) inbox->posted.push_back(std::move(work));
         };
     }
     std::size_t posted_count() {
