@@ -344,6 +344,81 @@ TEST(LoopbackWait, NoCallbackWithinTheLimitTimesOutAndClosesThePort) {
     EXPECT_TRUE(port_refuses(port));
 }
 
+// The sign-in with the fake browser as xdg-open: the fake account service plays Google, issues the
+// code and checks the verifier.
+class GoogleWithFakeBrowser : public GoogleSignIn {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(bin_);
+        std::filesystem::create_symlink(ORVANE_FAKE_BROWSER, bin_ / "xdg-open");
+        const char* path = std::getenv("PATH");
+        ::setenv("PATH", (bin_.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+        ::setenv("ORVANE_FAKE_BROWSER_LOG", log_.c_str(), 1);
+        ::setenv("ORVANE_EXTRA_CA_FILE", service_.ca_file().c_str(), 1);
+        ::setenv("ORVANE_FAKE_BROWSER_EXTRA", "/favicon.ico", 1);
+    }
+
+    // The raw response number `n` the browser recorded, once it is complete.
+    std::string recorded(int n, std::string_view until) {
+        const auto file = std::filesystem::path(log_.string() + "." + std::to_string(n));
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        std::string text;
+        while (std::chrono::steady_clock::now() < end) {
+            text = read_bytes(file);
+            if (text.find(until) != std::string::npos) return text;
+            std::this_thread::sleep_for(5ms);
+        }
+        return text;
+    }
+
+    AccountResult<Profile> sign_in_now() {
+        return run_blocking(run_google_sign_in(client(), cancel_.receiver, std::make_shared<platform::PosixLauncher>()));
+    }
+
+    std::filesystem::path bin_ = dir_.path() / "bin";
+    std::filesystem::path log_ = dir_.path() / "browser.log";
+};
+
+TEST_F(GoogleWithFakeBrowser, SignsInThroughTheRedirectAndShowsThePage) {
+    answer_profile();
+    auto profile = sign_in_now();
+    ASSERT_TRUE(profile) << profile.error();
+    EXPECT_EQ(profile->user.id, "u-g");
+    const Started s = [&] {
+        Started started;
+        started.body = nlohmann::json::parse(service_.requests(kStartRoute).at(0).body);
+        started.challenge = started.body.value("code_challenge", "");
+        return started;
+    }();
+    const auto exchange = nlohmann::json::parse(service_.requests(kExchangeRoute).at(0).body);
+    EXPECT_EQ(pkce_code_challenge(exchange.value("code_verifier", "")), s.challenge);
+    EXPECT_TRUE(is_login_code(exchange.value("handoff_code", "")));
+    EXPECT_EQ(sealed_login(), "google-refresh");
+
+    EXPECT_TRUE(recorded(1, "\r\n\r\n").starts_with("HTTP/1.1 302 "));
+    EXPECT_EQ(recorded(2, "\r\n\r\n"), kBadRequest);
+    const std::string page = recorded(3, "</html>");
+    EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n")) << page;
+    EXPECT_NE(page.find("<title>You're signed in to Orvane · Orvane</title>"), std::string::npos);
+}
+
+TEST_F(GoogleWithFakeBrowser, AScriptedCancelAtGoogleShowsTheCancelledPage) {
+    auto routes = fakes::parse_fake_routes(R"({"GET /fake-google/authorize": [{"google": "error", "error": "cancelled"}]})");
+    ASSERT_TRUE(routes) << routes.error();
+    service_.set_routes(*routes);
+    EXPECT_EQ(error_of(sign_in_now()), "登录已取消");
+    EXPECT_NE(recorded(3, "</html>").find("<h1>Sign-in cancelled</h1>"), std::string::npos);
+    EXPECT_TRUE(service_.requests(kExchangeRoute).empty());
+}
+
+TEST_F(GoogleWithFakeBrowser, AnAuthorizationPageElsewhereStartsNoBrowser) {
+    for (const std::string url : {"file:///etc/passwd", "http://127.0.0.1:1/x", "https://other.example/x"}) {
+        service_.set_answers(kStartRoute, {FakeAnswer::json(200, nlohmann::json{{"authorization_url", url}}.dump())});
+        EXPECT_EQ(error_of(sign_in_now()), "服务返回的数据无效");
+    }
+    EXPECT_FALSE(std::filesystem::exists(log_));
+}
+
 class GoogleBinding : public GoogleSignIn {};
 
 TEST_F(GoogleBinding, TheFakeBrowserRoundTripLinksGoogle) {
