@@ -57,6 +57,23 @@ QtObject {
     // The keyboard ring of list rows: the accent at alpha 0xA6.
     readonly property color row_focus_ring_color: dark ? "#A65A8CF0" : "#A62F6FEB"
     // Text whose host sets no colour: the system palette's foreground (light scheme here).
+    // Live and ready states: level meter bars, ready pills and their check marks and dots.
+    readonly property color success_color: dark ? "#3EC46D" : "#17A34A"
+    readonly property color success_tint_color: dark ? "#1F3EC46D" : "#1F17A34A"
+    // Pending states: the amber pill, its dot and its text.
+    readonly property color warning_color: dark ? "#E8C14A" : "#EAB308"
+    readonly property color warning_text_color: dark ? "#E8C14A" : "#7F6423"
+    readonly property color warning_tint_color: dark ? "#29E8C14A" : "#29EAB308"
+    // A resting level meter bar: text_color at alpha 0x38.
+    readonly property color level_idle_color: dark ? "#38ECECEC" : "#38111111"
+    // The failed-connection card: danger_color at alpha 0x1A (fill) and 0x4D (border).
+    readonly property color danger_tint_color: dark ? "#1AF06363" : "#1ADC2626"
+    readonly property color danger_border_color: dark ? "#4DF06363" : "#4DDC2626"
+    // The bubble of the user's own captions.
+    readonly property color own_bubble_color: dark ? "#2D2D2D" : "#EDEDED"
+    // The signed-out landing's fixed palette (the landing does not follow the theme).
+    readonly property color landing_text_color: "#161B22"
+    readonly property color landing_icon_color: "#536174"
     readonly property color default_text_color: "#E6000000"
     readonly property color transparent_color: "#00000000"
 

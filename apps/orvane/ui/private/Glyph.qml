@@ -15,6 +15,8 @@ Item {
     property real stroke_width: 1.7
     // Filled glyphs have no stroke and so no inset.
     property bool filled: false
+    property int cap_style: ShapePath.FlatCap
+    property int join_style: ShapePath.MiterJoin
     // The stroke colour (the fill colour of filled glyphs) lives on the path itself, so a
     // theme switch evaluates one binding per glyph.
     property alias color: main_path.strokeColor
@@ -38,8 +40,8 @@ Item {
             strokeColor: Theme.text_color
             strokeWidth: root.filled ? -1 : root.stroke_width
             fillColor: root.filled ? main_path.strokeColor : Theme.transparent_color
-            capStyle: ShapePath.FlatCap
-            joinStyle: ShapePath.MiterJoin
+            capStyle: root.cap_style
+            joinStyle: root.join_style
             miterLimit: 4
             PathSvg { path: root.path_data }
         }

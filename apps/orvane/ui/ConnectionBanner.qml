@@ -1,0 +1,125 @@
+// The red-tinted card a session page shows when the connection to a translation service
+// failed: which service, what happened (the default sentence or the page's error text), and
+// "Retry" / "Check service and key". Its height is the content column's plus 30; the page
+// gives the width.
+import QtQuick
+import QtQuick.Layouts
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property string service_name: ""
+    property string message: ""
+
+    signal retry()
+    signal check_service()
+
+    readonly property string title_text: Tr.t("无法连接到 {}", "Couldn't connect to {}").replace("{}", () => service_name)
+    readonly property string explanation_text: message !== "" ? message
+        : Tr.t("网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。",
+               "The network dropped or the service is unavailable. Translation stopped; captions so far are kept.")
+    // Title, 2 px, explanation, 10 px, the 30 px button row.
+    readonly property real column_height: title.height + 2 + explanation.height + 10 + 30
+    readonly property real banner_height: column_height + 30
+
+    implicitHeight: banner_height
+    height: banner_height
+    Layout.minimumHeight: banner_height
+    Layout.maximumHeight: banner_height
+
+    Rectangle {
+        objectName: "card"
+        anchors.fill: parent
+        radius: 12
+        color: Theme.danger_tint_color
+        border.width: 1
+        border.color: Theme.danger_border_color
+    }
+
+    // The natural widths of the two labels in the Button's label font; never drawn.
+    Text {
+        id: retry_measure
+        visible: false
+        text: retry_button.text
+        font.pixelSize: 13
+        font.weight: Font.Medium
+    }
+    Text {
+        id: check_measure
+        visible: false
+        text: check_button.text
+        font.pixelSize: 13
+        font.weight: Font.Medium
+    }
+
+    Icon {
+        objectName: "alert"
+        x: 17
+        y: 16
+        width: 18
+        height: 18
+        name: "alert"
+        color: Theme.danger_color
+    }
+
+    // The content column, laid out directly so the banner's height is current at once.
+    Item {
+        id: column
+        objectName: "column"
+        x: 47
+        y: 15
+        width: root.width - 64
+        height: root.column_height
+
+        BodyText {
+            id: title
+            objectName: "title"
+            width: column.width
+            height: implicitHeight
+            text: root.title_text
+            font_size: 14
+            font_weight: Font.DemiBold
+            line_height: 21
+            wrap: Text.WordWrap
+            color: Theme.text_color
+        }
+        BodyText {
+            id: explanation
+            objectName: "explanation"
+            y: title.height + 2
+            width: column.width
+            height: implicitHeight
+            text: root.explanation_text
+            font_size: 12
+            line_height: 18
+            wrap: Text.WordWrap
+            color: Theme.muted_color
+        }
+        Item {
+            objectName: "buttons"
+            y: explanation.y + explanation.height + 10
+            height: 30
+            Button {
+                id: retry_button
+                objectName: "retry"
+                width: retry_measure.implicitWidth + 50
+                height: 30
+                kind: "secondary"
+                icon: "refresh"
+                text: Tr.t("重试", "Retry")
+                onClicked: root.retry()
+            }
+            Button {
+                id: check_button
+                objectName: "check_service"
+                x: retry_button.width + 8
+                width: check_measure.implicitWidth + 26
+                height: 30
+                kind: "ghost"
+                text: Tr.t("检查服务与密钥", "Check service and key")
+                onClicked: root.check_service()
+            }
+        }
+    }
+}

@@ -1,0 +1,175 @@
+// One caption entry of a conversation, styled as a chat message. Own speech sits right-aligned
+// in a rounded grey bubble, spoken text first; the other side's is full width without a
+// bubble, translation first. A pending translation shows "Translating" with a blinking caret.
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property bool is_own: false
+    property string source_text: ""
+    property string translation_text: ""
+    property string speaker_name: ""
+    property string meta_text: ""
+    property string own_tag: "ZH"
+    property string other_tag: "EN"
+
+    readonly property bool pending: translation_text === ""
+    readonly property string placeholder: Tr.t("正在翻译", "Translating")
+    readonly property string speaker_label: speaker_name !== "" ? speaker_name : is_own ? Tr.t("我", "Me") : Tr.t("对方", "Them")
+    readonly property string first_line_text: is_own ? source_text : pending ? placeholder : translation_text
+    readonly property string second_line_text: is_own ? (pending ? placeholder : translation_text) : source_text
+    readonly property string tag_text: is_own ? own_tag : other_tag
+    readonly property real tag_width: tag_label.implicitWidth + 12
+    readonly property real bubble_width: is_own
+        ? Math.min(0.78 * width, Math.max(first_line.implicitWidth,
+                                          tag_label.implicitWidth + 12 + 8 + second_line.implicitWidth + (pending ? 5 : 0)) + 32)
+        : width
+    readonly property real padding_x: is_own ? 16 : 0
+    readonly property real padding_y: is_own ? 10 : 0
+    readonly property real content_width: bubble_width - 2 * padding_x
+    // Padding, the first line, 4 px, the second row (at least 21 px), padding.
+    readonly property real second_row_height: Math.max(second_line.height, 21)
+    readonly property real bubble_height: first_line.height + 4 + second_row_height + 2 * padding_y
+
+    implicitHeight: 22 + bubble_height
+    height: implicitHeight
+
+    // The header cells, 8 px apart: the meta note before the label on own captions, after it
+    // on the other side's. Laid out directly so every width is current at once.
+    readonly property real meta_width: meta_text === "" ? 0 : meta_measure.implicitWidth
+    readonly property real header_width: speaker.implicitWidth + (meta_text === "" ? 0 : meta_width + 8)
+
+    Text {
+        id: meta_measure
+        visible: false
+        text: root.meta_text
+        font.family: "monospace"
+        font.pixelSize: 12
+    }
+
+    Item {
+        objectName: "header"
+        x: root.is_own ? root.width - width : 0
+        width: root.header_width
+        height: 18
+
+        Loader {
+            active: root.is_own && root.meta_text !== ""
+            sourceComponent: meta_component
+        }
+        Text {
+            id: speaker
+            objectName: "speaker"
+            x: root.is_own && root.meta_text !== "" ? root.meta_width + 8 : 0
+            height: 18
+            text: root.speaker_label
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: Theme.text_color
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Loader {
+            active: !root.is_own && root.meta_text !== ""
+            x: speaker.implicitWidth + 8
+            sourceComponent: meta_component
+        }
+    }
+
+    Component {
+        id: meta_component
+        Text {
+            objectName: "meta"
+            height: 18
+            text: root.meta_text
+            font.family: "monospace"
+            font.pixelSize: 12
+            lineHeight: 1
+            color: Theme.muted_color
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    Rectangle {
+        objectName: "bubble"
+        x: root.is_own ? root.width - width : 0
+        y: 22
+        width: root.bubble_width
+        height: root.bubble_height
+        radius: root.is_own ? 18 : 0
+        color: root.is_own ? Theme.own_bubble_color : Theme.transparent_color
+
+        Item {
+            id: content
+            x: root.padding_x
+            y: root.padding_y
+            width: root.content_width
+
+            BodyText {
+                id: first_line
+                objectName: "first_line"
+                width: root.content_width
+                height: implicitHeight
+                text: root.first_line_text
+                font_size: 16
+                line_height: 25.6
+                wrap: Text.WordWrap
+                color: !root.is_own && root.pending ? Theme.muted_color : Theme.text_color
+                show_caret: !root.is_own && root.pending
+            }
+
+            Item {
+                objectName: "second_row"
+                y: first_line.height + 4
+                width: root.content_width
+                height: root.second_row_height
+
+                Item {
+                    objectName: "tag_cell"
+                    width: root.tag_width
+                    height: 20
+                    Rectangle {
+                        objectName: "tag_box"
+                        y: 2
+                        width: root.tag_width
+                        height: 18
+                        radius: 4
+                        color: Theme.transparent_color
+                        border.width: 1
+                        border.color: Theme.border_color
+                        Text {
+                            id: tag_label
+                            objectName: "tag"
+                            x: (parent.width - width) / 2
+                            y: (18 - height) / 2
+                            text: root.tag_text
+                            font.family: "monospace"
+                            font.pixelSize: 10
+                            color: Theme.muted_color
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                }
+
+                BodyText {
+                    id: second_line
+                    objectName: "second_line"
+                    x: root.tag_width + 8
+                    width: Math.max(root.content_width - root.tag_width - 8, 0)
+                    height: implicitHeight
+                    text: root.second_line_text
+                    font_size: 14
+                    wrap: Text.WordWrap
+                    color: Theme.muted_color
+                    show_caret: root.is_own && root.pending
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,118 @@
+// Layout rules that page sub-components and their parents both use: fixed boxes as constants
+// and the arithmetic ones as pure functions of what they read. Lengths are logical pixels.
+.pragma library
+
+// ---- Fixed boxes ----
+// The onboarding welcome logo: 72 × 72.
+var welcome_logo_size = 72
+// The account page's refresh control in the device list header: 30 px high.
+var device_list_refresh_height = 30
+// The onboarding set-up action boxes: 39 px high, the window's held width + 34 px wide.
+var setup_action_height = 39
+var setup_action_extra_width = 34
+// Divider rules: exactly 1 px high, as wide as their parent's layout gives them.
+var divider_rule_height = 1
+// The conditional Button of the ready panel's tips area: 24 px high.
+var tip_button_height = 24
+// Rows of the voice manager's list.
+var voice_row_height = 72
+// A one-line headphone advice is never lower than this.
+var headphone_hint_min_height = 18
+
+// ---- Widths that follow the interface language ----
+function device_list_refresh_width(english) { return english ? 148 : 100 }
+function refresh_devices_row_width(english) { return english ? 144 : 100 }
+function tip_button_width(english) { return english ? 156 : 98 }
+function setup_action_width(held_width) { return held_width + setup_action_extra_width }
+
+// The sign-in phone row: the 86 px country-code picker, 8 px, then the number field (at least
+// 160 px, taking every extra pixel). A row narrower than 254 px keeps the minimums and
+// overflows. The row is as high as its taller cell.
+function phone_row_layout(width, picker_height, field_height) {
+    const picker_width = 86
+    const spacing = 8
+    const field_x = picker_width + spacing
+    return {
+        picker: {x: 0, width: picker_width},
+        field: {x: field_x, width: Math.max(160, width - field_x)},
+        height: Math.max(picker_height, field_height)
+    }
+}
+
+// The venue output row: four cells (label, language list, speaker list, remove button) of the
+// given widths inside 12 px padding, 12 px apart. Returns each cell's x.
+function venue_output_row_layout(width, cell_widths) {
+    const padding = 12
+    const spacing = 12
+    const xs = []
+    let x = padding
+    for (let i = 0; i < cell_widths.length; ++i) {
+        xs.push(x)
+        x += cell_widths[i] + spacing
+    }
+    return {x: xs, content_width: width - 2 * padding}
+}
+
+// The venue output row's vertical constraint from its four cells' constraints
+// ({minimum, preferred, maximum}); the two drop-down lists (cells 1 and 2) count with a
+// minimum of at least 32 px. Merged: the larger minimum, the smaller maximum, the larger
+// preferred size.
+function venue_output_row_vertical(cells) {
+    let minimum = 0
+    let maximum = Number.MAX_VALUE
+    let preferred = 0
+    for (let i = 0; i < cells.length; ++i) {
+        const cell_minimum = (i === 1 || i === 2) ? Math.max(cells[i].minimum, 32) : cells[i].minimum
+        minimum = Math.max(minimum, cell_minimum)
+        maximum = Math.min(maximum, cells[i].maximum)
+        preferred = Math.max(preferred, cells[i].preferred)
+    }
+    return {minimum: minimum, maximum: Math.max(maximum, minimum), preferred: preferred}
+}
+
+// Selecting row `index` of the voice manager's list. `state` holds the dialog's
+// `first_state` flag, its list `offset_y` (≤ 0) and its `selection_counter`; `visible_height` is
+// the list's visible height. Returns the new section number, selected row, offset and counter:
+// the offset changes only when the row is not fully visible, and the counter always rises
+// (watchers react to every selection, also of the same row).
+function select_voice_row(state, index, visible_height) {
+    const top = voice_row_height * index
+    const bottom = voice_row_height * (index + 1)
+    let offset_y = state.offset_y
+    if (top < -offset_y)
+        offset_y = -top
+    else if (bottom > visible_height - offset_y)
+        offset_y = Math.min(visible_height - bottom, 0)
+    return {
+        section: state.first_state ? 4 : 3,
+        selected_row: index,
+        offset_y: offset_y,
+        selection_counter: state.selection_counter + 1
+    }
+}
+
+// The headphone advice's height: its text's preferred height, but never under 18 px.
+function headphone_hint_box(text_preferred_height) {
+    return Math.max(text_preferred_height, headphone_hint_min_height)
+}
+
+// The onboarding flow row: three cards of (W − 72) / 3 joined by two 20 × 14 arrows, each gap
+// 8 px, arrow, 8 px. A row narrower than 72 px gives the cards a negative width (not drawn).
+function flow_cards_geometry(width, height) {
+    const card = (width - 72) / 3
+    const arrow_y = (height - 14) / 2
+    return {
+        cards: [{x: 0, width: card}, {x: card + 36, width: card}, {x: 2 * card + 72, width: card}],
+        arrows: [{x: card + 8, y: arrow_y, width: 20, height: 14},
+                 {x: 2 * card + 44, y: arrow_y, width: 20, height: 14}]
+    }
+}
+
+// The onboarding warning note: its 14 px alert icon and the text 22 px to the right,
+// vertically centred. A note narrower than 22 px gives the text a negative width (not drawn).
+function warning_note_geometry(width, height, text_preferred_height) {
+    return {
+        icon: {x: 0, y: 2, width: 14, height: 14},
+        text: {x: 22, y: (height - text_preferred_height) / 2, width: width - 22, height: text_preferred_height}
+    }
+}

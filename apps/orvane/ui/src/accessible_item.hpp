@@ -1,0 +1,85 @@
+// An accessible node for widgets whose states the toolkit's Accessible attached type cannot
+// report: a combo box or button that is expandable and expanded, with the actions the widget
+// names ("press" and/or "expand"). The widget places one as the element that stands for it,
+// binds the properties and handles the two request signals; the node itself draws nothing.
+#pragma once
+
+#include <QQuickItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace orvane::ui {
+
+class AccessibleItem : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // A QAccessible::Role value (Accessible.Button, Accessible.ComboBox, ...).
+    Q_PROPERTY(int role READ role WRITE set_role NOTIFY role_changed)
+    Q_PROPERTY(QString name READ name WRITE set_name NOTIFY name_changed)
+    Q_PROPERTY(QString value READ value WRITE set_value NOTIFY value_changed)
+    // Reported as unavailable while false (the item's own `enabled` counts too).
+    Q_PROPERTY(bool available READ available WRITE set_available NOTIFY available_changed)
+    Q_PROPERTY(bool expandable READ expandable WRITE set_expandable NOTIFY expandable_changed)
+    Q_PROPERTY(bool expanded READ expanded WRITE set_expanded NOTIFY expanded_changed)
+    // Which actions the node offers: the default (press) action and the expand action.
+    Q_PROPERTY(bool press_action READ press_action WRITE set_press_action NOTIFY actions_changed)
+    Q_PROPERTY(bool expand_action READ expand_action WRITE set_expand_action NOTIFY actions_changed)
+    // Where keyboard focus of the widget lives, for the focused state.
+    Q_PROPERTY(QQuickItem* focus_item READ focus_item WRITE set_focus_item NOTIFY focus_item_changed)
+
+public:
+    explicit AccessibleItem(QQuickItem* parent = nullptr);
+
+    // The action name the node reports for expanding (the toolkit names none).
+    static QString expand_action_name();
+
+    int role() const { return role_; }
+    void set_role(int role);
+    QString name() const { return name_; }
+    void set_name(const QString& name);
+    QString value() const { return value_; }
+    void set_value(const QString& value);
+    bool available() const { return available_; }
+    void set_available(bool available);
+    bool expandable() const { return expandable_; }
+    void set_expandable(bool expandable);
+    bool expanded() const { return expanded_; }
+    void set_expanded(bool expanded);
+    bool press_action() const { return press_action_; }
+    void set_press_action(bool on);
+    bool expand_action() const { return expand_action_; }
+    void set_expand_action(bool on);
+    QQuickItem* focus_item() const { return focus_item_; }
+    void set_focus_item(QQuickItem* item);
+
+    // Runs an action as an assistive client would (tests use it): "press" or "expand".
+    Q_INVOKABLE bool do_action(const QString& name);
+
+signals:
+    void role_changed();
+    void name_changed();
+    void value_changed();
+    void available_changed();
+    void expandable_changed();
+    void expanded_changed();
+    void actions_changed();
+    void focus_item_changed();
+    // An assistive client asked for the default action / for expanding.
+    void press_requested();
+    void expand_requested();
+
+private:
+    void notify_state();
+
+    int role_ = 0x2B;  // QAccessible::PushButton
+    QString name_;
+    QString value_;
+    bool available_ = true;
+    bool expandable_ = false;
+    bool expanded_ = false;
+    bool press_action_ = false;
+    bool expand_action_ = false;
+    QQuickItem* focus_item_ = nullptr;
+};
+
+}  // namespace orvane::ui
