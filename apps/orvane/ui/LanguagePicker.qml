@@ -187,12 +187,11 @@ Item {
 
             Loader {
                 active: root.option_count > 0
-                x: 1
-                y: 1
-                width: 258
-                height: root.list_height - 2
+                width: 260
+                height: root.list_height
                 sourceComponent: ScrollHost {
                     objectName: "option_list"
+                    // 4 px above and below the two entries.
                     content_height: 8 + 2 * 40
                     Column {
                         x: 4

@@ -27,7 +27,7 @@ Item {
     readonly property real row_height: Math.max(hint_height + 23, 38) + 25
     // The field's top-left corner in window coordinates, for placing the pick list.
     readonly property point field_position: {
-        root.x; root.y; root.width; root.height
+        root.x; root.y; field_box.x; field_box.y
         return field_box.mapToItem(null, 0, 0)
     }
 

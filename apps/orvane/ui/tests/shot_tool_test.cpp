@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -165,6 +166,52 @@ TEST_F(ShotTool, WheelScrollsTheListAndReportsIt) {
         "model": ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9"]})"));
     const Json list = first_with_role(shot.json("a11y.json"), "list");
     EXPECT_EQ(list["w"], 300);
+}
+
+TEST_F(ShotTool, ConnectionBannerRetriesOnceInEnglish) {
+    const auto shot = run_shot("connection_banner_retry.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "ConnectionBanner.retry()\n");
+    std::vector<std::string> texts;
+    for (const auto& text : shot.json("texts.json")) texts.push_back(text["text"]);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Couldn't connect to Qwen Live",
+                         "The network dropped or the service is unavailable. Translation stopped; captions so far are kept.",
+                         "Retry", "Check service and key"}));
+    const Json state = shot.json("state.json");
+    EXPECT_EQ(state["height"], state["column_height"].get<double>() + 30);
+    const Json retry = first_with_role(shot.json("a11y.json"), "button");
+    EXPECT_EQ(retry["name"], "Retry");
+    EXPECT_EQ(retry["actions"], Json::array({"press"}));
+}
+
+TEST_F(ShotTool, PickerFieldIsOneExpandableComboBoxThatKeepsTab) {
+    const auto shot = run_shot("picker_field_open.json");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"),
+              "PickerField.tab_pressed(false)\nPickerField.tab_pressed(true)\nPickerField.open_requested()\n");
+    int combo_boxes = 0;
+    for (const auto& node : shot.json("a11y.json")) {
+        if (node["role"] != "combo box") continue;
+        ++combo_boxes;
+        EXPECT_EQ(node["name"], "Translated voice");
+        EXPECT_EQ(node["value"], "Cherry");
+        EXPECT_EQ(node["expanded"], "true");
+        EXPECT_EQ(node["actions"], Json::array({"expand"}));
+        EXPECT_EQ(node["w"], 260);
+        EXPECT_EQ(node["h"], 38);
+    }
+    EXPECT_EQ(combo_boxes, 1);
+    EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"focused": true, "open": true, "height": 63})"));
+}
+
+TEST_F(ShotTool, PickerFieldClosedReportsNotExpanded) {
+    const auto shot = run_text(R"({"component": "PickerField", "at": [0, 0],
+        "props": {"width": 500, "label": "Voice", "value_text": "Ethan", "open": false}})");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json combo = first_with_role(shot.json("a11y.json"), "combo box");
+    EXPECT_EQ(combo["expanded"], "false");
+    EXPECT_EQ(combo["value"], "Ethan");
 }
 
 TEST_F(ShotTool, BadScenariosExitTwoWithOneLine) {
