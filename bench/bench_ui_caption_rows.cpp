@@ -1,0 +1,168 @@
+// The caption list's worst case: 200 TranscriptPanels (alternating own and other captions, half
+// with a pending translation) created in a 760 px list and drawn once, against 200 plain
+// two-Text delegates with the same strings. The goal is at most 3 × the plain list (see the
+// Ratio benchmark's counter).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <benchmark/benchmark.h>
+
+#include "anim_clock.hpp"
+#include "shadow_image_provider.hpp"
+
+// The module is linked statically without a plugin; this is its registration.
+void qml_register_types_Orvane_Ui();
+
+namespace {
+
+using namespace orvane::ui;
+
+// Row i: own on even rows; the translation pending on rows 2 and 3 of every four.
+constexpr char kPanelList[] = R"(
+import QtQuick
+import Orvane.Ui
+Column {
+    width: 760
+    spacing: 12
+    Repeater {
+        model: 200
+        TranscriptPanel {
+            x: 32
+            width: Math.min(760, 760) - 64
+            is_own: index % 2 === 0
+            source_text: (index % 2 === 0 ? "我们下周二下午三点开会讨论预算，可以吗？ " : "Could we move the budget review to Tuesday afternoon? ") + index
+            translation_text: index % 4 >= 2 ? "" : (index % 2 === 0 ? "Shall we meet next Tuesday at 3 pm to discuss the budget? " : "我们能把预算评审改到周二下午吗？ ") + index
+            meta_text: "10:24:" + (index % 60)
+        }
+    }
+}
+)";
+
+constexpr char kPlainList[] = R"(
+import QtQuick
+Column {
+    width: 760
+    spacing: 12
+    Repeater {
+        model: 200
+        Column {
+            x: 32
+            width: 696
+            Text {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: (index % 2 === 0 ? "我们下周二下午三点开会讨论预算，可以吗？ " : "Could we move the budget review to Tuesday afternoon? ") + index
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: index % 4 >= 2 ? "Translating" : (index % 2 === 0 ? "Shall we meet next Tuesday at 3 pm to discuss the budget? " : "我们能把预算评审改到周二下午吗？ ") + index
+            }
+        }
+    }
+}
+)";
+
+struct Bench {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQmlComponent> panels;
+    std::unique_ptr<QQmlComponent> plain;
+};
+
+std::unique_ptr<QQmlComponent> compile(QQmlEngine& engine, const char* source) {
+    auto component = std::make_unique<QQmlComponent>(&engine);
+    component->setData(source, QUrl(QStringLiteral("qrc:/bench/list.qml")));
+    if (!component->isReady()) {
+        std::fprintf(stderr, "bench_ui_caption_rows: %s\n", qPrintable(component->errorString()));
+        std::abort();
+    }
+    return component;
+}
+
+Bench& bench() {
+    static Bench* const instance = [] {
+        qml_register_types_Orvane_Ui();
+        auto* made = new Bench();
+        made->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        install_ui_engine_extras(made->engine);
+        // Carets hold still, so a frame is drawn only when the benchmark asks for one.
+        AnimClock::instance()->set_frozen(true);
+        made->window.resize(760, 880);
+        made->window.show();
+        made->panels = compile(made->engine, kPanelList);
+        made->plain = compile(made->engine, kPlainList);
+        return made;
+    }();
+    return *instance;
+}
+
+// Creates the list in the window, draws one frame, and removes it again.
+void create_and_draw(QQmlComponent& component, QQuickWindow& window) {
+    std::unique_ptr<QObject> list(component.create());
+    auto* item = qobject_cast<QQuickItem*>(list.get());
+    if (item == nullptr) std::abort();
+    item->setParentItem(window.contentItem());
+    const QImage frame = window.grabWindow();
+    benchmark::DoNotOptimize(frame.constBits());
+    item->setParentItem(nullptr);
+    list.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_CaptionRowsPanels(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) create_and_draw(*b.panels, b.window);
+}
+BENCHMARK(BM_CaptionRowsPanels)->Unit(benchmark::kMillisecond);
+
+void BM_CaptionRowsPlain(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) create_and_draw(*b.plain, b.window);
+}
+BENCHMARK(BM_CaptionRowsPlain)->Unit(benchmark::kMillisecond);
+
+// Both lists alternately in one loop; counters give ms per list and their ratio.
+void BM_CaptionRowsRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Bench& b = bench();
+    Clock::duration panels{};
+    Clock::duration plain{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        create_and_draw(*b.panels, b.window);
+        const auto t1 = Clock::now();
+        create_and_draw(*b.plain, b.window);
+        const auto t2 = Clock::now();
+        panels += t1 - t0;
+        plain += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["panels_ms"] = ms(panels);
+    state.counters["plain_ms"] = ms(plain);
+    state.counters["ratio"] = ms(panels) / ms(plain);
+}
+BENCHMARK(BM_CaptionRowsRatio)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    (void)bench();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
