@@ -22,28 +22,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return testing::eventually(condition, limit);
 }
-
-CaptureSink speech_block(std::size_t index) {
-    CaptureSink block;
-    block.channels = 2;
-    block.sample_rate = 48000;
-    block.captured_at = Clock::now();
-    block.samples.resize(960 * 2);
-    for (std::size_t i = 0; i < 960; ++i) {
-        const double t = static_cast<double>(index * 960 + i) / 48000.0;
-        const auto v = static_cast<float>(0.3 * std::sin(2.0 * 3.14159265358979 * 440.0 * t));
-        block.samples[2 * i] = v;
-        block.samples[2 * i + 1] = v;
-    }
-    return block;
-}
+using testing::speech_block;
 
 // The fake program with its standard output collected; its standard input stays open until
 // the end, which stops it.

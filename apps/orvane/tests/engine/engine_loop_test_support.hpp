@@ -3,6 +3,8 @@
 // race is decided by the test and runs the same way every time.
 #pragma once
 
+#include <chrono>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -272,5 +275,32 @@ private:
         *finished = true;
     }
 };
+
+// Polls until `condition` holds, for the tests that run the engine on its own thread against a
+// real service peer.
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The `index`th 20 ms block of a 440 Hz tone at 0.3, as the microphone delivers it: 48 kHz stereo.
+inline CaptureSink speech_block(std::size_t index) {
+    CaptureSink block;
+    block.channels = 2;
+    block.sample_rate = 48000;
+    block.captured_at = std::chrono::steady_clock::now();
+    block.samples.resize(960 * 2);
+    for (std::size_t i = 0; i < 960; ++i) {
+        const double t = static_cast<double>(index * 960 + i) / 48000.0;
+        const auto v = static_cast<float>(0.3 * std::sin(2.0 * 3.14159265358979 * 440.0 * t));
+        block.samples[2 * i] = v;
+        block.samples[2 * i + 1] = v;
+    }
+    return block;
+}
 
 }  // namespace orvane::testing
