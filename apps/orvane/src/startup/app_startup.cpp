@@ -270,6 +270,11 @@ void AppStartup::start_account_timers() {
     account_timers_->pending_link = pending_link_;
     account_timers_->snapshot = account_snapshots();
     if (account_) account_timers_->has_sign_in = [client = *account_] { return account_has_sign_in(client); };
+    // One in-flight flag for the periodic refresh and the refresh-account handler.
+    const std::shared_ptr<AccountHandlers> handlers = account_handlers();
+    account_timers_->refresh_in_flight = handlers->context.refresh_in_flight;
+    account_timers_->start_session_refresh = [handlers] { return start_periodic_account_refresh(*handlers); };
+    start_startup_account_refresh(*handlers);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSessionAccountPollInterval,
                                          [state = account_timers_](ui::MainWindow& w, UiInstant) {
                                              poll_account_during_session(w, *state);
@@ -432,8 +437,30 @@ std::shared_ptr<VoicePickerBinding> AppStartup::voice_pickers() {
     return voices_;
 }
 
+std::shared_ptr<AccountHandlers> AppStartup::account_handlers() {
+    if (!account_handlers_) {
+        account_handlers_ = std::make_shared<AccountHandlers>(ui::WeakWindow(window_), AccountHandlerContext{});
+        account_handlers_->context.loop = loop_;
+        account_handlers_->context.pending_link = pending_link_;
+        account_handlers_->context.save = default_settings_saver();
+    }
+    AccountHandlerContext& context = account_handlers_->context;
+    context.account = account_;
+    context.settings = settings_cell_;
+    context.personal_key_mode = personal_key_mode_;
+    context.provider = provider_;
+    context.keys = keys_;
+    if (command_channel_) context.commands = command_channel_->commands;
+    context.archive = archive_;
+    return account_handlers_;
+}
+
 void AppStartup::provide_handlers() {
     using ui::CallbackId;
+    for (CallbackId id : {CallbackId::copy_text, CallbackId::delete_history_session, CallbackId::refresh_account,
+                          CallbackId::sync_account, CallbackId::sign_out, CallbackId::set_access_mode}) {
+        callbacks_.provide(id, [this, id](ui::MainWindow& w) { install_account_handler(w, account_handlers(), id); });
+    }
     // The four set-up shortcuts share one object; each is registered at its own step.
     callbacks_.provide(CallbackId::open_microphone_privacy_settings, [this](ui::MainWindow& w) {
         w.on_open_microphone_privacy_settings([s = settings_shortcuts()] { s->open_microphone_privacy_settings(); });

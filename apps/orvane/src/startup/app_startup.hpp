@@ -14,6 +14,7 @@
 
 #include "account/account_client.hpp"
 #include "account/pending_link.hpp"
+#include "bindings/account_handlers.hpp"
 #include "bindings/history.hpp"
 #include "bindings/settings_shortcuts.hpp"
 #include "bindings/shared_settings.hpp"
@@ -132,6 +133,9 @@ private:
     std::shared_ptr<VoicePickerBinding> voice_pickers();
     // Registers the cable test and the automatic set-up flag (once).
     void cable_setup();
+    // The account handlers' shared state, created at the first call; every call brings its
+    // context up to the start-up objects that exist by then.
+    std::shared_ptr<AccountHandlers> account_handlers();
     // Copies of the signed-in profile; empty without an account client.
     std::function<std::optional<Profile>()> account_snapshots() const;
 
@@ -166,6 +170,7 @@ private:
     std::shared_ptr<SettingsShortcuts> shortcuts_;
     std::shared_ptr<VoicePickerBinding> voices_;
     std::shared_ptr<void> cable_setup_;
+    std::shared_ptr<AccountHandlers> account_handlers_;
     std::shared_ptr<RouteWatchState> route_watch_;
     std::shared_ptr<AccountTimerState> account_timers_;
     std::shared_ptr<AccountHeaderState> header_;

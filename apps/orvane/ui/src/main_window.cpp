@@ -3,6 +3,8 @@
 #include <array>
 #include <tuple>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -190,6 +192,20 @@ void MainWindow::start() {
 }
 
 bool MainWindow::is_headless() const { return backend_->headless(); }
+
+bool MainWindow::copy_to_clipboard(std::string_view text) {
+    if (backend_->headless()) {
+        if (headless_clipboard_refuses_) return false;
+        headless_clipboard_.assign(text);
+        return true;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) return false;
+    const QString wanted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    clipboard->setText(wanted);
+    // The platform may refuse silently (no clipboard owner); reading back tells.
+    return clipboard->text() == wanted;
+}
 
 QVariant MainWindow::read(Prop prop) const { return backend_->read(prop); }
 

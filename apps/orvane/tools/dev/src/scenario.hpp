@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bindings/shared_settings.hpp"
+#include "orvane/engine/archive.hpp"
 #include "orvane/engine/command_channel.hpp"
 #include "orvane/platform/launcher.hpp"
 #include "orvane/ui/main_window.hpp"
@@ -35,6 +36,8 @@ public:
     SessionCommandEnds command_channel;  // the handlers send; print-commands drains
     std::shared_ptr<platform::Launcher> launcher;
     ui::ManualLoopPump pump;
+    // The history page's archive once its install ran (null before, or without history).
+    std::shared_ptr<Guarded<Archive>> archive;
     // Installs may add verbs of their own.
     ui::WindowCommandInterpreter interpreter;
     // What installs keep for the life of the scenario (timers, bindings), as start-up keeps them

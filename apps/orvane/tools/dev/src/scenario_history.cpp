@@ -11,6 +11,7 @@ void install_history_page(ScenarioContext& context) {
     auto archive = open_history_archive(*context.window, platform::app_config_dir() / "sessions");
     install_history_handlers(*context.window, archive);
     install_finalize_history_handler(*context.window, archive, {});
+    context.archive = archive;
     context.keep_alive.push_back(std::move(archive));
 }
 

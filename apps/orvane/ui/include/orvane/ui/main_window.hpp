@@ -184,6 +184,13 @@ public:
     // Opens the settings dialog on the Account tab; when signed in, raises sync_account.
     void open_account_settings();
 
+    // Puts `text` on the system clipboard (the headless window's own in-memory clipboard). False
+    // when the clipboard did not take it.
+    bool copy_to_clipboard(std::string_view text);
+    // The headless window's clipboard text, and a switch that makes it refuse (tests).
+    std::string headless_clipboard_text() const { return headless_clipboard_; }
+    void set_headless_clipboard_refuses(bool refuses) { headless_clipboard_refuses_ = refuses; }
+
     // Selects the toolkit translation of the UI definition's own texts ("en" when english,
     // none otherwise); the texts declared with Tr.t follow at once.
     Status<UiError> select_ui_translation(bool english);
@@ -223,6 +230,8 @@ private:
     std::vector<std::shared_ptr<ListModel>> held_models_;  // per property, lists set from C++
     FocusTarget last_focus_ = FocusTarget::none;
     std::function<void(Prop)> change_observer_;  // diagnostics and tests
+    std::string headless_clipboard_;
+    bool headless_clipboard_refuses_ = false;
 
 #define ORVANE_UI_CALLBACK_SLOT(name, result, arguments, invoker) detail::Callback<result arguments> name##_;
     ORVANE_MAIN_WINDOW_CALLBACKS(ORVANE_UI_CALLBACK_SLOT)

@@ -1,0 +1,330 @@
+#include "bindings/account_handlers.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "account/account_snapshot.hpp"
+#include "bindings/history.hpp"
+#include "orvane/ui/list_model.hpp"
+#include "startup/status_texts.hpp"
+
+namespace orvane {
+
+namespace {
+
+using ui::MainWindow;
+using ProfileResult = AccountResult<Profile>;
+using SignOutOutcome = std::optional<std::string>;
+
+std::optional<Profile> snapshot_of(const AccountHandlers& handlers) {
+    if (!handlers.context.account) return std::nullopt;
+    return account_snapshot(*handlers.context.account);
+}
+
+// The cached profile when it belongs to the same user as the task's (it may be newer), else the
+// task's own.
+Profile freshest_profile(const AccountHandlers& handlers, Profile fetched) {
+    std::optional<Profile> cached = snapshot_of(handlers);
+    if (cached && cached->user.id == fetched.user.id) return std::move(*cached);
+    return fetched;
+}
+
+std::uint64_t current_generation(const AccountHandlers& handlers) { return handlers.sign_in_generation->load(); }
+
+// Starts one account task whose result `apply` takes on the UI thread with the live window.
+template <class R>
+void start_account_task(const std::shared_ptr<AccountHandlers>& handlers,
+                        std::function<boost::asio::awaitable<R>()> task,
+                        std::function<void(MainWindow&, AccountHandlers&, R)> apply) {
+    workers::TaskJob<R> job;
+    job.task = std::move(task);
+    job.failure = [](std::string text) -> R {
+        if constexpr (std::is_same_v<R, SignOutOutcome>) {
+            return SignOutOutcome(std::move(text));
+        } else {
+            return R(fail(std::move(text)));
+        }
+    };
+    job.loop = handlers->context.loop;
+    job.window = handlers->window;
+    job.apply = [handlers, apply = std::move(apply)](MainWindow& window, R result) {
+        apply(window, *handlers, std::move(result));
+    };
+    job.runtime = handlers->context.runtime;
+    job.starter = handlers->context.starter;
+    workers::start_task_worker(std::move(job));
+}
+
+std::function<boost::asio::awaitable<ProfileResult>()> profile_task(const AccountClient& client) {
+    return [client]() -> boost::asio::awaitable<ProfileResult> { co_return co_await load_account_profile(client); };
+}
+
+std::shared_ptr<AccountHandlers> shared_of(AccountHandlers& handlers) {
+    // The handlers always live in a shared_ptr (install_account_handlers); tasks hold it.
+    return handlers.shared_from_this();
+}
+
+void stop_both_directions(const AccountHandlers& handlers) {
+    if (!handlers.context.commands) return;
+    (void)handlers.context.commands->send_stop(Direction::Speak);
+    (void)handlers.context.commands->send_stop(Direction::Listen);
+}
+
+}  // namespace
+
+void show_account_header(MainWindow& window, const AccountHandlers& handlers, const std::optional<Profile>& profile) {
+    const AccountHandlerContext& context = handlers.context;
+    const bool personal = context.personal_key_mode ? *lock_recovering(*context.personal_key_mode, "access mode") : false;
+    const int provider = context.provider ? *lock_recovering(*context.provider, "provider choice") : 0;
+    const ProviderKeys keys = context.keys ? *lock_recovering(*context.keys, "provider keys") : ProviderKeys{};
+    update_account_header(window, profile, personal, provider, keys);
+}
+
+void on_sign_out(AccountHandlers& handlers) {
+    const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
+    if (!window) return;
+    window->cancel_audio_preparation();
+    if (handlers.context.pending_link) {
+        if (auto link = handlers.context.pending_link->lock()) (*link)->reset();
+    }
+    const std::uint64_t expected = handlers.sign_in_generation->fetch_add(1) + 1;
+    handlers.binding_generation->fetch_add(1);
+    stop_both_directions(handlers);
+    window->set_translating(false);
+    window->set_google_binding_busy(false);
+    window->set_sms_busy(false);
+    window->set_sign_in_step(0);
+    window->set_sign_in_open(false);
+    window->set_recharge_url("");
+    if (window->get_venue_running()) window->invoke_abort_venue_session();
+    if (!handlers.context.account) return;
+    const AccountClient client = *handlers.context.account;
+    start_account_task<SignOutOutcome>(
+        shared_of(handlers),
+        [client]() -> boost::asio::awaitable<SignOutOutcome> {
+            AccountStatus status = co_await client.sign_out();
+            if (status) co_return std::nullopt;
+            co_return SignOutOutcome(std::move(status.error()));
+        },
+        [expected](MainWindow& w, AccountHandlers& h, SignOutOutcome error) {
+            apply_sign_out_result(w, h, std::move(error), expected);
+        });
+}
+
+void apply_sign_out_result(MainWindow& window, AccountHandlers& handlers, std::optional<std::string> error,
+                           std::uint64_t expected_generation) {
+    if (current_generation(handlers) != expected_generation) return;
+    handlers.sign_in_generation->fetch_add(1);
+    const std::optional<Profile> profile = snapshot_of(handlers);
+    if (profile) {
+        if (!error) return;
+        window.set_settings_tab(3);
+        window.set_settings_open(true);
+        window.set_account_status_text(*error);
+        return;
+    }
+    show_account_header(window, handlers, std::nullopt);
+    if (error) {
+        window.set_notice_text(*error);
+    } else {
+        window.set_account_status_text(kSignedOutText);
+    }
+}
+
+void on_set_access_mode(AccountHandlers& handlers, bool managed) {
+    const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
+    if (!window) return;
+    if (window->get_translating() || window->get_venue_running()) {
+        window->set_notice_text(kStopBeforeSwitchingText);
+        return;
+    }
+    AccountHandlerContext& context = handlers.context;
+    if (context.settings) {
+        auto guard = lock_settings(*context.settings);
+        Settings changed = *guard;
+        changed.access_mode = managed ? "managed" : "personal_key";
+        changed.access_mode_user_selected = true;
+        const SaveSettings& save = context.save ? context.save : default_settings_saver();
+        if (auto saved = save(changed); !saved) {
+            window->set_notice_text(fmt::format("保存设置失败：{}", saved.error().display()));
+            return;
+        }
+        *guard = std::move(changed);
+    }
+    if (context.personal_key_mode) *lock_recovering(*context.personal_key_mode, "access mode") = !managed;
+    stop_both_directions(handlers);
+    window->set_translating(false);
+    show_account_header(*window, handlers, snapshot_of(handlers));
+}
+
+void on_copy_text(AccountHandlers& handlers, std::string text) {
+    const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
+    if (!window) return;
+    const bool copied = window->copy_to_clipboard(text);
+    const bool english = window->get_english_ui();
+    window->set_toast_text(copied ? (english ? "Copied" : "已复制") : (english ? "Copy failed" : "复制失败"));
+    if (!handlers.context.loop) return;
+    std::erase_if(handlers.toast_timers, [](const std::unique_ptr<ui::UiTimer>& timer) { return !timer->active(); });
+    handlers.toast_timers.push_back(
+        handlers.context.loop->start_single_shot(kToastDuration, [weak = handlers.window] {
+            if (const std::shared_ptr<MainWindow> live = weak.upgrade()) live->set_toast_text("");
+        }));
+}
+
+void on_refresh_account(AccountHandlers& handlers) {
+    if (!handlers.context.account) return;
+    if (handlers.context.refresh_in_flight->exchange(true)) return;
+    const std::uint64_t expected = current_generation(handlers);
+    start_account_task<ProfileResult>(shared_of(handlers), profile_task(*handlers.context.account),
+                                      [expected](MainWindow& w, AccountHandlers& h, ProfileResult result) {
+                                          apply_account_refresh_result(w, h, std::move(result), expected);
+                                      });
+}
+
+void apply_account_refresh_result(MainWindow& window, AccountHandlers& handlers, ProfileResult result,
+                                  std::uint64_t expected_generation) {
+    handlers.context.refresh_in_flight->store(false);
+    if (current_generation(handlers) != expected_generation) return;
+    if (!result) {
+        // Without a saved sign-in there is nothing to refresh and nothing to say.
+        if (result.error() != kNoSavedSignInText) window.set_account_status_text(result.error());
+        return;
+    }
+    show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
+}
+
+void on_sync_account(AccountHandlers& handlers) {
+    const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
+    if (!window) return;
+    if (!handlers.context.account) {
+        window->set_account_status_text(kServiceNotConfiguredStatus);
+        return;
+    }
+    window->set_account_status_text(kSyncingAccountText);
+    const std::uint64_t expected = current_generation(handlers);
+    start_account_task<ProfileResult>(shared_of(handlers), profile_task(*handlers.context.account),
+                                      [expected](MainWindow& w, AccountHandlers& h, ProfileResult result) {
+                                          apply_account_sync_result(w, h, std::move(result), expected);
+                                      });
+}
+
+void apply_account_sync_result(MainWindow& window, AccountHandlers& handlers, ProfileResult result,
+                               std::uint64_t expected_generation) {
+    if (current_generation(handlers) != expected_generation) return;
+    if (!result) {
+        window.set_account_status_text(result.error());
+        return;
+    }
+    show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
+    window.set_account_status_text("");
+}
+
+void apply_periodic_account_refresh(MainWindow& window, AccountHandlers& handlers, ProfileResult result) {
+    handlers.context.refresh_in_flight->store(false);
+    if (!window.get_translating() || !window.get_managed_access() || !result) return;
+    show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
+}
+
+void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers, ProfileResult result,
+                                   std::uint64_t expected_generation) {
+    window.set_sign_in_restoring(false);
+    if (current_generation(handlers) != expected_generation) return;
+    if (!result) {
+        if (result.error() != kNoSavedSignInText) window.set_account_status_text(result.error());
+        return;
+    }
+    show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
+    window.set_account_status_text("");
+}
+
+void start_startup_account_refresh(AccountHandlers& handlers) {
+    if (!handlers.context.account) {
+        if (const std::shared_ptr<MainWindow> window = handlers.window.upgrade()) window->set_sign_in_restoring(false);
+        return;
+    }
+    const std::uint64_t expected = current_generation(handlers);
+    start_account_task<ProfileResult>(shared_of(handlers), profile_task(*handlers.context.account),
+                                      [expected](MainWindow& w, AccountHandlers& h, ProfileResult result) {
+                                          apply_startup_account_refresh(w, h, std::move(result), expected);
+                                      });
+}
+
+Status<std::string> start_periodic_account_refresh(AccountHandlers& handlers) {
+    if (!handlers.context.account) {
+        handlers.context.refresh_in_flight->store(false);
+        return {};
+    }
+    // A refused thread posts its failure as the result, which clears the in-flight flag.
+    start_account_task<ProfileResult>(shared_of(handlers), profile_task(*handlers.context.account),
+                                      [](MainWindow& w, AccountHandlers& h, ProfileResult result) {
+                                          apply_periodic_account_refresh(w, h, std::move(result));
+                                      });
+    return {};
+}
+
+void show_history_notice(MainWindow& window, AccountHandlers& handlers, std::string text) {
+    window.set_history_notice_text(text);
+    if (!handlers.context.loop) return;
+    handlers.history_notice_timer = handlers.context.loop->start_single_shot(
+        kHistoryNoticeDuration, [weak = handlers.window, text = std::move(text)] {
+            const std::shared_ptr<MainWindow> live = weak.upgrade();
+            if (live && live->get_history_notice_text() == text) live->set_history_notice_text("");
+        });
+}
+
+void on_delete_history_session(AccountHandlers& handlers, std::string_view id) {
+    const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
+    if (!window || !handlers.context.archive) return;
+    const bool english = window->get_english_ui();
+    auto archive = lock_archive(*handlers.context.archive);
+    if (auto deleted = archive->delete_session(id); !deleted) {
+        window->set_history_notice_text(fmt::format(english ? "Delete failed: {}" : "删除失败：{}",
+                                                    deleted.error().display()));
+        return;
+    }
+    window->set_history_session_id("");
+    window->set_history_session_captions(ui::ListModel::make());
+    refresh_history_view(*window, *archive);
+    show_history_notice(*window, handlers, english ? "Record deleted" : "已删除这条记录");
+}
+
+bool install_account_handler(MainWindow& window, const std::shared_ptr<AccountHandlers>& handlers, ui::CallbackId id) {
+    using ui::CallbackId;
+    switch (id) {
+        case CallbackId::copy_text:
+            window.on_copy_text([handlers](std::string text) { on_copy_text(*handlers, std::move(text)); });
+            return true;
+        case CallbackId::delete_history_session:
+            window.on_delete_history_session([handlers](std::string id) { on_delete_history_session(*handlers, id); });
+            return true;
+        case CallbackId::refresh_account:
+            window.on_refresh_account([handlers] { on_refresh_account(*handlers); });
+            return true;
+        case CallbackId::sync_account:
+            window.on_sync_account([handlers] { on_sync_account(*handlers); });
+            return true;
+        case CallbackId::sign_out:
+            window.on_sign_out([handlers] { on_sign_out(*handlers); });
+            return true;
+        case CallbackId::set_access_mode:
+            window.on_set_access_mode([handlers](bool managed) { on_set_access_mode(*handlers, managed); });
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::shared_ptr<AccountHandlers> install_account_handlers(const std::shared_ptr<MainWindow>& window,
+                                                          AccountHandlerContext context) {
+    auto handlers = std::make_shared<AccountHandlers>(ui::WeakWindow(window), std::move(context));
+    for (ui::CallbackId id : {ui::CallbackId::copy_text, ui::CallbackId::delete_history_session,
+                              ui::CallbackId::refresh_account, ui::CallbackId::sync_account,
+                              ui::CallbackId::sign_out, ui::CallbackId::set_access_mode}) {
+        install_account_handler(*window, handlers, id);
+    }
+    return handlers;
+}
+
+}  // namespace orvane

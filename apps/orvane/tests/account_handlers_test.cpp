@@ -1,0 +1,293 @@
+// The account page's handlers on the headless window against the fake account service.
+#include "bindings/account_handlers.hpp"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "account/account_snapshot.hpp"
+#include "account_test_support.hpp"
+#include "binding_test_support.hpp"
+#include "bindings/engine_window.hpp"
+#include "bindings/history.hpp"
+#include "orvane/core/panic.hpp"
+#include "orvane/fakes/run.hpp"
+#include "orvane/ui/list_model.hpp"
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 20s;
+
+class AccountHandlersTest : public AccountFixture {
+protected:
+    AccountHandlersTest() {
+        Settings initial;
+        initial.access_mode = "managed";
+        harness_.emplace(std::move(initial));
+    }
+
+    std::shared_ptr<AccountHandlers> install(bool with_client = true) {
+        AccountHandlerContext context;
+        context.loop = harness_->loop;
+        if (with_client) context.account = client();
+        context.settings = harness_->settings;
+        context.save = harness_->save;
+        context.personal_key_mode = personal_;
+        context.provider = std::make_shared<Guarded<int>>(0);
+        context.keys = std::make_shared<Guarded<ProviderKeys>>();
+        context.commands = channel_.ends.commands;
+        context.pending_link = std::make_shared<PendingLink>();
+        context.starter = starter_;
+        context.archive = archive_;
+        return install_account_handlers(harness_->window, std::move(context));
+    }
+
+    void sign_in(const std::string& user = "u1") {
+        seal_login("r1");
+        service_.set_answers(kRefreshRoute, {fakes::FakeAnswer::json(200, token_json("a1", "r2", 3600))});
+        service_.set_answers(kProfileRoute, {fakes::FakeAnswer::json(200, profile_json(user))});
+        auto loaded = fakes::run_blocking(load_account_profile(client()));
+        ASSERT_TRUE(loaded) << loaded.error();
+    }
+
+    bool wait_for(const std::function<bool()>& done) { return harness_->loop->run_until(done, kLimit); }
+    ui::MainWindow& window() { return *harness_->window; }
+    std::string prop(const std::string& name) { return harness_->print(name); }
+
+    std::optional<WindowHarness> harness_;
+    CommandChannel channel_;
+    std::shared_ptr<SharedArchive> archive_;
+    std::shared_ptr<Guarded<bool>> personal_ = std::make_shared<Guarded<bool>>(false);
+    workers::ThreadStarter starter_;
+};
+
+workers::ThreadStarter refusing_starter() {
+    return [](std::function<void()>) -> Status<std::error_code> {
+        return fail(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+}
+
+TEST_F(AccountHandlersTest, SignOutStopsBothDirectionsRevokesAndForgetsTheLogin) {
+    sign_in();
+    auto handlers = install();
+    service_.set_answers(kLogoutRoute, {fakes::FakeAnswer::json(204, "")});
+    window().set_translating(true);
+    window().set_venue_running(true);
+    window().set_sms_busy(true);
+    int aborted = 0;
+    window().on_abort_venue_session([&aborted] { ++aborted; });
+
+    harness_->invoke("sign_out");
+    EXPECT_EQ(channel_.drain(), (std::vector<std::string>{"Stop Speak 1", "Stop Listen 1"}));
+    EXPECT_FALSE(window().get_translating());
+    EXPECT_FALSE(window().get_sms_busy());
+    EXPECT_EQ(aborted, 1);
+
+    ASSERT_TRUE(wait_for([&] { return prop("account_status_text") == kSignedOutText; }));
+    EXPECT_EQ(service_.requests(kLogoutRoute).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(store_.file));
+    EXPECT_FALSE(window().get_signed_in());
+    EXPECT_FALSE(account_snapshot(client()).has_value());
+}
+
+TEST_F(AccountHandlersTest, AnUnconfirmedRevocationKeepsTheUserSignedInAndOpensTheAccountPage) {
+    sign_in();
+    auto handlers = install();
+    service_.set_answers(kLogoutRoute, {fakes::FakeAnswer::json(500, R"({"error":"x"})")});
+
+    harness_->invoke("sign_out");
+    ASSERT_TRUE(wait_for([&] { return window().get_settings_open(); }));
+    EXPECT_EQ(prop("settings_tab"), "3");
+    EXPECT_EQ(prop("account_status_text"), "服务端撤销尚未确认，请联网后重试退出登录");
+    EXPECT_TRUE(account_snapshot(client()).has_value());
+    EXPECT_TRUE(std::filesystem::exists(store_.file));
+}
+
+TEST_F(AccountHandlersTest, AStaleSignOutResultChangesNothing) {
+    sign_in();
+    auto handlers = install();
+    apply_sign_out_result(window(), *handlers, std::nullopt, handlers->sign_in_generation->load() + 5);
+    EXPECT_EQ(prop("account_status_text"), "");
+}
+
+TEST_F(AccountHandlersTest, AccessModeIsRefusedWhileAVenueRunsAndStoredWhileIdle) {
+    harness_->store_initial();
+    auto handlers = install(false);
+    window().set_venue_running(true);
+    harness_->invoke("set_access_mode false");
+    EXPECT_EQ(prop("notice_text"), kStopBeforeSwitchingText);
+    EXPECT_EQ(harness_->save_attempts, 0);
+    EXPECT_TRUE(channel_.drain().empty());
+
+    window().set_venue_running(false);
+    harness_->invoke("set_access_mode false");
+    EXPECT_EQ(harness_->shared().access_mode, "personal_key");
+    EXPECT_TRUE(harness_->shared().access_mode_user_selected);
+    EXPECT_NE(harness_->file_text().find("access_mode = \"personal_key\""), std::string::npos);
+    EXPECT_TRUE(*personal_->lock().value());
+    EXPECT_EQ(channel_.drain(), (std::vector<std::string>{"Stop Speak 1", "Stop Listen 1"}));
+    EXPECT_FALSE(window().get_translating());
+}
+
+TEST_F(AccountHandlersTest, AFailedSaveLeavesTheModeAndTheDirectionsAlone) {
+    auto handlers = install(false);
+    harness_->fail_saves = true;
+    harness_->invoke("set_access_mode false");
+    EXPECT_EQ(prop("notice_text"), "保存设置失败：Permission denied (os error 13)");
+    EXPECT_EQ(harness_->shared().access_mode, "managed");
+    EXPECT_FALSE(*personal_->lock().value());
+    EXPECT_TRUE(channel_.drain().empty());
+}
+
+TEST_F(AccountHandlersTest, CopyFillsTheClipboardAndEachToastIsClearedByItsOwnTimer) {
+    auto handlers = install(false);
+    harness_->invoke("copy_text https://example.org/a b");
+    EXPECT_EQ(window().headless_clipboard_text(), "https://example.org/a b");
+    EXPECT_EQ(prop("toast_text"), "已复制");
+
+    harness_->loop->advance(1500ms);
+    window().set_headless_clipboard_refuses(true);
+    window().set_english_ui(true);
+    harness_->invoke("copy_text again");
+    EXPECT_EQ(prop("toast_text"), "Copy failed");
+    harness_->loop->advance(500ms);
+    EXPECT_EQ(prop("toast_text"), "") << "the first copy's timer clears the second toast";
+}
+
+TEST_F(AccountHandlersTest, TwoQuickRefreshesRunOneTask) {
+    sign_in();
+    auto handlers = install();
+    const std::size_t before = service_.requests(kProfileRoute).size();
+    harness_->invoke("refresh_account");
+    harness_->invoke("refresh_account");
+    ASSERT_TRUE(wait_for([&] { return !handlers->context.refresh_in_flight->load(); }));
+    harness_->loop->run_pending();
+    EXPECT_EQ(service_.requests(kProfileRoute).size(), before + 1);
+    EXPECT_TRUE(window().get_signed_in());
+}
+
+TEST_F(AccountHandlersTest, AThreadThatCannotStartLeavesNoFlagSetAndSaysWhy) {
+    starter_ = refusing_starter();
+    sign_in();
+    auto handlers = install();
+    harness_->invoke("refresh_account");
+    ASSERT_TRUE(wait_for([&] { return !handlers->context.refresh_in_flight->load(); }));
+    EXPECT_EQ(prop("account_status_text"), "failed to spawn thread: Resource temporarily unavailable");
+
+    window().set_account_status_text("");
+    harness_->invoke("sync_account");
+    ASSERT_TRUE(wait_for([&] { return prop("account_status_text") != kSyncingAccountText; }));
+    EXPECT_EQ(prop("account_status_text"), "failed to spawn thread: Resource temporarily unavailable");
+}
+
+TEST_F(AccountHandlersTest, StartupRefreshWithoutASavedLoginShowsNothing) {
+    auto handlers = install();
+    window().set_sign_in_restoring(true);
+    start_startup_account_refresh(*handlers);
+    ASSERT_TRUE(wait_for([&] { return prop("sign_in_restoring") == "false"; }));
+    EXPECT_EQ(prop("account_status_text"), "");
+}
+
+TEST_F(AccountHandlersTest, APeriodicResultWhileNotTranslatingOnlyClearsTheInFlightFlag) {
+    sign_in();
+    auto handlers = install();
+    window().set_account_name("before");
+    handlers->context.refresh_in_flight->store(true);
+    apply_periodic_account_refresh(window(), *handlers, *account_snapshot(client()));
+    EXPECT_FALSE(handlers->context.refresh_in_flight->load());
+    EXPECT_EQ(prop("account_name"), "before");
+}
+
+TEST_F(AccountHandlersTest, SyncWithoutAClientSaysTheServiceIsNotConfigured) {
+    auto handlers = install(false);
+    harness_->invoke("sync_account");
+    EXPECT_EQ(prop("account_status_text"), kServiceNotConfiguredStatus);
+}
+
+TEST_F(AccountHandlersTest, DeletingTheRunningRecordFailsAndAClosedOneIsRemovedWithANotice) {
+    archive_ = open_history_archive(window(), dir_.path() / "sessions");
+    ASSERT_TRUE(archive_);
+    std::string running;
+    std::string closed;
+    {
+        auto guard = lock_archive(*archive_);
+        closed = guard->begin_meeting_session("p", "d", "zh", "en").value();
+        ASSERT_TRUE(guard->finish_active());
+        running = guard->begin_meeting_session("p", "d", "zh", "en").value();
+    }
+    auto handlers = install(false);
+    window().set_history_session_id(running);
+    harness_->invoke("delete_history_session " + running);
+    EXPECT_EQ(window().get_history_notice_text(), "删除失败：不能删除进行中的会话");
+    EXPECT_EQ(window().get_history_session_id(), running);
+
+    harness_->invoke("delete_history_session " + closed);
+    EXPECT_EQ(window().get_history_notice_text(), "已删除这条记录");
+    EXPECT_EQ(window().get_history_session_id(), "");
+    EXPECT_EQ(lock_archive(*archive_)->find(closed), nullptr);
+    harness_->loop->advance(1799ms);
+    EXPECT_EQ(window().get_history_notice_text(), "已删除这条记录");
+    harness_->loop->advance(1ms);
+    EXPECT_EQ(window().get_history_notice_text(), "");
+}
+
+TEST_F(AccountHandlersTest, AConnectionFailureWithAPoisonedArchiveRecoversItAndSaysConnectionFailed) {
+    archive_ = open_history_archive(window(), dir_.path() / "sessions");
+    ASSERT_TRUE(archive_);
+    std::thread worker([&] {
+        try {
+            auto guard = lock_archive(*archive_);
+            panic("worker stopped");
+        } catch (const Panic&) {
+        }
+    });
+    worker.join();
+    ASSERT_TRUE(archive_->is_poisoned());
+    auto ui = make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), archive_);
+    window().set_translating(true);
+    ::testing::internal::CaptureStderr();
+    ui->post([](EngineWindow& view) { view.show_connection_failure("对方断开"); });
+    harness_->loop->run_pending();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "ORVANE_ARCHIVE recovering shared history after a worker panic\n");
+    EXPECT_EQ(window().get_status_text(), "连接失败");
+    EXPECT_EQ(prop("notice_text"), "对方断开");
+    EXPECT_FALSE(window().get_translating());
+}
+
+TEST_F(AccountHandlersTest, SessionStatusStepsRespectAStoppedTranslation) {
+    auto ui = make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), nullptr);
+    ui->post([](EngineWindow& view) {
+        view.mark_session_started();
+        view.show_microphone_level("0.5", 0.5F);
+    });
+    harness_->loop->run_pending();
+    EXPECT_FALSE(window().get_session_started());
+    EXPECT_NE(window().get_status_text(), "会话已开始");
+
+    window().set_translating(true);
+    ui->post([](EngineWindow& view) { view.mark_session_started(); });
+    harness_->loop->run_pending();
+    EXPECT_TRUE(window().get_session_started());
+    EXPECT_EQ(window().get_status_text(), "会话已开始");
+}
+
+TEST_F(AccountHandlersTest, LiveCaptionsReplaceTheWholeListsAndAnUnlabelledUpdateHasNoStartText) {
+    auto ui = make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), nullptr);
+    LiveCaptions captions;
+    CaptionRow row;
+    row.original = "你好";
+    row.translation = "Hello";
+    row.mine = true;
+    captions.rows = {row, row};
+    ui->post([captions](EngineWindow& view) { view.apply_live_captions(captions); });
+    harness_->loop->run_pending();
+    EXPECT_EQ(prop("chat_update_text"), "");
+    EXPECT_NE(prop("chat_rows").find("Hello"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::test
