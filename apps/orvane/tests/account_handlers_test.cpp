@@ -8,7 +8,7 @@
 #include "account/account_snapshot.hpp"
 #include "account_test_support.hpp"
 #include "binding_test_support.hpp"
-#include "bindings/engine_window.hpp"
+#include "startup/engine_start.hpp"
 #include "bindings/history.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/fakes/run.hpp"
@@ -246,7 +246,7 @@ TEST_F(AccountHandlersTest, AConnectionFailureWithAPoisonedArchiveRecoversItAndS
     });
     worker.join();
     ASSERT_TRUE(archive_->is_poisoned());
-    auto ui = make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), archive_);
+    auto ui = startup::make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), archive_);
     window().set_translating(true);
     ::testing::internal::CaptureStderr();
     ui->post([](EngineWindow& view) { view.show_connection_failure("对方断开"); });
@@ -259,7 +259,7 @@ TEST_F(AccountHandlersTest, AConnectionFailureWithAPoisonedArchiveRecoversItAndS
 }
 
 TEST_F(AccountHandlersTest, SessionStatusStepsRespectAStoppedTranslation) {
-    auto ui = make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), nullptr);
+    auto ui = startup::make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), nullptr);
     ui->post([](EngineWindow& view) {
         view.mark_session_started();
         view.show_microphone_level("0.5", 0.5F);
@@ -276,7 +276,7 @@ TEST_F(AccountHandlersTest, SessionStatusStepsRespectAStoppedTranslation) {
 }
 
 TEST_F(AccountHandlersTest, LiveCaptionsReplaceTheWholeListsAndAnUnlabelledUpdateHasNoStartText) {
-    auto ui = make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), nullptr);
+    auto ui = startup::make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), nullptr);
     LiveCaptions captions;
     CaptionRow row;
     row.original = "你好";
