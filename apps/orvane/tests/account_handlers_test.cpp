@@ -13,6 +13,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/fakes/run.hpp"
 #include "orvane/ui/list_model.hpp"
+#include "window_access.hpp"
 
 namespace orvane::test {
 namespace {
@@ -286,7 +287,20 @@ TEST_F(AccountHandlersTest, LiveCaptionsReplaceTheWholeListsAndAnUnlabelledUpdat
     ui->post([captions](EngineWindow& view) { view.apply_live_captions(captions); });
     harness_->loop->run_pending();
     EXPECT_EQ(prop("chat_update_text"), "");
-    EXPECT_NE(prop("chat_rows").find("Hello"), std::string::npos);
+    const auto rows = ui::WindowAccess::model(window(), ui::Prop::chat_rows);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->count(), 2);
+    EXPECT_EQ(rows->cell(1, 1).toString().toStdString(), "Hello");
+    const auto times = ui::WindowAccess::model(window(), ui::Prop::chat_view_rows);
+    ASSERT_TRUE(times);
+    EXPECT_EQ(times->count(), 2);
+
+    captions.rows.resize(1);
+    captions.started_at = "09:41";
+    ui->post([captions](EngineWindow& view) { view.apply_live_captions(captions); });
+    harness_->loop->run_pending();
+    EXPECT_EQ(prop("chat_update_text"), "09:41");
+    EXPECT_EQ(ui::WindowAccess::model(window(), ui::Prop::chat_rows)->count(), 1);
 }
 
 }  // namespace

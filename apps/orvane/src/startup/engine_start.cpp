@@ -63,13 +63,19 @@ void MainWindowEngineSteps::apply_live_captions(const LiveCaptions& captions) {
     auto model = ui::ListModel::make({QStringLiteral("original"), QStringLiteral("translation"), QStringLiteral("time"),
                                       QStringLiteral("mine")});
     std::vector<ui::ListModel::Row> rows;
+    std::vector<std::string> times;
     rows.reserve(captions.rows.size());
+    times.reserve(captions.rows.size());
     for (const CaptionRow& row : captions.rows) {
         rows.push_back({qtext(row.original), qtext(row.translation), qtext(row.time.view()),
                         row.mine});
+        times.emplace_back(row.time.view());
     }
     model->set_rows(std::move(rows));
     window_.set_chat_rows(std::move(model));
+    // The rows' time labels and the "HH:MM" the session's captions started at.
+    window_.set_chat_view_rows(ui::ListModel::of_texts(times));
+    window_.set_chat_update_text(captions.started_at);
 }
 
 void MainWindowEngineSteps::refresh_history_view() {
