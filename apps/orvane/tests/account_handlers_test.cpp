@@ -1,4 +1,7 @@
 // The account page's handlers on the headless window against the fake account service.
+// The engine headers come before any Qt header (Qt defines "emit").
+#include "startup/engine_start.hpp"
+//
 #include "bindings/account_handlers.hpp"
 
 #include <filesystem>
@@ -8,7 +11,6 @@
 #include "account/account_snapshot.hpp"
 #include "account_test_support.hpp"
 #include "binding_test_support.hpp"
-#include "startup/engine_start.hpp"
 #include "bindings/history.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/fakes/run.hpp"

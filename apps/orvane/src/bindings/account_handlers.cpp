@@ -280,8 +280,7 @@ void on_delete_history_session(AccountHandlers& handlers, std::string_view id) {
     const bool english = window->get_english_ui();
     auto archive = lock_archive(*handlers.context.archive);
     if (auto deleted = archive->delete_session(id); !deleted) {
-        window->set_history_notice_text(fmt::format(english ? "Delete failed: {}" : "删除失败：{}",
-                                                    deleted.error().display()));
+        window->set_history_notice_text((english ? "Delete failed: " : "删除失败：") + deleted.error().display());
         return;
     }
     window->set_history_session_id("");

@@ -170,6 +170,24 @@ TEST_F(DevProgram, SettingsHandlersSaveTheLimitedMonitorVolumeAndStopBothDirecti
     EXPECT_NE(saved.find("direction = \"en-zh\"\n"), std::string::npos) << saved;
 }
 
+TEST_F(DevProgram, AccountHandlersSwitchToPersonalKeysAndCopy) {
+    const auto run_ok = run({"scenario", "@"},
+                            "set venue_running true\n"
+                            "invoke set_access_mode false\n"
+                            "print notice_text\n"
+                            "set venue_running false\n"
+                            "invoke set_access_mode false\n"
+                            "print-commands\n"
+                            "invoke copy_text rch_link\n"
+                            "print toast_text\n");
+    EXPECT_EQ(run_ok.code, 0) << run_ok.err;
+    EXPECT_EQ(run_ok.out, "notice_text=先停止翻译，再切换服务方式\nStop Speak 1\nStop Listen 1\ntoast_text=已复制\n");
+    std::ifstream file(dir_ / "config" / "Orvane" / "settings.toml");
+    const std::string saved((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(saved.find("access_mode = \"personal_key\"\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("access_mode_user_selected = true\n"), std::string::npos) << saved;
+}
+
 TEST_F(DevProgram, UnknownCommandsShowTheUsage) {
     const auto unknown = run({"frobnicate"});
     EXPECT_EQ(unknown.code, 2);
