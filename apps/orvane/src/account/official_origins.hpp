@@ -13,4 +13,11 @@ inline constexpr std::string_view kOfficialAccountOrigin = "https://account.orva
 // that a sign-in may open in the browser.
 inline constexpr std::string_view kGoogleAuthorizationOrigin = "https://accounts.google.com";
 
+// The translation nodes' official origins, by node id. Node "sg-1" is served by the account
+// service's own origin.
+inline constexpr std::string_view kShanghaiNodeId = "cn-shanghai-1";
+inline constexpr std::string_view kSingaporeNodeId = "sg-1";
+inline constexpr std::string_view kShanghaiNodeOrigin = "https://cn-shanghai-1.orvane.example";
+inline constexpr std::string_view kSingaporeNodeOrigin = kOfficialAccountOrigin;
+
 }  // namespace orvane

@@ -50,7 +50,8 @@ unsigned __int128 rounded_quotient(unsigned __int128 a, unsigned __int128 b) { r
 
 // A USD price derived from a CNY price must be that price at the announced rate.
 bool exchange_consistent(const Price& price) {
-    if (!price.cny_micro_per_minute_per_stream) return true;
+    // A rate without a CNY amount converts nothing: the price is malformed.
+    if (!price.cny_micro_per_minute_per_stream) return !price.usd_cny_rate_micro;
     const std::int64_t cny = *price.cny_micro_per_minute_per_stream;
     if (cny <= 0 || price.currency != "USD") return false;
     if (!price.usd_cny_rate_micro || *price.usd_cny_rate_micro < 1) return false;
