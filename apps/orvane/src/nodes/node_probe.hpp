@@ -6,12 +6,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "nodes/node_choice.hpp"
 #include "orvane/api/service_nodes.hpp"
+#include "orvane/core/net/tls_client_config.hpp"
 
 namespace orvane {
 
@@ -35,5 +39,17 @@ bool node_probe_answer_accepted(const NodeProbeTarget& target, unsigned status, 
 
 // The mean of the request times, exact to the nanosecond (rounded down).
 std::chrono::nanoseconds mean_probe_latency(std::chrono::nanoseconds total, int requests = kNodeProbeRequests);
+
+// A monotonic clock reading; tests drive their own.
+using ProbeClock = std::function<std::chrono::nanoseconds()>;
+// The steady clock.
+ProbeClock steady_probe_clock();
+
+// Probes one node at `url` (the probe address, built by the caller): the candidate with its mean
+// latency, or none at the first failed request or answer. Logs nothing. Runs on the calling
+// coroutine's executor (a single-threaded io_context); dropping it cancels the request.
+boost::asio::awaitable<std::optional<NodeCandidate>> probe_node(net::TlsClientConfig tls, std::string url,
+                                                                NodeProbeTarget target,
+                                                                ProbeClock clock = steady_probe_clock());
 
 }  // namespace orvane
