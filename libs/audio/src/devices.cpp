@@ -46,19 +46,28 @@ std::size_t utf8_sequence(std::string_view s, std::size_t& bad) {
     return need + 1;
 }
 
-std::string skip_key(StreamDirection direction, const BackendDeviceInfo& info) {
-    return fmt::format("{}/{}", direction_name(direction), info.friendly_name.value_or(""));
-}
-
 bool has_id(const BackendDeviceInfo& info) { return info.device_id && !info.device_id->empty(); }
 
-// One device without an id must not make every list and open of its direction fail: it is
-// left out, and reported the first time it is seen.
-void note_skipped(ControllerState& state, StreamDirection direction, const BackendDeviceInfo& info) {
-    if (!state.skipped_devices.insert(skip_key(direction, info)).second) return;
-    log_line(LogStream::Err, "ORVANE_AUDIO",
-             fmt::format("skipped_device direction={} name={} reason=no-stable-identifier", direction_name(direction),
-                         quoted(utf8_lossy(info.friendly_name.value_or("")))));
+// Why a device is left out of every list and open of its direction, or nullptr when it is
+// usable. One such device must not make the whole direction fail.
+const char* skip_reason(const BackendDeviceInfo& info) {
+    if (!has_id(info)) return "no-stable-identifier";
+    if (info.max_channels > 65535) return "invalid-channel-count";
+    return nullptr;
+}
+
+// Leaves the device out when it must be, and reports it the first time it is seen.
+bool skip_device(ControllerState& state, StreamDirection direction, const BackendDeviceInfo& info) {
+    const char* reason = skip_reason(info);
+    if (reason == nullptr) return false;
+    const std::string key =
+        fmt::format("{}/{}/{}", direction_name(direction), reason, info.friendly_name.value_or(""));
+    if (state.skipped_devices.insert(key).second) {
+        log_line(LogStream::Err, "ORVANE_AUDIO",
+                 fmt::format("skipped_device direction={} name={} reason={}", direction_name(direction),
+                             quoted(utf8_lossy(info.friendly_name.value_or(""))), reason));
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,10 +119,7 @@ Result<std::vector<AudioDevice>, AudioError> run_list_devices_command(Controller
     std::vector<AudioDevice> devices;
     for (const BackendDeviceInfo& info : (*collection)->devices()) {
         if (info.state != DeviceState::Enabled) continue;
-        if (!has_id(info)) {
-            note_skipped(state, direction, info);
-            continue;
-        }
+        if (skip_device(state, direction, info)) continue;
         devices.push_back(ORVANE_TRY(device_from_info(info, direction)));
     }
     return devices;
@@ -126,10 +132,7 @@ Result<ResolvedDevice, AudioError> resolve_device(ControllerState& state, const 
     std::vector<AudioDevice> devices;
     std::vector<const BackendDeviceInfo*> infos;
     for (const BackendDeviceInfo& info : (*collection)->devices()) {
-        if (!has_id(info)) {
-            note_skipped(state, direction, info);
-            continue;
-        }
+        if (skip_device(state, direction, info)) continue;
         devices.push_back(ORVANE_TRY(device_from_info(info, direction)));
         infos.push_back(&info);
     }

@@ -26,7 +26,8 @@ Result<AudioDevice, AudioError> device_from_info(const BackendDeviceInfo& info, 
 // Positions of the devices the selector names, in list order; byte-for-byte comparison.
 std::vector<std::size_t> match_device_selector(std::span<const AudioDevice> devices, const DeviceSelector& selector);
 
-// The enabled devices of a direction. A device without an id is skipped and logged once.
+// The enabled devices of a direction. A device without an id or with more than 65535
+// channels is skipped and logged once.
 Result<std::vector<AudioDevice>, AudioError> run_list_devices_command(ControllerState& state,
                                                                       StreamDirection direction);
 

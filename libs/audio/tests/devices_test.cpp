@@ -73,31 +73,46 @@ TEST_F(DeviceSelection, TheListShowsEnabledDevicesInLibraryOrder) {
     EXPECT_EQ((*inputs)[0].direction, StreamDirection::Input);
 }
 
-// One device without an id used to make every list and open of its direction fail.
-TEST_F(DeviceSelection, ADeviceWithoutAnIdIsSkippedAndReportedOnce) {
+// One device without an id, or one reporting more than 65535 channels, used to make every
+// list and open of its direction fail.
+TEST_F(DeviceSelection, AnUnusableDeviceIsSkippedAndReportedOnce) {
     MemoryDevice no_id = device("", "Ghost");
     MemoryDevice missing_id = device("x", "Phantom");
     missing_id.id.reset();
-    audio->set_devices(StreamDirection::Output, {no_id, device("speakers", "Speakers"), missing_id});
-    StderrCapture err;
-    auto first = open_output("speakers", PlaybackQueue::create(10));
-    ASSERT_TRUE(first) << first.error().display();
-    auto list = controller->list_devices(StreamDirection::Output);
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ(list->front().id, "speakers");
-    auto by_name = controller->open_output_stream_default(DeviceSelector::name("Ghost"), PlaybackQueue::create(10));
-    ASSERT_FALSE(by_name);
-    EXPECT_EQ(by_name.error().display(), "selected device unavailable: Name(\"Ghost\")");
-    err.restore();
+    MemoryDevice too_wide = device("wide", "Wide", 65536);
+    MemoryDevice widest = device("widest", "Widest", 65535);
+    for (const StreamDirection direction : {StreamDirection::Output, StreamDirection::Input}) {
+        SCOPED_TRACE(direction_name(direction));
+        audio->set_devices(direction, {no_id, device("speakers", "Speakers"), missing_id, too_wide, widest});
+        StderrCapture err;
+        auto first = direction == StreamDirection::Output ? open_output("speakers", PlaybackQueue::create(10))
+                                                          : open_input("speakers");
+        ASSERT_TRUE(first) << first.error().display();
+        auto list = controller->list_devices(direction);
+        ASSERT_TRUE(list) << list.error().display();
+        ASSERT_EQ(list->size(), 2u);
+        EXPECT_EQ(list->front().id, "speakers");
+        EXPECT_EQ(list->back().channels, 65535u);
+        EXPECT_TRUE(controller->list_devices(direction));
+        if (direction == StreamDirection::Output) {
+            for (const DeviceSelector& selector : {DeviceSelector::name("Ghost"), DeviceSelector::id("wide")}) {
+                auto refused = controller->open_output_stream_default(selector, PlaybackQueue::create(10));
+                ASSERT_FALSE(refused);
+                EXPECT_EQ(refused.error().display(), "selected device unavailable: " + selector.debug());
+            }
+        }
+        err.restore();
 
-    const std::string text = err.text();
-    const std::string ghost = "ORVANE_AUDIO skipped_device direction=output name=\"Ghost\" reason=no-stable-identifier\n";
-    const std::string phantom =
-        "ORVANE_AUDIO skipped_device direction=output name=\"Phantom\" reason=no-stable-identifier\n";
-    EXPECT_NE(text.find(ghost), std::string::npos) << text;
-    EXPECT_EQ(text.find(ghost), text.rfind(ghost)) << "logged once";
-    EXPECT_NE(text.find(phantom), std::string::npos) << text;
+        const std::string text = err.text();
+        const std::string dir(direction_name(direction));
+        for (const std::string& line :
+             {"ORVANE_AUDIO skipped_device direction=" + dir + " name=\"Ghost\" reason=no-stable-identifier\n",
+              "ORVANE_AUDIO skipped_device direction=" + dir + " name=\"Phantom\" reason=no-stable-identifier\n",
+              "ORVANE_AUDIO skipped_device direction=" + dir + " name=\"Wide\" reason=invalid-channel-count\n"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << text;
+            EXPECT_EQ(text.find(line), text.rfind(line)) << "logged once: " << line;
+        }
+    }
 }
 
 TEST_F(DeviceSelection, AZeroRateOpensAtThePreferredRate) {
@@ -124,9 +139,6 @@ TEST_F(DeviceSelection, LibraryFailuresAreNamed) {
     audio->fail_enumerate(StreamDirection::Input, -77);
     EXPECT_EQ(open_input("mic").error().display(), "cubeb enumerate: Error") << "unknown codes read as Error";
     EXPECT_TRUE(controller->list_devices(StreamDirection::Output));
-
-    audio->set_devices(StreamDirection::Output, {device("wide", "Wide", 70000)});
-    EXPECT_EQ(controller->list_devices(StreamDirection::Output).error().display(), "invalid channel count");
 }
 
 TEST(DeviceText, InvalidUtf8IsReplacedAndIdsAreQuotedInMessages) {
