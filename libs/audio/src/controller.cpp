@@ -91,8 +91,9 @@ struct ControllerCore {
         if (!thread.joinable()) return;
         // The last reference can go on the controller thread itself (a handle released by a
         // command); it must not wait for its own end. The loop finishes the command, then
-        // reads the stop message and tears down.
-        if (std::this_thread::get_id() == thread.get_id()) {
+        // reads the stop message and tears down. Nor may it wait on a capture worker (a
+        // consumer releasing what it holds): tearing down joins that worker.
+        if (std::this_thread::get_id() == thread.get_id() || on_capture_worker_thread()) {
             thread.detach();
         } else {
             thread.join();
@@ -335,6 +336,13 @@ void StreamHandle::close() {
         return;
     }
     const std::uint64_t id = stream_id_;
+    if (on_capture_worker_thread()) {
+        // Closing an input stream joins its capture worker, which may be this very thread (a
+        // consumer releasing its own stream's handle): ask for the close without waiting.
+        (void)core->commands.try_send(
+            [id](ControllerState& state) { audio_detail::run_close_stream_command(state, id); });
+        return;
+    }
     (void)audio_detail::request<std::monostate>(*core, [id](ControllerState& state) -> Reply<std::monostate> {
         audio_detail::run_close_stream_command(state, id);
         return std::monostate{};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <future>
 #include <set>
 #include <thread>
@@ -184,6 +186,77 @@ TEST_F(MemoryControllerTest, AHandleReleasedOnTheControllerThreadClosesAtOnce) {
     EXPECT_TRUE(devices) << devices.error().display();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
     EXPECT_TRUE(stream->destroyed());
+}
+
+// What a consumer holds and lets go of on its first block.
+struct HeldByConsumer {
+    std::mutex mutex;
+    std::optional<AudioController> controller;
+    std::optional<StreamHandle> handle;
+    std::atomic<bool> released{false};
+    std::atomic<std::int64_t> release_ns{-1};
+
+    CaptureConsumer consumer() {
+        return [self = this](CaptureSink) {
+            std::optional<AudioController> controller;
+            std::optional<StreamHandle> handle;
+            {
+                std::lock_guard lock(self->mutex);
+                if (self->released) return;
+                controller = std::move(self->controller);
+                self->controller.reset();
+                handle = std::move(self->handle);
+                self->handle.reset();
+            }
+            const auto start = std::chrono::steady_clock::now();
+            handle.reset();
+            controller.reset();
+            self->release_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+            self->released = true;
+        };
+    }
+};
+
+// One 20 ms block of the fixture's stereo 48 kHz microphone.
+const std::vector<float> kOneBlock(960 * 2, 0.25f);
+
+// Releasing the last controller reference inside a consumer used to deadlock: the release
+// joined the controller thread, whose teardown joined the consumer's own worker.
+TEST_F(MemoryControllerTest, TheLastControllerReferenceReleasedInsideAConsumerEndsTheController) {
+    auto held = std::make_shared<HeldByConsumer>();
+    auto handle = open_input("mic", held->consumer());
+    ASSERT_TRUE(handle);
+    auto stream = audio->last_stream();
+    {
+        std::lock_guard lock(held->mutex);
+        held->handle.emplace(std::move(*handle));
+        held->controller.emplace(std::move(*controller));
+        controller.reset();
+    }
+    EXPECT_EQ(stream->capture(kOneBlock), 960);
+    ASSERT_TRUE(wait_until([&] { return held->released.load(); })) << "the release returned";
+    EXPECT_TRUE(wait_until([&] { return !audio->context_alive(); })) << "the controller tore down";
+    EXPECT_TRUE(stream->destroyed());
+    EXPECT_EQ(audio->live_streams(), 0);
+}
+
+// Releasing a capture stream's own handle inside its consumer used to wait a second for a
+// close that could only run once the consumer returned.
+TEST_F(MemoryControllerTest, AHandleReleasedInsideItsOwnConsumerClosesWithoutStalling) {
+    auto held = std::make_shared<HeldByConsumer>();
+    auto handle = open_input("mic", held->consumer());
+    ASSERT_TRUE(handle);
+    auto stream = audio->last_stream();
+    {
+        std::lock_guard lock(held->mutex);
+        held->handle.emplace(std::move(*handle));
+    }
+    EXPECT_EQ(stream->capture(kOneBlock), 960);
+    ASSERT_TRUE(wait_until([&] { return held->released.load(); }));
+    EXPECT_LT(held->release_ns.load(), std::chrono::nanoseconds(900ms).count()) << "no wait for the request's time limit";
+    EXPECT_TRUE(wait_until([&] { return stream->destroyed(); })) << "the stream is closed all the same";
+    auto devices = controller->list_devices(StreamDirection::Input);
+    EXPECT_TRUE(devices) << "the controller is still serving";
 }
 
 TEST_F(MemoryControllerTest, AfterThePanicOfACommandRequestsFindTheControllerClosed) {

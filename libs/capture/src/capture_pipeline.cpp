@@ -107,6 +107,14 @@ void CaptureWorker::stop() {
     }
 }
 
+namespace {
+
+// Set for the whole life of a capture worker, so it also covers the consumer's release when
+// run_capture_worker returns.
+thread_local bool capture_worker_thread = false;
+
+}  // namespace
+
 Result<CaptureWorker, CaptureError> spawn_capture_worker(std::uint16_t channels, std::uint32_t rate,
                                                          CaptureConsumer consumer) {
     auto pipeline = new_capture_pipeline(channels, rate, kCaptureRingSlots);
@@ -118,6 +126,7 @@ Result<CaptureWorker, CaptureError> spawn_capture_worker(std::uint16_t channels,
     try {
         thread = spawn_named_thread("orvane-capture", [live = pipeline->live, ring = pipeline->reader, boxed,
                                                        stats = pipeline->stats, rate, channels, diagnostics] {
+            capture_worker_thread = true;
             capture_detail::run_capture_worker(live, ring, std::move(*boxed), stats, rate, channels, diagnostics);
         });
     } catch (const std::system_error& e) {
@@ -126,6 +135,8 @@ Result<CaptureWorker, CaptureError> spawn_capture_worker(std::uint16_t channels,
     return CaptureWorker(std::move(pipeline->writer), std::move(pipeline->live), std::move(pipeline->stats),
                          std::move(thread));
 }
+
+bool on_capture_worker_thread() noexcept { return capture_worker_thread; }
 
 bool audio_diagnostics_enabled() noexcept { return std::getenv("ORVANE_AUDIO_DIAGNOSTICS") != nullptr; }
 

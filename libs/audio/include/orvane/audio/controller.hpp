@@ -26,7 +26,9 @@ struct ControllerCore;
 
 // A cheap shared handle: copies refer to the same controller, and so does every StreamHandle.
 // When the last reference goes, the controller stops: it closes every stream, destroys the
-// library context and its thread ends.
+// library context and its thread ends. The release waits for that, except on the controller
+// thread or a capture worker (which the teardown joins), where it lets the teardown finish on
+// its own.
 //
 // Every request may be called from any thread. Outcomes other than the reply itself:
 // "audio controller closed" when the thread has ended, "audio controller exited during
@@ -88,7 +90,8 @@ private:
 
 // An open stream, owned by its requester. Releasing it closes the stream: the close request
 // waits at most one second and its failures are discarded. Released on the controller's own
-// thread, it closes the stream there directly. Move-only.
+// thread, it closes the stream there directly; released on a capture worker, it asks for the
+// close without waiting. Move-only.
 class StreamHandle {
 public:
     StreamHandle(StreamHandle&& other) noexcept;

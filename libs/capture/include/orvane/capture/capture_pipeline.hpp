@@ -176,6 +176,11 @@ inline constexpr std::size_t kCaptureRingSlots = 32;
 Result<CaptureWorker, CaptureError> spawn_capture_worker(std::uint16_t channels, std::uint32_t rate,
                                                          CaptureConsumer consumer);
 
+// True on an "orvane-capture" worker thread, including while its consumer is released at the
+// worker's end. Whoever may be joined by the capture's owner must not wait for that owner
+// here.
+bool on_capture_worker_thread() noexcept;
+
 // True when the environment variable ORVANE_AUDIO_DIAGNOSTICS is present, whatever its value.
 bool audio_diagnostics_enabled() noexcept;
 
