@@ -1,5 +1,7 @@
 #include "orvane/core/atomic_file.hpp"
 
+#include "atomic_file_calls.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -10,7 +12,19 @@
 
 #include <fmt/format.h>
 
+#include "orvane/core/log.hpp"
+
 namespace orvane {
+
+namespace file_detail {
+
+ReplaceCalls& replace_calls() {
+    static ReplaceCalls calls{::write, ::fsync};
+    return calls;
+}
+
+}  // namespace file_detail
+
 namespace {
 
 class Fd {
@@ -53,6 +67,9 @@ FileError error_at(FileError::Stage stage, const std::filesystem::path& path, in
 
 std::string FileError::display() const {
     if (stage == Stage::TooLarge) return fmt::format("{}: file too large", path.string());
+    if (stage == Stage::Write && error_number == 0) {
+        return fmt::format("{} {}: failed to write whole buffer", stage_text(stage), path.string());
+    }
     return fmt::format("{} {}: {}", stage_text(stage), path.string(), std::strerror(error_number));
 }
 
@@ -70,20 +87,22 @@ Status<FileError> replace_file_atomically(const std::filesystem::path& target, s
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (fd.get() < 0) return fail(error_at(FileError::Stage::Open, temp));
 
+    const file_detail::ReplaceCalls& calls = file_detail::replace_calls();
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd.get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const FileError error = error_at(FileError::Stage::Write, temp);
+        const ssize_t n = calls.write(fd.get(), data, left);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            // A write that accepts nothing would be asked again forever.
+            const FileError error = error_at(FileError::Stage::Write, temp, n == 0 ? 0 : errno);
             ::unlink(temp.c_str());
             return fail(error);
         }
         data += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd.get()) != 0 || fd.release_close() != 0) {
+    if (calls.fsync(fd.get()) != 0 || fd.release_close() != 0) {
         const FileError error = error_at(FileError::Stage::Sync, temp);
         ::unlink(temp.c_str());
         return fail(error);
@@ -93,8 +112,16 @@ Status<FileError> replace_file_atomically(const std::filesystem::path& target, s
         ::unlink(temp.c_str());
         return fail(error);
     }
+    // The new file is in place: a folder that cannot be flushed only means the rename might
+    // not survive a power cut, so the save has succeeded. Said once, not at every save.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::fsync(dir.get()) != 0) return fail(error_at(FileError::Stage::SyncFolder, folder));
+    if (dir.get() < 0 || calls.fsync(dir.get()) != 0) {
+        const FileError error = error_at(FileError::Stage::SyncFolder, folder);
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true)) {
+            log_linef(LogStream::Err, "ORVANE_FILE", "folder_flush_failed error=\"{}\"", error.display());
+        }
+    }
     return {};
 }
 

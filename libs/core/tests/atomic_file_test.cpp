@@ -2,12 +2,15 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "async_test_support.hpp"
+#include "atomic_file_calls.hpp"
 #include "orvane/core/atomic_file.hpp"
 
 namespace orvane {
@@ -93,6 +96,94 @@ TEST_F(AtomicFileTest, FailureKeepsTheOldFile) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().stage, FileError::Stage::Open);
     EXPECT_NE(missing.error().display().find("no-such-folder"), std::string::npos);
+}
+
+// Swaps the replacement's system calls for one test case.
+class SwappedCalls {
+public:
+    explicit SwappedCalls(file_detail::ReplaceCalls calls) : saved_(file_detail::replace_calls()) {
+        file_detail::replace_calls() = calls;
+    }
+    ~SwappedCalls() { file_detail::replace_calls() = saved_; }
+    SwappedCalls(const SwappedCalls&) = delete;
+    SwappedCalls& operator=(const SwappedCalls&) = delete;
+
+private:
+    file_detail::ReplaceCalls saved_;
+};
+
+std::atomic<int> write_calls{0};
+
+// Writes take at most one byte; the second call is interrupted.
+ssize_t byte_by_byte(int fd, const void* data, std::size_t size) {
+    if (++write_calls == 2) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::write(fd, data, std::min<std::size_t>(size, 1));
+}
+
+// The first write takes three bytes, every later one accepts nothing.
+ssize_t stalls_after_three_bytes(int fd, const void* data, std::size_t size) {
+    if (++write_calls == 1) return ::write(fd, data, std::min<std::size_t>(size, 3));
+    return 0;
+}
+
+int folder_flush_fails(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+TEST_F(AtomicFileTest, ShortAndInterruptedWritesAreContinued) {
+    const fs::path target = dir_ / "settings.toml";
+    write_calls = 0;
+    SwappedCalls swapped({byte_by_byte, ::fsync});
+    ASSERT_TRUE(replace_file_atomically(target, "abcdef").has_value());
+    EXPECT_EQ(read_file_capped(target, 64).value(), "abcdef");
+    EXPECT_EQ(write_calls.load(), 7);
+}
+
+// A write that accepted no byte used to be asked again forever.
+TEST_F(AtomicFileTest, AWriteThatAcceptsNothingEndsTheSave) {
+    const fs::path target = dir_ / "settings.toml";
+    ASSERT_TRUE(replace_file_atomically(target, "old").has_value());
+    write_calls = 0;
+    SwappedCalls swapped({stalls_after_three_bytes, ::fsync});
+    auto result = replace_file_atomically(target, "new content");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().stage, FileError::Stage::Write);
+    const std::string display = result.error().display();
+    EXPECT_TRUE(display.starts_with("write " + target.string() + ".tmp.")) << display;
+    EXPECT_TRUE(display.ends_with(": failed to write whole buffer")) << display;
+    EXPECT_EQ(read_file_capped(target, 64).value(), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no temp file left";
+}
+
+// A folder flush failing after the rename used to report a save as failed whose new file was
+// already in place.
+TEST_F(AtomicFileTest, AFolderThatCannotBeFlushedStillSavesAndSaysSoOnce) {
+    const fs::path target = dir_ / "archive.json";
+    test::StderrCapture err;
+    {
+        SwappedCalls swapped({::write, folder_flush_fails});
+        EXPECT_TRUE(replace_file_atomically(target, "first").has_value());
+        EXPECT_EQ(read_file_capped(target, 64).value(), "first");
+        EXPECT_TRUE(replace_file_atomically(target, "second").has_value());
+        EXPECT_EQ(read_file_capped(target, 64).value(), "second");
+    }
+    const std::string marker = "end of saves\n";
+    ASSERT_EQ(::write(2, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
+    std::vector<std::string> lines;
+    for (std::string line = err.read_line(); !line.empty() && line != marker; line = err.read_line()) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "ORVANE_FILE folder_flush_failed error=\"sync folder " + dir_.string() +
+                            ": Input/output error\"\n");
 }
 
 TEST_F(AtomicFileTest, CappedReadRefusesLargerFilesAndReportsMissingOnes) {

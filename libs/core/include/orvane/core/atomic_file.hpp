@@ -14,7 +14,9 @@ struct FileError {
     enum class Stage { Open, Write, Sync, Rename, SyncFolder, Read, TooLarge };
     Stage stage;
     std::filesystem::path path;
-    int error_number = 0;  // errno, 0 where none applies
+    // errno; 0 where none applies, and for Stage::Write a write that accepted no byte
+    // ("failed to write whole buffer").
+    int error_number = 0;
 
     bool not_found() const noexcept { return error_number == ENOENT; }
     std::string display() const;
@@ -27,7 +29,10 @@ struct ReplaceOptions {
 
 // Writes `bytes` to a temp file ("<target>.tmp.<pid>.<n>") in the target's folder, flushes it to disk, renames it over
 // `target` and flushes the folder, so a crash leaves either the old or the new file.
-// The folder must exist. Not real-time safe.
+// The folder must exist. Errors: Open, Write, Sync or Rename, the temp file removed again. A
+// folder flush that fails after the rename is no error (the new file is in place); the first
+// such failure of the process is logged ("ORVANE_FILE folder_flush_failed error=..."). Not
+// real-time safe.
 Status<FileError> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                           ReplaceOptions options = {});
 
