@@ -32,13 +32,30 @@ function(orvane_add_library target)
   orvane_target_defaults(${target})
 endfunction()
 
-# orvane_add_tests(<target-under-test> DEPS <extra libs...>)
+# orvane_discover_tests(<test program> [PULSE <gtest filter>] [PROPERTIES <ctest properties...>])
+# Registers each test case of a GoogleTest program as its own ctest entry. The cases the PULSE
+# filter names use ./test's PulseAudio daemon: they hold the one lock on it, so they never run
+# side by side (one test's streams would play into another's captures), and get a longer time
+# limit for a busy machine.
+function(orvane_discover_tests program)
+  cmake_parse_arguments(ARG "" "PULSE" "PROPERTIES" ${ARGN})
+  if(ARG_PULSE)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_PULSE}"
+      PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_PULSE}"
+      PROPERTIES TIMEOUT 300 RESOURCE_LOCK orvane-pulseaudio ${ARG_PROPERTIES})
+  else()
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+  endif()
+endfunction()
+
+# orvane_add_tests(<target-under-test> DEPS <extra libs...> [PULSE <gtest filter>])
 # One test program per target, named <target>_tests, each test case its own ctest entry.
 function(orvane_add_tests target)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PULSE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
@@ -49,5 +66,9 @@ function(orvane_add_tests target)
   target_compile_definitions(${target}_tests PRIVATE
     ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   orvane_target_defaults(${target}_tests)
-  gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(ARG_PULSE)
+    orvane_discover_tests(${target}_tests PULSE "${ARG_PULSE}")
+  else()
+    orvane_discover_tests(${target}_tests)
+  endif()
 endfunction()

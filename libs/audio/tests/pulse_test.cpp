@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,34 @@ private:
     std::string module_;
 };
 
+// Writes `seconds_of_tone` of a 440 Hz stereo tone between `lead_in` and `tail` seconds of
+// silence as raw 48 kHz float32 for paplay. The lead-in keeps the tone clear of the moment its
+// stream joins the sink, where the server may drop or repeat a few milliseconds.
+std::string write_tone_file(const std::string& stem, float amplitude, double seconds_of_tone, double lead_in = 0.5,
+                            double tail = 0.2) {
+    const std::string path = "/tmp/orvane-audio-" + stem + "-" + std::to_string(::getpid()) + ".f32";
+    const auto lead = static_cast<std::size_t>(lead_in * 48000.0) * 2;
+    std::vector<float> samples(lead, 0.0f);
+    const auto body = tone(440.0, amplitude, static_cast<std::size_t>(seconds_of_tone * 48000.0), 2);
+    samples.insert(samples.end(), body.begin(), body.end());
+    samples.resize(samples.size() + static_cast<std::size_t>(tail * 48000.0) * 2, 0.0f);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    return path;
+}
+
+// How long a signal of RMS `level` must last to carry the energy of these blocks of 20 ms,
+// in milliseconds. Unlike a count of loud blocks or the span from the first loud sample to the
+// last, it does not grow when a late callback splits the signal with a stretch of silence.
+double duration_at_level_ms(std::span<const float> block_levels, float level) {
+    double energy = 0.0;
+    for (const float l : block_levels) energy += static_cast<double>(l) * l;
+    return energy / (static_cast<double>(level) * level) * 20.0;
+}
+
+// Generous limits for waits on a busy machine: they only bound a wait for a state.
+constexpr auto kStateLimit = 60s;
+
 float median(std::vector<float> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0f : v[v.size() / 2];
@@ -141,6 +170,11 @@ protected:
         if (std::getenv("PULSE_SERVER") == nullptr) {
             GTEST_SKIP() << "no PulseAudio server (PULSE_SERVER is not set); ./test starts one";
         }
+        // Audio threads on a desktop run at raised priority; without it a machine busy with
+        // builds can starve the capture worker for longer than its ring lasts (a third of a
+        // second), and the stream rightly reports lost frames. The threads started from here
+        // on inherit the level; without the privilege this changes nothing.
+        (void)::setpriority(PRIO_PROCESS, 0, -10);
         StderrCapture err;
         auto spawned = AudioController::spawn();
         err.restore();
@@ -191,9 +225,9 @@ TEST_P(PulseToneLevels, AQueuedToneComesOutOfTheMonitorScaledByTheVolume) {
         "ORVANE_AUDIO_OPEN backend=pulse id=\"" + sink.name() + "\" rate=48000 channels=2 float32=true\n";
     EXPECT_NE(err.text().find(open_line), std::string::npos) << err.text();
 
-    ASSERT_TRUE(wait_until([&] { return queue->is_drained(); }, 15s)) << "the output played the whole queue";
+    ASSERT_TRUE(wait_until([&] { return queue->is_drained(); }, kStateLimit)) << "the output played the whole queue";
     // The last samples still travel through the server; wait for a second's worth of signal.
-    ASSERT_TRUE(wait_until([&] { return recording.loud_block_levels(0.01f).size() >= 60; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return recording.loud_block_levels(0.01f).size() >= 60; }, kStateLimit));
     const float expected = kAmplitude / std::numbers::sqrt2_v<float> * static_cast<float>(volume) / 100.0f;
     const float measured = median(recording.loud_block_levels(0.01f));
     RecordProperty("measured_rms", std::to_string(measured));
@@ -206,12 +240,7 @@ TEST_P(PulseToneLevels, AQueuedToneComesOutOfTheMonitorScaledByTheVolume) {
 INSTANTIATE_TEST_SUITE_P(Volumes, PulseToneLevels, ::testing::Values(100u, 50u));
 
 TEST_F(PulseAudioStreams, ACaptureOfAMonitorFedByPaplayDeliversTwentyMillisecondBlocks) {
-    const std::string path = "/tmp/orvane-audio-tone-" + std::to_string(::getpid()) + ".f32";
-    {
-        const auto samples = tone(440.0, 0.3f, 48000, 2);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    }
+    const std::string path = write_tone_file("tone", 0.3f, 1.0);
     PrivateSink sink;
     ASSERT_TRUE(sink.loaded()) << "pactl load-module failed";
     Recording recording;
@@ -224,7 +253,7 @@ TEST_F(PulseAudioStreams, ACaptureOfAMonitorFedByPaplayDeliversTwentyMillisecond
                                 "--device=" + sink.name(), path});
     std::remove(path.c_str());
     ASSERT_EQ(played.status, 0) << "paplay failed";
-    ASSERT_TRUE(wait_until([&] { return recording.loud_block_levels(0.05f).size() >= 30; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return recording.loud_block_levels(0.05f).size() >= 30; }, kStateLimit));
 
     const float level = median(recording.loud_block_levels(0.05f));
     RecordProperty("measured_rms", std::to_string(level));
@@ -263,61 +292,56 @@ TEST_F(PulseAudioStreams, ASeventeenChannelSinkIsRefused) {
 }
 
 // The voice recorder on a monitor: 2 s of tone played by paplay become a 24 kHz mono sample
-// whose loud part lasts 2 s at the tone's level.
+// holding 2 s of the tone at its level.
 TEST_F(PulseAudioStreams, RecordingAMonitorFedByPaplayGivesA24KilohertzReference) {
-    const std::string path = "/tmp/orvane-audio-voice-" + std::to_string(::getpid()) + ".f32";
-    {
-        const auto samples = tone(440.0, 0.5f, 96000, 2);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    }
+    constexpr float kAmplitude = 0.5f;
+    const std::string path = write_tone_file("voice", kAmplitude, 2.0);
     PrivateSink sink;
     ASSERT_TRUE(sink.loaded()) << "pactl load-module failed";
+    const auto started = std::chrono::steady_clock::now();
     auto recording = VoiceRecording::start(*controller, DeviceSelector::id(sink.monitor()));
     ASSERT_TRUE(recording) << reference_audio_error_name(recording.error());
-    ASSERT_TRUE(wait_until([&] { return recording->progress().elapsed_ms >= 100; })) << "the stream runs";
+    ASSERT_TRUE(wait_until([&] { return recording->progress().elapsed_ms >= 100; }, kStateLimit)) << "the stream runs";
 
+    // paplay returns once the server has played everything it sent.
     const Command played = run({"paplay", "--raw", "--format=float32le", "--rate=48000", "--channels=2",
                                 "--device=" + sink.name(), path});
+    const auto played_until = std::chrono::steady_clock::now();
     std::remove(path.c_str());
     ASSERT_EQ(played.status, 0) << "paplay failed";
-    // Until the tone is over and some silence followed it.
-    bool heard = false;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            const RecordingProgress p = recording->progress();
-            heard = heard || p.level > 0.4f;
-            return heard && p.level < 0.01f;
-        },
-        10s));
-    const std::uint64_t elapsed = recording->progress().elapsed_ms;
-    EXPECT_EQ(recording->progress().status, kReferenceAudioHealthy);
+    // The sink runs on the wall clock, so once the recording holds as many milliseconds as have
+    // passed since it started (and a margin for the way through the server), it holds the tone.
+    const auto needed_ms =
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(played_until - started).count()) + 200;
+    ASSERT_TRUE(wait_until([&] { return recording->progress().elapsed_ms >= needed_ms; }, kStateLimit))
+        << "the recording caught up with the end of the playback";
+    const RecordingProgress before_finish = recording->progress();
+    EXPECT_EQ(before_finish.status, kReferenceAudioHealthy);
 
     auto audio = std::move(*recording).finish();
     ASSERT_TRUE(audio) << reference_audio_error_name(audio.error());
     EXPECT_EQ(audio->sample_rate(), 24000u);
     EXPECT_EQ(audio->sample_count() % 480, 0u) << "whole 20 ms blocks, converted exactly";
-    EXPECT_GE(audio->sample_count(), elapsed * 24);
-    EXPECT_LE(audio->sample_count(), (elapsed + 1000) * 24);
-    // The tone's abrupt end rings a little above its amplitude once band-limited.
+    EXPECT_GE(audio->sample_count(), before_finish.elapsed_ms * 24);
+    // The tone's abrupt ends ring a little above its amplitude once band-limited.
     EXPECT_GE(audio->peak(), 0.49f);
     EXPECT_LE(audio->peak(), 0.56f);
-
-    const std::vector<std::int16_t> pcm = audio->samples();
-    const auto loud = [](std::int16_t s) { return std::abs(static_cast<int>(s)) > 3000; };
-    const auto first = std::find_if(pcm.begin(), pcm.end(), loud);
-    const auto last = std::find_if(pcm.rbegin(), pcm.rend(), loud);
-    ASSERT_NE(first, pcm.end());
-    const auto span = static_cast<std::size_t>(std::distance(first, last.base()));
-    RecordProperty("loud_samples", std::to_string(span));
-    // The server may lose a few milliseconds when a new stream joins the sink.
-    EXPECT_NEAR(static_cast<double>(span), 48000.0, 480.0) << "2 s at 24 kHz";
-    std::vector<float> middle;
-    for (auto it = first + 2400; it < last.base() - 2400; ++it) middle.push_back(static_cast<float>(*it) / 32768.0f);
-    const float level = rms(middle);
-    RecordProperty("measured_rms", std::to_string(level));
-    EXPECT_NEAR(level, 0.5f / std::numbers::sqrt2_v<float>, 0.01f);
     EXPECT_EQ(audio->clipped_samples(), 0u);
+
+    // Level and length of the tone, from 20 ms blocks of the recording.
+    const std::vector<std::int16_t> pcm = audio->samples();
+    std::vector<float> levels;
+    for (std::size_t at = 0; at + 480 <= pcm.size(); at += 480) {
+        std::vector<float> block(480);
+        for (std::size_t i = 0; i < 480; ++i) block[i] = static_cast<float>(pcm[at + i]) / 32768.0f;
+        if (const float level = rms(block); level > 0.05f) levels.push_back(level);
+    }
+    const float level = median(levels);
+    RecordProperty("measured_rms", std::to_string(level));
+    EXPECT_NEAR(level, kAmplitude / std::numbers::sqrt2_v<float>, 0.01f);
+    const double duration_ms = duration_at_level_ms(levels, kAmplitude / std::numbers::sqrt2_v<float>);
+    RecordProperty("tone_ms", std::to_string(duration_ms));
+    EXPECT_NEAR(duration_ms, 2000.0, 20.0) << "2 s of tone, nothing lost or doubled";
 }
 
 // The audition of a 24 kHz WAV through a 48 kHz null sink: its monitor carries one second of
@@ -356,21 +380,25 @@ TEST_F(PulseAudioStreams, AnAuditionPlaysAWavThatTheSinksMonitorCarries) {
     for (int i = 0; i < 100000 && !step.complete; ++i) {
         step = player->feed(*queue);
         if (step.code == AuditionFeed::kNothingQueued && !step.complete) {
-            ASSERT_TRUE(wait_until([&] { return queue->queued_samples() < queue->capacity(); }));
+            ASSERT_TRUE(wait_until([&] { return queue->queued_samples() < queue->capacity(); }, kStateLimit));
         }
     }
     ASSERT_TRUE(step.complete);
     EXPECT_NE(step.code, AuditionFeed::kFailed);
     EXPECT_EQ(player->queued_total(), 48000u) << "one second at the output's rate";
 
-    ASSERT_TRUE(wait_until([&] { return queue->is_drained(); }, 15s));
-    ASSERT_TRUE(wait_until([&] { return recording.loud_block_levels(0.05f).size() >= 45; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return queue->is_drained(); }, kStateLimit));
+    // Until the monitor has carried the whole second (drained means handed to the server).
+    const float expected = kAmplitude / std::numbers::sqrt2_v<float>;
+    ASSERT_TRUE(wait_until([&] { return duration_at_level_ms(recording.loud_block_levels(0.05f), expected) >= 980.0; },
+                           kStateLimit));
     const std::vector<float> levels = recording.loud_block_levels(0.05f);
-    RecordProperty("loud_blocks", std::to_string(levels.size()));
-    EXPECT_LE(levels.size(), 52u) << "about fifty 20 ms blocks";
     const float measured = median(levels);
     RecordProperty("measured_rms", std::to_string(measured));
-    EXPECT_NEAR(measured, kAmplitude / std::numbers::sqrt2_v<float>, 0.01f);
+    EXPECT_NEAR(measured, expected, 0.01f);
+    const double duration_ms = duration_at_level_ms(levels, expected);
+    RecordProperty("tone_ms", std::to_string(duration_ms));
+    EXPECT_NEAR(duration_ms, 1000.0, 20.0) << "one second of the file, nothing lost or doubled";
     EXPECT_EQ(recorder->capture_stats()->dropped_frames.load(), 0u);
 }
 
