@@ -341,11 +341,13 @@ TEST_F(DoubaoWriter, ClosingWaitsForTheChunksToStopThenFinishesOneTickLater) {
     // Chunks every 40 ms keep the tick from firing, so the closing flag is not looked at.
     push(rising(1000));
     writer_.mark_closing();
+    // Read before each push: the writer may take the chunk before push() returns, so a time
+    // read after it could lie after the tick started.
     Clock::time_point last_push = Clock::now();
     for (std::size_t i = 1; i < 8; ++i) {
         std::this_thread::sleep_for(milliseconds(40));  // the pace of the input, not a wait for a state
-        push(rising(1000, i * 1000));
         last_push = Clock::now();
+        push(rising(1000, i * 1000));
     }
     std::vector<SeenFrame> seen;
     for (;;) {
