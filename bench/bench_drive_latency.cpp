@@ -54,6 +54,32 @@ void BM_AudioEventToOutputQueue(benchmark::State& state) {
 }
 BENCHMARK(BM_AudioEventToOutputQueue)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Where the first translated sample lands, in stream time rather than processing time: a
+// tone's onset from the capture to the frames the service receives, and from the service's
+// first audio event to the playback queue, each on a fresh drive. What the two conversions
+// add to every "I speak" and "I hear" direction.
+void BM_FirstTranslatedSampleDelay(benchmark::State& state) {
+    const auto kind = static_cast<ProviderKind>(state.range(0));
+    double to_service = 0.0;
+    double to_queue = 0.0;
+    for (auto _ : state) {
+        {
+            SpeakPath path(kind);
+            to_service = path.capture_onset_delay_ms();
+        }
+        SpeakPath path(kind);
+        to_queue = path.output_onset_delay_ms();
+    }
+    state.counters["capture_to_service_ms"] = to_service;
+    state.counters["service_to_queue_ms"] = to_queue;
+    state.counters["total_ms"] = to_service + to_queue;
+}
+BENCHMARK(BM_FirstTranslatedSampleDelay)
+    ->Arg(static_cast<int>(ProviderKind::QwenLiveTranslate))
+    ->Arg(static_cast<int>(ProviderKind::OpenAiTranslate))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The conversion alone on the calling thread (downmix, resampling, PCM and framing of one
 // 20 ms block): the part of the capture path that is the drive's own work.
 void BM_ConvertOneBlock(benchmark::State& state) {

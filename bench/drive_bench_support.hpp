@@ -43,6 +43,9 @@ struct BenchSessionState {
     std::optional<ProviderEventSender> events;
     std::atomic<std::uint64_t> audio_frames{0};
     std::atomic<std::int64_t> last_frame_ns{0};
+    // Every frame's bytes, in order, while recording is on.
+    bool record = false;
+    std::vector<std::uint8_t> received;
 };
 
 class BenchSession final : public ProviderSession {
@@ -63,6 +66,10 @@ public:
     Status<EngineError> send_audio(AudioChunk chunk) override {
         const auto now = Clock::now().time_since_epoch().count();
         const auto bytes = chunk.bytes();
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->record) state_->received.insert(state_->received.end(), bytes.begin(), bytes.end());
+        }
         // Keep-alive silence is not a captured block's frame.
         if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; })) {
             state_->last_frame_ns.store(now, std::memory_order_relaxed);
@@ -195,6 +202,62 @@ public:
         // The output callback's part: read what was queued, so the queue never fills.
         while (queue_->queued_samples() > 0) queue_->read_frames(scratch_.data(), scratch_.size(), 2);
         return std::chrono::duration<double, std::micro>(t1 - t0).count();
+    }
+
+    // Milliseconds of stream time from a tone's onset in the captured 48 kHz stereo to the same
+    // onset in the frames the service receives: the capture-side conversion's delay.
+    double capture_onset_delay_ms() {
+        constexpr std::size_t kSilentBlocks = 10;  // 200 ms
+        {
+            std::lock_guard lock(session_->mutex);
+            session_->record = true;
+        }
+        for (std::size_t i = 0; i < kSilentBlocks; ++i) {
+            CaptureChunk chunk = block(0);
+            std::fill(chunk.samples.begin(), chunk.samples.end(), 0.0f);
+            (void)capture_->send_chunk(std::move(chunk), Clock::now(), nullptr, 0);
+            wait_idle();
+        }
+        // Half a second of tone from phase 0: whole frames of every service.
+        for (std::size_t i = 0; i < 25; ++i) feed(i);
+        std::vector<std::uint8_t> bytes;
+        {
+            std::lock_guard lock(session_->mutex);
+            bytes = session_->received;
+        }
+        const double rate = ProviderStream(kind_, false).target_rate();
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+            if (std::abs(static_cast<int>(s)) > 1000) {
+                return static_cast<double>(i / 2) * 1000.0 / rate - 200.0;
+            }
+        }
+        return -1.0;
+    }
+
+    // Milliseconds of stream time from the start of the service's first translated audio (a
+    // tone from its first 24 kHz sample) to the tone in the playback queue at 48 kHz: the
+    // output-side conversion's delay.
+    double output_onset_delay_ms() {
+        std::vector<std::uint8_t> pcm(2400 * 2);  // 100 ms at 24 kHz
+        for (std::size_t i = 0; i < 2400; ++i) {
+            const auto v = static_cast<std::int16_t>(13107.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * static_cast<double>(i) / 24000.0));
+            pcm[2 * i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) & 0xFF);
+            pcm[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
+        }
+        const auto before = queue_->pushed();
+        {
+            std::lock_guard lock(session_->mutex);
+            (void)session_->events->try_send(ProviderEvent::audio(AudioChunk::from_bytes(std::move(pcm), 24000)));
+        }
+        while (queue_->pushed() < before + 4800) std::this_thread::yield();
+        wait_idle();
+        std::vector<float> out(queue_->queued_samples() * 2);
+        (void)queue_->read_frames(out.data(), out.size(), 2);
+        for (std::size_t i = 0; i < out.size(); i += 2) {
+            if (std::fabs(out[i]) > 0.03f) return static_cast<double>(i / 2) * 1000.0 / 48000.0;
+        }
+        return -1.0;
     }
 
 private:
