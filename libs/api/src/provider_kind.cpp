@@ -14,4 +14,14 @@ std::string_view provider_display_name(ProviderKind provider) {
     panic("unknown ProviderKind");
 }
 
+std::string_view provider_short_name(ProviderKind provider) {
+    switch (provider) {
+        case ProviderKind::DoubaoAst: return "doubao";
+        case ProviderKind::GeminiLiveTranslate: return "gemini";
+        case ProviderKind::OpenAiTranslate: return "openai";
+        case ProviderKind::QwenLiveTranslate: return "qwen";
+    }
+    panic("unknown ProviderKind");
+}
+
 }  // namespace orvane

@@ -99,4 +99,22 @@ void append(std::string& out, char32_t c) {
     }
 }
 
+std::string_view trim(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!is_whitespace(decode_at(text, next))) break;
+        begin = next;
+    }
+    return trim_end(text.substr(begin));
+}
+
+std::string_view trim_end(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!is_whitespace(decode_at(text, at))) end = at;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace orvane::utf8

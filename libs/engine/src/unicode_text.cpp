@@ -32,24 +32,6 @@ std::size_t char_count(std::string_view text) {
     return count;
 }
 
-std::string_view trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!is_whitespace(decode_at(text, next))) break;
-        begin = next;
-    }
-    return trim_end(text.substr(begin));
-}
-
-std::string_view trim_end(std::string_view text) {
-    std::size_t end = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        if (!is_whitespace(decode_at(text, at))) end = at;
-    }
-    return text.substr(0, end);
-}
-
 std::string_view slice_chars(std::string_view text, std::size_t from, std::size_t to) {
     std::size_t at = 0;
     std::size_t index = 0;

@@ -28,9 +28,8 @@ inline void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
 
 std::size_t char_count(std::string_view text);
 
-// Whitespace removed at both ends, or at the end only.
-std::string_view trim(std::string_view text);
-std::string_view trim_end(std::string_view text);
+using utf8::trim;
+using utf8::trim_end;
 
 // Characters [from, to) of `text`, clamped to its length.
 std::string_view slice_chars(std::string_view text, std::size_t from, std::size_t to);

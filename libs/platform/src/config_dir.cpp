@@ -59,4 +59,12 @@ std::filesystem::path app_config_dir(const Environment& environment) {
 
 std::filesystem::path app_config_dir() { return app_config_dir(ProcessEnvironment{}); }
 
+std::filesystem::path downloads_folder(const Environment& environment) {
+    if (auto profile = absolute_env_path(environment, "USERPROFILE")) return *profile / "Downloads";
+    if (auto home = home_dir(environment)) return *home / "Downloads";
+    return app_config_dir(environment) / "Downloads";
+}
+
+std::filesystem::path downloads_folder() { return downloads_folder(ProcessEnvironment{}); }
+
 }  // namespace orvane::platform

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "orvane/providers/qwen_workspace.hpp"
 #include "orvane/core/utf8.hpp"
@@ -36,5 +37,24 @@ ProviderKeys read_provider_keys(const platform::Environment& environment) {
 }
 
 ProviderKeys read_provider_keys_from_env() { return read_provider_keys(platform::ProcessEnvironment{}); }
+
+std::optional<std::string>& ProviderKeys::key(ProviderKind provider) {
+    return const_cast<std::optional<std::string>&>(std::as_const(*this).key(provider));
+}
+
+const std::optional<std::string>& ProviderKeys::key(ProviderKind provider) const {
+    switch (provider) {
+        case ProviderKind::DoubaoAst: return doubao;
+        case ProviderKind::GeminiLiveTranslate: return gemini;
+        case ProviderKind::OpenAiTranslate: return openai;
+        case ProviderKind::QwenLiveTranslate: return qwen;
+    }
+    return doubao;
+}
+
+bool ProviderKeys::has_key(ProviderKind provider) const {
+    const std::optional<std::string>& value = key(provider);
+    return value.has_value() && !value->empty();
+}
 
 }  // namespace orvane

@@ -31,4 +31,10 @@ Guarded<LanguagePair>::Guard lock_meeting_pair(Guarded<LanguagePair>& pair) {
     return lock_logging_recovery(pair, "meeting languages");
 }
 
+Guarded<bool>::Guard lock_personal_api(Guarded<bool>& flag) { return lock_logging_recovery(flag, "access mode"); }
+
+Guarded<ProviderKind>::Guard lock_provider(Guarded<ProviderKind>& provider) {
+    return lock_logging_recovery(provider, "meeting service");
+}
+
 }  // namespace orvane

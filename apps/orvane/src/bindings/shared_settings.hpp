@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "orvane/api/language_pair.hpp"
+#include "orvane/api/provider_kind.hpp"
 #include "orvane/core/guarded.hpp"
 #include "orvane/core/result.hpp"
 #include "orvane/providers/provider_keys.hpp"
@@ -23,6 +24,12 @@ using SharedProviderKeys = std::shared_ptr<Guarded<ProviderKeys>>;
 // The languages of the next meeting start ("meeting language route"): one pair, or a speak pair
 // and a listen pair under the Qwen rules.
 using SharedMeetingPair = std::shared_ptr<Guarded<LanguagePair>>;
+
+// The personal-key mode flag: true while the user's own API keys are used, false for the
+// managed service. Written by the meeting start, read by the engine and the account header.
+using SharedPersonalApi = std::shared_ptr<Guarded<bool>>;
+// The service of the meeting page.
+using SharedProvider = std::shared_ptr<Guarded<ProviderKind>>;
 
 // Writes settings.toml; the program passes save_settings, tests a failing stand-in.
 using SaveSettings = std::function<Status<IoError>(const Settings&)>;
@@ -46,5 +53,8 @@ Guarded<Settings>::Guard lock_settings(Guarded<Settings>& settings);
 // meeting pair ("recovering meeting languages after a worker panic").
 Guarded<ProviderKeys>::Guard lock_provider_keys(Guarded<ProviderKeys>& keys);
 Guarded<LanguagePair>::Guard lock_meeting_pair(Guarded<LanguagePair>& pair);
+// The same for the personal-key mode flag and the current service.
+Guarded<bool>::Guard lock_personal_api(Guarded<bool>& flag);
+Guarded<ProviderKind>::Guard lock_provider(Guarded<ProviderKind>& provider);
 
 }  // namespace orvane

@@ -36,27 +36,6 @@ typename Guarded<T>::Guard lock_engine_cell(Guarded<T>& cell, std::string_view n
     return lock_recover_logged(cell, "ORVANE_ENGINE", name);
 }
 
-std::string_view provider_path_name(ProviderKind provider) {
-    switch (provider) {
-        case ProviderKind::DoubaoAst: return "doubao";
-        case ProviderKind::GeminiLiveTranslate: return "gemini";
-        case ProviderKind::OpenAiTranslate: return "openai";
-        case ProviderKind::QwenLiveTranslate: return "qwen";
-    }
-    return "doubao";
-}
-
-bool personal_key_configured(const ProviderKeys& keys, ProviderKind provider) {
-    const std::optional<std::string>* key = nullptr;
-    switch (provider) {
-        case ProviderKind::DoubaoAst: key = &keys.doubao; break;
-        case ProviderKind::GeminiLiveTranslate: key = &keys.gemini; break;
-        case ProviderKind::OpenAiTranslate: key = &keys.openai; break;
-        case ProviderKind::QwenLiveTranslate: key = &keys.qwen; break;
-    }
-    return key != nullptr && key->has_value() && !(*key)->empty();
-}
-
 // 8-4-4-4-12 groups of the archive's random hexadecimal form.
 std::string random_uuid_text() {
     static const std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment();
@@ -404,7 +383,7 @@ private:
         SessionOptions options = session_options_for(std::move(*voice));
         if (!personal_api) {
             std::optional<std::string> token = services_.usable_access_token();
-            Result<std::string, std::string> relay = services_.relay_url_for_provider(provider_path_name(provider));
+            Result<std::string, std::string> relay = services_.relay_url_for_provider(provider_short_name(provider));
             if (!relay) {
                 report(redact_secrets(relay.error()));
                 return;
@@ -423,7 +402,7 @@ private:
                 : services_.managed_route_config(provider, keys, options, node);
         if (route) {
             route = services_.managed_route_config_for_engine(std::move(*route), personal_api, provider,
-                                                              personal_key_configured(keys, provider),
+                                                              keys.has_key(provider),
                                                               envelope.start_admission);
         }
         if (!route || *route == nullptr) {

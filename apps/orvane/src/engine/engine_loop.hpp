@@ -46,9 +46,6 @@ inline constexpr std::chrono::seconds kShutdownTaskWait{7};
 // ...and bills of streams still open are awaited until this long after the exit signal.
 inline constexpr std::chrono::seconds kShutdownBillWait{8};
 
-// The access cell: true while the user's own API keys are used, false for the managed service.
-using SharedPersonalApi = std::shared_ptr<Guarded<bool>>;
-
 // A failure of a route builder or the voice resolution: a text for the user (redacted by the
 // engine before it is shown).
 using RouteResult = Result<std::unique_ptr<ProviderSession>, std::string>;

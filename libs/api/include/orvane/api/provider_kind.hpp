@@ -28,6 +28,10 @@ inline constexpr std::array<ProviderKind, 4> kAllProviderKinds = {
 // "DoubaoAst", "GeminiLiveTranslate", "OpenAiTranslate" or "QwenLiveTranslate".
 std::string_view provider_display_name(ProviderKind provider);
 
+// The service's short name: "doubao", "gemini", "openai" or "qwen" (the `provider` setting, the
+// relay's path name and the key names).
+std::string_view provider_short_name(ProviderKind provider);
+
 constexpr std::size_t provider_index(ProviderKind provider) { return static_cast<std::size_t>(provider); }
 
 // The service at a service index, or none for an index past the last service.

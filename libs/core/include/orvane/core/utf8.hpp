@@ -27,6 +27,10 @@ inline char32_t decode_at(std::string_view text, std::size_t& at) {
     return decode_multibyte_at(text, at);
 }
 
+// White space (is_whitespace) removed at both ends, or at the end only.
+std::string_view trim(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
 // Appends the UTF-8 form of a Unicode scalar value.
 void append(std::string& out, char32_t c);
 

@@ -23,6 +23,11 @@ namespace orvane::platform {
 std::filesystem::path app_config_dir(const Environment& environment);
 std::filesystem::path app_config_dir();
 
+// The user's "Downloads" folder: under USERPROFILE, else HOME (else the user database's home
+// folder), else the configuration folder. Only names it. Any thread.
+std::filesystem::path downloads_folder(const Environment& environment);
+std::filesystem::path downloads_folder();
+
 // An absolute, non-empty path from `name`, or none.
 std::optional<std::filesystem::path> absolute_env_path(const Environment& environment, std::string_view name);
 

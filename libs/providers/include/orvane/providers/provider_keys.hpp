@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "orvane/api/provider_kind.hpp"
 #include "orvane/platform/environment.hpp"
 
 namespace orvane {
@@ -16,6 +17,11 @@ struct ProviderKeys {
     std::optional<std::string> openai;
     std::optional<std::string> qwen;               // the DashScope key
     std::optional<std::string> qwen_workspace_id;  // the customer workspace of the Qwen service
+
+    std::optional<std::string>& key(ProviderKind provider);
+    const std::optional<std::string>& key(ProviderKind provider) const;
+    // A non-empty key of the service is set.
+    bool has_key(ProviderKind provider) const;
 
     friend bool operator==(const ProviderKeys&, const ProviderKeys&) = default;
 };

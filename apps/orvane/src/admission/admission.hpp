@@ -1,0 +1,83 @@
+// Whether the signed-in account may start a translation session: the usable per-minute price
+// of a service and the balance check for one reserve window. Pure; any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orvane/api/provider_kind.hpp"
+
+namespace orvane {
+
+// What admission reads of the account's profile (the field names are the service's).
+// Money amounts (`_micro`) count millionths of the currency's main unit.
+struct AdmissionPrice {
+    std::string version;
+    std::string currency;
+    std::int64_t micro_per_minute_per_stream = 0;
+    std::optional<std::string> fx_version;
+    std::optional<std::int64_t> cny_micro_per_minute_per_stream;
+    std::optional<std::int64_t> usd_cny_rate_micro;
+
+    friend bool operator==(const AdmissionPrice&, const AdmissionPrice&) = default;
+};
+
+struct AdmissionWallet {
+    std::string currency;
+    std::int64_t balance_micro = 0;
+    std::int64_t reserved_micro = 0;
+    std::int64_t debt_micro = 0;
+    std::int64_t available_micro = 0;
+
+    friend bool operator==(const AdmissionWallet&, const AdmissionWallet&) = default;
+};
+
+struct AdmissionProfile {
+    std::string billing_unit;
+    std::int64_t session_reserved_micro = 0;
+    std::int64_t reserve_window_ms = 0;
+    AdmissionWallet wallet;
+    std::map<std::string, AdmissionPrice, std::less<>> model_prices;
+
+    friend bool operator==(const AdmissionProfile&, const AdmissionProfile&) = default;
+};
+
+inline constexpr std::int64_t kMinReserveWindowMs = 1000;
+inline constexpr std::int64_t kMaxReserveWindowMs = 600000;
+
+// The key of a service in `model_prices`: "doubao", "qwen"; none for the services that are
+// never priced.
+std::optional<std::string_view> model_price_key(ProviderKind kind);
+
+// The service's per-minute price when the profile bills per minute, the price is versioned, in
+// the wallet's currency, at least 1 micro-unit (a multiple of 1000 in USD), and its CNY
+// conversion, when given, matches the rate; none otherwise.
+std::optional<AdmissionPrice> usable_model_price(const AdmissionProfile& profile, ProviderKind kind);
+
+// The amount one reserve window costs: ceil(window_ms * per_minute / 60000), computed in
+// 128-bit and held at the largest 64-bit value.
+std::uint64_t reserve_amount_micro(std::int64_t per_minute_micro, std::int64_t window_ms);
+
+// What the wallet can spend on a session: min(balance, available + min(reserved, session
+// reserved)), each amount taken as at least 0, without overflow.
+std::uint64_t spendable_micro(const AdmissionProfile& profile);
+
+enum class AdmissionOutcome : std::uint8_t {
+    Start,
+    SignInRequired,
+    PriceUnavailable,
+    InsufficientBalance,
+    KeyMissing,
+};
+
+// The start check of a meeting: signed out first; then only Doubao and Qwen are priced; in
+// personal-key mode only the key counts; otherwise a usable price, a reserve window of 1000 to
+// 600000 ms and a spendable amount of at least one window.
+AdmissionOutcome admit_meeting_start(const std::optional<AdmissionProfile>& account, ProviderKind kind,
+                                     bool personal_key_mode, bool personal_key_present);
+
+}  // namespace orvane

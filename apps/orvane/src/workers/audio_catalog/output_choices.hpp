@@ -1,0 +1,43 @@
+// The choices of the speaker pickers (where translated speech plays), the stored speaker found
+// among them, and the stored form of a device list's selection. UI thread; pure.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvane/engine/device_filter.hpp"
+
+namespace orvane::workers {
+
+// One speaker picker entry: the stored value ("default", or "uid:" and a device id) and the
+// label shown (Chinese; the window renders it in the interface language).
+struct OutputDeviceChoice {
+    std::string value;
+    std::string label;
+
+    friend bool operator==(const OutputDeviceChoice&, const OutputDeviceChoice&) = default;
+};
+
+inline constexpr std::string_view kDefaultOutputValue = "default";
+
+// "default" first, labelled "系统默认 · <name>" after the render device whose id is the default
+// one ("系统默认（未找到扬声器）" without such a device), then every render device in order as
+// "uid:<id>" with its name.
+std::vector<OutputDeviceChoice> output_device_choices(std::span<const DeviceEntry> render_devices,
+                                                      const std::optional<std::string>& default_output_id);
+
+// The index of the stored `value`: 0 for "default", the first entry with exactly this value,
+// or, for "uid:<id>" naming no entry, a new entry {value, "设备未连接 · <id>"} appended so the
+// stored speaker stays visible; 0 for anything else ("uid:" alone included).
+std::size_t find_output_device_index(std::vector<OutputDeviceChoice>& choices, std::string_view value);
+
+// "uid:<id>" of the selected entry when the index is in range and the entry has a device id;
+// none otherwise (the system default, or no selection).
+std::optional<std::string> selected_device_value(std::span<const std::optional<std::string>> device_ids,
+                                                 std::size_t selected_index);
+
+}  // namespace orvane::workers
