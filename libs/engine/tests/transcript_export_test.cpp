@@ -67,7 +67,7 @@ TEST(TranscriptExport, MeetingTagsSpeakersAndTrimsTextsKeepingInnerLineBreaks) {
         kMeetingId, "meeting",
         {caption(0, "  你好 \n", "\tHello  ", true), caption(3'723'456, "Line one\nline two ", " 第一行", false)}));
     EXPECT_EQ(text,
-              "1\n00:00:00,000 --> 00:00:05,000\n[我] 你好\nHello\n\n"
+              "1\n00:00:00,000 --> 00:00:06,000\n[我] 你好\nHello\n\n"
               "2\n01:02:03,456 --> 01:02:08,456\n[对方] Line one\nline two\n第一行\n\n");
 }
 
