@@ -10,12 +10,12 @@
 namespace orvane {
 namespace {
 
-AdmissionProfile usd_profile() {
-    AdmissionProfile profile;
+Profile usd_profile() {
+    Profile profile;
     profile.billing_unit = "per_minute";
     profile.reserve_window_ms = 60000;
     profile.wallet.currency = "USD";
-    AdmissionPrice price;
+    Price price;
     price.version = "2025-06-usd3";
     price.currency = "USD";
     price.micro_per_minute_per_stream = 14000;  // round(100000 * 1000 / 7100000) * 1000
@@ -29,43 +29,43 @@ AdmissionProfile usd_profile() {
 TEST(UsableModelPrice, EveryRuleOfThePriceTable) {
     struct Case {
         std::string name;
-        std::function<void(AdmissionProfile&)> change;
+        std::function<void(Profile&)> change;
         bool usable;
     };
     const Case cases[] = {
-        {"as given", [](AdmissionProfile&) {}, true},
-        {"billed per token", [](AdmissionProfile& p) { p.billing_unit = "per_token"; }, false},
-        {"no version", [](AdmissionProfile& p) { p.model_prices["qwen"].version.clear(); }, false},
-        {"other currency", [](AdmissionProfile& p) { p.wallet.currency = "CNY"; }, false},
-        {"zero price", [](AdmissionProfile& p) { p.model_prices["qwen"].micro_per_minute_per_stream = 0; }, false},
+        {"as given", [](Profile&) {}, true},
+        {"billed per token", [](Profile& p) { p.billing_unit = "per_token"; }, false},
+        {"no version", [](Profile& p) { p.model_prices["qwen"].version.clear(); }, false},
+        {"other currency", [](Profile& p) { p.wallet.currency = "CNY"; }, false},
+        {"zero price", [](Profile& p) { p.model_prices["qwen"].micro_per_minute_per_stream = 0; }, false},
         {"USD not a multiple of 1000",
-         [](AdmissionProfile& p) {
+         [](Profile& p) {
              p.model_prices["qwen"].micro_per_minute_per_stream = 14085;
              p.model_prices["qwen"].version = "2025-06";
          },
          false},
         {"exact conversion without the usd3 suffix",
-         [](AdmissionProfile& p) {
+         [](Profile& p) {
              auto& price = p.model_prices["qwen"];
              price.version = "2025-06";
              price.cny_micro_per_minute_per_stream = 71000;
              price.micro_per_minute_per_stream = 10000;
          },
          true},
-        {"conversion off by one step", [](AdmissionProfile& p) { p.model_prices["qwen"].micro_per_minute_per_stream = 15000; },
+        {"conversion off by one step", [](Profile& p) { p.model_prices["qwen"].micro_per_minute_per_stream = 15000; },
          false},
-        {"rate missing", [](AdmissionProfile& p) { p.model_prices["qwen"].usd_cny_rate_micro.reset(); }, false},
-        {"fx version empty", [](AdmissionProfile& p) { p.model_prices["qwen"].fx_version = ""; }, false},
+        {"rate missing", [](Profile& p) { p.model_prices["qwen"].usd_cny_rate_micro.reset(); }, false},
+        {"fx version empty", [](Profile& p) { p.model_prices["qwen"].fx_version = ""; }, false},
         {"rate without a CNY amount",
-         [](AdmissionProfile& p) { p.model_prices["qwen"].cny_micro_per_minute_per_stream.reset(); }, false},
+         [](Profile& p) { p.model_prices["qwen"].cny_micro_per_minute_per_stream.reset(); }, false},
         {"no conversion at all",
-         [](AdmissionProfile& p) {
+         [](Profile& p) {
              p.model_prices["qwen"].cny_micro_per_minute_per_stream.reset();
              p.model_prices["qwen"].usd_cny_rate_micro.reset();
          },
          true},
         {"CNY amount in a CNY price",
-         [](AdmissionProfile& p) {
+         [](Profile& p) {
              p.wallet.currency = "CNY";
              p.model_prices["qwen"].currency = "CNY";
          },
@@ -73,11 +73,11 @@ TEST(UsableModelPrice, EveryRuleOfThePriceTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AdmissionProfile profile = usd_profile();
+        Profile profile = usd_profile();
         c.change(profile);
         EXPECT_EQ(usable_model_price(profile, ProviderKind::QwenLiveTranslate).has_value(), c.usable);
     }
-    const AdmissionProfile profile = usd_profile();
+    const Profile profile = usd_profile();
     EXPECT_FALSE(usable_model_price(profile, ProviderKind::DoubaoAst).has_value());
     EXPECT_FALSE(usable_model_price(profile, ProviderKind::GeminiLiveTranslate).has_value());
 }
@@ -90,7 +90,7 @@ TEST(Admission, ReserveWindowAmountRoundsUpAndNeverOverflows) {
 }
 
 TEST(Admission, WindowBoundsAreInclusive) {
-    AdmissionProfile profile = usd_profile();
+    Profile profile = usd_profile();
     profile.wallet.balance_micro = profile.wallet.available_micro = std::numeric_limits<std::int64_t>::max();
     for (const auto& [window, outcome] : {std::pair{999, AdmissionOutcome::PriceUnavailable},
                                           std::pair{1000, AdmissionOutcome::Start},
@@ -103,7 +103,7 @@ TEST(Admission, WindowBoundsAreInclusive) {
 }
 
 TEST(Admission, SpendableSumsWithoutOverflow) {
-    AdmissionProfile profile;
+    Profile profile;
     const auto max = std::numeric_limits<std::int64_t>::max();
     profile.wallet.balance_micro = max;
     profile.wallet.available_micro = max;

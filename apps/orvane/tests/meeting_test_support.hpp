@@ -20,14 +20,14 @@ namespace orvane::test {
 
 // Price 1000 micro-units per minute for Doubao and Qwen, a reserve window of 60000 ms (one
 // window costs 1000), and `spendable` micro-units in the wallet.
-inline AdmissionProfile funded_account(std::int64_t spendable) {
-    AdmissionProfile account;
+inline Profile funded_account(std::int64_t spendable) {
+    Profile account;
     account.billing_unit = "per_minute";
     account.reserve_window_ms = 60000;
     account.wallet.currency = "CNY";
     account.wallet.balance_micro = spendable;
     account.wallet.available_micro = spendable;
-    AdmissionPrice price;
+    Price price;
     price.version = "2025-06";
     price.currency = "CNY";
     price.micro_per_minute_per_stream = 1000;
@@ -54,7 +54,7 @@ public:
         bindings.archive = archive;
         bindings.commands = channel.ends.commands;
         bindings.account_snapshot = [this] { return account; };
-        bindings.update_account_header = [this](ui::MainWindow&, const std::optional<AdmissionProfile>&, bool personal,
+        bindings.update_account_header = [this](ui::MainWindow&, const std::optional<Profile>&, bool personal,
                                                 ProviderKind service, const ProviderKeys&) {
             header_updates.push_back({personal, service});
         };
@@ -131,7 +131,7 @@ public:
     std::shared_ptr<SharedArchive> archive;
     MeetingBindings bindings;
 
-    std::optional<AdmissionProfile> account = funded_account(1000);
+    std::optional<Profile> account = funded_account(1000);
     bool language_sync_result = true;
     std::optional<std::string> microphone_error;
     std::optional<std::string> source_error;

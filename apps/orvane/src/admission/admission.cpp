@@ -17,7 +17,7 @@ std::uint64_t positive(std::int64_t value) { return value > 0 ? static_cast<std:
 // floor((a + floor(b / 2)) / b): halves round up.
 u128 rounded_division(u128 a, u128 b) { return (a + b / 2) / b; }
 
-bool conversion_matches(const AdmissionPrice& price) {
+bool conversion_matches(const Price& price) {
     if (!price.cny_micro_per_minute_per_stream) return !price.usd_cny_rate_micro;
     const std::int64_t cny = *price.cny_micro_per_minute_per_stream;
     if (cny <= 0 || price.currency != kUsd) return false;
@@ -45,12 +45,12 @@ std::optional<std::string_view> model_price_key(ProviderKind kind) {
     return std::nullopt;
 }
 
-std::optional<AdmissionPrice> usable_model_price(const AdmissionProfile& profile, ProviderKind kind) {
+std::optional<Price> usable_model_price(const Profile& profile, ProviderKind kind) {
     const auto key = model_price_key(kind);
     if (!key) return std::nullopt;
     const auto found = profile.model_prices.find(*key);
     if (found == profile.model_prices.end()) return std::nullopt;
-    const AdmissionPrice& price = found->second;
+    const Price& price = found->second;
     if (profile.billing_unit != "per_minute" || price.version.empty()) return std::nullopt;
     if (price.currency != profile.wallet.currency || price.micro_per_minute_per_stream < 1) return std::nullopt;
     if (price.currency == kUsd && price.micro_per_minute_per_stream % 1000 != 0) return std::nullopt;
@@ -65,13 +65,13 @@ std::uint64_t reserve_amount_micro(std::int64_t per_minute_micro, std::int64_t w
     return needed > static_cast<__int128>(kMax) ? kMax : static_cast<std::uint64_t>(needed);
 }
 
-std::uint64_t spendable_micro(const AdmissionProfile& profile) {
-    const AdmissionWallet& wallet = profile.wallet;
+std::uint64_t spendable_micro(const Profile& profile) {
+    const Wallet& wallet = profile.wallet;
     const std::uint64_t held = std::min(positive(wallet.reserved_micro), positive(profile.session_reserved_micro));
     return std::min(positive(wallet.balance_micro), positive(wallet.available_micro) + held);
 }
 
-AdmissionOutcome admit_meeting_start(const std::optional<AdmissionProfile>& account, ProviderKind kind,
+AdmissionOutcome admit_meeting_start(const std::optional<Profile>& account, ProviderKind kind,
                                      bool personal_key_mode, bool personal_key_present) {
     if (!account) return AdmissionOutcome::SignInRequired;
     if (!model_price_key(kind)) return AdmissionOutcome::PriceUnavailable;

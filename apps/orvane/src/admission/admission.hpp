@@ -3,48 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "orvane/api/account_records.hpp"
 #include "orvane/api/provider_kind.hpp"
 
 namespace orvane {
-
-// What admission reads of the account's profile (the field names are the service's).
-// Money amounts (`_micro`) count millionths of the currency's main unit.
-struct AdmissionPrice {
-    std::string version;
-    std::string currency;
-    std::int64_t micro_per_minute_per_stream = 0;
-    std::optional<std::string> fx_version;
-    std::optional<std::int64_t> cny_micro_per_minute_per_stream;
-    std::optional<std::int64_t> usd_cny_rate_micro;
-
-    friend bool operator==(const AdmissionPrice&, const AdmissionPrice&) = default;
-};
-
-struct AdmissionWallet {
-    std::string currency;
-    std::int64_t balance_micro = 0;
-    std::int64_t reserved_micro = 0;
-    std::int64_t debt_micro = 0;
-    std::int64_t available_micro = 0;
-
-    friend bool operator==(const AdmissionWallet&, const AdmissionWallet&) = default;
-};
-
-struct AdmissionProfile {
-    std::string billing_unit;
-    std::int64_t session_reserved_micro = 0;
-    std::int64_t reserve_window_ms = 0;
-    AdmissionWallet wallet;
-    std::map<std::string, AdmissionPrice, std::less<>> model_prices;
-
-    friend bool operator==(const AdmissionProfile&, const AdmissionProfile&) = default;
-};
 
 inline constexpr std::int64_t kMinReserveWindowMs = 1000;
 inline constexpr std::int64_t kMaxReserveWindowMs = 600000;
@@ -56,7 +22,7 @@ std::optional<std::string_view> model_price_key(ProviderKind kind);
 // The service's per-minute price when the profile bills per minute, the price is versioned, in
 // the wallet's currency, at least 1 micro-unit (a multiple of 1000 in USD), and its CNY
 // conversion, when given, matches the rate; none otherwise.
-std::optional<AdmissionPrice> usable_model_price(const AdmissionProfile& profile, ProviderKind kind);
+std::optional<Price> usable_model_price(const Profile& profile, ProviderKind kind);
 
 // The amount one reserve window costs: ceil(window_ms * per_minute / 60000), computed in
 // 128-bit and held at the largest 64-bit value.
@@ -64,7 +30,7 @@ std::uint64_t reserve_amount_micro(std::int64_t per_minute_micro, std::int64_t w
 
 // What the wallet can spend on a session: min(balance, available + min(reserved, session
 // reserved)), each amount taken as at least 0, without overflow.
-std::uint64_t spendable_micro(const AdmissionProfile& profile);
+std::uint64_t spendable_micro(const Profile& profile);
 
 enum class AdmissionOutcome : std::uint8_t {
     Start,
@@ -77,7 +43,7 @@ enum class AdmissionOutcome : std::uint8_t {
 // The start check of a meeting: signed out first; then only Doubao and Qwen are priced; in
 // personal-key mode only the key counts; otherwise a usable price, a reserve window of 1000 to
 // 600000 ms and a spendable amount of at least one window.
-AdmissionOutcome admit_meeting_start(const std::optional<AdmissionProfile>& account, ProviderKind kind,
+AdmissionOutcome admit_meeting_start(const std::optional<Profile>& account, ProviderKind kind,
                                      bool personal_key_mode, bool personal_key_present);
 
 }  // namespace orvane

@@ -36,9 +36,9 @@ namespace orvane {
 using SharedCredentials = std::shared_ptr<Guarded<CredentialsStore>>;
 
 // The account of the signed-in user, or none when signed out (or without an account client).
-using AccountSnapshot = std::function<std::optional<AdmissionProfile>()>;
+using AccountSnapshot = std::function<std::optional<Profile>()>;
 // Recomputes the account line, balance, prices and start button text.
-using UpdateAccountHeader = std::function<void(ui::MainWindow& window, const std::optional<AdmissionProfile>& account,
+using UpdateAccountHeader = std::function<void(ui::MainWindow& window, const std::optional<Profile>& account,
                                                bool personal_key_mode, ProviderKind service, const ProviderKeys& keys)>;
 // Hands a microphone selection ("uid:<id>", or none) to the microphone follower; the error
 // text when it refused.

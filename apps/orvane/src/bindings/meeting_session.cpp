@@ -100,12 +100,12 @@ ProviderKind current_service(const MeetingBindings& bindings) { return *lock_pro
 
 ProviderKeys current_keys(const MeetingBindings& bindings) { return *lock_provider_keys(*bindings.keys); }
 
-std::optional<AdmissionProfile> account_of(const MeetingBindings& bindings) {
+std::optional<Profile> account_of(const MeetingBindings& bindings) {
     return bindings.account_snapshot ? bindings.account_snapshot() : std::nullopt;
 }
 
 void refresh_account_header(const MeetingBindings& bindings, ui::MainWindow& window,
-                            const std::optional<AdmissionProfile>& account, ProviderKind service) {
+                            const std::optional<Profile>& account, ProviderKind service) {
     if (!bindings.update_account_header) return;
     const bool personal = current_personal_key_mode(bindings);
     bindings.update_account_header(window, account, personal, service, current_keys(bindings));
@@ -138,7 +138,7 @@ void on_toggle_translation(const MeetingBindings& bindings) {
     }
 
     const ProviderKind service = current_service(bindings);
-    const std::optional<AdmissionProfile> account = account_of(bindings);
+    const std::optional<Profile> account = account_of(bindings);
     bool personal_key_mode = false;
     if (account) {
         {
@@ -265,7 +265,7 @@ void on_select_provider(const MeetingBindings& bindings, int index) {
     if (!window) return;
     const ProviderKind current = current_service(bindings);
     const std::optional<ProviderKind> chosen = index < 0 ? std::nullopt : provider_from_index(static_cast<std::size_t>(index));
-    const std::optional<AdmissionProfile> account = account_of(bindings);
+    const std::optional<Profile> account = account_of(bindings);
     if (!chosen || (*chosen != ProviderKind::DoubaoAst && *chosen != ProviderKind::QwenLiveTranslate) || !account) {
         window->set_provider_index(static_cast<int>(provider_index(current)));
         window->set_notice_text("登录后可选择豆包或千问");

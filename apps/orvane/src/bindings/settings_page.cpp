@@ -78,7 +78,7 @@ void on_save_api_key(const MeetingBindings& bindings, int index, const std::stri
         window->set_api_key_status_text(!value ? "未配置密钥" : saved ? "已保存到本机文件" : "仅本次运行可用 · 保存失败");
     }
     if (bindings.update_account_header) {
-        const std::optional<AdmissionProfile> account =
+        const std::optional<Profile> account =
             bindings.account_snapshot ? bindings.account_snapshot() : std::nullopt;
         const bool personal = bindings.personal_api ? *lock_personal_api(*bindings.personal_api) : false;
         bindings.update_account_header(*window, account, personal, *service, keys);

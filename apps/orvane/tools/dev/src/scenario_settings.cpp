@@ -19,15 +19,18 @@ void install_settings_handlers(ScenarioContext& context) {
     commands.set_speak_monitor(monitor);
     context.keep_alive.push_back(apply_speak_monitor_settings(context.window, context.settings, save, monitor));
 
-    auto markers = std::make_shared<RestartMarkers>();
-    auto active_pair = make_active_meeting_pair(*lock_settings(*context.settings));
-    auto meeting = refresh_meeting_language_choices(context.window, *context.loop, context.settings, active_pair, save,
-                                                    stop_meeting_directions(commands, markers));
+    context.meeting_pair = make_active_meeting_pair(*lock_settings(*context.settings));
+    auto meeting = refresh_meeting_language_choices(context.window, *context.loop, context.settings,
+                                                    context.meeting_pair, save,
+                                                    stop_meeting_directions(commands, context.pending_starts));
+    context.sync_meeting_languages = [binding = std::weak_ptr(meeting.binding)](bool forced) {
+        const auto held = binding.lock();
+        return held && held->sync(forced);
+    };
     context.keep_alive.push_back(std::move(meeting.binding));
     context.keep_alive.push_back(std::shared_ptr<ui::UiTimer>(std::move(meeting.timer)));
 
-    auto keys = std::make_shared<Guarded<ProviderKeys>>();
-    context.keep_alive.push_back(install_voice_pickers(context.window, context.settings, keys, save));
+    context.keep_alive.push_back(install_voice_pickers(context.window, context.settings, context.provider_keys, save));
     show_voice_selection_error(*context.window, *lock_settings(*context.settings));
 
     context.keep_alive.push_back(install_settings_shortcuts(
