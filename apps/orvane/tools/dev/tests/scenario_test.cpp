@@ -188,6 +188,24 @@ TEST_F(DevProgram, AccountHandlersSwitchToPersonalKeysAndCopy) {
     EXPECT_NE(saved.find("access_mode_user_selected = true\n"), std::string::npos) << saved;
 }
 
+TEST_F(DevProgram, MeetingHandlersRefuseASignedOutStartAndStopBothDirectionsOnADirectionChange) {
+    const auto run_ok = run({"scenario", "@"},
+                            "set translating true\n"
+                            "invoke toggle_translation\n"
+                            "print notice_text\n"
+                            "print translating\n"
+                            "invoke set_direction 1\n"
+                            "print status_text\n"
+                            "print-commands\n"
+                            "invoke stop_translation\n"
+                            "print status_text\n"
+                            "print-commands\n");
+    EXPECT_EQ(run_ok.code, 0) << run_ok.err;
+    EXPECT_EQ(run_ok.out,
+              "notice_text=需要登录\ntranslating=false\nstatus_text=方向已更改\nStop Speak 1\nStop Listen 1\n"
+              "status_text=已停止\nStop Speak 2\nStop Listen 2\n");
+}
+
 TEST_F(DevProgram, UnknownCommandsShowTheUsage) {
     const auto unknown = run({"frobnicate"});
     EXPECT_EQ(unknown.code, 2);
