@@ -76,9 +76,9 @@ struct Gate {
 
 AudioCatalogSources gated_sources(const std::shared_ptr<Gate>& gate) {
     AudioCatalogSources sources;
-    sources.list_processes = [gate](const fs::path&, std::uint32_t) -> Result<std::vector<HostProcessRow>, std::string> {
+    sources.list_processes = [gate](const fs::path&, std::uint32_t) -> Result<std::vector<ProcessRow>, std::string> {
         gate->pass();
-        return std::vector<HostProcessRow>{};
+        return std::vector<ProcessRow>{};
     };
     return sources;
 }
@@ -104,7 +104,7 @@ TEST(AudioCatalogWorker, ABurstOfThreeRequestsRunsTheHostAtMostTwiceAndYieldsOnl
     const auto& catalog = std::get<AudioCatalog>(reply->result);
     ASSERT_EQ(catalog.processes.size(), 1u);  // the program's own process is left out
     EXPECT_EQ(catalog.processes[0].id, "pid:7");
-    EXPECT_EQ(catalog.processes[0].start_time, 5u);
+    EXPECT_EQ(catalog.processes[0].start_time, std::optional<std::uint64_t>(5));
     EXPECT_EQ(catalog.render_devices.size(), 1u);
 
     worker->reset();  // joins: no pass is running any more
@@ -139,8 +139,8 @@ TEST(AudioCatalogWorker, AFailingStepBecomesTheRepliesErrorAndTheWorkerGoesOn) {
         if (++calls == 1) return fail(std::string("device list failed"));
         return std::vector<DeviceEntry>{};
     };
-    sources.list_processes = [](const fs::path&, std::uint32_t) -> Result<std::vector<HostProcessRow>, std::string> {
-        return std::vector<HostProcessRow>{};
+    sources.list_processes = [](const fs::path&, std::uint32_t) -> Result<std::vector<ProcessRow>, std::string> {
+        return std::vector<ProcessRow>{};
     };
     auto worker = spawn_audio_catalog_worker("unused", 1, sources);
     ASSERT_TRUE(worker.has_value());
@@ -171,36 +171,6 @@ TEST(AudioCatalogWorker, AStoppedWorkerAnswersRequestsWithClosedAndStillRaisesTh
     const std::uint64_t before = (*worker)->generation();
     EXPECT_FALSE(request_audio_catalog(**worker).has_value());
     EXPECT_EQ((*worker)->generation(), before + 1);
-}
-
-TEST(AudioHostProcessList, HostFailuresAndAnswersAsTexts) {
-    TempDir folder;
-    const struct {
-        std::string answer;
-        std::string exit_code;
-        std::string expected_error;  // empty: success
-    } cases[] = {
-        {"[]", "0", ""},
-        {"[]\n", "0", ""},
-        {"[]x", "0", "trailing characters"},
-        {"[]", "3", "audio process list exited exit status: 3"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer + " exit " + c.exit_code);
-        const fs::path script = folder.path() / "host";
-        std::ofstream(script) << "#!/bin/sh\nprintf '" << c.answer << "'\nexit " << c.exit_code << "\n";
-        fs::permissions(script, fs::perms::owner_all);
-        const auto rows = list_host_processes(script, 1);
-        if (c.expected_error.empty()) {
-            EXPECT_TRUE(rows.has_value()) << rows.error();
-        } else {
-            ASSERT_FALSE(rows.has_value());
-            EXPECT_NE(rows.error().find(c.expected_error), std::string::npos) << rows.error();
-        }
-    }
-    const auto missing = list_host_processes(folder.path() / "absent", 1);
-    ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error(), "No such file or directory");
 }
 
 TEST(OutputDeviceChoices, DefaultEntryNamesTheDefaultSpeakerWhenItIsListed) {

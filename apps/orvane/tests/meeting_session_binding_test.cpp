@@ -320,7 +320,7 @@ TEST_F(MeetingSessionTest, MicrophonePickWhileIdleNamesTheInputAndStoresItsKey) 
     EXPECT_EQ(h.window.print("microphone_ready"), "true");
     EXPECT_EQ(h.window.print("microphone_name"), "输入 Desk Mic");
     window().set_translating(true);
-    h.bindings.devices->microphones.push_back({MicrophoneChoice::Kind::Device, "mic-2", "USB"});
+    h.bindings.devices->microphones.push_back(workers::CaptureSourceSelector{workers::CaptureSourceSelector::Device{"mic-2", "USB"}});
     h.window.invoke("select_microphone 2");
     EXPECT_THAT(h.microphone_requests, ElementsAre("<none>", "<none>", "uid:mic-2"));
     EXPECT_EQ(h.window.print("microphone_ready"), "false");

@@ -88,7 +88,7 @@ public:
         window.window->on_load_sign_in_methods([this] { ++sign_in_loads; });
 
         AudioDeviceState& state = *bindings.devices;
-        state.microphones = {MicrophoneChoice{}, MicrophoneChoice{MicrophoneChoice::Kind::Device, "mic-1", "Desk Mic"}};
+        state.microphones = {workers::CaptureSourceSelector{}, workers::CaptureSourceSelector{workers::CaptureSourceSelector::Device{"mic-1", "Desk Mic"}}};
         state.microphone_index = 1;
         state.listen_sources = {AudioSource{audio_sources::OffSource{}}, AudioSource{audio_sources::SystemSource{}}};
         state.listen_source_index = 1;

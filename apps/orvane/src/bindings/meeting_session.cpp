@@ -1,6 +1,7 @@
 #include "bindings/meeting_session.hpp"
 
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -169,7 +170,7 @@ void on_toggle_translation(const MeetingBindings& bindings) {
     const bool listen = devices.listen_available();
     const std::optional<std::string> microphone =
         devices.microphone_index < devices.microphones.size()
-            ? process_source_key(devices.microphones[devices.microphone_index])
+            ? workers::capture_source_uid_key(devices.microphones[devices.microphone_index])
             : std::nullopt;
     const std::optional<AudioSource> listen_source =
         devices.listen_source_index < devices.listen_sources.size()
@@ -333,27 +334,27 @@ void on_select_microphone(const MeetingBindings& bindings, int index) {
     if (!window) return;
     AudioDeviceState& devices = *bindings.devices;
     if (index < 0 || static_cast<std::size_t>(index) >= devices.microphones.size()) return;
-    const MicrophoneChoice choice = devices.microphones[static_cast<std::size_t>(index)];
+    const workers::CaptureSourceSelector choice = devices.microphones[static_cast<std::size_t>(index)];
     if (devices.microphone_index < devices.microphones.size() &&
-        capture_source_key(devices.microphones[devices.microphone_index]) == capture_source_key(choice)) {
+        workers::capture_source_key(devices.microphones[devices.microphone_index]) == workers::capture_source_key(choice)) {
         return;
     }
     const bool translating = window->get_translating();
-    const bool device = choice.kind == MicrophoneChoice::Kind::Device;
+    const bool device = std::holds_alternative<workers::CaptureSourceSelector::Device>(choice.value);
 
     auto settings = lock_settings(*bindings.settings);
     std::optional<std::string> error;
     if (!bindings.request_microphone) {
         error = kMicrophoneWorkerMissing;
     } else {
-        error = bindings.request_microphone(translating && device ? process_source_key(choice) : std::nullopt);
+        error = bindings.request_microphone(translating && device ? workers::capture_source_uid_key(choice) : std::nullopt);
     }
     devices.microphone_index = static_cast<std::size_t>(index);
     devices.microphone_ready = !translating && device && bindings.request_microphone;
-    settings->mic_source = capture_source_key(choice);
+    settings->mic_source = workers::capture_source_key(choice);
     log_save_failure(bindings.save(*settings));
     if (error) window->set_notice_text(*error);
-    window->set_microphone_name("输入 " + capture_source_label(choice));
+    window->set_microphone_name("输入 " + workers::capture_source_label(choice));
     window->set_microphone_ready(devices.microphone_ready);
     window->set_listen_source_ready(devices.listen_source_ready);
     window->set_any_direction_ready(devices.any_direction_ready());

@@ -12,32 +12,11 @@
 
 #include "audio_sources/audio_source.hpp"
 #include "workers/audio_catalog/output_choices.hpp"
+#include "workers/source_choices.hpp"
 
 namespace orvane {
 
 using audio_sources::AudioSource;
-
-// One microphone choice, remembered in `mic_source` by its key.
-struct MicrophoneChoice {
-    enum class Kind : std::uint8_t {
-        Off,            // "off", "关闭"
-        Device,         // a listed device: "uid:<uid>", its name
-        MissingUid,     // a stored device that is not connected: "uid:<uid>"
-        MissingDevice,  // a stored device name that matches no single device: "device:<name>"
-    };
-    Kind kind = Kind::Off;
-    std::string uid;
-    std::string name;
-
-    friend bool operator==(const MicrophoneChoice&, const MicrophoneChoice&) = default;
-};
-
-// The stored text of a choice: "off", "uid:<uid>" or "device:<name>".
-std::string capture_source_key(const MicrophoneChoice& choice);
-// Its label: "关闭", the device's name, or "设备未连接 · " and the uid or name.
-std::string capture_source_label(const MicrophoneChoice& choice);
-// "uid:<uid>" for a listed device, none for the others: what the microphone capture opens.
-std::optional<std::string> process_source_key(const MicrophoneChoice& choice);
 
 // The kinds of listen source the handlers tell apart.
 enum class ListenSourceKind : std::uint8_t { Off, MeetingBus, System, RunningApp, StoppedApp };
@@ -46,7 +25,8 @@ ListenSourceKind listen_source_kind(const AudioSource& source);
 bool listen_source_capturable(const AudioSource& source);
 
 struct AudioDeviceState {
-    std::vector<MicrophoneChoice> microphones{MicrophoneChoice{}};
+    // The microphone choices, remembered in `mic_source` by workers::capture_source_key.
+    std::vector<workers::CaptureSourceSelector> microphones{workers::CaptureSourceSelector{}};
     std::size_t microphone_index = 0;
     std::vector<AudioSource> listen_sources;
     std::size_t listen_source_index = 0;

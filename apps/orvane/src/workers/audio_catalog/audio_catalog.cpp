@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "orvane/core/thread.hpp"
+#include "workers/source_choices.hpp"
 
 namespace orvane::workers {
 namespace {
@@ -58,6 +59,14 @@ struct WorkerBody {
 };
 
 }  // namespace
+
+Result<std::vector<ProcessRow>, std::string> list_host_processes(const std::filesystem::path& host,
+                                                                 std::uint32_t own_pid) {
+    auto rows = run_audio_process_list(host);
+    if (!rows) return fail(std::move(rows.error()));
+    std::erase_if(*rows, [&](const ProcessRow& row) { return process_row_pid(row.id) == own_pid; });
+    return std::move(*rows);
+}
 
 Result<AudioCatalog, std::string> build_audio_catalog(const AudioCatalogSources& sources,
                                                       const std::filesystem::path& host, std::uint32_t own_pid) {

@@ -18,7 +18,7 @@
 #include "orvane/core/channel.hpp"
 #include "orvane/core/result.hpp"
 #include "orvane/engine/device_filter.hpp"
-#include "workers/audio_catalog/host_process_list.hpp"
+#include "workers/audio_process_list.hpp"
 
 namespace orvane::workers {
 
@@ -27,7 +27,7 @@ struct AudioCatalog {
     std::vector<std::string> driver_identities;  // the virtual audio drivers found
     std::vector<DeviceEntry> capture_devices;
     std::optional<std::string> default_microphone_id;
-    std::vector<HostProcessRow> processes;  // without the program's own process
+    std::vector<ProcessRow> processes;  // without the program's own process
     std::vector<DeviceEntry> render_devices;
     std::optional<std::string> default_listen_output;
 
@@ -41,15 +41,19 @@ struct AudioCatalogReply {
     std::uint64_t generation = 0;
 };
 
+// The audio host's "--list" run (5 s, 1 MiB) without the row of `own_pid`.
+Result<std::vector<ProcessRow>, std::string> list_host_processes(const std::filesystem::path& host,
+                                                                 std::uint32_t own_pid);
+
 // The steps of a pass, in the order they run; the first error ends the pass. A step left empty
 // is skipped and leaves its part of the catalog empty. Called on the worker thread.
 struct AudioCatalogSources {
     std::function<Result<std::vector<std::string>, std::string>()> detect_driver_identities;
     std::function<Result<std::vector<DeviceEntry>, std::string>()> list_capture_devices;
     std::function<Result<std::optional<std::string>, std::string>()> default_microphone_id;
-    // Defaults to the audio host's "--list" run.
-    std::function<Result<std::vector<HostProcessRow>, std::string>(const std::filesystem::path& host,
-                                                                   std::uint32_t own_pid)>
+    // Defaults to list_host_processes.
+    std::function<Result<std::vector<ProcessRow>, std::string>(const std::filesystem::path& host,
+                                                               std::uint32_t own_pid)>
         list_processes = list_host_processes;
     std::function<Result<std::vector<DeviceEntry>, std::string>()> list_render_devices;
     std::function<Result<std::optional<std::string>, std::string>()> default_listen_output;
