@@ -46,7 +46,7 @@ void on_save_api_key(const MeetingBindings& bindings, int index, const std::stri
     if (!service) return;
     if (bindings.credentials && lock_credentials(*bindings.credentials)->file_unreadable()) {
         window->set_api_key_save_state(kApiKeyRefused);
-        window->set_notice_text(kCredentialsUnreadableNotice);
+        window->set_notice_text(kKeySaveRefusedNotice);
         return;
     }
     const std::string_view trimmed = utf8::trim(key);

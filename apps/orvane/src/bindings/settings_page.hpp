@@ -13,7 +13,7 @@
 namespace orvane {
 
 inline constexpr std::chrono::milliseconds kHistoryNoticeDuration{1800};
-inline constexpr char kCredentialsUnreadableNotice[] = "凭据文件读取失败，未写入新密钥";
+inline constexpr char kKeySaveRefusedNotice[] = "凭据文件读取失败，未写入新密钥";
 inline constexpr char kServicePageInvalid[] = "服务网页地址无效";
 inline constexpr char kCatalogWorkerMissing[] = "音频列表工作线程不可用";
 inline constexpr char kApiKeyGuidePath[] = "/guides/api-keys";
