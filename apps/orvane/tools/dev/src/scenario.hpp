@@ -36,12 +36,10 @@ public:
     SessionCommandEnds command_channel;  // the handlers send; print-commands drains
     std::shared_ptr<platform::Launcher> launcher;
     // Shared between the installs as start-up shares them: the meeting pair and the pending
-    // starts (settings install), the archive (history install, null without history), the
-    // provider keys.
+    // starts (settings install), the provider keys.
     SharedMeetingPair meeting_pair;
     std::shared_ptr<RestartMarkers> pending_starts = std::make_shared<RestartMarkers>();
     SharedProviderKeys provider_keys = std::make_shared<Guarded<ProviderKeys>>();
-    std::shared_ptr<SharedArchive> archive;
     std::function<bool(bool forced)> sync_meeting_languages;
     ui::ManualLoopPump pump;
     // The history page's archive once its install ran (null before, or without history).
