@@ -36,7 +36,7 @@ AudioDeviceChoices initial_choices() {
     choices.microphone_index = 1;
     choices.listen_sources = {AudioSource{}, AudioSource{audio_sources::SystemSource{}}};
     choices.listen_source_index = 1;
-    choices.translation_outputs = {OutputChoice{"", "系统默认"}, OutputChoice{"phones", "Phones"}};
+    choices.translation_outputs = {OutputDeviceChoice{"default", "系统默认"}, OutputDeviceChoice{"uid:phones", "Phones"}};
     choices.translation_output_index = 1;
     return choices;
 }
@@ -181,7 +181,7 @@ AudioCatalog catalog_of_30() {
     for (int i = 0; i < 10; ++i) {
         catalog.microphones.push_back(CaptureSourceSelector{
             CaptureSourceSelector::Device{"m" + std::to_string(i), "Microphone " + std::to_string(i)}});
-        catalog.outputs.push_back(OutputChoice{"o" + std::to_string(i), "Speakers " + std::to_string(i)});
+        catalog.outputs.push_back(DeviceEntry{"o" + std::to_string(i), "Speakers " + std::to_string(i), "o" + std::to_string(i), 48000});
         catalog.listen_sources.push_back(AudioSource{audio_sources::RunningAppSource{
             1000 + static_cast<std::uint64_t>(i), "/usr/bin/app" + std::to_string(i), "App " + std::to_string(i),
             static_cast<std::uint32_t>(2000 + i)}});

@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(ListenSourceTest, PickingOffWhileTranslatingStopsListenAndEndsTheSessionWhenSpeakIsNotReady) {
-    h.bindings.devices->microphone_ready = false;
+    h.devices()->microphone_ready = false;
     window().set_translating(true);
     h.window.invoke("select_listen_source 0");
     EXPECT_THAT(h.channel.drain(), ElementsAre("Stop Listen 1"));
@@ -39,7 +39,7 @@ TEST_F(ListenSourceTest, PickingOffWhileTranslatingStopsListenAndEndsTheSessionW
 }
 
 TEST_F(ListenSourceTest, APendingSpeakStartKeepsTheSessionWhenListenGoesOff) {
-    h.bindings.devices->microphone_ready = false;
+    h.devices()->microphone_ready = false;
     h.bindings.pending->speak = 4;
     window().set_translating(true);
     h.window.invoke("select_listen_source 0");
@@ -57,7 +57,7 @@ TEST_F(ListenSourceTest, PickingASourceWhileTranslatingLeavesAPendingStart) {
 }
 
 TEST_F(ListenSourceTest, PickingWhileIdleStopsListenAndHandsTheWorkerTheSourceOff) {
-    h.bindings.devices->listen_sources.push_back(AudioSource{audio_sources::MeetingBusSource{}});
+    h.devices()->listen_sources.push_back(AudioSource{audio_sources::MeetingBusSource{}});
     const struct {
         int index;
         std::string stored;
@@ -109,12 +109,12 @@ TEST_F(ListenSourceTest, HifiCableWithoutAMeetingBusEntryAppendsOneAndSelectsIt)
     h.install();
     h.window.invoke("use_hifi_cable");
     EXPECT_EQ(checks, 1);
-    ASSERT_EQ(h.bindings.devices->listen_sources.size(), 3u);
-    EXPECT_EQ(listen_source_kind(h.bindings.devices->listen_sources[2]), ListenSourceKind::MeetingBus);
-    EXPECT_TRUE(h.bindings.devices->meeting_bus_ready);
+    ASSERT_EQ(h.devices()->listen_sources.size(), 3u);
+    EXPECT_EQ(listen_source_kind(h.devices()->listen_sources[2]), ListenSourceKind::MeetingBus);
+    EXPECT_TRUE(h.devices()->meeting_bus_ready);
     EXPECT_EQ(h.device_list_pushes, 1);
     EXPECT_EQ(h.window.print("listen_source_index"), "2");
-    EXPECT_EQ(h.bindings.devices->listen_source_index, 2u);
+    EXPECT_EQ(h.devices()->listen_source_index, 2u);
     EXPECT_EQ(h.window.print("listen_source_ready"), "true");
     EXPECT_EQ(h.window.shared().listen_source, "meeting-bus");
 }
@@ -127,7 +127,7 @@ TEST_F(ListenSourceTest, AFailedHifiCableCheckShowsItsTextTwiceAndChangesNothing
     EXPECT_EQ(h.window.print("hifi_cable_test_result_text"), kHifiCableNotReady);
     EXPECT_EQ(h.window.print("notice_text"), kHifiCableNotReady);
     EXPECT_THAT(h.channel.drain(), IsEmpty());
-    EXPECT_EQ(h.bindings.devices->listen_sources.size(), 2u);
+    EXPECT_EQ(h.devices()->listen_sources.size(), 2u);
 }
 
 TEST_F(ListenSourceTest, HifiCableIsIgnoredWhileBusyOrNotReady) {

@@ -37,11 +37,11 @@ TEST_F(MeetingSessionTest, AdmissionRefusalsLeaveTheStartButtonIdleWithTheirText
         {"one micro-unit short", [](auto& m) { m.account = test::funded_account(999); }, "余额不足"},
         {"window 999 ms", [](auto& m) { m.account->reserve_window_ms = 999; }, "所选模型价格暂不可用"},
         {"window 600001 ms", [](auto& m) { m.account->reserve_window_ms = 600001; }, "所选模型价格暂不可用"},
-        {"Gemini", [](auto& m) { *m.bindings.provider->lock().value() = ProviderKind::GeminiLiveTranslate; },
+        {"Gemini", [](auto& m) { m.set_service(ProviderKind::GeminiLiveTranslate); },
          "所选模型价格暂不可用"},
         {"OpenAI with a key in own-API mode",
          [](auto& m) {
-             *m.bindings.provider->lock().value() = ProviderKind::OpenAiTranslate;
+             m.set_service(ProviderKind::OpenAiTranslate);
              m.bindings.keys->lock().value()->openai = "sk-o";
              m.window.settings->lock().value()->access_mode_user_selected = true;
              m.window.settings->lock().value()->access_mode = "personal_key";
@@ -104,8 +104,8 @@ TEST_F(MeetingSessionTest, AnExactlyFundedStartArmsBothDirectionsWithStops) {
     EXPECT_EQ(h.window.print("managed_access"), "true");
     EXPECT_THAT(h.microphone_requests, ElementsAre("uid:mic-1"));
     EXPECT_THAT(h.source_requests, ElementsAre("system"));
-    EXPECT_FALSE(h.bindings.devices->microphone_ready);
-    EXPECT_FALSE(h.bindings.devices->listen_source_ready);
+    EXPECT_FALSE(h.devices()->microphone_ready);
+    EXPECT_FALSE(h.devices()->listen_source_ready);
     EXPECT_THAT(h.language_syncs, ElementsAre(true));
     ASSERT_TRUE(h.channel.ends.commands.current_sequence(Direction::Speak) == 1);
 }
@@ -113,8 +113,8 @@ TEST_F(MeetingSessionTest, AnExactlyFundedStartArmsBothDirectionsWithStops) {
 TEST_F(MeetingSessionTest, ANegativeWalletAmountCountsAsZero) {
     const auto start_notice = [&] {
         // Arming marks the captures not ready; the devices report ready again in between.
-        h.bindings.devices->microphone_ready = true;
-        h.bindings.devices->listen_source_ready = true;
+        h.devices()->microphone_ready = true;
+        h.devices()->listen_source_ready = true;
         h.press_start();
         return h.window.print("notice_text");
     };
@@ -134,7 +134,7 @@ TEST_F(MeetingSessionTest, ANegativeWalletAmountCountsAsZero) {
 }
 
 TEST_F(MeetingSessionTest, QwenRecordNamesTheModelAndBothRoutesInTheInterfaceLanguage) {
-    *h.bindings.provider->lock().value() = ProviderKind::QwenLiveTranslate;
+    h.set_service(ProviderKind::QwenLiveTranslate);
     h.press_start();
     const auto record = h.only_archive_record();
     EXPECT_EQ(record["provider"], "qwen3.8-livetranslate-flash-realtime · Orvane 服务");
@@ -173,8 +173,8 @@ TEST_F(MeetingSessionTest, AFailedRecordIsLoggedAndShownAndTheStartStillArms) {
 
 // A start with no ready direction used to leave the window showing "connecting" for good.
 TEST_F(MeetingSessionTest, NeitherDirectionReadyIsARefusalWithoutRecordOrCommand) {
-    h.bindings.devices->microphone_ready = false;
-    h.bindings.devices->translation_output_ready = false;
+    h.devices()->microphone_ready = false;
+    h.devices()->translation_output_ready = false;
     h.press_start();
     EXPECT_EQ(h.window.print("translating"), "false");
     EXPECT_EQ(h.window.print("status_text"), "准备就绪");
@@ -184,7 +184,7 @@ TEST_F(MeetingSessionTest, NeitherDirectionReadyIsARefusalWithoutRecordOrCommand
 }
 
 TEST_F(MeetingSessionTest, OnlyListenReadyArmsListenAndStillOpensTheRecord) {
-    h.bindings.devices->virtual_microphone_ready = false;
+    h.devices()->virtual_mic_ready = false;
     h.press_start();
     EXPECT_THAT(h.channel.drain(), ElementsAre("Stop Listen 1"));
     EXPECT_FALSE(h.bindings.pending->speak);
@@ -265,13 +265,13 @@ TEST_F(MeetingSessionTest, ServiceChoiceIsLimitedToDoubaoAndQwenWhileSignedInAnd
     window().set_translating(true);
     h.window.invoke("select_provider 3");
     EXPECT_EQ(h.window.print("notice_text"), "先停止翻译，再切换服务方式");
-    EXPECT_EQ(*h.bindings.provider->lock().value(), ProviderKind::DoubaoAst);
+    EXPECT_EQ(h.service(), ProviderKind::DoubaoAst);
     EXPECT_THAT(h.channel.drain(), IsEmpty());
 
     window().set_translating(false);
     h.bindings.keys->lock().value()->qwen = "sk-q";
     h.window.invoke("select_provider 3");
-    EXPECT_EQ(*h.bindings.provider->lock().value(), ProviderKind::QwenLiveTranslate);
+    EXPECT_EQ(h.service(), ProviderKind::QwenLiveTranslate);
     EXPECT_THAT(h.window.file_text(), HasSubstr("provider = \"qwen\""));
     EXPECT_THAT(h.channel.drain(), ElementsAre("Stop Speak 1", "Stop Listen 1"));
     EXPECT_EQ(h.window.print("api_key_status_text"), "已配置密钥");
@@ -320,7 +320,7 @@ TEST_F(MeetingSessionTest, MicrophonePickWhileIdleNamesTheInputAndStoresItsKey) 
     EXPECT_EQ(h.window.print("microphone_ready"), "true");
     EXPECT_EQ(h.window.print("microphone_name"), "输入 Desk Mic");
     window().set_translating(true);
-    h.bindings.devices->microphones.push_back(workers::CaptureSourceSelector{workers::CaptureSourceSelector::Device{"mic-2", "USB"}});
+    h.devices()->microphones.push_back(workers::CaptureSourceSelector{workers::CaptureSourceSelector::Device{"mic-2", "USB"}});
     h.window.invoke("select_microphone 2");
     EXPECT_THAT(h.microphone_requests, ElementsAre("<none>", "<none>", "uid:mic-2"));
     EXPECT_EQ(h.window.print("microphone_ready"), "false");
@@ -343,8 +343,10 @@ TEST_F(MeetingSessionTest, RecommendedSourceSwitchesTheMeetingBusToSystemAudio) 
     h.window.invoke("select_recommended_source");
     EXPECT_THAT(picks, IsEmpty());
     window().set_listen_via_meeting_bus(true);
-    h.bindings.devices->listen_sources.insert(h.bindings.devices->listen_sources.begin(),
-                                              AudioSource{audio_sources::MeetingBusSource{}});
+    {
+        auto devices = h.devices();
+        devices->listen_sources.insert(devices->listen_sources.begin(), AudioSource{audio_sources::MeetingBusSource{}});
+    }
     h.window.invoke("select_recommended_source");
     EXPECT_THAT(picks, ElementsAre(2));
     EXPECT_EQ(h.window.print("listen_source_index"), "2");

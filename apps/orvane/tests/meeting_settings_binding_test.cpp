@@ -11,6 +11,7 @@
 #include "bindings/settings_page.hpp"
 #include "bindings/workspace.hpp"
 #include "meeting_test_support.hpp"
+#include "startup/catalog_port.hpp"
 #include "orvane/platform/launcher.hpp"
 #include "orvane/platform/user_seal.hpp"
 
@@ -223,7 +224,7 @@ TEST_F(MeetingSettingsTest, ARefreshKeepsTheStoppedAndFailureStatusesVisible) {
     sources.list_processes = nullptr;
     auto worker = workers::spawn_audio_catalog_worker("unused", 1, sources);
     ASSERT_TRUE(worker.has_value());
-    h.bindings.catalog = std::shared_ptr<workers::AudioCatalogWorker>(std::move(*worker));
+    h.bindings.catalog = catalog_port(std::shared_ptr<workers::AudioCatalogWorker>(std::move(*worker)), 1);
     h.install();
     const struct {
         std::string status;

@@ -47,7 +47,7 @@ public:
         bindings.loop = window.loop;
         bindings.settings = window.settings;
         bindings.save = window.save;
-        bindings.provider = std::make_shared<Guarded<ProviderKind>>(ProviderKind::DoubaoAst);
+        bindings.provider = std::make_shared<Guarded<int>>(0);
         bindings.keys = std::make_shared<Guarded<ProviderKeys>>();
         bindings.personal_api = std::make_shared<Guarded<bool>>(false);
         bindings.languages = make_active_meeting_pair(window.shared());
@@ -76,7 +76,7 @@ public:
             return std::nullopt;
         };
         bindings.update_microphone_level = [this] { ++microphone_level_updates; };
-        bindings.show_audio_devices = [this](ui::MainWindow&, const AudioDeviceState&) { ++device_list_pushes; };
+        bindings.show_audio_devices = [this](ui::MainWindow&, const AudioDeviceChoices&) { ++device_list_pushes; };
         bindings.show_speaker_route_label = [this](ui::MainWindow&, const decltype(Settings::windows_audio)&, bool english) {
             route_labels.push_back(english);
         };
@@ -87,19 +87,26 @@ public:
         window.window->on_sync_account([this] { ++account_syncs; });
         window.window->on_load_sign_in_methods([this] { ++sign_in_loads; });
 
-        AudioDeviceState& state = *bindings.devices;
-        state.microphones = {workers::CaptureSourceSelector{}, workers::CaptureSourceSelector{workers::CaptureSourceSelector::Device{"mic-1", "Desk Mic"}}};
-        state.microphone_index = 1;
-        state.listen_sources = {AudioSource{audio_sources::OffSource{}}, AudioSource{audio_sources::SystemSource{}}};
-        state.listen_source_index = 1;
-        state.outputs = {{"default", "系统默认 · Phones"}, {"uid:phones", "Phones"}};
-        state.virtual_microphone_ready = true;
-        state.microphone_ready = true;
-        state.translation_output_ready = true;
-        state.listen_source_ready = true;
+        auto state = devices();
+        state->microphones = {workers::CaptureSourceSelector{}, workers::CaptureSourceSelector{workers::CaptureSourceSelector::Device{"mic-1", "Desk Mic"}}};
+        state->microphone_index = 1;
+        state->listen_sources = {AudioSource{audio_sources::OffSource{}}, AudioSource{audio_sources::SystemSource{}}};
+        state->listen_source_index = 1;
+        state->translation_outputs = {{"default", "系统默认 · Phones"}, {"uid:phones", "Phones"}};
+        state->virtual_mic_ready = true;
+        state->microphone_ready = true;
+        state->translation_output_ready = true;
+        state->listen_source_ready = true;
     }
 
     void install() { install_meeting_handlers(*window.window, bindings); }
+
+    // The shared device choices, borrowed until the end of the expression.
+    UiCell<AudioDeviceChoices>::Borrow devices() { return bindings.devices->borrow(); }
+
+    // The service the handlers hold.
+    ProviderKind service() { return provider_from_index(static_cast<std::size_t>(*bindings.provider->lock().value())).value(); }
+    void set_service(ProviderKind kind) { *bindings.provider->lock().value() = static_cast<int>(provider_index(kind)); }
 
     // The UI's start action: "connecting", then toggle_translation.
     void press_start() {

@@ -17,7 +17,7 @@ void on_set_ui_language(const MeetingBindings& bindings, bool english) {
         log_line(LogStream::Err, "ORVANE_SETTINGS", "language save failed: " + saved.error().display());
     }
     if (!window) return;
-    if (bindings.show_audio_devices) bindings.show_audio_devices(*window, *bindings.devices);
+    if (bindings.show_audio_devices) bindings.show_audio_devices(*window, *bindings.devices->borrow());
     if (bindings.show_speaker_route_label) bindings.show_speaker_route_label(*window, settings->windows_audio, english);
     if (!bindings.archive) return;
     auto archive = lock_archive(*bindings.archive);
@@ -26,8 +26,8 @@ void on_set_ui_language(const MeetingBindings& bindings, bool english) {
     if (!id.empty() && bindings.show_history_session) bindings.show_history_session(*window, *archive, id);
 }
 
-void install_language_switch_handler(ui::MainWindow& window, const MeetingBindings& bindings) {
-    window.on_set_ui_language([bindings](bool english) { on_set_ui_language(bindings, english); });
+void install_language_switch_handler(ui::MainWindow& window, const SharedMeetingBindings& bindings) {
+    window.on_set_ui_language([bindings](bool english) { on_set_ui_language(*bindings, english); });
 }
 
 }  // namespace orvane

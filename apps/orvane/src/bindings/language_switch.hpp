@@ -12,6 +12,6 @@ namespace orvane {
 // logged. Leaves english_ui alone (the program writes it once, at start-up).
 void on_set_ui_language(const MeetingBindings& bindings, bool english);
 
-void install_language_switch_handler(ui::MainWindow& window, const MeetingBindings& bindings);
+void install_language_switch_handler(ui::MainWindow& window, const SharedMeetingBindings& bindings);
 
 }  // namespace orvane

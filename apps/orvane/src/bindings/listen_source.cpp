@@ -8,7 +8,7 @@ namespace {
 
 // Whether the new source's capture counts as open at once (only while idle: a session waits
 // for the capture to report itself).
-bool ready_after_pick(const AudioDeviceState& devices, const AudioSource& source, bool translating) {
+bool ready_after_pick(const AudioDeviceChoices& devices, const AudioSource& source, bool translating) {
     switch (listen_source_kind(source)) {
         case ListenSourceKind::System:
         case ListenSourceKind::RunningApp: return !translating;
@@ -24,19 +24,19 @@ bool ready_after_pick(const AudioDeviceState& devices, const AudioSource& source
 void on_select_listen_source(const MeetingBindings& bindings, int index) {
     const auto window = bindings.window.upgrade();
     if (!window) return;
-    AudioDeviceState& devices = *bindings.devices;
+    auto devices = bindings.devices->borrow();
     if (window->get_audio_setup_busy()) {
-        window->set_listen_source_index(static_cast<int>(devices.listen_source_index));
+        window->set_listen_source_index(static_cast<int>(devices->listen_source_index));
         return;
     }
-    if (index < 0 || static_cast<std::size_t>(index) >= devices.listen_sources.size()) return;
-    const AudioSource source = devices.listen_sources[static_cast<std::size_t>(index)];
+    if (index < 0 || static_cast<std::size_t>(index) >= devices->listen_sources.size()) return;
+    const AudioSource source = devices->listen_sources[static_cast<std::size_t>(index)];
 
     const std::uint64_t sequence = bindings.commands->send_stop(Direction::Listen);
     const bool translating = window->get_translating();
-    const bool capturable = listen_source_capturable(source);
+    const bool capturable = taps_audio(source);
     std::optional<std::uint64_t>& pending = bindings.pending->listen;
-    pending = translating && capturable && devices.translation_output_ready ? std::optional(sequence) : std::nullopt;
+    pending = translating && capturable && devices->translation_output_ready ? std::optional(sequence) : std::nullopt;
 
     std::optional<std::string> error;
     if (bindings.request_listen_source) {
@@ -50,8 +50,8 @@ void on_select_listen_source(const MeetingBindings& bindings, int index) {
         pending.reset();
     }
 
-    devices.listen_source_index = static_cast<std::size_t>(index);
-    devices.listen_source_ready = bindings.request_listen_source && ready_after_pick(devices, source, translating);
+    devices->listen_source_index = static_cast<std::size_t>(index);
+    devices->listen_source_ready = bindings.request_listen_source && ready_after_pick(*devices, source, translating);
 
     {
         auto settings = lock_settings(*bindings.settings);
@@ -68,8 +68,9 @@ void on_select_listen_source(const MeetingBindings& bindings, int index) {
         }
     }
 
-    window->set_listen_source_ready(devices.listen_source_ready);
-    const bool any_ready = devices.any_direction_ready();
+    window->set_listen_source_ready(devices->listen_source_ready);
+    const bool any_ready = devices->any_direction_ready();
+    devices.release();
     window->set_any_direction_ready(any_ready);
     if (!any_ready && !bindings.pending->speak && !bindings.pending->listen) window->set_translating(false);
 
@@ -98,22 +99,24 @@ void on_use_hifi_cable(const MeetingBindings& bindings) {
         window->set_notice_text(checked.error());
         return;
     }
-    AudioDeviceState& devices = *bindings.devices;
-    devices.meeting_bus_ready = true;
     std::size_t index = 0;
-    while (index < devices.listen_sources.size() &&
-           listen_source_kind(devices.listen_sources[index]) != ListenSourceKind::MeetingBus) {
-        ++index;
+    {
+        auto devices = bindings.devices->borrow();
+        devices->meeting_bus_ready = true;
+        while (index < devices->listen_sources.size() && !is_meeting_bus(devices->listen_sources[index])) ++index;
+        if (index == devices->listen_sources.size()) {
+            devices->listen_sources.push_back(AudioSource{audio_sources::MeetingBusSource{}});
+        }
+        devices->meeting_bus_listed = true;
+        if (bindings.show_audio_devices) bindings.show_audio_devices(*window, *devices);
     }
-    if (index == devices.listen_sources.size()) devices.listen_sources.push_back(AudioSource{audio_sources::MeetingBusSource{}});
-    if (bindings.show_audio_devices) bindings.show_audio_devices(*window, devices);
     window->set_listen_source_index(static_cast<int>(index));
     window->invoke_select_listen_source(static_cast<int>(index));
 }
 
-void install_listen_source_handlers(ui::MainWindow& window, const MeetingBindings& bindings) {
-    window.on_select_listen_source([bindings](int index) { on_select_listen_source(bindings, index); });
-    window.on_use_hifi_cable([bindings] { on_use_hifi_cable(bindings); });
+void install_listen_source_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings) {
+    window.on_select_listen_source([bindings](int index) { on_select_listen_source(*bindings, index); });
+    window.on_use_hifi_cable([bindings] { on_use_hifi_cable(*bindings); });
 }
 
 }  // namespace orvane

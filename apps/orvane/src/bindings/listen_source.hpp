@@ -18,6 +18,6 @@ void on_select_listen_source(const MeetingBindings& bindings, int index);
 // bus (appended when the list lacks it), a failed one shows its text twice.
 void on_use_hifi_cable(const MeetingBindings& bindings);
 
-void install_listen_source_handlers(ui::MainWindow& window, const MeetingBindings& bindings);
+void install_listen_source_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings);
 
 }  // namespace orvane

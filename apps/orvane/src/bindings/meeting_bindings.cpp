@@ -24,7 +24,12 @@ void stop_both_directions(const MeetingBindings& bindings) {
 std::uint32_t clamp_percent(int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 100)); }
 
 void install_meeting_handlers(ui::MainWindow& window, const MeetingBindings& bindings) {
-    if (!bindings.commands || !bindings.settings || !bindings.provider || !bindings.keys || !bindings.languages) {
+    install_meeting_handlers(window, std::make_shared<const MeetingBindings>(bindings));
+}
+
+void install_meeting_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings) {
+    if (!bindings || !bindings->commands || !bindings->settings || !bindings->provider || !bindings->keys ||
+        !bindings->languages) {
         panic("meeting handlers need the session commands, settings, service, keys and languages");
     }
     install_meeting_session_handlers(window, bindings);

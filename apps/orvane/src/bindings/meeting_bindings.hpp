@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "admission/admission.hpp"
-#include "bindings/meeting_state.hpp"
 #include "bindings/shared_settings.hpp"
 #include "bindings/venue_output_callbacks.hpp"
 #include "orvane/engine/archive.hpp"
@@ -25,7 +24,7 @@
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/ui_loop.hpp"
 #include "settings/credentials.hpp"
-#include "workers/audio_catalog/audio_catalog.hpp"
+#include "startup/device_watch.hpp"
 
 namespace orvane::platform {
 class Launcher;
@@ -50,7 +49,7 @@ using SetListenOutput = std::function<std::optional<std::string>(const std::stri
 // Detects the Hi-Fi Cable, stores its endpoints in the record and saves it (settings lock
 // held by the caller); the failure text.
 using CheckHifiCable = std::function<Status<std::string>(Settings& settings)>;
-using ShowAudioDevices = std::function<void(ui::MainWindow& window, const AudioDeviceState& devices)>;
+using ShowAudioDevices = std::function<void(ui::MainWindow& window, const AudioDeviceChoices& devices)>;
 using ShowSpeakerRouteLabel =
     std::function<void(ui::MainWindow& window, const decltype(Settings::windows_audio)& routes, bool english)>;
 // Caller holds the archive lock.
@@ -69,20 +68,20 @@ struct MeetingBindings {
     std::shared_ptr<ui::UiLoop> loop;
     SharedSettings settings;
     SaveSettings save = default_settings_saver();
-    SharedProvider provider;
+    SharedProviderIndex provider;  // the service's index (0 Doubao, 1 Gemini, 2 OpenAI, 3 Qwen)
     SharedProviderKeys keys;
     SharedPersonalApi personal_api;
     SharedCredentials credentials;  // null: none (every key save then keeps the key for this run)
     SharedMeetingPair languages;
     std::shared_ptr<SharedArchive> archive;  // null: no history this run
     std::optional<SessionCommands> commands;
-    std::shared_ptr<workers::AudioCatalogWorker> catalog;  // null: no catalog worker
+    AudioCatalogPort catalog;  // empty: no catalog worker
     std::shared_ptr<platform::Launcher> launcher;
 
-    // UI-thread state.
-    SharedAudioDeviceState devices = std::make_shared<AudioDeviceState>();
+    // UI-thread state, shared with the start-up timers.
+    SharedDeviceChoices devices = std::make_shared<UiCell<AudioDeviceChoices>>();
     std::shared_ptr<RestartMarkers> pending = std::make_shared<RestartMarkers>();
-    std::shared_ptr<SessionTimer> session = std::make_shared<SessionTimer>();
+    SessionClock session = std::make_shared<std::optional<UiInstant>>();
     // The timer that clears a passing history notice; a newer notice replaces it.
     std::shared_ptr<std::unique_ptr<ui::UiTimer>> history_notice_timer =
         std::make_shared<std::unique_ptr<ui::UiTimer>>();
@@ -110,6 +109,10 @@ struct MeetingBindings {
     VenueEditHandler venue_edit;
 };
 
+// The handlers keep this one record and read it when they run, so start-up may complete it
+// after registering them.
+using SharedMeetingBindings = std::shared_ptr<const MeetingBindings>;
+
 // Sends Stop for Speak, then Listen, each under the direction's next number, after clearing
 // both pending starts; a refused send is ignored.
 void stop_both_directions(const MeetingBindings& bindings);
@@ -119,7 +122,9 @@ std::uint32_t clamp_percent(int value);
 
 // Registers every handler of the meeting page, the listen source, the settings page, the Qwen
 // voice picker, the language switch and the workspace field. Panics without the session
-// commands. Call on the UI thread.
+// commands, settings, service, keys or languages. Call on the UI thread.
+void install_meeting_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings);
+// The same with a copy of `bindings`.
 void install_meeting_handlers(ui::MainWindow& window, const MeetingBindings& bindings);
 
 }  // namespace orvane

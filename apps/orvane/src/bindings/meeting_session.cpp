@@ -1,5 +1,6 @@
 #include "bindings/meeting_session.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -97,7 +98,10 @@ bool current_personal_key_mode(const MeetingBindings& bindings) {
     return bindings.personal_api ? *lock_personal_api(*bindings.personal_api) : false;
 }
 
-ProviderKind current_service(const MeetingBindings& bindings) { return *lock_provider(*bindings.provider); }
+ProviderKind current_service(const MeetingBindings& bindings) {
+    const int index = *lock_recovering(*bindings.provider, "provider choice");
+    return provider_from_index(static_cast<std::size_t>(std::max(index, 0))).value_or(ProviderKind::DoubaoAst);
+}
 
 ProviderKeys current_keys(const MeetingBindings& bindings) { return *lock_provider_keys(*bindings.keys); }
 
@@ -160,22 +164,26 @@ void on_toggle_translation(const MeetingBindings& bindings) {
     }
 
     window->set_notice_text("");
-    bindings.session->started.reset();
+    bindings.session->reset();
     window->set_session_started(false);
     window->set_elapsed_text("00:00");
 
     const LanguagePair route = *lock_meeting_pair(*bindings.languages);
-    AudioDeviceState& devices = *bindings.devices;
-    const bool speak = devices.speak_available();
-    const bool listen = devices.listen_available();
-    const std::optional<std::string> microphone =
-        devices.microphone_index < devices.microphones.size()
-            ? workers::capture_source_uid_key(devices.microphones[devices.microphone_index])
-            : std::nullopt;
-    const std::optional<AudioSource> listen_source =
-        devices.listen_source_index < devices.listen_sources.size()
-            ? std::optional<AudioSource>(devices.listen_sources[devices.listen_source_index])
-            : std::nullopt;
+    bool speak = false;
+    bool listen = false;
+    std::optional<std::string> microphone;
+    std::optional<AudioSource> listen_source;
+    {
+        const auto devices = bindings.devices->borrow();
+        speak = devices->speak_ready();
+        listen = devices->listen_ready();
+        if (devices->microphone_index < devices->microphones.size()) {
+            microphone = workers::capture_source_uid_key(devices->microphones[devices->microphone_index]);
+        }
+        if (devices->listen_source_index < devices->listen_sources.size()) {
+            listen_source = devices->listen_sources[devices->listen_source_index];
+        }
+    }
 
     if (!speak && !listen) {
         // The start action already shows "connecting": without a direction to arm nothing
@@ -195,7 +203,7 @@ void on_toggle_translation(const MeetingBindings& bindings) {
 
     if (speak) {
         bindings.pending->speak = bindings.commands->send_stop(Direction::Speak);
-        devices.microphone_ready = false;
+        bindings.devices->borrow()->microphone_ready = false;
         std::optional<std::string> error;
         if (!bindings.request_microphone) {
             error = kMicrophoneWorkerMissing;
@@ -209,7 +217,7 @@ void on_toggle_translation(const MeetingBindings& bindings) {
     }
     if (listen) {
         bindings.pending->listen = bindings.commands->send_stop(Direction::Listen);
-        devices.listen_source_ready = false;
+        bindings.devices->borrow()->listen_source_ready = false;
         std::optional<std::string> error;
         if (!bindings.request_listen_source) {
             error = kListenWorkerMissing;
@@ -229,7 +237,7 @@ void on_stop_translation(const MeetingBindings& bindings) {
     const auto window = bindings.window.upgrade();
     if (!window) return;
     window->cancel_audio_preparation();
-    bindings.session->started.reset();
+    bindings.session->reset();
     stop_both_directions(bindings);
     if (bindings.update_microphone_level) bindings.update_microphone_level();
     window->set_session_started(false);
@@ -280,7 +288,7 @@ void on_select_provider(const MeetingBindings& bindings, int index) {
     }
     auto settings = lock_settings(*bindings.settings);
     bindings.pending->clear();
-    *lock_provider(*bindings.provider) = *chosen;
+    *lock_recovering(*bindings.provider, "provider choice") = static_cast<int>(provider_index(*chosen));
     settings->provider = std::string(provider_short_name(*chosen));
     log_save_failure(bindings.save(*settings));
     stop_both_directions(bindings);
@@ -294,20 +302,24 @@ void on_select_provider(const MeetingBindings& bindings, int index) {
 void on_select_translation_output(const MeetingBindings& bindings, int index) {
     const auto window = bindings.window.upgrade();
     if (!window) return;
-    AudioDeviceState& devices = *bindings.devices;
-    if (index < 0 || static_cast<std::size_t>(index) >= devices.outputs.size()) return;
-    const std::string value = devices.outputs[static_cast<std::size_t>(index)].value;
-    if (devices.output_index < devices.outputs.size() && devices.outputs[devices.output_index].value == value) return;
+    auto devices = bindings.devices->borrow();
+    if (index < 0 || static_cast<std::size_t>(index) >= devices->translation_outputs.size()) return;
+    const std::string value = devices->translation_outputs[static_cast<std::size_t>(index)].value;
+    if (devices->translation_output_index < devices->translation_outputs.size() &&
+        devices->translation_outputs[devices->translation_output_index].value == value) {
+        return;
+    }
 
     auto settings = lock_settings(*bindings.settings);
     const std::optional<std::string> error =
         bindings.set_listen_output ? bindings.set_listen_output(value) : std::optional<std::string>(kOutputWorkerMissing);
-    devices.output_index = static_cast<std::size_t>(index);
-    devices.translation_output_ready = false;
+    devices->translation_output_index = static_cast<std::size_t>(index);
+    devices->translation_output_ready = false;
     settings->listen_output = value;
     log_save_failure(bindings.save(*settings));
     window->set_translation_output_ready(false);
-    window->set_any_direction_ready(devices.any_direction_ready());
+    window->set_any_direction_ready(devices->any_direction_ready());
+    devices.release();
     if (error) {
         window->set_notice_text(*error);
     } else {
@@ -332,11 +344,12 @@ void on_select_translation_node(const MeetingBindings& bindings, int index) {
 void on_select_microphone(const MeetingBindings& bindings, int index) {
     const auto window = bindings.window.upgrade();
     if (!window) return;
-    AudioDeviceState& devices = *bindings.devices;
-    if (index < 0 || static_cast<std::size_t>(index) >= devices.microphones.size()) return;
-    const workers::CaptureSourceSelector choice = devices.microphones[static_cast<std::size_t>(index)];
-    if (devices.microphone_index < devices.microphones.size() &&
-        workers::capture_source_key(devices.microphones[devices.microphone_index]) == workers::capture_source_key(choice)) {
+    auto devices = bindings.devices->borrow();
+    if (index < 0 || static_cast<std::size_t>(index) >= devices->microphones.size()) return;
+    const workers::CaptureSourceSelector choice = devices->microphones[static_cast<std::size_t>(index)];
+    if (devices->microphone_index < devices->microphones.size() &&
+        workers::capture_source_key(devices->microphones[devices->microphone_index]) ==
+            workers::capture_source_key(choice)) {
         return;
     }
     const bool translating = window->get_translating();
@@ -349,15 +362,15 @@ void on_select_microphone(const MeetingBindings& bindings, int index) {
     } else {
         error = bindings.request_microphone(translating && device ? workers::capture_source_uid_key(choice) : std::nullopt);
     }
-    devices.microphone_index = static_cast<std::size_t>(index);
-    devices.microphone_ready = !translating && device && bindings.request_microphone;
+    devices->microphone_index = static_cast<std::size_t>(index);
+    devices->microphone_ready = !translating && device && bindings.request_microphone;
     settings->mic_source = workers::capture_source_key(choice);
     log_save_failure(bindings.save(*settings));
     if (error) window->set_notice_text(*error);
     window->set_microphone_name("输入 " + workers::capture_source_label(choice));
-    window->set_microphone_ready(devices.microphone_ready);
-    window->set_listen_source_ready(devices.listen_source_ready);
-    window->set_any_direction_ready(devices.any_direction_ready());
+    window->set_microphone_ready(devices->microphone_ready);
+    window->set_listen_source_ready(devices->listen_source_ready);
+    window->set_any_direction_ready(devices->any_direction_ready());
 }
 
 void on_set_speaker_volume(const MeetingBindings& bindings, int value) {
@@ -379,25 +392,32 @@ void on_select_recommended_source(const MeetingBindings& bindings) {
         !window->get_listen_via_meeting_bus()) {
         return;
     }
-    const auto& sources = bindings.devices->listen_sources;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (listen_source_kind(sources[i]) != ListenSourceKind::System) continue;
+    std::optional<std::size_t> system;
+    {
+        const auto devices = bindings.devices->borrow();
+        const auto& sources = devices->listen_sources;
+        for (std::size_t i = 0; i < sources.size() && !system; ++i) {
+            if (listen_source_kind(sources[i]) == ListenSourceKind::System) system = i;
+        }
+    }
+    if (system) {
+        const auto i = *system;
         window->set_listen_source_index(static_cast<int>(i));
         window->invoke_select_listen_source(static_cast<int>(i));
         return;
     }
 }
 
-void install_meeting_session_handlers(ui::MainWindow& window, const MeetingBindings& bindings) {
-    window.on_toggle_translation([bindings] { on_toggle_translation(bindings); });
-    window.on_stop_translation([bindings] { on_stop_translation(bindings); });
-    window.on_set_direction([bindings](int index) { on_set_direction(bindings, index); });
-    window.on_select_provider([bindings](int index) { on_select_provider(bindings, index); });
-    window.on_select_translation_output([bindings](int index) { on_select_translation_output(bindings, index); });
-    window.on_select_translation_node([bindings](int index) { on_select_translation_node(bindings, index); });
-    window.on_select_microphone([bindings](int index) { on_select_microphone(bindings, index); });
-    window.on_set_speaker_volume([bindings](int value) { on_set_speaker_volume(bindings, value); });
-    window.on_select_recommended_source([bindings] { on_select_recommended_source(bindings); });
+void install_meeting_session_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings) {
+    window.on_toggle_translation([bindings] { on_toggle_translation(*bindings); });
+    window.on_stop_translation([bindings] { on_stop_translation(*bindings); });
+    window.on_set_direction([bindings](int index) { on_set_direction(*bindings, index); });
+    window.on_select_provider([bindings](int index) { on_select_provider(*bindings, index); });
+    window.on_select_translation_output([bindings](int index) { on_select_translation_output(*bindings, index); });
+    window.on_select_translation_node([bindings](int index) { on_select_translation_node(*bindings, index); });
+    window.on_select_microphone([bindings](int index) { on_select_microphone(*bindings, index); });
+    window.on_set_speaker_volume([bindings](int value) { on_set_speaker_volume(*bindings, value); });
+    window.on_select_recommended_source([bindings] { on_select_recommended_source(*bindings); });
 }
 
 }  // namespace orvane

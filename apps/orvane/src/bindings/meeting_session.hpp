@@ -52,6 +52,6 @@ void on_set_speaker_volume(const MeetingBindings& bindings, int value);
 void on_select_recommended_source(const MeetingBindings& bindings);
 
 // Registers the handlers above.
-void install_meeting_session_handlers(ui::MainWindow& window, const MeetingBindings& bindings);
+void install_meeting_session_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings);
 
 }  // namespace orvane

@@ -48,9 +48,9 @@ void on_select_saved_voice(const MeetingBindings& bindings, int index) {
     window->set_status_text(kVoiceChangedStatus);
 }
 
-void install_qwen_clone_callbacks(ui::MainWindow& window, const MeetingBindings& bindings) {
-    window.on_select_saved_voice([bindings](int index) { on_select_saved_voice(bindings, index); });
-    window.on_confirm_postpaid_voice([weak = bindings.window] { (void)weak.upgrade(); });
+void install_qwen_clone_callbacks(ui::MainWindow& window, const SharedMeetingBindings& bindings) {
+    window.on_select_saved_voice([bindings](int index) { on_select_saved_voice(*bindings, index); });
+    window.on_confirm_postpaid_voice([weak = bindings->window] { (void)weak.upgrade(); });
 }
 
 }  // namespace orvane

@@ -17,6 +17,6 @@ inline constexpr char kVoiceChangedStatus[] = "音色已更改，请重新开始
 void on_select_saved_voice(const MeetingBindings& bindings, int index);
 
 // Registers select_saved_voice and confirm_postpaid_voice (which has nothing to do).
-void install_qwen_clone_callbacks(ui::MainWindow& window, const MeetingBindings& bindings);
+void install_qwen_clone_callbacks(ui::MainWindow& window, const SharedMeetingBindings& bindings);
 
 }  // namespace orvane

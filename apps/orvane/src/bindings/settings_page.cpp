@@ -137,7 +137,7 @@ void on_export_history_session(const MeetingBindings& bindings, const std::strin
 void on_refresh_audio_devices(const MeetingBindings& bindings) {
     const auto window = bindings.window.upgrade();
     if (!window) return;
-    const bool accepted = bindings.catalog && workers::request_audio_catalog(*bindings.catalog).has_value();
+    const bool accepted = bindings.catalog.request && bindings.catalog.request().has_value();
     if (!accepted) {
         window->set_audio_devices_refreshing(false);
         window->set_device_detection_requested(false);
@@ -154,14 +154,14 @@ void on_refresh_audio_devices(const MeetingBindings& bindings) {
     }
 }
 
-void install_settings_page_handlers(ui::MainWindow& window, const MeetingBindings& bindings) {
-    window.on_set_dark_mode([bindings](bool dark) { on_set_dark_mode(bindings, dark); });
-    window.on_finish_onboarding([bindings] { on_finish_onboarding(bindings); });
-    window.on_save_api_key([bindings](int index, std::string key) { on_save_api_key(bindings, index, key); });
-    window.on_open_api_key_guide([bindings](int index) { on_open_api_key_guide(bindings, index); });
-    window.on_export_history_session([bindings](std::string id) { on_export_history_session(bindings, id); });
-    window.on_refresh_audio_devices([bindings] { on_refresh_audio_devices(bindings); });
-    window.on_voice_manager_notify([weak = bindings.window] { (void)weak.upgrade(); });
+void install_settings_page_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings) {
+    window.on_set_dark_mode([bindings](bool dark) { on_set_dark_mode(*bindings, dark); });
+    window.on_finish_onboarding([bindings] { on_finish_onboarding(*bindings); });
+    window.on_save_api_key([bindings](int index, std::string key) { on_save_api_key(*bindings, index, key); });
+    window.on_open_api_key_guide([bindings](int index) { on_open_api_key_guide(*bindings, index); });
+    window.on_export_history_session([bindings](std::string id) { on_export_history_session(*bindings, id); });
+    window.on_refresh_audio_devices([bindings] { on_refresh_audio_devices(*bindings); });
+    window.on_voice_manager_notify([weak = bindings->window] { (void)weak.upgrade(); });
 }
 
 }  // namespace orvane

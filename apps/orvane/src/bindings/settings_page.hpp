@@ -37,6 +37,6 @@ void on_refresh_audio_devices(const MeetingBindings& bindings);
 // place.
 void show_history_notice(const MeetingBindings& bindings, ui::MainWindow& window, const std::string& text);
 
-void install_settings_page_handlers(ui::MainWindow& window, const MeetingBindings& bindings);
+void install_settings_page_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings);
 
 }  // namespace orvane

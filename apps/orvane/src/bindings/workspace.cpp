@@ -42,10 +42,10 @@ void on_remove_venue_output(const MeetingBindings& bindings, int row) {
     bindings.venue_edit(VenueEdit{2, row, 0, 0});
 }
 
-void install_workspace_handlers(ui::MainWindow& window, const MeetingBindings& bindings) {
-    window.on_check_qwen_workspace([bindings](std::string text) { on_check_qwen_workspace(bindings, text); });
+void install_workspace_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings) {
+    window.on_check_qwen_workspace([bindings](std::string text) { on_check_qwen_workspace(*bindings, text); });
     window.on_parse_qwen_workspace_input([](std::string text) { return on_parse_qwen_workspace_input(text); });
-    window.on_remove_venue_output([bindings](int row) { on_remove_venue_output(bindings, row); });
+    window.on_remove_venue_output([bindings](int row) { on_remove_venue_output(*bindings, row); });
 }
 
 }  // namespace orvane

@@ -23,6 +23,6 @@ std::string on_parse_qwen_workspace_input(const std::string& text);
 // remove_venue_output: hands the removal of extra output `row` to the venue's edit function.
 void on_remove_venue_output(const MeetingBindings& bindings, int row);
 
-void install_workspace_handlers(ui::MainWindow& window, const MeetingBindings& bindings);
+void install_workspace_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings);
 
 }  // namespace orvane

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "account/account_snapshot.hpp"
 #include "account/browser.hpp"
+#include "account/service_url.hpp"
 #include "bindings/meeting_languages.hpp"
 #include "bindings/speak_monitor.hpp"
 #include "bindings/voice_pickers.hpp"
@@ -90,9 +93,10 @@ AppStartup::AppStartup(std::shared_ptr<ui::UiLoop> loop, std::shared_ptr<platfor
 AppStartup::~AppStartup() = default;
 
 void AppStartup::load_credentials() {
-    const CredentialsStore store = CredentialsStore::open_default();
-    credentials_unreadable_ = store.file_unreadable();
-    const Credentials& record = store.record();
+    credentials_ = std::make_shared<Guarded<CredentialsStore>>(CredentialsStore::open_default());
+    const auto store = credentials_->lock_recover();
+    credentials_unreadable_ = store.guard->file_unreadable();
+    const Credentials& record = store.guard->record();
     stored_keys_.doubao = record.doubao;
     stored_keys_.gemini = record.gemini;
     stored_keys_.openai = record.openai;
@@ -142,7 +146,10 @@ void AppStartup::push_first_values(bool virtual_mic_ready) {
                              endpoints_of(inputs_, outputs_));
 }
 
-void AppStartup::register_callbacks(int step) { callbacks_.register_step(*window_, step); }
+void AppStartup::register_callbacks(int step) {
+    callbacks_.register_step(*window_, step);
+    update_meeting_bindings();
+}
 
 void AppStartup::open_archive() { archive_ = open_history_archive(*window_, platform::app_config_dir() / "sessions"); }
 
@@ -174,10 +181,9 @@ void AppStartup::build_device_choices(std::shared_ptr<devices::VirtualMicFollowe
         choices.listen_sources = workers::fallback_audio_source_list(false);
         choices.listen_source_index = workers::audio_source_index(choices.listen_sources, settings_.listen_source);
     }
-    std::vector<OutputChoice> devices;
-    for (const DeviceEntry& output : outputs_) devices.push_back(OutputChoice{output.id, output.name});
-    choices.translation_outputs = output_device_choices(devices, default_listen_output());
-    choices.translation_output_index = find_output_device_index(choices.translation_outputs, settings_.listen_output);
+    choices.translation_outputs = workers::output_device_choices(outputs_, default_listen_output());
+    choices.translation_output_index =
+        workers::find_output_device_index(choices.translation_outputs, settings_.listen_output);
     choices.virtual_mic_ready = virtual_mic_ready;
     choices.translation_output_ready = translation_output_ready_;
     choices.microphone_ready = microphone != nullptr && is_present_microphone(choices.microphone());
@@ -224,6 +230,7 @@ void AppStartup::bind_settings() {
     personal_key_mode_ = std::make_shared<Guarded<bool>>(settings_.access_mode == "personal_key");
     auto meeting = refresh_meeting_language_choices(window_, *loop_, settings_cell_, languages_, save,
                                                     stop_meeting_directions(command_channel_->commands, pending_));
+    meeting_languages_ = meeting.binding;
     bindings_.push_back(std::move(meeting.binding));
     timers_.push_back(std::move(meeting.timer));
 }
@@ -296,11 +303,22 @@ void AppStartup::bind_voices() {
 }
 
 void AppStartup::start_device_timers() {
+    const auto own_pid = static_cast<std::uint32_t>(::getpid());
+    if (auto worker = workers::spawn_audio_catalog_worker(audio_host_, own_pid, device_catalog_sources())) {
+        catalog_worker_ = std::move(*worker);
+        catalog_ = catalog_port(catalog_worker_, own_pid);
+    } else {
+        log_line(LogStream::Err, "ORVANE_CATALOG", worker.error());
+    }
     register_callbacks(43);
     device_refresh_ = std::make_shared<DeviceRefreshState>();
     device_refresh_->choices = choices_;
     device_refresh_->settings = settings_cell_;
+    device_refresh_->catalog = catalog_;
     device_refresh_->threads = threads_;
+    device_refresh_->audio_preferences_fingerprint = [](const Settings& settings) {
+        return audio_preferences_fingerprint(settings);
+    };
     device_refresh_->endpoints = [] {
         return endpoints_of(list_input_devices_or_log(), list_output_devices_or_log());
     };
@@ -361,11 +379,113 @@ void AppStartup::start_engine() {
 }
 
 void AppStartup::finish() {
+    update_meeting_bindings();
     window_->set_status_text(kIdleStatusText);
     log_line(LogStream::Out, "ORVANE_WINDOW", "title=Orvane");
     if (engine_done_) log_line(LogStream::Out, "ORVANE_ENGINE", "loop=running");
     std::fflush(stdout);
     if (window_->get_sign_in_required()) window_->invoke_load_sign_in_methods();
+}
+
+void AppStartup::install_meeting_handlers_once(ui::MainWindow& window) {
+    if (meeting_installed_) return;
+    update_meeting_bindings();
+    orvane::install_meeting_handlers(window, meeting_);
+    meeting_installed_ = true;
+}
+
+void AppStartup::update_meeting_bindings() {
+    MeetingBindings& b = *meeting_;
+    b.window = ui::WeakWindow(window_);
+    b.loop = loop_;
+    b.settings = settings_cell_;
+    b.provider = provider_ ? provider_ : std::make_shared<Guarded<int>>(startup_provider_index(settings_));
+    provider_ = b.provider;
+    b.keys = keys_ ? keys_ : std::make_shared<Guarded<ProviderKeys>>();
+    keys_ = b.keys;
+    b.personal_api = personal_key_mode_;
+    b.credentials = credentials_;
+    b.languages = languages_ ? languages_ : make_active_meeting_pair(settings_);
+    languages_ = b.languages;
+    b.archive = archive_;
+    if (command_channel_) b.commands = command_channel_->commands;
+    b.catalog = catalog_;
+    b.launcher = launcher_;
+    if (choices_) b.devices = choices_;
+    b.pending = pending_;
+    b.session = session_clock_;
+    b.account_snapshot = account_snapshots();
+    b.update_account_header = [](ui::MainWindow& window, const std::optional<Profile>& account, bool personal,
+                                 ProviderKind service, const ProviderKeys& keys) {
+        update_account_header(window, account, personal, static_cast<int>(provider_index(service)), keys);
+    };
+    b.sync_meeting_languages = [binding = std::weak_ptr(meeting_languages_)](bool forced) {
+        const auto held = binding.lock();
+        return !held || held->sync(forced);
+    };
+    const DeviceThreads threads = threads_;
+    b.request_microphone = nullptr;
+    if (threads.select_microphone) {
+        b.request_microphone = [select = threads.select_microphone](std::optional<std::string> key) {
+            auto sent = select(std::move(key));
+            return sent ? std::nullopt : std::optional<std::string>(sent.error());
+        };
+    }
+    b.request_listen_source = nullptr;
+    if (threads.select_source) {
+        b.request_listen_source = [select = threads.select_source](const AudioSource& source) { return select(source); };
+    }
+    b.set_listen_output = nullptr;
+    if (threads.set_output_preference) {
+        b.set_listen_output = [set = threads.set_output_preference](const std::string& value) {
+            auto sent = set(value);
+            return sent ? std::nullopt : std::optional<std::string>(sent.error());
+        };
+    }
+    b.update_microphone_level = [weak = ui::WeakWindow(window_)] {
+        if (const auto shown = weak.upgrade()) {
+            shown->set_microphone_level(0.0F);
+            shown->set_microphone_level_text("等待麦克风输入");
+        }
+    };
+    b.show_audio_devices = [](ui::MainWindow& window, const AudioDeviceChoices& devices) {
+        show_audio_devices_in_ui(window, devices);
+    };
+    b.show_speaker_route_label = [](ui::MainWindow& window, const WindowsAudioRoutes& routes, bool english) {
+        show_speaker_route_label(window, routes, english,
+                                 endpoints_of(list_input_devices_or_log(), list_output_devices_or_log()));
+    };
+    b.check_hifi_cable_ready = [](Settings& settings) {
+        return use_hifi_cable_routes(
+            settings, [] { return detect_audio_driver_identities(); },
+            [](const Settings& stored, const AudioDriverDetection& detection) -> std::optional<std::string> {
+                Settings checked = stored;
+                if (auto installed = install_windows_audio_routes(checked, detection, [](const Settings&) {
+                        return Status<IoError>{};
+                    });
+                    !installed) {
+                    return installed.error();
+                }
+                return std::nullopt;
+            },
+            default_settings_saver());
+    };
+    b.show_history = [](ui::MainWindow& window, const Archive& archive) { refresh_history_view(window, archive); };
+    b.show_history_session = [](ui::MainWindow& window, const Archive& archive, std::string_view id) {
+        show_history_session(window, archive, id);
+    };
+    b.configured_key_flags = [](const ProviderKeys& keys) { return configured_key_flags(keys); };
+    b.service_page_url = nullptr;
+    if (account_) {
+        b.service_page_url = [base = account_->base_url()](std::string_view path, bool english,
+                                                           std::optional<std::string_view> service)
+            -> Result<std::string, std::string> {
+            (void)path;
+            auto url = service_page_url(base, english, service);
+            if (!url) return fail(url.error());
+            return std::move(*url);
+        };
+    }
 }
 
 void AppStartup::stop_audio_inputs() {
@@ -457,6 +577,17 @@ std::shared_ptr<AccountHandlers> AppStartup::account_handlers() {
 
 void AppStartup::provide_handlers() {
     using ui::CallbackId;
+    // The meeting handlers share one record and register together at the first of their rows.
+    for (CallbackId id :
+         {CallbackId::export_history_session, CallbackId::set_speaker_volume, CallbackId::select_translation_node,
+          CallbackId::set_dark_mode, CallbackId::set_ui_language, CallbackId::finish_onboarding,
+          CallbackId::select_provider, CallbackId::set_direction, CallbackId::select_saved_voice,
+          CallbackId::save_api_key, CallbackId::check_qwen_workspace, CallbackId::select_microphone,
+          CallbackId::select_listen_source, CallbackId::select_translation_output, CallbackId::use_hifi_cable,
+          CallbackId::select_recommended_source, CallbackId::refresh_audio_devices, CallbackId::toggle_translation,
+          CallbackId::stop_translation, CallbackId::open_api_key_guide}) {
+        callbacks_.provide(id, [this](ui::MainWindow& w) { install_meeting_handlers_once(w); });
+    }
     for (CallbackId id : {CallbackId::copy_text, CallbackId::delete_history_session, CallbackId::refresh_account,
                           CallbackId::sync_account, CallbackId::sign_out, CallbackId::set_access_mode}) {
         callbacks_.provide(id, [this, id](ui::MainWindow& w) { install_account_handler(w, account_handlers(), id); });

@@ -16,6 +16,8 @@
 #include "account/pending_link.hpp"
 #include "bindings/account_handlers.hpp"
 #include "bindings/history.hpp"
+#include "bindings/meeting_bindings.hpp"
+#include "bindings/meeting_languages.hpp"
 #include "bindings/settings_shortcuts.hpp"
 #include "bindings/shared_settings.hpp"
 #include "bindings/voice_pickers.hpp"
@@ -33,6 +35,7 @@
 #include "orvane/ui/ui_loop.hpp"
 #include "settings/settings.hpp"
 #include "startup/callback_table.hpp"
+#include "startup/catalog_port.hpp"
 #include "startup/device_watch.hpp"
 #include "startup/listen_audio.hpp"
 #include "startup/setup_handlers.hpp"
@@ -138,12 +141,18 @@ private:
     std::shared_ptr<AccountHandlers> account_handlers();
     // Copies of the signed-in profile; empty without an account client.
     std::function<std::optional<Profile>()> account_snapshots() const;
+    // The meeting handlers' shared record, brought up to the start-up objects that exist by
+    // now; the handlers read it when they run. Registers them all at the first call.
+    void install_meeting_handlers_once(ui::MainWindow& window);
+    void update_meeting_bindings();
 
     std::shared_ptr<ui::UiLoop> loop_;
     std::shared_ptr<platform::Launcher> launcher_;
     Settings settings_;
     ui::StartupTexts texts_ = ui::StartupTexts::standard();
     bool credentials_unreadable_ = false;
+    // The sealed keys' store; a key save is refused for the run while its file is unreadable.
+    SharedCredentials credentials_;
     ProviderKeys stored_keys_;
     std::vector<DeviceEntry> inputs_;
     std::vector<DeviceEntry> outputs_;
@@ -152,7 +161,7 @@ private:
     std::optional<SessionCommandEnds> command_channel_;
     std::shared_ptr<SpeakMonitor> speak_monitor_;
     std::shared_ptr<ui::MainWindow> window_;
-    std::shared_ptr<std::optional<UiInstant>> session_clock_ = std::make_shared<std::optional<UiInstant>>();
+    SessionClock session_clock_ = std::make_shared<std::optional<UiInstant>>();
     std::shared_ptr<SharedArchive> archive_;
     StartupCallbacks callbacks_;
     SharedDeviceChoices choices_;
@@ -171,6 +180,11 @@ private:
     std::shared_ptr<VoicePickerBinding> voices_;
     std::shared_ptr<void> cable_setup_;
     std::shared_ptr<AccountHandlers> account_handlers_;
+    std::shared_ptr<MeetingLanguageBinding> meeting_languages_;
+    std::shared_ptr<MeetingBindings> meeting_ = std::make_shared<MeetingBindings>();
+    bool meeting_installed_ = false;
+    std::shared_ptr<workers::AudioCatalogWorker> catalog_worker_;
+    AudioCatalogPort catalog_;
     std::shared_ptr<RouteWatchState> route_watch_;
     std::shared_ptr<AccountTimerState> account_timers_;
     std::shared_ptr<AccountHeaderState> header_;

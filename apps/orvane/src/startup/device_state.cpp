@@ -17,15 +17,27 @@ bool is_present_microphone(const CaptureSourceSelector& choice) {
     return std::holds_alternative<CaptureSourceSelector::Device>(choice.value);
 }
 
-bool taps_audio(const AudioSource& source) {
-    return std::holds_alternative<audio_sources::MeetingBusSource>(source.value) ||
-           std::holds_alternative<audio_sources::SystemSource>(source.value) ||
-           std::holds_alternative<audio_sources::RunningAppSource>(source.value);
+bool output_serves(bool ready, std::string_view device_id, std::string_view value) {
+    // The device id never carries the "uid:" of the setting, so the setting is compared in its
+    // own form; "default" counts as met by whatever device it resolved to.
+    return ready && (value == "default" || (value.starts_with("uid:") && value.substr(4) == device_id));
 }
 
-bool is_meeting_bus(const AudioSource& source) {
-    return std::holds_alternative<audio_sources::MeetingBusSource>(source.value);
+ListenSourceKind listen_source_kind(const AudioSource& source) {
+    using namespace audio_sources;
+    if (std::holds_alternative<OffSource>(source.value)) return ListenSourceKind::Off;
+    if (std::holds_alternative<MeetingBusSource>(source.value)) return ListenSourceKind::MeetingBus;
+    if (std::holds_alternative<SystemSource>(source.value)) return ListenSourceKind::System;
+    if (std::holds_alternative<RunningAppSource>(source.value)) return ListenSourceKind::RunningApp;
+    return ListenSourceKind::StoppedApp;
 }
+
+bool taps_audio(const AudioSource& source) {
+    const ListenSourceKind kind = listen_source_kind(source);
+    return kind != ListenSourceKind::Off && kind != ListenSourceKind::StoppedApp;
+}
+
+bool is_meeting_bus(const AudioSource& source) { return listen_source_kind(source) == ListenSourceKind::MeetingBus; }
 
 const CaptureSourceSelector& AudioDeviceChoices::microphone() const {
     return entry_at(microphones, microphone_index, "microphone");
@@ -35,43 +47,8 @@ const AudioSource& AudioDeviceChoices::listen_source() const {
     return entry_at(listen_sources, listen_source_index, "listen source");
 }
 
-const OutputChoice& AudioDeviceChoices::translation_output() const {
+const OutputDeviceChoice& AudioDeviceChoices::translation_output() const {
     return entry_at(translation_outputs, translation_output_index, "translation output");
-}
-
-}  // namespace orvane
-
-namespace orvane {
-
-std::vector<OutputChoice> output_device_choices(const std::vector<OutputChoice>& devices,
-                                                const std::optional<std::string>& default_id) {
-    std::vector<OutputChoice> choices;
-    choices.reserve(devices.size() + 1);
-    std::string label = "系统默认（未找到扬声器）";
-    if (default_id) {
-        for (const OutputChoice& device : devices) {
-            if (device.id == *default_id) {
-                label = "系统默认 · " + device.name;
-                break;
-            }
-        }
-    }
-    choices.push_back(OutputChoice{"", std::move(label)});
-    for (const OutputChoice& device : devices) choices.push_back(device);
-    return choices;
-}
-
-std::size_t find_output_device_index(std::vector<OutputChoice>& list, std::string_view stored) {
-    if (stored == "default") return 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].preference() == stored) return i;
-    }
-    if (stored.starts_with("uid:") && stored.size() > 4) {
-        const std::string id(stored.substr(4));
-        list.push_back(OutputChoice{id, "设备未连接 · " + id});
-        return list.size() - 1;
-    }
-    return 0;
 }
 
 }  // namespace orvane

@@ -20,16 +20,28 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/core/result.hpp"
 #include "audio_sources/audio_source.hpp"
+#include "orvane/cables/cable_detection.hpp"
+#include "orvane/engine/device_filter.hpp"
 #include "settings/settings.hpp"
+#include "workers/audio_catalog/output_choices.hpp"
 #include "workers/source_choices.hpp"
 
 namespace orvane {
 
 using audio_sources::AudioSource;
 using workers::CaptureSourceSelector;
+using workers::OutputDeviceChoice;
 
 // Whether a microphone choice is a device that is present now.
 bool is_present_microphone(const CaptureSourceSelector& choice);
+
+// Whether an output follower that reports `ready` on `device_id` plays where the output
+// choice `value` ("default" or "uid:<id>") asks.
+bool output_serves(bool ready, std::string_view device_id, std::string_view value);
+
+// The kinds of listen source the handlers and timers tell apart.
+enum class ListenSourceKind : std::uint8_t { Off, MeetingBus, System, RunningApp, StoppedApp };
+ListenSourceKind listen_source_kind(const AudioSource& source);
 // Whether a listen source captures anything: the meeting bus, the system or a running program.
 bool taps_audio(const AudioSource& source);
 bool is_meeting_bus(const AudioSource& source);
@@ -40,32 +52,27 @@ struct AudioEndpoint {
     std::string label;
 };
 
-// One entry of the "My speakers" list.
-struct OutputChoice {
-    std::string id;  // the device id; empty for the system default entry
-    std::string name;
-    // What the output follower is told: "default" or "uid:<id>".
-    std::string preference() const { return id.empty() ? std::string("default") : "uid:" + id; }
-    friend bool operator==(const OutputChoice&, const OutputChoice&) = default;
-};
-
-// The meeting's device choices; one per program. Every index is a position in its list.
+// The meeting's device choices; one per program, shared by the start-up timers and the meeting
+// handlers. Every index is a position in its list. The microphone choice is remembered in
+// `mic_source` by workers::capture_source_key; an output entry's value ("default" or
+// "uid:<id>") is what the output follower is told and what `listen_output` stores.
 struct AudioDeviceChoices {
     std::vector<CaptureSourceSelector> microphones{CaptureSourceSelector{}};
     std::vector<AudioSource> listen_sources{AudioSource{}};
-    std::vector<OutputChoice> translation_outputs{OutputChoice{"", "系统默认"}};
+    std::vector<OutputDeviceChoice> translation_outputs{OutputDeviceChoice{"default", "系统默认"}};
     std::size_t microphone_index = 0;
     std::size_t listen_source_index = 0;
     std::size_t translation_output_index = 0;
     bool meeting_bus_listed = false;
-    bool microphone_ready = false;
-    bool listen_source_ready = false;
-    bool virtual_mic_ready = false;
-    bool translation_output_ready = false;
+    bool microphone_ready = false;          // the microphone capture is open (Speak)
+    bool listen_source_ready = false;       // the capture of the other side is open (Listen)
+    bool virtual_mic_ready = false;         // the output of Speak exists
+    bool translation_output_ready = false;  // the device playing translated speech is open (Listen)
+    bool meeting_bus_ready = false;         // the Hi-Fi Cable check passed in this run
 
     const CaptureSourceSelector& microphone() const;
     const AudioSource& listen_source() const;
-    const OutputChoice& translation_output() const;
+    const OutputDeviceChoice& translation_output() const;
     bool speak_ready() const { return virtual_mic_ready && microphone_ready; }
     bool listen_ready() const { return translation_output_ready && listen_source_ready; }
     bool any_direction_ready() const { return speak_ready() || listen_ready(); }
@@ -122,31 +129,6 @@ void UiCell<T>::panic_already_borrowed() {
 // The provider index of meeting translation (0 Doubao, 1 Gemini, 2 OpenAI, 3 Qwen).
 using SharedProviderIndex = std::shared_ptr<Guarded<int>>;
 
-// The default entry ("系统默认 · <name>" or "系统默认（未找到扬声器）"), then the devices.
-std::vector<OutputChoice> output_device_choices(const std::vector<OutputChoice>& devices,
-                                                const std::optional<std::string>& default_id);
-// "default" is 0; "uid:<id>" absent from the list is appended as "设备未连接 · <id>".
-std::size_t find_output_device_index(std::vector<OutputChoice>& list, std::string_view stored);
-
-// The state of one virtual audio driver as the detection reports it.
-struct DriverState {
-    enum class Kind : std::uint8_t { NotInstalled, NotReady, RestartRequired, NeedsAttention, Ready };
-    Kind kind = Kind::NotInstalled;
-    std::string text;  // NeedsAttention only; may be empty
-    friend bool operator==(const DriverState&, const DriverState&) = default;
-};
-
-// What one driver detection found: the virtual devices (the Speak cable's driver), the Hi-Fi
-// Cable, the detected route ids and the Hi-Fi Cable endpoints.
-struct DriverDetection {
-    DriverState virtual_devices;
-    DriverState hifi_cable;
-    WindowsAudioRoutes routes;
-    std::string hifi_render_id;
-    std::string hifi_capture_id;
-    // Empty when no cable identity could be read.
-    std::string identity_fingerprint;
-};
 
 // The device threads' status records, as far as the timers read them. Each carries the
 // thread's change counter; a record is only acted on when its counter moved.
@@ -198,9 +180,9 @@ struct AudioCatalog {
     std::vector<CaptureSourceSelector> microphones;  // present devices, without "off"
     std::optional<std::string> default_microphone_uid;
     std::vector<AudioSource> listen_sources;
-    std::vector<OutputChoice> outputs;  // devices, without the default entry
+    std::vector<DeviceEntry> outputs;  // render devices, without the default entry
     std::optional<std::string> default_output_id;
-    DriverDetection detection;
+    AudioDriverDetection detection;
 };
 struct CatalogReply {
     std::uint64_t request = 0;

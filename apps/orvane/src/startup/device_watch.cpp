@@ -59,7 +59,7 @@ void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceCho
     const OutputFollowerStatus status = state.threads.output_status();
     if (status.revision == state.last_output_revision) return;
     state.last_output_revision = status.revision;
-    choices.translation_output_ready = status.ready && status.device_id == choices.translation_output().id;
+    choices.translation_output_ready = output_serves(status.ready, status.device_id, choices.translation_output().value);
     window.set_translation_output_name(fmt::format("译语输出 {}", status.device_label));
     if (status.error) window.set_notice_text(fmt::format("译语输出不可用：{}", *status.error));
 }
@@ -373,15 +373,15 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
     const std::size_t microphone_index =
         workers::capture_source_index(microphones, settings.mic_source, catalog.default_microphone_uid);
     std::vector<AudioSource> sources = std::move(catalog.listen_sources);
-    const DriverDetection& detection = catalog.detection;
-    if (detection.hifi_cable.kind == DriverState::Kind::Ready && !detection.hifi_capture_id.empty() &&
-        settings.windows_audio.listen_render_id == detection.hifi_render_id &&
-        settings.windows_audio.listen_capture_id == detection.hifi_capture_id && !has_bus_entry(sources)) {
+    const AudioDriverDetection& detection = catalog.detection;
+    if (detection.hifi_cable.is_ready() && !detection.routes.listen_capture_id.empty() &&
+        settings.windows_audio.listen_render_id == detection.routes.listen_render_id &&
+        settings.windows_audio.listen_capture_id == detection.routes.listen_capture_id && !has_bus_entry(sources)) {
         sources.push_back(AudioSource{audio_sources::MeetingBusSource{}});
     }
     const std::size_t source_index = workers::audio_source_index(sources, settings.listen_source);
-    std::vector<OutputChoice> outputs = output_device_choices(catalog.outputs, catalog.default_output_id);
-    const std::size_t output_index = find_output_device_index(outputs, settings.listen_output);
+    std::vector<OutputDeviceChoice> outputs = workers::output_device_choices(catalog.outputs, catalog.default_output_id);
+    const std::size_t output_index = workers::find_output_device_index(outputs, settings.listen_output);
 
     ChoicesUse choices(*state.choices);
     const bool translating = window.get_translating();
@@ -403,9 +403,9 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
             }
         }
     }
-    if (outputs[output_index].id != choices->translation_output().id) {
+    if (outputs[output_index].value != choices->translation_output().value) {
         if (state.threads.set_output_preference) {
-            if (auto sent = state.threads.set_output_preference(outputs[output_index].preference()); !sent) {
+            if (auto sent = state.threads.set_output_preference(outputs[output_index].value); !sent) {
                 log_linef(LogStream::Err, "ORVANE_OUTPUT", "{}", sent.error());
             }
         }

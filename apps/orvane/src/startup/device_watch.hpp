@@ -146,7 +146,7 @@ struct DeviceRefreshState {
     AudioCatalogPort catalog;
     DeviceThreads threads;
     // The configured routes checked against the detection; the problem text.
-    std::function<std::optional<std::string>(const Settings&, const DriverDetection&)> check_routes;
+    std::function<std::optional<std::string>(const Settings&, const AudioDriverDetection&)> check_routes;
     // The fingerprint of the audio preferences a prepared start was made with.
     std::function<std::string(const Settings&)> audio_preferences_fingerprint;
     // The endpoints the route labels name.

@@ -8,6 +8,7 @@
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/cables/windows_audio_routes.hpp"
 #include "orvane/core/log.hpp"
+#include "startup/device_state.hpp"
 
 
 #include <fmt/format.h>
@@ -24,9 +25,7 @@ std::optional<devices::OutputFollower> start_output_follower(std::shared_ptr<Pla
         return std::nullopt;
     }
     const auto status = devices::read_output_status(*follower);
-    // The device id never carries the "uid:" of the setting, so the setting is compared in its
-    // own form; "default" counts as met by whatever device it resolved to.
-    ready = status.ready && (listen_output == "default" || listen_output == "uid:" + status.device_id);
+    ready = output_serves(status.ready, status.device_id, listen_output);
     return std::move(*follower);
 }
 

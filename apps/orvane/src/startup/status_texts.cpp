@@ -185,7 +185,7 @@ void show_audio_devices_in_ui(ui::MainWindow& window, const AudioDeviceChoices& 
     window.set_listen_sources(ui::ListModel::of_texts(sources));
     std::vector<std::string> outputs;
     outputs.reserve(choices.translation_outputs.size());
-    for (const OutputChoice& output : choices.translation_outputs) outputs.push_back(output.name);
+    for (const OutputDeviceChoice& output : choices.translation_outputs) outputs.push_back(output.label);
     window.set_translation_outputs(ui::ListModel::of_texts(outputs));
     window.set_microphone_index(static_cast<int>(choices.microphone_index));
     window.set_listen_source_index(static_cast<int>(choices.listen_source_index));
@@ -195,60 +195,60 @@ void show_audio_devices_in_ui(ui::MainWindow& window, const AudioDeviceChoices& 
     window.set_translation_output_ready(choices.translation_output_ready);
 }
 
-std::string driver_state_label(bool english, const DriverState& state) {
+std::string driver_state_label(bool english, const CableDriverStatus& state) {
     switch (state.kind) {
-        case DriverState::Kind::NotInstalled: return pick(english, "未安装", "Not installed");
-        case DriverState::Kind::NotReady: return pick(english, "待就绪", "Not ready");
-        case DriverState::Kind::RestartRequired: return pick(english, "待重启", "Restart required");
-        case DriverState::Kind::NeedsAttention: return pick(english, "异常", "Needs attention");
-        case DriverState::Kind::Ready: return pick(english, "已就绪", "Ready");
+        case CableDriverStatus::Kind::NotInstalled: return pick(english, "未安装", "Not installed");
+        case CableDriverStatus::Kind::NotReady: return pick(english, "待就绪", "Not ready");
+        case CableDriverStatus::Kind::RestartRequired: return pick(english, "待重启", "Restart required");
+        case CableDriverStatus::Kind::NeedsAttention: return pick(english, "异常", "Needs attention");
+        case CableDriverStatus::Kind::Ready: return pick(english, "已就绪", "Ready");
     }
     return {};
 }
 
-std::string driver_state_detail(bool english, const DriverState& state) {
+std::string driver_state_detail(bool english, const CableDriverStatus& state) {
     switch (state.kind) {
-        case DriverState::Kind::NotInstalled: return pick(english, "未安装", "Not installed");
-        case DriverState::Kind::NotReady:
+        case CableDriverStatus::Kind::NotInstalled: return pick(english, "未安装", "Not installed");
+        case CableDriverStatus::Kind::NotReady:
             return pick(english, "驱动已注册，端点尚未就绪。请重新检测或重启 Windows；仍可使用系统采集。",
                         "Registered, endpoints not ready. Detect again or restart Windows; system capture remains "
                         "available.");
-        case DriverState::Kind::RestartRequired:
+        case CableDriverStatus::Kind::RestartRequired:
             return pick(english, "已安装，Windows 提示需要重启后才能使用此驱动。请保存工作并重启电脑。",
                         "Installed. Windows requires a restart before this driver can be used.");
-        case DriverState::Kind::NeedsAttention:
-            return fmt::format("{}: {}", pick(english, "需要检查", "Needs attention"), state.text);
-        case DriverState::Kind::Ready: return pick(english, "已安装 · 端点就绪", "Installed · endpoints ready");
+        case CableDriverStatus::Kind::NeedsAttention:
+            return fmt::format("{}: {}", pick(english, "需要检查", "Needs attention"), state.message);
+        case CableDriverStatus::Kind::Ready: return pick(english, "已安装 · 端点就绪", "Installed · endpoints ready");
     }
     return {};
 }
 
-bool hifi_cable_check_matches(const Settings& settings, const DriverDetection& detection) {
-    return !detection.identity_fingerprint.empty() &&
-           detection.identity_fingerprint == settings.windows_cables_verified &&
+bool hifi_cable_check_matches(const Settings& settings, const AudioDriverDetection& detection) {
+    const std::string fingerprint = driver_identity_fingerprint(detection);
+    return !fingerprint.empty() && fingerprint == settings.windows_cables_verified &&
            settings.windows_audio == detection.routes;
 }
 
-void update_driver_status(ui::MainWindow& window, const Settings& settings, const DriverDetection& detection) {
+void update_driver_status(ui::MainWindow& window, const Settings& settings, const AudioDriverDetection& detection) {
     const bool english = window.get_english_ui();
-    const DriverState& devices = detection.virtual_devices;
+    const CableDriverStatus& devices = detection.vb_cable;
     window.set_virtual_devices_status_text(driver_state_label(english, devices));
-    const bool detailed = devices.kind == DriverState::Kind::NotReady ||
-                          devices.kind == DriverState::Kind::RestartRequired ||
-                          devices.kind == DriverState::Kind::NeedsAttention;
+    const bool detailed = devices.kind == CableDriverStatus::Kind::NotReady ||
+                          devices.kind == CableDriverStatus::Kind::RestartRequired ||
+                          devices.kind == CableDriverStatus::Kind::NeedsAttention;
     window.set_virtual_devices_status_detail(detailed ? driver_state_detail(english, devices) : std::string());
 
     const bool verified = hifi_cable_check_matches(settings, detection);
-    const DriverState& cable = detection.hifi_cable;
+    const CableDriverStatus& cable = detection.hifi_cable;
     window.set_hifi_cable_status_detail(verified ? pick(english, "已安装 · 线路信号与隔离检测通过",
                                                         "Installed · cable signal and isolation check passed")
                                                  : driver_state_detail(english, cable));
-    window.set_virtual_devices_not_installed(devices.kind == DriverState::Kind::NotInstalled);
-    const bool cable_ready = cable.kind == DriverState::Kind::Ready;
+    window.set_virtual_devices_not_installed(devices.kind == CableDriverStatus::Kind::NotInstalled);
+    const bool cable_ready = cable.kind == CableDriverStatus::Kind::Ready;
     window.set_hifi_cable_ready(cable_ready);
     window.set_hifi_cable_status_text(driver_state_label(english, cable));
     if (!cable_ready && !window.get_hifi_cable_test_running()) window.set_hifi_cable_test_passed(false);
-    window.set_hifi_cable_missing(cable.kind == DriverState::Kind::NotInstalled);
+    window.set_hifi_cable_missing(cable.kind == CableDriverStatus::Kind::NotInstalled);
     window.set_hifi_cable_check_passed(verified);
     window.set_listen_via_meeting_bus(settings.listen_source == "meeting-bus");
     window.set_windows_audio_auto_setup(settings.windows_audio_auto);
@@ -258,23 +258,15 @@ Status<std::string> use_hifi_cable_routes(Settings& settings, const DetectDriver
                                           const CheckWindowsRoutes& check, const SaveSettings& save) {
     auto detection = detect();
     if (!detection) return fail(detection.error());
-    if (detection->hifi_cable.kind != DriverState::Kind::Ready) {
+    if (detection->hifi_cable.kind != CableDriverStatus::Kind::Ready) {
         return fail(std::string("Hi-Fi Cable is not ready. Detect again and follow the setup guide."));
     }
-    settings.windows_audio.listen_render_id = detection->hifi_render_id;
-    settings.windows_audio.listen_capture_id = detection->hifi_capture_id;
+    settings.windows_audio.listen_render_id = detection->routes.listen_render_id;
+    settings.windows_audio.listen_capture_id = detection->routes.listen_capture_id;
     settings.windows_hifi_default_applied = true;
     settings.windows_meeting_speaker_default_applied = true;
     if (auto problem = check(settings, *detection)) return fail(std::move(*problem));
     if (auto saved = save(settings); !saved) return fail(saved.error().display());
-    return {};
-}
-
-Status<std::string> refresh_cable_detection(const Settings& settings, const DetectDrivers& detect,
-                                            const CheckWindowsRoutes& check) {
-    auto detection = detect();
-    if (!detection) return fail(detection.error());
-    if (auto problem = check(settings, *detection)) return fail(std::move(*problem));
     return {};
 }
 

@@ -69,28 +69,26 @@ std::string queued_audio_status_text(bool virtual_mic_ready, std::optional<std::
 void show_audio_devices_in_ui(ui::MainWindow& window, const AudioDeviceChoices& choices);
 
 // The status label ("未安装", "待就绪", ...) and detail line of a driver state.
-std::string driver_state_label(bool english, const DriverState& state);
-std::string driver_state_detail(bool english, const DriverState& state);
+std::string driver_state_label(bool english, const CableDriverStatus& state);
+std::string driver_state_detail(bool english, const CableDriverStatus& state);
 
-// The cables were verified with this detection and the stored routes are the detected ones.
-bool hifi_cable_check_matches(const Settings& settings, const DriverDetection& detection);
+// The cables were verified with this detection (its identity fingerprint is the stored one) and
+// the stored routes are the detected ones.
+bool hifi_cable_check_matches(const Settings& settings, const AudioDriverDetection& detection);
 
 // The virtual-device and Hi-Fi Cable texts and flags, listen_via_meeting_bus and
 // windows_audio_auto_setup.
-void update_driver_status(ui::MainWindow& window, const Settings& settings, const DriverDetection& detection);
+void update_driver_status(ui::MainWindow& window, const Settings& settings, const AudioDriverDetection& detection);
 
-using DetectDrivers = std::function<Result<DriverDetection, std::string>()>;
+using DetectDrivers = std::function<Result<AudioDriverDetection, std::string>()>;
 // The configured Windows routes checked against a detection (and installed as the program's
 // routes when they hold); the problem text when they do not.
-using CheckWindowsRoutes = std::function<std::optional<std::string>(const Settings&, const DriverDetection&)>;
+using CheckWindowsRoutes = std::function<std::optional<std::string>(const Settings&, const AudioDriverDetection&)>;
 
 // Points the listen route at the detected Hi-Fi Cable and saves; the error text otherwise.
 // The changes stay in `settings` also when a later step fails.
 Status<std::string> use_hifi_cable_routes(Settings& settings, const DetectDrivers& detect,
                                           const CheckWindowsRoutes& check, const SaveSettings& save);
-// Detects the drivers and checks the stored routes against them.
-Status<std::string> refresh_cable_detection(const Settings& settings, const DetectDrivers& detect,
-                                            const CheckWindowsRoutes& check);
 
 // doubao, gemini, openai, qwen: whether each key is present (shown as service_rows).
 std::shared_ptr<ui::ListModel> configured_key_flags(const ProviderKeys& keys);

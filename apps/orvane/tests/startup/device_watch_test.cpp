@@ -62,7 +62,7 @@ protected:
         initial.listen_sources = {AudioSource{}, AudioSource{audio_sources::MeetingBusSource{}}, AudioSource{audio_sources::SystemSource{}}};
         initial.listen_source_index = 2;
         initial.meeting_bus_listed = true;
-        initial.translation_outputs = {OutputChoice{"", "系统默认 · Phones"}, OutputChoice{"phones", "Phones"}};
+        initial.translation_outputs = {OutputDeviceChoice{"default", "系统默认 · Phones"}, OutputDeviceChoice{"uid:phones", "Phones"}};
         initial.translation_output_index = 1;
         state.choices = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(initial));
         state.pending = std::make_shared<RestartMarkers>();
@@ -475,7 +475,7 @@ protected:
         initial.microphone_ready = true;
         initial.listen_sources = {AudioSource{}, AudioSource{audio_sources::SystemSource{}}};
         initial.listen_source_index = 1;
-        initial.translation_outputs = {OutputChoice{"", "系统默认"}};
+        initial.translation_outputs = {OutputDeviceChoice{"default", "系统默认"}};
         state.choices = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(initial));
         Settings settings;
         settings.mic_source = "uid:m1";
@@ -506,7 +506,7 @@ protected:
         AudioCatalog catalog;
         catalog.microphones = std::move(microphones);
         catalog.listen_sources = {AudioSource{}, AudioSource{audio_sources::SystemSource{}}};
-        catalog.outputs = {OutputChoice{"phones", "Phones"}};
+        catalog.outputs = {DeviceEntry{"phones", "Phones", "phones", 48000}};
         catalog.default_output_id = "phones";
         return catalog;
     }

@@ -153,9 +153,9 @@ TEST(DriverStatus, TextsAndFlagsFromTheDetection) {
     Settings settings;
     settings.listen_source = "meeting-bus";
     settings.windows_audio_auto = true;
-    DriverDetection detection;
-    detection.virtual_devices = DriverState{DriverState::Kind::NeedsAttention, "code 28"};
-    detection.hifi_cable = DriverState{DriverState::Kind::NotInstalled, ""};
+    AudioDriverDetection detection;
+    detection.vb_cable = CableDriverStatus::needs_attention("code 28");
+    detection.hifi_cable = CableDriverStatus::not_installed();
     window->set_hifi_cable_test_passed(true);
     update_driver_status(*window, settings, detection);
     EXPECT_EQ(test::text_of(*window, "virtual_devices_status_text"), "异常");
@@ -167,11 +167,11 @@ TEST(DriverStatus, TextsAndFlagsFromTheDetection) {
     EXPECT_TRUE(test::flag_of(*window, "windows_audio_auto_setup"));
 
     // Verified cables with the stored routes equal to the detected ones.
-    detection.virtual_devices = DriverState{DriverState::Kind::Ready, ""};
-    detection.hifi_cable = DriverState{DriverState::Kind::Ready, ""};
-    detection.identity_fingerprint = "fp-1";
+    detection.vb_cable = CableDriverStatus::ready();
+    detection.hifi_cable = CableDriverStatus::ready();
     detection.routes.listen_render_id = "r";
-    settings.windows_cables_verified = "fp-1";
+    detection.endpoints = {AudioDevice{"r", "Hi-Fi Cable", 48000, 2, StreamDirection::Output, false}};
+    settings.windows_cables_verified = "r:48000:2";
     settings.windows_audio.listen_render_id = "r";
     window->set_english_ui(true);
     update_driver_status(*window, settings, detection);

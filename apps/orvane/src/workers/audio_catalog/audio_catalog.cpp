@@ -71,7 +71,7 @@ Result<std::vector<ProcessRow>, std::string> list_host_processes(const std::file
 Result<AudioCatalog, std::string> build_audio_catalog(const AudioCatalogSources& sources,
                                                       const std::filesystem::path& host, std::uint32_t own_pid) {
     AudioCatalog catalog;
-    ORVANE_TRY(run_step(sources.detect_driver_identities, catalog.driver_identities));
+    ORVANE_TRY(run_step(sources.detect_driver_identities, catalog.detection));
     ORVANE_TRY(run_step(sources.list_capture_devices, catalog.capture_devices));
     ORVANE_TRY(run_step(sources.default_microphone_id, catalog.default_microphone_id));
     if (sources.list_processes) {

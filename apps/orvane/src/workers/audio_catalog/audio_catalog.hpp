@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "orvane/cables/cable_detection.hpp"
 #include "orvane/core/channel.hpp"
 #include "orvane/core/result.hpp"
 #include "orvane/engine/device_filter.hpp"
@@ -24,7 +25,7 @@ namespace orvane::workers {
 
 // Everything one pass lists.
 struct AudioCatalog {
-    std::vector<std::string> driver_identities;  // the virtual audio drivers found
+    AudioDriverDetection detection;  // the virtual audio drivers found
     std::vector<DeviceEntry> capture_devices;
     std::optional<std::string> default_microphone_id;
     std::vector<ProcessRow> processes;  // without the program's own process
@@ -48,7 +49,7 @@ Result<std::vector<ProcessRow>, std::string> list_host_processes(const std::file
 // The steps of a pass, in the order they run; the first error ends the pass. A step left empty
 // is skipped and leaves its part of the catalog empty. Called on the worker thread.
 struct AudioCatalogSources {
-    std::function<Result<std::vector<std::string>, std::string>()> detect_driver_identities;
+    std::function<Result<AudioDriverDetection, std::string>()> detect_driver_identities;
     std::function<Result<std::vector<DeviceEntry>, std::string>()> list_capture_devices;
     std::function<Result<std::optional<std::string>, std::string>()> default_microphone_id;
     // Defaults to list_host_processes.

@@ -8,6 +8,8 @@
 #include "bindings/meeting_bindings.hpp"
 #include "bindings/meeting_languages.hpp"
 #include "scenario.hpp"
+#include "startup/initial_window.hpp"
+#include "startup/status_texts.hpp"
 
 namespace orvane::dev {
 
@@ -17,11 +19,7 @@ void install_meeting_page(ScenarioContext& context) {
     bindings.loop = context.loop;
     bindings.settings = context.settings;
     const Settings settings = *lock_settings(*context.settings);
-    ProviderKind service = ProviderKind::DoubaoAst;
-    for (const ProviderKind kind : kAllProviderKinds) {
-        if (settings.provider == provider_short_name(kind)) service = kind;
-    }
-    bindings.provider = std::make_shared<Guarded<ProviderKind>>(service);
+    bindings.provider = std::make_shared<Guarded<int>>(startup_provider_index(settings));
     bindings.keys = context.provider_keys;
     bindings.personal_api =
         std::make_shared<Guarded<bool>>(settings.access_mode_user_selected && settings.access_mode == "personal_key");
@@ -35,11 +33,7 @@ void install_meeting_page(ScenarioContext& context) {
     bindings.show_history_session = [](ui::MainWindow& window, const Archive& archive, std::string_view id) {
         show_history_session(window, archive, id);
     };
-    bindings.configured_key_flags = [](const ProviderKeys& keys) {
-        std::vector<bool> flags;
-        for (const ProviderKind kind : kAllProviderKinds) flags.push_back(keys.has_key(kind));
-        return ui::ListModel::of_bools(flags);
-    };
+    bindings.configured_key_flags = [](const ProviderKeys& keys) { return configured_key_flags(keys); };
     orvane::install_meeting_handlers(*context.window, bindings);
 }
 

@@ -43,6 +43,8 @@ struct AudioDriverDetection {
     std::vector<AudioDeviceInfo> endpoints;
     CableDriverStatus vb_cable;
     CableDriverStatus hifi_cable;
+
+    friend bool operator==(const AudioDriverDetection&, const AudioDriverDetection&) = default;
 };
 
 inline constexpr char kDuplicateDriverText[] = "Duplicate driver devices; check Device Manager";

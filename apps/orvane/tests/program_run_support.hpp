@@ -1,0 +1,152 @@
+// The real program as a child process: both output streams collected as they come, and a
+// fixture with a private PulseAudio daemon holding both cables, a configuration folder whose
+// settings store the cable routes, and the test control channel.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_test_support.hpp"
+#include "orvane/fakes/pulse_daemon.hpp"
+#include "orvane/platform/child_process.hpp"
+
+namespace orvane::program_test {
+
+using namespace std::chrono_literals;
+using fakes::CableSpec;
+
+inline std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::size_t count_of(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    return count;
+}
+
+// A program run with both output streams collected as they come.
+class ProgramRun {
+public:
+    explicit ProgramRun(std::vector<std::string> args) {
+        platform::ChildSpec spec;
+        spec.program = ORVANE_PROGRAM_PATH;
+        spec.arguments = std::move(args);
+        spec.stdout_stream = platform::ChildStdio::pipe();
+        spec.stderr_stream = platform::ChildStdio::pipe();
+        auto child = platform::spawn_child(spec);
+        if (!child) {
+            ADD_FAILURE() << child.error().display();
+            return;
+        }
+        child_ = std::move(*child);
+        readers_.emplace_back([this, fd = child_->take_stdout()] { collect(fd.get(), out_); });
+        readers_.emplace_back([this, fd = child_->take_stderr()] { collect(fd.get(), err_); });
+    }
+    ~ProgramRun() {
+        if (child_) (void)child_->kill();
+        for (auto& reader : readers_) reader.join();
+    }
+
+    bool started() const { return child_ != nullptr; }
+    void terminate() { ASSERT_TRUE(child_->terminate().has_value()); }
+    std::string out() const {
+        std::lock_guard lock(mutex_);
+        return out_;
+    }
+    std::string err() const {
+        std::lock_guard lock(mutex_);
+        return err_;
+    }
+    bool wait_out(const std::string& needle, std::size_t times = 1) const {
+        return test::wait_until([&] { return count_of(out(), needle) >= times; }, 60s);
+    }
+    // The exit status when the program ends within `limit`, once both streams have been read to
+    // their end (or a little later, when something the program started still holds them).
+    std::optional<platform::ExitStatus> wait_exit(std::chrono::milliseconds limit) {
+        auto status = child_->wait_for(limit);
+        if (!status || !*status) return std::nullopt;
+        (void)test::wait_until([this] { return streams_ended_.load() == 2; }, 10s);
+        return **status;
+    }
+
+private:
+    void collect(int fd, std::string& into) {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            std::lock_guard lock(mutex_);
+            into.append(buffer, static_cast<std::size_t>(got));
+        }
+        streams_ended_.fetch_add(1);
+    }
+
+    std::unique_ptr<platform::ChildProcess> child_;
+    mutable std::mutex mutex_;
+    std::string out_;
+    std::string err_;
+    std::atomic<int> streams_ended_{0};
+    std::vector<std::thread> readers_;
+};
+
+// A daemon with both cables and a configuration folder whose settings store the cable routes.
+struct ProgramFixture : ::testing::Test {
+    void SetUp() override {
+        auto started = fakes::PulseDaemon::start();
+        ASSERT_TRUE(started) << started.error();
+        daemon = std::move(*started);
+        ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
+        ASSERT_TRUE(daemon->add_cable(CableSpec::listen()));
+        config = daemon->folder() / "config";
+        std::filesystem::create_directories(config / "Orvane");
+        std::ofstream(config / "Orvane" / "settings.toml")
+            << "listen_source = \"off\"\n"
+               "[windows_audio]\n"
+               "speak_render_id = \"OrvaneVirtualMic\"\n"
+               "speak_capture_id = \"OrvaneVirtualMic.capture\"\n"
+               "listen_render_id = \"OrvaneMeetingBus\"\n"
+               "listen_capture_id = \"OrvaneMeetingBus.capture\"\n";
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("ORVANE_DOUBAO_API_KEY", "doubao-test-key", 1);
+        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
+                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY",
+                                 "ORVANE_TEST_CONTROL"}) {
+            ::unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        ::unsetenv("ORVANE_DOUBAO_API_KEY");
+        ::unsetenv("ORVANE_TEST_CONTROL");
+    }
+
+    // A control FIFO the next program run reads.
+    std::string control_fifo() {
+        const std::string fifo = (daemon->folder() / "control").string();
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+        return fifo;
+    }
+
+    std::unique_ptr<fakes::PulseDaemon> daemon;
+    std::filesystem::path config;
+};
+
+}  // namespace orvane::program_test
