@@ -214,6 +214,60 @@ void convert_by_position(const float* filters, const Planar& in, const Stepping&
     cursor = at;
 }
 
+// Whole-number upsampling (out = kFactor x in): the kFactor outputs after input frame n read
+// the same 64 frames, each through its own fixed filter, so each filter runs as a plain FIR
+// over consecutive input frames. Eight frames share a vector, `kGroups` vectors of frames go
+// together, and every loaded input vector serves all phases: no horizontal sums, and the taps
+// are broadcast from the filter rows. Returns the outputs written; the cursor must sit on a
+// frame (offset 0), and what does not fill a whole vector is left to the caller.
+template <std::size_t kFactor, std::size_t kGroups>
+ORVANE_VECTOR_CLONES
+std::size_t convert_upsampling(const float* filters, const Planar& in, Cursor& cursor, float* out,
+                               std::size_t frames) {
+    constexpr std::size_t kFramesPerRun = kGroups * kLaneCount;
+    constexpr std::size_t kOutputsPerRun = kFramesPerRun * kFactor;
+    std::size_t done = 0;
+    for (; done + kOutputsPerRun <= frames; done += kOutputsPerRun) {
+        for (std::size_t c = 0; c < in.channels; ++c) {
+            const float* x = in.history + c * in.stride + first_tap(cursor, in);
+            Lanes acc[kFactor][kGroups] = {};
+            for (std::size_t j = 0; j < kTaps; ++j) {
+                Lanes v[kGroups];
+#pragma GCC unroll 8
+                for (std::size_t g = 0; g < kGroups; ++g) std::memcpy(&v[g], x + j + g * kLaneCount, sizeof(Lanes));
+#pragma GCC unroll 8
+                for (std::size_t p = 0; p < kFactor; ++p) {
+                    const float tap = filters[p * kTaps + j];
+#pragma GCC unroll 8
+                    for (std::size_t g = 0; g < kGroups; ++g) acc[p][g] += v[g] * tap;
+                }
+            }
+            float* o = out + done * in.channels + c;
+            if (kFactor == 2 && in.channels == 1) {
+#pragma GCC unroll 8
+                for (std::size_t g = 0; g < kGroups; ++g) {
+                    const Lanes low = ORVANE_SHUFFLE(acc[0][g], acc[kFactor - 1][g], 0, 8, 1, 9, 2, 10, 3, 11);
+                    const Lanes high = ORVANE_SHUFFLE(acc[0][g], acc[kFactor - 1][g], 4, 12, 5, 13, 6, 14, 7, 15);
+                    std::memcpy(o + g * 2 * kLaneCount, &low, sizeof(Lanes));
+                    std::memcpy(o + g * 2 * kLaneCount + kLaneCount, &high, sizeof(Lanes));
+                }
+                continue;
+            }
+            float lanes[kFactor][kFramesPerRun];
+#pragma GCC unroll 8
+            for (std::size_t p = 0; p < kFactor; ++p) {
+#pragma GCC unroll 8
+                for (std::size_t g = 0; g < kGroups; ++g) std::memcpy(&lanes[p][g * kLaneCount], &acc[p][g], sizeof(Lanes));
+            }
+            for (std::size_t i = 0; i < kFramesPerRun; ++i) {
+                for (std::size_t p = 0; p < kFactor; ++p) o[(i * kFactor + p) * in.channels] = lanes[p][i];
+            }
+        }
+        cursor.frame += static_cast<std::int64_t>(kFramesPerRun);
+    }
+    return done;
+}
+
 // With the two table rows around each output's position, blended.
 ORVANE_VECTOR_CLONES
 void convert_by_blending(const float* table, const Planar& in, const Stepping& stepping, Cursor& cursor,
@@ -302,7 +356,22 @@ struct Resampler::Impl {
 
         const Planar planar{history.data(), capacity, channels, oldest};
         if (filters.by_position) {
-            convert_by_position(filters.by_position->data(), planar, stepping, cursor, out.data(), frames);
+            const float* by_position = filters.by_position->data();
+            std::size_t done = 0;
+            // Doubling (24 -> 48 kHz) and tripling (16 -> 48 kHz) run as plain filters. A block
+            // ends on an input frame for both, so the cursor sits on one here.
+            if (stepping.step_whole == 0 && stepping.step_rest == 1 && cursor.offset == 0) {
+                if (stepping.period == 2) {
+                    done = convert_upsampling<2, 4>(by_position, planar, cursor, out.data(), frames);
+                    done += convert_upsampling<2, 1>(by_position, planar, cursor, out.data() + done * channels,
+                                                     frames - done);
+                } else if (stepping.period == 3) {
+                    done = convert_upsampling<3, 3>(by_position, planar, cursor, out.data(), frames);
+                    done += convert_upsampling<3, 1>(by_position, planar, cursor, out.data() + done * channels,
+                                                     frames - done);
+                }
+            }
+            convert_by_position(by_position, planar, stepping, cursor, out.data() + done * channels, frames - done);
         } else {
             convert_by_blending(filters.table->data(), planar, stepping, cursor, out.data(), frames);
         }

@@ -146,7 +146,11 @@ TEST(Resampler, MatchesTheFilterEvaluatedDirectly) {
     };
     const Case cases[] = {{48000, 16000, 1}, {24000, 48000, 1}, {44100, 48000, 1}, {48000, 44100, 1},
                           {16000, 48000, 1}, {48000, 47999, 1}, {22050, 16001, 1}, {48000, 16000, 3},
-                          {44100, 24000, 2}, {8000, 192000, 1}};
+                          {44100, 24000, 2}, {8000, 192000, 1},
+                          // Doubling and tripling run as plain filters over whole vectors of
+                          // input frames; blocks that do not fill the last vector finish frame by
+                          // frame, and several channels take the per-channel path.
+                          {22050, 44100, 1}, {11025, 33075, 1}, {24000, 48000, 2}, {16000, 48000, 3}};
     std::mt19937 random(17);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     for (const Case& c : cases) {
