@@ -41,19 +41,15 @@ Item {
         lineHeight: root.line_height
     }
 
-    // One natural line of the same face, laid out but never painted and kept out of
-    // accessibility like BodyText's.
-    Item {
-        width: 0
-        height: 0
-        clip: true
-        Text {
-            id: probe
-            objectName: "probe"
-            text: "Mg"
-            font: label.font
-            lineHeight: 1
-            Accessible.ignored: true
-        }
+    // One natural line of the same face: hidden text is still measured, never painted, and
+    // kept out of accessibility like BodyText's.
+    Text {
+        id: probe
+        objectName: "probe"
+        visible: false
+        text: "Mg"
+        font: label.font
+        lineHeight: 1
+        Accessible.ignored: true
     }
 }

@@ -36,28 +36,42 @@ Item {
     implicitHeight: 22 + bubble_height
     height: implicitHeight
 
+    onIs_ownChanged: header.order_cells()
+
     // The header cells, 8 px apart: the meta note before the label on own captions, after it
     // on the other side's. Laid out directly so every width is current at once.
-    readonly property real meta_width: meta_text === "" ? 0 : meta_measure.implicitWidth
+    readonly property real meta_width: meta_text === "" ? 0 : meta.implicitWidth
     readonly property real header_width: speaker.implicitWidth + (meta_text === "" ? 0 : meta_width + 8)
 
-    Text {
-        id: meta_measure
-        visible: false
-        text: root.meta_text
-        font.family: "monospace"
-        font.pixelSize: 12
-    }
-
     Item {
+        id: header
         objectName: "header"
         x: root.is_own ? root.width - width : 0
         width: root.header_width
         height: 18
 
-        Loader {
-            active: root.is_own && root.meta_text !== ""
-            sourceComponent: meta_component
+        // The item order follows the reading order, which accessibility reports.
+        function order_cells() {
+            const own_order = children[0] === meta
+            if (own_order !== root.is_own) children = root.is_own ? [meta, speaker] : [speaker, meta]
+        }
+        Component.onCompleted: order_cells()
+
+        // Also the note's measure, so it stays even while hidden.
+        Text {
+            id: meta
+            objectName: "meta"
+            visible: root.meta_text !== ""
+            x: root.is_own ? 0 : speaker.implicitWidth + 8
+            height: 18
+            text: root.meta_text
+            font.family: "monospace"
+            font.pixelSize: 12
+            lineHeight: 1
+            color: Theme.muted_color
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             id: speaker
@@ -72,29 +86,16 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        Loader {
-            active: !root.is_own && root.meta_text !== ""
-            x: speaker.implicitWidth + 8
-            sourceComponent: meta_component
-        }
     }
 
-    Component {
-        id: meta_component
-        Text {
-            objectName: "meta"
-            height: 18
-            text: root.meta_text
-            font.family: "monospace"
-            font.pixelSize: 12
-            lineHeight: 1
-            color: Theme.muted_color
-            verticalAlignment: Text.AlignVCenter
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-    }
+    // The line the caret follows while the translation is pending: the placeholder, first on
+    // the other side's captions and second on own ones.
+    readonly property Item pending_line: is_own ? second_line : first_line
 
+    // The bubble holds its lines directly: the first line at the padding, then 4 px lower the
+    // tag box (2 px into its 20 px cell) and, 8 px after it, the second line. Each line is a
+    // plain Text with a fixed line height; that height is above the natural line of its size,
+    // so an empty line still keeps one line of height.
     Rectangle {
         objectName: "bubble"
         x: root.is_own ? root.width - width : 0
@@ -104,71 +105,78 @@ Item {
         radius: root.is_own ? 18 : 0
         color: root.is_own ? Theme.own_bubble_color : Theme.transparent_color
 
-        Item {
-            id: content
+        Text {
+            id: first_line
+            objectName: "first_line"
             x: root.padding_x
             y: root.padding_y
             width: root.content_width
+            height: implicitHeight
+            text: root.first_line_text
+            color: !root.is_own && root.pending ? Theme.muted_color : Theme.text_color
+            font.pixelSize: 16
+            wrapMode: Text.WordWrap
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 25.6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
 
-            BodyText {
-                id: first_line
-                objectName: "first_line"
-                width: root.content_width
-                height: implicitHeight
-                text: root.first_line_text
-                font_size: 16
-                line_height: 25.6
-                wrap: Text.WordWrap
-                color: !root.is_own && root.pending ? Theme.muted_color : Theme.text_color
-                show_caret: !root.is_own && root.pending
+        Rectangle {
+            objectName: "tag_box"
+            x: root.padding_x
+            y: root.padding_y + first_line.height + 4 + 2
+            width: root.tag_width
+            height: 18
+            radius: 4
+            color: Theme.transparent_color
+            border.width: 1
+            border.color: Theme.border_color
+            Text {
+                id: tag_label
+                objectName: "tag"
+                x: (parent.width - width) / 2
+                y: (18 - height) / 2
+                text: root.tag_text
+                font.family: "monospace"
+                font.pixelSize: 10
+                color: Theme.muted_color
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
+        }
 
-            Item {
-                objectName: "second_row"
-                y: first_line.height + 4
-                width: root.content_width
-                height: root.second_row_height
+        Text {
+            id: second_line
+            objectName: "second_line"
+            x: root.padding_x + root.tag_width + 8
+            y: root.padding_y + first_line.height + 4
+            width: Math.max(root.content_width - root.tag_width - 8, 0)
+            height: implicitHeight
+            text: root.second_line_text
+            color: Theme.muted_color
+            font.pixelSize: 14
+            wrapMode: Text.WordWrap
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 21
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
 
-                Item {
-                    objectName: "tag_cell"
-                    width: root.tag_width
-                    height: 20
-                    Rectangle {
-                        objectName: "tag_box"
-                        y: 2
-                        width: root.tag_width
-                        height: 18
-                        radius: 4
-                        color: Theme.transparent_color
-                        border.width: 1
-                        border.color: Theme.border_color
-                        Text {
-                            id: tag_label
-                            objectName: "tag"
-                            x: (parent.width - width) / 2
-                            y: (18 - height) / 2
-                            text: root.tag_text
-                            font.family: "monospace"
-                            font.pixelSize: 10
-                            color: Theme.muted_color
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                    }
-                }
+        // 3 px after the placeholder's natural width, as tall as its font, centred on its line
+        // and 2 px lower; it blinks with every other caret.
+        Loader {
+            active: root.pending
+            sourceComponent: Rectangle {
+                objectName: "caret"
+                x: root.pending_line.x + root.pending_line.implicitWidth + 3
+                y: root.pending_line.y + (root.pending_line.height - root.pending_line.font.pixelSize) / 2 + 2
+                width: 2
+                height: root.pending_line.font.pixelSize
+                color: Theme.muted_color
+                opacity: AnimClock.caret_opacity(AnimClock.ms)
 
-                BodyText {
-                    id: second_line
-                    objectName: "second_line"
-                    x: root.tag_width + 8
-                    width: Math.max(root.content_width - root.tag_width - 8, 0)
-                    height: implicitHeight
-                    text: root.second_line_text
-                    font_size: 14
-                    wrap: Text.WordWrap
-                    color: Theme.muted_color
-                    show_caret: root.is_own && root.pending
-                }
+                AnimClockUser {}
             }
         }
     }

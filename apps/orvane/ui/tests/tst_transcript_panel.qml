@@ -56,29 +56,37 @@ Item {
             compare(findChild(panel, "tag").text, data.tag_text)
         }
 
-        function test_carets_follow_the_pending_translation_data() {
+        // One caret, after the placeholder: on the second line of own captions, on the first of
+        // the other side's; none once the translation is there.
+        function test_caret_follows_the_pending_translation_data() {
             return [
-                {tag: "own pending", own: true, translation: "", first: false, second: true},
-                {tag: "own done", own: true, translation: "x", first: false, second: false},
-                {tag: "other pending", own: false, translation: "", first: true, second: false},
-                {tag: "other done", own: false, translation: "x", first: false, second: false}
+                {tag: "own pending", own: true, translation: "", line: "second_line", size: 14},
+                {tag: "own done", own: true, translation: "x", line: ""},
+                {tag: "other pending", own: false, translation: "", line: "first_line", size: 16},
+                {tag: "other done", own: false, translation: "x", line: ""}
             ]
         }
 
-        function test_carets_follow_the_pending_translation(data) {
+        function test_caret_follows_the_pending_translation(data) {
+            AnimClock.ms = 700
             const panel = createTemporaryObject(panel_component, scene,
                 {is_own: data.own, source_text: "s", translation_text: data.translation})
-            compare(findChild(panel, "first_line").show_caret, data.first)
-            compare(findChild(panel, "second_line").show_caret, data.second)
-        }
-
-        function test_other_side_placeholder_is_muted_until_the_translation_arrives() {
-            const panel = createTemporaryObject(panel_component, scene, {source_text: "Hello"})
-            const first = findChild(panel, "first_line")
-            compare(first.color, Qt.color("#6B6B6B"))
-            panel.translation_text = "你好"
-            compare(first.color, Qt.color("#111111"))
-            verify(!first.show_caret)
+            if (data.line === "") {
+                compare(findChild(panel, "caret"), null)
+                return
+            }
+            const caret = findChild(panel, "caret")
+            verify(caret)
+            const line = findChild(panel, data.line)
+            compare(line.text, panel.placeholder)
+            const at = caret.mapToItem(line, 0, 0)
+            compare(at.x, line.implicitWidth + 3)
+            compare(at.y, (line.height - data.size) / 2 + 2)
+            compare([caret.width, caret.height], [2, data.size])
+            compare(caret.color, Qt.color("#6B6B6B"))
+            compare(caret.opacity, AnimClock.caret_opacity(700))
+            panel.translation_text = "done"
+            tryVerify(() => findChild(panel, "caret") === null || !caret.visible)
         }
 
         function test_own_bubble_width_adds_room_for_the_caret() {
@@ -101,7 +109,7 @@ Item {
             const panel = createTemporaryObject(panel_component, scene,
                 {is_own: true, source_text: "word ".repeat(80), translation_text: "词 ".repeat(80)})
             compare(panel.bubble_width, 0.78 * 696)
-            verify(findChild(panel, "first_line").line_count > 1)
+            verify(findChild(panel, "first_line").lineCount > 1)
             compare(findChild(panel, "first_line").width, 0.78 * 696 - 32)
         }
 
@@ -121,6 +129,11 @@ Item {
             compare(panel.height, 22 + panel.bubble_height)
             const other = createTemporaryObject(panel_component, scene, {source_text: "Hi", translation_text: "你好"})
             compare(other.bubble_height, 25.6 + 4 + 21)
+            // Empty texts keep one line each.
+            const empty = createTemporaryObject(panel_component, scene, {is_own: true})
+            compare(empty.bubble_height, 10 + 25.6 + 4 + 21 + 10)
+            const empty_other = createTemporaryObject(panel_component, scene, {translation_text: "x"})
+            compare(empty_other.bubble_height, 25.6 + 4 + 21)
         }
 
         function test_header_and_meta_data() {
@@ -132,20 +145,34 @@ Item {
             ]
         }
 
+        function child_index(parent_item, child) {
+            for (let i = 0; i < parent_item.children.length; ++i) {
+                if (parent_item.children[i] === child) return i
+            }
+            return -1
+        }
+
         function test_header_and_meta(data) {
             const panel = createTemporaryObject(panel_component, scene,
                 {is_own: data.own, source_text: "s", translation_text: "t", meta_text: data.meta})
             const header = findChild(panel, "header")
             const speaker = findChild(panel, "speaker")
             const meta = findChild(panel, "meta")
-            compare(meta !== null, data.has_meta)
+            compare(meta.visible, data.has_meta)
             if (!data.has_meta) {
                 compare(header.width, speaker.implicitWidth)
             } else {
                 compare(header.width, speaker.implicitWidth + meta.implicitWidth + 8)
-                // The note stands before the label on own captions and after it on the other side's.
-                compare(meta.mapToItem(header, 0, 0).x < speaker.mapToItem(header, 0, 0).x, data.own)
+                // The note stands before the label on own captions and after it on the other
+                // side's, on screen and in the reading order, also after the side changes.
+                const note_first = () => [meta.mapToItem(header, 0, 0).x < speaker.mapToItem(header, 0, 0).x,
+                                          child_index(header, meta) < child_index(header, speaker)]
+                compare(note_first(), [data.own, data.own])
                 compare(meta.font.family, "monospace")
+                panel.is_own = !data.own
+                compare(note_first(), [!data.own, !data.own])
+                compare(header.width, speaker.implicitWidth + meta.implicitWidth + 8)
+                panel.is_own = data.own
             }
             compare(header.x, data.own ? 696 - header.width : 0)
             compare(header.height, 18)
@@ -157,7 +184,8 @@ Item {
             const tag = findChild(panel, "tag")
             compare(box.width, tag.implicitWidth + 12)
             compare(box.height, 18)
-            compare(box.y, 2)
+            // 2 px into the second row, which the second line starts.
+            compare(box.y, findChild(panel, "second_line").y + 2)
             compare(box.radius, 4)
             compare(box.border.width, 1)
             compare(tag.x, (box.width - tag.width) / 2)
