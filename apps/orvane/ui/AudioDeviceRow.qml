@@ -4,7 +4,7 @@
 // to open the device choice.
 import QtQuick
 import Orvane.Ui
-import "private/keys.js" as KeyRules
+import "private" as Private
 
 Item {
     id: root
@@ -135,20 +135,10 @@ Item {
             onClicked: root.open_requested()
         }
 
-        Item {
+        Private.TabFocusPoint {
             id: focus_scope
-            objectName: "focus_scope"
-            width: 0
             height: 38
-            activeFocusOnTab: true
-            Keys.onPressed: (event) => {
-                if (KeyRules.is_activation(event)) {
-                    event.accepted = true
-                    root.open_requested()
-                } else {
-                    event.accepted = false
-                }
-            }
+            onActivated: root.open_requested()
         }
     }
 }

@@ -5,7 +5,6 @@
 import QtQuick
 import Orvane.Ui
 import "private" as Private
-import "private/keys.js" as KeyRules
 
 Item {
     id: root
@@ -127,19 +126,9 @@ Item {
         onClicked: root.activate()
     }
 
-    Item {
+    Private.TabFocusPoint {
         id: focus_scope
-        objectName: "focus_scope"
-        width: 0
         height: 36
-        activeFocusOnTab: true
-        Keys.onPressed: (event) => {
-            if (KeyRules.is_activation(event)) {
-                event.accepted = true
-                root.activate()
-            } else {
-                event.accepted = false
-            }
-        }
+        onActivated: root.activate()
     }
 }

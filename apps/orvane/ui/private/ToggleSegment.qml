@@ -3,7 +3,6 @@
 // while focused and on the accessible default action.
 import QtQuick
 import Orvane.Ui
-import "keys.js" as KeyRules
 
 Item {
     id: root
@@ -77,19 +76,9 @@ Item {
         onClicked: root.activated()
     }
 
-    Item {
+    TabFocusPoint {
         id: focus_scope
-        objectName: "focus_scope"
-        width: 0
         height: 30
-        activeFocusOnTab: true
-        Keys.onPressed: (event) => {
-            if (KeyRules.is_activation(event)) {
-                event.accepted = true
-                root.activated()
-            } else {
-                event.accepted = false
-            }
-        }
+        onActivated: root.activated()
     }
 }
