@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "bindings/shared_settings.hpp"
+#include "orvane/cables/cable_detection.hpp"
 #include "orvane/engine/command_channel.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/ui_loop.hpp"
@@ -18,6 +19,20 @@
 #include "settings_test_support.hpp"
 
 namespace orvane::test {
+
+// Both cables installed and ready at stereo 48 kHz, with their four ends as the routes.
+inline AudioDriverDetection ready_detection() {
+    AudioDriverDetection d;
+    d.routes = {"OrvaneVirtualMic", "OrvaneVirtualMic.capture", "OrvaneMeetingBus", "OrvaneMeetingBus.capture"};
+    for (const auto& [id, direction] :
+         {std::pair{"OrvaneVirtualMic.capture", StreamDirection::Input}, {"OrvaneMeetingBus.capture", StreamDirection::Input},
+          {"OrvaneVirtualMic", StreamDirection::Output}, {"OrvaneMeetingBus", StreamDirection::Output}}) {
+        d.endpoints.push_back(AudioDeviceInfo{id, "", 48000, 2, direction, false});
+    }
+    d.vb_cable = CableDriverStatus::ready();
+    d.hifi_cable = CableDriverStatus::ready();
+    return d;
+}
 
 class WindowHarness {
 public:

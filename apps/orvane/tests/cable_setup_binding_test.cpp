@@ -13,18 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-AudioDriverDetection ready_detection() {
-    AudioDriverDetection d;
-    d.routes = {"OrvaneVirtualMic", "OrvaneVirtualMic.capture", "OrvaneMeetingBus", "OrvaneMeetingBus.capture"};
-    for (const auto& [id, direction] :
-         {std::pair{"OrvaneVirtualMic.capture", StreamDirection::Input}, {"OrvaneMeetingBus.capture", StreamDirection::Input},
-          {"OrvaneVirtualMic", StreamDirection::Output}, {"OrvaneMeetingBus", StreamDirection::Output}}) {
-        d.endpoints.push_back(AudioDeviceInfo{id, "", 48000, 2, direction, false});
-    }
-    d.vb_cable = CableDriverStatus::ready();
-    d.hifi_cable = CableDriverStatus::ready();
-    return d;
-}
+using test::ready_detection;
 
 class CableSetupTest : public ::testing::Test {
 public:

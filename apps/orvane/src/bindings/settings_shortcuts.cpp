@@ -25,6 +25,17 @@ SpawnWorker detached_thread_spawner() {
     };
 }
 
+Status<std::string> install_formatted_cable_routes(ui::MainWindow& window, Settings& locked,
+                                                   const AudioDriverDetection& detection, const SaveSettings& save,
+                                                   const UpdateDriverStatus& update_driver_status) {
+    // A new format invalidates an earlier cable test.
+    locked.windows_cables_verified.clear();
+    ORVANE_TRY(install_windows_audio_routes(locked, detection, save));
+    if (auto saved = save(locked); !saved) return fail(saved.error().display());
+    if (update_driver_status) update_driver_status(window, locked, detection);
+    return {};
+}
+
 void apply_hifi_cable_format_result(const ui::WeakWindow& window, const SharedSettings& settings,
                                     const SaveSettings& save, const UpdateDriverStatus& update_driver_status,
                                     const Result<AudioDriverDetection, std::string>& outcome) {
@@ -35,13 +46,7 @@ void apply_hifi_cable_format_result(const ui::WeakWindow& window, const SharedSe
     Status<std::string> applied;
     if (outcome) {
         auto locked = lock_settings(*settings);
-        // A new format invalidates an earlier cable test.
-        locked->windows_cables_verified.clear();
-        applied = install_windows_audio_routes(*locked, *outcome, save);
-        if (applied) {
-            if (auto saved = save(*locked); !saved) applied = fail(saved.error().display());
-        }
-        if (applied && update_driver_status) update_driver_status(*shown, *locked, *outcome);
+        applied = install_formatted_cable_routes(*shown, *locked, *outcome, save, update_driver_status);
     } else {
         applied = fail(outcome.error());
     }

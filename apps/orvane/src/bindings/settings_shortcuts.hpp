@@ -44,6 +44,13 @@ using UpdateDriverStatus = std::function<void(ui::MainWindow&, const Settings&, 
 using SpawnWorker = std::function<Status<std::string>(std::function<void()> work)>;
 SpawnWorker detached_thread_spawner();
 
+// A new Hi-Fi Cable format applied to the locked settings: the earlier cable test's fingerprint
+// is dropped (windows_cables_verified empty), the routes are installed and the settings saved,
+// and the driver status display refreshed. The route or save error text.
+Status<std::string> install_formatted_cable_routes(ui::MainWindow& window, Settings& locked,
+                                                   const AudioDriverDetection& detection, const SaveSettings& save,
+                                                   const UpdateDriverStatus& update_driver_status);
+
 // On the UI thread with the window present: clears audio_setup_busy and
 // hifi_cable_test_running. A detection is applied under the settings lock: the earlier cable
 // test's fingerprint is dropped (windows_cables_verified empty), the routes are installed and

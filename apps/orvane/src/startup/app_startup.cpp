@@ -29,6 +29,7 @@
 #include "bindings/cable_setup.hpp"
 #include "orvane/cables/cable_line_test.hpp"
 #include "orvane/cables/hifi_cable_format.hpp"
+#include "windows_audio_setup/audio_preparation.hpp"
 #include "windows_audio_setup/driver_installer.hpp"
 #include "windows_audio_setup/setup_state.hpp"
 
@@ -535,7 +536,8 @@ std::shared_ptr<SettingsShortcuts> AppStartup::settings_shortcuts() {
             SettingsShortcutDeps{.loop = loop_,
                                  .launcher = launcher_,
                                  .settings = settings_cell_,
-                                 .apply_format = [] { return apply_hifi_cable_format(std::nullopt); }});
+                                 .apply_format = [] { return apply_hifi_cable_format(std::nullopt); },
+                                 .update_driver_status = update_driver_status});
     }
     return shortcuts_;
 }
@@ -601,6 +603,19 @@ void AppStartup::provide_handlers() {
     });
     callbacks_.provide(CallbackId::open_cable_download_page, [this](ui::MainWindow& w) {
         w.on_open_cable_download_page([s = settings_shortcuts()] { s->open_cable_download_page(); });
+    });
+    callbacks_.provide(CallbackId::start_with_audio_preparation, [this](ui::MainWindow&) {
+        // The managed start admission and the prefetch come with the route builders; until
+        // then a click clears the admission and prefetches nothing.
+        AudioPreparationDeps deps;
+        deps.loop = loop_;
+        deps.settings = settings_cell_;
+        if (command_channel_) deps.commands = command_channel_->commands;
+        deps.apply_format = [](const std::optional<WindowsAudioRoutes>& expected) {
+            return apply_hifi_cable_format(expected);
+        };
+        deps.update_driver_status = update_driver_status;
+        install_audio_preparation_handler(window_, std::make_shared<const AudioPreparationDeps>(std::move(deps)));
     });
     callbacks_.provide(CallbackId::detect_virtual_cables, [this](ui::MainWindow&) { cable_setup(); });
     callbacks_.provide(CallbackId::set_windows_audio_auto, [this](ui::MainWindow&) { cable_setup(); });
