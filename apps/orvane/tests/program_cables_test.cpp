@@ -1,0 +1,109 @@
+// The virtual cables in the real program, on a private PulseAudio daemon and driven through the
+// test control channel: the installer button runs the real orvane-driver-setup beside the
+// program, and the Hi-Fi Cable format button brings a 44.1 kHz capture end to stereo 48 kHz.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "program_run_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+
+struct ProgramCables : ::testing::Test {
+    void SetUp() override {
+        auto started = fakes::PulseDaemon::start();
+        ASSERT_TRUE(started) << started.error();
+        daemon = std::move(*started);
+        config = daemon->folder() / "config";
+        std::filesystem::create_directories(config / "Orvane");
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_DOUBAO_API_KEY"}) {
+            ::unsetenv(name);
+        }
+        fifo = (daemon->folder() / "control").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("ORVANE_TEST_CONTROL"); }
+
+    // Starts the program, sends `commands` (ending with quit) once it runs, and waits for its end.
+    ProgramRun& run_with(const std::string& commands) {
+        run.emplace(std::vector<std::string>{});
+        EXPECT_TRUE(run->started());
+        EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
+        {
+            std::ofstream control(fifo);
+            control << commands;
+        }
+        const auto status = run->wait_exit(90s);
+        EXPECT_TRUE(status && status->success()) << run->err();
+        return *run;
+    }
+
+    std::unique_ptr<fakes::PulseDaemon> daemon;
+    std::filesystem::path config;
+    std::string fifo;
+    std::optional<ProgramRun> run;
+};
+
+TEST_F(ProgramCables, TheInstallButtonRunsTheRealInstallerInAnEmptyDaemon) {
+    ASSERT_FALSE(daemon->end("OrvaneVirtualMic"));
+    const ProgramRun& done = run_with(
+        "print virtual_devices_missing\ninvoke install_virtual_audio_devices\n"
+        "wait virtual_devices_installing false 80000\nprint notice_text\nquit\n");
+    EXPECT_NE(done.out().find("ORVANE_TEST virtual_devices_missing=true\n"), std::string::npos) << done.out();
+    EXPECT_NE(done.out().find("ORVANE_DRIVERS installed_on_startup=true\n"), std::string::npos) << done.out()
+                                                                                              << done.err();
+    EXPECT_NE(done.out().find("ORVANE_TEST notice_text=\n"), std::string::npos) << done.out();
+    for (const char* name : {"OrvaneVirtualMic", "OrvaneVirtualMic.capture", "OrvaneMeetingBus", "OrvaneMeetingBus.capture"}) {
+        const auto end = daemon->end(name);
+        ASSERT_TRUE(end) << name;
+        EXPECT_EQ(end->rate, 48000u) << name;
+        EXPECT_EQ(end->channels, 2u) << name;
+    }
+}
+
+TEST_F(ProgramCables, TheFormatButtonBringsA44KilohertzCaptureEndTo48Kilohertz) {
+    ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
+    CableSpec listen = CableSpec::listen();
+    listen.capture_rate = 44100;
+    ASSERT_TRUE(daemon->add_cable(listen));
+    const auto before = daemon->end("OrvaneMeetingBus.capture");
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->rate, 44100u);
+    std::ofstream(config / "Orvane" / "settings.toml") << "listen_source = \"off\"\n"
+                                                          "windows_cables_verified = \"an older test\"\n"
+                                                          "[windows_audio]\n"
+                                                          "speak_render_id = \"OrvaneVirtualMic\"\n"
+                                                          "speak_capture_id = \"OrvaneVirtualMic.capture\"\n"
+                                                          "listen_render_id = \"OrvaneMeetingBus\"\n"
+                                                          "listen_capture_id = \"OrvaneMeetingBus.capture\"\n";
+
+    const ProgramRun& done = run_with(
+        "invoke set_hifi_cable_format\nprint audio_setup_busy\nwait audio_setup_busy false 60000\n"
+        "print hifi_cable_test_passed\nprint hifi_cable_test_result_text\nquit\n");
+    EXPECT_NE(done.out().find("ORVANE_TEST audio_setup_busy=true\n"), std::string::npos) << done.out();
+    EXPECT_NE(done.out().find("ORVANE_TEST hifi_cable_test_passed=true\n"), std::string::npos) << done.out()
+                                                                                             << done.err();
+    for (const char* name : {"OrvaneMeetingBus", "OrvaneMeetingBus.capture"}) {
+        const auto end = daemon->end(name);
+        ASSERT_TRUE(end) << name;
+        EXPECT_EQ(end->rate, 48000u) << name;
+        EXPECT_EQ(end->channels, 2u) << name;
+    }
+    const auto after = daemon->end("OrvaneMeetingBus.capture");
+    EXPECT_EQ(after->description, before->description);
+    EXPECT_EQ(after->property("orvane.hardware_id"), before->property("orvane.hardware_id"));
+    EXPECT_EQ(after->property("orvane.driver_node"), before->property("orvane.driver_node"));
+    const std::string saved = read_file(config / "Orvane" / "settings.toml");
+    EXPECT_EQ(saved.find("an older test"), std::string::npos) << saved;
+}
+
+}  // namespace
+}  // namespace orvane
