@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "account/account_snapshot.hpp"
+#include "bindings/account_handlers_tasks.hpp"
 #include "bindings/history.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "startup/status_texts.hpp"
@@ -15,13 +15,7 @@ namespace orvane {
 namespace {
 
 using ui::MainWindow;
-using ProfileResult = AccountResult<Profile>;
-using SignOutOutcome = std::optional<std::string>;
-
-std::optional<Profile> snapshot_of(const AccountHandlers& handlers) {
-    if (!handlers.context.account) return std::nullopt;
-    return account_snapshot(*handlers.context.account);
-}
+using namespace account_tasks;
 
 // The cached profile when it belongs to the same user as the task's (it may be newer), else the
 // task's own.
@@ -31,39 +25,8 @@ Profile freshest_profile(const AccountHandlers& handlers, Profile fetched) {
     return fetched;
 }
 
-std::uint64_t current_generation(const AccountHandlers& handlers) { return handlers.sign_in_generation->load(); }
-
-// Starts one account task whose result `apply` takes on the UI thread with the live window.
-template <class R>
-void start_account_task(const std::shared_ptr<AccountHandlers>& handlers,
-                        std::function<boost::asio::awaitable<R>()> task,
-                        std::function<void(MainWindow&, AccountHandlers&, R)> apply) {
-    workers::TaskJob<R> job;
-    job.task = std::move(task);
-    job.failure = [](std::string text) -> R {
-        if constexpr (std::is_same_v<R, SignOutOutcome>) {
-            return SignOutOutcome(std::move(text));
-        } else {
-            return R(fail(std::move(text)));
-        }
-    };
-    job.loop = handlers->context.loop;
-    job.window = handlers->window;
-    job.apply = [handlers, apply = std::move(apply)](MainWindow& window, R result) {
-        apply(window, *handlers, std::move(result));
-    };
-    job.runtime = handlers->context.runtime;
-    job.starter = handlers->context.starter;
-    workers::start_task_worker(std::move(job));
-}
-
 std::function<boost::asio::awaitable<ProfileResult>()> profile_task(const AccountClient& client) {
     return [client]() -> boost::asio::awaitable<ProfileResult> { co_return co_await load_account_profile(client); };
-}
-
-std::shared_ptr<AccountHandlers> shared_of(AccountHandlers& handlers) {
-    // The handlers always live in a shared_ptr (install_account_handlers); tasks hold it.
-    return handlers.shared_from_this();
 }
 
 void stop_both_directions(const AccountHandlers& handlers) {
@@ -91,6 +54,10 @@ void on_sign_out(AccountHandlers& handlers) {
     }
     const std::uint64_t expected = handlers.sign_in_generation->fetch_add(1) + 1;
     handlers.binding_generation->fetch_add(1);
+    // Running bindings stop; running sign-ins are dropped through the generation.
+    handlers.binding_challenge.reset();
+    cancel_attempt(handlers.google_binding_cancel);
+    cancel_attempt(handlers.phone_binding_cancel);
     stop_both_directions(handlers);
     window->set_translating(false);
     window->set_google_binding_busy(false);
@@ -289,8 +256,27 @@ void on_delete_history_session(AccountHandlers& handlers, std::string_view id) {
     show_history_notice(*window, handlers, english ? "Record deleted" : "已删除这条记录");
 }
 
+std::span<const ui::CallbackId> account_handler_callbacks() {
+    using ui::CallbackId;
+    static constexpr CallbackId kCallbacks[] = {
+        CallbackId::copy_text,          CallbackId::delete_history_session, CallbackId::refresh_account,
+        CallbackId::sync_account,       CallbackId::sign_out,               CallbackId::set_access_mode,
+        CallbackId::start_recharge,     CallbackId::reopen_browser,         CallbackId::cancel_sign_in,
+        CallbackId::start_google_sign_in, CallbackId::load_sign_in_methods, CallbackId::send_sign_in_sms_code,
+        CallbackId::verify_sign_in_sms_code, CallbackId::cancel_binding,    CallbackId::start_google_binding,
+        CallbackId::begin_phone_binding, CallbackId::send_binding_sms_code, CallbackId::verify_binding_sms_code,
+        CallbackId::request_venue_recharge,
+    };
+    return kCallbacks;
+}
+
 bool install_account_handler(MainWindow& window, const std::shared_ptr<AccountHandlers>& handlers, ui::CallbackId id) {
     using ui::CallbackId;
+    // The handlers without arguments.
+    const auto plain = [&](void (MainWindow::*on)(std::function<void()>), void (*handler)(AccountHandlers&)) {
+        (window.*on)([handlers, handler] { handler(*handlers); });
+        return true;
+    };
     switch (id) {
         case CallbackId::copy_text:
             window.on_copy_text([handlers](std::string text) { on_copy_text(*handlers, std::move(text)); });
@@ -298,18 +284,33 @@ bool install_account_handler(MainWindow& window, const std::shared_ptr<AccountHa
         case CallbackId::delete_history_session:
             window.on_delete_history_session([handlers](std::string id) { on_delete_history_session(*handlers, id); });
             return true;
-        case CallbackId::refresh_account:
-            window.on_refresh_account([handlers] { on_refresh_account(*handlers); });
-            return true;
-        case CallbackId::sync_account:
-            window.on_sync_account([handlers] { on_sync_account(*handlers); });
-            return true;
-        case CallbackId::sign_out:
-            window.on_sign_out([handlers] { on_sign_out(*handlers); });
-            return true;
         case CallbackId::set_access_mode:
             window.on_set_access_mode([handlers](bool managed) { on_set_access_mode(*handlers, managed); });
             return true;
+        case CallbackId::refresh_account: return plain(&MainWindow::on_refresh_account, on_refresh_account);
+        case CallbackId::sync_account: return plain(&MainWindow::on_sync_account, on_sync_account);
+        case CallbackId::sign_out: return plain(&MainWindow::on_sign_out, on_sign_out);
+        case CallbackId::start_recharge: return plain(&MainWindow::on_start_recharge, on_start_recharge);
+        case CallbackId::reopen_browser: return plain(&MainWindow::on_reopen_browser, on_reopen_browser);
+        case CallbackId::cancel_sign_in: return plain(&MainWindow::on_cancel_sign_in, on_cancel_sign_in);
+        case CallbackId::start_google_sign_in:
+            return plain(&MainWindow::on_start_google_sign_in, on_start_google_sign_in);
+        case CallbackId::load_sign_in_methods:
+            return plain(&MainWindow::on_load_sign_in_methods, on_load_sign_in_methods);
+        case CallbackId::send_sign_in_sms_code:
+            return plain(&MainWindow::on_send_sign_in_sms_code, on_send_sign_in_sms_code);
+        case CallbackId::verify_sign_in_sms_code:
+            return plain(&MainWindow::on_verify_sign_in_sms_code, on_verify_sign_in_sms_code);
+        case CallbackId::cancel_binding: return plain(&MainWindow::on_cancel_binding, on_cancel_binding);
+        case CallbackId::start_google_binding:
+            return plain(&MainWindow::on_start_google_binding, on_start_google_binding);
+        case CallbackId::begin_phone_binding: return plain(&MainWindow::on_begin_phone_binding, on_begin_phone_binding);
+        case CallbackId::send_binding_sms_code:
+            return plain(&MainWindow::on_send_binding_sms_code, on_send_binding_sms_code);
+        case CallbackId::verify_binding_sms_code:
+            return plain(&MainWindow::on_verify_binding_sms_code, on_verify_binding_sms_code);
+        case CallbackId::request_venue_recharge:
+            return plain(&MainWindow::on_request_venue_recharge, on_open_venue_recharge);
         default:
             return false;
     }
@@ -318,11 +319,7 @@ bool install_account_handler(MainWindow& window, const std::shared_ptr<AccountHa
 std::shared_ptr<AccountHandlers> install_account_handlers(const std::shared_ptr<MainWindow>& window,
                                                           AccountHandlerContext context) {
     auto handlers = std::make_shared<AccountHandlers>(ui::WeakWindow(window), std::move(context));
-    for (ui::CallbackId id : {ui::CallbackId::copy_text, ui::CallbackId::delete_history_session,
-                              ui::CallbackId::refresh_account, ui::CallbackId::sync_account,
-                              ui::CallbackId::sign_out, ui::CallbackId::set_access_mode}) {
-        install_account_handler(*window, handlers, id);
-    }
+    for (ui::CallbackId id : account_handler_callbacks()) install_account_handler(*window, handlers, id);
     return handlers;
 }
 

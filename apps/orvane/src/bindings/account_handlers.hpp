@@ -1,20 +1,28 @@
-// The account page's handlers on the main window (sign-out, access mode, copy, account refresh
-// and sync, history deletion) and the functions that apply the account tasks' results.
+// The account page's handlers on the main window (sign-in by SMS or Google, binding a phone or a
+// Google account, cancelling, sign-in methods, recharge, sign-out, access mode, copy, account
+// refresh and sync, history deletion) and the functions that apply the account tasks' results.
 //
 // Thread contract: handlers and result functions run on the UI thread; the tasks run on their own
-// worker threads and reach the window only through one posted result each.
+// worker threads and reach the window only through one posted result each. The attempt state of
+// AccountHandlers (cancel slots and flags, challenge ids) is touched on the UI thread only; the
+// tasks hold nothing of it but their cancel receivers.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "account/account_client.hpp"
+#include "account/browser.hpp"
+#include "account/cancel_race.hpp"
 #include "account/pending_link.hpp"
+#include "account/recharge_link.hpp"
 #include "bindings/shared_settings.hpp"
 #include "orvane/engine/archive.hpp"
 #include "orvane/engine/command_channel.hpp"
@@ -23,6 +31,10 @@
 #include "startup/device_state.hpp"
 #include "workers/task_worker.hpp"
 
+namespace orvane::platform {
+class Launcher;
+}
+
 namespace orvane {
 
 inline constexpr char kSignedOutText[] = "已退出登录";
@@ -30,8 +42,23 @@ inline constexpr char kStopBeforeSwitchingText[] = "先停止翻译，再切换�
 inline constexpr char kSyncingAccountText[] = "正在同步账户与账单…";
 inline constexpr char kServiceNotConfiguredStatus[] = "Orvane 服务端尚未配置";
 inline constexpr char kNoSavedSignInText[] = "请先登录 Orvane";
+inline constexpr char kServiceUnavailableText[] = "Orvane 服务不可用";
+inline constexpr char kInvalidPhoneText[] = "请输入有效的手机号";
+inline constexpr char kSendingCodeText[] = "正在发送验证码…";
+inline constexpr char kRequestCodeFirstText[] = "请先获取验证码";
+inline constexpr char kSixDigitCodeText[] = "请输入 6 位数字验证码";
+inline constexpr char kVerifyingText[] = "正在验证…";
+inline constexpr char kLinkingText[] = "正在绑定…";
+inline constexpr char kWaitingForBrowserText[] = "正在等待系统浏览器授权…";
+inline constexpr char kSignedInText[] = "登录成功";
+inline constexpr char kPhoneBoundText[] = "已绑定手机号";
+inline constexpr char kGoogleBoundText[] = "已绑定 Google 账号";
+inline constexpr char kRechargeLinkExpiredText[] = "充值链接已过期，请重试";
+inline constexpr char kBrowserReopenedText[] = "已重新打开浏览器";
 inline constexpr std::chrono::milliseconds kToastDuration{2000};
 inline constexpr std::chrono::milliseconds kHistoryNoticeDuration{1800};
+// How long after a recharge page was opened its account is refreshed at the fast pace.
+inline constexpr std::chrono::seconds kRechargeFastRefreshWindow{900};
 
 // What the handlers work with; start-up fills it, tests build it by hand.
 struct AccountHandlerContext {
@@ -50,7 +77,24 @@ struct AccountHandlerContext {
     // Empty: the system's threads and the default runtime.
     workers::ThreadStarter starter;
     workers::RuntimeBuilder runtime;
+    // Opens the browser for the Google flows and the recharge page; null: the system's launcher.
+    std::shared_ptr<platform::Launcher> launcher;
+    // Wall-clock Unix milliseconds for the links' expiry; empty: the system clock.
+    std::function<std::int64_t()> unix_now_ms;
+    // Told the account a recharge page was opened for (start-up refreshes that account faster for
+    // a while); may be empty.
+    std::function<void(const std::string& key)> recharge_started;
 };
+
+// What a sign-in task hands back: the new account's profile, and the session generation that
+// sign-in created, so an unwanted sign-in can be withdrawn without touching a newer one.
+struct SignInOutcome {
+    AccountResult<Profile> profile;
+    std::optional<std::uint64_t> session_generation;
+};
+
+// The cancel sender of one running attempt; empty when none runs. UI thread only.
+using CancelSlot = std::optional<WatchSender<bool>>;
 
 // The shared state created once with the handlers.
 struct AccountHandlers : std::enable_shared_from_this<AccountHandlers> {
@@ -63,6 +107,18 @@ struct AccountHandlers : std::enable_shared_from_this<AccountHandlers> {
     // started before carry an older value and are dropped.
     std::shared_ptr<std::atomic<std::uint64_t>> sign_in_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<std::uint64_t>> binding_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Set by cancel_sign_in, cleared when the attempt of that kind starts; read once by the result.
+    bool google_sign_in_cancel_requested = false;
+    bool sms_sign_in_cancel_requested = false;
+    // The running attempts' cancel senders (the SMS code request and verification share one slot,
+    // so do the phone binding's code request and verification).
+    CancelSlot google_sign_in_cancel;
+    CancelSlot sms_sign_in_cancel;
+    CancelSlot google_binding_cancel;
+    CancelSlot phone_binding_cancel;
+    // The challenge ids of the last sign-in and phone-binding codes sent.
+    std::optional<std::string> sms_challenge;
+    std::optional<std::string> binding_challenge;
     // The toasts' clearing timers (every copy starts its own) and the history notice's.
     std::vector<std::unique_ptr<ui::UiTimer>> toast_timers;
     std::unique_ptr<ui::UiTimer> history_notice_timer;
@@ -78,6 +134,28 @@ void on_copy_text(AccountHandlers& handlers, std::string text);
 void on_refresh_account(AccountHandlers& handlers);
 void on_sync_account(AccountHandlers& handlers);
 void on_delete_history_session(AccountHandlers& handlers, std::string_view id);
+void on_send_sign_in_sms_code(AccountHandlers& handlers);
+void on_verify_sign_in_sms_code(AccountHandlers& handlers);
+void on_send_binding_sms_code(AccountHandlers& handlers);
+void on_verify_binding_sms_code(AccountHandlers& handlers);
+void on_cancel_sign_in(AccountHandlers& handlers);
+void on_load_sign_in_methods(AccountHandlers& handlers);
+void on_start_google_sign_in(AccountHandlers& handlers);
+void on_start_google_binding(AccountHandlers& handlers);
+void on_begin_phone_binding(AccountHandlers& handlers);
+void on_cancel_binding(AccountHandlers& handlers);
+void on_start_recharge(AccountHandlers& handlers);
+void on_reopen_browser(AccountHandlers& handlers);
+void on_open_venue_recharge(AccountHandlers& handlers);
+
+// The number an SMS code goes to, from the prefix and number fields (format_phone_number); none
+// unless it is "+" and 8 to 15 ASCII digits, the first not "0".
+std::optional<std::string> sms_phone_number(std::string_view number, std::string_view prefix);
+// The typed code without white space around it (Unicode, the ideographic space included) when it
+// is exactly six ASCII digits.
+std::optional<std::string> six_digit_code(std::string_view typed);
+// The sent-code status line of a receipt ("绑定验证码已发送至 …" for a binding code).
+std::string sms_sent_text(const SmsSendResponse& receipt, bool binding);
 
 // Shows `text` as the history page's notice and clears it after 1.8 s when it still shows.
 void show_history_notice(ui::MainWindow& window, AccountHandlers& handlers, std::string text);
@@ -93,18 +171,39 @@ void apply_periodic_account_refresh(ui::MainWindow& window, AccountHandlers& han
 void apply_startup_account_refresh(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
                                    std::uint64_t expected_generation);
 
+void apply_google_login_result(ui::MainWindow& window, AccountHandlers& handlers, SignInOutcome outcome,
+                               std::uint64_t expected_generation);
+void apply_sms_login_result(ui::MainWindow& window, AccountHandlers& handlers, SignInOutcome outcome,
+                            std::uint64_t expected_generation);
+void apply_sms_code_result(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<SmsSendResponse> result,
+                           std::uint64_t expected_generation);
+void apply_binding_code_result(ui::MainWindow& window, AccountHandlers& handlers,
+                               AccountResult<SmsSendResponse> result, std::uint64_t expected_binding,
+                               std::uint64_t expected_generation);
+void apply_phone_binding_result(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
+                                std::uint64_t expected_binding, std::uint64_t expected_generation);
+void apply_google_binding_result(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
+                                 std::uint64_t expected_binding, std::uint64_t expected_generation);
+void apply_auth_capabilities_result(ui::MainWindow& window, AccountHandlers& handlers,
+                                    AccountResult<AuthCapabilities> result, std::uint64_t expected_generation);
+// `purpose`: 1 opens the page's venue part, 0 the plain page.
+void apply_recharge_intent_result(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<RechargeLink> result,
+                                  std::uint64_t expected_generation, const std::string& expected_user, int purpose);
+
 // Start-up's account check: clears sign_in_restoring when it ends (at once without a client).
 void start_startup_account_refresh(AccountHandlers& handlers);
 // The periodic refresh during a managed session; the caller has set refresh_in_flight.
 Status<std::string> start_periodic_account_refresh(AccountHandlers& handlers);
 
-// Creates the shared state and registers the six handlers on `window`.
+// Creates the shared state and registers every account handler on `window`.
 std::shared_ptr<AccountHandlers> install_account_handlers(const std::shared_ptr<ui::MainWindow>& window,
                                                           AccountHandlerContext context);
 
-// Registers one handler of `handlers` for `id` (copy_text, delete_history_session,
-// refresh_account, sync_account, sign_out, set_access_mode); false for any other callback.
+// Registers one handler of `handlers` for `id` (one of account_handler_callbacks()); false for
+// any other callback.
 bool install_account_handler(ui::MainWindow& window, const std::shared_ptr<AccountHandlers>& handlers,
                              ui::CallbackId id);
+// The callbacks the account handlers serve.
+std::span<const ui::CallbackId> account_handler_callbacks();
 
 }  // namespace orvane

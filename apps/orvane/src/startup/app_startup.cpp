@@ -282,6 +282,11 @@ void AppStartup::start_account_timers() {
     const std::shared_ptr<AccountHandlers> handlers = account_handlers();
     account_timers_->refresh_in_flight = handlers->context.refresh_in_flight;
     account_timers_->start_session_refresh = [handlers] { return start_periodic_account_refresh(*handlers); };
+    // An opened recharge page makes that account's refresh faster for a while.
+    handlers->context.recharge_started = [throttle = account_timers_->throttle, loop = loop_](const std::string& key) {
+        throttle->key = key;
+        throttle->fast_until = loop->now() + kRechargeFastRefreshWindow;
+    };
     start_startup_account_refresh(*handlers);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSessionAccountPollInterval,
                                          [state = account_timers_](ui::MainWindow& w, UiInstant) {
@@ -335,6 +340,8 @@ void AppStartup::start_device_timers() {
 
 void AppStartup::start_late_timers() {
     register_callbacks(44);
+    // The venue page's recharge button.
+    install_account_handler(*window_, account_handlers(), ui::CallbackId::request_venue_recharge);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSmsResendInterval,
                                          [](ui::MainWindow& w, UiInstant) { count_down_sms_resend(w); }));
     timers_.push_back(start_configuration_guide_timer(*loop_, setup_handlers()));
@@ -565,6 +572,7 @@ std::shared_ptr<AccountHandlers> AppStartup::account_handlers() {
         account_handlers_->context.loop = loop_;
         account_handlers_->context.pending_link = pending_link_;
         account_handlers_->context.save = default_settings_saver();
+        account_handlers_->context.launcher = launcher_;
     }
     AccountHandlerContext& context = account_handlers_->context;
     context.account = account_;
@@ -590,8 +598,7 @@ void AppStartup::provide_handlers() {
           CallbackId::stop_translation, CallbackId::open_api_key_guide}) {
         callbacks_.provide(id, [this](ui::MainWindow& w) { install_meeting_handlers_once(w); });
     }
-    for (CallbackId id : {CallbackId::copy_text, CallbackId::delete_history_session, CallbackId::refresh_account,
-                          CallbackId::sync_account, CallbackId::sign_out, CallbackId::set_access_mode}) {
+    for (CallbackId id : account_handler_callbacks()) {
         callbacks_.provide(id, [this, id](ui::MainWindow& w) { install_account_handler(w, account_handlers(), id); });
     }
     // The four set-up shortcuts share one object; each is registered at its own step.
