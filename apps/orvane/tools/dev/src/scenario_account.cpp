@@ -17,6 +17,8 @@ void install_account_page(ScenarioContext& context) {
     handlers.commands = context.command_channel.commands;
     handlers.archive = context.archive;
     handlers.pending_link = std::make_shared<PendingLink>();
+    // The browser flows open pages through the scenario's launcher.
+    handlers.launcher = context.launcher;
     context.keep_alive.push_back(install_account_handlers(context.window, std::move(handlers)));
 }
 

@@ -95,6 +95,17 @@ protected:
 
     CommandRun account(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "account");
+        return dev(std::move(arguments));
+    }
+
+    // orvane-dev scenario over `script`.
+    CommandRun scenario(const std::string& script) {
+        const auto file = dir_.path() / "test.scenario";
+        std::ofstream(file) << script;
+        return dev({"scenario", file.string()});
+    }
+
+    CommandRun dev(std::vector<std::string> arguments) {
         const std::string root = dir_.path().string();
         auto child = platform::spawn_child(ChildSpec{
             .program = ORVANE_DEV_PROGRAM,
@@ -105,7 +116,7 @@ protected:
             .environment = std::vector<std::string>{
                 "ORVANE_SERVER_URL=" + origin_, "ORVANE_EXTRA_CA_FILE=" + root + "/ca.pem",
                 "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data", "HOME=" + root + "/home",
-                "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")},
+                "PATH=" + path_prefix_ + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")},
         });
         if (!child) {
             ADD_FAILURE() << child.error().display();
@@ -141,6 +152,8 @@ protected:
     std::unique_ptr<platform::ChildProcess> fake_;
     platform::UniqueFd fake_stdout_;
     std::string origin_;
+    // Put before the inherited PATH ("DIR:").
+    std::string path_prefix_;
 };
 
 TEST_F(AccountCommand, RunsTheAccountOperationsAgainstTheFakeProgram) {
@@ -192,6 +205,37 @@ TEST_F(AccountCommand, AnUnknownCommandIsOneErrorLine) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.out.starts_with("error usage: orvane-dev account")) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+}
+
+TEST_F(AccountCommand, TheScenarioWindowSignsInBySmsAndOpensTheRechargePage) {
+    // A browser that records the address and fails, so the page is left to copy.
+    const auto bin = dir_.path() / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opened = dir_.path() / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\nexit 3\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    path_prefix_ = bin.string() + ":";
+
+    const CommandRun run = scenario(
+        "set sms_sign_in_offered true\n"
+        "set phone_number_input 138 0013 8000\n"
+        "invoke send_sign_in_sms_code\n"
+        "wait sms_busy false 30000\n"
+        "print sms_status_text\n"
+        "set sms_code_input 123456\n"
+        "invoke verify_sign_in_sms_code\n"
+        "wait signed_in true 30000\n"
+        "print account_status_text\n"
+        "invoke start_recharge\n"
+        "wait account_status_text 无法打开系统浏览器；可复制链接或重试打开 30000\n"
+        "print recharge_url\n");
+    const std::string page = origin_ + "/account/recharge?intent=rch_0123456789abcdefABC";
+    EXPECT_EQ(run.out, "sms_status_text=验证码已发送至 138****8000，5 分钟内有效\naccount_status_text=登录成功\nrecharge_url=" +
+                           page + "\n")
+        << run.err;
+    EXPECT_EQ(run.exit_code, 0);
+    std::ifstream in(opened);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page + "\n");
 }
 
 }  // namespace
