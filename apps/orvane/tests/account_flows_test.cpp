@@ -18,13 +18,6 @@ using namespace std::chrono_literals;
 using fakes::FakeAnswer;
 using fakes::run_blocking;
 
-constexpr char kSmsSendRoute[] = "POST /v1/auth/sms/send";
-constexpr char kSmsVerifyRoute[] = "POST /v1/auth/sms/verify";
-constexpr char kBindSendRoute[] = "POST /v1/auth/bind/sms/send";
-constexpr char kBindVerifyRoute[] = "POST /v1/auth/bind/sms/verify";
-constexpr char kCapabilitiesRoute[] = "GET /v1/auth/capabilities";
-constexpr char kRechargeRoute[] = "POST /v1/auth/recharge-intent";
-
 const char* const kReceipt =
     R"({"challenge_id":"c-1","phone_masked":"+86 138****8000","expires_in_seconds":300,"resend_after_seconds":60,"send_state":"sent"})";
 

@@ -22,14 +22,6 @@ namespace {
 
 using fakes::FakeAnswer;
 
-constexpr char kSmsSendRoute[] = "POST /v1/auth/sms/send";
-constexpr char kSmsVerifyRoute[] = "POST /v1/auth/sms/verify";
-constexpr char kBindSendRoute[] = "POST /v1/auth/bind/sms/send";
-constexpr char kBindVerifyRoute[] = "POST /v1/auth/bind/sms/verify";
-constexpr char kCapabilitiesRoute[] = "GET /v1/auth/capabilities";
-constexpr char kRechargeRoute[] = "POST /v1/auth/recharge-intent";
-constexpr char kStartRoute[] = "POST /v1/auth/google/start";
-constexpr char kConfirmRoute[] = "POST /v1/auth/bind/google/confirm";
 constexpr char kSpawnFailure[] = "failed to spawn thread: Resource temporarily unavailable";
 
 const char* const kReceipt =

@@ -102,6 +102,15 @@ inline std::string profile_json(std::string_view user_id, std::string_view minim
 constexpr char kRefreshRoute[] = "POST /v1/auth/refresh";
 constexpr char kProfileRoute[] = "GET /v1/me";
 constexpr char kLogoutRoute[] = "POST /v1/auth/logout";
+constexpr char kSmsSendRoute[] = "POST /v1/auth/sms/send";
+constexpr char kSmsVerifyRoute[] = "POST /v1/auth/sms/verify";
+constexpr char kBindSendRoute[] = "POST /v1/auth/bind/sms/send";
+constexpr char kBindVerifyRoute[] = "POST /v1/auth/bind/sms/verify";
+constexpr char kCapabilitiesRoute[] = "GET /v1/auth/capabilities";
+constexpr char kRechargeRoute[] = "POST /v1/auth/recharge-intent";
+constexpr char kStartRoute[] = "POST /v1/auth/google/start";
+constexpr char kExchangeRoute[] = "POST /v1/auth/exchange";
+constexpr char kConfirmRoute[] = "POST /v1/auth/bind/google/confirm";
 
 // A client of a FakeAccountService, on a manual clock, with its sealed store in a temporary folder.
 class AccountFixture : public ::testing::Test {

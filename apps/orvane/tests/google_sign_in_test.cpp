@@ -25,9 +25,6 @@ using namespace std::chrono_literals;
 using fakes::FakeAnswer;
 using fakes::run_blocking;
 
-constexpr char kStartRoute[] = "POST /v1/auth/google/start";
-constexpr char kExchangeRoute[] = "POST /v1/auth/exchange";
-constexpr char kConfirmRoute[] = "POST /v1/auth/bind/google/confirm";
 const std::string kCode(43, 'C');
 
 // A blocking TCP client of the loopback listener.

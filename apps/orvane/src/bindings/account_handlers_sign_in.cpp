@@ -82,6 +82,88 @@ bool binding_refused(MainWindow& window) {
            !window.get_signed_in();
 }
 
+// One kind of attempt: its cancel slot, its busy flag and the status line its failures go to.
+struct AttemptKind {
+    CancelSlot AccountHandlers::*slot;
+    void (MainWindow::*set_busy)(bool);
+    void (MainWindow::*set_status)(std::string_view);
+};
+
+constexpr AttemptKind kGoogleSignIn{&AccountHandlers::google_sign_in_cancel, &MainWindow::set_google_sign_in_busy,
+                                    &MainWindow::set_account_status_text};
+constexpr AttemptKind kSmsSignIn{&AccountHandlers::sms_sign_in_cancel, &MainWindow::set_sms_busy,
+                                 &MainWindow::set_sms_status_text};
+constexpr AttemptKind kPhoneBinding{&AccountHandlers::phone_binding_cancel, &MainWindow::set_sms_busy,
+                                    &MainWindow::set_sms_status_text};
+constexpr AttemptKind kGoogleBinding{&AccountHandlers::google_binding_cancel, &MainWindow::set_google_binding_busy,
+                                     &MainWindow::set_account_status_text};
+
+// The attempt has ended: its slot is emptied and its busy flag cleared.
+void end_attempt(MainWindow& window, AccountHandlers& handlers, const AttemptKind& kind) {
+    (handlers.*kind.slot).reset();
+    (window.*kind.set_busy)(false);
+}
+
+// The part of a sign-in result both sign-ins share. A result that a sign-out overtook is dropped
+// silently, a cancelled one shows the cancel; a success of either is withdrawn. True when the
+// caller goes on to show the new sign-in.
+bool sign_in_still_wanted(MainWindow& window, AccountHandlers& handlers, const SignInOutcome& outcome,
+                          std::uint64_t expected_generation, const AttemptKind& kind, bool& cancel_requested) {
+    end_attempt(window, handlers, kind);
+    if (current_generation(handlers) != expected_generation) {
+        if (outcome.profile) withdraw_unwanted_sign_in(handlers, outcome.session_generation);
+        return false;
+    }
+    if (std::exchange(cancel_requested, false)) {
+        if (outcome.profile) withdraw_unwanted_sign_in(handlers, outcome.session_generation);
+        (window.*kind.set_status)(account_text::kSignInCancelled);
+        return false;
+    }
+    if (!outcome.profile) {
+        (window.*kind.set_status)(outcome.profile.error());
+        return false;
+    }
+    return true;
+}
+
+// The part of a binding result both bindings share: a binding cancelled or replaced meanwhile
+// owns the page and the result changes nothing; a stale result is dropped; a failure is shown.
+// True when the caller goes on to show the success.
+template <class T>
+bool binding_still_wanted(MainWindow& window, AccountHandlers& handlers, const AccountResult<T>& result,
+                          std::uint64_t expected_binding, std::uint64_t expected_generation, const AttemptKind& kind) {
+    if (handlers.binding_generation->load() != expected_binding) return false;
+    end_attempt(window, handlers, kind);
+    if (current_generation(handlers) != expected_generation) return false;
+    if (!result) {
+        (window.*kind.set_status)(result.error());
+        return false;
+    }
+    return true;
+}
+
+// A sent code: its challenge kept for the verification, the resend wait and the sent line.
+void show_code_receipt(MainWindow& window, std::optional<std::string>& challenge, const SmsSendResponse& receipt,
+                       bool binding) {
+    challenge = receipt.challenge_id;
+    window.set_sms_resend_seconds(static_cast<int>(std::min<std::uint64_t>(receipt.resend_after_seconds, 3600)));
+    window.set_sms_status_text(sms_sent_text(receipt, binding));
+}
+
+// Starts a binding task; its result is applied with the binding and sign-in generations it
+// started under.
+template <class T>
+void start_binding_task(AccountHandlers& handlers, std::uint64_t binding,
+                        std::function<boost::asio::awaitable<AccountResult<T>>()> task,
+                        void (*apply)(MainWindow&, AccountHandlers&, AccountResult<T>, std::uint64_t, std::uint64_t)) {
+    const std::uint64_t expected = current_generation(handlers);
+    start_account_task<AccountResult<T>>(shared_of(handlers), std::move(task),
+                                         [apply, binding, expected](MainWindow& w, AccountHandlers& h,
+                                                                    AccountResult<T> result) {
+                                             apply(w, h, std::move(result), binding, expected);
+                                         });
+}
+
 }  // namespace
 
 std::optional<std::string> sms_phone_number(std::string_view number, std::string_view prefix) {
@@ -139,16 +221,13 @@ void on_send_sign_in_sms_code(AccountHandlers& handlers) {
 
 void apply_sms_code_result(MainWindow& window, AccountHandlers& handlers, AccountResult<SmsSendResponse> result,
                            std::uint64_t expected_generation) {
-    handlers.sms_sign_in_cancel.reset();
-    window.set_sms_busy(false);
+    end_attempt(window, handlers, kSmsSignIn);
     if (current_generation(handlers) != expected_generation) return;
     if (!result) {
         window.set_sms_status_text(result.error());
         return;
     }
-    handlers.sms_challenge = result->challenge_id;
-    window.set_sms_resend_seconds(static_cast<int>(std::min<std::uint64_t>(result->resend_after_seconds, 3600)));
-    window.set_sms_status_text(sms_sent_text(*result, false));
+    show_code_receipt(window, handlers.sms_challenge, *result, false);
 }
 
 void on_verify_sign_in_sms_code(AccountHandlers& handlers) {
@@ -183,19 +262,8 @@ void on_verify_sign_in_sms_code(AccountHandlers& handlers) {
 
 void apply_sms_login_result(MainWindow& window, AccountHandlers& handlers, SignInOutcome outcome,
                             std::uint64_t expected_generation) {
-    handlers.sms_sign_in_cancel.reset();
-    window.set_sms_busy(false);
-    if (current_generation(handlers) != expected_generation) {
-        if (outcome.profile) withdraw_unwanted_sign_in(handlers, outcome.session_generation);
-        return;
-    }
-    if (std::exchange(handlers.sms_sign_in_cancel_requested, false)) {
-        if (outcome.profile) withdraw_unwanted_sign_in(handlers, outcome.session_generation);
-        window.set_sms_status_text(account_text::kSignInCancelled);
-        return;
-    }
-    if (!outcome.profile) {
-        window.set_sms_status_text(outcome.profile.error());
+    if (!sign_in_still_wanted(window, handlers, outcome, expected_generation, kSmsSignIn,
+                              handlers.sms_sign_in_cancel_requested)) {
         return;
     }
     handlers.sms_challenge.reset();
@@ -230,19 +298,8 @@ void on_start_google_sign_in(AccountHandlers& handlers) {
 
 void apply_google_login_result(MainWindow& window, AccountHandlers& handlers, SignInOutcome outcome,
                                std::uint64_t expected_generation) {
-    handlers.google_sign_in_cancel.reset();
-    window.set_google_sign_in_busy(false);
-    if (current_generation(handlers) != expected_generation) {
-        if (outcome.profile) withdraw_unwanted_sign_in(handlers, outcome.session_generation);
-        return;
-    }
-    if (std::exchange(handlers.google_sign_in_cancel_requested, false)) {
-        if (outcome.profile) withdraw_unwanted_sign_in(handlers, outcome.session_generation);
-        window.set_account_status_text(account_text::kSignInCancelled);
-        return;
-    }
-    if (!outcome.profile) {
-        window.set_account_status_text(outcome.profile.error());
+    if (!sign_in_still_wanted(window, handlers, outcome, expected_generation, kGoogleSignIn,
+                              handlers.google_sign_in_cancel_requested)) {
         return;
     }
     window.set_sign_in_open(false);
@@ -310,32 +367,20 @@ void on_send_binding_sms_code(AccountHandlers& handlers) {
     CancelReceiver cancel = new_attempt(handlers.phone_binding_cancel);
     window->set_sms_busy(true);
     window->set_sms_status_text(kSendingCodeText);
-    const std::uint64_t expected = current_generation(handlers);
     const AccountClient client = *handlers.context.account;
-    start_account_task<AccountResult<SmsSendResponse>>(
-        shared_of(handlers),
+    start_binding_task<SmsSendResponse>(
+        handlers, binding,
         [client, phone = std::move(*phone), cancel]() -> boost::asio::awaitable<AccountResult<SmsSendResponse>> {
             co_return co_await run_phone_binding_code_request(client, phone, cancel);
         },
-        [binding, expected](MainWindow& w, AccountHandlers& h, AccountResult<SmsSendResponse> result) {
-            apply_binding_code_result(w, h, std::move(result), binding, expected);
-        });
+        apply_binding_code_result);
 }
 
 void apply_binding_code_result(MainWindow& window, AccountHandlers& handlers, AccountResult<SmsSendResponse> result,
                                std::uint64_t expected_binding, std::uint64_t expected_generation) {
     // A binding cancelled or replaced meanwhile owns the form: its challenge must not come back.
-    if (handlers.binding_generation->load() != expected_binding) return;
-    handlers.phone_binding_cancel.reset();
-    window.set_sms_busy(false);
-    if (current_generation(handlers) != expected_generation) return;
-    if (!result) {
-        window.set_sms_status_text(result.error());
-        return;
-    }
-    handlers.binding_challenge = result->challenge_id;
-    window.set_sms_resend_seconds(static_cast<int>(std::min<std::uint64_t>(result->resend_after_seconds, 3600)));
-    window.set_sms_status_text(sms_sent_text(*result, true));
+    if (!binding_still_wanted(window, handlers, result, expected_binding, expected_generation, kPhoneBinding)) return;
+    show_code_receipt(window, handlers.binding_challenge, *result, true);
 }
 
 void on_verify_binding_sms_code(AccountHandlers& handlers) {
@@ -354,30 +399,19 @@ void on_verify_binding_sms_code(AccountHandlers& handlers) {
     CancelReceiver cancel = new_attempt(handlers.phone_binding_cancel);
     window->set_sms_busy(true);
     window->set_sms_status_text(kLinkingText);
-    const std::uint64_t binding = handlers.binding_generation->load();
-    const std::uint64_t expected = current_generation(handlers);
     const AccountClient client = *handlers.context.account;
-    start_account_task<AccountResult<Profile>>(
-        shared_of(handlers),
+    start_binding_task<Profile>(
+        handlers, handlers.binding_generation->load(),
         [client, challenge = *handlers.binding_challenge, code = std::move(*code),
          cancel]() -> boost::asio::awaitable<AccountResult<Profile>> {
             co_return co_await run_phone_binding(client, challenge, code, cancel);
         },
-        [binding, expected](MainWindow& w, AccountHandlers& h, AccountResult<Profile> result) {
-            apply_phone_binding_result(w, h, std::move(result), binding, expected);
-        });
+        apply_phone_binding_result);
 }
 
 void apply_phone_binding_result(MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
                                 std::uint64_t expected_binding, std::uint64_t expected_generation) {
-    if (handlers.binding_generation->load() != expected_binding) return;
-    handlers.phone_binding_cancel.reset();
-    window.set_sms_busy(false);
-    if (current_generation(handlers) != expected_generation) return;
-    if (!result) {
-        window.set_sms_status_text(result.error());
-        return;
-    }
+    if (!binding_still_wanted(window, handlers, result, expected_binding, expected_generation, kPhoneBinding)) return;
     handlers.binding_challenge.reset();
     window.set_sign_in_open(false);
     window.set_sign_in_step(0);
@@ -400,28 +434,18 @@ void on_start_google_binding(AccountHandlers& handlers) {
     window->set_sign_in_step(1);
     window->set_sign_in_open(true);
     window->set_account_status_text(kWaitingForBrowserText);
-    const std::uint64_t expected = current_generation(handlers);
     const AccountClient client = *handlers.context.account;
-    start_account_task<AccountResult<Profile>>(
-        shared_of(handlers),
+    start_binding_task<Profile>(
+        handlers, binding,
         [client, cancel, launcher = launcher_of(handlers)]() -> boost::asio::awaitable<AccountResult<Profile>> {
             co_return co_await run_google_binding(client, cancel, launcher);
         },
-        [binding, expected](MainWindow& w, AccountHandlers& h, AccountResult<Profile> result) {
-            apply_google_binding_result(w, h, std::move(result), binding, expected);
-        });
+        apply_google_binding_result);
 }
 
 void apply_google_binding_result(MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
                                  std::uint64_t expected_binding, std::uint64_t expected_generation) {
-    if (handlers.binding_generation->load() != expected_binding) return;
-    handlers.google_binding_cancel.reset();
-    window.set_google_binding_busy(false);
-    if (current_generation(handlers) != expected_generation) return;
-    if (!result) {
-        window.set_account_status_text(result.error());
-        return;
-    }
+    if (!binding_still_wanted(window, handlers, result, expected_binding, expected_generation, kGoogleBinding)) return;
     window.set_sign_in_open(false);
     window.set_sign_in_step(0);
     window.set_account_status_text(kGoogleBoundText);
