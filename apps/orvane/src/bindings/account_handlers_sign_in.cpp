@@ -58,15 +58,23 @@ namespace {
 using ui::MainWindow;
 using namespace account_tasks;
 
-// Wraps a sign-in flow so its outcome carries the session generation it left behind.
-std::function<boost::asio::awaitable<SignInOutcome>()> sign_in_task(
-    AccountClient client, std::function<boost::asio::awaitable<AccountResult<Profile>>()> flow) {
-    return [client = std::move(client), flow = std::move(flow)]() -> boost::asio::awaitable<SignInOutcome> {
-        AccountResult<Profile> profile = co_await flow();
-        std::optional<std::uint64_t> generation;
-        if (profile) generation = client.session_generation();
-        co_return SignInOutcome{std::move(profile), generation};
-    };
+// Starts a sign-in flow as a task whose outcome also carries the session generation it left
+// behind; `apply` gets it with the sign-in generation it started under.
+void start_sign_in_task(AccountHandlers& handlers, std::function<boost::asio::awaitable<AccountResult<Profile>>()> flow,
+                        void (*apply)(MainWindow&, AccountHandlers&, SignInOutcome, std::uint64_t)) {
+    const std::uint64_t expected = current_generation(handlers);
+    const AccountClient client = *handlers.context.account;
+    start_account_task<SignInOutcome>(
+        shared_of(handlers),
+        [client, flow = std::move(flow)]() -> boost::asio::awaitable<SignInOutcome> {
+            AccountResult<Profile> profile = co_await flow();
+            std::optional<std::uint64_t> generation;
+            if (profile) generation = client.session_generation();
+            co_return SignInOutcome{std::move(profile), generation};
+        },
+        [apply, expected](MainWindow& w, AccountHandlers& h, SignInOutcome outcome) {
+            apply(w, h, std::move(outcome), expected);
+        });
 }
 
 // The flows that need the service say so where the user looks when there is none.
@@ -247,17 +255,12 @@ void on_verify_sign_in_sms_code(AccountHandlers& handlers) {
     CancelReceiver cancel = new_attempt(handlers.sms_sign_in_cancel);
     window->set_sms_busy(true);
     window->set_sms_status_text(kVerifyingText);
-    const std::uint64_t expected = current_generation(handlers);
-    const AccountClient client = *handlers.context.account;
-    start_account_task<SignInOutcome>(
-        shared_of(handlers),
-        sign_in_task(client,
-                     [client, challenge = *handlers.sms_challenge, code = std::move(*code), cancel] {
-                         return run_sms_sign_in(client, challenge, code, cancel);
-                     }),
-        [expected](MainWindow& w, AccountHandlers& h, SignInOutcome outcome) {
-            apply_sms_login_result(w, h, std::move(outcome), expected);
-        });
+    start_sign_in_task(
+        handlers,
+        [client = *handlers.context.account, challenge = *handlers.sms_challenge, code = std::move(*code), cancel] {
+            return run_sms_sign_in(client, challenge, code, cancel);
+        },
+        apply_sms_login_result);
 }
 
 void apply_sms_login_result(MainWindow& window, AccountHandlers& handlers, SignInOutcome outcome,
@@ -284,16 +287,12 @@ void on_start_google_sign_in(AccountHandlers& handlers) {
     CancelReceiver cancel = new_attempt(handlers.google_sign_in_cancel);
     window->set_google_sign_in_busy(true);
     window->set_account_status_text(kWaitingForBrowserText);
-    const std::uint64_t expected = current_generation(handlers);
-    const AccountClient client = *handlers.context.account;
-    start_account_task<SignInOutcome>(
-        shared_of(handlers),
-        sign_in_task(client, [client, cancel, launcher = launcher_of(handlers)] {
+    start_sign_in_task(
+        handlers,
+        [client = *handlers.context.account, cancel, launcher = launcher_of(handlers)] {
             return run_google_sign_in(client, cancel, launcher);
-        }),
-        [expected](MainWindow& w, AccountHandlers& h, SignInOutcome outcome) {
-            apply_google_login_result(w, h, std::move(outcome), expected);
-        });
+        },
+        apply_google_login_result);
 }
 
 void apply_google_login_result(MainWindow& window, AccountHandlers& handlers, SignInOutcome outcome,
