@@ -1,0 +1,82 @@
+// The program's own start-up serves the account page's callbacks: driven through
+// ORVANE_TEST_CONTROL against the fake account service on 127.0.0.1.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "orvane/fakes/fake_account_service.hpp"
+#include "orvane/platform/child_process.hpp"
+#include "settings_test_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
+    fakes::FakeAccountService service;
+    service.set_answers("GET /v1/auth/capabilities", {fakes::FakeAnswer::json(200, R"({"google":false,"sms":true})")});
+    service.set_answers("POST /v1/auth/sms/send",
+                        {fakes::FakeAnswer::json(200, R"({"challenge_id":"c-1","phone_masked":"138****8000",)"
+                                                      R"("expires_in_seconds":300,"resend_after_seconds":60,"send_state":"sent"})")});
+    test::TempDir folder;
+    const std::string fifo = (folder.path() / "control").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder.path() / "Orvane");
+    std::ofstream(folder.path() / "Orvane" / "settings.toml") << "listen_source = \"off\"\n";
+    test::ScopedEnv env;
+    env.set("QT_QPA_PLATFORM", "offscreen")
+        .set("ORVANE_TEST_CONTROL", fifo)
+        .set("APPDATA", folder.path().string())
+        .set("XDG_CONFIG_HOME", (folder.path() / "config").string())
+        .set("XDG_DATA_HOME", (folder.path() / "data").string())
+        .set("ORVANE_SERVER_URL", service.origin())
+        .set("ORVANE_EXTRA_CA_FILE", service.ca_file().string());
+    platform::ChildSpec spec;
+    spec.program = ORVANE_PROGRAM_PATH;
+    spec.stdout_stream = platform::ChildStdio::pipe();
+    auto child = platform::spawn_child(spec);
+    ASSERT_TRUE(child) << child.error().display();
+    platform::UniqueFd out = (*child)->take_stdout();
+    {
+        std::ofstream control(fifo);
+        control << "invoke load_sign_in_methods\n"
+                   "wait sms_sign_in_offered true 30000\n"
+                   "print google_sign_in_offered\n"
+                   "set phone_number_input 13800138000\n"
+                   "invoke send_sign_in_sms_code\n"
+                   "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n"
+                   "print sms_resend_seconds\n"
+                   "quit\n";
+    }
+    const std::string output = read_all(out.get());
+    const auto status = (*child)->wait_for(30s);
+    ASSERT_TRUE(status && *status) << output;
+    EXPECT_TRUE((*status)->success()) << (*status)->display();
+    EXPECT_EQ(output.find("ORVANE_TEST timeout"), std::string::npos) << output;
+    EXPECT_NE(output.find("ORVANE_TEST google_sign_in_offered=false\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ORVANE_TEST sms_resend_seconds=60\n"), std::string::npos) << output;
+    ASSERT_EQ(service.requests("POST /v1/auth/sms/send").size(), 1u);
+    EXPECT_EQ(service.requests("POST /v1/auth/sms/send")[0].body, R"({"phone":"+8613800138000"})");
+}
+
+}  // namespace
+}  // namespace orvane
