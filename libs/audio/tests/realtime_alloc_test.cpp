@@ -6,6 +6,7 @@
 #include <new>
 
 #include "audio_test_support.hpp"
+#include "orvane/audio/resampler.hpp"
 #include "orvane/audio/speak_monitor.hpp"
 
 namespace {
@@ -160,6 +161,32 @@ TEST_F(RealtimeCallbacks, AQueueReadDuringAReconfigurationDoesNotAllocate) {
     stop = true;
     reconfigurer.join();
     EXPECT_EQ(n, 0u);
+}
+
+// A block through the allocation-free entry allocates nothing, for every conversion path: a
+// filter per position (48 -> 16 kHz), whole-number upsampling (24 -> 48 and 16 -> 48 kHz, also
+// with several channels), and blended table rows (44.1 -> 48 kHz).
+TEST(ResamplerBlocks, TheAllocationFreeEntryNeverAllocates) {
+    struct Case {
+        std::uint32_t in;
+        std::uint32_t out;
+        std::size_t channels;
+    };
+    const Case cases[] = {{48000, 16000, 1}, {24000, 48000, 1}, {16000, 48000, 1},
+                          {24000, 48000, 2}, {44100, 48000, 1}, {22050, 44100, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out << " x" << c.channels);
+        auto resampler = Resampler::create(c.in, c.out, c.channels);
+        ASSERT_TRUE(resampler);
+        std::vector<float> block(resampler->input_block_frames() * c.channels, 0.25f);
+        std::vector<float> out(resampler->max_output_frames() * c.channels);
+        std::size_t made = 0;
+        const std::size_t n = allocations_in([&] {
+            for (int k = 0; k < 50; ++k) made += resampler->process_into(block, out).value_or(0);
+        });
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(made, 50 * resampler->input_block_frames() * c.out / c.in);
+    }
 }
 
 }  // namespace
