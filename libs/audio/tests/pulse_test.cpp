@@ -388,16 +388,21 @@ TEST_F(PulseAudioStreams, RecordingAMonitorFedByPaplayGivesA24KilohertzReference
     });
 }
 
-// The audition of a 24 kHz WAV through a 48 kHz null sink: its monitor carries one second of
-// the tone at the file's level.
+// The audition of a 24 kHz WAV through a 48 kHz null sink: its monitor carries the file's second
+// of tone at the file's level.
 TEST_F(PulseAudioStreams, AnAuditionPlaysAWavThatTheSinksMonitorCarries) {
     run_unstarved([&](bool& starved) {
         constexpr float kAmplitude = 0.4f;
+        constexpr std::size_t kLeadInFrames = 12000;
+        constexpr std::size_t kTailFrames = 4800;
         const std::string path = "/tmp/orvane-audio-audition-" + std::to_string(::getpid()) + ".wav";
         {
-            std::vector<std::int16_t> pcm(24000);
-            for (std::size_t i = 0; i < pcm.size(); ++i) {
-                pcm[i] = static_cast<std::int16_t>(
+            // 0.5 s of silence, the second of tone, 0.2 s of silence: the lead-in keeps the tone
+            // clear of the moment the stream joins the sink, where the server may drop a few
+            // milliseconds (more on a busy machine), as for paplay's files above.
+            std::vector<std::int16_t> pcm(kLeadInFrames + 24000 + kTailFrames, 0);
+            for (std::size_t i = 0; i < 24000; ++i) {
+                pcm[kLeadInFrames + i] = static_cast<std::int16_t>(
                     32767.0 * kAmplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 24000.0));
             }
             auto image = encode_wav_mono16(24000, pcm);
@@ -408,7 +413,7 @@ TEST_F(PulseAudioStreams, AnAuditionPlaysAWavThatTheSinksMonitorCarries) {
         auto reference = read_reference_audio_file(path);
         std::remove(path.c_str());
         ASSERT_TRUE(reference) << reference_audio_error_name(reference.error());
-        EXPECT_EQ(reference->duration_ms(), 1000u);
+        EXPECT_EQ(reference->duration_ms(), 1700u);
 
         PrivateSink sink;
         ASSERT_TRUE(sink.loaded()) << "pactl load-module failed";
@@ -430,7 +435,7 @@ TEST_F(PulseAudioStreams, AnAuditionPlaysAWavThatTheSinksMonitorCarries) {
         }
         ASSERT_TRUE(step.complete);
         EXPECT_NE(step.code, AuditionFeed::kFailed);
-        EXPECT_EQ(player->queued_total(), 48000u) << "one second at the output's rate";
+        EXPECT_EQ(player->queued_total(), 81600u) << "1.7 s at the output's rate";
 
         ASSERT_TRUE(wait_until([&] { return queue->is_drained(); }, kStateLimit));
         // Until the monitor has carried the whole second (drained means handed to the server).
