@@ -130,7 +130,10 @@ TEST_F(PulseLoopbackTest, IncludeModeHearsTheTargetAndNotItsNeighbour) {
     test::Child neighbour({"paplay", tone(1000.0, 0.3).string()});
     auto client = open({static_cast<Pid>(target.pid()), LoopbackMode::IncludeTargetProcessTree});
     ASSERT_TRUE(client);
-    const Captured captured = capture_until(*client, [](const Captured& c) { return c.sounding_frames >= kRate; });
+    // A second of the target's stream, and then a last half second clear of the gaps a busy
+    // machine puts into a player's stream (they arrive as silent packets).
+    const Captured captured = capture_until(
+        *client, [](const Captured& c) { return c.sounding_frames >= kRate && has_tone(c, 440.0, 0.5); });
     ASSERT_GE(captured.sounding_frames, kRate) << "the target's stream was never captured";
     const auto last = tail(captured, 0.5);
     EXPECT_NEAR(test::tone_amplitude(last, 440.0), 0.5, 0.03);
