@@ -72,8 +72,10 @@ int main(int argc, char** argv) {
     program.start_device_timers();                                                                            // 43
     program.start_late_timers();                                                                              // 44
     program.start_engine();                                                                                   // 45
-    program.finish();                                                                                         // 46
+    // Before the start-up's last line: whoever saw it may signal at once, and the signal must
+    // close the window (a close posted now runs as soon as the event loop does).
     startup::close_window_on_exit_signals(program.loop(), ui::WeakWindow(*created));
+    program.finish();                                                                                         // 46
     // Development build: commands from ORVANE_TEST_CONTROL, run on the UI thread.
     auto test_control = startup::start_test_control(platform::ProcessEnvironment(), *created, program.loop());
 
