@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ public:
     ~RawServer() {
         stop_ = true;
         thread_.join();
+        for (std::thread& peer : peers_) peer.join();
         ::close(fd_);
     }
 
@@ -83,25 +85,35 @@ private:
             if (::poll(&ready, 1, 20) <= 0) continue;
             const int peer = ::accept(fd_, nullptr, nullptr);
             if (peer < 0) continue;
-            // Read the request head, then answer and close.
-            std::string head;
-            char chunk[4096];
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                pollfd readable{peer, POLLIN, 0};
-                if (::poll(&readable, 1, 5000) <= 0) break;
-                const auto count = ::recv(peer, chunk, sizeof chunk, 0);
-                if (count <= 0) break;
-                head.append(chunk, static_cast<std::size_t>(count));
-            }
-            if (!head.empty()) ++requests_;
+            // Each connection on its own, so one the browser opens ahead and leaves idle holds
+            // up no other.
+            peers_.emplace_back([this, peer] { answer(peer); });
+        }
+    }
+
+    // Reads the request head, then answers and closes.
+    void answer(int peer) {
+        std::string head;
+        char chunk[4096];
+        while (!stop_ && head.find("\r\n\r\n") == std::string::npos) {
+            pollfd readable{peer, POLLIN, 0};
+            const int ready = ::poll(&readable, 1, 20);
+            if (ready == 0) continue;
+            if (ready < 0) break;
+            const auto count = ::recv(peer, chunk, sizeof chunk, 0);
+            if (count <= 0) break;
+            head.append(chunk, static_cast<std::size_t>(count));
+        }
+        if (head.find("\r\n\r\n") != std::string::npos) {
+            ++requests_;
             std::string_view rest = answer_;
             while (!rest.empty()) {
                 const auto sent = ::send(peer, rest.data(), rest.size(), MSG_NOSIGNAL);
                 if (sent <= 0) break;
                 rest.remove_prefix(static_cast<std::size_t>(sent));
             }
-            ::close(peer);
         }
+        ::close(peer);
     }
 
     std::string answer_;
@@ -109,6 +121,7 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_ = false;
     std::atomic<int> requests_ = 0;
+    std::vector<std::thread> peers_;  // the server thread's only
     std::thread thread_;
 };
 
@@ -242,15 +255,16 @@ TEST_F(LoginPageInChromium, TheContentSecurityPolicyKeepsInjectedLoadsOut) {
     auto profile = run_blocking(
         run_google_sign_in(client(), cancel_.receiver, std::make_shared<platform::PosixLauncher>()));
     ASSERT_TRUE(profile) << profile.error();
+    // The browser records each response it got (the redirect, then the page) in a file of its
+    // own; the page is the one that is complete.
     std::string captured;
-    for (int n = 1; n <= 3 && captured.find("</html>") == std::string::npos; ++n) {
-        const auto file = std::filesystem::path(log.string() + "." + std::to_string(n));
-        ASSERT_TRUE(wait_for_file(file));
-        for (int tries = 0; tries < 1000; ++tries) {
-            captured = read_bytes(file);
-            if (!captured.starts_with("HTTP/1.1 200 ") || captured.find("</html>") != std::string::npos) break;
-            std::this_thread::sleep_for(10ms);
+    const auto end = std::chrono::steady_clock::now() + kBrowserLimit;
+    while (captured.empty() && std::chrono::steady_clock::now() < end) {
+        for (int n = 1; n <= 2; ++n) {
+            const std::string text = read_bytes(log.string() + "." + std::to_string(n));
+            if (text.starts_with("HTTP/1.1 200 ") && text.find("</html>") != std::string::npos) captured = text;
         }
+        std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(captured.starts_with("HTTP/1.1 200 OK\r\n")) << captured;
     const std::string csp_line =

@@ -64,7 +64,7 @@ TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
                    "set phone_number_input 13800138000\n"
                    "invoke send_sign_in_sms_code\n"
                    "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n"
-                   "print sms_resend_seconds\n"
+                   "print sms_busy\n"
                    "quit\n";
     }
     const std::string output = read_all(out.get());
@@ -73,7 +73,7 @@ TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
     EXPECT_TRUE((*status)->success()) << (*status)->display();
     EXPECT_EQ(output.find("ORVANE_TEST timeout"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST google_sign_in_offered=false\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("ORVANE_TEST sms_resend_seconds=60\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ORVANE_TEST sms_busy=false\n"), std::string::npos) << output;
     ASSERT_EQ(service.requests("POST /v1/auth/sms/send").size(), 1u);
     EXPECT_EQ(service.requests("POST /v1/auth/sms/send")[0].body, R"({"phone":"+8613800138000"})");
 }
