@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account/price_texts.hpp"
 #include "admission/admission.hpp"
 
 namespace orvane {
@@ -83,10 +84,10 @@ TEST(UsableModelPrice, EveryRuleOfThePriceTable) {
 }
 
 TEST(Admission, ReserveWindowAmountRoundsUpAndNeverOverflows) {
-    EXPECT_EQ(reserve_amount_micro(1000, 60000), 1000u);
-    EXPECT_EQ(reserve_amount_micro(1000, 1000), 17u);  // 16.67 rounded up
-    EXPECT_EQ(reserve_amount_micro(std::numeric_limits<std::int64_t>::max(), 600000),
-              std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(reservation_cost(60000, 1000), __int128{1000});
+    EXPECT_EQ(reservation_cost(1000, 1000), __int128{17});  // 16.67 rounded up
+    const __int128 max = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(reservation_cost(600000, std::numeric_limits<std::int64_t>::max()), (max * 600000 + 59999) / 60000);
 }
 
 TEST(Admission, WindowBoundsAreInclusive) {

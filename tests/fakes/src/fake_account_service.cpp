@@ -148,6 +148,7 @@ struct FakeAccountService::Impl {
         : temp(options.folder.empty() ? std::make_optional<TempDir>() : std::nullopt),
           folder(options.folder.empty() ? temp->path() : options.folder),
           ca(TestCa::open_or_create(folder)),
+          node_id(std::move(options.node_id)),
           server(FakeServerOptions{.tls = issue(options.extra_hosts), .behaviour = ConnectionBehaviour::Serve}) {
         server.on_unmatched_http([this](const RecordedRequest& request) { return answer(request); });
     }
@@ -176,11 +177,37 @@ struct FakeAccountService::Impl {
         const std::string origin = fmt::format("https://{}", request.header("host").value_or(""));
         const std::string route = route_key(request.method, request.path());
         if (route == "GET /fake-google/authorize") return authorize(request, next);
-        if (!next) return google_side(route, request, origin);
+        if (!next) {
+            if (auto node = node_side(route, request)) return std::move(*node);
+            return google_side(route, request, origin);
+        }
         FakeResponse response = std::move(*next);
         for (auto& header : response.headers) header.second = replace_all(header.second, "{{origin}}", origin);
         response.body = replace_all(response.body, "{{origin}}", origin);
+        response.body = replace_all(response.body, "{{probe}}", probe_echo(request));
         return response;
+    }
+
+    std::string probe_echo(const RecordedRequest& request) const {
+        return nlohmann::json{{"api_version", 1},
+                              {"node_id", node_id},
+                              {"provider", query_value(request.target, "provider")},
+                              {"mode", query_value(request.target, "mode")}}
+            .dump();
+    }
+
+    // The built-in node routes, for routes without queued answers.
+    std::optional<FakeResponse> node_side(const std::string& route, const RecordedRequest& request) const {
+        if (route == "GET /v1/service-nodes") {
+            return FakeResponse::json(
+                200, R"({"api_version":1,"ttl_seconds":60,"preferred_node":"sg-1","reason":"default",)"
+                     R"("nodes":[{"node_id":"sg-1","origin":"https://account.orvane.example"},)"
+                     R"({"node_id":"cn-shanghai-1","origin":"https://cn-shanghai-1.orvane.example"}],)"
+                     R"("geoip_attribution":""})");
+        }
+        if (route == "GET /v1/node-probe") return FakeResponse::json(200, probe_echo(request));
+        if (route == "GET /health/ready") return FakeResponse::text(200, "ok\n");
+        return std::nullopt;
     }
 
     // One Google attempt as the start request announced it.
@@ -250,6 +277,7 @@ struct FakeAccountService::Impl {
     std::optional<TempDir> temp;
     std::filesystem::path folder;
     TestCa ca;
+    std::string node_id;
     mutable std::mutex mutex;
     std::map<std::string, std::deque<FakeAnswer>> queues;
     std::function<void(const RecordedRequest&)> observer;
@@ -295,5 +323,7 @@ std::vector<RecordedRequest> FakeAccountService::requests(std::string_view route
 bool FakeAccountService::wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const {
     return impl_->server.wait_for_requests(count, limit);
 }
+
+FakeServer& FakeAccountService::server() noexcept { return impl_->server; }
 
 }  // namespace orvane::fakes

@@ -17,6 +17,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/stream_traits.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
@@ -309,10 +310,19 @@ struct FakeServer::Impl {
                 co_return;
             }
             http::response<http::string_body> response{static_cast<http::status>(answer.status), request.version()};
-            for (const auto& [name, value] : answer.headers) response.insert(name, value);
+            // "Transfer-Encoding: chunked" sends the body as chunks with no Content-Length.
+            bool chunked = false;
+            for (const auto& [name, value] : answer.headers) {
+                if (beast::iequals(name, "Transfer-Encoding") && beast::iequals(value, "chunked")) {
+                    chunked = true;
+                    continue;
+                }
+                response.insert(name, value);
+            }
             response.body() = std::move(answer.body);
             response.keep_alive(request.keep_alive());
             response.prepare_payload();
+            if (chunked) response.chunked(true);
             auto [write_ec, written] = co_await http::async_write(stream, response, use_tuple);
             (void)written;
             if (write_ec || !response.keep_alive()) {

@@ -77,6 +77,8 @@ public:
     boost::asio::awaitable<Result<AccountResponse, net::NetError>> send_once(const PreparedRequest& request) const;
 
     const AccountHttpLimits& limits() const noexcept { return limits_; }
+    // The TLS configuration every request of the client shares (node requests use it too).
+    const net::TlsClientConfig& tls() const noexcept { return tls_; }
 
 private:
     net::TlsClientConfig tls_;

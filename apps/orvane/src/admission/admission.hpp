@@ -24,10 +24,6 @@ std::optional<std::string_view> model_price_key(ProviderKind kind);
 // conversion, when given, matches the rate; none otherwise.
 std::optional<Price> usable_model_price(const Profile& profile, ProviderKind kind);
 
-// The amount one reserve window costs: ceil(window_ms * per_minute / 60000), computed in
-// 128-bit and held at the largest 64-bit value.
-std::uint64_t reserve_amount_micro(std::int64_t per_minute_micro, std::int64_t window_ms);
-
 // What the wallet can spend on a session: min(balance, available + min(reserved, session
 // reserved)), each amount taken as at least 0, without overflow.
 std::uint64_t spendable_micro(const Profile& profile);
@@ -39,6 +35,12 @@ enum class AdmissionOutcome : std::uint8_t {
     InsufficientBalance,
     KeyMissing,
 };
+
+// The decision once a current profile is in hand: only Doubao and Qwen are priced; in
+// personal-key mode only the key counts; otherwise a usable price, a reserve window of 1000 to
+// 600000 ms and a spendable amount of at least one window.
+AdmissionOutcome admission_outcome(const Profile& profile, ProviderKind kind, bool personal_access,
+                                   bool personal_key_present);
 
 // The start check of a meeting: signed out first; then only Doubao and Qwen are priced; in
 // personal-key mode only the key counts; otherwise a usable price, a reserve window of 1000 to

@@ -23,20 +23,6 @@ std::int64_t whole_seconds(std::chrono::nanoseconds age) {
 
 }  // namespace
 
-std::string_view node_provider_name(ProviderKind provider) {
-    switch (provider) {
-        case ProviderKind::DoubaoAst:
-            return "doubao";
-        case ProviderKind::GeminiLiveTranslate:
-            return "gemini";
-        case ProviderKind::OpenAiTranslate:
-            return "openai";
-        case ProviderKind::QwenLiveTranslate:
-            return "qwen";
-    }
-    return "doubao";
-}
-
 DiscoveryOutcome classify_discovery_status(std::optional<unsigned> status) {
     if (!status) return DiscoveryOutcome::Fallback;
     const unsigned code = *status;
@@ -84,12 +70,16 @@ std::optional<std::string> account_node_origin(std::string_view account_base_url
     return url_origin(account_base_url);
 }
 
+bool node_probe_uses_legacy_path(std::string_view node_base_url, std::string_view node_id, bool legacy_discovery,
+                                 std::string_view account_base_url) {
+    const auto node_origin = url_origin(node_base_url);
+    return legacy_discovery && node_id == "sg-1" && node_origin && node_origin == url_origin(account_base_url);
+}
+
 Result<std::string, std::string> node_probe_url(std::string_view node_base_url, std::string_view node_id,
                                                 bool legacy_discovery, std::string_view account_base_url,
                                                 std::string_view provider_name, std::string_view mode) {
-    const auto node_origin = url_origin(node_base_url);
-    const bool legacy = legacy_discovery && node_id == "sg-1" && node_origin &&
-                        node_origin == url_origin(account_base_url);
+    const bool legacy = node_probe_uses_legacy_path(node_base_url, node_id, legacy_discovery, account_base_url);
     const auto base = urls::parse_uri(node_base_url);
     if (!base) return fail(std::string(node_text::kProbeAddressInvalid));
     urls::url url = *base;

@@ -29,9 +29,6 @@ inline constexpr std::string_view kProbeAddressInvalid = "节点探测地址无�
 inline constexpr std::string_view kRouteClosed = "本场翻译连接失败，请停止后重试";
 }  // namespace node_text
 
-// The service name nodes are asked about: "doubao", "gemini", "openai" or "qwen".
-std::string_view node_provider_name(ProviderKind provider);
-
 // Largest node list answer read, in bytes.
 inline constexpr std::size_t kServiceNodesBodyLimit = 16'384;
 inline constexpr std::chrono::seconds kDiscoveryRequestLimit{3};
@@ -64,6 +61,11 @@ ServiceNodes fallback_service_nodes(bool not_found, std::string account_origin);
 // The ASCII origin of the account base URL (no path, default port left out), as the fallback
 // names it.
 std::optional<std::string> account_node_origin(std::string_view account_base_url);
+
+// Whether the node is probed on the legacy readiness path: node "sg-1" on the account
+// service's own origin (scheme, host and port) after the service answered discovery with 404.
+bool node_probe_uses_legacy_path(std::string_view node_base_url, std::string_view node_id, bool legacy_discovery,
+                                 std::string_view account_base_url);
 
 // The probe address of a node from its validated base URL ("https://host/"): the legacy
 // readiness path for "sg-1" on the account service's own origin when the service has no

@@ -1,5 +1,10 @@
 // A fake of the Orvane account service on 127.0.0.1 over TLS: answers are queued per
 // "METHOD /path" (query ignored); the last answer of a queue repeats. Every request is recorded.
+//
+// Routes without queued answers answer as the service and its node do: GET /v1/service-nodes
+// lists both official nodes (ttl 60, preferred "sg-1"), GET /v1/node-probe echoes the node id
+// with the query's provider and mode, GET /health/ready answers "ok\n". "{{probe}}" in a queued
+// body becomes that echo, so a probe's delay and status can be scripted.
 #pragma once
 
 #include <chrono>
@@ -41,6 +46,8 @@ struct FakeAccountServiceOptions {
     std::filesystem::path folder;
     // Host names the certificate covers besides 127.0.0.1 and localhost.
     std::vector<std::string> extra_hosts;
+    // The translation node this service also plays: its node probe answers name it.
+    std::string node_id = "sg-1";
 };
 
 class FakeAccountService {
@@ -66,6 +73,9 @@ public:
     // The requests of one route, in arrival order.
     std::vector<RecordedRequest> requests(std::string_view route) const;
     bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const;
+
+    // The server underneath, for further routes (a node's relay).
+    FakeServer& server() noexcept;
 
 private:
     struct Impl;
