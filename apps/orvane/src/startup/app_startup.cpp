@@ -16,6 +16,7 @@
 #include "account/account_snapshot.hpp"
 #include "account/browser.hpp"
 #include "account/service_url.hpp"
+#include "bindings/route_settings.hpp"
 #include "bindings/meeting_languages.hpp"
 #include "bindings/speak_monitor.hpp"
 #include "bindings/voice_pickers.hpp"
@@ -298,6 +299,9 @@ void AppStartup::start_account_timers() {
                                              schedule_account_refresh(w, *state, now, wall_clock_unix_ms());
                                          }));
     if (credentials_unreadable_) window_->set_notice_text(kCredentialsUnreadableNotice);
+    if (auto route_timer = start_route_settings_timer(loop_, ui::WeakWindow(window_), account_)) {
+        timers_.push_back(std::move(route_timer));
+    }
 }
 
 void AppStartup::bind_voices() {

@@ -1,5 +1,7 @@
 #include "startup/engine_start.hpp"
 
+#include "admission/engine_routes.hpp"
+
 #include <thread>
 
 #include "bindings/history.hpp"
@@ -94,6 +96,7 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
     const auto refused = [] { return std::string(kServiceNotConfiguredText); };
     EngineServices services;
     const bool configured = account.has_value();
+    std::optional<AccountClient> managed_client = account;
     services.service_configured = [configured] { return configured; };
     services.usable_access_token = [account = std::move(account)] {
         return account ? account->usable_access_token() : std::optional<std::string>();
@@ -119,6 +122,14 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
         if (!personal_api) return fail(refused());
         return session;
     };
+    if (managed_client) {
+        install_managed_engine_routes(services, std::move(*managed_client),
+                                      [shared](ProviderKind kind, const ProviderKeys& keys,
+                                               const SessionOptions& options) -> std::unique_ptr<ProviderSession> {
+                                          if (!*shared) return nullptr;
+                                          return open_provider_session(kind, keys, options, **shared);
+                                      });
+    }
     return services;
 }
 

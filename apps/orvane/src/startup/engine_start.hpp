@@ -42,10 +42,11 @@ private:
 std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window,
                                                 std::shared_ptr<SharedArchive> archive);
 
-// The services of personal-key sessions: the service's own session over `network` (none: the
-// TLS set-up failed, and every start reports why), the account client's token, and a managed
-// route that is refused with the engine's "not configured" text. Without an account client (no
-// valid service address) every start is refused with that text.
+// The engine's services: personal-key sessions over `network` (none: the TLS set-up failed, and
+// every start reports why), the account client's token, and with an account client the managed
+// routes (relay sessions on the session's node, every direction behind an admission gate).
+// Without an account client (no valid service address) every start is refused with the
+// engine's "not configured" text.
 EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network,
                                             std::optional<AccountClient> account);
 

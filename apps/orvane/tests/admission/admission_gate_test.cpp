@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "nodes/node_test_support.hpp"
+#include "nodes/start_prefetch.hpp"
 #include "orvane/core/async.hpp"
 
 namespace orvane {
@@ -175,6 +176,40 @@ TEST_F(AdmissionGateTest, AStaleSignInRefusesAndNoGateIsBuiltWhenSignedOut) {
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error(), "请先登录 Orvane");
     EXPECT_EQ(managed_route_for_quick_start(client_).error(), "请先登录 Orvane");
+}
+
+TEST_F(AdmissionGateTest, ThePrefetchFillsTheGrantAndTheNodeForTheStart) {
+    const auto shared = grant();
+    ::testing::internal::CaptureStderr();
+    const auto prefetched = fakes::run_blocking(
+        prefetch_account_and_node(client_, shared, ProviderKind::QwenLiveTranslate, true));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(prefetched) << prefetched.error();
+    EXPECT_THAT(log, HasSubstr("ORVANE_START phase=prefetch elapsed_ms="));
+    const auto slot = read_state([](AccountState& s) { return s.prefetched_node; });
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->node_id, "sg-1");
+    EXPECT_EQ(slot->mode, "meeting");
+
+    clock_->advance(std::chrono::seconds(29));
+    auto session = gate(shared);
+    ASSERT_TRUE(start(*session));
+    EXPECT_EQ(profile_fetches(), 1u);
+}
+
+TEST_F(AdmissionGateTest, APrefetchWithoutTheNodeOrWithAFailedProfileLeavesTheSlotAlone) {
+    service_.set_answers(test::kMeRoute, {FakeResponse::json(500, R"({"code":"DOWN","message":"down"})")});
+    ::testing::internal::CaptureStderr();
+    const auto failed = fakes::run_blocking(
+        prefetch_account_and_node(client_, grant(), ProviderKind::QwenLiveTranslate, true));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), Not(HasSubstr("phase=prefetch")));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "DOWN: down");
+
+    service_.set_answers(test::kMeRoute, {FakeResponse::json(200, test::priced_profile_json("u1"))});
+    ASSERT_TRUE(fakes::run_blocking(prefetch_account_and_node(client_, grant(), ProviderKind::QwenLiveTranslate, false)));
+    EXPECT_EQ(read_state([](AccountState& s) { return s.prefetched_node; }), nullptr);
+    EXPECT_TRUE(service_.requests(test::kNodesRoute).empty());
 }
 
 }  // namespace
