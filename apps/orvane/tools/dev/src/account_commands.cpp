@@ -19,6 +19,7 @@
 #include "account/price_texts.hpp"
 #include "account/recharge_link.hpp"
 #include "account/sign_in_flows.hpp"
+#include "node_commands.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/platform/launcher.hpp"
 
@@ -52,7 +53,8 @@ T run(boost::asio::awaitable<T> task) {
 constexpr std::string_view kUsage =
     "usage: orvane-dev account origin|store-login TOKEN|token|profile|sign-out|capabilities|sms-code PHONE|"
     "sms-sign-in CHALLENGE CODE [--cancel-after MS]|google-sign-in [--cancel-after MS]|google-bind|"
-    "bind-sms-code PHONE|bind-sms CHALLENGE CODE|recharge|money AMOUNT CURRENCY";
+    "bind-sms-code PHONE|bind-sms CHALLENGE CODE|recharge|money AMOUNT CURRENCY|resolve PROVIDER MODE "
+    "[auto|shanghai|singapore]|probe-route PROVIDER MODE|price PROVIDER|admit PROVIDER [--personal] [--key]";
 
 std::optional<std::int64_t> parse_integer(std::string_view text) {
     std::int64_t value = 0;
@@ -111,6 +113,12 @@ int run_account_command(std::span<const std::string> arguments) {
         cancel_after = parse_integer(words.back());
         if (!cancel_after || *cancel_after < 0) return error(kUsage);
         words.resize(words.size() - 2);
+    }
+    if (is_node_command(command)) {
+        auto client = AccountClient::from_environment();
+        if (!client) return error(client.error());
+        load_stored_sign_in(*client);
+        return run_node_command(words, *client);
     }
     std::size_t expected_arguments = 1;
     if (command == "store-login" || command == "sms-code" || command == "bind-sms-code") expected_arguments = 2;

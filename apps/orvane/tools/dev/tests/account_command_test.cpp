@@ -54,8 +54,9 @@ std::string read_line(int fd, std::chrono::milliseconds limit) {
 
 class AccountCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::ofstream(routes_) << R"({
+    // The fake's answers, by route.
+    virtual std::string routes_text() const {
+        return R"({
             "POST /v1/auth/refresh": [{"status": 200, "json": {"access_token": "a1", "refresh_token": "r1", "expires_in_seconds": 3600}}],
             "GET /v1/me": [{"status": 200, "json": {"api_version": 1, "minimum_client_version": "0.1.0", "reserve_window_ms": 60000,
                 "user": {"id": "u-7", "display_name": "Ada"}, "device_session_id": "ds",
@@ -69,9 +70,13 @@ protected:
             "POST /v1/auth/recharge-intent": [{"status": 200, "json": {"url": "{{origin}}/account/recharge?intent=rch_0123456789abcdefABC",
                 "expires_at_ms": 1900000000000}}]
         })";
+    }
+
+    void SetUp() override {
+        std::ofstream(routes_) << routes_text();
         auto fake = platform::spawn_child(ChildSpec{
             .program = ORVANE_FAKE_SERVICES_PROGRAM,
-            .arguments = {"account", "--routes", routes_.string(), "--log", log_.string(), "--dir", dir_.path().string()},
+            .arguments = fake_arguments(),
             .stdin_stream = ChildStdio::null(),
             .stdout_stream = ChildStdio::pipe(),
             .stderr_stream = ChildStdio::inherit(),
@@ -83,6 +88,29 @@ protected:
         const std::string line = read_line(fake_stdout_.get(), 30s);
         ASSERT_TRUE(line.starts_with("port=")) << line;
         origin_ = "https://127.0.0.1:" + line.substr(5);
+        port_ = line.substr(5);
+    }
+
+    std::vector<std::string> fake_arguments() const {
+        std::vector<std::string> arguments{"account", "--routes", routes_.string(), "--log", log_.string(),
+                                           "--dir", dir_.path().string()};
+        for (const std::string& host : hosts_) {
+            arguments.push_back("--host");
+            arguments.push_back(host);
+        }
+        return arguments;
+    }
+
+    // The service's address as the commands reach it: the fake's own origin, or (with
+    // official hosts) the built-in official origin resolved to the fake.
+    std::string service_address_variable() const {
+        if (hosts_.empty()) return "ORVANE_SERVER_URL=" + origin_;
+        std::string overrides = "ORVANE_TEST_RESOLVE=";
+        for (const std::string& host : hosts_) {
+            if (overrides.back() != '=') overrides += ',';
+            overrides += host + ":443=127.0.0.1:" + port_;
+        }
+        return overrides;
     }
 
     void TearDown() override {
@@ -114,7 +142,7 @@ protected:
             .stdout_stream = ChildStdio::pipe(),
             .stderr_stream = ChildStdio::pipe(),
             .environment = std::vector<std::string>{
-                "ORVANE_SERVER_URL=" + origin_, "ORVANE_EXTRA_CA_FILE=" + root + "/ca.pem",
+                service_address_variable(), "ORVANE_EXTRA_CA_FILE=" + root + "/ca.pem",
                 "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data", "HOME=" + root + "/home",
                 "PATH=" + path_prefix_ + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")},
         });
@@ -154,6 +182,9 @@ protected:
     std::string origin_;
     // Put before the inherited PATH ("DIR:").
     std::string path_prefix_;
+    std::string port_;
+    // Official host names the fake also answers for (its certificate names them).
+    std::vector<std::string> hosts_;
 };
 
 TEST_F(AccountCommand, RunsTheAccountOperationsAgainstTheFakeProgram) {
@@ -236,6 +267,47 @@ TEST_F(AccountCommand, TheScenarioWindowSignsInBySmsAndOpensTheRechargePage) {
     EXPECT_EQ(run.exit_code, 0);
     std::ifstream in(opened);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page + "\n");
+// The node, price and admission commands against the fake playing the official account
+// service and both node hosts (its probe answers name node "sg-1", so only that node answers).
+class NodeCommand : public AccountCommand {
+protected:
+    NodeCommand() { hosts_ = {"account.orvane.example", "cn-shanghai-1.orvane.example"}; }
+
+    std::string routes_text() const override {
+        return R"({
+        "POST /v1/auth/refresh": [{"status": 200, "json": {"access_token": "a1", "refresh_token": "r1", "expires_in_seconds": 3600}}],
+        "GET /v1/me": [{"status": 200, "json": {"api_version": 1, "minimum_client_version": "0.1.0", "reserve_window_ms": 60000,
+            "billing_unit": "per_minute", "user": {"id": "u-7", "display_name": "Ada"}, "device_session_id": "ds",
+            "wallet": {"currency": "CNY", "balance_micro": 5000, "reserved_micro": 0, "debt_micro": 0, "available_micro": 5000},
+            "service_price": {"version": "p", "currency": "CNY", "micro_per_minute_per_stream": 1},
+            "model_prices": {"qwen": {"version": "q1", "currency": "CNY", "micro_per_minute_per_stream": 1000}}}}]
+    })";
+    }
+};
+
+TEST_F(NodeCommand, ResolvesProbesPricesAndAdmits) {
+
+    const CommandRun signed_out = account({"resolve", "qwen", "meeting"});
+    EXPECT_EQ(signed_out.out, "error 请先登录 Orvane\n");
+    EXPECT_EQ(account({"store-login", "r0"}).out, "ok\n");
+
+    const CommandRun resolved = account({"resolve", "qwen", "meeting"});
+    EXPECT_EQ(resolved.out, "ok node=sg-1\n") << resolved.err;
+    EXPECT_NE(resolved.err.find("ORVANE_NODE sg-1 reason=\"default\""), std::string::npos) << resolved.err;
+    const CommandRun shanghai = account({"resolve", "qwen", "meeting", "shanghai"});
+    EXPECT_EQ(shanghai.out, "error 所选翻译节点不可用，请选择自动或稍后重试\n");
+    EXPECT_EQ(account({"probe-route", "qwen", "meeting"}).out, "ok\n");
+
+    EXPECT_EQ(account({"price", "qwen"}).out, "ok price=1000 currency=CNY\n");
+    EXPECT_EQ(account({"price", "doubao"}).out, "ok none\n");
+
+    const CommandRun admitted = account({"admit", "qwen"});
+    EXPECT_EQ(admitted.out, "ok admitted\n");
+    EXPECT_NE(admitted.err.find("ORVANE_START phase=account elapsed_ms="), std::string::npos);
+    EXPECT_EQ(account({"admit", "qwen", "--personal"}).out, "error 请配置个人密钥\n");
+    EXPECT_EQ(account({"admit", "qwen", "--personal", "--key"}).out, "ok admitted\n");
+    EXPECT_EQ(account({"admit", "gemini", "--personal", "--key"}).out, "error 所选模型价格暂不可用\n");
+    EXPECT_EQ(account({"admit", "nobody"}).exit_code, 1);
 }
 
 }  // namespace
