@@ -267,6 +267,8 @@ TEST_F(AccountCommand, TheScenarioWindowSignsInBySmsAndOpensTheRechargePage) {
     EXPECT_EQ(run.exit_code, 0);
     std::ifstream in(opened);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page + "\n");
+}
+
 // The node, price and admission commands against the fake playing the official account
 // service and both node hosts (its probe answers name node "sg-1", so only that node answers).
 class NodeCommand : public AccountCommand {
@@ -286,7 +288,6 @@ protected:
 };
 
 TEST_F(NodeCommand, ResolvesProbesPricesAndAdmits) {
-
     const CommandRun signed_out = account({"resolve", "qwen", "meeting"});
     EXPECT_EQ(signed_out.out, "error 请先登录 Orvane\n");
     EXPECT_EQ(account({"store-login", "r0"}).out, "ok\n");
