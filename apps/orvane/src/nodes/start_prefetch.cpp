@@ -2,6 +2,7 @@
 
 #include "nodes/node_resolution.hpp"
 #include "orvane/core/log.hpp"
+#include "workers/task_worker.hpp"
 
 namespace orvane {
 
@@ -34,6 +35,16 @@ boost::asio::awaitable<Status<std::string>> prefetch_account_and_node(AccountCli
     log_linef(LogStream::Err, "ORVANE_START", "phase=prefetch elapsed_ms={}",
               std::chrono::duration_cast<std::chrono::milliseconds>(client.now() - start).count());
     co_return Status<std::string>{};
+}
+
+void start_prefetch_worker(AccountClient client, std::shared_ptr<const AdmissionGrant> grant, ProviderKind provider,
+                           bool node_wanted) {
+    workers::TaskJob<Status<std::string>> job;
+    job.task = [client = std::move(client), grant = std::move(grant), provider, node_wanted] {
+        return prefetch_account_and_node(client, grant, provider, node_wanted);
+    };
+    job.failure = [](std::string text) { return Status<std::string>(fail(std::move(text))); };
+    workers::start_task_worker(std::move(job));
 }
 
 }  // namespace orvane

@@ -22,4 +22,9 @@ boost::asio::awaitable<Status<std::string>> prefetch_account_and_node(AccountCli
                                                                       std::shared_ptr<const AdmissionGrant> grant,
                                                                       ProviderKind provider, bool node_wanted);
 
+// Runs prefetch_account_and_node on its own worker thread with its own runtime; nothing waits
+// for it and its result is dropped. A thread that cannot start only loses the head start.
+void start_prefetch_worker(AccountClient client, std::shared_ptr<const AdmissionGrant> grant, ProviderKind provider,
+                           bool node_wanted);
+
 }  // namespace orvane

@@ -197,6 +197,12 @@ TEST_F(AdmissionGateTest, ThePrefetchFillsTheGrantAndTheNodeForTheStart) {
     EXPECT_EQ(profile_fetches(), 1u);
 }
 
+TEST_F(AdmissionGateTest, ThePrefetchWorkerRunsOnItsOwnThread) {
+    start_prefetch_worker(client_, grant(), ProviderKind::QwenLiveTranslate, true);
+    EXPECT_TRUE(test::eventually_true([&] { return read_state([](AccountState& s) { return s.prefetched_node; }) != nullptr; }));
+    EXPECT_EQ(profile_fetches(), 1u);
+}
+
 TEST_F(AdmissionGateTest, APrefetchWithoutTheNodeOrWithAFailedProfileLeavesTheSlotAlone) {
     service_.set_answers(test::kMeRoute, {FakeResponse::json(500, R"({"code":"DOWN","message":"down"})")});
     ::testing::internal::CaptureStderr();
