@@ -22,14 +22,6 @@ protected:
         service_.set_answers(test::kMeRoute, {fakes::FakeResponse::json(200, test::priced_profile_json("u1"))});
     }
 
-    SessionNetwork network() const {
-        auto tls = net::TlsClientConfig::create(
-            {.system_roots = false,
-             .extra_ca_files = {service_.ca_file()},
-             .resolve_overrides = {{"account.orvane.example", 443, "127.0.0.1", service_.port()},
-                                   {"cn-shanghai-1.orvane.example", 443, "127.0.0.1", shanghai_.port()}}});
-        return SessionNetwork{*tls, nullptr, {}};
-    }
 
     fakes::FakeServer qwen_server_;
     fakes::FakeQwenService qwen_{qwen_server_};
@@ -46,7 +38,7 @@ TEST_F(ManagedEngine, SpeechGoesThroughTheRelayAndTheTranslationCaptionsAndBillC
     EngineLoopInputs inputs = f.make_inputs();
     inputs.clock = system_engine_clock();
     inputs.services.usable_access_token = [client = client_] { return client.usable_access_token(); };
-    const SessionNetwork net = network();
+    const SessionNetwork net = session_network();
     install_managed_engine_routes(inputs.services, client_,
                                   [net](ProviderKind kind, const ProviderKeys& keys, const SessionOptions& options) {
                                       return open_provider_session(kind, keys, options, net);

@@ -24,18 +24,10 @@ class ManagedRelay : public test::NodeFixture {
 protected:
     ManagedRelay() { snapshot_ = sign_in(); }
 
-    SessionNetwork network() const {
-        auto tls = net::TlsClientConfig::create(
-            {.system_roots = false,
-             .extra_ca_files = {service_.ca_file()},
-             .resolve_overrides = {{"account.orvane.example", 443, "127.0.0.1", service_.port()},
-                                   {"cn-shanghai-1.orvane.example", 443, "127.0.0.1", shanghai_.port()}}});
-        return SessionNetwork{*tls, nullptr, {}};
-    }
 
     SessionOpener opener() {
         return [this](ProviderKind kind, const ProviderKeys& keys, const SessionOptions& options) {
-            return open_provider_session(kind, keys, options, network());
+            return open_provider_session(kind, keys, options, session_network());
         };
     }
 

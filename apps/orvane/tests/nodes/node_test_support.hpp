@@ -19,7 +19,9 @@
 #include "orvane/fakes/fake_account_service.hpp"
 #include "orvane/fakes/run.hpp"
 #include "orvane/fakes/test_pki.hpp"
+#include "orvane/core/panic.hpp"
 #include "orvane/platform/user_seal.hpp"
+#include "orvane/providers/session.hpp"
 
 namespace orvane::test {
 
@@ -82,18 +84,26 @@ protected:
         return folder;
     }
 
-    AccountClient make_node_client(std::string base_url = "https://account.orvane.example") {
+    // Trusts the test CA and reaches both official hosts at their fakes.
+    net::TlsClientConfig node_tls() const {
         auto tls = net::TlsClientConfig::create(
             {.system_roots = false,
              .extra_ca_files = {service_.ca_file()},
              .resolve_overrides = {{"account.orvane.example", 443, "127.0.0.1", service_.port()},
                                    {"cn-shanghai-1.orvane.example", 443, "127.0.0.1", shanghai_.port()}}});
-        if (!tls) ADD_FAILURE() << tls.error().display();
+        if (!tls) panic(tls.error().display());
+        return std::move(*tls);
+    }
+
+    // The network service sessions use, over node_tls().
+    SessionNetwork session_network() const { return SessionNetwork{node_tls(), nullptr, {}}; }
+
+    AccountClient make_node_client(std::string base_url = "https://account.orvane.example") {
         AccountClientOptions options;
         options.clock = clock_;
         options.store = LoginStoreLocation{dir_.path() / "config" / "auth.dpapi",
                                            std::make_shared<platform::KeyFileSealer>(dir_.path() / "seal" / "key")};
-        return AccountClient::create(std::move(base_url), std::move(*tls), std::move(options));
+        return AccountClient::create(std::move(base_url), node_tls(), std::move(options));
     }
 
     // Signs `user` in (a new generation, a profile, an access token valid for an hour).

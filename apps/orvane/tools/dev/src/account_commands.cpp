@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "account/account_client.hpp"
+#include "command_line.hpp"
 #include "account/price_texts.hpp"
 #include "account/recharge_link.hpp"
 #include "account/sign_in_flows.hpp"
@@ -25,30 +26,6 @@
 
 namespace orvane::dev {
 namespace {
-
-int ok(std::string_view fields = {}) {
-    log_line(LogStream::Out, "ok", fields);
-    return 0;
-}
-
-int error(std::string_view text) {
-    log_line(LogStream::Out, "error", text);
-    return 1;
-}
-
-// Runs one account operation to completion on this thread.
-template <class T>
-T run(boost::asio::awaitable<T> task) {
-    boost::asio::io_context io;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    boost::asio::co_spawn(
-        io, [&]() -> boost::asio::awaitable<void> { result.emplace(co_await std::move(task)); },
-        [&](std::exception_ptr e) { failure = e; });
-    io.run();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
-}
 
 constexpr std::string_view kUsage =
     "usage: orvane-dev account origin|store-login TOKEN|token|profile|sign-out|capabilities|sms-code PHONE|"

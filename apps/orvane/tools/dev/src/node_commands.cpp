@@ -1,42 +1,16 @@
 #include "node_commands.hpp"
 
-#include <exception>
 #include <memory>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <fmt/format.h>
 
 #include "admission/admission.hpp"
 #include "admission/admission_gate.hpp"
+#include "command_line.hpp"
 #include "nodes/node_resolution.hpp"
-#include "orvane/core/log.hpp"
 
 namespace orvane::dev {
 namespace {
-
-int ok(std::string_view fields = {}) {
-    log_line(LogStream::Out, "ok", fields);
-    return 0;
-}
-
-int error(std::string_view text) {
-    log_line(LogStream::Out, "error", text);
-    return 1;
-}
-
-template <class T>
-T run(boost::asio::awaitable<T> task) {
-    boost::asio::io_context io;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    boost::asio::co_spawn(
-        io, [&]() -> boost::asio::awaitable<void> { result.emplace(co_await std::move(task)); },
-        [&](std::exception_ptr e) { failure = e; });
-    io.run();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
-}
 
 std::optional<ProviderKind> provider_named(std::string_view name) {
     for (const ProviderKind kind : {ProviderKind::DoubaoAst, ProviderKind::GeminiLiveTranslate,
