@@ -228,17 +228,34 @@ Window {
     // ---- The window's own properties ----
     property bool device_picker_open: false
     property int device_picker_highlight: 0
-    property int device_picker_selected: 0
+    property int device_picker_selected: device_picker_mode && near(device_picker_role, 6)
+        ? (hifi_cable_ready && !listen_via_meeting_bus ? 1 : 0)
+        : (device_picker_for_venue ? (device_picker_for_input ? venue_input_index : venue_output_index)
+           : (device_picker_for_input ? microphone_index
+              : (device_picker_for_output ? translation_output_index : listen_source_index)))
     property real device_picker_scroll: 0
-    property bool device_picker_mode_set: false
-    property int device_picker_mode: 0
+    property bool device_picker_mode: false
+    property int device_picker_role: 0
+    property bool device_picker_for_input: true
+    property bool device_picker_for_output: false
+    property bool device_picker_for_venue: false
+    property var device_picker_rows: device_picker_mode && near(device_picker_role, 6) ? hifi_route_rows
+        : (device_picker_for_venue ? (device_picker_for_input ? venue_inputs : venue_output_devices)
+           : (device_picker_for_input ? microphones
+              : (device_picker_for_output ? translation_outputs : listen_sources)))
     property bool voice_list_open: false
     property bool voice_list_in_settings: false
     property int voice_list_highlight: 0
     property real voice_list_scroll: 0
-    property real voice_list_anchor: 0
+    property real voice_list_anchor: near(voice_list_kind, 4) ? venue_voice_index
+        : (voice_list_is_doubao(voice_list_kind, provider_index) ? doubao_voice_index : qwen_voice_index)
     property int voice_list_origin: 0
-    property var voice_list_rows: near(provider_index, 0) ? doubao_voice_options : qwen_voice_options
+    property int voice_list_kind: 0
+    property bool voice_list_doubao: voice_list_is_doubao(voice_list_kind, provider_index)
+    property var voice_list_rows: near(voice_list_kind, 4) ? venue_voices
+        : (voice_list_is_doubao(voice_list_kind, provider_index) ? doubao_voice_options : qwen_voice_options)
+    property var voice_list_row_names: voice_list_is_doubao(voice_list_kind, provider_index) ? doubao_voice_rows
+                                                                                            : qwen_voice_rows
     property bool service_menu_open: false
     property bool service_menu_for_venue: false
     property int service_menu_highlight: 0
@@ -253,6 +270,11 @@ Window {
     property int language_menu_secondary_highlight: 0
     property real language_menu_scroll: 0
     property real language_menu_viewport_height: 420
+    property var qwen_language_rows: qwen_route_slot % 2 === 0 ? qwen_source_language_names : qwen_target_language_names
+    property var venue_language_rows: near(language_menu_picker, 0) ? venue_source_languages : venue_target_languages
+    property var qwen_picker_flags: RowList { values: [false, false, false, false, false, false, false, false] }
+    property bool qwen_language_picker_active: qwen_meeting_languages_ready
+        && ((language_menu_open && qwen_route_menu) || any_flag_set(qwen_picker_flags, 8))
     property bool access_mode_confirm_open: false
     property bool setup_prompt_open: false
     property bool popup_open: false
@@ -277,7 +299,26 @@ Window {
     property int hifi_guide_variant: 0
     property int configuration_guide_step: 0
     property bool session_busy: near(active_mode, 2) ? venue_running : (translating || audio_preparation_pending)
-    property var shown_caption_rows: near(active_mode, 2) ? (venue_running && venue_live_view ? venue_caption_rows : no_rows) : chat_rows
+    property bool session_connecting: near(active_mode, 2) ? near(venue_state, 1)
+                                                           : (status_text === "正在连接" || audio_preparation_pending)
+    property bool session_failed: near(active_mode, 2) ? near(venue_state, 5)
+                                                       : (status_text === "连接失败" || status_text === "配置错误")
+    property bool audio_ready: near(active_mode, 2) ? (venue_input_available && venue_outputs_valid)
+        : (any_direction_ready
+           || (windows_platform && listen_via_meeting_bus && !hifi_cable_missing && translation_output_ready))
+    property bool managed_service_unavailable: false
+    property bool service_access_ready: managed_service_unavailable ? false
+        : (managed_access ? true : (near(active_mode, 2) ? venue_api_key_configured : personal_key_configured))
+    property bool start_shortcut_mode: near(active_mode, 0) || near(active_mode, 2)
+    property bool api_key_dialog_for_venue: false
+    property bool meeting_setup_example_open: false
+    property bool delete_record_dialog_open: false
+    property int row_menu_index: -1
+    property int focus_move_request: 0
+    property bool focus_move_backward: false
+    property var shown_caption_rows: near(active_mode, 2)
+        ? (venue_running && venue_live_view ? venue_caption_rows : no_rows)
+        : (translating || status_text === "连接失败" || status_text === "配置错误" ? chat_rows : no_rows)
     property var no_rows: RowList {}
     property real window_height: height
     property bool qwen_meeting_languages_ready: false
@@ -298,7 +339,7 @@ Window {
     property var qwen_target_language_names: RowList {}
     property var qwen_route_indices: RowList {}
     property var qwen_route_codes: RowList {}
-    property var provider_selectable: RowList {}
+    property var provider_selectable: RowList { values: [true, false, false, true] }
     property string speak_label: ""
     property string listen_label: ""
     property string doubao_provider_name: ""
@@ -309,6 +350,16 @@ Window {
     property string meeting_bus_speaker_hint: ""
     property string process_capture_hint: ""
     property string system_capture_hint: ""
+
+    // ---- Display bindings (read by the window's children only) ----
+    // The toast's text: the application's feedback line, else on the history page its notice.
+    property string toast_display_text: RuntimeText.localize(toast_text !== "" ? toast_text
+                                                             : (near(active_mode, 1) ? history_notice_text : ""))
+    property bool api_key_dialog_allowed: signed_in
+    // The same expression as anchored_popup_allowed (macos_platform is the start-up override).
+    property bool meeting_setup_example_allowed: (windows_platform || macos_platform) && !near(active_mode, 2)
+    property string headphone_route_text: english_ui ? "Your headphones · capture meeting app in Orvane"
+                                                     : "你的耳机 · 在 Orvane 中采集会议应用"
 
     // ---- Plumbing ----
     // The application's side of the window; set by MainWindow when it loads this file.
@@ -626,38 +677,403 @@ Window {
             facade.open_account_settings()
     }
 
+    // ---- Window functions (their logic is MainWindow's, shared with the headless window) ----
+    function call_window(name, args) {
+        return facade ? facade.call_window(name, args) : undefined
+    }
+    function toggle_session() {
+        call_window("toggle_session", [])
+    }
+    function request_missing_setup() {
+        call_window("request_missing_setup", [])
+    }
+    function select_service(index) {
+        call_window("select_service", [index])
+    }
+    function move_service_highlight(forward) {
+        call_window("move_service_highlight", [forward])
+    }
+    function open_device_picker(input, role) {
+        call_window("open_device_picker", [input, role])
+    }
+    function choose_picked_device(index) {
+        call_window("choose_picked_device", [index])
+    }
+    function choose_voice_row(index) {
+        call_window("choose_voice_row", [index])
+    }
+    function select_language_row(index) {
+        call_window("select_language_row", [index])
+    }
+    function move_language_selection_by_key(step) {
+        call_window("move_language_selection_by_key", [step])
+    }
+    function scroll_voice_list_selection_into_view() {
+        call_window("scroll_voice_list_selection_into_view", [])
+    }
+    function scroll_language_list_selection_into_view() {
+        call_window("scroll_language_list_selection_into_view", [])
+    }
+    function scroll_language_list_to_selection() {
+        call_window("scroll_language_list_to_selection", [])
+    }
+
+    // ---- Helpers of the bindings above ----
+    function voice_list_is_doubao(kind, provider) {
+        return near(kind, 2) || ((near(kind, 0) || near(kind, 3)) && near(provider, 0))
+    }
+    function any_flag_set(list, limit) {
+        if (!list)
+            return false
+        for (let i = 0; i < Math.min(list.count, limit); ++i) {
+            if (list.get(i))
+                return true
+        }
+        return false
+    }
+
     // ---- Focus ----
     // Targets as MainWindow numbers them: 1 main, 2 device picker, 3 service menu,
     // 4 voice pick list, 5 language menu.
     function focus_element(target) {
-        const element = [null, main_focus, device_picker_focus, service_menu_focus, voice_list_focus,
-                         language_menu_focus][target]
+        const element = [null, window_content, device_picker_keys, service_menu_keys, voice_list_keys,
+                         language_menu_keys][target]
         if (element)
             element.forceActiveFocus()
     }
 
-    width: 1180
-    height: 760
+    // A key press of one of the window's key scopes; scope numbers as MainWindow's key_scope.
+    function handle_key(scope, event) {
+        event.accepted = facade ? facade.key(scope, event.key, event.modifiers) : false
+    }
+
+    // ---- Children ----
+    // A created child asks for the keyboard focus through its own take_focus(), or the whole
+    // child takes it.
+    function take_focus(item) {
+        if (!item)
+            return
+        if (typeof item.take_focus === "function")
+            item.take_focus()
+        else
+            item.forceActiveFocus()
+    }
+
+    // Children created in one update run their creation hooks together, in the stacking order,
+    // so the focus of the highest one wins.
+    function child_created(index) {
+        window_content.created_children.push(index)
+        Qt.callLater(run_creation_hooks)
+    }
+    function run_creation_hooks() {
+        const pending = window_content.created_children.slice().sort((a, b) => a - b)
+        window_content.created_children = []
+        for (const index of pending) {
+            const loader = window_content.children_loaders[index]
+            if (loader && loader.item)
+                run_creation_hook(index, loader.item)
+        }
+    }
+    function run_creation_hook(index, item) {
+        // The child's own start-up (monitor card, onboarding wizard, Hi-Fi Cable guide).
+        if (typeof item.user_init === "function")
+            item.user_init()
+        switch (index) {
+        case 1:   // TranslationNodeMenu
+        case 5:   // SpeakMonitorCard
+        case 6:   // SettingsDialog
+        case 11:  // PostpaidVoiceConfirmDialog
+        case 12:  // VoiceManagerDialog
+        case 13:  // ReferenceAudioPage
+        case 14:  // VoiceCreationWizard
+        case 15:  // ApiKeyDialog
+        case 16:  // MeetingAppSetupExample
+            take_focus(item)
+            break
+        case 21:  // SignInPage: the open guide keeps the focus
+            if (!hifi_cable_guide_open)
+                take_focus(item)
+            break
+        case 22:  // HifiCableSetupGuide: its start-up focuses its step, else the guide itself
+            if (typeof item.user_init !== "function")
+                take_focus(item)
+            break
+        default:
+            break
+        }
+    }
+
+    width: 1280
+    height: 880
+    // Each minimum is the smaller of its fixed value and the preferred size.
+    minimumWidth: Math.min(980, 1280)
+    minimumHeight: Math.min(760, 880)
     visible: false
     color: Theme.page_background_color
-    title: Tr.t("Orvane · 实时翻译", "Orvane · Live translation")
+    title: sign_in_page_shown ? Tr.t("Orvane · 登录", "Orvane · Sign in")
+         : near(active_mode, 2) ? Tr.t("Orvane · 会场口译", "Orvane · Venue interpretation")
+         : Tr.t("Orvane · 会议翻译", "Orvane · Meeting translation")
 
+    // The role-6 picker's rows: the Hi-Fi Cable (when ready) and the headphones route.
+    RowList {
+        id: hifi_route_rows
+        values: root.hifi_cable_ready ? ["Hi-Fi Cable", root.headphone_route_text] : [root.headphone_route_text]
+    }
+
+    // The pick lists' key scopes: no width, so they never take the pointer; each takes keys
+    // only while its list is open and it has the focus.
     FocusScope {
-        id: main_focus
-        anchors.fill: parent
+        id: service_menu_keys
+        objectName: "service_menu_keys"
+        height: root.height
+        enabled: root.service_menu_open
+        Keys.onPressed: (event) => root.handle_key(1, event)
+    }
+    FocusScope {
+        id: language_menu_keys
+        objectName: "language_menu_keys"
+        height: root.height
+        enabled: root.language_menu_open
+        Keys.onPressed: (event) => root.handle_key(2, event)
+    }
+    FocusScope {
+        id: device_picker_keys
+        objectName: "device_picker_keys"
+        height: root.height
+        enabled: root.device_picker_open
+        Keys.onPressed: (event) => root.handle_key(3, event)
+    }
+    FocusScope {
+        id: voice_list_keys
+        objectName: "voice_list_keys"
+        height: root.height
+        enabled: root.voice_list_open
+        Keys.onPressed: (event) => root.handle_key(4, event)
+    }
+
+    // The whole window. The start shortcut sees every key press before the focused element
+    // (MainWindow's key filter on the window); Escape closes the topmost overlay.
+    FocusScope {
+        id: window_content
+        objectName: "window_content"
+        width: root.width
+        height: root.height
         focus: true
         Accessible.name: root.title
-    }
-    FocusScope {
-        id: device_picker_focus
-    }
-    FocusScope {
-        id: service_menu_focus
-    }
-    FocusScope {
-        id: voice_list_focus
-    }
-    FocusScope {
-        id: language_menu_focus
+
+        // Children created since their creation hooks last ran.
+        property var created_children: []
+        readonly property var children_loaders: [
+            app_shell, translation_node_menu, configuration_coach, service_menu, language_menu, speak_monitor_card,
+            settings_dialog, onboarding_wizard, audio_device_picker, audio_device_dialog, main_overlay_scroll_list,
+            postpaid_voice_confirm_dialog, voice_manager_dialog, reference_audio_page, voice_creation_wizard,
+            api_key_dialog, meeting_app_setup_example, virtual_device_install_prompt,
+            installing_virtual_devices_overlay, delete_record_dialog, toast_overlay, sign_in_page,
+            hifi_cable_setup_guide]
+
+        Shortcut {
+            id: escape_shortcut
+            objectName: "escape_shortcut"
+            sequences: ["Escape"]
+            context: Qt.WindowShortcut
+            enabled: !(root.hifi_cable_guide_open || root.qwen_language_picker_active)
+                     && (root.sign_in_page_shown || root.sign_in_open || root.postpaid_voice_confirm_visible
+                         || root.voice_manager_open || root.row_menu_index >= 0 || root.delete_record_dialog_open
+                         || root.api_key_dialog_open || root.virtual_device_prompt_visible
+                         || root.anchored_popup_open || root.voice_list_open || root.device_picker_open
+                         || root.language_menu_open || root.service_menu_open || root.settings_open)
+            onActivated: root.call_window("escape_pressed", [])
+        }
+
+        // Stand-in for a child whose own component is not part of the window yet.
+        Component {
+            id: child_placeholder
+            ChildPlaceholder {}
+        }
+
+        // The 23 children, lowest first. Each exists only while its condition holds and is
+        // created anew each time.
+        ChildLoader {
+            id: app_shell
+            objectName: "AppShell"
+            active: !root.onboarding_visible && !root.sign_in_page_shown
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(0)
+        }
+        ChildLoader {
+            id: translation_node_menu
+            objectName: "TranslationNodeMenu"
+            active: root.start_overlay_open
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(1)
+        }
+        ChildLoader {
+            id: configuration_coach
+            objectName: "ConfigurationCoach"
+            active: root.configuration_guide_visible && root.signed_in && root.near(root.active_mode, 0)
+                    && !root.session_busy && root.shown_caption_rows.count === 0 && !root.onboarding_visible
+                    && !root.settings_open && !root.hifi_cable_guide_open && !root.virtual_device_prompt_visible
+                    && !root.device_picker_open && !root.voice_list_open && !root.start_overlay_open
+                    && !root.anchored_popup_open
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(2)
+        }
+        ChildLoader {
+            id: service_menu
+            objectName: "ServiceMenu"
+            active: root.service_menu_open
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(3)
+        }
+        ChildLoader {
+            id: language_menu
+            objectName: "LanguageMenu"
+            active: root.language_menu_open
+            sourceComponent: LanguageMenu {
+                window: root
+                placeholder: child_placeholder
+            }
+            onLoaded: root.child_created(4)
+        }
+        ChildLoader {
+            id: speak_monitor_card
+            objectName: "SpeakMonitorCard"
+            active: root.anchored_popup_open && !root.near(root.active_mode, 2)
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(5)
+        }
+        ChildLoader {
+            id: settings_dialog
+            objectName: "SettingsDialog"
+            active: root.settings_open
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(6)
+        }
+        ChildLoader {
+            id: onboarding_wizard
+            objectName: "OnboardingWizard"
+            active: root.onboarding_visible && !root.sign_in_page_shown
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(7)
+        }
+        ChildLoader {
+            id: audio_device_picker
+            objectName: "AudioDevicePicker"
+            active: root.device_picker_open && root.device_picker_mode
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(8)
+        }
+        ChildLoader {
+            id: audio_device_dialog
+            objectName: "AudioDeviceDialog"
+            active: root.device_picker_open && !root.device_picker_mode
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(9)
+        }
+        ChildLoader {
+            id: main_overlay_scroll_list
+            objectName: "MainOverlayScrollList"
+            active: root.voice_list_open
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(10)
+        }
+        ChildLoader {
+            id: postpaid_voice_confirm_dialog
+            objectName: "PostpaidVoiceConfirmDialog"
+            active: root.postpaid_voice_confirm_visible && root.doubao_voice_reset_flag
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(11)
+        }
+        ChildLoader {
+            id: voice_manager_dialog
+            objectName: "VoiceManagerDialog"
+            active: root.voice_manager_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(12)
+        }
+        ChildLoader {
+            id: reference_audio_page
+            objectName: "ReferenceAudioPage"
+            active: root.reference_page_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(13)
+        }
+        ChildLoader {
+            id: voice_creation_wizard
+            objectName: "VoiceCreationWizard"
+            active: root.voice_creation_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(14)
+        }
+        ChildLoader {
+            id: api_key_dialog
+            objectName: "ApiKeyDialog"
+            active: root.api_key_dialog_open && root.api_key_dialog_allowed
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(15)
+        }
+        ChildLoader {
+            id: meeting_app_setup_example
+            objectName: "MeetingAppSetupExample"
+            active: root.meeting_setup_example_allowed && root.meeting_setup_example_open
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(16)
+        }
+        ChildLoader {
+            id: virtual_device_install_prompt
+            objectName: "VirtualDeviceInstallPrompt"
+            active: root.virtual_device_prompt_visible
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(17)
+        }
+        ChildLoader {
+            id: installing_virtual_devices_overlay
+            objectName: "InstallingVirtualDevicesOverlay"
+            active: root.virtual_devices_installing
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(18)
+        }
+        ChildLoader {
+            id: delete_record_dialog
+            objectName: "DeleteRecordDialog"
+            active: root.delete_record_dialog_open
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(19)
+        }
+        ChildLoader {
+            id: toast_overlay
+            objectName: "ToastOverlay"
+            active: root.toast_display_text !== ""
+            sourceComponent: ToastOverlay {
+                text: root.toast_display_text
+            }
+            onLoaded: root.child_created(20)
+        }
+        ChildLoader {
+            id: sign_in_page
+            objectName: "SignInPage"
+            active: root.sign_in_page_shown || root.sign_in_open
+            sourceComponent: SignInPage {
+                signed_out_page: root.sign_in_page_shown
+                placeholder: child_placeholder
+            }
+            onLoaded: root.child_created(21)
+        }
+        ChildLoader {
+            id: hifi_cable_setup_guide
+            objectName: "HifiCableSetupGuide"
+            active: root.windows_platform && root.hifi_cable_guide_open
+            sourceComponent: child_placeholder
+            onLoaded: root.child_created(22)
+        }
+
+        // The settings dialog takes the focus back when Tab leaves the voice list that it opened.
+        Connections {
+            target: root
+            function onFocus_move_requestChanged() {
+                if (root.focus_move_request > 0 && !root.focus_move_backward && root.near(root.voice_list_kind, 0))
+                    root.take_focus(settings_dialog.item)
+            }
+        }
     }
 }

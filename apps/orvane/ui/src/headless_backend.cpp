@@ -10,36 +10,12 @@
 
 #include "orvane/ui/list_model.hpp"
 #include "window_backend.hpp"
+#include "window_texts.hpp"
 
 namespace orvane::ui {
 namespace {
 
-constexpr double kNumberTolerance = 0.000001;
-bool near(double value, double target) { return std::abs(value - target) < kNumberTolerance; }
-
-struct BindingInfo {
-    Binding id;
-    std::vector<Prop> reads;
-};
-
-const std::vector<BindingInfo>& binding_table() {
-    static const std::vector<BindingInfo> rows = {
-        {Binding::system_font_family, {Prop::windows_platform}},
-        {Binding::session_busy,
-         {Prop::active_mode, Prop::venue_running, Prop::translating, Prop::audio_preparation_pending}},
-        {Binding::shown_caption_rows,
-         {Prop::active_mode, Prop::venue_running, Prop::venue_live_view, Prop::venue_caption_rows, Prop::chat_rows,
-          Prop::no_rows}},
-        {Binding::sign_in_page_shown, {Prop::sign_in_required, Prop::signed_in}},
-        {Binding::anchored_popup_allowed, {Prop::macos_platform, Prop::windows_platform, Prop::active_mode}},
-        {Binding::venue_language_menu_index,
-         {Prop::language_menu_picker, Prop::venue_source_language_index, Prop::venue_target_language_index}},
-        {Binding::language_menu_rows,
-         {Prop::language_menu_picker, Prop::meeting_source_choices, Prop::meeting_target_choices}},
-        {Binding::voice_list_rows, {Prop::provider_index, Prop::doubao_voice_options, Prop::qwen_voice_options}},
-    };
-    return rows;
-}
+bool near(double value, double target) { return near_number(value, target); }
 
 QVariant coerce(PropType type, const QVariant& value) {
     switch (type) {
@@ -70,21 +46,30 @@ public:
         const auto rows = property_table();
         slots_.resize(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) initialise(static_cast<Prop>(i), rows[i]);
+        refresh_hifi_route_rows();
         // Bindings read the constants above, so they come second.
+        subscribers_.resize(rows.size());
+        subscriptions_.resize(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].initial.kind == Initial::Kind::Bound) {
                 slots_[i].bound = rows[i].initial.binding;
-                slots_[i].value = coerce(rows[i].type, evaluate(rows[i].initial.binding));
+                slots_[i].value = coerce(rows[i].type, evaluate_tracked(i));
             }
         }
     }
 
     bool headless() const override { return true; }
 
-    QVariant read(Prop prop) const override { return slots_[index(prop)].value; }
+    QVariant read(Prop prop) const override {
+        if (reads_ != nullptr && std::find(reads_->begin(), reads_->end(), prop) == reads_->end()) {
+            reads_->push_back(prop);
+        }
+        return slots_[index(prop)].value;
+    }
 
     void write(Prop prop, const QVariant& value) override {
         auto& slot = slots_[index(prop)];
+        if (slot.bound != Binding::none) subscribe(index(prop), {});
         slot.bound = Binding::none;
         slot.translated = false;
         store(prop, coerce(property_info(prop).type, value));
@@ -255,22 +240,69 @@ private:
         const PropType type = property_info(prop).type;
         if (!always_announce && same(type, slot.value, value)) return;
         slot.value = value;
-        // As in QML: bindings that read the value update before anyone else hears of it.
-        for (const auto& binding : binding_table()) {
-            if (std::find(binding.reads.begin(), binding.reads.end(), prop) == binding.reads.end()) continue;
-            for (size_t i = 0; i < slots_.size(); ++i) {
-                if (slots_[i].bound != binding.id) continue;
-                // QML re-announces a list-valued binding whenever it is re-evaluated, even when
-                // it yields the same list.
-                const PropType type = info_of(i).type;
-                store(static_cast<Prop>(i), coerce(type, evaluate(binding.id)), type == PropType::Model);
-            }
+        if (prop == Prop::hifi_cable_ready || prop == Prop::english_ui) refresh_hifi_route_rows();
+        // As in QML: bindings that read the value update before anyone else hears of it, in the
+        // order in which they first read it.
+        const std::vector<size_t> readers = subscribers_[index(prop)];
+        for (size_t i : readers) {
+            if (slots_[i].bound == Binding::none) continue;
+            // QML re-announces a list-valued binding whenever it is re-evaluated, even when it
+            // yields the same list.
+            const PropType type = info_of(i).type;
+            store(static_cast<Prop>(i), coerce(type, evaluate_tracked(i)), type == PropType::Model);
         }
         if (sink_) sink_(prop);
     }
 
+    // Evaluates the binding of slot `i`, recording what it reads, as QML does: a property read
+    // for the first time joins the end of that property's readers, one read before keeps its
+    // place, one no longer read drops the binding.
+    QVariant evaluate_tracked(size_t i) {
+        std::vector<Prop> reads;
+        reads_ = &reads;
+        QVariant value = evaluate(slots_[i].bound);
+        reads_ = nullptr;
+        subscribe(i, reads);
+        return value;
+    }
+
+    void subscribe(size_t reader, const std::vector<Prop>& reads) {
+        auto& held = subscriptions_[reader];
+        for (Prop prop : held) {
+            if (std::find(reads.begin(), reads.end(), prop) != reads.end()) continue;
+            auto& list = subscribers_[index(prop)];
+            list.erase(std::remove(list.begin(), list.end(), reader), list.end());
+        }
+        for (Prop prop : reads) {
+            if (std::find(held.begin(), held.end(), prop) == held.end()) subscribers_[index(prop)].push_back(reader);
+        }
+        held = reads;
+    }
+
     bool flag(Prop prop) const { return read(prop).toBool(); }
     int number(Prop prop) const { return read(prop).toInt(); }
+    bool venue() const { return near(number(Prop::active_mode), 2); }
+    bool status_is(std::string_view word) const {
+        return read(Prop::status_text).toString() == QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+    }
+    bool meeting_failed() const { return status_is(kFailedStatus) || status_is(kConfigErrorStatus); }
+    // Reads the kind and the service both, as the UI's helper function does.
+    bool voice_list_doubao() const {
+        const int kind = number(Prop::voice_list_kind);
+        const int provider = number(Prop::provider_index);
+        return near(kind, 2) || ((near(kind, 0) || near(kind, 3)) && near(provider, 0));
+    }
+    bool hifi_route_picker() const {
+        return flag(Prop::device_picker_mode) && near(number(Prop::device_picker_role), 6);
+    }
+    // The role-6 picker's rows: one list whose rows follow the cable state and the UI language.
+    void refresh_hifi_route_rows() {
+        const bool english = flag(Prop::english_ui);
+        QVariantList values;
+        if (flag(Prop::hifi_cable_ready)) values.append(QStringLiteral("Hi-Fi Cable"));
+        values.append(QString::fromUtf8(english ? kHeadphoneRouteEnglish : kHeadphoneRouteChinese));
+        if (hifi_route_rows_->values() != values) hifi_route_rows_->set_values(values);
+    }
 
     QVariant evaluate(Binding binding) const {
         switch (binding) {
@@ -283,11 +315,11 @@ private:
                            ? flag(Prop::venue_running)
                            : flag(Prop::translating) || flag(Prop::audio_preparation_pending);
             case Binding::shown_caption_rows:
-                if (near(number(Prop::active_mode), 2)) {
+                if (venue()) {
                     return flag(Prop::venue_running) && flag(Prop::venue_live_view) ? read(Prop::venue_caption_rows)
                                                                                     : read(Prop::no_rows);
                 }
-                return read(Prop::chat_rows);
+                return flag(Prop::translating) || meeting_failed() ? read(Prop::chat_rows) : read(Prop::no_rows);
             case Binding::sign_in_page_shown:
                 return flag(Prop::sign_in_required) && !flag(Prop::signed_in);
             case Binding::anchored_popup_allowed:
@@ -300,14 +332,81 @@ private:
                 return near(number(Prop::language_menu_picker), 0) ? read(Prop::meeting_source_choices)
                                                                    : read(Prop::meeting_target_choices);
             case Binding::voice_list_rows:
-                return near(number(Prop::provider_index), 0) ? read(Prop::doubao_voice_options)
-                                                             : read(Prop::qwen_voice_options);
+                if (near(number(Prop::voice_list_kind), 4)) return read(Prop::venue_voices);
+                return voice_list_doubao() ? read(Prop::doubao_voice_options) : read(Prop::qwen_voice_options);
+            case Binding::voice_list_doubao:
+                return voice_list_doubao();
+            case Binding::voice_list_row_names:
+                return voice_list_doubao() ? read(Prop::doubao_voice_rows) : read(Prop::qwen_voice_rows);
+            case Binding::voice_list_anchor:
+                if (near(number(Prop::voice_list_kind), 4)) return QVariant(double(number(Prop::venue_voice_index)));
+                return QVariant(double(voice_list_doubao() ? number(Prop::doubao_voice_index)
+                                                           : number(Prop::qwen_voice_index)));
+            case Binding::device_picker_rows:
+                if (hifi_route_picker()) return QVariant::fromValue<QObject*>(hifi_route_rows_.get());
+                if (flag(Prop::device_picker_for_venue)) {
+                    return flag(Prop::device_picker_for_input) ? read(Prop::venue_inputs)
+                                                               : read(Prop::venue_output_devices);
+                }
+                if (flag(Prop::device_picker_for_input)) return read(Prop::microphones);
+                return flag(Prop::device_picker_for_output) ? read(Prop::translation_outputs)
+                                                            : read(Prop::listen_sources);
+            case Binding::device_picker_selected:
+                if (hifi_route_picker()) {
+                    return flag(Prop::hifi_cable_ready) && !flag(Prop::listen_via_meeting_bus) ? 1 : 0;
+                }
+                if (flag(Prop::device_picker_for_venue)) {
+                    return flag(Prop::device_picker_for_input) ? read(Prop::venue_input_index)
+                                                               : read(Prop::venue_output_index);
+                }
+                if (flag(Prop::device_picker_for_input)) return read(Prop::microphone_index);
+                return flag(Prop::device_picker_for_output) ? read(Prop::translation_output_index)
+                                                            : read(Prop::listen_source_index);
+            case Binding::session_connecting:
+                if (venue()) return near(number(Prop::venue_state), 1);
+                return status_is(kConnectingStatus) || flag(Prop::audio_preparation_pending);
+            case Binding::session_failed:
+                if (venue()) return near(number(Prop::venue_state), 5);
+                return meeting_failed();
+            case Binding::audio_ready:
+                if (venue()) return flag(Prop::venue_input_available) && flag(Prop::venue_outputs_valid);
+                return flag(Prop::any_direction_ready) ||
+                       (flag(Prop::windows_platform) && flag(Prop::listen_via_meeting_bus) &&
+                        !flag(Prop::hifi_cable_missing) && flag(Prop::translation_output_ready));
+            case Binding::service_access_ready:
+                if (flag(Prop::managed_service_unavailable)) return false;
+                if (flag(Prop::managed_access)) return true;
+                return venue() ? flag(Prop::venue_api_key_configured) : flag(Prop::personal_key_configured);
+            case Binding::start_shortcut_mode:
+                return near(number(Prop::active_mode), 0) || near(number(Prop::active_mode), 2);
+            case Binding::qwen_language_rows:
+                return number(Prop::qwen_route_slot) % 2 == 0 ? read(Prop::qwen_source_language_names)
+                                                               : read(Prop::qwen_target_language_names);
+            case Binding::venue_language_rows:
+                return near(number(Prop::language_menu_picker), 0) ? read(Prop::venue_source_languages)
+                                                                   : read(Prop::venue_target_languages);
+            case Binding::qwen_language_picker_active: {
+                if (!flag(Prop::qwen_meeting_languages_ready)) return false;
+                if (flag(Prop::language_menu_open) && flag(Prop::qwen_route_menu)) return true;
+                const auto* flags = qobject_cast<ListModel*>(read(Prop::qwen_picker_flags).value<QObject*>());
+                if (flags == nullptr) return false;
+                for (int i = 0; i < std::min(flags->count(), 8); ++i) {
+                    if (flags->cell(i).toBool()) return true;
+                }
+                return false;
+            }
         }
         return {};
     }
 
     std::vector<Slot> slots_;
+    // Per property: the bound slots that read it, in the order they started to; per bound slot:
+    // what it read last time.
+    std::vector<std::vector<size_t>> subscribers_;
+    std::vector<std::vector<Prop>> subscriptions_;
+    mutable std::vector<Prop>* reads_ = nullptr;
     std::vector<std::unique_ptr<ListModel>> owned_;
+    std::unique_ptr<ListModel> hifi_route_rows_ = std::make_unique<ListModel>();
     std::function<void(Prop)> sink_;
     UiRequests requests_;
     LocalizeHandler localize_handler_;

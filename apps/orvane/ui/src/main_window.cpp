@@ -187,6 +187,12 @@ void MainWindow::start() {
         .cancel_audio_preparation = [this] { cancel_audio_preparation(); },
         .start_configuration_guide = [this] { start_configuration_guide(); },
         .open_account_settings = [this] { open_account_settings(); },
+        .call_window = [this](const QString& name, const QVariantList& values) {
+            return WindowAccess::call_window(*this, name, values);
+        },
+        .key = [this](KeyScope scope, WindowKey key, bool shift, bool control) {
+            return WindowAccess::key(*this, scope, key, shift, control);
+        },
     });
     focus(FocusTarget::main);
 }

@@ -39,7 +39,26 @@ public:
     Q_INVOKABLE void cancel_audio_preparation();
     Q_INVOKABLE void start_configuration_guide();
     Q_INVOKABLE void open_account_settings();
+    Q_INVOKABLE QVariant call_window(const QString& name, const QVariantList& arguments);
+    // A key press of a key scope (KeyScope numbering) with Qt's key code and modifiers.
+    Q_INVOKABLE bool key(int scope, int key, int modifiers);
 };
+
+// Gives the start shortcut every key press of the window before the focused element sees it.
+class StartShortcutFilter : public QObject {
+    Q_OBJECT
+public:
+    explicit StartShortcutFilter(UiBridge& bridge) : bridge_(bridge) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    UiBridge& bridge_;
+};
+
+// The window's keys as Qt reports them.
+WindowKey window_key(int qt_key);
 
 // The handler behind RuntimeText.localize_text.
 class RuntimeTextHandler : public QObject {

@@ -45,6 +45,11 @@ public:
     static QObject* ui_root(const MainWindow& window);
     // Sees every property change before the window reacts to it, in the order they happen.
     static void set_change_observer(MainWindow& window, std::function<void(Prop)> observer);
+
+    // A window function by name, as Main.qml calls it; an unknown name does nothing.
+    static QVariant call_window(MainWindow& window, const QString& name, const QVariantList& arguments);
+    // A key press for one of the window's key handlers; true when it was taken.
+    static bool key(MainWindow& window, KeyScope scope, WindowKey key, bool shift, bool control_or_meta);
 };
 
 }  // namespace orvane::ui

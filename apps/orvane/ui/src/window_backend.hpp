@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <QString>
 #include <QVariant>
 #include <QVariantList>
 
@@ -27,6 +28,9 @@ enum class Global : std::uint8_t {
     platform_windows,      // Platform.windows
 };
 
+// The window's key handlers, as Main.qml numbers its key scopes.
+enum class KeyScope : std::uint8_t { start_shortcut, service_menu, language_menu, device_picker, voice_list };
+
 // Requests that reach the application from the UI definition itself.
 struct UiRequests {
     std::function<QVariant(CallbackId, const QVariantList&)> raise;
@@ -34,6 +38,10 @@ struct UiRequests {
     std::function<void()> cancel_audio_preparation;
     std::function<void()> start_configuration_guide;
     std::function<void()> open_account_settings;
+    // A window function of MainWindow by name (toggle_session, select_service, ...).
+    std::function<QVariant(const QString& name, const QVariantList& arguments)> call_window;
+    // A key press for one of the window's key handlers; true when it was taken.
+    std::function<bool(KeyScope scope, WindowKey key, bool shift, bool control_or_meta)> key;
 };
 
 using LocalizeHandler = std::function<std::string(std::string_view text, bool english)>;

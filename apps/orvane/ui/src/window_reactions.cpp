@@ -50,7 +50,7 @@ void MainWindow::property_changed(Prop prop) {
                 return;
             }
             if (read_Bool(Prop::settings_open)) return;
-            if (read_Bool(Prop::device_picker_mode_set) && !near(read_Int(Prop::device_picker_mode), 0)) return;
+            if (read_Bool(Prop::device_picker_mode)) return;
             focus(FocusTarget::main);
             return;
 

@@ -101,7 +101,8 @@ TEST_F(HeadlessWindow, DeclaredBindingsHoldAtStart) {
     EXPECT_FALSE(WindowAccess::flag(*window, Prop::session_busy));
     EXPECT_FALSE(WindowAccess::flag(*window, Prop::sign_in_page_shown));
     EXPECT_FALSE(WindowAccess::flag(*window, Prop::anchored_popup_allowed));
-    EXPECT_EQ(WindowAccess::model(*window, Prop::shown_caption_rows), WindowAccess::model(*window, Prop::chat_rows));
+    // No session has run: the meeting caption rows are not shown.
+    EXPECT_EQ(WindowAccess::model(*window, Prop::shown_caption_rows), WindowAccess::model(*window, Prop::no_rows));
     EXPECT_EQ(WindowAccess::model(*window, Prop::language_menu_rows),
               WindowAccess::model(*window, Prop::meeting_source_choices));
     EXPECT_EQ(WindowAccess::model(*window, Prop::voice_list_rows),

@@ -69,8 +69,11 @@ TEST_F(QmlWindow, DeclaresEveryPropertyWithItsType) {
 }
 
 TEST_F(QmlWindow, DeclaresNothingBeyondTheTable) {
-    const std::set<std::string> plumbing = {"facade", "tr_global", "runtime_text_global", "theme_global",
-                                            "platform_global"};
+    std::set<std::string> plumbing = {"facade", "tr_global", "runtime_text_global", "theme_global",
+                                      "platform_global"};
+#define ORVANE_UI_DISPLAY_NAME(name) plumbing.insert(#name);
+    ORVANE_MAIN_WINDOW_DISPLAY_BINDINGS(ORVANE_UI_DISPLAY_NAME)
+#undef ORVANE_UI_DISPLAY_NAME
     const QMetaObject* meta = root->metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const std::string name = meta->property(i).name();

@@ -84,7 +84,7 @@ const std::vector<ReactionCase>& reaction_cases() {
          {},
          FocusTarget::main},
         {"APickerWithAModeKeepsTheFocusWhenClosing",
-         {{Prop::device_picker_open, true}, {Prop::device_picker_mode_set, true}, {Prop::device_picker_mode, 2}},
+         {{Prop::device_picker_open, true}, {Prop::device_picker_mode, true}},
          {{Prop::device_picker_open, false}},
          {},
          {},
@@ -410,10 +410,13 @@ TEST_P(WindowReactions, TheConfigurationGuideNeedsAQuietSignedInWindow) {
     EXPECT_FALSE(window->get_configuration_guide_visible());
 
     window->set_signed_in(true);
+    // A failed session keeps its caption rows on screen.
     window->set_chat_rows(ListModel::of_texts({"hello"}));
+    window->set_status_text("连接失败");
     window->start_configuration_guide();
     EXPECT_FALSE(window->get_configuration_guide_visible()) << "caption rows are still shown";
 
+    window->set_status_text("已停止");
     window->set_chat_rows(ListModel::make());
     window->set_audio_preparation_pending(true);
     window->start_configuration_guide();

@@ -184,6 +184,48 @@ public:
     // Opens the settings dialog on the Account tab; when signed in, raises sync_account.
     void open_account_settings();
 
+    // ---- Session actions and the service menu ----
+    // The start/stop action of every start control: cancels a pending audio preparation, stops
+    // a running session, opens what a start still needs, or starts a meeting or venue session.
+    // A meeting start shows translating and the status "正在连接" before it raises
+    // start_with_audio_preparation.
+    void toggle_session();
+    // Signed out: opens the sign-in dialog at step 0 and raises load_sign_in_methods. Signed in:
+    // opens the API key dialog for the service of the current mode.
+    void request_missing_setup();
+    // Chooses service `index` (0-3) from the service menu and closes the menu; refused for an
+    // index outside 0-3, a service that cannot be chosen, a running session or while signed out.
+    void select_service(int index);
+    // Moves the service menu's keyboard highlight over Qwen, Doubao, Gemini, OpenAI and the
+    // manage row, skipping services that cannot be chosen.
+    void move_service_highlight(bool forward);
+    // The key handlers of the window: true when the key was taken. The start shortcut sees a key
+    // before the focused element; `control_or_meta` is Ctrl (or Meta/⌘) held.
+    bool service_menu_key(WindowKey key);
+    bool start_shortcut_key(WindowKey key, bool control_or_meta);
+
+    // ---- Pick lists ----
+    // Opens the audio device picker for one role (1-6) or closes it when it already shows that
+    // role; refused while a venue session runs in venue mode, and for roles 5-6 while a session
+    // or an audio set-up step runs. Asks the application for fresh device lists.
+    void open_device_picker(bool input, int role);
+    // Apply row `index` of the open list and close it; refusals leave the list open.
+    void choose_picked_device(int index);
+    void choose_voice_row(int index);
+    void select_language_row(int index);
+    // Moves the language menu's selection by `step` (-1 or 1), wrapping, and keeps it in view.
+    void move_language_selection_by_key(int step);
+    void scroll_voice_list_selection_into_view();
+    void scroll_language_list_selection_into_view();
+    void scroll_language_list_to_selection();
+    bool device_picker_key(WindowKey key);
+    bool voice_list_key(WindowKey key, bool shift);
+    bool language_menu_key(WindowKey key, bool shift);
+    // The window-wide Escape: whether it is enabled now, and closing the topmost open overlay
+    // (one per press).
+    bool escape_enabled() const;
+    void escape_pressed();
+
     // Puts `text` on the system clipboard (the headless window's own in-memory clipboard). False
     // when the clipboard did not take it.
     bool copy_to_clipboard(std::string_view text);
@@ -223,6 +265,9 @@ private:
     void write(Prop prop, const QVariant& value);
 
     void property_changed(Prop prop);
+    bool service_selectable(int index) const;
+    // The toolkit translation in use is English (texts the window writes itself follow it).
+    bool english_texts() const;
     void focus(FocusTarget target);
     void place_language_menu();
 

@@ -231,17 +231,24 @@
 #define ORVANE_MAIN_WINDOW_PRIVATE_PROPERTIES(P) \
     P(device_picker_open, Bool, N, zero()) \
     P(device_picker_highlight, Int, N, zero()) \
-    P(device_picker_selected, Int, N, zero()) \
+    P(device_picker_selected, Int, N, bound(Binding::device_picker_selected)) \
     P(device_picker_scroll, Real, N, zero()) \
-    P(device_picker_mode_set, Bool, N, zero()) \
-    P(device_picker_mode, Int, N, zero()) \
+    P(device_picker_mode, Bool, N, zero()) \
+    P(device_picker_role, Int, N, zero()) \
+    P(device_picker_for_input, Bool, N, boolean(true)) \
+    P(device_picker_for_output, Bool, N, zero()) \
+    P(device_picker_for_venue, Bool, N, zero()) \
+    P(device_picker_rows, Model, N, bound(Binding::device_picker_rows)) \
     P(voice_list_open, Bool, N, zero()) \
     P(voice_list_in_settings, Bool, N, zero()) \
     P(voice_list_highlight, Int, N, zero()) \
     P(voice_list_scroll, Real, N, zero()) \
-    P(voice_list_anchor, Real, N, zero()) \
+    P(voice_list_anchor, Real, N, bound(Binding::voice_list_anchor)) \
     P(voice_list_origin, Int, N, zero()) \
+    P(voice_list_kind, Int, N, zero()) \
+    P(voice_list_doubao, Bool, N, bound(Binding::voice_list_doubao)) \
     P(voice_list_rows, Model, N, bound(Binding::voice_list_rows)) \
+    P(voice_list_row_names, Model, N, bound(Binding::voice_list_row_names)) \
     P(service_menu_open, Bool, N, zero()) \
     P(service_menu_for_venue, Bool, N, zero()) \
     P(service_menu_highlight, Int, N, zero()) \
@@ -256,6 +263,10 @@
     P(language_menu_secondary_highlight, Int, N, zero()) \
     P(language_menu_scroll, Real, N, zero()) \
     P(language_menu_viewport_height, Real, N, real(420)) \
+    P(qwen_language_rows, Model, N, bound(Binding::qwen_language_rows)) \
+    P(venue_language_rows, Model, N, bound(Binding::venue_language_rows)) \
+    P(qwen_picker_flags, Model, N, bools({false, false, false, false, false, false, false, false})) \
+    P(qwen_language_picker_active, Bool, N, bound(Binding::qwen_language_picker_active)) \
     P(access_mode_confirm_open, Bool, N, zero()) \
     P(setup_prompt_open, Bool, N, zero()) \
     P(popup_open, Bool, N, zero()) \
@@ -280,9 +291,21 @@
     P(hifi_guide_variant, Int, N, zero()) \
     P(configuration_guide_step, Int, N, zero()) \
     P(session_busy, Bool, N, bound(Binding::session_busy)) \
+    P(session_connecting, Bool, N, bound(Binding::session_connecting)) \
+    P(session_failed, Bool, N, bound(Binding::session_failed)) \
+    P(audio_ready, Bool, N, bound(Binding::audio_ready)) \
+    P(managed_service_unavailable, Bool, N, zero()) \
+    P(service_access_ready, Bool, N, bound(Binding::service_access_ready)) \
+    P(start_shortcut_mode, Bool, N, bound(Binding::start_shortcut_mode)) \
+    P(api_key_dialog_for_venue, Bool, N, zero()) \
+    P(meeting_setup_example_open, Bool, N, zero()) \
+    P(delete_record_dialog_open, Bool, N, zero()) \
+    P(row_menu_index, Int, N, integer(-1)) \
+    P(focus_move_request, Int, N, zero()) \
+    P(focus_move_backward, Bool, N, zero()) \
     P(shown_caption_rows, Model, N, bound(Binding::shown_caption_rows)) \
     P(no_rows, Model, N, zero()) \
-    P(window_height, Real, N, real(760)) \
+    P(window_height, Real, N, real(880)) \
     P(qwen_meeting_languages_ready, Bool, N, zero()) \
     P(meeting_language_options_ready, Bool, N, zero()) \
     P(qwen_language_menu, Int, N, integer(-1)) \
@@ -301,7 +324,7 @@
     P(qwen_target_language_names, Model, N, zero()) \
     P(qwen_route_indices, Model, N, zero()) \
     P(qwen_route_codes, Model, N, zero()) \
-    P(provider_selectable, Model, N, zero()) \
+    P(provider_selectable, Model, N, bools({true, false, false, true})) \
     P(speak_label, String, N, zero()) \
     P(listen_label, String, N, zero()) \
     P(doubao_provider_name, String, N, zero()) \
@@ -312,6 +335,14 @@
     P(meeting_bus_speaker_hint, String, N, zero()) \
     P(process_capture_hint, String, N, zero()) \
     P(system_capture_hint, String, N, zero())
+
+// D(name): bindings Main.qml declares on the window for its children alone. No C++ code reads
+// them, so the headless window does not keep them.
+#define ORVANE_MAIN_WINDOW_DISPLAY_BINDINGS(D) \
+    D(toast_display_text) \
+    D(api_key_dialog_allowed) \
+    D(meeting_setup_example_allowed) \
+    D(headphone_route_text)
 
 // C(name, result, (argument types), invoker | no_invoker): the callbacks, one handler each.
 #define ORVANE_MAIN_WINDOW_CALLBACKS(C) \

@@ -30,7 +30,20 @@ enum class Binding : std::uint8_t {
     anchored_popup_allowed,     // (macos_platform or windows_platform) and active_mode not 2
     venue_language_menu_index,  // picker 0: venue_source_language_index, else venue_target_language_index
     language_menu_rows,         // picker 0: meeting_source_choices, else meeting_target_choices
-    voice_list_rows,            // provider 0 (Doubao): doubao_voice_options, else qwen_voice_options
+    voice_list_rows,            // kind 4: venue_voices; Doubao list: doubao_voice_options; else qwen_voice_options
+    voice_list_doubao,          // kind 2, or kind 0 or 3 with provider 0 (Doubao)
+    voice_list_row_names,       // Doubao list: doubao_voice_rows, else qwen_voice_rows
+    voice_list_anchor,          // the current voice: kind 4 venue_voice_index; Doubao list doubao_voice_index; else qwen_voice_index
+    device_picker_rows,         // role 6 picker: the Hi-Fi rows; else the device list the three flags choose
+    device_picker_selected,     // the selection that belongs to device_picker_rows
+    session_connecting,         // venue: venue_state 1; else status "正在连接" or a pending preparation
+    session_failed,             // venue: venue_state 5; else status "连接失败" or "配置错误"
+    audio_ready,                // venue: both venue devices; else the routes, or the Hi-Fi meeting-bus route
+    service_access_ready,       // the Orvane service, or a personal key for the service of the mode
+    start_shortcut_mode,        // active_mode 0 or 2
+    qwen_language_rows,         // even Qwen picker: source names, odd: target names
+    venue_language_rows,        // picker 0: venue_source_languages, else venue_target_languages
+    qwen_language_picker_active,  // Qwen pickers offered and (their menu open or a picker flag set)
 };
 
 // A declared initial value. `UiText` and `UiTexts` are texts of the UI definition: Chinese, or
@@ -142,6 +155,10 @@ struct PropTraits<PropType::Model> {
     using value = std::shared_ptr<ListModel>;
     using param = std::shared_ptr<ListModel>;
 };
+
+// The keys the window's own key handlers take. The UI maps the toolkit's keys onto these; the
+// keypad Enter counts as `enter` (Windows reports both as Return).
+enum class WindowKey : std::uint8_t { other, escape, up, down, enter, space, tab };
 
 // The keyboard focus targets the window's own reactions move the focus between.
 enum class FocusTarget : std::uint8_t { none, main, device_picker, service_menu, voice_list, language_menu };

@@ -1,0 +1,77 @@
+// The popup in which the user picks a language: a backdrop that catches clicks outside the list
+// and the list itself, the Qwen meeting-language list (with its header row) when the menu serves
+// one of the four Qwen pickers, else the plain language list.
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    // The main window (its language menu flags).
+    property var window: null
+    // Geometry of the two language chips of the session header, whose clicks re-target the menu.
+    property real session_content_x: 0
+    property real leading_column_width: 0
+    property real language_menu_x_second: 0
+    property real session_extra_width: 0
+    // The window's stand-in for the lists until they are part of the window.
+    property Component placeholder: null
+
+    readonly property bool for_qwen: window ? window.qwen_route_menu : false
+
+    // Asks for the menu of chip `chip` (0 the first, 1 the second language chip).
+    signal chip_toggled(int chip)
+
+    // A click at (x, y) in window coordinates outside the list.
+    function backdrop_clicked(x, y) {
+        if (root.for_qwen) {
+            close()
+            return
+        }
+        const in_band = y >= 8 && y <= 44
+        const first_left = root.session_content_x + 293
+        if (in_band && x >= first_left && x < first_left + root.leading_column_width) {
+            root.chip_toggled(0)
+            return
+        }
+        if (in_band && x >= root.language_menu_x_second && x < root.language_menu_x_second + root.session_extra_width) {
+            root.chip_toggled(1)
+            return
+        }
+        close()
+    }
+
+    function close() {
+        if (root.window)
+            root.window.language_menu_open = false
+    }
+
+    MouseArea {
+        objectName: "language_menu_backdrop"
+        anchors.fill: parent
+        onClicked: (mouse) => {
+            const at = mapToItem(null, mouse.x, mouse.y)
+            root.backdrop_clicked(at.x, at.y)
+        }
+    }
+
+    Repeater {
+        model: root.for_qwen ? 1 : 0
+        delegate: Loader {
+            objectName: "QwenLanguageHeader"
+            sourceComponent: root.placeholder
+        }
+    }
+
+    Loader {
+        objectName: "QwenMeetingLanguageList"
+        active: root.for_qwen
+        sourceComponent: root.placeholder
+    }
+
+    Loader {
+        objectName: "LanguageMenuList"
+        active: !root.for_qwen
+        sourceComponent: root.placeholder
+    }
+}

@@ -1,0 +1,81 @@
+// The frame shown while sign-in is needed or requested: the full signed-out landing page over
+// an opaque background, or (signed in, linking an account) the verification panel over a
+// translucent backdrop. It keeps the keyboard focus inside itself: Tab past either end wraps.
+import QtQuick
+import Orvane.Ui
+
+FocusScope {
+    id: root
+
+    // True while the user is signed out and sign-in is required; false while the frame is up
+    // only because the sign-in dialog was requested.
+    property bool signed_out_page: true
+    // The window's stand-in for the two inner pages until they are part of the window.
+    property Component placeholder: null
+
+    function take_focus() {
+        first_focus.forceActiveFocus()
+    }
+
+    Rectangle {
+        objectName: "sign_in_background"
+        anchors.fill: parent
+        color: root.signed_out_page ? Theme.page_background_color : Theme.modal_backdrop_color
+
+        // Nothing below the frame takes the pointer.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: (wheel) => wheel.accepted = true
+        }
+    }
+
+    Item {
+        objectName: "leading_focus_guard"
+        activeFocusOnTab: true
+        onActiveFocusChanged: {
+            if (activeFocus)
+                second_focus.forceActiveFocus()
+        }
+    }
+
+    FocusScope {
+        id: first_focus
+        objectName: "first_focus"
+        activeFocusOnTab: true
+    }
+
+    Item {}
+
+    Loader {
+        objectName: "SignInLanding"
+        anchors.fill: parent
+        active: root.signed_out_page
+        sourceComponent: root.placeholder
+        onItemChanged: if (item) item.objectName = objectName
+    }
+
+    Loader {
+        objectName: "SignInVerificationPanel"
+        anchors.fill: parent
+        active: !root.signed_out_page
+        sourceComponent: root.placeholder
+        onItemChanged: if (item) item.objectName = objectName
+    }
+
+    FocusScope {
+        id: second_focus
+        objectName: "second_focus"
+        activeFocusOnTab: true
+    }
+
+    Item {
+        objectName: "trailing_focus_guard"
+        activeFocusOnTab: true
+        onActiveFocusChanged: {
+            if (activeFocus)
+                first_focus.forceActiveFocus()
+        }
+    }
+}

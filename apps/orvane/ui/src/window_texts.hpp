@@ -1,0 +1,26 @@
+// Texts and numbers the window's C++ logic shares with its headless store and with Main.qml.
+// Main.qml spells the same literals; the conformance tests compare both windows over them.
+#pragma once
+
+#include <cmath>
+#include <string_view>
+
+namespace orvane::ui {
+
+// Status words the application writes in Chinese whatever the interface language; the window
+// compares them byte for byte.
+inline constexpr std::string_view kConnectingStatus = "正在连接";
+inline constexpr std::string_view kFailedStatus = "连接失败";
+inline constexpr std::string_view kConfigErrorStatus = "配置错误";
+
+inline constexpr const char* kHeadphoneRouteChinese = "你的耳机 · 在 Orvane 中采集会议应用";
+inline constexpr const char* kHeadphoneRouteEnglish = "Your headphones · capture meeting app in Orvane";
+
+inline constexpr std::string_view kCheckAudioChinese = "请检查音频设备";
+inline constexpr std::string_view kCheckAudioEnglish = "Check audio devices";
+
+// Modes, tabs and indexes are numbers in the UI; they count as equal within this distance.
+inline constexpr double kNumberTolerance = 0.000001;
+inline bool near_number(double value, double target) { return std::abs(value - target) < kNumberTolerance; }
+
+}  // namespace orvane::ui
