@@ -79,7 +79,8 @@ struct Options {
     std::filesystem::path out;
     std::string lang = "zh";
     bool dark = false;
-    QSize size{1280, 880};
+    // Without --size the window keeps the size it declares.
+    std::optional<QSize> size;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -166,7 +167,7 @@ public:
         AnimClock::instance()->set_frozen(true);
         AnimClock::instance()->set_ms(0);
         record_callbacks();
-        quick_window_->resize(options_.size);
+        if (options_.size) quick_window_->resize(*options_.size);
         quick_window_->show();
         quick_window_->requestActivate();
         QElapsedTimer timer;
@@ -498,6 +499,8 @@ private:
             return QQmlProperty::read(component_.get(), member);
         }
         if (const auto prop = find_property(name)) return WindowAccess::read(*window_, *prop);
+        // The window's own settings (title, width, minimumWidth, ...).
+        if (quick_window_->metaObject()->indexOfProperty(name.c_str()) >= 0) return quick_window_->property(name.c_str());
         refuse("unknown property " + quoted(name));
     }
 
