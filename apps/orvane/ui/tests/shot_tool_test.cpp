@@ -243,4 +243,70 @@ TEST_F(ShotTool, MainWindowPropertiesAndLanguage) {
               Json::parse(R"({"status_text": "空闲", "microphones": ["关闭", "USB"], "english_ui": false, "Tr.index": 0, "AnimClock.ms": 0})"));
 }
 
+TEST_F(ShotTool, WindowTitleAndSizeFollowTheSignInAndTheLanguage) {
+    struct Case {
+        const char* lang;
+        const char* main;
+        const char* title;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"zh", "{}", "Orvane · 会议翻译"},
+             {"en", "{}", "Orvane · Meeting translation"},
+             {"en", R"({"sign_in_required": true})", "Orvane · Sign in"},
+             {"zh", R"({"sign_in_required": true})", "Orvane · 登录"},
+             {"en", R"({"sign_in_required": true, "signed_in": true})", "Orvane · Meeting translation"},
+             {"en", R"({"active_mode": 2})", "Orvane · Venue interpretation"},
+             {"zh", R"({"active_mode": 2})", "Orvane · 会场口译"},
+         }) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.main);
+        const auto shot = run_text(std::string(R"({"main": )") + c.main +
+                                       R"(, "report": ["title", "width", "height", "minimumWidth", "minimumHeight"]})",
+                                   {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json state = shot.json("state.json");
+        EXPECT_EQ(state["title"], c.title);
+        EXPECT_EQ(state["width"], 1280);
+        EXPECT_EQ(state["height"], 880);
+        EXPECT_EQ(state["minimumWidth"], 980);
+        EXPECT_EQ(state["minimumHeight"], 760);
+    }
+}
+
+TEST_F(ShotTool, CtrlReturnStartsOverAFocusedFieldInBothLanguages) {
+    for (const char* lang : {"zh", "en"}) {
+        SCOPED_TRACE(lang);
+        const auto shot = run_text(R"({"main": {"signed_in": true, "any_direction_ready": true},
+            "component": "TextField", "at": [20, 20], "props": {"width": 200, "text": "hello"},
+            "actions": [{"click": [60, 39]}, {"key": "Ctrl+Return"}],
+            "report": ["translating", "status_text", "text", "has_focus"]})",
+                                   {QStringLiteral("--lang"), QString::fromLatin1(lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), "start_with_audio_preparation()\n");
+        EXPECT_EQ(shot.json("state.json"),
+                  Json::parse(R"({"translating": true, "status_text": "正在连接", "text": "hello", "has_focus": true})"));
+    }
+}
+
+TEST_F(ShotTool, ReturnAloneAndShiftReturnReachTheField) {
+    const auto shot = run_text(R"({"main": {"signed_in": true, "any_direction_ready": true},
+        "component": "TextField", "at": [20, 20], "props": {"width": 200, "text": "hello"},
+        "actions": [{"click": [60, 39]}, {"key": "Return"}, {"key": "Shift+Return"}, {"key": "Meta+Return"}],
+        "report": ["translating", "text"]})");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    // Meta (⌘, the Windows key) with Return starts as Ctrl does.
+    EXPECT_EQ(shot.file("calls.log"),
+              "TextField.accepted(\"hello\")\nTextField.accepted(\"hello\")\nstart_with_audio_preparation()\n");
+    EXPECT_EQ(shot.json("state.json")["text"], "hello");
+}
+
+TEST_F(ShotTool, TheToastSitsAboveTheBottomCentreInTheInterfaceLanguage) {
+    const auto shot = run_shot("window_toast.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json texts = shot.json("texts.json");
+    ASSERT_EQ(texts.size(), 1u) << texts.dump();
+    EXPECT_EQ(texts[0]["text"], "Copied");
+    EXPECT_NEAR(texts[0]["x"].get<double>() + texts[0]["w"].get<double>() / 2, 640.0, 0.5);
+    EXPECT_NEAR(texts[0]["y"].get<double>() + texts[0]["h"].get<double>(), 776.0, 0.5);
+}
+
 }  // namespace

@@ -1,0 +1,369 @@
+// The main window's 23 conditional children on the real window: their order, their conditions,
+// their creation hooks and focus, the sign-in frame, and the names file.
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "ui_test_support.hpp"
+
+namespace orvane::ui {
+namespace {
+
+using test::Write;
+
+const std::vector<std::string> kChildren = {
+    "AppShell", "TranslationNodeMenu", "ConfigurationCoach", "ServiceMenu", "LanguageMenu", "SpeakMonitorCard",
+    "SettingsDialog", "OnboardingWizard", "AudioDevicePicker", "AudioDeviceDialog", "MainOverlayScrollList",
+    "PostpaidVoiceConfirmDialog", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard", "ApiKeyDialog",
+    "MeetingAppSetupExample", "VirtualDeviceInstallPrompt", "InstallingVirtualDevicesOverlay", "DeleteRecordDialog",
+    "ToastOverlay", "SignInPage", "HifiCableSetupGuide"};
+
+// Runs the event loop until `done` holds (at most 10 s).
+template <class F>
+bool wait_for(F done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class WindowChildren : public testing::Test {
+protected:
+    void SetUp() override {
+        window = test::make_window(test::Backend::qml);
+        ASSERT_NE(window, nullptr);
+        quick = qobject_cast<QQuickWindow*>(WindowAccess::ui_root(*window));
+        ASSERT_NE(quick, nullptr);
+        content = quick->findChild<QQuickItem*>(QStringLiteral("window_content"));
+        ASSERT_NE(content, nullptr);
+    }
+    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
+
+    void show() {
+        quick->show();
+        quick->requestActivate();
+        ASSERT_TRUE(wait_for([&] { return quick->isExposed() && QGuiApplication::focusWindow() == quick; }));
+    }
+
+    // The window's loaders, in stacking order.
+    std::vector<QQuickItem*> loaders() const {
+        std::vector<QQuickItem*> out;
+        for (QQuickItem* child : content->childItems()) {
+            if (child->inherits("QQuickLoader")) out.push_back(child);
+        }
+        return out;
+    }
+    QQuickItem* loader(const std::string& name) const {
+        return content->findChild<QQuickItem*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
+    }
+    std::set<std::string> shown() const {
+        std::set<std::string> out;
+        for (QQuickItem* l : loaders()) {
+            if (l->property("active").toBool()) out.insert(l->objectName().toStdString());
+        }
+        return out;
+    }
+    QQuickItem* item(const std::string& name) const { return loader(name)->property("item").value<QQuickItem*>(); }
+    void use_stub(const std::string& name) {
+        loader(name)->setProperty("source", QUrl::fromLocalFile(QStringLiteral(ORVANE_UI_SOURCE_DIR "/tests/stubs/StubChild.qml")));
+    }
+
+    test::QtWarnings warnings;
+    std::shared_ptr<MainWindow> window;
+    QQuickWindow* quick = nullptr;
+    QQuickItem* content = nullptr;
+};
+
+TEST_F(WindowChildren, TwentyThreeLoadersInStackingOrder) {
+    std::vector<std::string> names;
+    for (QQuickItem* l : loaders()) names.push_back(l->objectName().toStdString());
+    EXPECT_EQ(names, kChildren);
+    // A later child is drawn above an earlier one.
+    const auto all = loaders();
+    for (size_t i = 1; i < all.size(); ++i) EXPECT_GE(all[i]->z(), all[i - 1]->z());
+}
+
+TEST_F(WindowChildren, EachChildShowsExactlyWhileItsConditionHolds) {
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        std::set<std::string> shown;
+    };
+    const Write signed_in{Prop::signed_in, true};
+    const Write initialised{Prop::windows_platform, true};
+    const std::vector<Case> cases = {
+        {"SignedOutWithoutSignInRequired", {}, {"AppShell"}},
+        {"SignInRequired", {{Prop::sign_in_required, true}}, {"SignInPage"}},
+        {"SignInRequiredHidesTheWizardToo", {{Prop::sign_in_required, true}, {Prop::onboarding_visible, true}},
+         {"SignInPage"}},
+        {"LinkingAnAccountKeepsTheShell", {signed_in, {Prop::sign_in_open, true}}, {"AppShell", "SignInPage"}},
+        {"OnboardingReplacesTheShell", {signed_in, {Prop::onboarding_visible, true}}, {"OnboardingWizard"}},
+        {"TheNodeMenu", {{Prop::start_overlay_open, true}}, {"AppShell", "TranslationNodeMenu"}},
+        {"TheServiceMenu", {{Prop::service_menu_open, true}}, {"AppShell", "ServiceMenu"}},
+        {"TheLanguageMenu", {{Prop::language_menu_open, true}}, {"AppShell", "LanguageMenu"}},
+        {"TheMonitorCard", {initialised, {Prop::anchored_popup_open, true}}, {"AppShell", "SpeakMonitorCard"}},
+        {"NoMonitorCardInVenueMode", {initialised, {Prop::anchored_popup_open, true}, {Prop::active_mode, 2}},
+         {"AppShell"}},
+        {"TheSettings", {{Prop::settings_open, true}}, {"AppShell", "SettingsDialog"}},
+        {"TheOneRolePicker", {{Prop::device_picker_mode, true}, {Prop::device_picker_open, true}},
+         {"AppShell", "AudioDevicePicker"}},
+        {"TheFullDeviceDialog", {{Prop::device_picker_open, true}}, {"AppShell", "AudioDeviceDialog"}},
+        {"FlippingTheModeSwapsPickerForDialog",
+         {{Prop::device_picker_mode, true}, {Prop::device_picker_open, true}, {Prop::device_picker_mode, false}},
+         {"AppShell", "AudioDeviceDialog"}},
+        {"TheVoiceList", {{Prop::voice_list_open, true}}, {"AppShell", "MainOverlayScrollList"}},
+        {"ThePostpaidConfirmationAloneShowsNothing", {{Prop::postpaid_voice_confirm_visible, true}}, {"AppShell"}},
+        {"ThePostpaidConfirmationWithTheGate",
+         {{Prop::postpaid_voice_confirm_visible, true}, {Prop::doubao_voice_reset_flag, true}},
+         {"AppShell", "PostpaidVoiceConfirmDialog"}},
+        {"VoiceDialogsOpen",
+         {{Prop::voice_manager_open, true}, {Prop::reference_page_open, true}, {Prop::voice_creation_open, true}},
+         {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
+        {"VoiceDialogsFromTheSettingsWaitForTheGate",
+         {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
+          {Prop::voice_creation_open, true}},
+         {"AppShell"}},
+        {"VoiceDialogsFromTheSettingsWithTheGate",
+         {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
+          {Prop::voice_creation_open, true}, {Prop::doubao_voice_reset_flag, true}},
+         {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
+        {"VoiceDialogsAppearWhenTheSettingsFlagClears",
+         {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
+          {Prop::voice_creation_open, true}, {Prop::voice_provider_doubao, false}},
+         {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
+        {"TheKeyDialogNeedsASignedInUser", {{Prop::api_key_dialog_open, true}}, {"AppShell"}},
+        {"TheKeyDialog", {signed_in, {Prop::api_key_dialog_open, true}}, {"AppShell", "ApiKeyDialog"}},
+        {"TheSetupExampleWaitsForStartUp", {{Prop::meeting_setup_example_open, true}}, {"AppShell"}},
+        {"TheSetupExample", {initialised, {Prop::meeting_setup_example_open, true}},
+         {"AppShell", "MeetingAppSetupExample"}},
+        {"TheStartUpOverrideShowsTheExample", {{Prop::macos_platform, true}, {Prop::meeting_setup_example_open, true}},
+         {"AppShell", "MeetingAppSetupExample"}},
+        {"NoSetupExampleInVenueMode", {initialised, {Prop::meeting_setup_example_open, true}, {Prop::active_mode, 2}},
+         {"AppShell"}},
+        {"TheInstallPrompt", {{Prop::virtual_device_prompt_visible, true}}, {"AppShell", "VirtualDeviceInstallPrompt"}},
+        {"TheInstallingOverlay", {{Prop::virtual_devices_installing, true}},
+         {"AppShell", "InstallingVirtualDevicesOverlay"}},
+        {"TheDeleteConfirmation", {{Prop::delete_record_dialog_open, true}}, {"AppShell", "DeleteRecordDialog"}},
+        {"TheToast", {{Prop::toast_text, QStringLiteral("已复制")}}, {"AppShell", "ToastOverlay"}},
+        {"TheHistoryNoticeOnTheHistoryPage",
+         {{Prop::history_notice_text, QStringLiteral("已导出")}, {Prop::active_mode, 1}}, {"AppShell", "ToastOverlay"}},
+        {"NoHistoryNoticeElsewhere", {{Prop::history_notice_text, QStringLiteral("已导出")}}, {"AppShell"}},
+        {"TheHifiGuideWaitsForStartUp", {{Prop::hifi_cable_guide_open, true}}, {"AppShell"}},
+        {"TheHifiGuide", {initialised, {Prop::hifi_cable_guide_open, true}}, {"AppShell", "HifiCableSetupGuide"}},
+        {"TheFeatureTour", {signed_in, {Prop::configuration_guide_visible, true}}, {"AppShell", "ConfigurationCoach"}},
+        {"TheTourHidesWhileASessionRuns",
+         {signed_in, {Prop::configuration_guide_visible, true}, {Prop::translating, true}}, {"AppShell"}},
+        {"TheTourHidesBehindAnOverlay",
+         {signed_in, {Prop::configuration_guide_visible, true}, {Prop::voice_list_open, true}},
+         {"AppShell", "MainOverlayScrollList"}},
+        {"TheTourOnlyInMeetingMode", {signed_in, {Prop::configuration_guide_visible, true}, {Prop::active_mode, 2}},
+         {"AppShell"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = test::make_window(test::Backend::qml);
+        content = WindowAccess::ui_root(*window)->findChild<QQuickItem*>(QStringLiteral("window_content"));
+        ASSERT_NE(content, nullptr);
+        test::apply(*window, c.writes);
+        EXPECT_EQ(shown(), c.shown);
+        // A placeholder carries its child's name and draws, says and takes nothing.
+        for (const auto& name : c.shown) {
+            QQuickItem* child = item(name);
+            ASSERT_NE(child, nullptr) << name;
+            EXPECT_EQ(child->objectName().toStdString(), name);
+        }
+    }
+}
+
+TEST_F(WindowChildren, SigningOutDropsTheShellAndTheSettingsCloses) {
+    window->set_sign_in_required(true);
+    window->set_signed_in(true);
+    window->set_settings_open(true);
+    EXPECT_EQ(shown(), (std::set<std::string>{"AppShell", "SettingsDialog"}));
+    window->set_signed_in(false);
+    EXPECT_EQ(shown(), std::set<std::string>{"SignInPage"});
+}
+
+TEST_F(WindowChildren, HooksRunOnEveryOpeningAndTheHighestChildKeepsTheFocus) {
+    show();
+    use_stub("SettingsDialog");
+    use_stub("ApiKeyDialog");
+    window->set_signed_in(true);
+    // Both open in one update: the key dialog is higher, so its focus wins.
+    window->set_settings_open(true);
+    window->set_api_key_dialog_open(true);
+    ASSERT_TRUE(wait_for([&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
+    EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 1);
+    EXPECT_EQ(item("ApiKeyDialog")->property("focus_requests").toInt(), 1);
+
+    // Closing and reopening makes a new instance that runs its hook again.
+    window->set_api_key_dialog_open(false);
+    EXPECT_EQ(item("ApiKeyDialog"), nullptr);
+    window->set_api_key_dialog_open(true);
+    ASSERT_TRUE(wait_for([&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
+    EXPECT_EQ(item("ApiKeyDialog")->property("focus_requests").toInt(), 1);
+
+    // Tab leaving the voice list hands the focus back to the settings dialog.
+    window->set_api_key_dialog_open(false);
+    WindowAccess::set_flag(*window, Prop::voice_list_open, true);
+    ASSERT_TRUE(WindowAccess::key(*window, KeyScope::voice_list, WindowKey::tab, false, false));
+    ASSERT_TRUE(wait_for([&] { return item("SettingsDialog")->property("holds_focus").toBool(); }));
+    EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 2);
+}
+
+TEST_F(WindowChildren, TheSignInPageLeavesTheFocusWithAnOpenGuide) {
+    show();
+    use_stub("HifiCableSetupGuide");
+    window->set_windows_platform(true);
+    WindowAccess::set_flag(*window, Prop::hifi_cable_guide_open, true);
+    ASSERT_TRUE(wait_for([&] { return item("HifiCableSetupGuide") && item("HifiCableSetupGuide")->property("holds_focus").toBool(); }));
+    window->set_sign_in_required(true);
+    ASSERT_NE(item("SignInPage"), nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item("HifiCableSetupGuide")->property("holds_focus").toBool());
+}
+
+TEST_F(WindowChildren, TheSignInFrameKeepsTabInside) {
+    show();
+    window->set_sign_in_required(true);
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        page = item("SignInPage");
+        return page && page->findChild<QQuickItem*>(QStringLiteral("first_focus"))->hasActiveFocus();
+    }));
+    QQuickItem* first = page->findChild<QQuickItem*>(QStringLiteral("first_focus"));
+    QQuickItem* second = page->findChild<QQuickItem*>(QStringLiteral("second_focus"));
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(quick, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(quick, &up);
+    };
+    for (int i = 0; i < 6; ++i) {
+        press(Qt::Key_Tab, Qt::NoModifier);
+        EXPECT_TRUE(first->hasActiveFocus() || second->hasActiveFocus()) << "tab " << i;
+    }
+    for (int i = 0; i < 6; ++i) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(first->hasActiveFocus() || second->hasActiveFocus()) << "shift+tab " << i;
+    }
+    // Signed out: opaque page background, landing page; linking while signed in: the backdrop.
+    auto inner = [&](const char* name) {
+        auto* loader = page->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+    };
+    EXPECT_NE(inner("SignInLanding"), nullptr);
+    EXPECT_EQ(inner("SignInVerificationPanel"), nullptr);
+    auto* background = page->findChild<QQuickItem*>(QStringLiteral("sign_in_background"));
+    EXPECT_EQ(background->property("color").value<QColor>(), QColor(QStringLiteral("#FAFAFA")));
+    window->set_signed_in(true);
+    window->set_sign_in_open(true);
+    page = item("SignInPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(inner("SignInLanding"), nullptr);
+    EXPECT_NE(inner("SignInVerificationPanel"), nullptr);
+    background = page->findChild<QQuickItem*>(QStringLiteral("sign_in_background"));
+    EXPECT_EQ(background->property("color").value<QColor>(), QColor(QStringLiteral("#61111111")));
+}
+
+TEST_F(WindowChildren, ListKeyScopesTakeKeysOnlyWhileOpenAndFocused) {
+    show();
+    window->set_provider_index(3);
+    auto press = [&](Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(quick, &down);
+    };
+    // Every list closed: arrows change no highlight.
+    press(Qt::Key_Down);
+    EXPECT_EQ(WindowAccess::number(*window, Prop::voice_list_highlight), 0);
+    EXPECT_EQ(WindowAccess::number(*window, Prop::service_menu_highlight), 0);
+    // The open voice list has the focus and moves its highlight.
+    WindowAccess::set_flag(*window, Prop::voice_list_open, true);
+    press(Qt::Key_Up);
+    EXPECT_EQ(WindowAccess::number(*window, Prop::voice_list_highlight), 6);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(WindowAccess::flag(*window, Prop::voice_list_open));
+    press(Qt::Key_Up);
+    EXPECT_EQ(WindowAccess::number(*window, Prop::voice_list_highlight), 6);
+    // The service menu.
+    window->set_signed_in(true);
+    WindowAccess::set_flag(*window, Prop::service_menu_open, true);
+    EXPECT_EQ(WindowAccess::number(*window, Prop::service_menu_highlight), 3);
+    press(Qt::Key_Down);
+    EXPECT_EQ(WindowAccess::number(*window, Prop::service_menu_highlight), 0);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(WindowAccess::flag(*window, Prop::service_menu_open));
+    EXPECT_EQ(window->get_provider_index(), 0);
+}
+
+TEST_F(WindowChildren, EscapeShortcutFollowsTheWindowsRule) {
+    show();
+    auto* shortcut = content->findChild<QObject*>(QStringLiteral("escape_shortcut"));
+    ASSERT_NE(shortcut, nullptr);
+    const std::vector<std::vector<Write>> states = {
+        {},
+        {{Prop::settings_open, true}},
+        {{Prop::settings_open, true}, {Prop::windows_platform, true}, {Prop::hifi_cable_guide_open, true}},
+        {{Prop::sign_in_required, true}},
+        {{Prop::delete_record_dialog_open, true}},
+        {{Prop::row_menu_index, 0}},
+        {{Prop::qwen_meeting_languages_ready, true}, {Prop::qwen_route_menu, true}, {Prop::language_menu_open, true}},
+        {{Prop::language_menu_open, true}},
+    };
+    for (size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        window = test::make_window(test::Backend::qml);
+        quick = qobject_cast<QQuickWindow*>(WindowAccess::ui_root(*window));
+        shortcut = quick->findChild<QObject*>(QStringLiteral("escape_shortcut"));
+        test::apply(*window, states[i]);
+        EXPECT_EQ(shortcut->property("enabled").toBool(), window->escape_enabled());
+    }
+    // Escape from anywhere closes the topmost overlay, one per press.
+    show();
+    window->set_settings_open(true);
+    WindowAccess::set_flag(*window, Prop::service_menu_open, true);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(quick, &escape);
+    EXPECT_FALSE(WindowAccess::flag(*window, Prop::service_menu_open));
+    EXPECT_TRUE(window->get_settings_open());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(quick, &again);
+    EXPECT_FALSE(window->get_settings_open());
+}
+
+TEST(UiNames, EveryWindowNameOfTheNamesFileExists) {
+    std::ifstream names_file(ORVANE_UI_SOURCE_DIR "/../../../docs/ui-names.md");
+    ASSERT_TRUE(names_file.good());
+    std::ifstream qml_file(ORVANE_UI_SOURCE_DIR "/Main.qml");
+    std::stringstream qml;
+    qml << qml_file.rdbuf();
+    const std::regex row(R"(^\| [^|]+ \| `([^`]+)` \|)");
+    std::string line;
+    int rows = 0;
+    while (std::getline(names_file, line)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, row)) continue;
+        ++rows;
+        const std::string name = match[1];
+        SCOPED_TRACE(name);
+        const bool known = find_property(name).has_value() || find_callback(name).has_value() ||
+                           qml.str().find(name) != std::string::npos;
+        EXPECT_TRUE(known);
+    }
+    EXPECT_GT(rows, 0);
+}
+
+}  // namespace
+}  // namespace orvane::ui
