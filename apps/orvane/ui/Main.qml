@@ -361,6 +361,112 @@ Window {
     property string headphone_route_text: english_ui ? "Your headphones · capture meeting app in Orvane"
                                                      : "你的耳机 · 在 Orvane 中采集会议应用"
 
+    // Session state.
+    property bool session_live: near(active_mode, 2) ? (venue_running && !near(venue_state, 1)) : session_started
+    property bool meeting_cable_route_incomplete: windows_platform && !near(active_mode, 2)
+                                                  && !(hifi_cable_ready && listen_via_meeting_bus)
+    property bool using_own_api: managed_service_unavailable || !managed_access
+    property bool own_key_missing: signed_in && using_own_api && !list_entry(service_rows, active_provider_index)
+    property bool managed_service_ready: signed_in && managed_access && !managed_service_unavailable
+    property string active_elapsed_text: near(active_mode, 2) ? venue_elapsed_text : elapsed_text
+    property string active_minutes_left_text: near(active_mode, 2) ? venue_minutes_left_text : meeting_minutes_left_text
+    property string minutes_left_display_text: !near(active_mode, 2) && !microphone_ready && !listen_source_ready
+        ? Tr.t("待选音频", "Select audio")
+        : (active_minutes_left_text !== "" ? Tr.t("{} 分钟", "{} min").replace("{}", active_minutes_left_text)
+                                           : Tr.t("待定", "Pending"))
+    property string active_notice_text: near(active_mode, 2) ? RuntimeText.localize(venue_notice_text)
+                                                             : notice_display_text
+    property bool hifi_cable_setup_suggested: windows_platform && hifi_cable_missing && !near(active_mode, 2)
+                                              && !translating
+    property int api_key_dialog_provider_index: api_key_dialog_for_venue ? venue_provider_index : provider_index
+
+    // Texts the application writes in Chinese, shown in the interface language.
+    property string account_status_display_text: RuntimeText.localize(account_status_text)
+    property string notice_display_text: RuntimeText.localize(notice_text)
+    property string sms_status_display_text: RuntimeText.localize(sms_status_text)
+    property string balance_breakdown_display_text: RuntimeText.localize(balance_breakdown_text)
+    property string balance_display_text: RuntimeText.localize(balance_text)
+    property string voice_notice_display_text: near(active_mode, 2) ? ""
+                                                                    : RuntimeText.localize(voice_selection_notice_text)
+
+    // Services, voices and languages.
+    property int active_provider_index: near(active_mode, 2) ? venue_provider_index : provider_index
+    property string active_service_name: service_name(active_provider_index)
+    readonly property var service_order: [3, 0, 1, 2]
+    readonly property var direction_codes: ["zh-en", "en-zh"]
+    property string selected_voice_text: near(active_mode, 2) ? voice_label(venue_voice_index, venue_voices)
+        : near(provider_index, 0) ? voice_label(doubao_voice_index, doubao_voice_options)
+        : near(provider_index, 3) ? voice_label(qwen_voice_index, qwen_voice_options)
+        : Tr.t("服务默认音色", "Service default voice")
+    property string source_language_text: near(active_mode, 2) ? list_text(venue_source_languages, venue_source_language_index)
+        : meeting_language_options_ready ? option_label(meeting_source_index)
+        : (near(direction_index, 0) ? "中文" : "English")
+    property string target_language_text: near(active_mode, 2)
+        ? (venue_target_language_index < 0 ? Tr.t("请选择目标语言", "Choose a target language")
+                                           : list_text(venue_target_languages, venue_target_language_index))
+        : meeting_language_options_ready ? option_label(meeting_language_position)
+        : (near(direction_index, 0) ? "English" : "中文")
+
+    // The two columns of the session panel, by mode.
+    property string active_input_title: near(active_mode, 2) ? Tr.t("输入", "Input") : Tr.t("我说", "I speak")
+    property string active_output_title: near(active_mode, 2) ? Tr.t("输出", "Output") : Tr.t("对方说", "They speak")
+    property string active_input_role_text: near(active_mode, 2) ? Tr.t("采集设备", "Capture device")
+                                                                 : Tr.t("我的麦克风", "My microphone")
+    property string active_output_role_text: !near(active_mode, 2) ? Tr.t("我的扬声器", "My speakers")
+        : (venue_multi_output ? Tr.t("输出 1 扬声器", "Output 1 speaker") : Tr.t("播报扬声器", "Playback speaker"))
+    property int active_input_index: near(active_mode, 2) ? venue_input_index : microphone_index
+    property var active_input_devices: near(active_mode, 2) ? venue_inputs : microphones
+    property real active_input_level: near(active_mode, 2) ? venue_input_level : microphone_level
+    property bool active_input_ready: near(active_mode, 2) ? venue_input_available : microphone_ready
+    property string active_input_route_text: near(active_mode, 2) ? venue_input_name : meeting_microphone_label
+    property bool default_input_selected: near(active_mode, 2) ? false : near(microphone_index, 0)
+    property int active_output_index: near(active_mode, 2) ? venue_output_index : translation_output_index
+    property var active_output_devices: near(active_mode, 2) ? venue_output_devices : translation_outputs
+    property bool active_output_ready: near(active_mode, 2) ? venue_outputs_valid : translation_output_ready
+    property string active_output_route_text: near(active_mode, 2) ? venue_output_name : meeting_speaker_label
+    property var active_caption_lines: near(active_mode, 2) ? venue_caption_lines : chat_view_rows
+    property string active_caption_text: near(active_mode, 2) ? venue_live_text : chat_update_text
+
+    // The feature tour's texts and the interface-language options.
+    property string configuration_guide_title: near(configuration_guide_step, 0)
+        ? (english_ui ? "Microphone and headphones" : "麦克风与耳机")
+        : near(configuration_guide_step, 1) ? (english_ui ? "Your meeting app's audio" : "会议软件的声音设置")
+        : (english_ui ? "Preview your translated voice" : "耳返：预听自己的译声")
+    property string configuration_guide_body: near(configuration_guide_step, 0) ? guide_body(0)
+        : near(configuration_guide_step, 1) ? guide_body(!windows_platform ? 1 : (listen_via_meeting_bus ? 3 : 2))
+        : guide_body(4)
+    property string chinese_language_option_label: english_ui ? "中文 · " + Tr.t("中文", "Chinese") : Tr.t("中文", "Chinese")
+    property string english_language_option_label: english_ui ? "English" : "English · " + Tr.t("英语", "English")
+
+    // Translation nodes.
+    property string auto_node_label: near(active_node_index, 1) ? (english_ui ? "Auto-Shanghai" : "自动-上海")
+        : near(active_node_index, 2) ? (english_ui ? "Auto-Singapore" : "自动-新加坡")
+        : (signed_in && node_check_failed) ? (english_ui ? "Auto · unavailable" : "自动（暂不可用）")
+        : signed_in ? (english_ui ? "Auto · checking…" : "自动（探测中…）")
+        : (english_ui ? "Auto · sign in to check" : "自动（登录后探测）")
+    property string translation_node_label: near(translation_node_index, 0) ? auto_node_label
+        : near(translation_node_index, 1) ? (english_ui ? "Shanghai" : "上海")
+        : (english_ui ? "Singapore" : "新加坡")
+
+    // The sign-in form and the Qwen workspace field.
+    property string sms_send_button_text: sms_resend_seconds <= 0 ? Tr.t("获取验证码", "Send code")
+                                                                 : Tr.t("重新获取", "Resend") + " (" + sms_resend_seconds + "s)"
+    property string qwen_workspace_message: near(qwen_workspace_state, 1)
+        ? Tr.t("业务空间 ID 或北京 API URL 无效", "Invalid workspace ID or Beijing API URL")
+        : near(qwen_workspace_state, 2) ? Tr.t("业务空间保存失败，请重新保存", "Workspace not saved. Please try again.") : ""
+
+    // The voice pick list opens centred when it comes from the settings or the ready panel.
+    property bool voice_list_centered: voice_list_in_settings || voice_list_kind > 2
+    // Heights and places the children report, kept when they close.
+    property real configuration_coach_height: 0
+    property real device_picker_top: 0
+    property real device_picker_left: 0
+    property real device_picker_offset: 0
+    property real voice_list_height: 0
+    property real voice_list_width: 0
+    property real voice_list_x: 0
+    property real voice_list_y: 0
+
     // ---- Plumbing ----
     // The application's side of the window; set by MainWindow when it loads this file.
     property QtObject facade: null
@@ -719,14 +825,58 @@ Window {
     }
 
     // ---- Helpers of the bindings above ----
+    // The child of `loader` exists and has the property `name`.
+    function reports(loader, name) {
+        return !!loader.item && loader.item[name] !== undefined
+    }
+    // Entry `index` of a list, false (or "") when the list is missing or shorter.
+    // Reading `values` makes a binding follow every change of the rows.
+    function list_entry(list, index) {
+        const values = list ? list.values : []
+        return index >= 0 && index < values.length ? values[index] : false
+    }
+    function list_text(list, index) {
+        const values = list ? list.values : []
+        return index >= 0 && index < values.length ? String(values[index]) : ""
+    }
+    function voice_label(index, names) {
+        return index < 0 ? Tr.t("已保存的音色不可用，请重新选择", "The saved voice is unavailable; choose another voice")
+                         : list_text(names, index)
+    }
+    function service_name(index) {
+        return near(index, 0) ? Tr.t("豆包同声传译", "Doubao Interpreter")
+             : near(index, 1) ? "Gemini Live"
+             : near(index, 2) ? "OpenAI Realtime"
+             : near(index, 3) ? Tr.t("千问 Live", "Qwen Live") : ""
+    }
+    // The shown name of row `index` of the meeting languages.
+    function option_label(index) {
+        const options = meeting_language_options
+        if (!options || index < 0 || index >= options.values.length)
+            return ""
+        return String(options.get(index, english_ui ? "english_name" : "chinese_name"))
+    }
+    function guide_body(which) {
+        const bodies = [
+            ["麦克风选择你实际讲话使用的设备，Orvane 的扬声器建议选择耳机。耳机能避免播放的声音被麦克风再次收录，减少回声和重复翻译。",
+             "Choose the microphone you speak into and use headphones for Orvane's speakers. Headphones keep playback from being captured again, helping avoid echo and repeated translation."],
+            ["会议软件的麦克风选择 OrvaneVirtualMic，把你的译声送给对方；扬声器选择 OrvaneMeetingBus，把对方原声送进 Orvane，再从你选择的耳机播放译声。",
+             "In the meeting app, use OrvaneVirtualMic as the microphone to send your translated voice, and OrvaneMeetingBus as the speaker to feed the original audio into Orvane. Orvane plays the translation through your selected headphones."],
+            ["会议软件的麦克风选择 OrvaneVirtualMic，让对方听到你的译声；扬声器选择耳机。Orvane 会从你选定的会议应用或系统声音中获取对方原声。",
+             "In the meeting app, use OrvaneVirtualMic as the microphone so others hear your translated voice. Use your headphones as its speaker. Orvane captures the original audio from your selected meeting app or system source."],
+            ["会议软件的麦克风选择 OrvaneVirtualMic，把你的译声发送给对方；扬声器选择 OrvaneMeetingBus，把会议原声送进 Orvane，再由你选择的耳机播放译声。",
+             "In the meeting app, use OrvaneVirtualMic as the microphone to send your translated voice. Use OrvaneMeetingBus as its speaker to send the original meeting audio into Orvane; you hear the translation through your selected headphones."],
+            ["耳返让你在耳机中预听正在发给会议的译声。需要确认效果时开启，并在这里调整音量；关闭耳返只关闭本机预听，不影响对方收到翻译。建议始终使用耳机。",
+             "Monitoring lets you hear the translated voice being sent to the meeting. Enable it when you want to check the result and adjust its volume here. Turning it off only mutes your local preview; the meeting still receives the translation. Use headphones."]]
+        return bodies[which][english_ui ? 1 : 0]
+    }
     function voice_list_is_doubao(kind, provider) {
         return near(kind, 2) || ((near(kind, 0) || near(kind, 3)) && near(provider, 0))
     }
     function any_flag_set(list, limit) {
-        if (!list)
-            return false
-        for (let i = 0; i < Math.min(list.count, limit); ++i) {
-            if (list.get(i))
+        const values = list ? list.values : []
+        for (let i = 0; i < Math.min(values.length, limit); ++i) {
+            if (values[i])
                 return true
         }
         return false
@@ -1065,6 +1215,67 @@ Window {
             active: root.windows_platform && root.hifi_cable_guide_open
             sourceComponent: child_placeholder
             onLoaded: root.child_created(22)
+        }
+
+        // Sizes and places the children report while they exist: the feature tour's card height
+        // (`card_height`), the device picker's placement (`placement_top`, `placement_left`,
+        // `placement_offset`) and the voice list's panel (`panel_height`, `panel_width`,
+        // `panel_x`, `panel_y`). The window keeps the last values after a child closes.
+        Binding {
+            target: root
+            property: "configuration_coach_height"
+            when: root.reports(configuration_coach, "card_height")
+            value: root.reports(configuration_coach, "card_height") ? configuration_coach.item.card_height : 0
+            restoreMode: Binding.RestoreNone
+        }
+        Binding {
+            target: root
+            property: "device_picker_top"
+            when: root.reports(audio_device_picker, "placement_top")
+            value: root.reports(audio_device_picker, "placement_top") ? audio_device_picker.item.placement_top : 0
+            restoreMode: Binding.RestoreNone
+        }
+        Binding {
+            target: root
+            property: "device_picker_left"
+            when: root.reports(audio_device_picker, "placement_left")
+            value: root.reports(audio_device_picker, "placement_left") ? audio_device_picker.item.placement_left : 0
+            restoreMode: Binding.RestoreNone
+        }
+        Binding {
+            target: root
+            property: "device_picker_offset"
+            when: root.reports(audio_device_picker, "placement_offset")
+            value: root.reports(audio_device_picker, "placement_offset") ? audio_device_picker.item.placement_offset : 0
+            restoreMode: Binding.RestoreNone
+        }
+        Binding {
+            target: root
+            property: "voice_list_height"
+            when: root.reports(main_overlay_scroll_list, "panel_height")
+            value: root.reports(main_overlay_scroll_list, "panel_height") ? main_overlay_scroll_list.item.panel_height : 0
+            restoreMode: Binding.RestoreNone
+        }
+        Binding {
+            target: root
+            property: "voice_list_width"
+            when: root.reports(main_overlay_scroll_list, "panel_width")
+            value: root.reports(main_overlay_scroll_list, "panel_width") ? main_overlay_scroll_list.item.panel_width : 0
+            restoreMode: Binding.RestoreNone
+        }
+        Binding {
+            target: root
+            property: "voice_list_x"
+            when: root.reports(main_overlay_scroll_list, "panel_x")
+            value: root.reports(main_overlay_scroll_list, "panel_x") ? main_overlay_scroll_list.item.panel_x : 0
+            restoreMode: Binding.RestoreNone
+        }
+        Binding {
+            target: root
+            property: "voice_list_y"
+            when: root.reports(main_overlay_scroll_list, "panel_y")
+            value: root.reports(main_overlay_scroll_list, "panel_y") ? main_overlay_scroll_list.item.panel_y : 0
+            restoreMode: Binding.RestoreNone
         }
 
         // The settings dialog takes the focus back when Tab leaves the voice list that it opened.

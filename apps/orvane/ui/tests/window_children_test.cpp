@@ -343,6 +343,109 @@ TEST_F(WindowChildren, EscapeShortcutFollowsTheWindowsRule) {
     EXPECT_FALSE(window->get_settings_open());
 }
 
+// Display bindings the children read, on their edge cases.
+TEST_F(WindowChildren, DisplayBindingsFollowTheirState) {
+    struct Case {
+        const char* property;
+        std::vector<Write> writes;
+        bool english;
+        QVariant expected;
+    };
+    const std::vector<Case> cases = {
+        {"minutes_left_display_text", {{Prop::meeting_minutes_left_text, QStringLiteral("12.5")}}, true,
+         QStringLiteral("Select audio")},
+        {"minutes_left_display_text",
+         {{Prop::meeting_minutes_left_text, QStringLiteral("12.5")}, {Prop::microphone_ready, true}}, true,
+         QStringLiteral("12.5 min")},
+        {"minutes_left_display_text", {{Prop::active_mode, 2}}, false, QStringLiteral("待定")},
+        {"active_service_name", {{Prop::provider_index, 3}}, true, QStringLiteral("Qwen Live")},
+        {"active_service_name", {{Prop::provider_index, 1}}, false, QStringLiteral("Gemini Live")},
+        {"active_service_name", {{Prop::provider_index, 4}}, false, QString()},
+        {"active_service_name", {{Prop::active_mode, 2}, {Prop::venue_provider_index, 0}}, false,
+         QStringLiteral("豆包同声传译")},
+        {"selected_voice_text", {{Prop::provider_index, 1}}, true, QStringLiteral("Service default voice")},
+        {"selected_voice_text", {{Prop::doubao_voice_index, -1}}, true,
+         QStringLiteral("The saved voice is unavailable; choose another voice")},
+        {"selected_voice_text", {}, true, QStringLiteral("Clone input voice in real time")},
+        {"selected_voice_text", {{Prop::doubao_voice_index, -1}, {Prop::provider_index, 3}}, false,
+         QStringLiteral("女声 · Tina · 甜美温暖")},
+        {"source_language_text", {{Prop::direction_index, 1}}, false, QStringLiteral("English")},
+        {"target_language_text", {{Prop::direction_index, 1}}, true, QStringLiteral("中文")},
+        {"target_language_text", {{Prop::active_mode, 2}, {Prop::venue_target_language_index, -1}}, true,
+         QStringLiteral("Choose a target language")},
+        {"target_language_text", {{Prop::active_mode, 2}}, true, QString()},
+        {"active_input_title", {{Prop::active_mode, 2}, {Prop::translating, true}}, true, QStringLiteral("Input")},
+        {"active_output_role_text", {{Prop::active_mode, 2}, {Prop::venue_multi_output, true}}, true,
+         QStringLiteral("Output 1 speaker")},
+        {"active_output_role_text", {{Prop::venue_multi_output, true}}, true, QStringLiteral("My speakers")},
+        {"default_input_selected", {{Prop::active_mode, 2}}, false, false},
+        {"default_input_selected", {}, false, true},
+        {"session_live", {{Prop::active_mode, 2}, {Prop::venue_running, true}, {Prop::venue_state, 5}}, false, true},
+        {"own_key_missing", {{Prop::signed_in, true}}, false, false},
+        {"own_key_missing", {{Prop::signed_in, true}, {Prop::managed_access, false}, {Prop::provider_index, 3}}, false,
+         true},
+        {"managed_service_ready", {{Prop::managed_access, true}}, false, false},
+        {"hifi_cable_setup_suggested", {{Prop::windows_platform, true}, {Prop::hifi_cable_missing, true}}, false, true},
+        {"hifi_cable_setup_suggested",
+         {{Prop::windows_platform, true}, {Prop::hifi_cable_missing, true}, {Prop::active_mode, 2}}, false, false},
+        {"api_key_dialog_provider_index",
+         {{Prop::api_key_dialog_for_venue, true}, {Prop::provider_index, 3}, {Prop::venue_provider_index, 0}}, false, 0},
+        {"configuration_guide_title", {{Prop::configuration_guide_step, -1}, {Prop::english_ui, true}}, false,
+         QStringLiteral("Preview your translated voice")},
+        {"configuration_guide_body",
+         {{Prop::configuration_guide_step, 1}, {Prop::windows_platform, true}, {Prop::listen_via_meeting_bus, true}},
+         false,
+         QStringLiteral("会议软件的麦克风选择 OrvaneVirtualMic，把你的译声发送给对方；扬声器选择 OrvaneMeetingBus，把会议原声送进 "
+                        "Orvane，再由你选择的耳机播放译声。")},
+        {"chinese_language_option_label", {{Prop::english_ui, true}}, true, QStringLiteral("中文 · Chinese")},
+        {"chinese_language_option_label", {}, false, QStringLiteral("中文")},
+        {"english_language_option_label", {}, false, QStringLiteral("English · 英语")},
+        {"auto_node_label", {{Prop::english_ui, true}}, false, QStringLiteral("Auto · sign in to check")},
+        {"auto_node_label", {{Prop::english_ui, true}, {Prop::signed_in, true}, {Prop::node_check_running, true}}, false,
+         QStringLiteral("Auto · checking…")},
+        {"auto_node_label", {{Prop::active_node_index, 2}, {Prop::signed_in, true}, {Prop::node_check_failed, true}},
+         false, QStringLiteral("自动-新加坡")},
+        {"translation_node_label", {{Prop::translation_node_index, 5}}, false, QStringLiteral("新加坡")},
+        {"sms_send_button_text", {{Prop::sms_resend_seconds, 30}}, true, QStringLiteral("Resend (30s)")},
+        {"sms_send_button_text", {{Prop::sms_resend_seconds, -2}}, true, QStringLiteral("Send code")},
+        {"qwen_workspace_message", {{Prop::qwen_workspace_state, 3}}, true, QString()},
+        {"qwen_workspace_message", {{Prop::qwen_workspace_state, 1}}, true,
+         QStringLiteral("Invalid workspace ID or Beijing API URL")},
+        {"voice_list_centered", {{Prop::voice_list_kind, 3}}, false, true},
+        {"voice_list_centered", {{Prop::voice_list_kind, 2}}, false, false},
+        {"notice_display_text", {{Prop::notice_text, QStringLiteral("请检查音频设备")}}, false,
+         QStringLiteral("请检查音频设备")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + std::to_string(&c - cases.data()));
+        auto fresh = test::make_window(test::Backend::qml);
+        ASSERT_TRUE(fresh->select_ui_translation(c.english));
+        test::apply(*fresh, c.writes);
+        const QVariant value = QQmlProperty::read(WindowAccess::ui_root(*fresh), QString::fromLatin1(c.property));
+        if (c.expected.typeId() == QMetaType::QString) {
+            EXPECT_EQ(value.toString().toStdString(), c.expected.toString().toStdString());
+        } else if (c.expected.typeId() == QMetaType::Bool) {
+            EXPECT_EQ(value.toBool(), c.expected.toBool());
+        } else {
+            EXPECT_EQ(value.toInt(), c.expected.toInt());
+        }
+    }
+}
+
+TEST_F(WindowChildren, TheWindowKeepsTheTourHeightAfterItCloses) {
+    loader("ConfigurationCoach")->setProperty(
+        "source", QUrl::fromLocalFile(QStringLiteral(ORVANE_UI_SOURCE_DIR "/tests/stubs/StubCoach.qml")));
+    window->set_signed_in(true);
+    WindowAccess::set_flag(*window, Prop::configuration_guide_visible, true);
+    ASSERT_NE(item("ConfigurationCoach"), nullptr);
+    EXPECT_EQ(QQmlProperty::read(quick, QStringLiteral("configuration_coach_height")).toDouble(), 180.0);
+    item("ConfigurationCoach")->setProperty("card_height", 200.0);
+    EXPECT_EQ(QQmlProperty::read(quick, QStringLiteral("configuration_coach_height")).toDouble(), 200.0);
+    window->set_translating(true);
+    EXPECT_EQ(item("ConfigurationCoach"), nullptr);
+    EXPECT_EQ(QQmlProperty::read(quick, QStringLiteral("configuration_coach_height")).toDouble(), 200.0);
+}
+
 TEST(UiNames, EveryWindowNameOfTheNamesFileExists) {
     std::ifstream names_file(ORVANE_UI_SOURCE_DIR "/../../../docs/ui-names.md");
     ASSERT_TRUE(names_file.good());

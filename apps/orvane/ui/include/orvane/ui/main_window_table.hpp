@@ -342,7 +342,64 @@
     D(toast_display_text) \
     D(api_key_dialog_allowed) \
     D(meeting_setup_example_allowed) \
-    D(headphone_route_text)
+    D(headphone_route_text) \
+    D(session_live) \
+    D(meeting_cable_route_incomplete) \
+    D(using_own_api) \
+    D(own_key_missing) \
+    D(managed_service_ready) \
+    D(active_elapsed_text) \
+    D(active_minutes_left_text) \
+    D(minutes_left_display_text) \
+    D(active_notice_text) \
+    D(hifi_cable_setup_suggested) \
+    D(api_key_dialog_provider_index) \
+    D(account_status_display_text) \
+    D(notice_display_text) \
+    D(sms_status_display_text) \
+    D(balance_breakdown_display_text) \
+    D(balance_display_text) \
+    D(voice_notice_display_text) \
+    D(active_provider_index) \
+    D(active_service_name) \
+    D(service_order) \
+    D(direction_codes) \
+    D(selected_voice_text) \
+    D(source_language_text) \
+    D(target_language_text) \
+    D(active_input_title) \
+    D(active_output_title) \
+    D(active_input_role_text) \
+    D(active_output_role_text) \
+    D(active_input_index) \
+    D(active_input_devices) \
+    D(active_input_level) \
+    D(active_input_ready) \
+    D(active_input_route_text) \
+    D(default_input_selected) \
+    D(active_output_index) \
+    D(active_output_devices) \
+    D(active_output_ready) \
+    D(active_output_route_text) \
+    D(active_caption_lines) \
+    D(active_caption_text) \
+    D(configuration_guide_title) \
+    D(configuration_guide_body) \
+    D(chinese_language_option_label) \
+    D(english_language_option_label) \
+    D(auto_node_label) \
+    D(translation_node_label) \
+    D(sms_send_button_text) \
+    D(qwen_workspace_message) \
+    D(voice_list_centered) \
+    D(configuration_coach_height) \
+    D(device_picker_top) \
+    D(device_picker_left) \
+    D(device_picker_offset) \
+    D(voice_list_height) \
+    D(voice_list_width) \
+    D(voice_list_x) \
+    D(voice_list_y)
 
 // C(name, result, (argument types), invoker | no_invoker): the callbacks, one handler each.
 #define ORVANE_MAIN_WINDOW_CALLBACKS(C) \
