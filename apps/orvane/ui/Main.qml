@@ -455,6 +455,20 @@ Window {
         ? Tr.t("业务空间 ID 或北京 API URL 无效", "Invalid workspace ID or Beijing API URL")
         : near(qwen_workspace_state, 2) ? Tr.t("业务空间保存失败，请重新保存", "Workspace not saved. Please try again.") : ""
 
+    // Geometry measured by the hidden elements below: the content's size and place, the session
+    // content's left edge and the language menu's x for each language chip.
+    property real content_preferred_width: service_name_probe.implicitWidth
+    property real content_preferred_height: service_name_probe.implicitHeight
+    property real content_min_width: service_name_probe.implicitWidth
+    property real content_min_height: service_name_probe.implicitHeight
+    property real content_x: (width - Math.max(content_preferred_width, content_min_width)) * 0.5
+    property real content_y: (height - Math.max(content_preferred_height, content_min_height)) / 2
+    property real leading_column_width: leading_direction_probe.implicitWidth
+    property real session_extra_width: trailing_direction_probe.implicitWidth
+    property real session_content_x: content_preferred_width + (session_busy ? 20 : 42)
+    property real language_menu_x_second: session_content_x + 264 + 29 + leading_column_width + 40
+    property real language_menu_x: near(language_menu_picker, 0) ? session_content_x + 264 + 29 : language_menu_x_second
+
     // The voice pick list opens centred when it comes from the settings or the ready panel.
     property bool voice_list_centered: voice_list_in_settings || voice_list_kind > 2
     // Heights and places the children report, kept when they close.
@@ -964,6 +978,29 @@ Window {
          : near(active_mode, 2) ? Tr.t("Orvane · 会场口译", "Orvane · Venue interpretation")
          : Tr.t("Orvane · 会议翻译", "Orvane · Meeting translation")
 
+    // Measuring elements: laid out, never shown; other bindings read their sizes.
+    Item {
+        visible: false
+        Text {
+            id: service_name_probe
+            text: root.active_service_name
+            font.pixelSize: 16
+            font.weight: 600
+        }
+        DirectionLabel {
+            id: leading_direction_probe
+            enabled: !root.session_busy
+            caption: root.active_input_title
+            value: root.source_language_text
+        }
+        DirectionLabel {
+            id: trailing_direction_probe
+            enabled: !root.session_busy
+            caption: root.active_output_title
+            value: root.target_language_text
+        }
+    }
+
     // The role-6 picker's rows: the Hi-Fi Cable (when ready) and the headphones route.
     RowList {
         id: hifi_route_rows
@@ -1082,6 +1119,10 @@ Window {
             sourceComponent: LanguageMenu {
                 window: root
                 placeholder: child_placeholder
+                session_content_x: root.session_content_x
+                leading_column_width: root.leading_column_width
+                language_menu_x_second: root.language_menu_x_second
+                session_extra_width: root.session_extra_width
             }
             onLoaded: root.child_created(4)
         }

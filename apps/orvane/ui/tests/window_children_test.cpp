@@ -446,6 +446,24 @@ TEST_F(WindowChildren, TheWindowKeepsTheTourHeightAfterItCloses) {
     EXPECT_EQ(QQmlProperty::read(quick, QStringLiteral("configuration_coach_height")).toDouble(), 200.0);
 }
 
+TEST_F(WindowChildren, TheLanguageMenuIsPlacedFromTheMeasuredLabels) {
+    auto read = [&](const char* name) { return QQmlProperty::read(quick, QString::fromLatin1(name)).toDouble(); };
+    const double content = read("content_preferred_width");
+    EXPECT_GT(content, 0.0);
+    EXPECT_EQ(read("session_content_x"), content + 42);
+    const double leading = read("leading_column_width");
+    EXPECT_GT(leading, 0.0);
+    EXPECT_EQ(read("language_menu_x"), content + 42 + 293);
+    WindowAccess::set_number(*window, Prop::language_menu_picker, 1);
+    EXPECT_EQ(read("language_menu_x"), content + 42 + 293 + leading + 40);
+    window->set_translating(true);
+    EXPECT_EQ(read("session_content_x"), content + 20);
+    // The English titles are wider than the Chinese ones: the menu moves with them.
+    ASSERT_TRUE(window->select_ui_translation(true));
+    EXPECT_NE(read("leading_column_width"), leading);
+    EXPECT_EQ(read("language_menu_x"), read("session_content_x") + 293 + read("leading_column_width") + 40);
+}
+
 TEST(UiNames, EveryWindowNameOfTheNamesFileExists) {
     std::ifstream names_file(ORVANE_UI_SOURCE_DIR "/../../../docs/ui-names.md");
     ASSERT_TRUE(names_file.good());

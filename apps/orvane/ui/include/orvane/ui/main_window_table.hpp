@@ -399,7 +399,18 @@
     D(voice_list_height) \
     D(voice_list_width) \
     D(voice_list_x) \
-    D(voice_list_y)
+    D(voice_list_y) \
+    D(content_preferred_width) \
+    D(content_preferred_height) \
+    D(content_min_width) \
+    D(content_min_height) \
+    D(content_x) \
+    D(content_y) \
+    D(leading_column_width) \
+    D(session_extra_width) \
+    D(session_content_x) \
+    D(language_menu_x_second) \
+    D(language_menu_x)
 
 // C(name, result, (argument types), invoker | no_invoker): the callbacks, one handler each.
 #define ORVANE_MAIN_WINDOW_CALLBACKS(C) \
