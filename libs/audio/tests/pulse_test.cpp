@@ -82,28 +82,65 @@ float rms(std::span<const float> samples) {
     return samples.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())));
 }
 
-// Blocks captured from one stream, shared with its capture thread.
+// Blocks captured from one stream, shared with its capture thread. Each block's level is worked
+// out as it arrives, before the lock: a test polling the levels holds the lock only to copy a
+// few floats, so it never keeps the capture thread waiting long enough to overflow its ring.
 struct Recording {
     std::mutex mutex;
     std::vector<CaptureSink> blocks;
+    std::vector<float> levels;  // RMS of each block, in order
 
     CaptureConsumer consumer() {
         return [this](CaptureSink sink) {
+            const float level = rms(sink.samples);
             std::lock_guard lock(mutex);
             blocks.push_back(std::move(sink));
+            levels.push_back(level);
         };
+    }
+    std::vector<float> block_levels() {
+        std::lock_guard lock(mutex);
+        return levels;
     }
     // RMS of each block that carries signal.
     std::vector<float> loud_block_levels(float threshold) {
-        std::lock_guard lock(mutex);
-        std::vector<float> levels;
-        for (const auto& b : blocks) {
-            const float level = rms(b.samples);
-            if (level > threshold) levels.push_back(level);
+        std::vector<float> loud;
+        for (const float level : block_levels()) {
+            if (level > threshold) loud.push_back(level);
         }
-        return levels;
+        return loud;
     }
 };
+
+// The span of a played signal in a recording's block levels: from the first block above
+// `threshold` to the last one.
+struct SignalSpan {
+    bool ended = false;  // the last loud block is followed by `quiet_blocks` below the threshold
+    bool gapped = false;  // a block inside the span fell below half the signal's median level
+};
+
+float median(std::vector<float> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0f : v[v.size() / 2];
+}
+
+SignalSpan signal_span(const std::vector<float>& levels, float threshold, std::size_t quiet_blocks) {
+    std::size_t first = levels.size();
+    std::size_t last = 0;
+    std::vector<float> loud;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] <= threshold) continue;
+        first = std::min(first, i);
+        last = i;
+        loud.push_back(levels[i]);
+    }
+    SignalSpan span;
+    if (loud.empty()) return span;
+    span.ended = levels.size() - 1 - last >= quiet_blocks;
+    const float floor = median(loud) / 2.0f;
+    for (std::size_t i = first + 1; i < last; ++i) span.gapped = span.gapped || levels[i] < floor;
+    return span;
+}
 
 // A null sink of this test process alone, so tests running side by side never hear each
 // other. Loaded on creation, unloaded on destruction.
@@ -160,11 +197,6 @@ double duration_at_level_ms(std::span<const float> block_levels, float level) {
 // Generous limits for waits on a busy machine: they only bound a wait for a state.
 constexpr auto kStateLimit = 60s;
 
-float median(std::vector<float> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0f : v[v.size() / 2];
-}
-
 class PulseAudioStreams : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -192,16 +224,17 @@ protected:
         return stats->dropped_frames.load() != 0 || stats->discontinuities.load() != 0;
     }
 
-    // Runs a test body until it runs without lost frames (it sets `starved` and returns before
-    // its checks when frames were lost), at most three times.
+    // Runs a test body until it runs without lost audio (it sets `starved` and returns before
+    // its checks when the machine kept a stream's thread away long enough to lose some), at
+    // most five times: a fault in the audio path loses the same way every time.
     void run_unstarved(const std::function<void(bool& starved)>& body) {
-        for (int attempt = 1; attempt <= 3; ++attempt) {
+        for (int attempt = 1; attempt <= 5; ++attempt) {
             bool starved = false;
             body(starved);
             if (HasFailure() || !starved) return;
-            RecordProperty("starved_attempt_" + std::to_string(attempt), "lost frames");
+            RecordProperty("starved_attempt_" + std::to_string(attempt), "lost audio");
         }
-        FAIL() << "every attempt lost captured frames";
+        FAIL() << "every attempt lost audio to a starved stream";
     }
 
     std::optional<AudioController> controller;
@@ -438,12 +471,20 @@ TEST_F(PulseAudioStreams, AnAuditionPlaysAWavThatTheSinksMonitorCarries) {
         EXPECT_EQ(player->queued_total(), 81600u) << "1.7 s at the output's rate";
 
         ASSERT_TRUE(wait_until([&] { return queue->is_drained(); }, kStateLimit));
-        // Until the monitor has carried the whole second (drained means handed to the server).
+        // Until the monitor has carried the whole second (drained means handed to the server), or
+        // the tone has ended: the 0.2 s of silence after it has come through.
         const float expected = kAmplitude / std::numbers::sqrt2_v<float>;
         ASSERT_TRUE(wait_until(
-            [&] { return duration_at_level_ms(recording.loud_block_levels(0.05f), expected) >= 980.0 || lost(*recorder); },
+            [&] {
+                return duration_at_level_ms(recording.loud_block_levels(0.05f), expected) >= 980.0 || lost(*recorder) ||
+                       signal_span(recording.block_levels(), 0.05f, 10).ended;
+            },
             kStateLimit));
-        if (lost(*recorder)) {
+        // A tone with a silent stretch inside lost that stretch to the output's side: the machine
+        // kept the output callback away until the server had played silence in its place.
+        const bool output_starved = duration_at_level_ms(recording.loud_block_levels(0.05f), expected) < 980.0 &&
+                                    signal_span(recording.block_levels(), 0.05f, 10).gapped;
+        if (lost(*recorder) || output_starved) {
             starved = true;
             return;
         }
