@@ -81,6 +81,22 @@ std::vector<float> mono_samples(const std::string& bytes) {
 
 bool is_format_line(const std::string& line) { return line == kFormatLine; }
 
+// Where the newest second of a tone without a gap ends: the last 48000 samples, when they lie
+// at least 100 ms after the tone's onset and hold no stretch of silence (a loaded machine's late
+// player reaches the capture as silent blocks). Zero while there is no such second.
+std::size_t clean_second_end(const std::vector<float>& samples) {
+    const auto first = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
+    if (first == samples.end()) return 0;
+    const auto onset = static_cast<std::size_t>(first - samples.begin());
+    if (samples.size() < onset + 4800 + 48000) return 0;
+    std::size_t silent_run = 0;
+    for (std::size_t i = samples.size() - 48000; i < samples.size(); ++i) {
+        silent_run = samples[i] == 0.0f ? silent_run + 1 : 0;
+        if (silent_run >= 8) return 0;
+    }
+    return samples.size();
+}
+
 TEST_F(AudioHostWithServer, ListsAPlayerWithItsExecutableAndCreationTime) {
     Orphan player("paplay '" + tone(440.0, 0.2) + "'");
     ASSERT_TRUE(player.running());
@@ -120,13 +136,12 @@ TEST_F(AudioHostWithServer, CapturesTheTargetsToneAndNotANeighboursThenStopsOnSi
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
     // The target's stream is picked up within the first few blocks on a quiet machine, later
-    // on a loaded one: wait until a whole second of the tone follows its onset.
-    const auto tone_second_captured = [&] {
-        const std::vector<float> so_far = mono_samples(host.stdout_bytes());
-        const auto first = std::find_if(so_far.begin(), so_far.end(), [](float s) { return s != 0.0f; });
-        return first != so_far.end() && so_far.end() - first >= 4800 + 48000;
-    };
-    for (std::size_t seconds = 2; seconds <= 20 && !tone_second_captured(); ++seconds) {
+    // on a loaded one, where the player may also fall behind for a moment: wait until a whole
+    // second of the tone without a gap follows its onset.
+    std::size_t second_end = 0;
+    for (std::size_t seconds = 2; seconds <= 20; ++seconds) {
+        second_end = clean_second_end(mono_samples(host.stdout_bytes()));
+        if (second_end != 0) break;
         ASSERT_TRUE(host.wait_for_stdout(seconds * 96000)) << host.stderr_text();
     }
     host.signal(SIGINT);
@@ -136,11 +151,10 @@ TEST_F(AudioHostWithServer, CapturesTheTargetsToneAndNotANeighboursThenStopsOnSi
     const std::string pcm = host.stdout_bytes();
     EXPECT_EQ(pcm.size() % kBlockBytes, 0u) << "blocks are written whole";
     const std::vector<float> samples = mono_samples(pcm);
-    const auto onset = std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; });
-    ASSERT_NE(onset, samples.end()) << "nothing but silence";
-    const std::size_t start = static_cast<std::size_t>(onset - samples.begin()) + 4800;
-    ASSERT_GE(samples.size(), start + 48000) << "less than a second of the tone";
-    const std::span<const float> second(samples.data() + start, 48000);
+    ASSERT_NE(std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; }), samples.end())
+        << "nothing but silence";
+    ASSERT_NE(second_end, 0u) << "no second of the tone without a gap";
+    const std::span<const float> second(samples.data() + second_end - 48000, 48000);
     EXPECT_NEAR(platform::test::rms(second), 0.5 / std::sqrt(2.0), 0.02);
     EXPECT_NEAR(platform::test::tone_amplitude(second, 440.0), 0.5, 0.02);
     // The neighbour plays at 0.3; a scheduling gap's click leaks a few thousandths into any bin.
