@@ -469,6 +469,45 @@ Window {
     property real language_menu_x_second: session_content_x + 264 + 29 + leading_column_width + 40
     property real language_menu_x: near(language_menu_picker, 0) ? session_content_x + 264 + 29 : language_menu_x_second
 
+    // Boxes (height, width, x, y in window coordinates) of the controls the popups open from;
+    // the controls keep them current.
+    property var device_anchor_rect_1: empty_rect()
+    property var device_anchor_rect_2: empty_rect()
+    property var device_anchor_rect_3: empty_rect()
+    property var device_anchor_rect_4: empty_rect()
+    property var device_anchor_rect_5: empty_rect()
+    property var device_anchor_rect_6: empty_rect()
+    property real device_picker_default_y: 250
+    // The device picker next to the row that opened it, or at its default place.
+    property real device_picker_x: device_anchor_for(device_picker_role) ? device_anchor_for(device_picker_role).x : 520
+    property real device_picker_y: {
+        const box = device_anchor_for(device_picker_role)
+        if (!box)
+            return device_picker_default_y
+        if (device_picker_role <= 2)
+            return box.y + box.height + 6
+        if (device_picker_role <= 4)
+            return box.y + box.height - 50
+        return box.y - 6
+    }
+    property var highlight_rect: empty_rect()
+    property real highlight_center_x: highlight_rect.x + highlight_rect.width * 0.5
+    property real highlight_center_y: highlight_rect.y + highlight_rect.height * 0.5
+    property var node_menu_anchor: empty_rect()
+    property real node_menu_anchor_center_x: node_menu_anchor.x + node_menu_anchor.width * 0.5
+    property real node_menu_anchor_center_y: node_menu_anchor.y + node_menu_anchor.height * 0.5
+    property real speak_monitor_anchor_center_x: anchor_x + anchor_width * 0.5
+    property real speak_monitor_anchor_center_y: anchor_y + anchor_height * 0.5
+    property var voice_anchor_rect_0: empty_rect()
+    property var voice_anchor_rect_1: empty_rect()
+    property var voice_anchor_rect_2: empty_rect()
+    property var voice_anchor_rect_3: empty_rect()
+    property var voice_list_anchor_rect: near(voice_list_kind, 0) ? voice_anchor_rect_0
+        : near(voice_list_kind, 1) ? voice_anchor_rect_1 : near(voice_list_kind, 2) ? voice_anchor_rect_2
+        : voice_anchor_rect_3
+    property real voice_list_anchor_x: voice_list_anchor_rect.x
+    property real voice_list_anchor_y: voice_list_anchor_rect.y
+
     // The voice pick list opens centred when it comes from the settings or the ready panel.
     property bool voice_list_centered: voice_list_in_settings || voice_list_kind > 2
     // Heights and places the children report, kept when they close.
@@ -839,6 +878,15 @@ Window {
     }
 
     // ---- Helpers of the bindings above ----
+    function empty_rect() {
+        return { height: 0, width: 0, x: 0, y: 0 }
+    }
+    // The anchor box of device picker role 1-6; none for any other role.
+    function device_anchor_for(role) {
+        const boxes = [null, device_anchor_rect_1, device_anchor_rect_2, device_anchor_rect_3, device_anchor_rect_4,
+                       device_anchor_rect_5, device_anchor_rect_6]
+        return role >= 1 && role <= 6 && near(role, Math.round(role)) ? boxes[Math.round(role)] : null
+    }
     // The child of `loader` exists and has the property `name`.
     function reports(loader, name) {
         return !!loader.item && loader.item[name] !== undefined

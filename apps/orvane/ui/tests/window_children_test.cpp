@@ -464,6 +464,33 @@ TEST_F(WindowChildren, TheLanguageMenuIsPlacedFromTheMeasuredLabels) {
     EXPECT_EQ(read("language_menu_x"), read("session_content_x") + 293 + read("leading_column_width") + 40);
 }
 
+TEST_F(WindowChildren, TheDevicePickerOpensNextToItsRow) {
+    auto read = [&](const char* name) { return QQmlProperty::read(quick, QString::fromLatin1(name)).toDouble(); };
+    const QVariantMap box{{QStringLiteral("height"), 40}, {QStringLiteral("width"), 200}, {QStringLiteral("x"), 300},
+                          {QStringLiteral("y"), 100}};
+    for (const char* name : {"device_anchor_rect_1", "device_anchor_rect_3", "device_anchor_rect_5"}) {
+        QQmlProperty::write(quick, QString::fromLatin1(name), box);
+    }
+    struct Case {
+        int role;
+        double x;
+        double y;
+    };
+    for (const auto& c : std::vector<Case>{{0, 520, 250}, {1, 300, 146}, {3, 300, 90}, {5, 300, 94}, {7, 520, 250}}) {
+        SCOPED_TRACE(c.role);
+        WindowAccess::set_number(*window, Prop::device_picker_role, c.role);
+        EXPECT_EQ(read("device_picker_x"), c.x);
+        EXPECT_EQ(read("device_picker_y"), c.y);
+    }
+    // The voice list opens at the anchor of its kind.
+    QQmlProperty::write(quick, QStringLiteral("voice_anchor_rect_3"), box);
+    WindowAccess::set_number(*window, Prop::voice_list_kind, 4);
+    EXPECT_EQ(read("voice_list_anchor_x"), 300.0);
+    EXPECT_EQ(read("voice_list_anchor_y"), 100.0);
+    WindowAccess::set_number(*window, Prop::voice_list_kind, 0);
+    EXPECT_EQ(read("voice_list_anchor_y"), 0.0);
+}
+
 TEST(UiNames, EveryWindowNameOfTheNamesFileExists) {
     std::ifstream names_file(ORVANE_UI_SOURCE_DIR "/../../../docs/ui-names.md");
     ASSERT_TRUE(names_file.good());

@@ -410,7 +410,31 @@
     D(session_extra_width) \
     D(session_content_x) \
     D(language_menu_x_second) \
-    D(language_menu_x)
+    D(language_menu_x) \
+    D(device_anchor_rect_1) \
+    D(device_anchor_rect_2) \
+    D(device_anchor_rect_3) \
+    D(device_anchor_rect_4) \
+    D(device_anchor_rect_5) \
+    D(device_anchor_rect_6) \
+    D(device_picker_default_y) \
+    D(device_picker_x) \
+    D(device_picker_y) \
+    D(highlight_rect) \
+    D(highlight_center_x) \
+    D(highlight_center_y) \
+    D(node_menu_anchor) \
+    D(node_menu_anchor_center_x) \
+    D(node_menu_anchor_center_y) \
+    D(speak_monitor_anchor_center_x) \
+    D(speak_monitor_anchor_center_y) \
+    D(voice_anchor_rect_0) \
+    D(voice_anchor_rect_1) \
+    D(voice_anchor_rect_2) \
+    D(voice_anchor_rect_3) \
+    D(voice_list_anchor_rect) \
+    D(voice_list_anchor_x) \
+    D(voice_list_anchor_y)
 
 // C(name, result, (argument types), invoker | no_invoker): the callbacks, one handler each.
 #define ORVANE_MAIN_WINDOW_CALLBACKS(C) \
