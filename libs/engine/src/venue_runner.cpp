@@ -237,7 +237,7 @@ awaitable<OutputResult> run_venue_output(VenueOutputSpec output, ChannelReceiver
 
 // --- Runner ---------------------------------------------------------------------------------------
 
-awaitable<Result<bool, EngineError>> run_venue(std::vector<VenueOutputSpec> outputs,
+awaitable<Result<VenueEnd, EngineError>> run_venue(std::vector<VenueOutputSpec> outputs,
                                                ChannelReceiver<VenueAudioChunk> input, WatchReceiver<bool> stop,
                                                DriveOptions options) {
     if (outputs.empty()) co_return fail(provider_error("venue requires an output"));
@@ -251,7 +251,7 @@ awaitable<Result<bool, EngineError>> run_venue(std::vector<VenueOutputSpec> outp
         }
     }
     detail::StopRequested stop_source(stop);
-    if (stop_source.requested()) co_return true;
+    if (stop_source.requested()) co_return VenueEnd::Stopped;
 
     const auto executor = co_await boost::asio::this_coro::executor;
     const auto clock = options.clock;
@@ -280,16 +280,16 @@ awaitable<Result<bool, EngineError>> run_venue(std::vector<VenueOutputSpec> outp
 
     detail::Switchable<ChannelReceiver<OutputDone>> done_source(done.receiver);
     detail::Switchable<ChannelReceiver<VenueAudioChunk>> input_source(input);
-    std::optional<Result<bool, EngineError>> result;
+    std::optional<Result<VenueEnd, EngineError>> result;
     while (!result) {
         done_source.set_on(still_running > 0);
         input_source.set_on(any_sender());
         // In this order: the stop, an output's end, then input.
         auto picked = co_await select_biased(stop_source, done_source, input_source);
         if (!picked) {
-            result = false;  // the runner itself was cancelled
+            result = VenueEnd::Stopped;  // the runner itself was cancelled
         } else if (picked->index() == 0) {
-            result = true;
+            result = VenueEnd::Stopped;
         } else if (picked->index() == 1) {
             auto& message = std::get<1>(*picked);
             if (!message) continue;  // cannot happen: the runner holds a sender of its own
@@ -300,13 +300,16 @@ awaitable<Result<bool, EngineError>> run_venue(std::vector<VenueOutputSpec> outp
                 if (outcome.error().kind == TaskFailure::Kind::Panicked) {
                     result = fail(provider_error(fmt::format("venue output task failed: {}", outcome.error().message)));
                 } else {
-                    result = false;
+                    result = VenueEnd::Stopped;
                 }
             } else if (!*outcome) {
                 result = fail(provider_error(
                     fmt::format("venue output {}: {}", message->index + 1, outcome->error().display())));
+            } else if ((*outcome)->stopped) {
+                result = VenueEnd::Stopped;
             } else {
                 senders[message->index].reset();
+                if (still_running == 0) result = VenueEnd::AllOutputsEnded;
             }
         } else {
             auto& chunk = std::get<2>(*picked);
@@ -319,7 +322,7 @@ awaitable<Result<bool, EngineError>> run_venue(std::vector<VenueOutputSpec> outp
                 if (!senders[i]) continue;
                 VenueAudioChunk copy{chunk->samples, chunk->sample_rate, chunk->channels};
                 if (stop_source.requested()) {
-                    result = true;
+                    result = VenueEnd::Stopped;
                     break;
                 }
                 auto offered = senders[i]->try_send(std::move(copy));
@@ -333,7 +336,7 @@ awaitable<Result<bool, EngineError>> run_venue(std::vector<VenueOutputSpec> outp
                 auto waited = co_await (wait_stop_requested(stop) || senders[i]->send(std::move(offered.error().value)) ||
                                         sleep_until(clock, deadline));
                 if (waited.index() == 0) {
-                    result = true;
+                    result = VenueEnd::Stopped;
                 } else if (waited.index() == 2) {
                     result = fail(provider_error(
                         fmt::format("会场第{}路音频处理持续积压，请检查网络或扬声器后重试", i + 1)));
@@ -341,7 +344,7 @@ awaitable<Result<bool, EngineError>> run_venue(std::vector<VenueOutputSpec> outp
                     if (sent.error().reason == SendError<VenueAudioChunk>::Reason::Closed) {
                         senders[i].reset();
                     } else {
-                        result = false;  // cancelled
+                        result = VenueEnd::Stopped;  // cancelled
                     }
                 }
             }

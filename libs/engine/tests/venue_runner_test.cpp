@@ -80,11 +80,11 @@ public:
     std::vector<ChannelEnds<PlaybackItem>> playbacks;
     std::vector<ChannelEnds<CaptionItem>> captions;
     std::vector<VenueOutputSpec> specs;
-    std::optional<Result<bool, EngineError>> result;
+    std::optional<Result<VenueEnd, EngineError>> result;
 
 private:
-    static boost::asio::awaitable<void> store(boost::asio::awaitable<Result<bool, EngineError>> venue,
-                                              std::optional<Result<bool, EngineError>>* result) {
+    static boost::asio::awaitable<void> store(boost::asio::awaitable<Result<VenueEnd, EngineError>> venue,
+                                              std::optional<Result<VenueEnd, EngineError>>* result) {
         auto outcome = co_await std::move(venue);
         result->emplace(std::move(outcome));
     }
@@ -121,7 +121,7 @@ TEST(VenueRunner, AStopBeforeTheRunnerStartsStartsNoOutput) {
     venue.stop.sender.send(true);
     venue.start();
     ASSERT_TRUE(venue.result.has_value());
-    EXPECT_EQ(*venue.result, true);
+    EXPECT_EQ(*venue.result, VenueEnd::Stopped);
     for (const auto& script : venue.scripts) EXPECT_EQ(script->starts, 0);
 }
 
@@ -157,7 +157,7 @@ TEST(VenueRunner, FansEveryInputChunkOutToThreeOutputs) {
     venue.stop.sender.send(true);
     venue.run();
     ASSERT_TRUE(venue.result.has_value());
-    EXPECT_EQ(*venue.result, true);
+    EXPECT_EQ(*venue.result, VenueEnd::Stopped);
     for (const auto& script : venue.scripts) EXPECT_EQ(script->mark_closing_calls, 1) << "closed once each";
 }
 
@@ -208,7 +208,9 @@ TEST(VenueRunner, APanickingOutputTaskFailsTheVenue) {
     EXPECT_EQ(venue.error_text(), "venue output task failed: writer state broken");
 }
 
-TEST(VenueRunner, AfterTheInputEndsTheOutputsFinishAndOnlyTheStopRemains) {
+// The runner used to wait for the stop after every output had finished, so a venue whose input
+// ended could never end by itself.
+TEST(VenueRunner, AfterTheInputEndsEveryOutputFinishesAndTheRunEndsWithCodeZero) {
     VenueFixture venue(2);
     venue.start();
     for (std::int16_t v : {1, 2, 3}) ASSERT_TRUE(venue.input.sender.try_send(input_chunk(v)).has_value());
@@ -216,14 +218,29 @@ TEST(VenueRunner, AfterTheInputEndsTheOutputsFinishAndOnlyTheStopRemains) {
     venue.run();
     for (const auto& script : venue.scripts) EXPECT_EQ(audio_frames(*script), 3u) << "the rest is still delivered";
     // The drives go on until their sessions end.
-    for (const auto& script : venue.scripts) script->emit(ProviderEvent::closed());
+    venue.scripts[0]->emit(ProviderEvent::closed());
     venue.run();
-    EXPECT_FALSE(venue.result.has_value()) << "every output finished; the runner waits for the stop";
+    EXPECT_FALSE(venue.result.has_value()) << "output 2 still runs";
+    venue.scripts[1]->emit(ProviderEvent::closed());
+    venue.run();
+    ASSERT_TRUE(venue.result.has_value());
+    ASSERT_TRUE(venue.result->has_value()) << venue.error_text();
+    EXPECT_EQ(**venue.result, VenueEnd::AllOutputsEnded);
+    EXPECT_EQ(static_cast<int>(**venue.result), 0);
     for (const auto& script : venue.scripts) EXPECT_EQ(script->mark_closing_calls, 1);
+}
+
+TEST(VenueRunner, AStopAfterSomeOutputsFinishedEndsWithCodeOne) {
+    VenueFixture venue(2);
+    venue.start();
+    venue.scripts[0]->emit(ProviderEvent::closed());
+    venue.run();
+    EXPECT_FALSE(venue.result.has_value());
     venue.stop.sender.send(true);
     venue.run();
     ASSERT_TRUE(venue.result.has_value());
-    EXPECT_EQ(*venue.result, true);
+    EXPECT_EQ(*venue.result, VenueEnd::Stopped);
+    EXPECT_EQ(static_cast<int>(VenueEnd::Stopped), 1);
 }
 
 TEST(VenueRunner, AnOutputWithoutATargetFailsAndClosesItsSessionOnce) {

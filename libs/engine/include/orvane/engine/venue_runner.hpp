@@ -59,8 +59,17 @@ struct VenueOutputEnd {
     friend bool operator==(const VenueOutputEnd&, const VenueOutputEnd&) = default;
 };
 
-// Runs the venue until the stop signal becomes true (true), until an output task is cancelled
-// by the runtime (false), or until an output fails or cannot keep up (EngineError::Provider):
+// How a venue run ended without an error. The values are the run's end codes.
+enum class VenueEnd : std::uint8_t {
+    // Every output task ended by itself (the input ended and each output finished).
+    AllOutputsEnded = 0,
+    // The stop signal ended it, or the runtime cancelled the run or one of its outputs.
+    Stopped = 1,
+};
+
+// Runs the venue until every output task has ended by itself (AllOutputsEnded), until the stop
+// signal becomes true or an output task is cancelled by the runtime (Stopped), or until an
+// output fails or cannot keep up (EngineError::Provider):
 // "venue requires an output", "venue outputs must share one input language and model, with a
 // target for each output", "venue output {n}: {error}", "venue output task failed: {panic}",
 // or "会场第{n}路音频处理持续积压，请检查网络或扬声器后重试" after 250 ms without room in output n.
@@ -70,7 +79,7 @@ struct VenueOutputEnd {
 // The stop signal is shared by the venue session, the runner, every output and every drive; a
 // reader looks at the current value first and then waits for it to become true (a sender that
 // is gone counts as a stop). Runs on one single-threaded executor with its outputs.
-boost::asio::awaitable<Result<bool, EngineError>> run_venue(std::vector<VenueOutputSpec> outputs,
+boost::asio::awaitable<Result<VenueEnd, EngineError>> run_venue(std::vector<VenueOutputSpec> outputs,
                                                             ChannelReceiver<VenueAudioChunk> input,
                                                             WatchReceiver<bool> stop, DriveOptions options);
 
