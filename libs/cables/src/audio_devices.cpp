@@ -147,6 +147,16 @@ Result<StreamHandle, AudioError> open_playback_stream_on(const std::string& id, 
     return open_playback_stream(id, std::move(queue), nullptr);
 }
 
+Result<StreamHandle, AudioError> open_capture_stream_into(std::string_view reference, CaptureConsumer consumer) {
+    auto controller = ORVANE_TRY(audio_controller());
+    const bool by_id = reference.size() >= 4 && reference.starts_with("uid:");
+    DeviceSelector selector = by_id ? DeviceSelector::id(std::string(reference.substr(4)))
+                                    : DeviceSelector::name(std::string(reference));
+    auto stream = ORVANE_TRY(controller.open_capture_stream(std::move(selector), std::move(consumer)));
+    watch_stream_device(stream);
+    return stream;
+}
+
 double LevelMeter::rms() {
     std::lock_guard lock(mutex);
     return samples == 0 ? 0.0 : std::sqrt(sum_squares / static_cast<double>(samples));

@@ -69,6 +69,10 @@ Result<StreamHandle, AudioError> open_playback_stream(const std::string& id, std
                                                       std::shared_ptr<SpeakMonitor> monitor);
 Result<StreamHandle, AudioError> open_playback_stream_on(const std::string& id, std::shared_ptr<PlaybackQueue> queue);
 
+// A capture stream on any enabled endpoint ("uid:" + id by id, any other text by exact name),
+// monitors included, delivering its blocks to `consumer` on the capture thread.
+Result<StreamHandle, AudioError> open_capture_stream_into(std::string_view reference, CaptureConsumer consumer);
+
 // The running level of a capture, for the cable line test.
 struct LevelMeter {
     std::mutex mutex;

@@ -1,0 +1,94 @@
+#include "venue/devices.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "orvane/cables/audio_devices.hpp"
+
+namespace orvane::venue {
+
+namespace {
+
+Result<std::vector<AudioDevice>, std::string> listed(bool is_input) {
+    auto devices = list_devices_of_kind(is_input);
+    if (!devices) return fail(devices.error().text);
+    return std::move(*devices);
+}
+
+Result<StreamHandle, std::string> as_text(Result<StreamHandle, AudioError> stream) {
+    if (!stream) return fail(std::move(stream).error().text);
+    return std::move(*stream);
+}
+
+bool superseded(const SequenceCounter& generation, std::uint64_t session_generation, const WatchReceiver<bool>& stop) {
+    return current_sequence(generation) != session_generation || stop.get();
+}
+
+}  // namespace
+
+VenueDevices system_venue_devices() {
+    VenueDevices devices;
+    devices.list_inputs = [] { return listed(true); };
+    devices.list_outputs = [] { return listed(false); };
+    devices.open_capture = [](const std::string& reference, CaptureConsumer consumer) {
+        return as_text(open_capture_stream_into(reference, std::move(consumer)));
+    };
+    devices.open_playback = [](const std::string& id, std::shared_ptr<PlaybackQueue> queue) {
+        return as_text(open_playback_stream_on(id, std::move(queue)));
+    };
+    devices.output_latency = [](const StreamHandle& stream) -> Result<std::uint32_t, std::string> {
+        auto controller = audio_controller();
+        if (!controller) return fail(controller.error().text);
+        auto latency = controller->output_latency(stream);
+        if (!latency) return fail(latency.error().text);
+        return *latency;
+    };
+    return devices;
+}
+
+std::string stream_label(const StreamHandle& stream) {
+    return stream.device().name.empty() ? stream.device().id : stream.device().name;
+}
+
+bool input_reference_matches(std::string_view reference, const AudioDevice& device) {
+    if (reference.size() >= 4 && reference.starts_with("uid:")) return device.id == reference.substr(4);
+    return device.name == reference;
+}
+
+Status<std::string> validate_venue_outputs(const VenueDevices& devices, const std::string& input_reference,
+                                           const std::vector<VenueSpeaker>& speakers) {
+    const auto inputs = ORVANE_TRY(devices.list_inputs());
+    const bool input_found = std::any_of(inputs.begin(), inputs.end(), [&](const AudioDevice& device) {
+        return input_reference_matches(input_reference, device);
+    });
+    if (!input_found) return fail(std::string(kVenueInputUnavailable));
+    const auto outputs = ORVANE_TRY(devices.list_outputs());
+    for (std::size_t i = 0; i < speakers.size(); ++i) {
+        const std::string& id = speakers[i].device_id;
+        const bool exists = std::any_of(outputs.begin(), outputs.end(),
+                                        [&](const AudioDevice& device) { return device.id == id; });
+        if (!exists) return fail(std::string(kVenueSpeakerUnavailable));
+        const bool earlier = std::any_of(speakers.begin(), speakers.begin() + static_cast<std::ptrdiff_t>(i),
+                                         [&](const VenueSpeaker& speaker) { return speaker.device_id == id; });
+        if (earlier) return fail(std::string(kVenueSpeakerTwice));
+    }
+    return {};
+}
+
+Result<VenueStreams, std::string> open_venue_streams(const VenueDevices& devices, const std::string& input_reference,
+                                                     const std::vector<VenueSpeaker>& speakers,
+                                                     CaptureConsumer capture, SequenceCounter generation,
+                                                     std::uint64_t session_generation, WatchReceiver<bool> stop) {
+    ORVANE_TRY(validate_venue_outputs(devices, input_reference, speakers));
+    if (superseded(generation, session_generation, stop)) return fail(std::string(kSessionSuperseded));
+    // Closes whatever was opened when an error returns.
+    VenueStreams streams;
+    streams.capture.emplace(ORVANE_TRY(devices.open_capture(input_reference, std::move(capture))));
+    for (const auto& speaker : speakers) {
+        if (superseded(generation, session_generation, stop)) return fail(std::string(kSessionSuperseded));
+        streams.outputs.push_back(ORVANE_TRY(devices.open_playback(speaker.device_id, speaker.queue)));
+    }
+    return streams;
+}
+
+}  // namespace orvane::venue

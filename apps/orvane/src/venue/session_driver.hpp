@@ -1,0 +1,59 @@
+// The venue session driver: one session from its device check to its end. It publishes the
+// outputs, checks the devices, starts the capture task, each output's audio worker, playback
+// pump and caption task, runs the venue runner, opens the streams once every output is ready,
+// watches the devices every 100 ms, and at a natural end lets the speakers play out what was
+// translated. It reports only through the shared venue state.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "orvane/core/watch.hpp"
+#include "orvane/engine/engine_clock.hpp"
+#include "venue/blocking_pool.hpp"
+#include "venue/controller.hpp"
+#include "venue/devices.hpp"
+#include "venue/start_request.hpp"
+
+namespace orvane::venue {
+
+inline constexpr std::chrono::milliseconds kVenueHealthPeriod{100};
+inline constexpr std::chrono::milliseconds kVenueDrainPoll{20};
+inline constexpr std::chrono::seconds kVenueDrainDeadline{125};
+inline constexpr std::size_t kVenueCaptureChannelCapacity = 128;
+inline constexpr std::size_t kVenueEngineInputCapacity = 128;
+inline constexpr std::size_t kVenueSpeechCapacity = 64;
+inline constexpr std::size_t kVenueTranscriptCapacity = 128;
+
+inline constexpr std::string_view kVenueCaptureInterrupted = "venue capture device interrupted";
+inline constexpr std::string_view kVenueSpeakerInterruptedWhileDraining = "venue speaker interrupted while draining";
+inline constexpr std::string_view kVenueDrainTimedOut = "venue speakers did not drain translated speech";
+
+// What every session of one worker shares: the device layer, the clock, the pick seed and the
+// blocking pool.
+struct VenueRuntime {
+    std::shared_ptr<const VenueDevices> devices;
+    std::shared_ptr<const EngineClock> clock;
+    std::optional<std::uint64_t> seed;
+    std::shared_ptr<BlockingPool> pool;
+};
+
+// Every occurrence of every non-empty key replaced by "<redacted>" (keys in list order), then
+// redact_secrets.
+std::string redact_session_secrets(const std::vector<std::string>& personal_keys, std::string_view text);
+
+// Runs one session on the calling single-threaded runtime. None: it ended without an error
+// (also when stopped or superseded); else the text the session reports as its failure.
+boost::asio::awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest request, VenueShared shared,
+                                                                     WatchReceiver<bool> stop,
+                                                                     std::uint64_t generation,
+                                                                     std::shared_ptr<const VenueRuntime> runtime);
+
+}  // namespace orvane::venue
