@@ -29,6 +29,8 @@ public:
     // Runs `work` on a pool thread. The outcome is its value, or a TaskFailure when it panicked
     // (logged with `name`); none when the waiting coroutine was cancelled, in which case the
     // value is released on the pool thread as soon as the work ends (streams close there).
+    // A plain function, not a coroutine: g++ 12 destroys temporaries passed to a coroutine
+    // inside a co_await expression twice.
     template <class T, class F>
     boost::asio::awaitable<std::optional<TaskOutcome<std::shared_ptr<T>>>> run(F work, std::string name) {
         OnceCell<TaskOutcome<std::shared_ptr<T>>> cell;
@@ -43,7 +45,7 @@ public:
             }
             if (error) cell.set(std::unexpected(detail::describe_task_exception(error, name)));
         });
-        co_return co_await cell.wait();
+        return cell.wait();
     }
 
 private:

@@ -74,12 +74,12 @@ awaitable<VenueStreamsOutcome> open_streams_when_ready(VenueOpenRequest request,
         if (!changed) co_return VenueStreamsStopped{};
     }
 
-    auto opened = co_await pool->run<Result<VenueStreams, std::string>>(
-        [devices, request = std::move(request), stop]() mutable {
-            return open_venue_streams(*devices, request.input_selection, request.speakers, std::move(request.capture),
-                                      request.shared.generation, request.session_generation, stop);
-        },
-        "venue stream opening");
+    // Named, not a temporary of the co_await expression (which g++ 12 destroys twice).
+    auto open = [devices, request = std::move(request), stop]() mutable {
+        return open_venue_streams(*devices, request.input_selection, request.speakers, std::move(request.capture),
+                                  request.shared.generation, request.session_generation, stop);
+    };
+    auto opened = co_await pool->run<Result<VenueStreams, std::string>>(std::move(open), "venue stream opening");
     if (!opened) co_return VenueStreamsStopped{};  // cancelled: the pool closes what it opens
     if (!*opened) co_return VenueStreamsFailed{opened->error().display()};
     Result<VenueStreams, std::string> streams = std::move(***opened);

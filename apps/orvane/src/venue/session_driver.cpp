@@ -158,11 +158,11 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
     shared.publish_outputs(generation, queues);
 
     // 4 and 5: the device check, then nothing starts once the session was stopped or replaced.
-    auto checked = co_await runtime->pool->run<Status<std::string>>(
-        [devices = runtime->devices, input = request.input_selection, speakers] {
-            return validate_venue_outputs(*devices, input, speakers);
-        },
-        "venue device check");
+    // Named, not a temporary of the co_await expression (which g++ 12 destroys twice).
+    auto check = [devices = runtime->devices, input = request.input_selection, speakers] {
+        return validate_venue_outputs(*devices, input, speakers);
+    };
+    auto checked = co_await runtime->pool->run<Status<std::string>>(std::move(check), "venue device check");
     if (!checked) co_return std::nullopt;  // abandoned
     if (!*checked) co_return redacted(checked->error().display());
     if (const auto& status = ***checked; !status) co_return redacted(status.error());
@@ -272,7 +272,10 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
                 VenueStreamsOutcome& outcome = **opened;
                 if (std::holds_alternative<VenueStreamsStopped>(outcome)) {
                     end_code = VenueEnd::Stopped;
-                    looping = false;
+                    // Without a stop or a newer session, the opener gave up because the
+                    // outputs are gone: the engine is ending, and its result (an output's
+                    // error above all) is the session's.
+                    looping = shared.current_generation() == generation && !stop_requested(stop);
                 } else if (auto* failed = std::get_if<VenueStreamsFailed>(&outcome)) {
                     result = redacted(failed->text);
                     looping = false;
