@@ -98,8 +98,9 @@ TEST(HostEventReader, SampleRateAnnouncements) {
         {"{\"sampleRate\":0}", 48000},
         {"{\"sampleRate\":7999}", 48000},
         {"{\"sampleRate\":8000}", 8000},
-        {"{\"sampleRate\":384000}", 384000},
-        {"{\"sampleRate\":384001}", 48000},
+        {"{\"sampleRate\":192000}", 192000},
+        {"{\"sampleRate\":192001}", 48000},
+        {"{\"sampleRate\":384000}", 48000},
         {"{\"sampleRate\":\"44100\"}", 48000},
         {"{\"sampleRate\":16000", 16000},  // the last line without a line break counts too
     };

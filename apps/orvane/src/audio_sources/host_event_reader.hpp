@@ -17,13 +17,13 @@
 namespace orvane::audio_sources {
 
 // The PCM rate of one host capture: 48000 until the host announces its own. Only rates from
-// 8000 to 384000 Hz are taken; any other announcement keeps the rate and is reported once per
+// 8000 to 192000 Hz (the range the audio code resamples) are taken; any other announcement keeps the rate and is reported once per
 // capture as "ORVANE_TAP ignored sampleRate=N". Copies share the value. Any thread.
 class SharedSampleRate {
 public:
     static constexpr std::uint32_t kInitial = 48000;
     static constexpr std::uint32_t kMin = 8000;
-    static constexpr std::uint32_t kMax = 384000;
+    static constexpr std::uint32_t kMax = 192000;
 
     SharedSampleRate();
 

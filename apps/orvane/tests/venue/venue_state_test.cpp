@@ -1,6 +1,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "orvane/engine/chat_log.hpp"
@@ -188,6 +191,71 @@ TEST(VenueDeviceCheck, NamesTheFirstProblemInOrder) {
     const auto listing = validate_venue_outputs(devices, "uid:mix.monitor", {});
     ASSERT_FALSE(listing);
     EXPECT_EQ(listing.error(), "listing broke") << "the listing still runs without outputs";
+}
+
+}  // namespace
+}  // namespace orvane::venue
+
+namespace orvane::venue {
+namespace {
+
+CaptureSink block_at(CaptureClock::time_point at, float value, bool live = true) {
+    CaptureSink block;
+    block.samples.assign(960, value);
+    block.captured_at = at;
+    block.sample_rate = 48000;
+    block.channels = 2;
+    block.target.live = std::make_shared<std::atomic<bool>>(live);
+    return block;
+}
+
+TEST(VenueCaptureTask, PassesOnlyLiveBlocksCapturedOnceTheStreamsOpenedAndTheGateOpened) {
+    boost::asio::io_context ctx;
+    SharedFixture f;
+    const auto g = f.begin();
+    auto capture = make_channel<CaptureSink>(16);
+    auto engine = make_channel<VenueAudioChunk>(16);
+    CaptureStartedAt started = std::make_shared<Guarded<std::optional<std::chrono::steady_clock::time_point>>>();
+    auto gate = std::make_shared<VenueInputGate>(1);
+    const CaptureClock::time_point t0(100s);
+    boost::asio::co_spawn(ctx,
+                          venue_capture_task(f.shared, g, std::move(capture.receiver), started, gate,
+                                             std::move(engine.sender)),
+                          boost::asio::detached);
+    const auto feed = [&](CaptureSink block) {
+        ASSERT_TRUE(capture.sender.try_send(std::move(block)).has_value());
+        ctx.restart();
+        ctx.poll();
+    };
+
+    feed(block_at(t0, 0.5f));
+    EXPECT_FLOAT_EQ(f.state().input_level, 0.5f) << "the level moves before the streams open";
+    EXPECT_EQ(engine.receiver.size(), 0u);
+
+    **started->lock() = t0;
+    feed(block_at(t0, 0.25f));
+    EXPECT_EQ(engine.receiver.size(), 0u) << "the gate is still closed";
+
+    gate->mark_ready(0, t0);
+    feed(block_at(t0 - 1ns, 0.125f));
+    EXPECT_EQ(engine.receiver.size(), 0u) << "captured a moment before the streams opened";
+    EXPECT_FLOAT_EQ(f.state().input_level, 0.125f);
+
+    feed(block_at(t0 + 20ms, 0.75f, false));
+    EXPECT_FLOAT_EQ(f.state().input_level, 0.125f) << "a dead sink publishes nothing";
+
+    feed(block_at(t0 + 20ms, 0.3f));
+    ASSERT_EQ(engine.receiver.size(), 1u);
+    const auto chunk = engine.receiver.try_receive();
+    ASSERT_TRUE(chunk.has_value());
+    EXPECT_EQ(chunk->samples.size(), 960u);
+    EXPECT_EQ(chunk->sample_rate, 48000u);
+    EXPECT_EQ(chunk->channels, 2);
+    EXPECT_EQ(f.state().captured_frames, 4u * 480u) << "every live block of the session counts";
+
+    f.begin();  // a newer session
+    feed(block_at(t0 + 40ms, 0.9f));
+    EXPECT_EQ(engine.receiver.size(), 0u);
 }
 
 }  // namespace
