@@ -132,11 +132,6 @@ protected:
 
 TEST_F(VenuePulse, TheDeviceCheckReadsTheServersDevices) {
     const VenueDevices devices = system_venue_devices();
-    const auto speakers = [](std::vector<std::string> ids) {
-        std::vector<VenueSpeaker> list;
-        for (auto& id : ids) list.push_back(VenueSpeaker{id, nullptr});
-        return list;
-    };
     struct Case {
         const char* name;
         std::string input;
@@ -154,7 +149,7 @@ TEST_F(VenuePulse, TheDeviceCheckReadsTheServersDevices) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto checked = validate_venue_outputs(devices, c.input, speakers(c.outputs));
+        const auto checked = validate_venue_outputs(devices, c.input, testing::speakers_on(c.outputs));
         EXPECT_EQ(checked ? std::string() : checked.error(), c.error);
     }
 }

@@ -10,6 +10,7 @@
 #include "venue/controller.hpp"
 #include "venue/devices.hpp"
 #include "venue/session_tasks.hpp"
+#include "venue_test_support.hpp"
 
 namespace orvane::venue {
 namespace {
@@ -156,11 +157,6 @@ TEST(VenueDeviceCheck, NamesTheFirstProblemInOrder) {
         return Result<std::vector<AudioDevice>, std::string>(
             std::vector<AudioDevice>{device("spk1", "Speaker 1"), device("spk2", "Speaker 2")});
     };
-    const auto speakers = [](std::vector<std::string> ids) {
-        std::vector<VenueSpeaker> list;
-        for (auto& id : ids) list.push_back(VenueSpeaker{id, nullptr});
-        return list;
-    };
     struct Case {
         const char* name;
         std::string input;
@@ -184,7 +180,7 @@ TEST(VenueDeviceCheck, NamesTheFirstProblemInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto checked = validate_venue_outputs(devices, c.input, speakers(c.outputs));
+        const auto checked = validate_venue_outputs(devices, c.input, testing::speakers_on(c.outputs));
         EXPECT_EQ(checked ? std::string() : checked.error(), c.error);
     }
     devices.list_outputs = [] { return Result<std::vector<AudioDevice>, std::string>(fail(std::string("listing broke"))); };

@@ -25,6 +25,13 @@ namespace orvane::venue::testing {
 
 using namespace std::chrono_literals;
 
+// Speakers on these device ids, without queues (for the device check).
+inline std::vector<VenueSpeaker> speakers_on(const std::vector<std::string>& ids) {
+    std::vector<VenueSpeaker> list;
+    for (const auto& id : ids) list.push_back(VenueSpeaker{id, nullptr});
+    return list;
+}
+
 // A one-shot latch a blocking step waits on.
 class Latch {
 public:
