@@ -1,8 +1,5 @@
 #include "orvane/engine/transcript_export.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "orvane/core/atomic_file.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -24,23 +22,11 @@ ArchiveError file_error(std::string_view action, const std::filesystem::path& pa
                         fmt::format("{} {}: {}", action, path.string(), std::system_category().message(code))};
 }
 
-Status<ArchiveError> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(file_error("create", path, errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(file_error("write", path, errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::fsync(fd) != 0) return fail(file_error("flush", path, errno));
-    return {};
+// A cue's text: trimmed, and free of blank lines, which would end the cue early.
+std::string cue_text(std::string_view text) {
+    const std::string_view trimmed = text::trim(text);
+    if (trimmed.find_first_of("\r\n") == std::string_view::npos) return std::string(trimmed);
+    return without_blank_lines(trimmed);
 }
 
 }  // namespace
@@ -60,7 +46,7 @@ std::string session_transcript_srt(const Session& session) {
         end = std::min(std::max(end, start + kShortestCueMs), start + kLongestCueMs);
         const std::string_view tag = venue ? "会场" : (caption.mine ? "我" : "对方");
         fmt::format_to(std::back_inserter(out), "{}\n{} --> {}\n[{}] {}\n{}\n\n", i + 1, srt_timestamp(start),
-                       srt_timestamp(end), tag, text::trim(caption.original), text::trim(caption.translation));
+                       srt_timestamp(end), tag, cue_text(caption.original), cue_text(caption.translation));
     }
     return out;
 }
@@ -73,8 +59,8 @@ Result<std::filesystem::path, ArchiveError> export_session_transcript(const Arch
     std::filesystem::create_directories(folder, code);
     if (code) return fail(file_error("create folder", folder, code.value()));
     std::filesystem::path path = folder / fmt::format("Orvane-{}.srt", session->id);
-    if (auto written = write_whole_file(path, session_transcript_srt(*session)); !written) {
-        return fail(std::move(written.error()));
+    if (auto written = replace_file_atomically(path, session_transcript_srt(*session)); !written) {
+        return fail(ArchiveError{ArchiveError::Kind::Io, written.error().display()});
     }
     return path;
 }

@@ -71,6 +71,13 @@ TEST(TranscriptExport, MeetingTagsSpeakersAndTrimsTextsKeepingInnerLineBreaks) {
               "2\n01:02:03,456 --> 01:02:08,456\n[对方] Line one\nline two\n第一行\n\n");
 }
 
+// A blank line inside a text used to end the cue early in every player.
+TEST(TranscriptExport, BlankLinesInsideATextAreDroppedSoEveryCueKeepsItsFiveLines) {
+    const std::string text =
+        session_transcript_srt(record(kVenueId, "venue", {caption(0, "你好\n\n\r\n再见", "a\n\nb", true)}));
+    EXPECT_EQ(text, "1\n00:00:00,000 --> 00:00:05,000\n[会场] 你好\n再见\na\nb\n\n");
+}
+
 TEST(TranscriptExport, VenueCuesAreAllTaggedVenueAndAnEmptySessionGivesAnEmptyFile) {
     const std::string text =
         session_transcript_srt(record(kVenueId, "venue", {caption(0, "a", "b", true), caption(100, "c", "d", false)}));
@@ -108,6 +115,9 @@ TEST_F(TranscriptExportFile, WritesIntoACreatedFolderAndOverwritesOnASecondExpor
     std::ofstream(*path, std::ios::binary) << "stale text that is longer than the export";
     ASSERT_TRUE(export_session_transcript(*archive_, kMeetingId, downloads()).has_value());
     EXPECT_EQ(read_bytes(*path), expected);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(downloads())) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "the file is replaced whole, with no temporary left";
 }
 
 TEST_F(TranscriptExportFile, AnUnknownIdFailsBeforeAnyFolderIsCreated) {

@@ -25,8 +25,16 @@ awaitable<void> venue_session_task(VenueStartRequest request, VenueShared shared
 }
 
 float venue_input_level(std::span<const float> samples) noexcept {
+    // Eight running sums break the chain of dependent additions, which otherwise costs more
+    // than copying the block to every output.
+    double sums[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= samples.size(); i += 8) {
+        for (std::size_t k = 0; k < 8; ++k) sums[k] += static_cast<double>(samples[i + k]) * samples[i + k];
+    }
+    for (; i < samples.size(); ++i) sums[0] += static_cast<double>(samples[i]) * samples[i];
     double sum = 0.0;
-    for (const float sample : samples) sum += static_cast<double>(sample) * static_cast<double>(sample);
+    for (const double part : sums) sum += part;
     const double count = samples.empty() ? 1.0 : static_cast<double>(samples.size());
     return static_cast<float>(std::sqrt(sum / count));
 }

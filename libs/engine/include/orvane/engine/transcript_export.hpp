@@ -12,7 +12,7 @@
 namespace orvane {
 
 // The file's whole text: per caption "N\nSTART --> END\n[TAG] ORIGINAL\nTRANSLATION\n\n", with
-// the texts trimmed at both ends, times as HH:MM:SS,mmm, and each cue lasting from its caption
+// the texts trimmed at both ends and without blank lines (so every cue keeps its five lines), times as HH:MM:SS,mmm, and each cue lasting from its caption
 // until the next caption (5 s after the last one), held between 1 s and 6 s. The tag is "会场"
 // for every cue of a venue session, else "我" for the user's own captions and "对方" for the
 // other side's. No captions: the empty text.
@@ -24,7 +24,8 @@ std::string srt_timestamp(std::uint64_t ms);
 // Writes the session `id` of the archive into "Orvane-<id>.srt" in `folder` (created with its
 // parents if missing; an existing file is overwritten) and returns the file's path. The caller
 // holds the archive lock. Errors: SessionUnknown ("会话不存在") before anything is created; Io
-// with the system's text for the folder or the file. A file that fails half-way is left.
+// with the system's text for the folder or the file. The file is replaced atomically, so a
+// failed export leaves the earlier file (or none), never half a file.
 Result<std::filesystem::path, ArchiveError> export_session_transcript(const Archive& archive, std::string_view id,
                                                                      const std::filesystem::path& folder);
 
