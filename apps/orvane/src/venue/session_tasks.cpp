@@ -25,16 +25,18 @@ awaitable<void> venue_session_task(VenueStartRequest request, VenueShared shared
 }
 
 float venue_input_level(std::span<const float> samples) noexcept {
-    // Eight running sums break the chain of dependent additions, which otherwise costs more
-    // than copying the block to every output.
-    double sums[8] = {};
+    // Eight running float sums in step: the compiler keeps them in vector registers, and the
+    // chain of dependent additions no longer costs more than copying the block to every
+    // output. A block is 20 ms at most, far too short for float sums to lose the meter's
+    // precision.
+    float sums[8] = {};
     std::size_t i = 0;
     for (; i + 8 <= samples.size(); i += 8) {
-        for (std::size_t k = 0; k < 8; ++k) sums[k] += static_cast<double>(samples[i + k]) * samples[i + k];
+        for (std::size_t k = 0; k < 8; ++k) sums[k] += samples[i + k] * samples[i + k];
     }
-    for (; i < samples.size(); ++i) sums[0] += static_cast<double>(samples[i]) * samples[i];
+    for (; i < samples.size(); ++i) sums[0] += samples[i] * samples[i];
     double sum = 0.0;
-    for (const double part : sums) sum += part;
+    for (const float part : sums) sum += part;
     const double count = samples.empty() ? 1.0 : static_cast<double>(samples.size());
     return static_cast<float>(std::sqrt(sum / count));
 }
