@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     program.register_callbacks(20);
     program.push_service_values(program.output_label());                                                      // 21
     program.list_listen_sources(audio_host);                                                                  // 23
+    program.list_microphones();
     std::shared_ptr<devices::MicrophoneFollower> microphone;                                                  // 24
-    if (auto follower = devices::start_microphone_follower(std::nullopt, program.microphone_capture())) {
+    if (auto follower = devices::start_microphone_follower(program.microphone_selection(), program.microphone_capture())) {
         microphone = std::make_shared<devices::MicrophoneFollower>(std::move(*follower));
     }
     program.build_device_choices(virtual_mic, virtual_mic_ready, microphone);                                 // 23, 25, 26

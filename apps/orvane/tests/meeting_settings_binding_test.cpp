@@ -10,6 +10,7 @@
 #include "bindings/qwen_voice.hpp"
 #include "bindings/settings_page.hpp"
 #include "bindings/workspace.hpp"
+#include "audio_test_support.hpp"
 #include "meeting_test_support.hpp"
 #include "startup/catalog_port.hpp"
 #include "orvane/platform/launcher.hpp"
@@ -451,6 +452,39 @@ TEST_F(MeetingSettingsTest, RemovingAVenueOutputHandsEditTwoToTheVenue) {
     h.install();
     h.window.invoke("remove_venue_output 3");
     EXPECT_THAT(edits, ElementsAre(VenueEdit{2, 3, 0, 0}));
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(SaveInPlace, AFailedSaveWritesTheEditsOwnLine) {
+    const SaveSettings failing = [](const Settings&) -> Status<IoError> {
+        return fail(IoError{IoError::Kind::PermissionDenied, "Permission denied (os error 13)"});
+    };
+    const struct {
+        SettingsEdit edit;
+        const char* line;
+    } cases[] = {
+        {SettingsEdit::General, "ORVANE_SETTINGS save failed: Permission denied (os error 13)\n"},
+        {SettingsEdit::Appearance, "ORVANE_SETTINGS appearance save failed: Permission denied (os error 13)\n"},
+        {SettingsEdit::Onboarding, "ORVANE_SETTINGS onboarding save failed: Permission denied (os error 13)\n"},
+        {SettingsEdit::ConfigurationGuide,
+         "ORVANE_SETTINGS configuration guide save failed: Permission denied (os error 13)\n"},
+        {SettingsEdit::Language, "ORVANE_SETTINGS language save failed: Permission denied (os error 13)\n"},
+    };
+    for (const auto& c : cases) {
+        test::StderrCapture err;
+        EXPECT_FALSE(save_in_place(failing, Settings{}, c.edit));
+        err.restore();
+        EXPECT_EQ(err.text(), c.line);
+    }
+    test::StderrCapture quiet;
+    EXPECT_TRUE(save_in_place([](const Settings&) { return Status<IoError>{}; }, Settings{}, SettingsEdit::Language));
+    quiet.restore();
+    EXPECT_EQ(quiet.text(), "");
 }
 
 }  // namespace

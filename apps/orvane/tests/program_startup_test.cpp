@@ -76,10 +76,15 @@ TEST_F(ProgramStartup, UnreadableCredentialsAreReportedNoticedAndLeftAlone) {
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     {
         std::ofstream control(fifo);
-        control << "print notice_text\nquit\n";
+        // The key handler refuses to write over the file it could not read.
+        control << "print notice_text\ninvoke save_api_key 0 typed-key\nprint api_key_save_state\nprint notice_text\n"
+                   "quit\n";
     }
     const auto status = run.wait_exit(9s);
     ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_NE(run.out().find("ORVANE_TEST api_key_save_state=3\nORVANE_TEST notice_text=凭据文件读取失败，未写入新密钥\n"),
+              std::string::npos)
+        << run.out();
     EXPECT_NE(run.err().find("ORVANE_CREDENTIALS file unreadable: "), std::string::npos) << run.err();
     EXPECT_EQ(run.err().find("not ours"), std::string::npos) << "no file content in the log";
     EXPECT_NE(run.out().find("ORVANE_TEST notice_text=本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥\n"),

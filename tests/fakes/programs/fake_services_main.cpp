@@ -161,7 +161,7 @@ private:
             say("FAKE doubao reply " + n);
             const auto tone = reply_tone(700.0, kOutputRate);
             fake_.send(replies::translated_speech(tone));
-            fake_.send(replies::subtitle(651, "fake doubao heard " + n));
+            fake_.send(replies::subtitle(652, "fake doubao heard " + n));
             fake_.send(replies::subtitle(655, "fake doubao says " + n));
             fake_.send(replies::usage({{"input_audio_tokens", 25.0f}, {"output_audio_tokens", 15.0f}}));
         }
@@ -175,6 +175,30 @@ private:
     double squares_ = 0.0;
     std::uint64_t replies_ = 0;
 };
+
+// A signed-in account: any refresh token is renewed, and the profile has a funded wallet with
+// per-minute prices for Doubao and Qwen (1000 micro-units a minute, 60 s reserve window).
+orvane::fakes::FakeRoutes default_account_routes() {
+    auto routes = orvane::fakes::parse_fake_routes(R"({
+      "POST /v1/auth/refresh": [{"status": 200, "json": {"access_token": "fake-access", "refresh_token": "fake-refresh",
+                                                          "expires_in_seconds": 3600}}],
+      "GET /v1/me": [{"status": 200, "json": {
+        "api_version": 1, "minimum_client_version": "0.1.0", "reserve_window_ms": 60000, "billing_unit": "per_minute",
+        "user": {"id": "fake-user", "display_name": "Fake User", "login_methods": ["sms"]},
+        "device_session_id": "fake-device-session",
+        "wallet": {"currency": "CNY", "balance_micro": 100000000, "reserved_micro": 0, "debt_micro": 0,
+                   "available_micro": 100000000},
+        "service_price": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000},
+        "model_prices": {
+          "doubao": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000},
+          "qwen": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000}}}}]
+    })");
+    if (!routes) {
+        std::cerr << "orvane-fake-services: default routes: " << routes.error() << "\n";
+        std::abort();
+    }
+    return std::move(*routes);
+}
 
 int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     std::optional<std::string> dir, routes_file;
@@ -196,6 +220,7 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     if (!dir) return usage_error("all needs --dir DIR");
 
     FakeAccountService account(orvane::fakes::FakeAccountServiceOptions{.folder = *dir, .extra_hosts = {}});
+    account.set_routes(default_account_routes());
     if (routes_file) {
         std::ifstream routes_in(*routes_file, std::ios::binary);
         if (!routes_in) return usage_error("cannot read " + *routes_file);

@@ -13,9 +13,7 @@ void on_set_ui_language(const MeetingBindings& bindings, bool english) {
     }
     auto settings = lock_settings(*bindings.settings);
     settings->ui_language = english ? "en" : "zh";
-    if (auto saved = bindings.save(*settings); !saved) {
-        log_line(LogStream::Err, "ORVANE_SETTINGS", "language save failed: " + saved.error().display());
-    }
+    (void)save_in_place(bindings.save, *settings, SettingsEdit::Language);
     if (!window) return;
     if (bindings.show_audio_devices) bindings.show_audio_devices(*window, *bindings.devices->borrow());
     if (bindings.show_speaker_route_label) bindings.show_speaker_route_label(*window, settings->windows_audio, english);

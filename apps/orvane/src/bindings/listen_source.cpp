@@ -63,9 +63,7 @@ void on_select_listen_source(const MeetingBindings& bindings, int index) {
         if (bindings.show_speaker_route_label) {
             bindings.show_speaker_route_label(*window, settings->windows_audio, window->get_english_ui());
         }
-        if (auto saved = bindings.save(*settings); !saved) {
-            log_line(LogStream::Err, "ORVANE_SETTINGS", "save failed: " + saved.error().display());
-        }
+        (void)save_in_place(bindings.save, *settings);
     }
 
     window->set_listen_source_ready(devices->listen_source_ready);

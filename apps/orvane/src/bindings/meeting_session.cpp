@@ -90,10 +90,6 @@ void begin_archive_record(const MeetingBindings& bindings, ui::MainWindow& windo
     if (bindings.commands) bindings.commands->set_archive_context(*begun);
 }
 
-void log_save_failure(const Status<IoError>& saved) {
-    if (!saved) log_line(LogStream::Err, "ORVANE_SETTINGS", "save failed: " + saved.error().display());
-}
-
 bool current_personal_key_mode(const MeetingBindings& bindings) {
     return bindings.personal_api ? *lock_personal_api(*bindings.personal_api) : false;
 }
@@ -262,7 +258,7 @@ void on_set_direction(const MeetingBindings& bindings, int index) {
     bindings.pending->clear();
     *lock_meeting_pair(*bindings.languages) = index == 1 ? LanguagePair::en_to_zh() : LanguagePair::zh_to_en();
     settings->direction = index == 1 ? "en-zh" : "zh-en";
-    log_save_failure(bindings.save(*settings));
+    (void)save_in_place(bindings.save, *settings);
     stop_both_directions(bindings);
     window->set_translating(false);
     window->set_notice_text("");
@@ -290,7 +286,7 @@ void on_select_provider(const MeetingBindings& bindings, int index) {
     bindings.pending->clear();
     *lock_recovering(*bindings.provider, "provider choice") = static_cast<int>(provider_index(*chosen));
     settings->provider = std::string(provider_short_name(*chosen));
-    log_save_failure(bindings.save(*settings));
+    (void)save_in_place(bindings.save, *settings);
     stop_both_directions(bindings);
     window->set_translating(false);
     window->set_notice_text("");
@@ -316,7 +312,7 @@ void on_select_translation_output(const MeetingBindings& bindings, int index) {
     devices->translation_output_index = static_cast<std::size_t>(index);
     devices->translation_output_ready = false;
     settings->listen_output = value;
-    log_save_failure(bindings.save(*settings));
+    (void)save_in_place(bindings.save, *settings);
     window->set_translation_output_ready(false);
     window->set_any_direction_ready(devices->any_direction_ready());
     devices.release();
@@ -365,7 +361,7 @@ void on_select_microphone(const MeetingBindings& bindings, int index) {
     devices->microphone_index = static_cast<std::size_t>(index);
     devices->microphone_ready = !translating && device && bindings.request_microphone;
     settings->mic_source = workers::capture_source_key(choice);
-    log_save_failure(bindings.save(*settings));
+    (void)save_in_place(bindings.save, *settings);
     if (error) window->set_notice_text(*error);
     window->set_microphone_name("输入 " + workers::capture_source_label(choice));
     window->set_microphone_ready(devices->microphone_ready);

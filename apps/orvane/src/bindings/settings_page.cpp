@@ -9,10 +9,6 @@
 namespace orvane {
 namespace {
 
-void log_settings_failure(const Status<IoError>& saved, std::string_view what) {
-    if (!saved) log_line(LogStream::Err, "ORVANE_SETTINGS", std::string(what) + " save failed: " + saved.error().display());
-}
-
 Guarded<CredentialsStore>::Guard lock_credentials(Guarded<CredentialsStore>& credentials) {
     auto recovered = credentials.lock_recover();
     if (recovered.was_poisoned) log_line(LogStream::Err, "ORVANE_CREDENTIALS", "recovering credentials after a worker panic");
@@ -29,14 +25,14 @@ void on_set_dark_mode(const MeetingBindings& bindings, bool dark) {
     if (!bindings.window.upgrade()) return;
     auto settings = lock_settings(*bindings.settings);
     settings->dark_mode = dark;
-    log_settings_failure(bindings.save(*settings), "appearance");
+    (void)save_in_place(bindings.save, *settings, SettingsEdit::Appearance);
 }
 
 void on_finish_onboarding(const MeetingBindings& bindings) {
     if (!bindings.window.upgrade()) return;
     auto settings = lock_settings(*bindings.settings);
     settings->onboarding_complete = true;
-    log_settings_failure(bindings.save(*settings), "onboarding");
+    (void)save_in_place(bindings.save, *settings, SettingsEdit::Onboarding);
 }
 
 void on_save_api_key(const MeetingBindings& bindings, int index, const std::string& key) {

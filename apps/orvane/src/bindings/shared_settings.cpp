@@ -15,6 +15,21 @@ typename Guarded<T>::Guard lock_logging_recovery(Guarded<T>& guarded, std::strin
 
 }  // namespace
 
+Status<IoError> save_in_place(const SaveSettings& save, const Settings& record, SettingsEdit edit) {
+    auto saved = save(record);
+    if (saved) return saved;
+    std::string_view what;
+    switch (edit) {
+        case SettingsEdit::General: break;
+        case SettingsEdit::Appearance: what = "appearance "; break;
+        case SettingsEdit::Onboarding: what = "onboarding "; break;
+        case SettingsEdit::ConfigurationGuide: what = "configuration guide "; break;
+        case SettingsEdit::Language: what = "language "; break;
+    }
+    log_line(LogStream::Err, "ORVANE_SETTINGS", std::string(what) + "save failed: " + saved.error().display());
+    return saved;
+}
+
 SaveSettings default_settings_saver() {
     return [](const Settings& settings) { return save_settings(settings); };
 }

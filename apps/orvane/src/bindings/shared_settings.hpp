@@ -35,6 +35,15 @@ using SharedProvider = std::shared_ptr<Guarded<ProviderKind>>;
 using SaveSettings = std::function<Status<IoError>(const Settings&)>;
 SaveSettings default_settings_saver();
 
+// The handlers whose failed saves have a line of their own.
+enum class SettingsEdit : std::uint8_t { General, Appearance, Onboarding, ConfigurationGuide, Language };
+
+// Saves a settings record that was edited in place (the caller holds the settings lock). On
+// failure writes "ORVANE_SETTINGS save failed: <error>" (or "ORVANE_SETTINGS appearance save
+// failed: ...", "onboarding", "configuration guide", "language" for those edits) on standard
+// error; the change stays in memory and reaches the file with the next successful save.
+Status<IoError> save_in_place(const SaveSettings& save, const Settings& record, SettingsEdit edit = SettingsEdit::General);
+
 // Per direction, the sequence number under which the route watcher starts that direction again
 // when its audio device returns. UI thread only.
 struct RestartMarkers {

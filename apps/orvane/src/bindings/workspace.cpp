@@ -22,8 +22,7 @@ void on_check_qwen_workspace(const MeetingBindings& bindings, const std::string&
     auto settings = lock_settings(*bindings.settings);
     Settings edited = settings->clone();
     edited.qwen_workspace_id = id;
-    if (auto saved = bindings.save(edited); !saved) {
-        log_line(LogStream::Err, "ORVANE_SETTINGS", "save failed: " + saved.error().display());
+    if (!save_in_place(bindings.save, edited)) {
         window->set_qwen_workspace_state(kWorkspaceSaveFailed);
         return;
     }

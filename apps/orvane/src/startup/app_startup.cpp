@@ -134,6 +134,13 @@ void AppStartup::list_listen_sources(const std::filesystem::path& audio_host) {
     listen_sources_ = startup::list_listen_sources(audio_host, settings_.listen_source, startup::meeting_bus_routes_found());
 }
 
+void AppStartup::list_microphones() { microphones_ = startup::list_microphones(settings_.mic_source); }
+
+std::optional<std::string> AppStartup::microphone_selection() const {
+    if (!microphones_ || microphones_->index >= microphones_->microphones.size()) return std::nullopt;
+    return workers::capture_source_uid_key(microphones_->microphones[microphones_->index]);
+}
+
 void AppStartup::attach_window(std::shared_ptr<ui::MainWindow> window) {
     window_ = std::move(window);
     ui::install_runtime_text_handler(*window_);
@@ -165,7 +172,8 @@ void AppStartup::push_service_values(const std::string& output_label) {
 void AppStartup::build_device_choices(std::shared_ptr<devices::VirtualMicFollower> virtual_mic, bool virtual_mic_ready,
                                       std::shared_ptr<devices::MicrophoneFollower> microphone) {
     AudioDeviceChoices choices;
-    const startup::MicrophoneChoices microphones = startup::list_microphones(settings_.mic_source);
+    if (!microphones_) list_microphones();
+    const startup::MicrophoneChoices& microphones = *microphones_;
     choices.microphones = microphones.microphones;
     choices.microphone_index = microphones.index;
     std::shared_ptr<workers::SourceControl> source_control;

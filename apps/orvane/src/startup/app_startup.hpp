@@ -91,6 +91,11 @@ public:
     void push_service_values(const std::string& output_label);
     // Step 23, the listen sources: the audio host's process list (or the fixed entries).
     void list_listen_sources(const std::filesystem::path& audio_host);
+    // Step 23, the microphones: the list and the position of the stored `mic_source` in it.
+    void list_microphones();
+    // The microphone follower's first selection (step 24): "uid:<id>" of the stored microphone
+    // when it is present, none otherwise.
+    std::optional<std::string> microphone_selection() const;
     // Steps 23, 25 and 26: the device choices, the source-control worker, the shared cells and
     // the input stopper, then group C.
     void build_device_choices(std::shared_ptr<devices::VirtualMicFollower> virtual_mic, bool virtual_mic_ready,
@@ -196,6 +201,7 @@ private:
     std::string output_label_;
     std::filesystem::path audio_host_;
     std::optional<startup::ListenSources> listen_sources_;
+    std::optional<startup::MicrophoneChoices> microphones_;
     // The listen capture slot (step 22), fed by the capture paths the source control starts.
     std::shared_ptr<CaptureSender> listen_capture_ = CaptureSender::create(128);
     std::shared_ptr<CaptureSender> microphone_capture_ = CaptureSender::create(128);

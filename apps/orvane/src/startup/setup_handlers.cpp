@@ -91,9 +91,7 @@ void SetupHandlers::show_configuration_guide_when_idle() {
 void SetupHandlers::finish_configuration_guide() {
     auto settings = lock_recovering(*deps_.settings, "settings");
     settings->configuration_coach_complete = true;
-    if (auto saved = deps_.save(*settings); !saved) {
-        log_linef(LogStream::Err, "ORVANE_SETTINGS", "configuration guide save failed: {}", saved.error().display());
-    }
+    (void)save_in_place(deps_.save, *settings, SettingsEdit::ConfigurationGuide);
 }
 
 void register_install_handler(ui::MainWindow& window, const std::shared_ptr<SetupHandlers>& handlers) {

@@ -13,7 +13,7 @@
 
 #include "engine/engine_thread.hpp"
 #include "engine_loop_test_support.hpp"
-#include "orvane/platform/child_process.hpp"
+#include "fake_services_program.hpp"
 
 namespace orvane {
 namespace {
@@ -26,59 +26,7 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 }
 using testing::speech_block;
 
-// The fake program with its standard output collected; its standard input stays open until
-// the end, which stops it.
-class FakeServicesProgram {
-public:
-    explicit FakeServicesProgram(const std::filesystem::path& dir) {
-        platform::ChildSpec spec;
-        spec.program = ORVANE_FAKE_SERVICES;
-        spec.arguments = {"all", "--dir", dir.string()};
-        spec.stdin_stream = platform::ChildStdio::pipe();
-        spec.stdout_stream = platform::ChildStdio::pipe();
-        auto child = platform::spawn_child(spec);
-        if (!child) {
-            ADD_FAILURE() << child.error().display();
-            return;
-        }
-        child_ = std::move(*child);
-        input_ = child_->take_stdin();
-        reader_ = std::thread([this, fd = child_->take_stdout()] {
-            char buffer[1024];
-            for (ssize_t got; (got = ::read(fd.get(), buffer, sizeof buffer)) > 0;) {
-                std::lock_guard lock(mutex_);
-                out_.append(buffer, static_cast<std::size_t>(got));
-            }
-        });
-    }
-    ~FakeServicesProgram() {
-        if (child_) {
-            input_.reset();
-            if (auto ended = child_->wait_for(10s); !ended || !*ended) (void)child_->kill();
-        }
-        if (reader_.joinable()) reader_.join();
-    }
-    std::string out() const {
-        std::lock_guard lock(mutex_);
-        return out_;
-    }
-    bool has(const std::string& text) const { return out().find(text) != std::string::npos; }
-    // The value of the "NAME=value" line.
-    std::string value_of(const std::string& name) const {
-        const std::string text = out();
-        const auto at = text.find(name + "=");
-        if (at == std::string::npos) return {};
-        const auto from = at + name.size() + 1;
-        return text.substr(from, text.find('\n', from) - from);
-    }
-
-private:
-    std::unique_ptr<platform::ChildProcess> child_;
-    platform::UniqueFd input_;
-    std::thread reader_;
-    mutable std::mutex mutex_;
-    std::string out_;
-};
+using test::FakeServicesProgram;
 
 TEST(EngineLoopWithFakeServicesProgram, ASecondOfSpeechBringsTheDoubaoReplyAndTheExitFilesTheBill) {
     testing::TempDir dir;

@@ -1,0 +1,218 @@
+// A meeting session in the real program, end to end: a private PulseAudio daemon with the cables
+// of orvane-driver-setup, a speaker and a microphone fed with a spoken sentence; the fake
+// services on 127.0.0.1; a stored login and a personal Doubao key. The test presses Start
+// through the control channel as the window does, hears the service's reply tone on the
+// virtual microphone, stops, and reads the session's archive record.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <fstream>
+#include <numbers>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fake_services_program.hpp"
+#include "program_run_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+
+// The recording as samples (mono float32 at 48 kHz).
+std::vector<float> read_samples(const std::filesystem::path& file) {
+    const std::string bytes = read_file(file);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// Amplitude of the `frequency` component of `samples` (Goertzel): a pure tone of peak A gives
+// about A.
+double tone_amplitude(std::span<const float> samples, double frequency) {
+    const double coeff = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / 48000.0);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (const float x : samples) {
+        const double s0 = x + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = std::max(s1 * s1 + s2 * s2 - coeff * s1 * s2, 0.0);
+    return 2.0 * std::sqrt(power) / static_cast<double>(samples.size());
+}
+
+double rms(std::span<const float> samples) {
+    double sum = 0.0;
+    for (const float x : samples) sum += static_cast<double>(x) * x;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// The loudest 400 ms of the recording, in 100 ms steps.
+std::span<const float> loudest_window(const std::vector<float>& samples) {
+    constexpr std::size_t kWindow = 19200;
+    constexpr std::size_t kStep = 4800;
+    std::span<const float> best;
+    double best_rms = -1.0;
+    for (std::size_t at = 0; at + kWindow <= samples.size(); at += kStep) {
+        const std::span<const float> window(samples.data() + at, kWindow);
+        if (const double level = rms(window); level > best_rms) {
+            best_rms = level;
+            best = window;
+        }
+    }
+    return best;
+}
+
+// The frequency between 500 and 1200 Hz with the strongest component, to 1 Hz.
+int peak_frequency(std::span<const float> samples) {
+    int best = 0;
+    double best_amplitude = -1.0;
+    for (int frequency = 500; frequency <= 1200; ++frequency) {
+        if (const double amplitude = tone_amplitude(samples, frequency); amplitude > best_amplitude) {
+            best_amplitude = amplitude;
+            best = frequency;
+        }
+    }
+    return best;
+}
+
+struct ProgramMeetingEndToEnd : ::testing::Test {
+    void SetUp() override {
+        auto started = fakes::PulseDaemon::start();
+        ASSERT_TRUE(started) << started.error();
+        daemon = std::move(*started);
+        const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
+        ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
+        ASSERT_TRUE(daemon->add_sink("E2ESpeakers", "E2E Speakers"));
+        ASSERT_EQ(daemon->pactl({"set-default-sink", "E2ESpeakers"}).status, 0);
+        ASSERT_TRUE(daemon->add_microphone("E2EMic", "E2E Mic"));
+
+        config = daemon->folder() / "config";
+        std::filesystem::create_directories(config / "Orvane");
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("ORVANE_DOUBAO_API_KEY", "e2e-doubao-key", 1);
+        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
+                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY"}) {
+            ::unsetenv(name);
+        }
+        std::ofstream(config / "Orvane" / "settings.toml")
+            << "provider = \"doubao\"\n"
+               "access_mode = \"personal_key\"\n"
+               "access_mode_user_selected = true\n"
+               "direction = \"zh-en\"\n"
+               "mic_source = \"uid:E2EMic.capture\"\n"
+               "listen_source = \"off\"\n"
+               "onboarding_complete = true\n";
+
+        std::filesystem::create_directories(daemon->folder() / "fake");
+        fake.emplace(daemon->folder() / "fake");
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("\nready\n"); }, 60s)) << fake->out();
+        for (const char* name : {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"}) {
+            ::setenv(name, fake->value_of(name).c_str(), 1);
+        }
+        const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", "e2e-refresh-token"});
+        ASSERT_EQ(stored.status, 0) << stored.out;
+
+        // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound, so this
+        // is one reply.
+        const auto sentence = daemon->folder() / "sentence.wav";
+        speech = daemon->folder() / "speech.wav";
+        ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", sentence.string(),
+                                      "大家好，欢迎参加今天的会议，我们先看一下项目的进度。"})
+                      .status,
+                  0);
+        ASSERT_EQ(fakes::run_command({"sox", sentence.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
+        fifo = (daemon->folder() / "control").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE",
+                                 "ORVANE_SERVER_URL", "ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME"}) {
+            ::unsetenv(name);
+        }
+    }
+
+    void control(const std::string& commands) {
+        std::ofstream out(fifo);
+        out << commands;
+    }
+    // Plays the sentence into the microphone's sink once.
+    void speak() {
+        EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "E2EMic", speech.string()}).status, 0);
+    }
+
+    std::unique_ptr<fakes::PulseDaemon> daemon;
+    std::filesystem::path config;
+    std::filesystem::path speech;
+    std::optional<test::FakeServicesProgram> fake;
+    std::string fifo;
+};
+
+TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoTheVirtualMicrophone) {
+    const auto recording_file = daemon->folder() / "virtual-mic.f32";
+    auto recording = daemon->record("OrvaneVirtualMic.capture", recording_file);
+    ASSERT_TRUE(recording) << recording.error();
+
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    // The window's start: "connecting", then the start button's handler.
+    control("wait signed_in true 30000\nprint account_status_text\nprint signed_in\nset translating true\nset status_text 正在连接\n"
+            "invoke start_with_audio_preparation\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST signed_in=true\n")) << run.out() << run.err();
+    ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
+        << fake->out() << run.err();
+    // Said after the start: what the microphone heard before it is never sent.
+    speak();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out()
+                                                                                         << run.err();
+    // The reply's 600 ms tone reaches the virtual microphone.
+    ASSERT_TRUE(test::wait_until(
+        [&] { return tone_amplitude(loudest_window(read_samples(recording_file)), 700.0) > 0.1; }, 30s))
+        << run.err();
+    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    const auto status = run.wait_exit(20s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    recording->stop();
+
+    const std::string err = run.err();
+    EXPECT_NE(err.find("ORVANE_START phase=click mark_ms="), std::string::npos) << err;
+    EXPECT_NE(err.find("ORVANE_START phase=ready direction=Speak elapsed_ms="), std::string::npos) << err;
+
+    const std::vector<float> samples = read_samples(recording_file);
+    const std::span<const float> loudest = loudest_window(samples);
+    EXPECT_NEAR(peak_frequency(loudest), 700, 5);
+    EXPECT_GT(rms(loudest), 0.1);
+
+    std::vector<std::filesystem::path> records;
+    for (const auto& entry : std::filesystem::directory_iterator(config / "Orvane" / "sessions")) {
+        if (entry.path().extension() == ".json") records.push_back(entry.path());
+    }
+    ASSERT_EQ(records.size(), 1u);
+    const auto record = nlohmann::json::parse(read_file(records[0]));
+    bool caption_found = false;
+    for (const auto& caption : record.at("captions")) {
+        caption_found = caption_found || (caption.value("mine", false) &&
+                                          caption.value("original", "") == "fake doubao heard 1" &&
+                                          caption.value("translation", "") == "fake doubao says 1");
+    }
+    EXPECT_TRUE(caption_found) << record.dump(2);
+    ASSERT_FALSE(record.at("bills").empty()) << record.dump(2);
+    EXPECT_TRUE(record.at("bills")[0].value("personal_api", false)) << record.dump(2);
+    EXPECT_TRUE(record.contains("ended_at") && !record.at("ended_at").is_null()) << record.dump(2);
+}
+
+}  // namespace
+}  // namespace orvane
