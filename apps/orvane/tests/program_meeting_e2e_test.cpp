@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fake_services_program.hpp"
+#include "process_test_support.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -34,26 +35,8 @@ std::vector<float> read_samples(const std::filesystem::path& file) {
     return samples;
 }
 
-// Amplitude of the `frequency` component of `samples` (Goertzel): a pure tone of peak A gives
-// about A.
-double tone_amplitude(std::span<const float> samples, double frequency) {
-    const double coeff = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / 48000.0);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (const float x : samples) {
-        const double s0 = x + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = std::max(s1 * s1 + s2 * s2 - coeff * s1 * s2, 0.0);
-    return 2.0 * std::sqrt(power) / static_cast<double>(samples.size());
-}
-
-double rms(std::span<const float> samples) {
-    double sum = 0.0;
-    for (const float x : samples) sum += static_cast<double>(x) * x;
-    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
-}
+using platform::test::rms;
+using platform::test::tone_amplitude;
 
 // The loudest 400 ms of the recording, in 100 ms steps.
 std::span<const float> loudest_window(const std::vector<float>& samples) {
