@@ -18,10 +18,13 @@ using ProgramMeeting = ProgramFixture;
 
 TEST_F(ProgramMeeting, StartIsRefusedSignedOutAndSessionSettingsAreSaved) {
     const auto file = config / "Orvane" / "settings.toml";
+    // A speaker plugged in after start-up is listed by the next refresh.
     const std::string fifo = control_fifo();
     ProgramRun run({});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(daemon->add_sink("Desk", "Desk Speakers"));
+    ASSERT_EQ(daemon->pactl({"set-default-sink", "Desk"}).status, 0);
     {
         std::ofstream control(fifo);
         // The UI's start action, then what the refusal left.
@@ -29,6 +32,9 @@ TEST_F(ProgramMeeting, StartIsRefusedSignedOutAndSessionSettingsAreSaved) {
                    "print translating\nprint status_text\nprint notice_text\nprint sign_in_open\n"
                    // The session settings.
                    "invoke set_direction 1\nprint status_text\ninvoke set_speaker_volume 250\n"
+                   // The catalog worker lists the devices afresh.
+                   "invoke refresh_audio_devices\nprint audio_devices_refreshing\n"
+                   "wait audio_devices_refreshing false 30000\nprint status_text\nprint translation_outputs\n"
                    "invoke select_translation_node 3\nprint translation_node_index\n"
                    // A listen source past the end of the list changes nothing.
                    "print listen_source_index\ninvoke select_listen_source 99\nprint listen_source_index\n"
@@ -42,6 +48,8 @@ TEST_F(ProgramMeeting, StartIsRefusedSignedOutAndSessionSettingsAreSaved) {
     for (const std::string line :
          {"ORVANE_TEST translating=false\n", "ORVANE_TEST status_text=准备就绪\n", "ORVANE_TEST notice_text=需要登录\n",
           "ORVANE_TEST sign_in_open=true\n", "ORVANE_TEST status_text=方向已更改\n",
+          "ORVANE_TEST audio_devices_refreshing=true\n", "ORVANE_TEST status_text=音频设备已刷新\n",
+          "ORVANE_TEST translation_outputs=[\"系统默认 · Desk Speakers\",\"Desk Speakers\"]\n",
           "ORVANE_TEST translation_node_index=0\n", "ORVANE_TEST listen_source_index=0\n",
           "ORVANE_TEST listen_source_index=0\n", "ORVANE_TEST status_text=已停止\n",
           "ORVANE_TEST elapsed_text=00:00\n"}) {
