@@ -334,6 +334,12 @@ void AppStartup::start_device_timers() {
     device_refresh_->settings = settings_cell_;
     device_refresh_->catalog = catalog_;
     device_refresh_->threads = threads_;
+    device_refresh_->check_routes = [](Settings& settings,
+                                       const AudioDriverDetection& detection) -> std::optional<std::string> {
+        auto installed = install_windows_audio_routes(settings, detection, default_settings_saver());
+        if (!installed) return installed.error();
+        return std::nullopt;
+    };
     device_refresh_->audio_preferences_fingerprint = [](const Settings& settings) {
         return audio_preferences_fingerprint(settings);
     };

@@ -145,8 +145,9 @@ struct DeviceRefreshState {
     SharedSettings settings;
     AudioCatalogPort catalog;
     DeviceThreads threads;
-    // The configured routes checked against the detection; the problem text.
-    std::function<std::optional<std::string>(const Settings&, const AudioDriverDetection&)> check_routes;
+    // The stored routes brought in line with the detection and installed (settings lock held
+    // by the caller, saved when they change); the problem text.
+    std::function<std::optional<std::string>(Settings&, const AudioDriverDetection&)> check_routes;
     // The fingerprint of the audio preferences a prepared start was made with.
     std::function<std::string(const Settings&)> audio_preferences_fingerprint;
     // The endpoints the route labels name.

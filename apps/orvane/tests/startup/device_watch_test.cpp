@@ -542,6 +542,29 @@ TEST_F(DeviceRefreshTest, QuietTicksListNothing) {
     EXPECT_TRUE(fake.microphone_requests.empty());
 }
 
+TEST_F(DeviceRefreshTest, TheRouteCheckRunsOnTheSharedRecordOnlyWhileNothingRuns) {
+    // The check edits the shared record under its lock, as the route installation does.
+    state.check_routes = [](Settings& settings, const AudioDriverDetection&) -> std::optional<std::string> {
+        settings.windows_audio.speak_capture_id = "checked";
+        return std::string("Virtual cable routes are not installed");
+    };
+    const struct {
+        const char* busy;
+        bool checked;
+    } cases[] = {{nullptr, true}, {"translating", false}, {"venue_running", false}, {"audio_setup_busy", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.busy ? c.busy : "idle");
+        window->set_notice_text("");
+        state.settings->lock().value()->windows_audio.speak_capture_id.clear();
+        if (c.busy) ui::WindowAccess::write(*window, *ui::find_property(c.busy), true);
+        replies.push_back(CatalogReply{1, catalog_with_microphones({device("m1", "Mic 1")})});
+        refresh();
+        EXPECT_EQ(test::text_of(*window, "notice_text") == "Virtual cable routes are not installed", c.checked);
+        EXPECT_EQ(state.settings->lock().value()->windows_audio.speak_capture_id == "checked", c.checked);
+        if (c.busy) ui::WindowAccess::write(*window, *ui::find_property(c.busy), false);
+    }
+}
+
 TEST_F(DeviceRefreshTest, FailedCatalogKeepsTheListsAndCancelsThePreparation) {
     arm_preparation();
     window->set_audio_devices_refreshing(true);
