@@ -630,8 +630,6 @@ void AppStartup::provide_handlers() {
         w.on_open_cable_download_page([s = settings_shortcuts()] { s->open_cable_download_page(); });
     });
     callbacks_.provide(CallbackId::start_with_audio_preparation, [this](ui::MainWindow&) {
-        // The managed start admission and the prefetch come with the route builders; until
-        // then a click clears the admission and prefetches nothing.
         AudioPreparationDeps deps;
         deps.loop = loop_;
         deps.settings = settings_cell_;
@@ -640,6 +638,7 @@ void AppStartup::provide_handlers() {
             return apply_hifi_cable_format(expected);
         };
         deps.update_driver_status = update_driver_status;
+        startup::install_managed_start(deps, account_);
         install_audio_preparation_handler(window_, std::make_shared<const AudioPreparationDeps>(std::move(deps)));
     });
     callbacks_.provide(CallbackId::detect_virtual_cables, [this](ui::MainWindow&) { cable_setup(); });

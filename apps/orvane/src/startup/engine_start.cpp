@@ -1,10 +1,12 @@
 #include "startup/engine_start.hpp"
 
+#include "admission/admission_gate.hpp"
 #include "admission/engine_routes.hpp"
 
 #include <thread>
 
 #include "bindings/history.hpp"
+#include "nodes/start_prefetch.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/ui/list_model.hpp"
 
@@ -159,6 +161,18 @@ bool await_engine_completion(const ChannelReceiver<std::monostate>& completion, 
     if (completion.receive_for(limit)) return true;
     log_line(LogStream::Err, "ORVANE_ARCHIVE", "shutdown usage confirmation timed out");
     return false;
+}
+
+void install_managed_start(AudioPreparationDeps& deps, const std::optional<AccountClient>& account) {
+    if (!account) return;
+    deps.managed_route_for_quick_start = [client = *account]() { return managed_route_for_quick_start(client); };
+    // The click phase already runs this on a short-lived thread; the prefetch gets its own
+    // worker with its own runtime, and its result is dropped.
+    deps.prefetch_account_and_node = [client = *account](const ui::WeakWindow&, const StartPrefetch& prefetch) {
+        const ProviderKind provider = provider_from_index(static_cast<std::size_t>(prefetch.service_index))
+                                          .value_or(ProviderKind::DoubaoAst);
+        start_prefetch_worker(client, prefetch.admission, provider, prefetch.auto_node);
+    };
 }
 
 }  // namespace orvane::startup

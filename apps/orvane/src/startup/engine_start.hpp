@@ -17,6 +17,7 @@
 #include "orvane/providers/session.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/ui_loop.hpp"
+#include "windows_audio_setup/audio_preparation.hpp"
 
 namespace orvane::startup {
 
@@ -59,5 +60,10 @@ ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<Cap
 // engine dropped its side, writes "ORVANE_ARCHIVE shutdown usage confirmation timed out" on
 // standard error. True when the message came.
 bool await_engine_completion(const ChannelReceiver<std::monostate>& completion, std::chrono::milliseconds limit);
+
+// The start button's managed admission and prefetch for `account`: each click takes the grant
+// of the signed-in account and warms its profile and node on a prefetch worker. Without an
+// account client both stay empty, so a click clears the admission.
+void install_managed_start(AudioPreparationDeps& deps, const std::optional<AccountClient>& account);
 
 }  // namespace orvane::startup

@@ -1,12 +1,16 @@
 // The admission gate and the start grant: one profile fetch per grant while it is young, the
 // refusals, and the one timing line of an admitted start.
 #include "admission/admission_gate.hpp"
+// The engine headers come before Qt's, whose `emit` macro they would meet otherwise.
+#include "startup/engine_start.hpp"
 
 #include <atomic>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "audio_test_support.hpp"
+#include "binding_test_support.hpp"
 #include "nodes/node_test_support.hpp"
 #include "nodes/start_prefetch.hpp"
 #include "orvane/core/async.hpp"
@@ -216,6 +220,56 @@ TEST_F(AdmissionGateTest, APrefetchWithoutTheNodeOrWithAFailedProfileLeavesTheSl
     ASSERT_TRUE(fakes::run_blocking(prefetch_account_and_node(client_, grant(), ProviderKind::QwenLiveTranslate, false)));
     EXPECT_EQ(read_state([](AccountState& s) { return s.prefetched_node; }), nullptr);
     EXPECT_TRUE(service_.requests(test::kNodesRoute).empty());
+}
+
+// The start button as start-up wires it: a signed-in managed click stores the account's grant
+// in the session commands and warms its profile and the node on a real worker, and the gate
+// that starts with the carried grant is admitted on that one profile fetch.
+TEST_F(AdmissionGateTest, AManagedStartClickStoresTheGrantAndPrefetchesForTheGate) {
+    using namespace std::chrono_literals;
+    Settings settings;
+    settings.listen_source = "off";
+    test::WindowHarness h(settings);
+    test::CommandChannel channel;
+    h.window->set_signed_in(true);
+    h.window->set_managed_access(true);
+    h.window->set_provider_index(static_cast<int>(provider_index(ProviderKind::QwenLiveTranslate)));
+    int toggles = 0;
+    h.window->on_toggle_translation([&] { ++toggles; });
+    AudioPreparationDeps deps;
+    deps.loop = h.loop;
+    deps.settings = h.settings;
+    deps.save = h.save;
+    deps.commands = channel.ends.commands;
+    startup::install_managed_start(deps, client_);
+    install_audio_preparation_handler(h.window, std::make_shared<const AudioPreparationDeps>(std::move(deps)));
+
+    test::StderrCapture err;
+    h.invoke("start_with_audio_preparation");
+    ASSERT_TRUE(err.wait_for("ORVANE_START phase=prefetch elapsed_ms=", 30s)) << err.text();
+    EXPECT_EQ(toggles, 1) << "no preparation for this listen source: the session starts at once";
+    const auto slot = read_state([](AccountState& s) { return s.prefetched_node; });
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->node_id, "sg-1");
+    EXPECT_EQ(slot->provider, ProviderKind::QwenLiveTranslate);
+
+    channel.ends.commands.send_stop(Direction::Speak);
+    auto envelope = channel.ends.receiver.try_receive();
+    ASSERT_TRUE(envelope);
+    ASSERT_NE(envelope->start_admission, nullptr) << "the click's grant rides on the session commands";
+    auto session = gate(envelope->start_admission);
+    ASSERT_TRUE(start(*session));
+    ASSERT_TRUE(err.wait_for("ORVANE_START phase=account elapsed_ms=", 30s)) << err.text();
+    EXPECT_EQ(record_->starts.load(), 1);
+    EXPECT_EQ(profile_fetches(), 1u) << "the gate takes the profile the prefetch fetched";
+
+    // Signed out, a click clears the grant and prefetches nothing.
+    h.window->set_signed_in(false);
+    h.invoke("start_with_audio_preparation");
+    channel.ends.commands.send_stop(Direction::Speak);
+    envelope = channel.ends.receiver.try_receive();
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(envelope->start_admission, nullptr);
 }
 
 }  // namespace
