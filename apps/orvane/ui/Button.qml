@@ -18,6 +18,9 @@ Item {
     property string accessible_label: ""
     // A press moves keyboard focus to the Button (off: focus comes by Tab only).
     property bool focus_on_click: false
+    // The label's pixel size, and the side padding of the glyph row.
+    property real label_size: 13
+    property real glyph_padding: 12
 
     signal clicked()
 
@@ -34,8 +37,8 @@ Item {
             root.clicked()
     }
 
-    // A glyph with a label fills exactly at 12 + 18 + 8 + label + 12.
-    implicitWidth: icon === "" ? label.implicitWidth + 24 : text === "" ? 18 : label.implicitWidth + 50
+    // A glyph with a label fills exactly at padding + 18 + 8 + label + padding.
+    implicitWidth: icon === "" ? label.implicitWidth + 24 : text === "" ? 18 : label.implicitWidth + 26 + 2 * glyph_padding
     implicitHeight: 30
     activeFocusOnTab: true
 
@@ -127,7 +130,7 @@ Item {
                         return Theme.text_color
                     }
                 }
-                font.pixelSize: 13
+                font.pixelSize: root.label_size
                 font.weight: Font.Medium
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -160,7 +163,7 @@ Item {
                             height: row.height
                             text: root.text
                             color: root.label_color
-                            font.pixelSize: 13
+                            font.pixelSize: root.label_size
                             font.weight: Font.Medium
                             verticalAlignment: Text.AlignVCenter
                         }

@@ -1132,7 +1132,7 @@ Window {
             id: app_shell
             objectName: "AppShell"
             active: !root.onboarding_visible && !root.sign_in_page_shown
-            sourceComponent: child_placeholder
+            sourceComponent: AppShell { window: root }
             onLoaded: root.child_created(0)
         }
         ChildLoader {
@@ -1295,6 +1295,7 @@ Window {
             sourceComponent: SignInPage {
                 signed_out_page: root.sign_in_page_shown
                 placeholder: child_placeholder
+                window: root
             }
             onLoaded: root.child_created(21)
         }

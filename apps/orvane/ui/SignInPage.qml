@@ -10,8 +10,10 @@ FocusScope {
     // True while the user is signed out and sign-in is required; false while the frame is up
     // only because the sign-in dialog was requested.
     property bool signed_out_page: true
-    // The window's stand-in for the two inner pages until they are part of the window.
+    // The window's stand-in for the landing page until it is part of the window.
     property Component placeholder: null
+    // The main window, for the verification panel.
+    property var window: null
 
     function take_focus() {
         first_focus.forceActiveFocus()
@@ -60,7 +62,9 @@ FocusScope {
         objectName: "SignInVerificationPanel"
         anchors.fill: parent
         active: !root.signed_out_page
-        sourceComponent: root.placeholder
+        sourceComponent: SignInVerificationPanel {
+            window: root.window
+        }
         onItemChanged: if (item) item.objectName = objectName
     }
 

@@ -74,3 +74,26 @@ function icon_glyph(name) {
 
 // SelectableRow's check mark of the current choice.
 var check_mark_path = "M 5 12 L 10 17 L 19 7"
+
+// LineIcon: the eight item glyphs, stroked only.
+var line_icon_glyphs = {
+    "wave": "M 4 10 L 4 14 M 8 7 L 8 17 M 12 4 L 12 20 M 16 8 L 16 16 M 20 10 L 20 14",
+    "clock": "M 12 3 A 9 9 0 0 1 12 21 A 9 9 0 0 1 12 3 M 12 7 L 12 12 L 15 14",
+    "settings": "M 4 6 L 14 6 M 18 6 L 20 6 M 4 12 L 8 12 M 12 12 L 20 12 M 4 18 L 16 18 M 16 4 A 2 2 0 0 0 16 8 A 2 2 0 0 0 16 4 M 10 10 A 2 2 0 0 0 10 14 A 2 2 0 0 0 10 10 M 18 16 A 2 2 0 0 0 18 20 A 2 2 0 0 0 18 16",
+    "globe": "M 12 3 A 9 9 0 0 1 12 21 A 9 9 0 0 1 12 3 M 3 12 L 21 12 M 12 3 A 14 14 0 0 1 12 21 M 12 3 A 14 14 0 0 0 12 21",
+    "headphones": "M 3 18 L 3 12 A 9 9 0 0 1 21 12 L 21 18 M 21 19 A 2 2 0 0 1 19 21 L 18 21 L 18 15 L 21 15 Z M 3 19 A 2 2 0 0 0 5 21 L 6 21 L 6 15 L 3 15 Z",
+    "monitor": "M 5 4 L 19 4 A 2 2 0 0 1 21 6 L 21 14 A 2 2 0 0 1 19 16 L 5 16 A 2 2 0 0 1 3 14 L 3 6 A 2 2 0 0 1 5 4 Z M 8 20 L 16 20 M 12 16 L 12 20",
+    "user": "M 12 3 A 4 4 0 0 0 12 11 A 4 4 0 0 0 12 3 M 4 21 L 4 19 A 8 8 0 0 1 20 19 L 20 21",
+    "receipt": "M 5 3 L 19 3 L 19 21 L 16 19 L 13 21 L 10 19 L 7 21 L 5 19 Z M 8 8 L 16 8 M 8 12 L 16 12 M 8 16 L 13 16"
+}
+
+function line_icon_path(name) {
+    return has(line_icon_glyphs, name) ? line_icon_glyphs[name] : ""
+}
+
+// The rail's appearance toggle: a sun (disc of radius 4, eight rays from radius 8 to 10) and
+// a crescent moon.
+var sun_path = "M 16 12 A 4 4 0 1 1 8 12 A 4 4 0 1 1 16 12"
+    + " M 12 2 L 12 4 M 19.0711 4.9289 L 17.6569 6.3431 M 22 12 L 20 12 M 19.0711 19.0711 L 17.6569 17.6569"
+    + " M 12 22 L 12 20 M 4.9289 19.0711 L 6.3431 17.6569 M 2 12 L 4 12 M 4.9289 4.9289 L 6.3431 6.3431"
+var moon_path = "M 9.5 4 A 8 8 0 1 0 20 14.5 A 8 8 0 0 1 9.5 4 Z"

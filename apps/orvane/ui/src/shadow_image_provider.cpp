@@ -1,5 +1,7 @@
 #include "shadow_image_provider.hpp"
 
+#include "logo_image_provider.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -117,6 +119,7 @@ QImage ShadowImageProvider::requestImage(const QString& id, QSize* size, const Q
 
 void install_ui_engine_extras(QQmlEngine& engine) {
     engine.addImageProvider(QString::fromLatin1(kShadowProviderName), new ShadowImageProvider());
+    engine.addImageProvider(QString::fromLatin1(kLogoProviderName), new LogoImageProvider());
 }
 
 }  // namespace orvane::ui

@@ -1,0 +1,29 @@
+// The status line of the card's phone part: the application's progress or error text, else a
+// hint; a number that belongs to another account is shown in red.
+import QtQuick
+import Orvane.Ui
+
+Text {
+    id: root
+
+    // The main window.
+    property var window: null
+
+    // The application writes exactly this sentence when the number belongs to another account.
+    readonly property string conflict_sentence: "此手机号码已属于另外一个账号。请使用未注册的手机号码绑定。"
+    readonly property string status: window ? window.sms_status_text : ""
+    readonly property bool conflict: status === conflict_sentence
+
+    text: conflict ? Tr.t(conflict_sentence, "This phone number belongs to another account. Please link an unregistered phone number.")
+        : status !== "" ? (window.sms_status_display_text !== undefined ? window.sms_status_display_text
+                                                                       : RuntimeText.localize(status))
+        : window && window.sms_sign_in_offered
+          ? (window.near(window.sign_in_step, 2) ? Tr.t("将向该手机号发送绑定验证码", "A linking code will be sent to this phone number")
+                                                 : Tr.t("验证码短信可能产生运营商费用", "The SMS code may incur carrier charges"))
+          : Tr.t("短信登录暂不可用", "SMS sign-in is unavailable")
+    color: conflict ? Theme.danger_color : Theme.muted_color
+    font.pixelSize: 12
+    wrapMode: Text.WordWrap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

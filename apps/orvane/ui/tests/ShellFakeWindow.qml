@@ -1,0 +1,59 @@
+// A stand-in main window for component tests: the properties the shell and the sign-in panel
+// read and write, with every callback recorded in `calls` as "name(args)".
+import QtQuick
+import Orvane.Ui
+
+QtObject {
+    id: fake
+
+    property var calls: []
+
+    property int active_mode: 0
+    property bool start_shortcut_mode: near(active_mode, 0) || near(active_mode, 2)
+    property var history_rows: null
+    property var history_extra_rows: null
+    property string history_search_text: ""
+    property string history_session_id: ""
+    property bool english_ui: false
+    property bool settings_open: false
+    property int settings_tab: 0
+    property bool windows_platform: true
+    property bool virtual_devices_missing: false
+
+    property bool sign_in_open: true
+    property int sign_in_step: 0
+    property bool google_sign_in_offered: true
+    property bool google_sign_in_busy: false
+    property bool google_binding_busy: false
+    property bool sms_sign_in_offered: true
+    property bool sms_busy: false
+    property int sms_resend_seconds: 0
+    property string sms_code_input: ""
+    property string phone_prefix_input: "+86"
+    property string phone_number_input: ""
+    property string sms_status_text: ""
+    property string account_status_text: ""
+
+    function record(name, args) {
+        calls = calls.concat([name + "(" + args.map(a => String(a)).join(", ") + ")"])
+    }
+    function near(value, target) {
+        return Math.abs(value - target) < 0.000001
+    }
+    function set_theme(dark) {
+        if (!!dark === Theme.dark)
+            return
+        Theme.dark = !!dark
+        record("set_dark_mode", [!!dark])
+    }
+    function set_ui_language(english) { record("set_ui_language", [english]) }
+    function open_history_session(id) { record("open_history_session", [id]) }
+    function start_google_sign_in() { record("start_google_sign_in", []) }
+    function start_google_binding() { record("start_google_binding", []) }
+    function send_sign_in_sms_code() { record("send_sign_in_sms_code", []) }
+    function send_binding_sms_code() { record("send_binding_sms_code", []) }
+    function verify_sign_in_sms_code() { record("verify_sign_in_sms_code", []) }
+    function verify_binding_sms_code() { record("verify_binding_sms_code", []) }
+    function cancel_sign_in() { record("cancel_sign_in", []) }
+    function cancel_binding() { record("cancel_binding", []) }
+}
