@@ -11,9 +11,7 @@ Text {
 
     readonly property string status: window ? window.account_status_text : ""
 
-    text: status !== ""
-        ? (window.account_status_display_text !== undefined ? window.account_status_display_text
-                                                            : RuntimeText.localize(status))
+    text: status !== "" ? window.account_status_display_text
         : window && window.near(window.sign_in_step, 1)
           ? Tr.t("绑定不会退出当前账号；取消或失败不会改动账号",
                  "Linking never signs you out; cancelling or failing leaves the account unchanged")

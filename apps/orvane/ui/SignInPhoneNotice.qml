@@ -15,8 +15,7 @@ Text {
     readonly property bool conflict: status === conflict_sentence
 
     text: conflict ? Tr.t(conflict_sentence, "This phone number belongs to another account. Please link an unregistered phone number.")
-        : status !== "" ? (window.sms_status_display_text !== undefined ? window.sms_status_display_text
-                                                                       : RuntimeText.localize(status))
+        : status !== "" ? window.sms_status_display_text
         : window && window.sms_sign_in_offered
           ? (window.near(window.sign_in_step, 2) ? Tr.t("将向该手机号发送绑定验证码", "A linking code will be sent to this phone number")
                                                  : Tr.t("验证码短信可能产生运营商费用", "The SMS code may incur carrier charges"))

@@ -317,6 +317,9 @@ private:
         }
         component_name_ = name;
         component_.reset(item);
+        // A component is shown alone: the signed-in shell beneath would add its texts, nodes
+        // and Tab stops.
+        if (auto* shell = root_->findChild<QQuickItem*>(QStringLiteral("AppShell"))) shell->setVisible(false);
         item->setParentItem(quick_window_->contentItem());
         item->setZ(1e6);
         recorder_ = std::make_unique<shot::SignalRecorder>([this](const std::string& signal, const QVariantList& arguments) {

@@ -33,6 +33,10 @@ QtObject {
     property string phone_number_input: ""
     property string sms_status_text: ""
     property string account_status_text: ""
+    property string account_status_display_text: RuntimeText.localize(account_status_text)
+    property string sms_status_display_text: RuntimeText.localize(sms_status_text)
+    property string sms_send_button_text: sms_resend_seconds < 1 ? Tr.t("获取验证码", "Send code")
+        : Tr.t("重新获取", "Resend") + " (" + Math.trunc(sms_resend_seconds) + "s)"
 
     function record(name, args) {
         calls = calls.concat([name + "(" + args.map(a => String(a)).join(", ") + ")"])

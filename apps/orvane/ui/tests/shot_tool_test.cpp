@@ -1,9 +1,11 @@
 // orvane-ui-shot run as a program on the scenario files of shots/: accessibility entries,
 // calls and reported values, never pixels.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QProcess>
@@ -302,11 +304,144 @@ TEST_F(ShotTool, ReturnAloneAndShiftReturnReachTheField) {
 TEST_F(ShotTool, TheToastSitsAboveTheBottomCentreInTheInterfaceLanguage) {
     const auto shot = run_shot("window_toast.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-    const Json texts = shot.json("texts.json");
-    ASSERT_EQ(texts.size(), 1u) << texts.dump();
-    EXPECT_EQ(texts[0]["text"], "Copied");
-    EXPECT_NEAR(texts[0]["x"].get<double>() + texts[0]["w"].get<double>() / 2, 640.0, 0.5);
-    EXPECT_NEAR(texts[0]["y"].get<double>() + texts[0]["h"].get<double>(), 776.0, 0.5);
+    // The signed-in shell shows its own texts beneath; the toast's is the only "Copied".
+    Json toast;
+    for (const auto& text : shot.json("texts.json")) {
+        if (text["text"] == "Copied") {
+            EXPECT_TRUE(toast.is_null()) << "two toasts";
+            toast = text;
+        }
+    }
+    ASSERT_FALSE(toast.is_null());
+    EXPECT_NEAR(toast["x"].get<double>() + toast["w"].get<double>() / 2, 640.0, 0.5);
+    EXPECT_NEAR(toast["y"].get<double>() + toast["h"].get<double>(), 776.0, 0.5);
+}
+
+// Every accessible node of `role`, in tree order, as name -> node.
+std::vector<Json> nodes_with_role(const Json& tree, const std::string& role) {
+    std::vector<Json> found;
+    for (const auto& node : tree) {
+        if (node["role"] == role) found.push_back(node);
+    }
+    return found;
+}
+
+std::vector<std::string> visible_texts(const ShotRun& shot) {
+    std::vector<std::string> texts;
+    for (const auto& text : shot.json("texts.json")) texts.push_back(text["text"]);
+    return texts;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+TEST_F(ShotTool, TheSignedInShellShowsTheRailInEnglish) {
+    const auto shot = run_shot("shell_meeting.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    for (const char* text : {"Meeting translation", "Venue interpretation", "History", "Settings",
+                             "Windows audio routes ready", "Orvane"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    std::vector<std::string> buttons;
+    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
+        buttons.push_back(node["name"]);
+        if (node["name"] == "Meeting translation" || node["name"] == "Venue interpretation" || node["name"] == "History") {
+            EXPECT_EQ(node["x"], 10.0) << node.dump();
+            EXPECT_EQ(node["w"], 232.0) << node.dump();
+        }
+    }
+    // --lang en makes the interface English, so the language toggle offers Chinese.
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Meeting translation", "Venue interpretation", "History", "Settings",
+                                                 "中", "Appearance"}));
+    EXPECT_EQ(shot.file("calls.log"), "");
+}
+
+TEST_F(ShotTool, RailTogglesSwitchLanguageAndTheme) {
+    const auto language = run_shot("shell_language_toggle.json");
+    ASSERT_EQ(language.exit_code, 0) << language.error_output;
+    EXPECT_EQ(language.file("calls.log"), "set_ui_language(true)\n");
+    EXPECT_EQ(language.json("state.json")["english_ui"], true);
+
+    const auto appearance = run_shot("shell_appearance_toggle.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(appearance.exit_code, 0) << appearance.error_output;
+    EXPECT_EQ(appearance.file("calls.log"), "set_dark_mode(true)\n");
+    EXPECT_EQ(appearance.json("state.json")["Theme.dark"], true);
+}
+
+TEST_F(ShotTool, EmptyHistoryLeadsBackToMeetingTranslation) {
+    const auto empty = run_shot("shell_history_empty.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(empty.exit_code, 0) << empty.error_output;
+    const auto texts = visible_texts(empty);
+    for (const char* text : {"History", "Stored only on this device", "No sessions yet", "Start meeting translation"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    const auto started = run_shot("shell_history_start_meeting.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(started.exit_code, 0) << started.error_output;
+    EXPECT_EQ(started.json("state.json")["active_mode"], 0);
+    // Only the window's own watcher reacts to leaving the mode; the button raises nothing.
+    EXPECT_EQ(started.file("calls.log"), "stop_venue_session(0)\n");
+    EXPECT_FALSE(contains(visible_texts(started), "No sessions yet"));
+}
+
+TEST_F(ShotTool, SignInCardOffersItsButtonsInOrder) {
+    const auto shot = run_shot("sign_in_panel_step0.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    std::vector<Json> card;
+    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
+        const std::string name = node["name"];
+        if (name == "Continue with Google" || name == "Send code" || name == "Sign in" || name == "Cancel") {
+            card.push_back(node);
+        }
+    }
+    ASSERT_EQ(card.size(), 4u);
+    const std::vector<std::string> order{"Continue with Google", "Send code", "Sign in", "Cancel"};
+    for (size_t i = 0; i < card.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_EQ(card[i]["name"], order[i]);
+        EXPECT_EQ(card[i]["enabled"], "true");
+        EXPECT_EQ(card[i]["w"], i < 3 ? 394.0 : 80.0);
+    }
+    EXPECT_EQ(card[3]["h"], 36.0);
+
+    const auto verify = run_shot("sign_in_panel_verify.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(verify.exit_code, 0) << verify.error_output;
+    EXPECT_EQ(verify.file("calls.log"), "verify_sign_in_sms_code()\n");
+}
+
+TEST_F(ShotTool, GoogleLinkingWaitsAndCancelsThroughTheBinding) {
+    const auto waiting = run_shot("sign_in_panel_step1.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(waiting.exit_code, 0) << waiting.error_output;
+    bool found = false;
+    for (const auto& node : nodes_with_role(waiting.json("a11y.json"), "button")) {
+        if (node["name"] == "Waiting for browser authorization…") {
+            found = true;
+            EXPECT_EQ(node["enabled"], "false");
+        }
+        EXPECT_NE(node["name"], "Send code");
+    }
+    EXPECT_TRUE(found);
+
+    const auto cancelled = run_shot("sign_in_panel_step1_cancel.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(cancelled.exit_code, 0) << cancelled.error_output;
+    EXPECT_EQ(cancelled.file("calls.log"), "cancel_binding()\n");
+    const Json state = cancelled.json("state.json");
+    EXPECT_EQ(state["sign_in_open"], false);
+    EXPECT_EQ(state["sign_in_step"], 0);
+}
+
+TEST_F(ShotTool, PhoneLinkingShowsTheCountdownAndTheConflictInBothLanguages) {
+    for (const auto& [lang, resend, conflict] :
+         {std::tuple{"en", "Resend (45s)", "This phone number belongs to another account. Please link an unregistered phone number."},
+          std::tuple{"zh", "重新获取 (45s)", "此手机号码已属于另外一个账号。请使用未注册的手机号码绑定。"}}) {
+        SCOPED_TRACE(lang);
+        const auto shot = run_shot("sign_in_panel_step2.json", {QStringLiteral("--lang"), QString::fromLatin1(lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const auto texts = visible_texts(shot);
+        EXPECT_TRUE(contains(texts, resend));
+        EXPECT_TRUE(contains(texts, conflict));
+    }
 }
 
 }  // namespace
