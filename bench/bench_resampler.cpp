@@ -6,37 +6,13 @@
 #include <soxr.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <numbers>
 #include <vector>
 
 #include "orvane/audio/resampler.hpp"
-
-namespace {
-
-// Counts allocations made on a thread that asked for it.
-thread_local bool counting = false;
-std::atomic<std::size_t> allocations{0};
-
-void* counted_alloc(std::size_t size) {
-    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "orvane/test/counting_allocator.hpp"
 
 namespace {
 
@@ -142,13 +118,13 @@ void BM_ResamplerAgainstSoxr(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<float>& input = blocks[k % blocks.size()];
         const auto run_ours = [&] {
-            allocations.store(0, std::memory_order_relaxed);
-            counting = true;
+            const std::size_t before = orvane::test::allocation_count();
+            orvane::test::set_allocation_counting(true);
             const auto t0 = Clock::now();
             benchmark::DoNotOptimize(ours.process(input).data());
             ours_time += Clock::now() - t0;
-            counting = false;
-            ours_allocations += allocations.load(std::memory_order_relaxed);
+            orvane::test::set_allocation_counting(false);
+            ours_allocations += orvane::test::allocation_count() - before;
         };
         const auto run_soxr = [&] {
             const auto t0 = Clock::now();

@@ -2,32 +2,13 @@
 // of the callback's period, and that it allocates nothing.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "orvane/audio/controller.hpp"
 #include "orvane/audio/memory_backend.hpp"
 #include "orvane/audio/speak_monitor.hpp"
-
-namespace {
-
-// Counts only on the thread that asked for it: the controller's own thread allocates while it
-// waits for commands.
-thread_local bool counting = false;
-std::atomic<std::size_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "orvane/test/counting_allocator.hpp"
 
 namespace {
 
@@ -97,8 +78,8 @@ void BM_MonitorMixPerCallback(benchmark::State& state) {
             outputs.refill();
             state.ResumeTiming();
         }
-        const std::size_t before = allocations.load();
-        counting = true;
+        const std::size_t before = test::allocation_count();
+        test::set_allocation_counting(true);
         const auto t0 = Clock::now();
         if (k % 2 == 0) {
             outputs.mixed->render(out);
@@ -115,8 +96,8 @@ void BM_MonitorMixPerCallback(benchmark::State& state) {
             plain += t1 - t0;
             mixed += t2 - t1;
         }
-        counting = false;
-        allocated += allocations.load() - before;
+        test::set_allocation_counting(false);
+        allocated += test::allocation_count() - before;
         benchmark::ClobberMemory();
         ++k;
     }

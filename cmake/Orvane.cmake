@@ -10,6 +10,7 @@ function(orvane_target_defaults target)
   if(ORVANE_RELEASE)
     target_compile_definitions(${target} PRIVATE ORVANE_RELEASE=1)
   endif()
+  orvane_sanitize_target_options(${target})
 endfunction()
 
 # orvane_add_library(<target> <folder-name> DEPS <libs...>)

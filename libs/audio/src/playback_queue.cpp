@@ -32,7 +32,9 @@ inline void store4(float* p, Float4 v) noexcept { std::memcpy(p, &v, sizeof v); 
 
 // The output callback's inner loop. On x86-64 it is built twice, for AVX2 and for the
 // baseline, and the loader picks the one the processor runs best.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer builds leave the clones out: their resolver runs before the sanitizer's
+// runtime is set up and crashes the program.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ORVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ORVANE_VECTOR_CLONES

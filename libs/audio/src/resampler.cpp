@@ -166,8 +166,9 @@ constexpr std::size_t kLaneCount = 8;
 
 // The output loops, built for the x86-64 baseline and again for AVX2 with FMA; the loader
 // picks the one the processor runs. Elsewhere (ARM64 has its vector unit in the baseline) one
-// build serves.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// build serves. ThreadSanitizer builds leave the clones out: their resolver runs before the
+// sanitizer's runtime is set up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ORVANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define ORVANE_VECTOR_CLONES

@@ -1,83 +1,54 @@
-// Runs the real-time callbacks under a counting global allocator: they must not allocate.
+// Runs the real-time callbacks under the counting global allocator: they must not allocate.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
 
 #include "audio_test_support.hpp"
 #include "orvane/audio/resampler.hpp"
 #include "orvane/audio/speak_monitor.hpp"
-
-namespace {
-
-// Counts only on threads that asked for it, so the test's other threads do not interfere.
-thread_local bool counting = false;
-std::atomic<std::size_t> allocations{0};
-
-void* counted_alloc(std::size_t size, std::size_t align = 0) {
-    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = nullptr;
-    if (align > alignof(std::max_align_t)) {
-        if (::posix_memalign(&p, align, size == 0 ? 1 : size) != 0) p = nullptr;
-    } else {
-        p = std::malloc(size == 0 ? 1 : size);
-    }
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return counted_alloc(size, static_cast<std::size_t>(align)); }
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return counted_alloc(size, static_cast<std::size_t>(align));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted_alloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted_alloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "orvane/test/counting_allocator.hpp"
 
 namespace orvane {
 namespace {
 
+using test::allocations_in;
 using test::device;
 using test::MemoryControllerTest;
 
-// Counts the allocations the calling thread makes inside `fn`.
-template <class Fn>
-std::size_t allocations_in(Fn&& fn) {
-    const std::size_t before = allocations.load();
-    counting = true;
-    fn();
-    counting = false;
-    return allocations.load() - before;
-}
-
 class RealtimeCallbacks : public MemoryControllerTest {};
 
-TEST_F(RealtimeCallbacks, TheCountingAllocatorSeesAllocations) {
-    EXPECT_GT(allocations_in([] { delete new int(1); }), 0u);
+// The pointer escapes, so the compiler cannot drop a new paired with its delete.
+void* volatile escaped = nullptr;
+template <class T>
+T* escape(T* p) {
+    escaped = p;
+    return p;
+}
+
+// Every form of new is counted once, arrays included: under AddressSanitizer the runtime's own
+// array forms would otherwise serve `new[]` uncounted.
+TEST_F(RealtimeCallbacks, TheCountingAllocatorSeesEveryFormOfNew) {
+    struct alignas(64) Wide {
+        float lanes[16];
+    };
+    struct Case {
+        const char* form;
+        void (*allocate_and_free)();
+    };
+    const Case cases[] = {
+        {"new", [] { delete escape(new int(1)); }},
+        {"new[]", [] { delete[] escape(new int[4]); }},
+        {"aligned new", [] { delete escape(new Wide()); }},
+        {"aligned new[]", [] { delete[] escape(new Wide[2]); }},
+        {"nothrow new", [] { delete escape(new (std::nothrow) int(1)); }},
+        {"nothrow new[]", [] { delete[] escape(new (std::nothrow) int[4]); }},
+        {"aligned nothrow new", [] { delete escape(new (std::nothrow) Wide()); }},
+        {"aligned nothrow new[]", [] { delete[] escape(new (std::nothrow) Wide[2]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        EXPECT_EQ(allocations_in(c.allocate_and_free), 1u);
+    }
 }
 
 TEST_F(RealtimeCallbacks, OutputAndInputCallbacksNeverAllocate) {

@@ -1,0 +1,28 @@
+# Sanitizer builds: -DORVANE_SANITIZE=address (AddressSanitizer with UndefinedBehaviorSanitizer)
+# or -DORVANE_SANITIZE=thread (ThreadSanitizer), each in a build folder of its own. Every target
+# of the tree is instrumented; the system's libraries are not.
+set(ORVANE_SANITIZE "" CACHE STRING "Sanitizer build: empty, address (with undefined) or thread")
+set_property(CACHE ORVANE_SANITIZE PROPERTY STRINGS "" address thread)
+
+if(ORVANE_SANITIZE STREQUAL "address")
+  set(orvane_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+elseif(ORVANE_SANITIZE STREQUAL "thread")
+  set(orvane_sanitize_flags -fsanitize=thread)
+elseif(NOT ORVANE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ORVANE_SANITIZE must be address or thread, not '${ORVANE_SANITIZE}'")
+endif()
+
+if(ORVANE_SANITIZE)
+  # -O1 as the sanitizers advise (and quick to build); frame pointers give whole stacks in
+  # reports; line tables name the lines at little cost.
+  add_compile_options(${orvane_sanitize_flags} -O1 -fno-omit-frame-pointer -g1)
+  add_link_options(${orvane_sanitize_flags})
+endif()
+
+# Warnings only an instrumented build raises: with the sanitizers' checks inlined, g++ 12 sees
+# paths that cannot occur and reports values on them as maybe uninitialised.
+function(orvane_sanitize_target_options target)
+  if(ORVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
+endfunction()
