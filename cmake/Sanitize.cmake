@@ -1,8 +1,25 @@
 # Sanitizer builds: -DORVANE_SANITIZE=address (AddressSanitizer with UndefinedBehaviorSanitizer)
 # or -DORVANE_SANITIZE=thread (ThreadSanitizer), each in a build folder of its own. Every target
 # of the tree is instrumented; the system's libraries are not.
+#
+# -DORVANE_FUZZ=ON (clang with libFuzzer, e.g. CC=clang-16 CXX=clang++-16) builds the fuzz
+# targets of fuzz/ over libraries instrumented for coverage and AddressSanitizer; tools/fuzz
+# configures and runs it.
 set(ORVANE_SANITIZE "" CACHE STRING "Sanitizer build: empty, address (with undefined) or thread")
 set_property(CACHE ORVANE_SANITIZE PROPERTY STRINGS "" address thread)
+option(ORVANE_FUZZ "Build the fuzz targets of fuzz/ (clang with libFuzzer)" OFF)
+
+if(ORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ORVANE_FUZZ needs clang with libFuzzer: configure with CC=clang-16 CXX=clang++-16")
+  endif()
+  if(ORVANE_SANITIZE STREQUAL "thread")
+    message(FATAL_ERROR "ORVANE_FUZZ runs under AddressSanitizer; it cannot be combined with ORVANE_SANITIZE=thread")
+  endif()
+  set(ORVANE_SANITIZE address CACHE STRING "" FORCE)
+  # Every library is instrumented for coverage; only the fuzz programs link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 if(ORVANE_SANITIZE STREQUAL "address")
   set(orvane_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)

@@ -2,15 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "orvane/core/overloaded.hpp"
+
 namespace orvane {
-namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-
-}  // namespace
 
 std::string EngineError::display() const {
     return std::visit(Overloaded{

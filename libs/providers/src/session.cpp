@@ -2,16 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "orvane/core/overloaded.hpp"
 #include "runtime_session.hpp"
 
 namespace orvane {
 
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 std::string_view phase_name(TranscriptPhase phase) {
     switch (phase) {

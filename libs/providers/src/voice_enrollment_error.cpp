@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "orvane/core/overloaded.hpp"
+
 namespace orvane {
 namespace {
 
@@ -32,11 +34,6 @@ std::string debug_optional_text(const std::optional<std::string>& text) {
     out += "\")";
     return out;
 }
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
 
 }  // namespace
 

@@ -6,16 +6,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "orvane/core/overloaded.hpp"
 #include "orvane/core/utf8.hpp"
 
 namespace orvane::audio_sources {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 // The one character whose full lower-case mapping is two characters.
 constexpr char32_t kCapitalIWithDot = 0x0130;

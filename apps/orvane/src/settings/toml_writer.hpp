@@ -32,19 +32,29 @@ struct Array {
 struct Value {
     std::variant<std::string, std::int64_t, bool, Table, Array> data;
 
-    Value(std::string text) : data(std::move(text)) {}
-    Value(std::string_view text) : data(std::string(text)) {}
-    Value(const char* text) : data(std::string(text)) {}
-    Value(std::int64_t number) : data(number) {}
-    Value(bool flag) : data(flag) {}
-    Value(Table table) : data(std::move(table)) {}
-    Value(Array array) : data(std::move(array)) {}
+    // Defined below Entry: building the variant instantiates a table's destructor, which
+    // needs Entry complete.
+    Value(std::string text);
+    Value(std::string_view text);
+    Value(const char* text);
+    Value(std::int64_t number);
+    Value(bool flag);
+    Value(Table table);
+    Value(Array array);
 };
 
 struct Entry {
     std::string key;
     Value value;
 };
+
+inline Value::Value(std::string text) : data(std::move(text)) {}
+inline Value::Value(std::string_view text) : data(std::string(text)) {}
+inline Value::Value(const char* text) : data(std::string(text)) {}
+inline Value::Value(std::int64_t number) : data(number) {}
+inline Value::Value(bool flag) : data(flag) {}
+inline Value::Value(Table table) : data(std::move(table)) {}
+inline Value::Value(Array array) : data(std::move(array)) {}
 
 inline Table& Table::add(std::string key, Value value) {
     entries.push_back(Entry{std::move(key), std::move(value)});

@@ -1,0 +1,15 @@
+// An archive file; what it accepts, written by the archive's writer and read again, is equal.
+#include "fuzz_support.hpp"
+#include "orvane/engine/session_record.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace orvane;
+    auto session = read_session_json(fuzz::as_text(data, size));
+    if (!session) return 0;
+    const std::string written = session_json(*session);
+    auto again = read_session_json(written);
+    fuzz::check(again.has_value(), "a written record reads again");
+    fuzz::check(*again == *session, "a written record reads as the same session");
+    fuzz::check(session_json(*again) == written, "writing is stable");
+    return 0;
+}
