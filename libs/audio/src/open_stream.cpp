@@ -52,8 +52,6 @@ OpenStream::OpenStream(std::unique_ptr<StreamCallbacks> callbacks, std::unique_p
       device_name_(device.name),
       rate_(device.rate),
       channels_(device.channels),
-      direction_(device.direction),
-      is_default_(device.is_default),
       status_(std::move(status)),
       capture_(std::move(capture)),
       queue_(std::move(queue)),

@@ -61,8 +61,6 @@ private:
     std::string device_name_;
     std::uint32_t rate_;
     std::uint16_t channels_;
-    StreamDirection direction_;
-    bool is_default_;
     std::shared_ptr<StreamStatus> status_;
     std::optional<CaptureWorker> capture_;
     std::shared_ptr<PlaybackQueue> queue_;
