@@ -1,8 +1,10 @@
 // g++ 12 reports a false -Wmaybe-uninitialized for the monitor message moved out of the
 // channel inside its receive coroutine; the diagnostic is placed in the channel's header, so
 // it is silenced for the includes only.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "orvane/audio/speak_monitor.hpp"
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include "orvane/audio/audio_worker.hpp"
 #include "orvane/audio/stream_resampler.hpp"
 #include "orvane/core/panic.hpp"
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace orvane {
 
