@@ -599,6 +599,9 @@ TEST_F(SignInHandlers, AddressesThatMustNotBeOpenedReachNoLauncher) {
     }
     EXPECT_TRUE(launched().empty());
     EXPECT_TRUE(service_.requests(kRechargeRoute).empty());
+    // Starting the recharge also refreshes the account on a detached worker; let it post its
+    // result so it is not still talking TLS while the program exits.
+    ASSERT_TRUE(wait_for([&] { return !handlers->context.refresh_in_flight->load(); }));
 }
 
 // ---- a worker thread that cannot start ----
