@@ -99,6 +99,12 @@ void append(std::string& out, char32_t c) {
     }
 }
 
+std::size_t count_chars(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++count) decode_at(text, at);
+    return count;
+}
+
 std::string_view trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {

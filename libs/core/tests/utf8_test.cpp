@@ -56,3 +56,21 @@ TEST(Utf8, WhiteSpaceIncludesNoBreakAndIdeographicSpaces) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(Utf8Count, CountsScalarValuesNotBytes) {
+    struct Case {
+        std::string_view text;
+        std::size_t chars;
+    };
+    const Case cases[] = {{"", 0}, {"abc", 3}, {"语音", 2}, {"a\xF0\x9F\x98\x80z", 3}, {"\xFF\xFE", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(utf8::count_chars(c.text), c.chars);
+    }
+}
+
+}  // namespace
+}  // namespace orvane

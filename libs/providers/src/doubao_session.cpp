@@ -1,6 +1,5 @@
 #include "doubao_session.hpp"
 
-#include <sys/random.h>
 
 #include <array>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "doubao_tasks.hpp"
 #include "orvane/api/language_pair.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/core/uuid.hpp"
 
 namespace orvane::detail {
 
@@ -139,27 +139,8 @@ Result<DoubaoLanguages, EngineError> doubao_languages(const StartRequest& reques
     return languages;
 }
 
-std::string new_doubao_session_id() {
-    std::array<std::uint8_t, 16> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            panic(fmt::format("no random bytes for a session id (errno {})", errno));
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    std::string id;
-    id.reserve(36);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) id.push_back('-');
-        fmt::format_to(std::back_inserter(id), "{:02x}", bytes[i]);
-    }
-    return id;
-}
+std::string new_doubao_session_id() { return new_uuid_v4(); }
+
 
 Result<Bytes, EngineError> doubao_start_for_voice(std::string_view session_id, const DoubaoLanguages& languages,
                                                   const std::optional<std::string>& voice) {

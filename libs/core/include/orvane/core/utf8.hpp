@@ -31,6 +31,9 @@ inline char32_t decode_at(std::string_view text, std::size_t& at) {
 std::string_view trim(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
+// The number of characters (Unicode scalar values; each ill-formed byte counts as one).
+std::size_t count_chars(std::string_view text);
+
 // Appends the UTF-8 form of a Unicode scalar value.
 void append(std::string& out, char32_t c);
 
