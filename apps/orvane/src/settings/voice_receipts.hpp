@@ -65,6 +65,13 @@ struct CreationOutcome {
     std::variant<Pending, Unknown, Rejected, QwenReady, Doubao> value;
 
     bool is_pending() const { return std::holds_alternative<Pending>(value); }
+    // The attempt may still produce a voice, or the voice is training: Pending, Unknown, or a
+    // Doubao outcome in state Training.
+    bool is_open() const {
+        if (std::holds_alternative<Pending>(value) || std::holds_alternative<Unknown>(value)) return true;
+        const auto* doubao = std::get_if<Doubao>(&value);
+        return doubao != nullptr && doubao->metadata.state == DoubaoVoiceState::Training;
+    }
 
     friend bool operator==(const CreationOutcome&, const CreationOutcome&) = default;
 };
@@ -77,6 +84,9 @@ struct CreationReceipt {
     CreationTarget target;
     CreationOutcome outcome;
     bool account_changed = false;
+
+    // Same target (same variant, regions and texts byte for byte) and an open outcome.
+    bool is_open_for(const CreationTarget& other) const { return target == other && outcome.is_open(); }
 
     friend bool operator==(const CreationReceipt&, const CreationReceipt&) = default;
 };
