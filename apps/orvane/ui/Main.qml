@@ -215,6 +215,7 @@ Window {
     property bool reference_recording: false
     property bool reference_audio_present: false
     property string reference_reading_text: ""
+    property bool reference_busy: false
     property string voice_selection_notice_text: ""
     property string postpaid_voice_id: ""
     property string postpaid_voice_name: ""

@@ -19,7 +19,11 @@
 #include "bindings/route_settings.hpp"
 #include "bindings/meeting_languages.hpp"
 #include "bindings/speak_monitor.hpp"
+#include "bindings/voice_creation.hpp"
+#include "bindings/voice_manager.hpp"
 #include "bindings/voice_pickers.hpp"
+#include "bindings/voice_reference.hpp"
+#include "orvane/ui/file_chooser.hpp"
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/platform/config_dir.hpp"
@@ -318,6 +322,28 @@ void AppStartup::bind_voices() {
     window_->on_select_cloned_voice([voices = voice_pickers()](bool doubao_picker, std::string value) {
         voices->select_cloned_voice(doubao_picker, value);
     });
+    // The voice pages: reference audio, the creation wizard and the voice manager, each with its
+    // 100 ms timer for the life of the program.
+    const SaveSettings save = default_settings_saver();
+    auto reference = install_reference_audio(
+        window_, *loop_,
+        ReferenceAudioDeps{settings_cell_,
+                           [choices = choices_]() -> std::optional<std::string> {
+                               if (!choices) return std::nullopt;
+                               auto borrowed = choices->borrow();
+                               if (borrowed->microphone_index >= borrowed->microphones.size()) return std::nullopt;
+                               return workers::capture_source_uid_key(borrowed->microphones[borrowed->microphone_index]);
+                           },
+                           ui::make_window_file_chooser(window_), {}});
+    auto creation = install_voice_creation(window_, *loop_,
+                                           VoiceCreationDeps{settings_cell_, keys_, save, reference.binding, {}, {}});
+    auto manager = install_voice_manager(window_, *loop_, VoiceManagerDeps{settings_cell_, keys_, save});
+    bindings_.push_back(std::move(reference.binding));
+    bindings_.push_back(std::move(creation.binding));
+    bindings_.push_back(std::move(manager.binding));
+    timers_.push_back(std::move(reference.timer));
+    timers_.push_back(std::move(creation.timer));
+    timers_.push_back(std::move(manager.timer));
 }
 
 void AppStartup::start_device_timers() {

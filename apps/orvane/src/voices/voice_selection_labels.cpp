@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bindings/voice_pickers.hpp"
+#include "orvane/core/utf8.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "settings/voice_settings.hpp"
 
@@ -65,8 +66,10 @@ void show_voice_selection_error(ui::MainWindow& window, const Settings& settings
 }
 
 void refresh_voice_manager(ui::MainWindow& window, const Settings& settings, const ProviderKeys& keys) {
-    const auto rows = window.get_voice_provider_doubao() ? build_doubao_clone_rows(settings)
-                                                         : qwen_clone_rows(settings, keys);
+    const bool doubao = window.get_voice_provider_doubao();
+    const auto& key = doubao ? keys.doubao : keys.qwen;
+    window.set_voice_manager_key_configured(key && !utf8::trim(*key).empty());
+    const auto rows = doubao ? build_doubao_clone_rows(settings) : qwen_clone_rows(settings, keys);
     window.set_voice_manager_rows(saved_voice_rows_model(rows));
     show_voice_selection_error(window, settings);
 }

@@ -14,9 +14,11 @@ namespace orvane {
 // when the chosen clone is gone. Caller holds the settings lock.
 void show_voice_selection_error(ui::MainWindow& window, const Settings& settings);
 
-// Replaces the voice manager's list (voice_manager_rows) with the saved Doubao clones while the
-// manager shows Doubao voices, else with the saved Qwen clones checked against the current
-// region and workspace; then show_voice_selection_error. Caller holds the settings lock.
+// Renders the voice manager's list of the service shown: voice_manager_key_configured from that
+// service's key (present and not blank), voice_manager_rows from the saved Doubao clones while
+// the manager shows Doubao voices, else from the saved Qwen clones checked against the current
+// region and workspace (stored order); then show_voice_selection_error. Caller holds the
+// settings lock (and the keys lock after it).
 void refresh_voice_manager(ui::MainWindow& window, const Settings& settings, const ProviderKeys& keys);
 
 }  // namespace orvane

@@ -10,7 +10,11 @@ namespace orvane::dev {
 #define ORVANE_DEV_SUBCOMMANDS(X)                                                                                  \
     X(scenario, "FILE", "runs a scenario of window commands on the headless window (FILE - reads standard input)") \
     X(account, "origin|store-login TOKEN|token|profile|sign-out",                                                 \
-      "runs one account operation against ORVANE_SERVER_URL; prints \"ok ...\" or \"error TEXT\"")
+      "runs one account operation against ORVANE_SERVER_URL; prints \"ok ...\" or \"error TEXT\"")          \
+    X(voice,                                                                                                     \
+      "qwen-create --region intl|beijing [--workspace ID] --name PREFIX --lang zh|en --wav FILE [--text T]"      \
+      "|doubao-query --prepaid ID|--postpaid ID",                                                                \
+      "runs one voice enrollment request with the keys of the environment; prints \"ok ...\" or \"error TEXT\"")
 
 #define ORVANE_DEV_DECLARE(name, usage, summary) int run_##name##_command(std::span<const std::string> arguments);
 ORVANE_DEV_SUBCOMMANDS(ORVANE_DEV_DECLARE)

@@ -215,6 +215,7 @@
     P(reference_recording, Bool, S, zero()) \
     P(reference_audio_present, Bool, S, zero()) \
     P(reference_reading_text, String, S, zero()) \
+    P(reference_busy, Bool, S, zero()) \
     P(voice_selection_notice_text, String, S, zero()) \
     P(postpaid_voice_id, String, S, zero()) \
     P(postpaid_voice_name, String, S, zero()) \

@@ -1,0 +1,31 @@
+// The voice pages in a scenario: the reference page (with the headless window's chooser, which
+// answers every dialog with no file), the creation wizard and the voice manager, wired as
+// start-up does.
+#include "bindings/voice_creation.hpp"
+#include "bindings/voice_manager.hpp"
+#include "bindings/voice_reference.hpp"
+#include "orvane/ui/file_chooser.hpp"
+#include "scenario.hpp"
+
+namespace orvane::dev {
+
+void install_voice_pages(ScenarioContext& context) {
+    const SaveSettings save = default_settings_saver();
+    auto reference = install_reference_audio(
+        context.window, *context.loop,
+        ReferenceAudioDeps{context.settings, [] { return std::optional<std::string>(); },
+                           ui::make_window_file_chooser(context.window), {}});
+    auto creation = install_voice_creation(
+        context.window, *context.loop,
+        VoiceCreationDeps{context.settings, context.provider_keys, save, reference.binding, {}, {}});
+    auto manager = install_voice_manager(context.window, *context.loop,
+                                         VoiceManagerDeps{context.settings, context.provider_keys, save});
+    context.keep_alive.push_back(std::move(reference.binding));
+    context.keep_alive.push_back(std::shared_ptr<ui::UiTimer>(std::move(reference.timer)));
+    context.keep_alive.push_back(std::move(creation.binding));
+    context.keep_alive.push_back(std::shared_ptr<ui::UiTimer>(std::move(creation.timer)));
+    context.keep_alive.push_back(std::move(manager.binding));
+    context.keep_alive.push_back(std::shared_ptr<ui::UiTimer>(std::move(manager.timer)));
+}
+
+}  // namespace orvane::dev
