@@ -1,7 +1,6 @@
 // orvane-dev voice: the voice enrollment clients from a shell, with the keys read from the
 // environment as the sessions read them. Prints exactly one line on standard output, "ok ..."
 // with exit code 0 or "error <display text>" with exit code 1.
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -10,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <fmt/format.h>
 
+#include "command_line.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/providers/doubao_enrollment.hpp"
 #include "orvane/providers/provider_keys.hpp"
@@ -29,24 +27,6 @@ constexpr std::string_view kUsage =
 int usage_error() {
     log_line(LogStream::Err, kUsage, {});
     return 2;
-}
-
-int error(std::string_view text) {
-    log_line(LogStream::Out, "error", text);
-    return 1;
-}
-
-template <class T>
-T run(boost::asio::awaitable<T> task) {
-    boost::asio::io_context io;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    boost::asio::co_spawn(
-        io, [&]() -> boost::asio::awaitable<void> { result.emplace(co_await std::move(task)); },
-        [&](std::exception_ptr e) { failure = e; });
-    io.run();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
 }
 
 // "--flag value" pairs; none when a flag has no value or repeats.
@@ -78,9 +58,7 @@ int qwen_create(const std::map<std::string, std::string>& flags) {
     if (flags.contains("--text")) text = flags.at("--text");
     const auto voice = run(client->create_voice(name->second, bytes, lang->second, text));
     if (!voice) return error(voice.error().display());
-    log_line(LogStream::Out, "ok",
-             fmt::format("voice={} created_at={}", voice->voice_id, voice->created_at.value_or("none")));
-    return 0;
+    return ok(fmt::format("voice={} created_at={}", voice->voice_id, voice->created_at.value_or("none")));
 }
 
 int doubao_query(const std::map<std::string, std::string>& flags) {
@@ -99,10 +77,9 @@ int doubao_query(const std::map<std::string, std::string>& flags) {
     if (!client) return error(client.error().display());
     const auto status = run(client->query_voice(slot));
     if (!status) return error(status.error().display());
-    log_line(LogStream::Out, "ok",
-             fmt::format("state={} speaker={} model_type={}", doubao_voice_state_name(status->state), status->speaker_id,
-                         status->model_type ? std::to_string(*status->model_type) : std::string("none")));
-    return 0;
+    return ok(fmt::format("state={} speaker={} model_type={}", doubao_voice_state_name(status->state),
+                          status->speaker_id,
+                          status->model_type ? std::to_string(*status->model_type) : std::string("none")));
 }
 
 }  // namespace
