@@ -20,6 +20,8 @@ Item {
     property int vertical_alignment: Text.AlignTop
     property real line_height: font_size * 1.5
     property bool show_caret: false
+    // Text.PlainText for application and device strings, which must never be read as markup.
+    property alias text_format: label.textFormat
 
     // The laid-out text, for hosts that measure it.
     readonly property real content_width: label.contentWidth

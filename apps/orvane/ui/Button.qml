@@ -31,6 +31,8 @@ Item {
     // evaluates it once.
     readonly property alias fill_color: background.color
     readonly property alias label_color: label.color
+    // Space and Return activate the focused Button (off: only the pointer and accessibility do).
+    property bool key_activation: true
 
     function activate() {
         if (root.enabled)
@@ -47,7 +49,7 @@ Item {
     Accessible.onPressAction: root.activate()
 
     Keys.onPressed: (event) => {
-        if (KeyRules.is_activation(event)) {
+        if (root.key_activation && KeyRules.is_activation(event)) {
             event.accepted = true
             root.activate()
         } else {

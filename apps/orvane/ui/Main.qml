@@ -351,6 +351,7 @@ Window {
     property string meeting_bus_speaker_hint: ""
     property string process_capture_hint: ""
     property string system_capture_hint: ""
+    property int onboarding_step: 0
 
     // ---- Display bindings (read by the window's children only) ----
     // The toast's text: the application's feedback line, else on the history page its notice.
@@ -1186,7 +1187,7 @@ Window {
             id: settings_dialog
             objectName: "SettingsDialog"
             active: root.settings_open
-            sourceComponent: child_placeholder
+            sourceComponent: SettingsDialog { window: root; placeholder: child_placeholder }
             onLoaded: root.child_created(6)
         }
         ChildLoader {

@@ -335,7 +335,8 @@
     P(meeting_app_device_hint, String, N, zero()) \
     P(meeting_bus_speaker_hint, String, N, zero()) \
     P(process_capture_hint, String, N, zero()) \
-    P(system_capture_hint, String, N, zero())
+    P(system_capture_hint, String, N, zero()) \
+    P(onboarding_step, Int, N, zero())
 
 // D(name): bindings Main.qml declares on the window for its children alone. No C++ code reads
 // them, so the headless window does not keep them.
