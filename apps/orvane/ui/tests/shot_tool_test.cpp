@@ -444,4 +444,74 @@ TEST_F(ShotTool, PhoneLinkingShowsTheCountdownAndTheConflictInBothLanguages) {
     }
 }
 
+TEST_F(ShotTool, SettingsAudioHeaderRefreshButtonInBothLanguages) {
+    struct Case {
+        const char* lang;
+        const char* title;
+        const char* button;
+        double x;
+        double w;
+    };
+    for (const auto& c : std::vector<Case>{{"en", "Audio devices", "Refresh devices", 857, 144},
+                                           {"zh", "音频设备", "刷新设备", 901, 100}}) {
+        SCOPED_TRACE(c.lang);
+        const auto shot = run_text(std::string(R"({"main": {"settings_open": true, "settings_tab": 1},
+            "actions": [{"press_action": ")") + c.button + R"("}]})",
+                                   {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), "refresh_audio_devices()\n");
+        const Json tree = shot.json("a11y.json");
+        Json button = nullptr;
+        bool title_seen = false;
+        for (const auto& node : tree) {
+            if (node["role"] == "button" && node["name"] == c.button) button = node;
+            if (node["role"] == "text" && node["name"] == c.title && node["h"] == 30) title_seen = true;
+        }
+        EXPECT_TRUE(title_seen);
+        ASSERT_FALSE(button.is_null());
+        EXPECT_EQ(button["x"], c.x);
+        EXPECT_EQ(button["y"], 171);
+        EXPECT_EQ(button["w"], c.w);
+        EXPECT_EQ(button["h"], 30);
+    }
+}
+
+TEST_F(ShotTool, SettingsTabsAndGeneralPageActions) {
+    struct Case {
+        const char* name;
+        const char* main;
+        const char* actions;
+        const char* report;
+        const char* calls;
+        const char* state;
+        const char* lang = "en";
+    };
+    for (const auto& c : std::vector<Case>{
+             {"account tab signed in", R"({"settings_open": true, "settings_tab": 2, "signed_in": true})",
+              R"([{"press_action": "Account"}])", R"(["settings_tab", "settings_open"])", "sync_account()\n",
+              R"({"settings_tab": 3, "settings_open": true})"},
+             {"account tab signed out", R"({"settings_open": true, "settings_tab": 2})",
+              R"([{"press_action": "Account"}])", R"(["settings_tab", "settings_open"])", "",
+              R"({"settings_tab": 3, "settings_open": true})"},
+             {"dark twice", R"({"settings_open": true, "settings_tab": 2})",
+              R"([{"press_action": "Dark"}, {"press_action": "Dark"}])", R"(["Theme.dark"])", "set_dark_mode(true)\n",
+              R"({"Theme.dark": true})"},
+             {"english", R"({"settings_open": true, "settings_tab": 2})", R"([{"press_action": "English"}])",
+              R"(["english_ui"])", "set_ui_language(true)\n", R"({"english_ui": true})", "zh"},
+             {"start onboarding", R"({"settings_open": true, "settings_tab": 2})", R"([{"press_action": "Start"}])",
+              R"(["settings_open", "onboarding_step", "onboarding_visible"])", "",
+              R"({"settings_open": false, "onboarding_step": 0, "onboarding_visible": true})"},
+             {"tab then space closes", R"({"settings_open": true, "settings_tab": 2})",
+              R"([{"key": "Tab"}, {"key": "Space"}])", R"(["settings_open"])", "", R"({"settings_open": false})"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto shot = run_text(std::string(R"({"main": )") + c.main + R"(, "actions": )" + c.actions +
+                                       R"(, "report": )" + c.report + "}",
+                                   {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), c.calls);
+        EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
+    }
+}
+
 }  // namespace
