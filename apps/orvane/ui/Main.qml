@@ -825,6 +825,10 @@ Window {
         if (facade)
             facade.open_hifi_cable_guide(step)
     }
+    function redetect_audio_devices() {
+        if (facade)
+            facade.redetect_audio_devices()
+    }
     function cancel_audio_preparation() {
         if (facade)
             facade.cancel_audio_preparation()

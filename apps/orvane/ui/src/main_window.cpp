@@ -185,6 +185,7 @@ void MainWindow::start() {
         .raise = [this](CallbackId id, const QVariantList& values) { return WindowAccess::raise(*this, id, values); },
         .open_hifi_cable_guide = [this](int step) { open_hifi_cable_guide(step); },
         .cancel_audio_preparation = [this] { cancel_audio_preparation(); },
+        .redetect_audio_devices = [this] { redetect_audio_devices(); },
         .start_configuration_guide = [this] { start_configuration_guide(); },
         .open_account_settings = [this] { open_account_settings(); },
         .call_window = [this](const QString& name, const QVariantList& values) {

@@ -34,6 +34,9 @@ QVariant UiBridge::raise(const QString& callback, const QVariantList& arguments)
 void UiBridge::open_hifi_cable_guide(int step) {
     if (requests.open_hifi_cable_guide) requests.open_hifi_cable_guide(step);
 }
+void UiBridge::redetect_audio_devices() {
+    if (requests.redetect_audio_devices) requests.redetect_audio_devices();
+}
 void UiBridge::cancel_audio_preparation() {
     if (requests.cancel_audio_preparation) requests.cancel_audio_preparation();
 }

@@ -37,6 +37,7 @@ public:
     Q_INVOKABLE QVariant raise(const QString& callback, const QVariantList& arguments);
     Q_INVOKABLE void open_hifi_cable_guide(int step);
     Q_INVOKABLE void cancel_audio_preparation();
+    Q_INVOKABLE void redetect_audio_devices();
     Q_INVOKABLE void start_configuration_guide();
     Q_INVOKABLE void open_account_settings();
     Q_INVOKABLE QVariant call_window(const QString& name, const QVariantList& arguments);

@@ -36,6 +36,7 @@ struct UiRequests {
     std::function<QVariant(CallbackId, const QVariantList&)> raise;
     std::function<void(int step)> open_hifi_cable_guide;
     std::function<void()> cancel_audio_preparation;
+    std::function<void()> redetect_audio_devices;
     std::function<void()> start_configuration_guide;
     std::function<void()> open_account_settings;
     // A window function of MainWindow by name (toggle_session, select_service, ...).

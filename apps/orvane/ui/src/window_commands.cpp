@@ -299,6 +299,7 @@ CommandResult WindowCommandInterpreter::call(std::string_view arguments) {
     using Function = void (MainWindow::*)();
     static const std::map<std::string_view, Function> plain = {
         {"cancel_audio_preparation", &MainWindow::cancel_audio_preparation},
+        {"redetect_audio_devices", &MainWindow::redetect_audio_devices},
         {"start_configuration_guide", &MainWindow::start_configuration_guide},
         {"open_account_settings", &MainWindow::open_account_settings},
     };

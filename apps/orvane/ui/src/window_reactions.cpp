@@ -299,6 +299,13 @@ void MainWindow::open_hifi_cable_guide(int step) {
     write_Bool(Prop::hifi_cable_guide_open, true);
 }
 
+void MainWindow::redetect_audio_devices() {
+    if (read_Bool(Prop::audio_devices_refreshing) || read_Bool(Prop::audio_setup_busy)) return;
+    write_Bool(Prop::device_detection_requested, true);
+    write_String(Prop::audio_devices_status_text, "");
+    refresh_audio_devices_.raise();
+}
+
 void MainWindow::cancel_audio_preparation() {
     if (!read_Bool(Prop::audio_preparation_pending) && !read_Bool(Prop::audio_preparation_waiting)) return;
     write_Int(Prop::audio_preparation_generation, read_Int(Prop::audio_preparation_generation) + 1);

@@ -387,6 +387,34 @@ TEST_P(WindowReactions, TheHifiGuideOpensOnlyOnWindows) {
     EXPECT_EQ(WindowAccess::number(*window, Prop::hifi_guide_variant), 0);
 }
 
+TEST_P(WindowReactions, RedetectingDevicesUnlessARefreshOrASetupStepRuns) {
+    struct Case {
+        const char* name;
+        bool refreshing;
+        bool setup_busy;
+        bool starts;
+    };
+    for (const auto& c : std::vector<Case>{{"idle", false, false, true},
+                                           {"refresh under way", true, false, false},
+                                           {"set-up step running", false, true, false},
+                                           {"both", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        window = test::make_window(GetParam());
+        ASSERT_NE(window, nullptr);
+        window->set_windows_platform(true);
+        window->set_audio_devices_refreshing(c.refreshing);
+        window->set_audio_setup_busy(c.setup_busy);
+        window->set_audio_devices_status_text(QStringLiteral("Found 3 devices"));
+        window->set_translating(true);
+        int refreshes = 0;
+        window->on_refresh_audio_devices([&] { ++refreshes; });
+        window->redetect_audio_devices();
+        EXPECT_EQ(refreshes, c.starts ? 1 : 0);
+        EXPECT_EQ(window->get_device_detection_requested(), c.starts);
+        EXPECT_EQ(WindowAccess::text(*window, Prop::audio_devices_status_text), c.starts ? "" : "Found 3 devices");
+    }
+}
+
 TEST_P(WindowReactions, CancellingWithoutAPreparationChangesNothing) {
     window->set_audio_preparation_generation(7);
     window->set_audio_setup_busy(true);

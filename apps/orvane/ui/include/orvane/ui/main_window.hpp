@@ -178,6 +178,10 @@ public:
     // With an audio preparation pending or waiting: bumps audio_preparation_generation, clears
     // both flags and audio_setup_busy (unless the Hi-Fi Cable line test runs). Else nothing.
     void cancel_audio_preparation();
+    // A user-requested device re-detection: unless a refresh or an audio set-up step runs,
+    // sets device_detection_requested, clears audio_devices_status_text and raises
+    // refresh_audio_devices. Else nothing (the previous result line stays).
+    void redetect_audio_devices();
     // Shows the configuration guide at step 0 when signed in, no session is busy, no venue
     // session runs, onboarding is done and no caption rows are shown. Else nothing.
     void start_configuration_guide();
