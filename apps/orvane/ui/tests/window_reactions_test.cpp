@@ -404,7 +404,7 @@ TEST_P(WindowReactions, RedetectingDevicesUnlessARefreshOrASetupStepRuns) {
         window->set_windows_platform(true);
         window->set_audio_devices_refreshing(c.refreshing);
         window->set_audio_setup_busy(c.setup_busy);
-        window->set_audio_devices_status_text(QStringLiteral("Found 3 devices"));
+        window->set_audio_devices_status_text("Found 3 devices");
         window->set_translating(true);
         int refreshes = 0;
         window->on_refresh_audio_devices([&] { ++refreshes; });
