@@ -93,8 +93,6 @@ Item {
         corner_radius: Theme.radius_large
         blur: 8
         offset_y: 2
-        light_color: "#14111111"
-        dark_color: "#66000000"
     }
 
     Rectangle {
