@@ -534,6 +534,8 @@ TEST_F(SignInHandlers, TwoRechargesWithinTheLinksLifeAskTheServiceOnce) {
     EXPECT_EQ(service_.requests(kRechargeRoute).size(), 1u);
     EXPECT_EQ(opened_for, (std::vector<std::string>{"u1", "u1"}));
     EXPECT_EQ(prop("recharge_url"), "");
+    // Each recharge starts an account refresh; it must be over before the process may exit.
+    ASSERT_TRUE(wait_for([&] { return !handlers->context.refresh_in_flight->load(); }));
 }
 
 TEST_F(SignInHandlers, ALinkThatExpiredAMillisecondAgoIsNotOpened) {
