@@ -190,9 +190,9 @@ TEST_F(VoicePickerBindingTest, VoiceManagerShowsTheDoubaoRowsWhenAskedFor) {
     refresh_voice_manager(*harness.window, harness.shared(), ProviderKeys{});
     const auto rows = nlohmann::json::parse(harness.print("voice_manager_rows"));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["key"], "S_doubao1");
+    EXPECT_EQ(rows[0]["voice_id"], "S_doubao1");
     EXPECT_EQ(rows[0]["name"], "My Doubao");
-    EXPECT_EQ(rows[0]["needs_confirmation"], true);
+    EXPECT_EQ(rows[0]["needs_postpaid_confirmation"], true);
     EXPECT_EQ(rows[0]["usable"], true);
 }
 

@@ -1226,14 +1226,14 @@ Window {
             id: postpaid_voice_confirm_dialog
             objectName: "PostpaidVoiceConfirmDialog"
             active: root.postpaid_voice_confirm_visible && root.doubao_voice_reset_flag
-            sourceComponent: child_placeholder
+            sourceComponent: PostpaidVoiceConfirmDialog { window: root }
             onLoaded: root.child_created(11)
         }
         ChildLoader {
             id: voice_manager_dialog
             objectName: "VoiceManagerDialog"
             active: root.voice_manager_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
-            sourceComponent: child_placeholder
+            sourceComponent: VoiceManagerDialog { window: root }
             onLoaded: root.child_created(12)
         }
         ChildLoader {

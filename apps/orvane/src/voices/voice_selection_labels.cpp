@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/rows.hpp"
 #include "bindings/voice_pickers.hpp"
 #include "orvane/core/utf8.hpp"
 #include "orvane/ui/list_model.hpp"
@@ -20,27 +21,10 @@ std::string chosen_clone_label(const Entries& entries, const std::string& select
     return english ? "The saved voice is unavailable. Select another voice." : "已保存的音色不可用，请重新选择";
 }
 
-std::vector<SavedVoiceRow> qwen_clone_rows(const Settings& settings, const ProviderKeys& keys) {
-    const QwenVoiceScope current{qwen_region_from_setting(settings.qwen_region),
-                                 keys.qwen_workspace_id.value_or(std::string())};
-    std::vector<SavedVoiceRow> rows;
-    rows.reserve(settings.qwen_clones.size());
-    for (const SavedQwenVoice& entry : settings.qwen_clones) {
-        rows.push_back(SavedVoiceRow{
-            .detail = entry.voice.voice_id + " · " + entry.voice.scope.workspace_id,
-            .key = entry.voice.voice_id,
-            .name = entry.name,
-            .needs_confirmation = false,
-            .usable = entry.voice.validate_for_scope(current).has_value(),
-            .selected = entry.voice.voice_id == settings.selected_qwen_clone,
-        });
-    }
-    return rows;
-}
-
 std::shared_ptr<ui::ListModel> saved_voice_rows_model(const std::vector<SavedVoiceRow>& rows) {
-    auto model = ui::ListModel::make({QStringLiteral("detail"), QStringLiteral("key"), QStringLiteral("name"),
-                                      QStringLiteral("needs_confirmation"), QStringLiteral("usable"),
+    // The roles the voice manager's rows read; `voice_id` is the row's key.
+    auto model = ui::ListModel::make({QStringLiteral("detail"), QStringLiteral("voice_id"), QStringLiteral("name"),
+                                      QStringLiteral("needs_postpaid_confirmation"), QStringLiteral("usable"),
                                       QStringLiteral("selected")});
     std::vector<ui::ListModel::Row> cells;
     cells.reserve(rows.size());
@@ -69,7 +53,9 @@ void refresh_voice_manager(ui::MainWindow& window, const Settings& settings, con
     const bool doubao = window.get_voice_provider_doubao();
     const auto& key = doubao ? keys.doubao : keys.qwen;
     window.set_voice_manager_key_configured(key && !utf8::trim(*key).empty());
-    const auto rows = doubao ? build_doubao_clone_rows(settings) : qwen_clone_rows(settings, keys);
+    const QwenVoiceScope current{qwen_region_from_setting(settings.qwen_region),
+                                 keys.qwen_workspace_id.value_or(std::string())};
+    const auto rows = doubao ? build_doubao_clone_rows(settings) : voice_manager_qwen_rows(settings, current);
     window.set_voice_manager_rows(saved_voice_rows_model(rows));
     show_voice_selection_error(window, settings);
 }

@@ -1,0 +1,42 @@
+// The main window as the voice pages see it: the properties they read and write, and the
+// callbacks they raise, recorded in `calls` as "name(args)". Rows are objects with the
+// fields of a voice manager row.
+import QtQuick
+import Orvane.Ui
+
+QtObject {
+    id: root
+
+    property bool voice_manager_open: true
+    property bool voice_query_running: false
+    property bool voice_provider_doubao: false
+    property string voice_manager_status_text: ""
+    property var rows: []
+    property var voice_manager_rows: RowList { values: root.rows }
+    property bool voice_manager_key_configured: true
+    property int voice_query_state: 0
+    property bool reference_page_open: false
+    property bool translating: false
+    property bool doubao_slot_postpaid: true
+    property string voice_creation_id: ""
+    property bool postpaid_voice_confirm_visible: true
+    property string postpaid_voice_name: ""
+    // Voice creation wizard (the Doubao parts).
+    property string voice_preview_text: ""
+    property int voice_creation_step: 0
+    property bool voice_creation_running: false
+    property var calls: []
+
+    function record(name, args) {
+        root.calls = root.calls.concat([name + "(" + args.map(a => JSON.stringify(a)).join(", ") + ")"])
+    }
+    function query_voice_status(voice_id) { record("query_voice_status", [voice_id]) }
+    function voice_manager_notify() { record("voice_manager_notify", []) }
+    function confirm_postpaid_voice() { record("confirm_postpaid_voice", []) }
+
+    // One row with the given fields over a usable, unselected voice "v<n>".
+    function voice(n, fields) {
+        return Object.assign({detail: "v" + n + " · ws", voice_id: "v" + n, name: "Voice " + n,
+                              needs_postpaid_confirmation: false, usable: true, selected: false}, fields || {})
+    }
+}

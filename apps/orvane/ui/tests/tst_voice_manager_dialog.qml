@@ -1,0 +1,547 @@
+import QtQuick
+import QtTest
+import Orvane.Ui
+
+Item {
+    id: scene
+    width: 1280
+    height: 800
+
+    TestCase {
+        id: test
+        name: "VoiceManagerDialog"
+        when: windowShown
+
+        Component {
+            id: window_component
+            VoiceFakeWindow {}
+        }
+        Component {
+            id: dialog_component
+            VoiceManagerDialog {
+                width: scene.width
+                height: scene.height
+            }
+        }
+
+        function make_dialog(props) {
+            const window = createTemporaryObject(window_component, scene, props || {})
+            const dialog = createTemporaryObject(dialog_component, scene, {window: window})
+            dialog.user_init()
+            settle(dialog)
+            return dialog
+        }
+        // The body column places its sections at its next polish.
+        function settle(dialog) {
+            waitForItemPolished(child(dialog, "body"))
+        }
+        function child(dialog, name) {
+            return findChild(dialog, name)
+        }
+        function section(dialog, name) {
+            const loader = child(dialog, name)
+            return loader && loader.active ? loader.item : null
+        }
+        function rows(dialog) {
+            const found = []
+            const column = child(dialog, "rows")
+            for (let i = 0; i < column.children.length; ++i) {
+                if (column.children[i].objectName !== "" || column.children[i].row_index === undefined)
+                    continue
+                found.push(column.children[i])
+            }
+            return found.sort((a, b) => a.row_index - b.row_index)
+        }
+        function button(dialog, name) {
+            return child(dialog, name)
+        }
+        function dimmed(item) {
+            // A Button draws everything inside its dimming layer.
+            return item.children[0].opacity
+        }
+        function tab(back) {
+            keyClick(back ? Qt.Key_Backtab : Qt.Key_Tab, back ? Qt.ShiftModifier : Qt.NoModifier)
+        }
+        function voices(window, count, fields) {
+            const list = []
+            for (let i = 0; i < count; ++i)
+                list.push(window.voice(i + 1, fields))
+            return list
+        }
+
+        function cleanup() {
+            Theme.dark = false
+            Tr.index = 0
+            Platform.windows = true
+            scene.width = 1280
+            scene.height = 800
+        }
+
+        function test_card_geometry_data() {
+            return [
+                {tag: "1280 x 800", w: 1280, h: 800, card: [300, 110, 680, 580]},
+                {tag: "700 x 600", w: 700, h: 600, card: [24, 24, 652, 552]},
+                {tag: "600 x 500", w: 600, h: 500, card: [24, 24, 552, 452]}
+            ]
+        }
+        function test_card_geometry(data) {
+            scene.width = data.w
+            scene.height = data.h
+            const dialog = make_dialog()
+            const card = child(dialog, "card")
+            compare([card.x, card.y, card.width, card.height], data.card)
+            compare(child(dialog, "backdrop").width, data.w)
+            compare(child(dialog, "voice_list").width, data.card[2] - 48)
+        }
+
+        function test_resizing_recentres_the_card() {
+            const dialog = make_dialog()
+            scene.width = 700
+            scene.height = 600
+            const card = child(dialog, "card")
+            compare([card.x, card.y, card.width, card.height], [24, 24, 652, 552])
+        }
+
+        function test_title_follows_mode_and_language_data() {
+            return [
+                {tag: "qwen zh", doubao: false, lang: 0, title: "千问 · 我的音色"},
+                {tag: "qwen en", doubao: false, lang: 1, title: "Qwen · My voices"},
+                {tag: "doubao zh", doubao: true, lang: 0, title: "豆包 · 我的音色"},
+                {tag: "doubao en", doubao: true, lang: 1, title: "Doubao · My voices"},
+                {tag: "index 2 reads Chinese", doubao: false, lang: 2, title: "千问 · 我的音色"}
+            ]
+        }
+        function test_title_follows_mode_and_language(data) {
+            const dialog = make_dialog()
+            Tr.index = data.lang
+            dialog.window.voice_provider_doubao = data.doubao
+            compare(child(dialog, "title").text, data.title)
+        }
+
+        function test_theme_recolours_card_and_title() {
+            const dialog = make_dialog()
+            const card = child(dialog, "card")
+            compare(card.color, Qt.color("#FFFFFF"))
+            compare(card.border.color, Qt.color("#E5E5E5"))
+            compare(child(dialog, "title").color, Qt.color("#111111"))
+            Theme.dark = true
+            compare(card.color, Qt.color("#2A2A2A"))
+            compare(card.border.color, Qt.color("#363636"))
+            compare(child(dialog, "title").color, Qt.color("#ECECEC"))
+            compare(child(dialog, "intro").color, Qt.color("#A1A1A1"))
+        }
+
+        // Which sections exist for which inputs, in body order.
+        function test_sections_follow_their_conditions_data() {
+            const all = ["VoiceManagerKeyNotice", "VoiceLookupForm", "VoiceQueryStatus", "VoiceManagerStatusNotice",
+                         "VoiceQueryResultNotice", "VoiceChangeBlockedNotice", "ClonedVoicesEmptyState"]
+            return [
+                {tag: "qwen with a voice", props: {rows: "one"}, shown: []},
+                {tag: "no key", props: {voice_manager_key_configured: false, rows: "one"}, shown: ["VoiceManagerKeyNotice"]},
+                {tag: "doubao", props: {voice_provider_doubao: true, rows: "one"}, shown: ["VoiceLookupForm"]},
+                {tag: "querying an empty list", props: {voice_query_running: true},
+                 shown: ["VoiceQueryStatus", "ClonedVoicesEmptyState"]},
+                {tag: "status of spaces", props: {voice_manager_status_text: "   ", rows: "one"}, shown: ["VoiceManagerStatusNotice"]},
+                {tag: "result 0", props: {voice_query_state: 0, rows: "one"}, shown: []},
+                {tag: "result -1", props: {voice_query_state: -1, rows: "one"}, shown: []},
+                {tag: "result 2", props: {voice_query_state: 2, rows: "one"}, shown: ["VoiceQueryResultNotice"]},
+                {tag: "translating", props: {translating: true, rows: "one"}, shown: ["VoiceChangeBlockedNotice"]},
+                {tag: "everything", props: {voice_manager_key_configured: false, voice_provider_doubao: true,
+                                            voice_query_running: true, voice_manager_status_text: "x",
+                                            voice_query_state: 1, translating: true}, shown: all}
+            ]
+        }
+        function test_sections_follow_their_conditions(data) {
+            const props = Object.assign({}, data.props)
+            const one = props.rows === "one"
+            delete props.rows
+            const dialog = make_dialog(props)
+            if (one)
+                dialog.window.rows = [dialog.window.voice(1)]
+            for (const name of ["VoiceManagerKeyNotice", "VoiceLookupForm", "VoiceQueryStatus", "VoiceManagerStatusNotice",
+                                "VoiceQueryResultNotice", "VoiceChangeBlockedNotice", "ClonedVoicesEmptyState"])
+                compare(section(dialog, name) !== null, data.shown.indexOf(name) >= 0, name)
+            // Shown sections stack in body order, 12 px apart, and the list follows them.
+            settle(dialog)
+            let bottom = 24 + 36 + 12 + child(dialog, "intro").height
+            for (const name of data.shown) {
+                const loader = child(dialog, name)
+                compare(loader.y + 24, bottom + 12, name)
+                bottom = loader.y + 24 + loader.height
+            }
+            compare(child(dialog, "voice_list").y, bottom + 12)
+        }
+
+        function test_a_hidden_notice_gives_its_height_to_the_list() {
+            const dialog = make_dialog({voice_manager_status_text: "Failed"})
+            dialog.window.rows = [dialog.window.voice(1)]
+            settle(dialog)
+            const list = child(dialog, "voice_list")
+            const notice_height = child(dialog, "VoiceManagerStatusNotice").height
+            const before = list.height
+            dialog.window.voice_manager_status_text = ""
+            settle(dialog)
+            compare(list.height, before + notice_height + 12)
+            // Header, intro and list fill the card: 580 - 48 - 36 - intro - 24.
+            compare(list.height, 580 - 48 - 36 - child(dialog, "intro").height - 24)
+        }
+
+        function test_notice_texts_and_tones_data() {
+            return [
+                {tag: "key zh", props: {voice_manager_key_configured: false}, name: "VoiceManagerKeyNotice", lang: 0,
+                 text: "当前仅显示本机音色；使用服务时请在翻译设置中配置 API key。", size: 14, light: "#7F6423", dark: "#E8C14A"},
+                {tag: "key en", props: {voice_manager_key_configured: false}, name: "VoiceManagerKeyNotice", lang: 1,
+                 text: "Only locally saved voices are shown. Configure the service API key before using translation.", size: 14,
+                 light: "#7F6423", dark: "#E8C14A"},
+                {tag: "status", props: {voice_manager_status_text: "音色服务不可用"}, name: "VoiceManagerStatusNotice", lang: 1,
+                 text: "音色服务不可用", size: 12, light: "#DC2626", dark: "#F06363"},
+                {tag: "result 1", props: {voice_query_state: 1}, name: "VoiceQueryResultNotice", lang: 1, text: "Voices synced",
+                 size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "result 2", props: {voice_query_state: 2}, name: "VoiceQueryResultNotice", lang: 0, text: "音色尚未创建",
+                 size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "result 3", props: {voice_query_state: 3}, name: "VoiceQueryResultNotice", lang: 1,
+                 text: "Voice training is in progress; query again later", size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "result 4", props: {voice_query_state: 4}, name: "VoiceQueryResultNotice", lang: 1,
+                 text: "Voice training failed; your selection was kept", size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "result 5", props: {voice_query_state: 5}, name: "VoiceQueryResultNotice", lang: 1,
+                 text: "This voice isn't compatible with the current translation model", size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "result 6", props: {voice_query_state: 6}, name: "VoiceQueryResultNotice", lang: 0, text: "已保存音色选择",
+                 size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "result 7", props: {voice_query_state: 7}, name: "VoiceQueryResultNotice", lang: 1, text: "Voice selection saved",
+                 size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "result 100", props: {voice_query_state: 100}, name: "VoiceQueryResultNotice", lang: 1,
+                 text: "Voice selection saved", size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "translating", props: {translating: true}, name: "VoiceChangeBlockedNotice", lang: 0,
+                 text: "翻译中不能更改音色，请先停止翻译", size: 12, light: "#6B6B6B", dark: "#A1A1A1"},
+                {tag: "querying", props: {voice_query_running: true}, name: "VoiceQueryStatus", lang: 1,
+                 text: "Querying voices…", size: 14, light: "#6B6B6B", dark: "#A1A1A1"}
+            ]
+        }
+        function test_notice_texts_and_tones(data) {
+            Tr.index = data.lang
+            const dialog = make_dialog(data.props)
+            const notice = section(dialog, data.name)
+            verify(notice !== null)
+            const label = data.name === "VoiceQueryStatus" ? findChild(notice, "label") : notice
+            compare(label.text, data.text)
+            compare(data.name === "VoiceQueryStatus" ? label.font.pixelSize : label.font_size, data.size)
+            compare(label.color, Qt.color(data.light))
+            Theme.dark = true
+            compare(label.color, Qt.color(data.dark))
+            compare(notice.width, 632)
+        }
+
+        function test_language_switch_replaces_the_notice_text() {
+            const dialog = make_dialog({voice_query_state: 4, translating: true})
+            compare(section(dialog, "VoiceQueryResultNotice").text, "音色训练失败；当前选择未改变")
+            Tr.index = 1
+            compare(section(dialog, "VoiceQueryResultNotice").text, "Voice training failed; your selection was kept")
+            compare(section(dialog, "VoiceChangeBlockedNotice").text, "Stop translation before changing voices")
+            dialog.window.translating = false
+            compare(section(dialog, "VoiceChangeBlockedNotice"), null)
+        }
+
+        function test_busy_states_freeze_the_manager_data() {
+            return [
+                {tag: "idle", querying: false, translating: false},
+                {tag: "querying", querying: true, translating: false},
+                {tag: "translating", querying: false, translating: true},
+                {tag: "both", querying: true, translating: true}
+            ]
+        }
+        function test_busy_states_freeze_the_manager(data) {
+            const dialog = make_dialog({voice_query_running: data.querying, translating: data.translating})
+            dialog.window.rows = [dialog.window.voice(1)]
+            const busy = data.querying || data.translating
+            const prepare = button(dialog, "prepare_button")
+            compare(prepare.enabled, !busy)
+            compare(dimmed(prepare), busy ? 0.45 : 1)
+            const row = rows(dialog)[0]
+            compare(findChild(row, "use_button").enabled, !busy)
+            mouseClick(findChild(row, "use_button"))
+            compare(dialog.window.calls, busy ? [] : ["query_voice_status(\"v1\")"])
+            mouseClick(prepare)
+            compare(dialog.window.reference_page_open, !busy)
+            compare(dialog.window.voice_manager_open, true)
+            // The close button works in every state.
+            mouseClick(button(dialog, "close_button"))
+            compare(dialog.window.voice_manager_open, false)
+        }
+
+        function test_row_activation_data() {
+            return [
+                {tag: "usable", fields: {}, calls: ["query_voice_status(\"v1\")"], pending: ""},
+                {tag: "selected", fields: {selected: true}, calls: [], pending: ""},
+                {tag: "selected needing confirmation", fields: {selected: true, needs_postpaid_confirmation: true}, calls: [], pending: ""},
+                {tag: "not usable", fields: {usable: false}, calls: [], pending: ""},
+                {tag: "needs confirmation", fields: {needs_postpaid_confirmation: true}, calls: [], pending: "v1"}
+            ]
+        }
+        function test_row_activation(data) {
+            const dialog = make_dialog()
+            dialog.window.rows = [dialog.window.voice(1, data.fields)]
+            const row = rows(dialog)[0]
+            // Through the row's keys, whatever the button's state.
+            row.activated()
+            compare(dialog.window.calls, data.calls)
+            compare(dialog.pending_postpaid_voice, data.pending)
+            compare(section(dialog, "PostpaidVoiceConfirmPanel") !== null, data.pending !== "")
+            if (data.pending !== "") {
+                compare(dialog.pending_postpaid_label, "Voice 1")
+                const cancel = findChild(section(dialog, "PostpaidVoiceConfirmPanel"), "cancel_button")
+                tryCompare(cancel, "activeFocus", true)
+                compare(dialog.focus_zone, 99)
+            }
+        }
+
+        function test_opening_focuses_the_close_button() {
+            const dialog = make_dialog()
+            const close = button(dialog, "close_button")
+            verify(close.activeFocus)
+            verify(findChild(close, "focus_ring") !== null)
+            compare(dialog.focus_zone, 0)
+            compare(close.Accessible.name, "关闭音色管理")
+            Tr.index = 1
+            compare(close.Accessible.name, "Close voice manager")
+        }
+
+        function test_backdrop_closes_and_the_card_does_not() {
+            const dialog = make_dialog()
+            mouseClick(dialog, 300 + 340, 110 + 300)
+            compare(dialog.window.voice_manager_open, true)
+            mouseClick(dialog, 100, 100)
+            compare(dialog.window.voice_manager_open, false)
+        }
+
+        function test_return_on_the_close_button_closes() {
+            const dialog = make_dialog()
+            keyClick(Qt.Key_Return)
+            compare(dialog.window.voice_manager_open, false)
+        }
+
+        function test_keys_other_than_tab_go_on() {
+            const dialog = make_dialog()
+            // Escape reaches no handler of the dialog: it stays open and the focus stays.
+            keyClick(Qt.Key_Escape)
+            compare(dialog.window.voice_manager_open, true)
+            verify(button(dialog, "close_button").activeFocus)
+        }
+
+        // The Tab cycle through the dialog, each step a real key press.
+        function test_tab_cycle_walks_the_stops_data() {
+            return [
+                {tag: "qwen forward", rows: 2, back: false, zones: [3, 3, 5, 0, 3]},
+                {tag: "qwen back", rows: 2, back: true, zones: [5, 3, 3, 0, 5]},
+                {tag: "qwen no rows", rows: 0, back: false, zones: [5, 0, 5]},
+                {tag: "qwen no rows, prepare disabled", rows: 0, querying: true, back: false, zones: [0, 0]},
+                {tag: "qwen no rows, prepare disabled, back", rows: 0, querying: true, back: true, zones: [0, 0]},
+                {tag: "last row, prepare disabled", rows: 1, translating: true, back: false, zones: [3, 0, 3]}
+            ]
+        }
+        function test_tab_cycle_walks_the_stops(data) {
+            const dialog = make_dialog({voice_query_running: !!data.querying, translating: !!data.translating})
+            dialog.window.rows = voices(dialog.window, data.rows)
+            const zones = []
+            for (let i = 0; i < data.zones.length; ++i) {
+                tab(data.back)
+                zones.push(dialog.focus_zone)
+            }
+            compare(zones, data.zones)
+            // The focus is where the zone says.
+            const zone = dialog.focus_zone
+            if (zone === 0)
+                verify(button(dialog, "close_button").activeFocus)
+            else if (zone === 5)
+                verify(button(dialog, "prepare_button").activeFocus)
+            else
+                verify(findChild(rows(dialog)[dialog.focused_row], "row_focus").activeFocus)
+        }
+
+        function test_focused_row_shows_its_outline_and_scrolls_only_as_needed() {
+            scene.height = 600
+            const dialog = make_dialog()
+            dialog.window.rows = voices(dialog.window, 8)
+            settle(dialog)
+            const list = child(dialog, "voice_list")
+            const visible = list.height
+            // Forward to the last fully visible row: no scrolling.
+            const last_visible = Math.floor(visible / 72) - 1
+            for (let i = 0; i <= last_visible; ++i)
+                tab(false)
+            compare(dialog.focused_row, last_visible)
+            compare(list.value, 0)
+            compare(findChild(rows(dialog)[last_visible], "row_focus_ring").border.width, 2)
+            // One more: aligned to the bottom edge.
+            tab(false)
+            compare(list.value, Math.min(visible - (last_visible + 2) * 72, 0))
+            // Back to row 0: aligned to the top.
+            for (let i = 0; i <= last_visible; ++i)
+                tab(true)
+            compare(dialog.focused_row, 0)
+            compare(list.value, 0)
+        }
+
+        function test_list_bar_appears_past_the_visible_height_data() {
+            return [
+                {tag: "content equal to the list", extra: 0, bar: false, row_width: 632},
+                {tag: "one pixel more", extra: 1, bar: true, row_width: 617},
+                {tag: "custom bars off", extra: 1, bar: false, row_width: 632, standard: true}
+            ]
+        }
+        function test_list_bar_appears_past_the_visible_height(data) {
+            if (data.standard)
+                Platform.windows = false
+            const dialog = make_dialog()
+            dialog.window.rows = voices(dialog.window, 3)
+            settle(dialog)
+            const list = child(dialog, "voice_list")
+            // Make the list exactly as tall as three rows, less `extra`, by resizing the window.
+            scene.height = 580 + 48 - (list.height - 3 * 72) - data.extra
+            settle(dialog)
+            compare(list.height, 3 * 72 - data.extra)
+            compare(dialog.list_overflows, data.extra > 0)
+            const bar = findChild(list, "scroll_bar")
+            compare(bar !== null, data.bar)
+            if (bar) {
+                compare(bar.mapToItem(list, 0, 0).x, 617)
+                compare(bar.width, 15)
+            }
+            compare(rows(dialog)[0].width, data.row_width)
+        }
+
+        function test_bar_follows_rows_added_and_removed() {
+            const dialog = make_dialog()
+            const list = child(dialog, "voice_list")
+            dialog.window.rows = voices(dialog.window, 20)
+            tryVerify(() => findChild(list, "scroll_bar") !== null)
+            dialog.window.rows = voices(dialog.window, 1)
+            tryVerify(() => findChild(list, "scroll_bar") === null)
+            compare(section(dialog, "ClonedVoicesEmptyState"), null)
+            dialog.window.rows = []
+            verify(section(dialog, "ClonedVoicesEmptyState") !== null)
+        }
+
+        function test_prepare_and_coming_back_data() {
+            return [
+                {tag: "enabled on return", busy_on_return: false, focus: "prepare_button"},
+                {tag: "disabled on return", busy_on_return: true, focus: "close_button"}
+            ]
+        }
+        function test_prepare_and_coming_back(data) {
+            const dialog = make_dialog()
+            mouseClick(button(dialog, "prepare_button"))
+            compare(dialog.window.reference_page_open, true)
+            compare(dialog.window.voice_manager_open, true)
+            // A click never moves the focus ring.
+            verify(button(dialog, "close_button").activeFocus)
+            dialog.window.voice_query_running = data.busy_on_return
+            dialog.window.reference_page_open = false
+            verify(button(dialog, data.focus).activeFocus)
+        }
+
+        function test_postpaid_panel_buttons_data() {
+            return [
+                {tag: "cancel by click", act: "click cancel", calls: []},
+                {tag: "return right away cancels", act: "return", calls: []},
+                {tag: "confirm by click", act: "click confirm", calls: ["query_voice_status(\"v2\")"]},
+                {tag: "confirm by keys", act: "tab return", calls: ["query_voice_status(\"v2\")"]},
+                {tag: "confirm while translating", act: "translate click confirm", calls: []}
+            ]
+        }
+        function test_postpaid_panel_buttons(data) {
+            scene.height = 500
+            const dialog = make_dialog()
+            const window = dialog.window
+            window.rows = voices(window, 6, {}).map((row, i) => i === 1 ? window.voice(2, {needs_postpaid_confirmation: true}) : row)
+            settle(dialog)
+            // Reach row 1 by Tab, then activate it with Space.
+            tab(false)
+            tab(false)
+            compare(dialog.focused_row, 1)
+            keyClick(Qt.Key_Space)
+            const panel = section(dialog, "PostpaidVoiceConfirmPanel")
+            verify(panel !== null)
+            compare(findChild(panel, "voice_label").text, "Voice 2")
+            tryVerify(() => findChild(panel, "cancel_button").activeFocus)
+            switch (data.act) {
+            case "click cancel":
+                mouseClick(findChild(panel, "cancel_button"))
+                break
+            case "return":
+                keyClick(Qt.Key_Return)
+                break
+            case "click confirm":
+                mouseClick(findChild(panel, "confirm_button"))
+                break
+            case "tab return":
+                tab(false)
+                compare(dialog.focus_zone, 100)
+                keyClick(Qt.Key_Return)
+                break
+            case "translate click confirm":
+                window.translating = true
+                compare(findChild(panel, "confirm_button").enabled, false)
+                compare(dimmed(findChild(panel, "confirm_button")), 0.45)
+                mouseClick(findChild(panel, "confirm_button"))
+                tab(false)
+                compare(dialog.focus_zone, 99)
+                keyClick(Qt.Key_Return)
+                break
+            }
+            compare(window.calls, data.calls)
+            compare(dialog.pending_postpaid_voice, "")
+            compare(dialog.pending_postpaid_label, "Voice 2")
+            tryCompare(dialog, "focus_zone", 3)
+            verify(findChild(rows(dialog)[1], "row_focus").activeFocus)
+        }
+
+        function test_postpaid_panel_sits_under_the_list_and_shrinks_it() {
+            const dialog = make_dialog()
+            dialog.window.rows = [dialog.window.voice(1, {needs_postpaid_confirmation: true,
+                                                         name: "A very long postpaid voice name ".repeat(8)})]
+            settle(dialog)
+            const list = child(dialog, "voice_list")
+            const before = list.height
+            rows(dialog)[0].activated()
+            settle(dialog)
+            const loader = child(dialog, "PostpaidVoiceConfirmPanel")
+            const panel = loader.item
+            compare(loader.y, list.y + list.height + 12)
+            compare(list.height, before - 12 - panel.height)
+            compare(loader.y + panel.height, 580 - 24)
+            compare(panel.width, 632)
+            compare(findChild(panel, "voice_label").lineCount, 1)
+            compare(findChild(panel, "voice_label").elide, Text.ElideRight)
+            compare(panel.color, Qt.color("#29EAB308"))
+            Theme.dark = true
+            compare(panel.color, Qt.color("#29E8C14A"))
+            compare(findChild(panel, "warning").color, Qt.color("#E8C14A"))
+        }
+
+        function test_empty_list_with_a_pending_voice_shows_all_three() {
+            const dialog = make_dialog()
+            dialog.pending_postpaid_voice = "v9"
+            settle(dialog)
+            const empty = child(dialog, "ClonedVoicesEmptyState")
+            const list = child(dialog, "voice_list")
+            const panel = child(dialog, "PostpaidVoiceConfirmPanel")
+            verify(empty.active && panel.active)
+            verify(empty.y + 24 < list.y && list.y < panel.y)
+            verify(list.height >= 50)
+        }
+
+        function test_reopening_starts_afresh() {
+            let dialog = make_dialog()
+            const window = dialog.window
+            window.rows = [window.voice(1, {needs_postpaid_confirmation: true})]
+            rows(dialog)[0].activated()
+            compare(dialog.pending_postpaid_voice, "v1")
+            dialog.destroy()
+            dialog = createTemporaryObject(dialog_component, scene, {window: window})
+            dialog.user_init()
+            compare(dialog.pending_postpaid_voice, "")
+            compare(child(dialog, "voice_list").value, 0)
+            verify(button(dialog, "close_button").activeFocus)
+        }
+    }
+}
