@@ -11,7 +11,9 @@ Item {
     // The elapsed time as the application writes it ("mm:ss"), shown unchanged.
     property string elapsed_text: ""
 
+    // The fill grows from the middle of the 120 px track.
     readonly property real fill_width: 120 * Math.min(Math.max(level, 0), 1)
+    readonly property real fill_x: (120 - fill_width) / 2
 
     implicitWidth: label.implicitWidth + 12 + 120
     implicitHeight: Math.max(label.implicitHeight, 8)
@@ -41,7 +43,7 @@ Item {
 
         Rectangle {
             objectName: "fill"
-            x: (120 - width) / 2
+            x: root.fill_x
             width: root.fill_width
             height: 8
             radius: 4

@@ -277,9 +277,13 @@ Item {
                     }
                 }
 
-                VoiceNotice {
+                BodyText {
                     objectName: "intro"
                     width: root.content_width
+                    height: implicitHeight
+                    font_size: Theme.length_12
+                    wrap: Text.WordWrap
+                    color: Theme.muted_color
                     text: Tr.t("这里只管理本机保存的音色，不同步业务空间。创建成功后，音色也会出现在翻译音色下拉框中。",
                                "Manage voices saved on this computer. Newly created voices also appear in the translation voice menu.")
                 }
@@ -290,11 +294,7 @@ Item {
                     visible: active
                     sourceComponent: VoiceNotice {
                         width: root.content_width
-                        tone: "warning"
-                        // The window's default text size.
-                        font_size: Theme.length_14
-                        text: Tr.t("当前仅显示本机音色；使用服务时请在翻译设置中配置 API key。",
-                                   "Only locally saved voices are shown. Configure the service API key before using translation.")
+                        notice: "local_voices_only"
                     }
                 }
                 Loader {
@@ -312,7 +312,7 @@ Item {
                     visible: active
                     sourceComponent: BusyStatusLine {
                         width: root.content_width
-                        text: Tr.t("正在查询音色…", "Querying voices…")
+                        line: "query"
                     }
                 }
                 Loader {
@@ -321,8 +321,8 @@ Item {
                     visible: active
                     sourceComponent: VoiceNotice {
                         width: root.content_width
-                        tone: "danger"
-                        text: RuntimeText.localize(root.status_text)
+                        notice: "manager_error"
+                        message: root.status_text
                     }
                 }
                 Loader {
@@ -330,9 +330,9 @@ Item {
                     active: root.query_result > 0
                     visible: active
                     sourceComponent: VoiceNotice {
-                        readonly property var pair: VoiceRules.query_result_text(root.query_result)
                         width: root.content_width
-                        text: Tr.t(pair[0], pair[1])
+                        notice: "query_result"
+                        code: root.query_result
                     }
                 }
                 Loader {
@@ -341,7 +341,7 @@ Item {
                     visible: active
                     sourceComponent: VoiceNotice {
                         width: root.content_width
-                        text: Tr.t("翻译中不能更改音色，请先停止翻译", "Stop translation before changing voices")
+                        notice: "change_locked"
                     }
                 }
                 Loader {

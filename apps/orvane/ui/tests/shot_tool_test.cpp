@@ -13,60 +13,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "shot_test_support.hpp"
+
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-struct ShotRun {
-    int exit_code = -1;
-    std::string error_output;
-    std::filesystem::path out;
-
-    std::string file(const std::string& name) const {
-        std::ifstream in(out / name, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        return buffer.str();
-    }
-    Json json(const std::string& name) const { return Json::parse(file(name)); }
-};
-
-class ShotTool : public testing::Test {
-protected:
-    ShotRun run(const std::string& scenario_file, QStringList extra = {}) {
-        ShotRun result;
-        result.out = std::filesystem::path(dir_.path().toStdString()) / std::to_string(++runs_);
-        QProcess process;
-        QStringList arguments{QStringLiteral("--scenario"), QString::fromStdString(scenario_file), QStringLiteral("--out"),
-                              QString::fromStdString(result.out.string())};
-        arguments += extra;
-        process.start(QStringLiteral(ORVANE_UI_SHOT_PATH), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        result.exit_code = process.exitCode();
-        result.error_output = process.readAllStandardError().toStdString();
-        return result;
-    }
-
-    ShotRun run_shot(const std::string& name, QStringList extra = {}) {
-        return run(std::string(ORVANE_UI_SHOTS_DIR) + "/" + name, std::move(extra));
-    }
-
-    ShotRun run_text(const std::string& scenario, QStringList extra = {}) {
-        const std::string path = dir_.path().toStdString() + "/scenario" + std::to_string(runs_ + 1) + ".json";
-        std::ofstream(path) << scenario;
-        return run(path, std::move(extra));
-    }
-
-    QTemporaryDir dir_;
-    int runs_ = 0;
-};
-
-Json first_with_role(const Json& tree, const std::string& role) {
-    for (const auto& node : tree) {
-        if (node["role"] == role) return node;
-    }
-    return nullptr;
-}
+using namespace shot_test;
 
 TEST_F(ShotTool, DisabledButtonReportsItsActionAndRaisesNothing) {
     const auto shot = run_shot("button_press_action_disabled.json");

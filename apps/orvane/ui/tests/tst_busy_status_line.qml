@@ -23,16 +23,15 @@ Item {
 
         function test_texts_data() {
             return [
-                {tag: "query zh", zh: "正在查询音色…", en: "Querying voices…", lang: 0},
-                {tag: "query en", zh: "正在查询音色…", en: "Querying voices…", lang: 1},
-                {tag: "reference en", zh: "正在处理参考音频…", en: "Processing reference audio…", lang: 1},
-                {tag: "service zh", zh: "正在请求服务，请稍候…", en: "Contacting the service…", lang: 0}
+                {tag: "query zh", line: "query", zh: "正在查询音色…", en: "Querying voices…", lang: 0},
+                {tag: "query en", line: "query", zh: "正在查询音色…", en: "Querying voices…", lang: 1},
+                {tag: "reference en", line: "reference", zh: "正在处理参考音频…", en: "Processing reference audio…", lang: 1},
+                {tag: "service zh", line: "service", zh: "正在请求服务，请稍候…", en: "Contacting the service…", lang: 0}
             ]
         }
         function test_texts(data) {
             Tr.index = data.lang
-            const line = createTemporaryObject(line_component, scene, {width: 632})
-            line.text = Qt.binding(() => Tr.t(data.zh, data.en))
+            const line = createTemporaryObject(line_component, scene, {width: 632, line: data.line})
             const label = findChild(line, "label")
             compare(label.text, data.lang === 1 ? data.en : data.zh)
             compare(label.Accessible.name, label.text)
@@ -41,7 +40,7 @@ Item {
         }
 
         function test_geometry_and_colours() {
-            const line = createTemporaryObject(line_component, scene, {width: 632, text: "Querying voices…"})
+            const line = createTemporaryObject(line_component, scene, {width: 632, line: "query"})
             const spinner = findChild(line, "spinner")
             const label = findChild(line, "label")
             compare([spinner.x, spinner.y, spinner.width, spinner.height], [0, 0, 12, 12])
@@ -57,7 +56,7 @@ Item {
         }
 
         function test_narrow_line_clips_its_text() {
-            const line = createTemporaryObject(line_component, scene, {width: 60, text: "Processing reference audio…"})
+            const line = createTemporaryObject(line_component, scene, {width: 60, line: "reference"})
             const label = findChild(line, "label")
             compare(label.width, 40)
             compare(label.clip, true)

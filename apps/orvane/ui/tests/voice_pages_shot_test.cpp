@@ -1,0 +1,120 @@
+// The voice manager and the small parts of the voice pages through orvane-ui-shot: what the
+// window shows and raises, in both languages and themes.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shot_test_support.hpp"
+
+namespace {
+
+using namespace shot_test;
+
+std::vector<std::string> texts_of(const ShotRun& shot) {
+    std::vector<std::string> texts;
+    for (const auto& node : shot.json("texts.json")) texts.push_back(node["text"].get<std::string>());
+    return texts;
+}
+
+bool shows(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(ShotTool, QwenVoiceManagerShowsTheRowAndAsksForItsVoice) {
+    const auto shot = run_shot("voice_manager_use_voice.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = texts_of(shot);
+    for (const char* text : {"Qwen · My voices",
+                             "Manage voices saved on this computer. Newly created voices also appear in the translation "
+                             "voice menu.",
+                             "My voice", "v1 · ws-team-a", "Use this voice", "Prepare reference audio"}) {
+        EXPECT_TRUE(shows(texts, text)) << text;
+    }
+    EXPECT_EQ(shot.file("calls.log"), "query_voice_status(\"v1\")\n");
+}
+
+TEST_F(ShotTool, VoiceManagerHeaderButtonsCloseOrOpenTheReferencePage) {
+    struct Case {
+        const char* scenario;
+        const char* calls;
+        bool manager_open;
+        bool reference_open;
+    };
+    for (const Case& c : {Case{"voice_manager_close.json", "voice_manager_closed()\n", false, false},
+                          Case{"voice_manager_prepare.json", "prepare_reference_audio()\n", true, true}}) {
+        SCOPED_TRACE(c.scenario);
+        const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QStringLiteral("en")});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), c.calls);
+        EXPECT_EQ(shot.json("state.json")["voice_manager_open"], c.manager_open);
+        EXPECT_EQ(shot.json("state.json")["reference_page_open"], c.reference_open);
+    }
+}
+
+TEST_F(ShotTool, PostpaidVoiceAsksForConfirmationFirst) {
+    const auto shot = run_shot("voice_manager_postpaid.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "");
+    const auto texts = texts_of(shot);
+    EXPECT_TRUE(shows(texts, "Postpaid studio voice"));
+    EXPECT_TRUE(shows(texts,
+                      "The first formal synthesis locks this postpaid voice and incurs a slot fee. After confirmation, "
+                      "starting translation will use this voice."));
+    bool cancel = false;
+    bool confirm = false;
+    for (const auto& node : shot.json("a11y.json")) {
+        cancel = cancel || (node["role"] == "button" && node["name"] == "Cancel");
+        confirm = confirm || (node["role"] == "button" && node["name"] == "Confirm and use");
+    }
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(confirm);
+}
+
+// Each part of the voice pages loads alone in both languages and themes with its texts.
+TEST_F(ShotTool, VoicePagePartsShowTheirTextsInBothLanguagesAndThemes) {
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> zh;
+        std::vector<std::string> en;
+    };
+    const std::vector<Case> cases = {
+        {"voice_parts_recording.json", {"正在录制 · 00:07"}, {"Recording · 00:07"}},
+        {"voice_parts_recorded_audio.json",
+         {"录制的音频", "7.20 s · 48000 Hz · PCM16 mono"},
+         {"Recorded audio", "7.20 s · 48000 Hz · PCM16 mono"}},
+        {"voice_parts_busy_line.json", {"正在处理参考音频…"}, {"Processing reference audio…"}},
+        {"voice_parts_notice.json",
+         {"服务请求失败，请检查账号权限与配置 · HTTP 500"},
+         {"Service request failed. Check account permissions and settings. · HTTP 500"}},
+        {"voice_parts_empty_state.json", {"还没有可用的克隆音色"}, {"No cloned voices available yet"}},
+        {"voice_parts_slot_choice.json", {"已有预付费槽位", "后付费自定义名称"}, {"Existing prepaid slot", "Postpaid custom name"}},
+        {"voice_parts_preview_caption.json",
+         {"豆包试听文本（可选，4–300 字符）"},
+         {"Doubao preview text (optional, 4–300 characters)"}},
+        {"voice_parts_preview_input.json", {"你好，这是我的新音色。"}, {"你好，这是我的新音色。"}},
+        {"voice_parts_scroll_bar.json", {}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const char* lang : {"zh", "en"}) {
+            for (const char* theme : {"light", "dark"}) {
+                SCOPED_TRACE(std::string(c.scenario) + " " + lang + " " + theme);
+                const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang),
+                                                        QStringLiteral("--theme"), QString::fromLatin1(theme)});
+                ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+                const auto texts = texts_of(shot);
+                for (const auto& text : std::string(lang) == "en" ? c.en : c.zh) EXPECT_TRUE(shows(texts, text)) << text;
+            }
+        }
+    }
+}
+
+TEST_F(ShotTool, RecordingIndicatorAtHalfLevelFillsTheMiddleOfItsTrack) {
+    const auto shot = run_text(R"({"component": "RecordingIndicator", "at": [24, 24],
+        "props": {"width": 632, "level": 0.5, "elapsed_text": "00:07"}, "report": ["fill_x", "fill_width"]})");
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.json("state.json")["fill_x"], 30);
+    EXPECT_EQ(shot.json("state.json")["fill_width"], 60);
+}
+
+}  // namespace
