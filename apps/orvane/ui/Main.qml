@@ -1240,7 +1240,7 @@ Window {
             id: reference_audio_page
             objectName: "ReferenceAudioPage"
             active: root.reference_page_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
-            sourceComponent: child_placeholder
+            sourceComponent: ReferenceAudioPage { window: root }
             onLoaded: root.child_created(13)
         }
         ChildLoader {

@@ -177,3 +177,36 @@ function scroll_into_view(offset, visible_height, y, height) {
         return Math.min(visible_height - y - height, 0)
     return offset
 }
+
+// ---- The reference-audio page's Tab cycle ----
+// Buttons: 0 close, 1 "Choose WAV file", 2 record, 3 preview, 4 continue, 5 "Copy reading
+// text". `enabled` holds the enabled state of buttons 1-4 (index 1 to 4; close and copy are
+// always enabled). Returns the index of the button that takes the focus.
+function reference_tab_target(index, back, enabled) {
+    const first_enabled = (candidates) => {
+        for (const candidate of candidates) {
+            if (enabled[candidate])
+                return candidate
+        }
+        return 0
+    }
+    if (!back) {
+        switch (index) {
+        case 0: return 5
+        case 5: return first_enabled([1])
+        case 1: return first_enabled([2, 3, 4])
+        case 2: return first_enabled([3, 4])
+        case 3: return first_enabled([4])
+        default: return 0
+        }
+    }
+    switch (index) {
+    case 1: return 5
+    case 5: return 0
+    case 0: return first_enabled([4, 3, 2, 1])
+    case 4: return first_enabled([3, 2, 1])
+    case 3: return first_enabled([2, 1])
+    case 2: return first_enabled([1])
+    default: return 0
+    }
+}

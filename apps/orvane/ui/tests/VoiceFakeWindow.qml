@@ -25,6 +25,19 @@ QtObject {
     property string voice_preview_text: ""
     property int voice_creation_step: 0
     property bool voice_creation_running: false
+    property bool voice_creation_open: false
+    // The reference-audio page.
+    property bool reference_busy: false
+    property bool reference_recording: false
+    property bool reference_preview_active: false
+    property bool reference_audio_present: false
+    property int reference_audio_state: 0
+    property string reference_duration_text: "00:00"
+    property real reference_level: 0
+    property string reference_source_text: ""
+    property string reference_error_text: ""
+    property string reference_reading_text: "R"
+    property bool microphone_ready: true
     property var calls: []
 
     function record(name, args) {
@@ -33,6 +46,10 @@ QtObject {
     function query_voice_status(voice_id) { record("query_voice_status", [voice_id]) }
     function voice_manager_notify() { record("voice_manager_notify", []) }
     function confirm_postpaid_voice() { record("confirm_postpaid_voice", []) }
+    function copy_text(text) { record("copy_text", [text]) }
+    function import_reference_audio() { record("import_reference_audio", []) }
+    function start_reference_recording() { record("start_reference_recording", []) }
+    function preview_reference_audio() { record("preview_reference_audio", []) }
 
     // One row with the given fields over a usable, unselected voice "v<n>".
     function voice(n, fields) {

@@ -117,4 +117,30 @@ TEST_F(ShotTool, RecordingIndicatorAtHalfLevelFillsTheMiddleOfItsTrack) {
     EXPECT_EQ(shot.json("state.json")["fill_width"], 60);
 }
 
+TEST_F(ShotTool, ReferenceAudioPageActionsReachTheWindow) {
+    const auto shot = run_shot("reference_audio_choose_file.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"),
+              "prepare_reference_audio()\nimport_reference_audio()\ncopy_text(\"R\")\nrefresh_voice_creation_form()\n");
+    EXPECT_EQ(shot.json("state.json")["voice_creation_open"], true);
+}
+
+TEST_F(ShotTool, ReferenceAudioPageShowsItsTitleTextAndSixButtons) {
+    const auto shot = run_text(R"({"main": {"reference_page_open": true, "reference_reading_text": "R"}})",
+                               {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "prepare_reference_audio()\n");
+    const auto texts = texts_of(shot);
+    EXPECT_TRUE(shows(texts, "Qwen · Reference audio"));
+    EXPECT_TRUE(shows(texts, "R"));
+    std::vector<std::string> buttons;
+    for (const auto& node : shot.json("a11y.json")) {
+        if (node["role"] == "button") buttons.push_back(node["name"].get<std::string>());
+    }
+    for (const char* name : {"Return to voice library", "Copy reading text", "Choose WAV file", "Start recording",
+                             "Preview original", "Creation and training status"}) {
+        EXPECT_TRUE(shows(buttons, name)) << name;
+    }
+}
+
 }  // namespace
