@@ -37,7 +37,11 @@ TextField {
         if (!root.has_focus || !root.wizard)
             return
         root.wizard.focus_index = 5
-        root.wizard.form_scroll_offset = VoiceRules.scroll_into_view(
-            root.wizard.form_scroll_offset, root.wizard.form_visible_height, root.y, root.height)
+        // The wizard knows where the element stands in its form; a bare host gives the form's offset.
+        if (typeof root.wizard.reveal === "function")
+            root.wizard.reveal(root)
+        else
+            root.wizard.form_scroll_offset = VoiceRules.scroll_into_view(
+                root.wizard.form_scroll_offset, root.wizard.form_visible_height, root.y, root.height)
     }
 }

@@ -1247,7 +1247,7 @@ Window {
             id: voice_creation_wizard
             objectName: "VoiceCreationWizard"
             active: root.voice_creation_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
-            sourceComponent: child_placeholder
+            sourceComponent: VoiceCreationWizard { window: root }
             onLoaded: root.child_created(14)
         }
         ChildLoader {

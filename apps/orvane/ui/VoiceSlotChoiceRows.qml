@@ -56,8 +56,12 @@ FocusScope {
         if (!root.own_focus || !root.wizard)
             return
         root.wizard.focus_index = 6
-        root.wizard.form_scroll_offset = VoiceRules.scroll_into_view(
-            root.wizard.form_scroll_offset, root.wizard.form_visible_height, root.y, 36)
+        // The wizard knows where the element stands in its form; a bare host gives the form's offset.
+        if (typeof root.wizard.reveal === "function")
+            root.wizard.reveal(root)
+        else
+            root.wizard.form_scroll_offset = VoiceRules.scroll_into_view(
+                root.wizard.form_scroll_offset, root.wizard.form_visible_height, root.y, 36)
     }
 
     // A click beside the switch focuses the row.

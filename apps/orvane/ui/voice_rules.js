@@ -210,3 +210,36 @@ function reference_tab_target(index, back, enabled) {
     default: return 0
     }
 }
+
+// ---- The voice creation wizard ----
+// Submit is offered with a reference audio ready (or to retry saving, error 4), while no
+// request and no translation runs, no voice is training (state 3) and the last outcome is
+// known (error 9 blocks any new attempt).
+function submit_enabled(ready, error_code, busy, translating, result_state) {
+    return (ready || same_code(error_code, 4)) && !busy && !translating && !same_code(result_state, 3)
+        && !same_code(error_code, 9)
+}
+
+// The wizard's next focus stop from stop `focus` (0 close, 1 name, 2 ID, 3 language, 4 reference
+// text, 5 preview text, 6 slot choice, 7 retraining, 8 submit, 9 training status, 10 library);
+// 11 wraps to the close button.
+function wizard_tab_target(focus, back, doubao, submit) {
+    if (!back) {
+        if (focus === 4 && !doubao)
+            return submit ? 8 : 10
+        if (focus === 7)
+            return submit ? 8 : 9
+        if (focus === 8 && !doubao)
+            return 10
+        return focus + 1
+    }
+    if (focus === 0)
+        return 10
+    if (focus === 10 && !doubao)
+        return submit ? 8 : 4
+    if (focus === 9 && !submit)
+        return 7
+    if (focus === 8 && !doubao)
+        return 4
+    return focus - 1
+}

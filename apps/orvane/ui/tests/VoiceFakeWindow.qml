@@ -26,6 +26,12 @@ QtObject {
     property int voice_creation_step: 0
     property bool voice_creation_running: false
     property bool voice_creation_open: false
+    property int voice_creation_state: 0
+    property string voice_creation_status_text: ""
+    property string voice_creation_name: ""
+    property string voice_reference_text: ""
+    property bool voice_language_english: false
+    property bool voice_retrain_confirmed: false
     // The reference-audio page.
     property bool reference_busy: false
     property bool reference_recording: false
@@ -46,6 +52,10 @@ QtObject {
     function query_voice_status(voice_id) { record("query_voice_status", [voice_id]) }
     function voice_manager_notify() { record("voice_manager_notify", []) }
     function confirm_postpaid_voice() { record("confirm_postpaid_voice", []) }
+    function create_voice() { record("create_voice", []) }
+    function reset_voice_preview_text() { record("reset_voice_preview_text", []) }
+    function toggle_voice_manager(close) { record("toggle_voice_manager", [close]) }
+    function create_doubao_voice() { record("create_doubao_voice", []) }
     function copy_text(text) { record("copy_text", [text]) }
     function import_reference_audio() { record("import_reference_audio", []) }
     function start_reference_recording() { record("start_reference_recording", []) }

@@ -134,4 +134,62 @@ TestCase {
     function test_scroll_into_view(data) {
         compare(VoiceRules.scroll_into_view(data.offset, data.visible, data.y, data.h), data.result)
     }
+
+    function test_submit_enabled_data() {
+        return [
+            {tag: "ready", a: [true, 0, false, false, 0], result: true},
+            {tag: "not ready", a: [false, 0, false, false, 0], result: false},
+            {tag: "retry saving without audio", a: [false, 4, false, false, 0], result: true},
+            {tag: "retry saving while busy", a: [false, 4, true, false, 0], result: false},
+            {tag: "unknown outcome", a: [true, 9, false, false, 0], result: false},
+            {tag: "training", a: [true, 0, false, false, 3], result: false},
+            {tag: "translating", a: [true, 0, false, true, 0], result: false},
+            {tag: "after an error", a: [true, 10, false, false, 2], result: true}
+        ]
+    }
+    function test_submit_enabled(data) {
+        compare(VoiceRules.submit_enabled.apply(null, data.a), data.result)
+    }
+
+    function test_wizard_tab_target_data() {
+        return [
+            {tag: "qwen 4 -> submit", f: 4, back: false, doubao: false, submit: true, to: 8},
+            {tag: "qwen 4 -> library without submit", f: 4, back: false, doubao: false, submit: false, to: 10},
+            {tag: "qwen submit -> library", f: 8, back: false, doubao: false, submit: true, to: 10},
+            {tag: "qwen library -> wraps", f: 10, back: false, doubao: false, submit: true, to: 11},
+            {tag: "qwen library back -> submit", f: 10, back: true, doubao: false, submit: true, to: 8},
+            {tag: "qwen library back -> 4 without submit", f: 10, back: true, doubao: false, submit: false, to: 4},
+            {tag: "qwen submit back -> 4", f: 8, back: true, doubao: false, submit: true, to: 4},
+            {tag: "close back -> library", f: 0, back: true, doubao: false, submit: true, to: 10},
+            {tag: "doubao 4 -> 5", f: 4, back: false, doubao: true, submit: true, to: 5},
+            {tag: "doubao 7 -> 9 without submit", f: 7, back: false, doubao: true, submit: false, to: 9},
+            {tag: "doubao 7 -> 8", f: 7, back: false, doubao: true, submit: true, to: 8},
+            {tag: "doubao 9 back -> 7 without submit", f: 9, back: true, doubao: true, submit: false, to: 7},
+            {tag: "doubao 8 -> 9", f: 8, back: false, doubao: true, submit: true, to: 9}
+        ]
+    }
+    function test_wizard_tab_target(data) {
+        compare(VoiceRules.wizard_tab_target(data.f, data.back, data.doubao, data.submit), data.to)
+    }
+
+    function test_reference_tab_target_data() {
+        const all = [true, true, true, true, true, true]
+        const recording = [true, false, true, false, false, true]
+        const none = [true, false, false, false, false, true]
+        return [
+            {tag: "close -> copy", i: 0, back: false, enabled: none, to: 5},
+            {tag: "copy -> choose", i: 5, back: false, enabled: all, to: 1},
+            {tag: "copy -> close without choose", i: 5, back: false, enabled: recording, to: 0},
+            {tag: "choose -> record", i: 1, back: false, enabled: all, to: 2},
+            {tag: "close back -> continue", i: 0, back: true, enabled: all, to: 4},
+            {tag: "close back -> record while recording", i: 0, back: true, enabled: recording, to: 2},
+            {tag: "close back -> close while translating", i: 0, back: true, enabled: none, to: 0},
+            {tag: "record back -> close without choose", i: 2, back: true, enabled: recording, to: 0},
+            {tag: "choose back -> copy", i: 1, back: true, enabled: all, to: 5},
+            {tag: "copy back -> close", i: 5, back: true, enabled: all, to: 0}
+        ]
+    }
+    function test_reference_tab_target(data) {
+        compare(VoiceRules.reference_tab_target(data.i, data.back, data.enabled), data.to)
+    }
 }

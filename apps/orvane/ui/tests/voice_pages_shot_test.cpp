@@ -143,4 +143,15 @@ TEST_F(ShotTool, ReferenceAudioPageShowsItsTitleTextAndSixButtons) {
     }
 }
 
+TEST_F(ShotTool, VoiceCreationSubmitsAndShowsTheErrorWithItsDetail) {
+    const auto submit = run_shot("voice_creation_submit.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(submit.exit_code, 0) << submit.error_output;
+    EXPECT_EQ(submit.file("calls.log"), "prepare_reference_audio()\nrefresh_voice_creation_form()\ncreate_voice()\n");
+    const auto error = run_shot("voice_creation_error_detail.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(error.exit_code, 0) << error.error_output;
+    const auto texts = texts_of(error);
+    EXPECT_TRUE(shows(texts, "Qwen · Create voice"));
+    EXPECT_TRUE(shows(texts, "Service request failed. Check account permissions and settings. · HTTP 500"));
+}
+
 }  // namespace

@@ -1,0 +1,213 @@
+import QtQuick
+import QtTest
+import Orvane.Ui
+
+Item {
+    id: scene
+    width: 1280
+    height: 800
+
+    TestCase {
+        name: "VoiceCreationWizard"
+        when: windowShown
+
+        Component {
+            id: window_component
+            VoiceFakeWindow {
+                reference_page_open: true
+                voice_creation_open: true
+                reference_audio_present: true
+                voice_creation_id: "OrvaneVoice01"
+            }
+        }
+        Component {
+            id: wizard_component
+            VoiceCreationWizard {
+                width: scene.width
+                height: scene.height
+            }
+        }
+
+        function make_wizard(props) {
+            const window = createTemporaryObject(window_component, scene, props || {})
+            const wizard = createTemporaryObject(wizard_component, scene, {window: window})
+            wizard.user_init()
+            waitForItemPolished(findChild(wizard, "form"))
+            waitForItemPolished(findChild(wizard, "lines"))
+            return wizard
+        }
+        function child(wizard, name) {
+            return findChild(wizard, name)
+        }
+        function tab(back) {
+            keyClick(back ? Qt.Key_Backtab : Qt.Key_Tab, back ? Qt.ShiftModifier : Qt.NoModifier)
+        }
+        function cleanup() {
+            Theme.dark = false
+            Tr.index = 0
+            scene.width = 1280
+            scene.height = 800
+        }
+
+        function test_geometry_data() {
+            return [
+                {tag: "1280 x 800", w: 1280, h: 800, card: [300, 110, 680, 580]},
+                {tag: "700 x 600", w: 700, h: 600, card: [24, 24, 652, 552]}
+            ]
+        }
+        function test_geometry(data) {
+            scene.width = data.w
+            scene.height = data.h
+            const wizard = make_wizard()
+            const card = child(wizard, "card")
+            compare([card.x, card.y, card.width, card.height], data.card)
+            compare(child(wizard, "footer").y, data.card[3] - 24 - 36)
+        }
+
+        function test_opening_focuses_close_and_return_closes() {
+            Tr.index = 1
+            const wizard = make_wizard()
+            compare(child(wizard, "title").text, "Qwen · Create voice")
+            verify(child(wizard, "close_button").activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(wizard.window.voice_creation_open, false)
+            compare(wizard.window.calls, [])
+        }
+
+        function test_busy_and_translating_data() {
+            return [
+                {tag: "busy", props: {voice_creation_running: true}, status: true, submit: false, library: false, read_only: true},
+                {tag: "translating", props: {translating: true}, status: false, submit: false, library: true, read_only: true},
+                {tag: "idle", props: {}, status: false, submit: true, library: true, read_only: false}
+            ]
+        }
+        function test_busy_and_translating(data) {
+            const wizard = make_wizard(Object.assign({voice_creation_state: 2}, data.props))
+            compare(child(wizard, "VoiceServiceContactStatus").active, data.status)
+            compare(child(wizard, "TrainingStateLine").active, !data.status)
+            compare(child(wizard, "submit_button").enabled, data.submit)
+            compare(child(wizard, "library_button").enabled, data.library)
+            compare(child(wizard, "name_field").read_only, data.read_only)
+            compare(child(wizard, "id_field").read_only, data.read_only)
+            compare(findChild(child(wizard, "ReferenceTextField"), "reference_text_field").read_only, data.read_only)
+            if (data.status || data.props.translating) {
+                tab(false)
+                verify(child(wizard, "close_button").activeFocus)
+                tab(true)
+                verify(child(wizard, "close_button").activeFocus)
+            }
+        }
+
+        function test_tab_from_stops_data() {
+            return [
+                {tag: "from 4", from: 4, back: false, to: 8},
+                {tag: "from 8", from: 8, back: false, to: 10},
+                {tag: "back from 10", from: 10, back: true, to: 8}
+            ]
+        }
+        function test_tab_from_stops(data) {
+            const wizard = make_wizard()
+            wizard.focus_stop(data.from)
+            compare(wizard.focus_index, data.from)
+            tab(data.back)
+            compare(wizard.focus_index, data.to)
+        }
+
+        function test_messages_under_fields_data() {
+            return [
+                {tag: "13", code: 13, field: "name_field"},
+                {tag: "14", code: 14, field: "id_field"},
+                {tag: "15", code: 15, field: "id_field"},
+                {tag: "16", code: 16, field: "reference_text_field"}
+            ]
+        }
+        function test_messages_under_fields(data) {
+            Tr.index = 1
+            const wizard = make_wizard({voice_creation_step: data.code})
+            for (const name of ["name_field", "id_field", "reference_text_field"]) {
+                const field = findChild(wizard, name)
+                compare(field.error_text !== "", name === data.field, name)
+                compare(field.height, (name === "reference_text_field" ? 96 : 38) + (name === data.field ? 20 : 0), name)
+            }
+            verify(child(wizard, "SubmitErrorLine").active)
+        }
+
+        function test_edits_reset_the_preview_only_for_the_id() {
+            const wizard = make_wizard()
+            child(wizard, "id_field").set_text("Mine01")
+            compare(wizard.window.voice_creation_id, "Mine01")
+            child(wizard, "name_field").set_text("Mine")
+            findChild(wizard, "reference_text_field").set_text("hello")
+            compare(wizard.window.calls, ["reset_voice_preview_text()"])
+            compare([wizard.window.voice_creation_name, wizard.window.voice_reference_text], ["Mine", "hello"])
+        }
+
+        // A keyboard change of the audio language refreshes the preview like the pointer does.
+        function test_language_by_keyboard_and_pointer() {
+            const wizard = make_wizard()
+            wizard.focus_stop(3)
+            keyClick(Qt.Key_Right)
+            compare(wizard.window.voice_language_english, true)
+            compare(wizard.window.calls, ["reset_voice_preview_text()"])
+            mouseClick(findChild(wizard, "language_toggle"), 10, 18)
+            compare(wizard.window.voice_language_english, false)
+            compare(wizard.window.calls.length, 2)
+        }
+
+        function test_submit_and_error_detail() {
+            Tr.index = 1
+            const wizard = make_wizard({voice_creation_step: 10, voice_creation_status_text: "HTTP 500"})
+            compare(child(wizard, "SubmitErrorLine").item.text,
+                    "Service request failed. Check account permissions and settings. · HTTP 500")
+            mouseClick(child(wizard, "submit_button"))
+            compare(wizard.window.calls, ["create_voice()"])
+        }
+
+        function test_retry_saving_and_blocked_submits_data() {
+            return [
+                {tag: "code 4 without audio", props: {voice_creation_step: 4, reference_audio_present: false},
+                 label: "Retry saving", enabled: true},
+                {tag: "code 9", props: {voice_creation_step: 9}, label: "Upload and create voice", enabled: false},
+                {tag: "training", props: {voice_creation_state: 3}, label: "Upload and create voice", enabled: false}
+            ]
+        }
+        function test_retry_saving_and_blocked_submits(data) {
+            Tr.index = 1
+            const wizard = make_wizard(data.props)
+            compare(child(wizard, "submit_button").text, data.label)
+            compare(child(wizard, "submit_button").enabled, data.enabled)
+        }
+
+        function test_view_voice_library_closes_the_page_and_opens_the_manager() {
+            const wizard = make_wizard()
+            const window = wizard.window
+            mouseClick(child(wizard, "library_button"))
+            compare(window.reference_page_open, false)
+            compare(window.calls, ["toggle_voice_manager(false)"])
+        }
+
+        function test_doubao_sections_with_the_gate_forced_open() {
+            Tr.index = 1
+            const wizard = make_wizard({voice_provider_doubao: true, doubao_slot_postpaid: false})
+            compare(child(wizard, "title").text, "Doubao · Create voice")
+            for (const name of ["DoubaoPreviewTextField", "DoubaoPreviewTextInput", "PreviewTextHint", "VoiceSlotChoiceRows",
+                                "VoiceSlotSection", "TrainingStatusRow"])
+                verify(child(wizard, name).active, name)
+            compare(child(wizard, "id_label").text, "Doubao slot ID")
+            compare(child(wizard, "id_field").placeholder, "S_…")
+            child(wizard, "VoiceSlotSection").item.activate()
+            compare(wizard.window.voice_retrain_confirmed, true)
+            compare(child(wizard, "VoiceSlotSection").item.text, "Training attempt confirmed")
+            wizard.window.voice_provider_doubao = false
+            verify(!child(wizard, "VoiceSlotSection").active)
+        }
+
+        function test_backdrop_closes() {
+            const wizard = make_wizard()
+            mouseClick(wizard, 300 + 300, 110 + 300)
+            compare(wizard.window.voice_creation_open, true)
+            mouseClick(wizard, 10, 10)
+            compare(wizard.window.voice_creation_open, false)
+        }
+    }
+}
