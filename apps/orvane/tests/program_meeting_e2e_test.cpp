@@ -172,7 +172,13 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
 
     const std::string err = run.err();
     EXPECT_NE(err.find("ORVANE_START phase=click mark_ms="), std::string::npos) << err;
-    EXPECT_NE(err.find("ORVANE_START phase=ready direction=Speak elapsed_ms="), std::string::npos) << err;
+    // The account check passes before the service's session is ready.
+    const auto account = err.find("ORVANE_START phase=account elapsed_ms=");
+    const auto ready = err.find("ORVANE_START phase=ready direction=Speak elapsed_ms=");
+    ASSERT_NE(account, std::string::npos) << err;
+    ASSERT_NE(ready, std::string::npos) << err;
+    EXPECT_LT(account, ready) << err;
+    EXPECT_NE(err.find(" mark_ms=", ready), std::string::npos) << err;
 
     const std::vector<float> samples = read_samples(recording_file);
     const std::span<const float> loudest = loudest_window(samples);

@@ -7,6 +7,12 @@
 //     --host) and the account service on a second. Prints ORVANE_TEST_RESOLVE=...,
 //     ORVANE_EXTRA_CA_FILE=... and ORVANE_SERVER_URL=..., then "ready", then one "FAKE ..." line
 //     per session event. Serves until SIGTERM, SIGINT or the end of standard input.
+//   orvane-fake-services translate --service qwen|doubao --dir DIR [--host NAME]... [--tone HZ]
+//                                  [--start-delay-ms N] [--refuse STATUS BODY]
+//     One translation service on a TLS port (certificate from the test CA of DIR for the built-in
+//     hosts and every --host). --tone and --start-delay-ms also take LANG=N for the sessions with
+//     that target language. Prints "port=N" once listening, then one "FAKE ..." line per session
+//     event. Serves until SIGTERM or SIGINT.
 //
 // Errors go to standard error with exit code 2.
 #include <signal.h>
@@ -29,13 +35,14 @@
 #include <vector>
 
 #include "orvane/fakes/fake_account_service.hpp"
-#include "orvane/fakes/fake_doubao.hpp"
 #include "orvane/fakes/fake_server.hpp"
+#include "orvane/fakes/fake_translation.hpp"
 #include "orvane/fakes/test_pki.hpp"
 
 namespace {
 
 using orvane::fakes::FakeAccountService;
+using orvane::fakes::FakeServiceKind;
 
 int usage_error(std::string_view message) {
     std::cerr << "orvane-fake-services: " << message << "\n";
@@ -98,83 +105,21 @@ const std::vector<std::string> kServiceHosts = {"openspeech.bytedance.com", "gen
                                                 "api.openai.com", "dashscope-intl.aliyuncs.com",
                                                 "dashscope.aliyuncs.com"};
 
-// One second of input at the service's input rate; a reply follows each such second whose RMS
-// reaches this level.
-constexpr double kHeardLevel = 0.01;
-
 void say(const std::string& line) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     std::cout << line << std::endl;
 }
 
-// 600 ms of a sine at amplitude 0.3, 16-bit little-endian mono PCM at `rate`.
-std::vector<std::uint8_t> reply_tone(double frequency, std::uint32_t rate) {
-    const std::size_t frames = rate * 6 / 10;
-    std::vector<std::uint8_t> pcm(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double value = 0.3 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate);
-        const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767.0)));
-        pcm[2 * i] = static_cast<std::uint8_t>(sample & 0xFF);
-        pcm[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
-    }
-    return pcm;
+// The end of standard input stops the program as a signal does.
+void stop_at_end_of_input() {
+    std::thread([] {
+        char buffer[256];
+        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        }
+        ::kill(::getpid(), SIGTERM);
+    }).detach();
 }
-
-// Follows the Doubao service's requests: the start, each heard second of audio and the finish.
-class DoubaoReplies {
-public:
-    explicit DoubaoReplies(orvane::fakes::FakeDoubao& fake) : fake_(fake) {}
-
-    void poll() {
-        namespace replies = orvane::fakes::doubao_replies;
-        const auto received = fake_.received();
-        for (; seen_ < received.size(); ++seen_) {
-            const auto& request = received[seen_].request;
-            if (!request) continue;
-            if (request->event == 100) {
-                say("FAKE doubao start source=" + request->source_language + " target=" + request->target_language);
-                samples_ = 0;
-                squares_ = 0.0;
-            } else if (request->event == 102) {
-                say("FAKE doubao close");
-            } else if (request->event == 200 && request->audio && !request->is_silence()) {
-                take_audio(*request->audio);
-            }
-        }
-    }
-
-private:
-    void take_audio(const std::string& pcm) {
-        namespace replies = orvane::fakes::doubao_replies;
-        for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
-            const auto bits = static_cast<std::uint16_t>(static_cast<std::uint8_t>(pcm[i]) |
-                                                         (static_cast<std::uint8_t>(pcm[i + 1]) << 8));
-            const double value = static_cast<std::int16_t>(bits) / 32768.0;
-            squares_ += value * value;
-            if (++samples_ < kInputRate) continue;
-            const bool heard = std::sqrt(squares_ / static_cast<double>(samples_)) >= kHeardLevel;
-            samples_ = 0;
-            squares_ = 0.0;
-            if (!heard) continue;
-            const std::string n = std::to_string(++replies_);
-            say("FAKE doubao reply " + n);
-            const auto tone = reply_tone(700.0, kOutputRate);
-            fake_.send(replies::translated_speech(tone));
-            fake_.send(replies::subtitle(652, "fake doubao heard " + n));
-            fake_.send(replies::subtitle(655, "fake doubao says " + n));
-            fake_.send(replies::usage({{"input_audio_tokens", 25.0f}, {"output_audio_tokens", 15.0f}}));
-        }
-    }
-
-    static constexpr std::size_t kInputRate = 16000;
-    static constexpr std::uint32_t kOutputRate = 16000;
-    orvane::fakes::FakeDoubao& fake_;
-    std::size_t seen_ = 0;
-    std::size_t samples_ = 0;
-    double squares_ = 0.0;
-    std::uint64_t replies_ = 0;
-};
 
 // A signed-in account: any refresh token is renewed, and the profile has a funded wallet with
 // per-minute prices for Doubao and Qwen (1000 micro-units a minute, 60 s reserve window).
@@ -236,7 +181,12 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
                                                                       .ip_addresses = {"127.0.0.1"},
                                                                       .expired = false});
     orvane::fakes::FakeServer server{orvane::fakes::FakeServerOptions{.tls = cert, .behaviour = {}}};
-    orvane::fakes::FakeDoubao doubao{server};
+    std::vector<std::unique_ptr<orvane::fakes::FakeTranslationService>> services;
+    for (const auto kind : {FakeServiceKind::Doubao, FakeServiceKind::Gemini, FakeServiceKind::OpenAi,
+                            FakeServiceKind::Qwen}) {
+        services.push_back(std::make_unique<orvane::fakes::FakeTranslationService>(
+            server, kind, orvane::fakes::FakeTranslationOptions{.report = say}));
+    }
 
     std::string resolve;
     for (const std::string& host : hosts) {
@@ -247,24 +197,77 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     say("ORVANE_SERVER_URL=" + account.origin());
     say("ready");
 
-    std::atomic<bool> stop{false};
-    std::thread replies([&] {
-        DoubaoReplies doubao_replies(doubao);
-        while (!stop.load()) {
-            doubao_replies.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-    // The end of standard input stops the program as a signal does.
-    std::thread([] {
-        char buffer[256];
-        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-        }
-        ::kill(::getpid(), SIGTERM);
-    }).detach();
+    stop_at_end_of_input();
     wait_for_stop_signal(signals);
-    stop = true;
-    replies.join();
+    return 0;
+}
+
+// "N" for every session, or "LANG=N" for the sessions with that target language.
+template <class Value>
+bool take_per_target(const std::string& text, Value& all, std::map<std::string, Value, std::less<>>& by_target,
+                     Value (*parse)(long long)) {
+    const auto equals = text.find('=');
+    const std::string number = equals == std::string::npos ? text : text.substr(equals + 1);
+    char* end = nullptr;
+    const long long value = std::strtoll(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || value < 0) return false;
+    if (equals == std::string::npos) {
+        all = parse(value);
+    } else {
+        by_target[text.substr(0, equals)] = parse(value);
+    }
+    return true;
+}
+
+int run_translate(std::span<const std::string> arguments, const sigset_t& signals) {
+    std::optional<std::string> dir;
+    std::optional<FakeServiceKind> kind;
+    std::vector<std::string> hosts = kServiceHosts;
+    orvane::fakes::FakeTranslationOptions options{.report = say};
+    std::optional<std::pair<unsigned, std::string>> refusal;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
+        if (i + 1 >= arguments.size()) return usage_error(flag + " needs a value");
+        const std::string& value = arguments[++i];
+        if (flag == "--service") {
+            kind = orvane::fakes::fake_service_from_name(value);
+            if (!kind) return usage_error("unknown service " + value);
+        } else if (flag == "--dir") {
+            dir = value;
+        } else if (flag == "--host") {
+            hosts.push_back(value);
+        } else if (flag == "--tone") {
+            if (!take_per_target<double>(value, options.tone_hz, options.tone_by_target,
+                                         [](long long hz) { return static_cast<double>(hz); })) {
+                return usage_error("--tone needs HZ or LANG=HZ");
+            }
+        } else if (flag == "--start-delay-ms") {
+            if (!take_per_target<std::chrono::milliseconds>(value, options.start_delay, options.start_delay_by_target,
+                                                            [](long long ms) { return std::chrono::milliseconds(ms); })) {
+                return usage_error("--start-delay-ms needs N or LANG=N");
+            }
+        } else if (flag == "--refuse") {
+            if (i + 1 >= arguments.size()) return usage_error("--refuse needs STATUS BODY");
+            const int status = std::atoi(value.c_str());
+            if (status < 100 || status > 599) return usage_error("--refuse needs an HTTP status");
+            refusal.emplace(static_cast<unsigned>(status), arguments[++i]);
+        } else {
+            return usage_error("unknown option " + flag);
+        }
+    }
+    if (!dir || !kind || (*kind != FakeServiceKind::Qwen && *kind != FakeServiceKind::Doubao)) {
+        return usage_error("translate needs --service qwen|doubao --dir DIR");
+    }
+    const auto ca = orvane::fakes::TestCa::open_or_create(*dir);
+    const auto cert = ca.issue("translate", orvane::fakes::CertRequest{.common_name = "fake translation service",
+                                                                       .dns_names = hosts,
+                                                                       .ip_addresses = {"127.0.0.1"},
+                                                                       .expired = false});
+    orvane::fakes::FakeServer server{orvane::fakes::FakeServerOptions{.tls = cert, .behaviour = {}}};
+    orvane::fakes::FakeTranslationService service(server, *kind, std::move(options));
+    if (refusal) service.refuse_upgrades(refusal->first, std::move(refusal->second));
+    say("port=" + std::to_string(server.port()));
+    wait_for_stop_signal(signals);
     return 0;
 }
 
@@ -274,6 +277,7 @@ using Run = int (*)(std::span<const std::string>, const sigset_t&);
 const std::map<std::string_view, Run> kSubcommands = {
     {"account", &run_account},
     {"all", &run_all},
+    {"translate", &run_translate},
 };
 
 }  // namespace

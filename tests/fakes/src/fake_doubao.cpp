@@ -267,9 +267,15 @@ bool FakeDoubao::send(std::string reply) { return service_.act(WsAction::binary(
 
 bool FakeDoubao::act(WsAction action) { return service_.act(std::move(action)); }
 
-std::vector<ReceivedDoubaoRequest> FakeDoubao::received() const {
+bool FakeDoubao::send_on(std::size_t connection, std::string reply) {
+    return service_.act_on(connection, WsAction::binary(std::move(reply)));
+}
+
+namespace {
+
+std::vector<ReceivedDoubaoRequest> read_requests(std::vector<ReceivedMessage> messages) {
     std::vector<ReceivedDoubaoRequest> out;
-    for (ReceivedMessage& message : service_.received()) {
+    for (ReceivedMessage& message : messages) {
         ReceivedDoubaoRequest request;
         request.connection = message.connection;
         request.at = message.at;
@@ -279,6 +285,14 @@ std::vector<ReceivedDoubaoRequest> FakeDoubao::received() const {
         out.push_back(std::move(request));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<ReceivedDoubaoRequest> FakeDoubao::received() const { return read_requests(service_.received()); }
+
+std::vector<ReceivedDoubaoRequest> FakeDoubao::received_since(std::size_t from) const {
+    return read_requests(service_.received_since(from));
 }
 
 std::vector<ReceivedDoubaoRequest> FakeDoubao::received_of(std::uint64_t event) const {

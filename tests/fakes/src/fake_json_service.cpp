@@ -60,6 +60,7 @@ struct FakeJsonService::State {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     JsonServiceScript script;
+    std::optional<UpgradeRefusal> refusal;
     std::vector<JsonServiceMessage> received;
     std::vector<std::shared_ptr<Connection>> connections;
 };
@@ -112,9 +113,15 @@ asio::awaitable<void> act_loop(std::shared_ptr<Connection> connection, WsPeer& p
 
 asio::awaitable<void> serve(std::shared_ptr<State> state, WsPeer& peer) {
     JsonServiceScript script;
+    std::optional<UpgradeRefusal> refusal;
     {
         std::lock_guard lock(state->mutex);
         script = state->script;
+        refusal = state->refusal;
+    }
+    if (refusal) {
+        co_await peer.refuse(refusal->status, std::move(refusal->body));
+        co_return;
     }
     if (script.check_upgrade) {
         if (auto refusal = script.check_upgrade(peer.request())) {
@@ -153,6 +160,21 @@ void FakeJsonService::set_script(JsonServiceScript script) {
     state_->script = std::move(script);
 }
 
+void FakeJsonService::refuse_upgrades(unsigned status, std::string body) {
+    std::lock_guard lock(state_->mutex);
+    state_->refusal = UpgradeRefusal{status, std::move(body)};
+}
+
+bool FakeJsonService::act_on(std::size_t index, WsAction action) {
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (index >= state_->connections.size() || state_->connections[index]->finished) return false;
+        connection = state_->connections[index];
+    }
+    return connection->actions.try_send(std::move(action)).has_value();
+}
+
 bool FakeJsonService::act(WsAction action) {
     std::shared_ptr<Connection> newest;
     {
@@ -183,6 +205,12 @@ std::vector<std::string> FakeJsonService::kinds() const {
     std::vector<std::string> kinds;
     for (const JsonServiceMessage& message : state_->received) kinds.push_back(message.kind);
     return kinds;
+}
+
+std::vector<JsonServiceMessage> FakeJsonService::received_since(std::size_t from) const {
+    std::lock_guard lock(state_->mutex);
+    if (from >= state_->received.size()) return {};
+    return {state_->received.begin() + static_cast<std::ptrdiff_t>(from), state_->received.end()};
 }
 
 bool FakeJsonService::wait_for_kind(std::string_view kind, std::chrono::milliseconds limit, std::size_t count) const {

@@ -43,6 +43,11 @@ JsonServiceScript qwen_script(FakeQwenOptions options) {
     script.reply = [options, counter](const JsonServiceMessage& message) {
         std::vector<WsAction> answer;
         if (message.kind == "session.update" && options.confirm_update) {
+            if (options.update_delay) {
+                if (const auto delay = options.update_delay(message); delay.count() > 0) {
+                    answer.push_back(WsAction::pause_for(delay));
+                }
+            }
             answer.push_back(WsAction::text(session_updated(message, options, counter->fetch_add(1) + 1)));
         } else if (message.kind == "session.finish" && options.finish_on_finish) {
             answer.push_back(WsAction::text(FakeQwenService::session_finished()));

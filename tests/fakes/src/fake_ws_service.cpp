@@ -196,6 +196,16 @@ bool FakeWsService::act(WsAction action) {
     return newest->actions.try_send(std::move(action)).has_value();
 }
 
+bool FakeWsService::act_on(std::size_t index, WsAction action) {
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (index >= state_->connections.size() || state_->connections[index]->finished) return false;
+        connection = state_->connections[index];
+    }
+    return connection->actions.try_send(std::move(action)).has_value();
+}
+
 std::size_t FakeWsService::connections() const {
     std::lock_guard lock(state_->mutex);
     return state_->connections.size();
@@ -209,6 +219,12 @@ bool FakeWsService::wait_for_connections(std::size_t count, std::chrono::millise
 std::vector<ReceivedMessage> FakeWsService::received() const {
     std::lock_guard lock(state_->mutex);
     return state_->received;
+}
+
+std::vector<ReceivedMessage> FakeWsService::received_since(std::size_t from) const {
+    std::lock_guard lock(state_->mutex);
+    if (from >= state_->received.size()) return {};
+    return {state_->received.begin() + static_cast<std::ptrdiff_t>(from), state_->received.end()};
 }
 
 bool FakeWsService::wait_for_received(std::size_t count, std::chrono::milliseconds limit) const {

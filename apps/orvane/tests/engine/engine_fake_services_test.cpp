@@ -1,7 +1,7 @@
-// The engine loop against the orvane-fake-services program in its all-services mode: the
-// program's three set-up lines configure the TLS connection as they configure the real program,
-// a second of speech brings "FAKE doubao reply 1" with its tone, texts and usage, and the exit
-// closes the session and files the bill.
+// The engine loop against the orvane-fake-services program in its all-services mode, once per
+// service: the program's three set-up lines configure the TLS connection as they configure the
+// real program, a second of speech brings "FAKE <service> reply 1" with its tone and texts, and
+// the exit closes the session and files the bill.
 #include <unistd.h>
 
 #include <cmath>
@@ -28,7 +28,19 @@ using testing::speech_block;
 
 using test::FakeServicesProgram;
 
-TEST(EngineLoopWithFakeServicesProgram, ASecondOfSpeechBringsTheDoubaoReplyAndTheExitFilesTheBill) {
+struct ServiceCase {
+    ProviderKind kind;
+    const char* name;
+    const char* start_line;
+};
+
+void PrintTo(const ServiceCase& service, std::ostream* out) { *out << service.name; }
+
+class EngineLoopWithFakeServicesProgram : public ::testing::TestWithParam<ServiceCase> {};
+
+TEST_P(EngineLoopWithFakeServicesProgram, ASecondOfSpeechBringsTheReplyAndTheExitFilesTheBill) {
+    const ServiceCase& service = GetParam();
+    const std::string name = service.name;
     testing::TempDir dir;
     FakeServicesProgram fake(dir.path());
     ASSERT_TRUE(eventually([&] { return fake.has("\nready\n"); })) << fake.out();
@@ -41,7 +53,10 @@ TEST(EngineLoopWithFakeServicesProgram, ASecondOfSpeechBringsTheDoubaoReplyAndTh
     EXPECT_TRUE(fake.value_of("ORVANE_SERVER_URL").starts_with("https://127.0.0.1:")) << fake.out();
 
     testing::EngineLoopFixture f;
-    const std::string record = f.begin_meeting_record(dir);
+    ProviderKeys keys;
+    keys.key(service.kind) = name + "-key";
+    f.provider_keys = std::make_shared<Guarded<ProviderKeys>>(keys);
+    const std::string record = f.begin_meeting_record(dir, name);
     f.speak_queue->configure_output(48000, 2);
     f.speak_queue->set_fill_limit(0);
     EngineLoopInputs inputs = f.make_inputs();
@@ -55,31 +70,39 @@ TEST(EngineLoopWithFakeServicesProgram, ASecondOfSpeechBringsTheDoubaoReplyAndTh
     auto completion = make_channel<std::monostate>(1);
     start_engine_thread(std::move(inputs), completion.sender).detach();
 
-    f.start_direction(Direction::Speak);
-    ASSERT_TRUE(eventually([&] { return fake.has("FAKE doubao start source=zh target=en\n"); })) << fake.out();
+    f.start_direction(Direction::Speak, service.kind);
+    ASSERT_TRUE(eventually([&] { return fake.has(std::string(service.start_line) + "\n"); })) << fake.out();
     for (std::size_t i = 0; i < 75; ++i) {
         ASSERT_TRUE(eventually([&] { return f.microphone.sender.try_send(speech_block(i)).has_value(); }));
     }
-    ASSERT_TRUE(eventually([&] { return fake.has("FAKE doubao reply 1\n"); })) << fake.out();
+    ASSERT_TRUE(eventually([&] { return fake.has("FAKE " + name + " reply 1\n"); })) << fake.out();
     EXPECT_TRUE(eventually([&] { return f.speak_queue->pushed() > 0; })) << "the reply's tone is queued";
     EXPECT_TRUE(eventually([&] {
         f.deliver();
         return !f.window.live_captions.empty() && !f.window.live_captions.back().rows.empty() &&
-               f.window.live_captions.back().rows[0].translation == "fake doubao says 1";
+               f.window.live_captions.back().rows[0].translation == "fake " + name + " says 1";
     })) << "the reply's texts reach the window";
 
     f.shutdown.sender.send(true);
     ASSERT_TRUE(completion.receiver.receive_for(20s).has_value()) << "the loop ends";
-    EXPECT_TRUE(eventually([&] { return fake.has("FAKE doubao close\n"); })) << fake.out();
+    EXPECT_TRUE(eventually([&] { return fake.has("FAKE " + name + " close\n"); })) << fake.out();
     auto archive = lock_archive(*f.archive);
     const Session* session = archive->find(record);
     ASSERT_NE(session, nullptr);
     ASSERT_EQ(session->bills.size(), 1u);
     EXPECT_TRUE(session->bills[0].personal_api);
     ASSERT_FALSE(session->captions.empty());
-    EXPECT_EQ(session->captions[0].original, "fake doubao heard 1");
-    EXPECT_EQ(session->captions[0].translation, "fake doubao says 1");
+    EXPECT_EQ(session->captions[0].original, "fake " + name + " heard 1");
+    EXPECT_EQ(session->captions[0].translation, "fake " + name + " says 1");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachService, EngineLoopWithFakeServicesProgram,
+    ::testing::Values(ServiceCase{ProviderKind::DoubaoAst, "doubao", "FAKE doubao start source=zh target=en"},
+                      ServiceCase{ProviderKind::GeminiLiveTranslate, "gemini", "FAKE gemini start target=en"},
+                      ServiceCase{ProviderKind::OpenAiTranslate, "openai", "FAKE openai start target=en"},
+                      ServiceCase{ProviderKind::QwenLiveTranslate, "qwen", "FAKE qwen start target=en"}),
+    [](const ::testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvane

@@ -140,12 +140,16 @@ public:
 
     // Sends one binary reply on the newest connection (after the steps already queued).
     bool send(std::string reply);
+    // Sends one binary reply on connection `index`.
+    bool send_on(std::size_t index, std::string reply);
     // Any other step on the newest connection (a close, a drop, a text message).
     bool act(WsAction action);
     // The underlying scriptable service (refusals, silence, connection ends).
     FakeWsService& service() noexcept { return service_; }
 
     std::vector<ReceivedDoubaoRequest> received() const;
+    // The requests from the `from`-th message on, in arrival order.
+    std::vector<ReceivedDoubaoRequest> received_since(std::size_t from) const;
     // The readable requests with event `event`, in arrival order.
     std::vector<ReceivedDoubaoRequest> received_of(std::uint64_t event) const;
     // Waits until at least `count` readable requests with event `event` have arrived.

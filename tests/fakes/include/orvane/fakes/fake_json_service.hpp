@@ -73,14 +73,20 @@ public:
     ~FakeJsonService();
 
     void set_script(JsonServiceScript script);
+    // Answers every later upgrade with `status` and the JSON `body`, before the script's check.
+    void refuse_upgrades(unsigned status, std::string body);
 
     // Queues a step on the newest open connection; false when there is none.
     bool act(WsAction action);
     bool send(std::string text) { return act(WsAction::text(std::move(text))); }
+    // Queues a step on connection `index`; false when it has ended or never was.
+    bool act_on(std::size_t index, WsAction action);
 
     std::size_t connections() const;
     bool wait_for_connections(std::size_t count, std::chrono::milliseconds limit) const;
     std::vector<JsonServiceMessage> received() const;
+    // The messages from the `from`-th on (over all connections), in arrival order.
+    std::vector<JsonServiceMessage> received_since(std::size_t from) const;
     // The kinds of the received messages, in arrival order.
     std::vector<std::string> kinds() const;
     // Waits until a message of `kind` has arrived `count` times.

@@ -4,7 +4,9 @@
 // close for "session.finish", and the service's messages for tests to send.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +27,8 @@ struct FakeQwenOptions {
     // Added to an echoed turn detection, as the service reports its defaults.
     std::optional<std::uint32_t> silence_duration_ms = 800;
     bool finish_on_finish = true;  // answer "session.finish" with "session.finished", then close 1000
+    // How long to wait before confirming this "session.update"; none answers at once.
+    std::function<std::chrono::milliseconds(const JsonServiceMessage& update)> update_delay = nullptr;
 };
 
 class FakeQwenService : public FakeJsonService {

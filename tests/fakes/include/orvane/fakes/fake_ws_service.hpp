@@ -74,10 +74,14 @@ public:
     // Queues a step on the newest connection (after the steps already queued). False when
     // there is no open connection.
     bool act(WsAction action);
+    // Queues a step on connection `index`; false when it has ended or never was.
+    bool act_on(std::size_t index, WsAction action);
 
     std::size_t connections() const;
     bool wait_for_connections(std::size_t count, std::chrono::milliseconds limit) const;
     std::vector<ReceivedMessage> received() const;
+    // The messages from the `from`-th on (over all connections), in arrival order.
+    std::vector<ReceivedMessage> received_since(std::size_t from) const;
     // Waits until at least `count` messages have arrived (over all connections).
     bool wait_for_received(std::size_t count, std::chrono::milliseconds limit) const;
     // Waits until a received message (of any connection) matches.

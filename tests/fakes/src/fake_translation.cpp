@@ -1,0 +1,352 @@
+#include "orvane/fakes/fake_translation.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <span>
+#include <thread>
+#include <variant>
+
+#include "orvane/core/base64.hpp"
+#include "orvane/fakes/fake_doubao.hpp"
+#include "orvane/fakes/fake_gemini.hpp"
+#include "orvane/fakes/fake_openai.hpp"
+#include "orvane/fakes/fake_qwen.hpp"
+
+namespace orvane::fakes {
+
+namespace {
+
+// A reply follows each second of input whose RMS reaches this level.
+constexpr double kHeardLevel = 0.01;
+
+// Where each JSON service's messages carry what the follower reads.
+struct JsonDialect {
+    std::string_view start_kind;
+    std::string_view target_pointer;
+    std::string_view audio_kind;
+    std::string_view audio_pointer;
+    std::string_view close_kind;  // empty: the service has no close message
+};
+
+JsonDialect json_dialect(FakeServiceKind kind) {
+    switch (kind) {
+        case FakeServiceKind::Gemini:
+            return {"setup", "/setup/translationConfig/targetLanguageCode", "realtimeInput", "/realtimeInput/audio/data", ""};
+        case FakeServiceKind::OpenAi:
+            return {"session.update", "/session/audio/output/language", "session.input_audio_buffer.append", "/audio",
+                    "session.close"};
+        case FakeServiceKind::Qwen:
+        case FakeServiceKind::Doubao: break;
+    }
+    return {"session.update", "/session/translation/language", "input_audio_buffer.append", "/audio", "session.finish"};
+}
+
+std::uint32_t input_rate(FakeServiceKind kind) { return kind == FakeServiceKind::OpenAi ? 24000 : 16000; }
+std::uint32_t output_rate(FakeServiceKind kind) { return kind == FakeServiceKind::Doubao ? 16000 : 24000; }
+
+// 600 ms of a sine at amplitude 0.3, 16-bit little-endian mono PCM at `rate`.
+std::vector<std::uint8_t> reply_tone(double frequency, std::uint32_t rate) {
+    const std::size_t frames = rate * 6 / 10;
+    std::vector<std::uint8_t> pcm(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double value = 0.3 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate);
+        const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767.0)));
+        pcm[2 * i] = static_cast<std::uint8_t>(sample & 0xFF);
+        pcm[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
+    }
+    return pcm;
+}
+
+bool all_zero(std::span<const std::uint8_t> pcm) {
+    return std::all_of(pcm.begin(), pcm.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// The Qwen service's usage of one reply, with every counter its report carries.
+constexpr std::string_view kQwenUsage =
+    R"({"total_tokens":40,"input_tokens":25,"output_tokens":15,)"
+    R"("input_tokens_details":{"audio_tokens":25,"text_tokens":0,"image_tokens":0},)"
+    R"("output_tokens_details":{"audio_tokens":15,"text_tokens":0,"image_tokens":0}})";
+constexpr std::string_view kGeminiUsage =
+    R"({"usageMetadata":{"promptTokenCount":25,"responseTokenCount":15,"totalTokenCount":40}})";
+
+}  // namespace
+
+std::string_view fake_service_name(FakeServiceKind kind) {
+    switch (kind) {
+        case FakeServiceKind::Doubao: return "doubao";
+        case FakeServiceKind::Gemini: return "gemini";
+        case FakeServiceKind::OpenAi: return "openai";
+        case FakeServiceKind::Qwen: return "qwen";
+    }
+    return "doubao";
+}
+
+std::optional<FakeServiceKind> fake_service_from_name(std::string_view name) {
+    for (const FakeServiceKind kind :
+         {FakeServiceKind::Doubao, FakeServiceKind::Gemini, FakeServiceKind::OpenAi, FakeServiceKind::Qwen}) {
+        if (fake_service_name(kind) == name) return kind;
+    }
+    return std::nullopt;
+}
+
+double fake_service_tone(FakeServiceKind kind) {
+    switch (kind) {
+        case FakeServiceKind::Doubao: return 700.0;
+        case FakeServiceKind::Gemini: return 800.0;
+        case FakeServiceKind::OpenAi: return 900.0;
+        case FakeServiceKind::Qwen: return 1000.0;
+    }
+    return 700.0;
+}
+
+struct FakeTranslationService::Impl {
+    // One connection's session: its target and the input of the second being measured.
+    struct Session {
+        std::string target;
+        std::size_t samples = 0;
+        double squares = 0.0;
+        bool closed = false;
+    };
+
+    Impl(FakeServer& server, FakeServiceKind kind, FakeTranslationOptions options)
+        : kind(kind), name(fake_service_name(kind)), options(std::move(options)) {
+        switch (kind) {
+            case FakeServiceKind::Doubao: {
+                auto& fake = service.emplace<std::unique_ptr<FakeDoubao>>(
+                    std::make_unique<FakeDoubao>(server, FakeDoubaoOptions{.on_start = {}}));
+                install_doubao_start(*fake);
+                break;
+            }
+            case FakeServiceKind::Gemini:
+                service = std::unique_ptr<FakeJsonService>(std::make_unique<FakeGeminiService>(server));
+                break;
+            case FakeServiceKind::OpenAi:
+                service = std::unique_ptr<FakeJsonService>(std::make_unique<FakeOpenAiService>(server));
+                break;
+            case FakeServiceKind::Qwen: {
+                FakeQwenOptions qwen;
+                // By value: the server may take a connection after this follower is gone.
+                qwen.update_delay = [delays = this->options.start_delay_by_target,
+                                     fallback = this->options.start_delay](const JsonServiceMessage& update) {
+                    const auto target = json_text_at(update.text, "/session/translation/language").value_or("");
+                    const auto it = delays.find(target);
+                    return it != delays.end() ? it->second : fallback;
+                };
+                service = std::unique_ptr<FakeJsonService>(std::make_unique<FakeQwenService>(server, std::move(qwen)));
+                break;
+            }
+        }
+        thread = std::thread([this] {
+            while (!stop.load()) {
+                poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+
+    ~Impl() {
+        stop = true;
+        thread.join();
+    }
+
+    double tone(std::string_view target) const {
+        const auto it = options.tone_by_target.find(target);
+        if (it != options.tone_by_target.end()) return it->second;
+        return options.tone_hz > 0.0 ? options.tone_hz : fake_service_tone(kind);
+    }
+
+    // The start is confirmed by a reply rule per delay: one for each target with its own, one
+    // for every other target.
+    void install_doubao_start(FakeDoubao& fake) {
+        const auto start_for = [](const net::WsMessage& message) -> std::optional<std::string> {
+            if (message.is_text()) return std::nullopt;
+            auto request = read_doubao_request(message.data);
+            if (!request || request->event != 100) return std::nullopt;
+            return request->target_language;
+        };
+        const auto confirm = [](std::chrono::milliseconds delay) {
+            std::vector<WsAction> actions;
+            if (delay.count() > 0) actions.push_back(WsAction::pause_for(delay));
+            actions.push_back(WsAction::binary(doubao_replies::session_started()));
+            return actions;
+        };
+        for (const auto& [target, delay] : options.start_delay_by_target) {
+            fake.service().add_reply(
+                [start_for, target](const net::WsMessage& message) { return start_for(message) == target; },
+                confirm(delay));
+        }
+        fake.service().add_reply(
+            [start_for, targets = options.start_delay_by_target](const net::WsMessage& message) {
+                const auto target = start_for(message);
+                return target && !targets.contains(*target);
+            },
+            confirm(options.start_delay));
+    }
+
+    void report(const std::string& line) const {
+        if (options.report) options.report(line);
+    }
+
+    void note_start(std::size_t connection, std::string source, std::string target) {
+        report("FAKE " + std::string(name) + " start " + (source.empty() ? "" : "source=" + source + " ") +
+               "target=" + target);
+        sessions[connection] = Session{target, 0, 0.0, false};
+        std::lock_guard lock(mutex);
+        started.push_back(FakeSessionStart{connection, std::move(source), std::move(target),
+                                           std::chrono::steady_clock::now()});
+    }
+
+    void note_close(std::size_t connection) {
+        Session& session = sessions[connection];
+        if (session.closed) return;
+        session.closed = true;
+        report("FAKE " + std::string(name) + " close");
+    }
+
+    void take_audio(std::size_t connection, std::span<const std::uint8_t> pcm, std::chrono::steady_clock::time_point at) {
+        const bool silent = all_zero(pcm);
+        {
+            std::lock_guard lock(mutex);
+            audio.push_back(ReceivedAudio{connection, {pcm.begin(), pcm.end()}, silent, at});
+        }
+        if (silent) return;
+        Session& session = sessions[connection];
+        for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+            const auto bits = static_cast<std::uint16_t>(pcm[i] | (pcm[i + 1] << 8));
+            const double value = static_cast<std::int16_t>(bits) / 32768.0;
+            session.squares += value * value;
+            if (++session.samples < input_rate(kind)) continue;
+            const bool heard = std::sqrt(session.squares / static_cast<double>(session.samples)) >= kHeardLevel;
+            session.samples = 0;
+            session.squares = 0.0;
+            if (heard) send_reply(connection, ++replies, tone(session.target));
+        }
+    }
+
+    void send_reply(std::size_t connection, std::uint64_t n, double frequency) {
+        const std::string number = std::to_string(n);
+        report("FAKE " + std::string(name) + " reply " + number);
+        const std::string heard = "fake " + std::string(name) + " heard " + number;
+        const std::string says = "fake " + std::string(name) + " says " + number;
+        const auto pcm = reply_tone(frequency, output_rate(kind));
+        if (auto* doubao = std::get_if<std::unique_ptr<FakeDoubao>>(&service)) {
+            (*doubao)->send_on(connection, doubao_replies::translated_speech(pcm));
+            (*doubao)->send_on(connection, doubao_replies::subtitle(652, heard));
+            (*doubao)->send_on(connection, doubao_replies::subtitle(655, says));
+            (*doubao)->send_on(connection,
+                               doubao_replies::usage({{"input_audio_tokens", 25.0f}, {"output_audio_tokens", 15.0f}}));
+            return;
+        }
+        std::vector<std::string> messages;
+        switch (kind) {
+            case FakeServiceKind::Gemini:
+                messages = {FakeGeminiService::model_audio(pcm), FakeGeminiService::input_transcription(heard),
+                            FakeGeminiService::output_transcription(says), FakeGeminiService::turn_complete(),
+                            std::string(kGeminiUsage)};
+                break;
+            case FakeServiceKind::OpenAi:
+                messages = {FakeOpenAiService::output_audio_delta(pcm), FakeOpenAiService::input_transcript_delta(heard),
+                            FakeOpenAiService::output_transcript_delta(says)};
+                break;
+            case FakeServiceKind::Qwen:
+                messages = {FakeQwenService::audio_delta(pcm), FakeQwenService::input_transcription_completed(heard),
+                            FakeQwenService::audio_transcript_done(says),
+                            FakeQwenService::response_done(kQwenUsage, "resp_" + number)};
+                break;
+            case FakeServiceKind::Doubao: break;
+        }
+        auto& json = *std::get<std::unique_ptr<FakeJsonService>>(service);
+        for (std::string& message : messages) json.act_on(connection, WsAction::text(std::move(message)));
+    }
+
+    void poll() {
+        if (auto* doubao = std::get_if<std::unique_ptr<FakeDoubao>>(&service)) {
+            for (const ReceivedDoubaoRequest& received : (*doubao)->received_since(seen)) {
+                ++seen;
+                const auto& request = received.request;
+                if (!request) continue;
+                if (request->event == 100) {
+                    note_start(received.connection, request->source_language, request->target_language);
+                } else if (request->event == 102) {
+                    note_close(received.connection);
+                } else if (request->event == 200 && request->audio) {
+                    const auto& bytes = *request->audio;
+                    take_audio(received.connection,
+                               {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, received.at);
+                }
+            }
+            note_ended([&](std::size_t index) { return (*doubao)->service().wait_for_end(index, {}); });
+            return;
+        }
+        auto& json = *std::get<std::unique_ptr<FakeJsonService>>(service);
+        const JsonDialect dialect = json_dialect(kind);
+        for (const JsonServiceMessage& message : json.received_since(seen)) {
+            ++seen;
+            if (message.kind == dialect.start_kind) {
+                note_start(message.connection, "", json_text_at(message.text, dialect.target_pointer).value_or(""));
+            } else if (message.kind == dialect.audio_kind) {
+                std::vector<std::uint8_t> pcm;
+                if (const auto data = json_text_at(message.text, dialect.audio_pointer)) {
+                    if (auto decoded = base64_decode(*data)) pcm = std::move(*decoded);
+                }
+                take_audio(message.connection, pcm, message.at);
+            } else if (!dialect.close_kind.empty() && message.kind == dialect.close_kind) {
+                note_close(message.connection);
+            }
+        }
+        note_ended([&](std::size_t index) { return json.wait_for_end(index, {}); });
+    }
+
+    // A session whose connection ended without a close message closes with it.
+    template <class Ended>
+    void note_ended(Ended ended) {
+        for (auto& [connection, session] : sessions) {
+            if (!session.closed && ended(connection)) note_close(connection);
+        }
+    }
+
+    const FakeServiceKind kind;
+    const std::string_view name;
+    const FakeTranslationOptions options;
+    std::variant<std::unique_ptr<FakeDoubao>, std::unique_ptr<FakeJsonService>> service;
+    // The follower thread's own.
+    std::size_t seen = 0;
+    std::map<std::size_t, Session> sessions;
+    std::uint64_t replies = 0;
+    // What tests read.
+    mutable std::mutex mutex;
+    std::vector<FakeSessionStart> started;
+    std::vector<ReceivedAudio> audio;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+FakeTranslationService::FakeTranslationService(FakeServer& server, FakeServiceKind kind, FakeTranslationOptions options)
+    : impl_(std::make_unique<Impl>(server, kind, std::move(options))) {}
+
+FakeTranslationService::~FakeTranslationService() = default;
+
+FakeServiceKind FakeTranslationService::kind() const noexcept { return impl_->kind; }
+
+void FakeTranslationService::refuse_upgrades(unsigned status, std::string body) {
+    if (auto* doubao = std::get_if<std::unique_ptr<FakeDoubao>>(&impl_->service)) {
+        (*doubao)->service().refuse_upgrades(status, std::move(body));
+    } else {
+        std::get<std::unique_ptr<FakeJsonService>>(impl_->service)->refuse_upgrades(status, std::move(body));
+    }
+}
+
+std::vector<FakeSessionStart> FakeTranslationService::starts() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->started;
+}
+
+std::vector<ReceivedAudio> FakeTranslationService::input_audio() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->audio;
+}
+
+}  // namespace orvane::fakes
