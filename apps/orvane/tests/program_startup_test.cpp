@@ -101,11 +101,13 @@ TEST_F(ProgramStartup, HifiSetupOpensTheCableGuide) {
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     {
         std::ofstream control(fifo);
-        control << "print hifi_cable_guide_open\nquit\n";
+        control << "print hifi_cable_guide_open\nprint hifi_guide_step\nquit\n";
     }
     const auto status = run.wait_exit(9s);
     ASSERT_TRUE(status && status->success()) << run.err();
-    EXPECT_NE(run.out().find("ORVANE_TEST hifi_cable_guide_open=true\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.out().find("ORVANE_TEST hifi_cable_guide_open=true\nORVANE_TEST hifi_guide_step=0\n"),
+              std::string::npos)
+        << run.out();
 }
 
 using ProgramListing = ProgramFixture;
