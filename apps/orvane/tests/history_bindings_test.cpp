@@ -240,6 +240,31 @@ TEST_F(HistoryBindings, OpeningARecordShowsItAndAnUnknownIdChangesNothing) {
     EXPECT_EQ(model(Prop::history_session_captions), other) << "the same list, untouched";
 }
 
+TEST_F(HistoryBindings, FilteringFromTheWindowListsTheMatchesAndAnEmptyTextListsEverything) {
+    write(record("20250610T090000.000Z-a", "2025-06-10T09:00:00Z", {{true, "quarterly review", "季度回顾", 0}}));
+    write(record("20250609T090000.000Z-b", "2025-06-09T09:00:00Z", {{false, "budget", "预算", 0}}));
+    const auto archive = open();
+    ASSERT_TRUE(archive);
+    install_history_handlers(*window_, archive);
+
+    struct Case {
+        const char* search;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"quarter", {"20250610T090000.000Z-a"}},
+        {"预算", {"20250609T090000.000Z-b"}},
+        {"zz", {}},
+        {"", {"20250610T090000.000Z-a", "20250609T090000.000Z-b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        WindowAccess::raise(*window_, CallbackId::filter_history, {QString::fromUtf8(c.search)});
+        EXPECT_EQ(column(model(Prop::history_rows), "id"), c.ids);
+        EXPECT_EQ(model(Prop::history_extra_rows)->count(), 2) << "the recent list ignores the search";
+    }
+}
+
 TEST_F(HistoryBindings, FinalizingFromTheWindowStopsAudioEndsTheRecordAndRefreshesThePage) {
     const auto archive = open();
     ASSERT_TRUE(archive);

@@ -1,7 +1,12 @@
-// The history list and detail, shown in history mode while there are records or a search.
-// Until the list exists this page draws nothing; it carries the extents the shell compares:
-// `extent_exceeded` is set by the shell whenever one of them changes.
+// The history page: at the left a 300 px column with the search field and the records grouped
+// by day (a notice with "Clear search" while nothing matches), at the right the opened record
+// or a hint to pick one. Every edit of the search field writes history_search_text and raises
+// filter_history with the whole text; the application answers by replacing history_rows.
+// The shell compares the record list's extents and sets `extent_exceeded`; while it holds and
+// the custom scroll bars are on, the program's ScrollBar stands at x 268 of the list and the
+// rows are 268 wide.
 import QtQuick
+import QtQuick.Controls as Controls
 import Orvane.Ui
 
 Item {
@@ -10,7 +15,182 @@ Item {
     // The main window.
     property var window: null
     // The length of the scrolling record list, and the length available to it.
-    property real content_extent: 0
-    property real available_extent: height
+    property real content_extent: record_list.contentHeight
+    property real available_extent: record_list.height
     property bool extent_exceeded: false
+
+    readonly property var rows: window ? window.history_rows : null
+    readonly property bool no_match: !rows || rows.count === 0
+    readonly property string session_id: window ? window.history_session_id : ""
+    readonly property bool scroll_bar_shown: Platform.windows && extent_exceeded
+    readonly property real list_width: scroll_bar_shown ? 268 : 283
+    readonly property real maximum: Math.max(record_list.contentHeight - record_list.height, 0)
+    // The record list's offset: 0 at the top, negative when scrolled down.
+    readonly property real list_value: -(record_list.contentY - record_list.originY)
+    readonly property alias search_field: search_field
+    readonly property alias record_list: record_list
+
+    function search_edited(text) {
+        const window = root.window
+        if (!window)
+            return
+        window.history_search_text = text
+        window.filter_history(text)
+    }
+    function open_record(record_id) {
+        if (root.window)
+            root.window.open_history_session(record_id)
+    }
+    function scroll_list_to(value) {
+        record_list.contentY = record_list.originY - Math.min(Math.max(value, -root.maximum), 0)
+    }
+
+    Rectangle {
+        id: list_column
+        objectName: "list_column"
+        width: 300
+        height: root.height
+        color: Theme.page_background_color
+
+        Rectangle {
+            objectName: "divider"
+            x: 299
+            width: 1
+            height: root.height
+            color: Theme.border_color
+        }
+
+        Item {
+            id: search_area
+            objectName: "search_area"
+            width: 299
+            height: 63
+
+            TextField {
+                id: search_field
+                objectName: "search_field"
+                x: 12
+                y: 12
+                width: 275
+                height: 39
+                placeholder: Tr.t("搜索标题或字幕内容", "Search titles or captions")
+                accessible_label: Tr.t("搜索历史记录", "Search history")
+                show_search_icon: true
+                clearable: true
+                onEdited: (text) => root.search_edited(text)
+            }
+            Binding {
+                target: search_field
+                property: "text"
+                value: root.window ? root.window.history_search_text : ""
+            }
+        }
+
+        Loader {
+            id: no_match_loader
+            objectName: "no_match_loader"
+            y: 63
+            width: 299
+            active: root.no_match
+            sourceComponent: HistoryNoMatchState {
+                objectName: "HistoryNoMatchState"
+                window: root.window
+                search_field: root.search_field
+            }
+        }
+
+        Item {
+            id: list_area
+            objectName: "list_area"
+            y: 63 + (no_match_loader.item ? no_match_loader.item.height : 0)
+            width: 299
+            height: Math.max(root.height - y, 0)
+
+            ListView {
+                id: record_list
+                objectName: "record_list"
+                x: 8
+                width: 283
+                height: list_area.height
+                clip: true
+                model: root.rows
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                keyNavigationEnabled: false
+                Accessible.role: Accessible.List
+                Controls.ScrollBar.vertical: Controls.ScrollBar {
+                    policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+                }
+                Controls.ScrollBar.horizontal: Controls.ScrollBar {
+                    policy: Controls.ScrollBar.AlwaysOff
+                }
+                delegate: HistoryRecordRow {
+                    required property var model
+                    required property int index
+                    objectName: "record_row_" + index
+                    width: root.list_width
+                    record_id: model.id ?? ""
+                    title: model.title ?? ""
+                    summary: model.summary ?? ""
+                    day_label: model.date ?? ""
+                    starts_day: !!model.first_of_date
+                    selected: root.session_id === record_id
+                    onOpened: (record_id) => root.open_record(record_id)
+                }
+            }
+
+            Loader {
+                active: root.scroll_bar_shown
+                // The list's right edge: 268 inside the list.
+                x: record_list.x + 268
+                height: record_list.height
+                sourceComponent: ScrollBar {
+                    id: list_bar
+                    objectName: "record_scroll_bar"
+                    height: record_list.height
+                    page_size: record_list.height
+                    maximum: root.maximum
+                    onValueChanged: {
+                        if (Math.abs(value - root.list_value) > 0.000001)
+                            root.scroll_list_to(value)
+                    }
+                    Binding {
+                        target: list_bar
+                        property: "value"
+                        value: root.list_value
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: detail_area
+        objectName: "detail_area"
+        x: 300
+        width: Math.max(root.width - 300, 0)
+        height: root.height
+
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.page_background_color
+        }
+        Loader {
+            objectName: "detail_empty_loader"
+            anchors.fill: parent
+            active: root.session_id === ""
+            sourceComponent: HistoryDetailEmptyState {
+                objectName: "HistoryDetailEmptyState"
+            }
+        }
+        Loader {
+            objectName: "detail_loader"
+            anchors.fill: parent
+            active: root.session_id !== ""
+            sourceComponent: HistoryRecordDetail {
+                objectName: "HistoryRecordDetail"
+                window: root.window
+            }
+        }
+    }
 }

@@ -1006,6 +1006,7 @@ Window {
         case 14:  // VoiceCreationWizard
         case 15:  // ApiKeyDialog
         case 16:  // MeetingAppSetupExample
+        case 19:  // DeleteRecordDialog
             take_focus(item)
             break
         case 21:  // SignInPage: the open guide keeps the focus
@@ -1282,7 +1283,7 @@ Window {
             id: delete_record_dialog
             objectName: "DeleteRecordDialog"
             active: root.delete_record_dialog_open
-            sourceComponent: child_placeholder
+            sourceComponent: DeleteRecordDialog { window: root }
             onLoaded: root.child_created(19)
         }
         ChildLoader {

@@ -65,6 +65,7 @@ Item {
             x: root.is_own ? 0 : speaker.implicitWidth + 8
             height: 18
             text: root.meta_text
+            textFormat: Text.PlainText
             font.family: "monospace"
             font.pixelSize: 12
             lineHeight: 1
@@ -79,6 +80,7 @@ Item {
             x: root.is_own && root.meta_text !== "" ? root.meta_width + 8 : 0
             height: 18
             text: root.speaker_label
+            textFormat: Text.PlainText
             font.pixelSize: 12
             font.weight: Font.DemiBold
             color: Theme.text_color
@@ -113,6 +115,7 @@ Item {
             width: root.content_width
             height: implicitHeight
             text: root.first_line_text
+            textFormat: Text.PlainText
             color: !root.is_own && root.pending ? Theme.muted_color : Theme.text_color
             font.pixelSize: 16
             wrapMode: Text.WordWrap
@@ -138,6 +141,7 @@ Item {
                 x: (parent.width - width) / 2
                 y: (18 - height) / 2
                 text: root.tag_text
+                textFormat: Text.PlainText
                 font.family: "monospace"
                 font.pixelSize: 10
                 color: Theme.muted_color
@@ -154,6 +158,7 @@ Item {
             width: Math.max(root.content_width - root.tag_width - 8, 0)
             height: implicitHeight
             text: root.second_line_text
+            textFormat: Text.PlainText
             color: Theme.muted_color
             font.pixelSize: 14
             wrapMode: Text.WordWrap

@@ -116,3 +116,27 @@ function warning_note_geometry(width, height, text_preferred_height) {
         text: {x: 22, y: (height - text_preferred_height) / 2, width: width - 22, height: text_preferred_height}
     }
 }
+
+// ---- Texts built from data ----
+// `template` with its first "{}" replaced by `value`, inserted literally: no pattern is read
+// from the value ("$&" or "$1" stay as written) and nothing is trimmed or escaped.
+function fill_template(template, value) {
+    const at = template.indexOf("{}")
+    if (at < 0)
+        return template
+    return template.slice(0, at) + value + template.slice(at + 2)
+}
+
+// The language tags of one archived caption: each stored code as stored; an empty one falls
+// back on the speaker and the session's language (own speech is Chinese in a Chinese session,
+// English in an English one, and the other side's the reverse).
+function caption_tags(source_code, target_code, mine, session_english) {
+    const own_language = session_english ? "EN" : "ZH"
+    const other_language = session_english ? "ZH" : "EN"
+    const original_fallback = mine ? own_language : other_language
+    const translation_fallback = mine ? other_language : own_language
+    return {
+        original: source_code !== "" ? source_code : original_fallback,
+        translation: target_code !== "" ? target_code : translation_fallback
+    }
+}

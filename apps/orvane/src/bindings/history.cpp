@@ -117,6 +117,13 @@ void on_open_history_session(const HistoryBinding& binding, std::string_view id)
     show_history_session(*window, *archive, id);
 }
 
+void on_filter_history(const HistoryBinding& binding, std::string_view search) {
+    const auto window = binding.window.upgrade();
+    if (!window || !binding.archive) return;
+    SharedArchive::Guard archive = lock_archive(*binding.archive);
+    show_history_in_ui(*window, *archive, search);
+}
+
 void recover_archive_after_panic(const HistoryBinding& binding) {
     const auto window = binding.window.upgrade();
     if (!window || !binding.archive) return;
@@ -134,6 +141,7 @@ void on_finalize_history_session(const HistoryBinding& binding, const std::funct
 void install_history_handlers(MainWindow& window, std::shared_ptr<SharedArchive> archive) {
     const HistoryBinding binding{ui::WeakWindow(window.shared_from_this()), std::move(archive)};
     window.on_open_history_session([binding](std::string id) { on_open_history_session(binding, id); });
+    window.on_filter_history([binding](std::string search) { on_filter_history(binding, search); });
     window.on_finalize_history_session([binding] { recover_archive_after_panic(binding); });
 }
 

@@ -53,6 +53,10 @@ struct HistoryBinding {
 // poisoned by a worker that panicked is taken over with its recovery line).
 void on_open_history_session(const HistoryBinding& binding, std::string_view id);
 
+// Handler of filter_history: lists the records matching `search` under the archive lock. The
+// search field has already written the text to history_search_text.
+void on_filter_history(const HistoryBinding& binding, std::string_view search);
+
 // The finalize-history step without stopping audio: under the archive lock, closes the running
 // record unless it is a venue record ("ORVANE_ARCHIVE session finish failed: ERROR" when the
 // save fails) and refreshes the page with the current search text. Registered for
@@ -64,7 +68,7 @@ void recover_archive_after_panic(const HistoryBinding& binding);
 // then as recover_archive_after_panic.
 void on_finalize_history_session(const HistoryBinding& binding, const std::function<void()>& stop_audio_inputs);
 
-// Registers on_open_history_session and, for finalize_history_session,
+// Registers on_open_history_session, on_filter_history and, for finalize_history_session,
 // recover_archive_after_panic. `archive` may be null. Call on the UI thread.
 void install_history_handlers(ui::MainWindow& window, std::shared_ptr<SharedArchive> archive);
 

@@ -678,6 +678,11 @@ void AppStartup::provide_handlers() {
             on_open_history_session(binding, id);
         });
     });
+    callbacks_.provide(CallbackId::filter_history, [this](ui::MainWindow& w) {
+        w.on_filter_history([binding = HistoryBinding{ui::WeakWindow(window_), archive_}](std::string search) {
+            on_filter_history(binding, search);
+        });
+    });
     callbacks_.provide(CallbackId::install_virtual_audio_devices, [this](ui::MainWindow& w) {
         register_install_handler(w, setup_handlers());
         w.set_install_prompt_flag(false);

@@ -2,6 +2,7 @@
 // scenario and writes what a reviewer or a test looks at: shot.png, texts.json, a11y.json,
 // calls.log and state.json. Exit codes: 0 done, 2 bad command line or scenario, 3 the QML
 // reported an error or warning (the files are still written).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -261,17 +262,48 @@ private:
         for (const auto& [name, value] : values.items()) write_main(name, value);
     }
 
+    // A list of objects becomes rows with one role per key (in the order the keys first
+    // appear; a missing key is an empty cell), as the application's lists have; any other
+    // list is one "value" per row.
+    static std::shared_ptr<ListModel> model_of(const Json& list) {
+        const bool objects = !list.empty() && std::all_of(list.begin(), list.end(), [](const Json& item) {
+            return item.is_object();
+        });
+        if (!objects) {
+            auto model = ListModel::make();
+            QVariantList values;
+            for (const auto& item : list) values.append(shot::to_variant(item));
+            model->set_values(values);
+            return model;
+        }
+        QStringList roles;
+        for (const auto& item : list) {
+            for (const auto& [key, cell] : item.items()) {
+                const QString role = QString::fromStdString(key);
+                if (!roles.contains(role)) roles.append(role);
+            }
+        }
+        std::vector<ListModel::Row> rows;
+        for (const auto& item : list) {
+            ListModel::Row row;
+            for (const QString& role : roles) {
+                const auto cell = item.find(role.toStdString());
+                row.push_back(cell == item.end() ? QVariant() : shot::to_variant(*cell));
+            }
+            rows.push_back(std::move(row));
+        }
+        auto model = ListModel::make(roles);
+        model->set_rows(std::move(rows));
+        return model;
+    }
+
     void write_main(const std::string& name, const Json& value) {
         const auto prop = find_property(name);
         if (!prop) refuse("unknown property " + quoted(name));
         const PropType type = property_info(*prop).type;
         if (type == PropType::Model) {
             if (!value.is_array()) refuse("property " + quoted(name) + " needs a list");
-            auto model = ListModel::make();
-            QVariantList values;
-            for (const auto& item : value) values.append(shot::to_variant(item));
-            model->set_values(values);
-            WindowAccess::set_model(*window_, *prop, std::move(model));
+            WindowAccess::set_model(*window_, *prop, model_of(value));
             return;
         }
         QVariant converted = shot::to_variant(value);

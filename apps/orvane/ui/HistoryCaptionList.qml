@@ -1,0 +1,86 @@
+// The captions of the opened archived session, top to bottom, in a list that builds only the
+// rows in view. Each newly opened session starts at its first caption. While the custom scroll
+// bars are on and the captions overflow, the program's ScrollBar stands at the right edge and
+// the rows are 15 px narrower; otherwise the toolkit's own bar shows as needed.
+import QtQuick
+import QtQuick.Controls as Controls
+import Orvane.Ui
+
+Item {
+    id: root
+
+    // Rows with the roles original, source_code, target_code, time, translation, mine, venue.
+    property var captions: null
+    property string session_id: ""
+    property bool session_english: false
+
+    readonly property bool overflowing: list.contentHeight > list.height
+    readonly property bool scroll_bar_shown: Platform.windows && overflowing
+    readonly property real row_width: width - (scroll_bar_shown ? 15 : 0)
+    readonly property real maximum: Math.max(list.contentHeight - list.height, 0)
+    // The list's offset: 0 at the top, negative when scrolled down.
+    readonly property real value: -(list.contentY - list.originY)
+    readonly property alias list: list
+
+    function scroll_to(new_value) {
+        list.contentY = list.originY - Math.min(Math.max(new_value, -root.maximum), 0)
+    }
+
+    onSession_idChanged: list.positionViewAtBeginning()
+
+    ListView {
+        id: list
+        objectName: "caption_list"
+        anchors.fill: parent
+        clip: true
+        model: root.captions
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        keyNavigationEnabled: false
+        Accessible.role: Accessible.List
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+        }
+        Controls.ScrollBar.horizontal: Controls.ScrollBar {
+            policy: Controls.ScrollBar.AlwaysOff
+        }
+        delegate: HistoryCaptionRow {
+            required property var model
+            required property int index
+            objectName: "caption_row_" + index
+            row_index: index
+            width: root.row_width
+            original: model.original ?? ""
+            translation: model.translation ?? ""
+            source_code: model.source_code ?? ""
+            target_code: model.target_code ?? ""
+            time: model.time ?? ""
+            mine: !!model.mine
+            venue: !!model.venue
+            row_count: list.count
+            session_english: root.session_english
+        }
+    }
+
+    Loader {
+        active: root.scroll_bar_shown
+        x: root.width - 15
+        height: root.height
+        sourceComponent: ScrollBar {
+            id: bar
+            objectName: "caption_scroll_bar"
+            height: root.height
+            page_size: root.height
+            maximum: root.maximum
+            onValueChanged: {
+                if (Math.abs(value - root.value) > 0.000001)
+                    root.scroll_to(value)
+            }
+            Binding {
+                target: bar
+                property: "value"
+                value: root.value
+            }
+        }
+    }
+}

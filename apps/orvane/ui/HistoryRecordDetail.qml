@@ -1,0 +1,136 @@
+// The opened archived session: a header with its title, its summary and the Export and Delete
+// buttons, then its captions. Export raises export_history_session with the open id; Delete
+// only opens the confirmation (delete_record_dialog_open), which does the deleting.
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    // The main window (the history_session_* values, export_history_session and the flag).
+    property var window: null
+
+    readonly property string session_id: window ? window.history_session_id : ""
+    readonly property string session_title: window ? window.history_session_title : ""
+    readonly property string session_summary: window ? window.history_session_summary : ""
+    readonly property string export_text: Tr.t("导出", "Export")
+    readonly property string delete_text: Tr.t("删除", "Delete")
+    // Each button is its label (13 px, weight 500) plus 52: 12 + glyph 18 + 8 + label + 12,
+    // with the extra 2 px split round the centred content.
+    readonly property real export_width: export_measure.implicitWidth + 52
+    readonly property real delete_width: delete_measure.implicitWidth + 52
+    // The title column ends 12 px before Export; the buttons are 12 px apart and Delete ends
+    // 32 px from the right edge.
+    readonly property real title_width: width - 64 - export_width - delete_width - 24
+    // An empty summary takes no line.
+    readonly property real summary_height: session_summary === "" ? 0 : summary.implicitHeight
+    readonly property real header_height: summary_height + 65
+
+    function export_session() {
+        if (root.window)
+            root.window.export_history_session(root.window.history_session_id)
+    }
+    function ask_to_delete() {
+        if (root.window)
+            root.window.delete_record_dialog_open = true
+    }
+
+    Rectangle {
+        id: header
+        objectName: "header"
+        width: root.width
+        height: root.header_height
+        color: Theme.page_background_color
+
+        Rectangle {
+            objectName: "divider"
+            y: root.header_height - 1
+            width: root.width
+            height: 1
+            color: Theme.border_color
+        }
+
+        BodyText {
+            objectName: "title"
+            x: 32
+            y: 20
+            width: root.title_width
+            height: 24
+            text: root.session_title
+            text_format: Text.PlainText
+            font_size: Theme.length_20
+            font_weight: Font.DemiBold
+            line_height: 24
+            color: Theme.text_color
+            overflow: Text.ElideRight
+        }
+
+        BodyText {
+            id: summary
+            objectName: "summary"
+            x: 32
+            y: 48
+            width: root.title_width
+            height: root.summary_height
+            text: root.session_summary
+            text_format: Text.PlainText
+            font_size: Theme.length_12
+            color: Theme.muted_color
+            wrap: Text.WordWrap
+        }
+
+        // The labels' natural widths; never shown.
+        Item {
+            width: 0
+            height: 0
+            clip: true
+            Text {
+                id: export_measure
+                text: root.export_text
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                Accessible.ignored: true
+            }
+            Text {
+                id: delete_measure
+                text: root.delete_text
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                Accessible.ignored: true
+            }
+        }
+
+        Button {
+            objectName: "export_button"
+            x: root.width - 44 - root.export_width - root.delete_width
+            y: 20
+            width: root.export_width
+            height: 30
+            kind: "secondary"
+            icon: "download"
+            text: root.export_text
+            onClicked: root.export_session()
+        }
+        Button {
+            objectName: "delete_button"
+            x: root.width - 32 - root.delete_width
+            y: 20
+            width: root.delete_width
+            height: 30
+            kind: "danger-ghost"
+            icon: "trash"
+            text: root.delete_text
+            onClicked: root.ask_to_delete()
+        }
+    }
+
+    HistoryCaptionList {
+        objectName: "caption_list"
+        y: root.header_height
+        width: root.width
+        height: Math.max(root.height - root.header_height, 0)
+        captions: root.window ? root.window.history_session_captions : null
+        session_id: root.session_id
+        session_english: root.window ? root.window.history_session_english : false
+    }
+}
