@@ -18,15 +18,18 @@ Item {
                                                                search_text)
     readonly property string button_text: Tr.t("清除搜索", "Clear search")
 
-    // The three steps run with the references taken first: clearing the text can remove this
-    // notice, and with an empty archive the whole page, while the steps are still running.
+    // The list is asked for first and the text emptied after it: while nothing matches the
+    // list is empty, so an empty text would end the page (the shell shows it only for a search
+    // or records) and a new page would come back without the focus. References are taken
+    // first: the notice goes as soon as records return, and with an empty archive the whole
+    // page goes with the text.
     function clear_search() {
         const window = root.window
         const field = root.search_field
         if (window)
-            window.history_search_text = ""
-        if (window)
             window.filter_history("")
+        if (window)
+            window.history_search_text = ""
         if (field)
             field.focus_input()
     }

@@ -466,3 +466,64 @@ TEST_F(ShotTool, SettingsTabsAndGeneralPageActions) {
 }
 
 }  // namespace
+
+// ---- The history page ----
+
+Json button_named(const ShotRun& shot, const std::string& name) {
+    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
+        if (node["name"] == name) return node;
+    }
+    return nullptr;
+}
+
+TEST_F(ShotTool, HistorySearchWithoutMatchesOffersClearSearch) {
+    const auto shot = run_shot("history_no_match.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    EXPECT_TRUE(contains(texts, "No records match “zz”"));
+    EXPECT_TRUE(contains(texts, "Select a record on the left"));
+    EXPECT_FALSE(button_named(shot, "Clear search").is_null());
+    EXPECT_EQ(shot.file("calls.log"), "");
+}
+
+TEST_F(ShotTool, HistoryDetailButtonsEndAtTheRightEdgeInBothLanguages) {
+    const std::tuple<const char*, const char*, const char*> languages[] = {
+        {"en", "Export", "Delete"}, {"zh", "导出", "删除"}};
+    for (const auto& [lang, export_name, delete_name] : languages) {
+        SCOPED_TRACE(lang);
+        const auto shot = run_shot("history_list_detail.json", {QStringLiteral("--lang"), QString::fromLatin1(lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json export_button = button_named(shot, export_name);
+        const Json delete_button = button_named(shot, delete_name);
+        ASSERT_FALSE(export_button.is_null());
+        ASSERT_FALSE(delete_button.is_null());
+        EXPECT_DOUBLE_EQ(delete_button["x"].get<double>() + delete_button["w"].get<double>(), 1248.0);
+        EXPECT_DOUBLE_EQ(export_button["x"].get<double>() + export_button["w"].get<double>() + 12.0,
+                         delete_button["x"].get<double>());
+        EXPECT_EQ(shot.file("calls.log"), "");
+    }
+}
+
+TEST_F(ShotTool, HistoryExportAndTheDeleteConfirmation) {
+    const auto exported = run_shot("history_export.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(exported.exit_code, 0) << exported.error_output;
+    EXPECT_EQ(exported.file("calls.log"), "export_history_session(\"s1\")\n");
+
+    const auto dialog = run_shot("history_delete_dialog.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(dialog.exit_code, 0) << dialog.error_output;
+    const auto texts = visible_texts(dialog);
+    EXPECT_TRUE(contains(texts, "Delete this record?"));
+    EXPECT_TRUE(contains(texts, "All captions from “Q3 planning review” will be removed from this device. This can't be "
+                                "undone."));
+
+    // Tab reaches Cancel first; the click on a record under the scrim opens nothing.
+    const auto cancelled = run_shot("history_delete_cancel.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(cancelled.exit_code, 0) << cancelled.error_output;
+    EXPECT_EQ(cancelled.file("calls.log"), "");
+    EXPECT_EQ(cancelled.json("state.json")["delete_record_dialog_open"], false);
+
+    const auto confirmed = run_shot("history_delete_confirm.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(confirmed.exit_code, 0) << confirmed.error_output;
+    EXPECT_EQ(confirmed.file("calls.log"), "delete_history_session(\"s1\")\n");
+    EXPECT_EQ(confirmed.json("state.json")["delete_record_dialog_open"], false);
+}

@@ -1,0 +1,266 @@
+import QtQuick
+import QtTest
+import Orvane.Ui
+
+// The history page as the shell hosts it: search edits and the filter callback, the no-match
+// notice and Clear search, the detail column's two states, colours, geometry and the record
+// list's own scroll bar.
+Item {
+    id: scene
+    width: 1028
+    height: 827
+
+    Component {
+        id: fake_component
+        HistoryFakeWindow {}
+    }
+    Component {
+        id: rows_component
+        ListModel {}
+    }
+    // The page under a loader with the shell's condition and its extent rule.
+    Component {
+        id: host_component
+        FocusScope {
+            id: host
+            property var window: null
+            readonly property var page: loader.item
+            width: scene.width
+            height: scene.height
+            focus: true
+            Loader {
+                id: loader
+                width: parent.width
+                height: parent.height
+                focus: true
+                active: host.window !== null
+                        && ((host.window.history_rows !== null && host.window.history_rows.count > 0)
+                            || host.window.history_search_text !== "")
+                sourceComponent: HistoryPage {
+                    id: page
+                    window: host.window
+                    onContent_extentChanged: extent_exceeded = content_extent > available_extent
+                    onAvailable_extentChanged: extent_exceeded = content_extent > available_extent
+                }
+            }
+        }
+    }
+
+    TestCase {
+        name: "HistoryPage"
+        when: windowShown
+
+        function rows(count, first_every) {
+            const model = createTemporaryObject(rows_component, scene)
+            for (let i = 0; i < count; ++i) {
+                model.append({date: "Day " + Math.floor(i / first_every), id: "s" + i, summary: "09:00 · 5 min",
+                              title: "Record " + i, first_of_date: i % first_every === 0})
+            }
+            return model
+        }
+
+        function make(settings) {
+            const fake = createTemporaryObject(fake_component, scene)
+            for (const key in settings)
+                fake[key] = settings[key]
+            const host = createTemporaryObject(host_component, scene)
+            host.window = fake
+            return {fake: fake, host: host}
+        }
+
+        function page_of(made) {
+            tryVerify(() => made.host.page !== null)
+            return made.host.page
+        }
+
+        function cleanup() {
+            Theme.dark = false
+            Tr.index = 0
+            Platform.windows = false
+        }
+
+        function test_search_edits_raise_filter_history_with_the_whole_text() {
+            const made = make({history_rows: rows(2, 1)})
+            const page = page_of(made)
+            page.search_field.focus_input()
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_B)
+            compare(made.fake.history_search_text, "ab")
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_Backspace)
+            compare(made.fake.calls, ['filter_history("a")', 'filter_history("ab")', 'filter_history("a")',
+                                      'filter_history("")'])
+            compare(made.fake.history_search_text, "")
+        }
+
+        function test_spaces_are_passed_unchanged() {
+            const made = make({history_rows: rows(2, 1)})
+            const page = page_of(made)
+            page.search_field.focus_input()
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Space)
+            compare(made.fake.calls, ['filter_history(" ")', 'filter_history("  ")'])
+        }
+
+        function test_a_new_search_text_from_the_window_is_no_edit() {
+            const made = make({history_rows: rows(2, 1)})
+            const page = page_of(made)
+            made.fake.history_search_text = "budget"
+            compare(page.search_field.text, "budget")
+            compare(made.fake.calls, [])
+        }
+
+        function test_the_field_clear_button_filters_once_with_the_empty_text() {
+            const made = make({history_rows: rows(2, 1), history_search_text: "q3"})
+            const page = page_of(made)
+            const clear = findChild(page.search_field, "clear_button")
+            verify(clear)
+            mouseClick(clear)
+            compare(made.fake.calls, ['filter_history("")'])
+            compare(made.fake.history_search_text, "")
+            verify(page.search_field.has_focus)
+        }
+
+        function test_no_match_notice_sits_between_the_search_area_and_the_list() {
+            Tr.index = 1
+            const made = make({history_rows: rows(0, 1), history_search_text: "zz"})
+            const page = page_of(made)
+            const notice = findChild(page, "HistoryNoMatchState")
+            verify(notice)
+            const message = findChild(notice, "message")
+            compare(message.text, "No records match “zz”")
+            compare(notice.mapToItem(page, 0, 0).y, 63)
+            compare(notice.height, message.height + 58)
+            const list_area = findChild(page, "list_area")
+            compare(list_area.y, 63 + notice.height)
+            compare(list_area.height, page.height - 63 - notice.height)
+
+            made.fake.history_rows = rows(3, 1)
+            compare(findChild(page, "no_match_loader").item, null)
+            compare(list_area.y, 63)
+            compare(list_area.height, page.height - 63)
+        }
+
+        // The application's filter puts the records back.
+        function test_clear_search_empties_the_field_filters_once_removes_the_notice_and_focuses_the_field() {
+            Tr.index = 1
+            const made = make({history_rows: rows(0, 1), history_search_text: "zz"})
+            made.fake.on_filter = function(text) { made.fake.history_rows = rows(2, 1) }
+            const page = page_of(made)
+            const notice = findChild(page, "HistoryNoMatchState")
+            const button = findChild(notice, "clear_button")
+            compare(button.text, "Clear search")
+            mouseClick(button)
+            compare(page.search_field.text, "")
+            compare(made.fake.calls, ['filter_history("")'])
+            tryCompare(findChild(page, "no_match_loader"), "item", null)
+            compare(made.host.page, page, "the page stays")
+            verify(page.search_field.has_focus)
+        }
+
+        // With nothing archived the emptied search removes the whole page inside the first step;
+        // the steps still run once, silently.
+        function test_clear_search_with_an_empty_archive_takes_the_page_away_without_warnings() {
+            failOnWarning(/.+/)
+            const made = make({history_rows: rows(0, 1), history_search_text: "zz"})
+            const page = page_of(made)
+            mouseClick(findChild(findChild(page, "HistoryNoMatchState"), "clear_button"))
+            compare(made.fake.calls, ['filter_history("")'])
+            tryCompare(made.host, "page", null)
+        }
+
+        function test_the_detail_column_shows_the_hint_or_the_open_record() {
+            const made = make({history_rows: rows(2, 1)})
+            const page = page_of(made)
+            const hint = findChild(page, "detail_empty_loader")
+            const detail = findChild(page, "detail_loader")
+            compare(hint.item.objectName, "HistoryDetailEmptyState")
+            compare(detail.item, null)
+            made.fake.history_session_id = "no such record"
+            compare(hint.item, null)
+            compare(detail.item.objectName, "HistoryRecordDetail")
+            made.fake.history_session_id = ""
+            compare(hint.item.objectName, "HistoryDetailEmptyState")
+            compare(detail.item, null)
+        }
+
+        function test_colours_follow_the_theme_data() {
+            return [
+                {tag: "light", dark: false, surface: "#fafafa", divider: "#e5e5e5"},
+                {tag: "dark", dark: true, surface: "#1f1f1f", divider: "#363636"}
+            ]
+        }
+        function test_colours_follow_the_theme(data) {
+            const made = make({history_rows: rows(2, 1)})
+            const page = page_of(made)
+            Theme.dark = data.dark
+            compare(String(findChild(page, "list_column").color), data.surface)
+            compare(String(findChild(page, "divider").color), data.divider)
+            compare(String(findChild(page, "detail_area").children[0].color), data.surface)
+        }
+
+        function test_fixed_geometry_at_any_width_data() {
+            return [{tag: "700", width: 700}, {tag: "1028", width: 1028}, {tag: "1400", width: 1400}]
+        }
+        function test_fixed_geometry_at_any_width(data) {
+            const made = make({history_rows: rows(2, 1)})
+            made.host.width = data.width
+            const page = page_of(made)
+            compare(findChild(page, "divider").x, 299)
+            const field = page.search_field
+            compare([field.x, field.y, field.width, field.height], [12, 12, 275, 39])
+            compare(page.record_list.x, 8)
+            compare(page.record_list.width, 283)
+            const detail = findChild(page, "detail_area")
+            compare(detail.x, 300)
+            compare(detail.width, data.width - 300)
+        }
+
+        function test_the_list_scroll_bar_and_row_width_data() {
+            return [
+                {tag: "custom bars, overflowing", windows: true, count: 40, bar: true, row_width: 268},
+                {tag: "custom bars, fitting", windows: true, count: 3, bar: false, row_width: 283},
+                {tag: "toolkit bars, overflowing", windows: false, count: 40, bar: false, row_width: 283}
+            ]
+        }
+        function test_the_list_scroll_bar_and_row_width(data) {
+            Platform.windows = data.windows
+            const made = make({history_rows: rows(data.count, 3)})
+            const page = page_of(made)
+            const bar = findChild(page, "record_scroll_bar")
+            compare(bar !== null, data.bar)
+            tryCompare(findChild(page, "record_row_0"), "width", data.row_width)
+            if (!data.bar)
+                return
+            const list = page.record_list
+            compare(bar.parent.x - list.x, 268)
+            compare(bar.height, list.height)
+            compare(bar.page_size, list.height)
+            compare(bar.maximum, list.contentHeight - list.height)
+            list.contentY = list.originY + 120
+            compare(bar.value, -120)
+            bar.scroll_to(-200)
+            compare(list.contentY - list.originY, 200)
+        }
+
+        function test_the_thumb_of_a_list_of_1000_in_a_view_of_400_scrolled_to_300() {
+            const bar = createTemporaryQmlObject("import Orvane.Ui; ScrollBar { height: 400; page_size: 400; maximum: 600; value: -300 }",
+                                                 scene)
+            compare(bar.track_length, 370)
+            compare(bar.thumb_height, 148)
+            compare(bar.thumb_y, 111)
+        }
+
+        function test_rows_open_their_record_and_the_open_one_is_selected() {
+            const made = make({history_rows: rows(3, 2)})
+            const page = page_of(made)
+            const second = findChild(page, "record_row_1")
+            mouseClick(findChild(second, "touch"))
+            compare(made.fake.calls, ['open_history_session("s1")'])
+            made.fake.history_session_id = "s1"
+            verify(second.selected)
+            verify(!findChild(page, "record_row_0").selected)
+        }
+    }
+}
