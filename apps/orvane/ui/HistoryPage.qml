@@ -114,6 +114,8 @@ Item {
                 height: list_area.height
                 clip: true
                 model: root.rows
+                // Rows leaving the view are handed to rows coming in instead of being rebuilt.
+                reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick
                 keyNavigationEnabled: false
