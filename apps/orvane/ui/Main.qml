@@ -270,7 +270,18 @@ Window {
     property int language_menu_highlight: 0
     property int language_menu_secondary_highlight: 0
     property real language_menu_scroll: 0
-    property real language_menu_viewport_height: 420
+    // The Qwen list's visible height: its rows (40 px each, 7 px of padding above and below), at
+    // most ten rows, and never within 12 px of the window's bottom edge.
+    property real language_menu_viewport_height: Math.min((qwen_language_rows ? qwen_language_rows.count : 0) * 40 + 14,
+                                                          window_height - qwen_language_menu_y - 12, 420)
+    // Per Qwen picker (0-3): its centre x, its centre y (its list opens 18 px below) and its
+    // width. The pickers keep them current.
+    property var language_anchor_x: RowList { values: [0, 0, 0, 0] }
+    property var language_anchor_y: RowList { values: [0, 0, 0, 0] }
+    property var language_anchor_width: RowList { values: [0, 0, 0, 0] }
+    // Two further placement values per Qwen picker, kept for the pickers.
+    property var qwen_picker_metric_a: RowList { values: [0, 0, 0, 0] }
+    property var qwen_picker_metric_b: RowList { values: [0, 0, 0, 0] }
     property var qwen_language_rows: qwen_route_slot % 2 === 0 ? qwen_source_language_names : qwen_target_language_names
     property var venue_language_rows: near(language_menu_picker, 0) ? venue_source_languages : venue_target_languages
     property var qwen_picker_flags: RowList { values: [false, false, false, false, false, false, false, false] }
@@ -338,20 +349,28 @@ Window {
     property var meeting_target_choices: RowList {}
     property var qwen_source_language_names: RowList {}
     property var qwen_target_language_names: RowList {}
-    property var qwen_route_indices: RowList {}
-    property var qwen_route_codes: RowList {}
+    // Until the application publishes the pickers: I speak Chinese heard as English, they speak
+    // English heard as Chinese.
+    property var qwen_route_indices: RowList { values: [0, 1, 1, 0] }
+    property var qwen_route_codes: RowList { values: ["ZH", "EN", "EN", "ZH"] }
     property var provider_selectable: RowList { values: [true, false, false, true] }
-    property string speak_label: ""
-    property string listen_label: ""
-    property string doubao_provider_name: ""
-    property string gemini_provider_name: ""
-    property string openai_provider_name: ""
-    property string qwen_provider_name: ""
+    // Role and model labels until the application sets them at start-up.
+    property string speak_label: Tr.t("我说", "What I say")
+    property string listen_label: Tr.t("我听", "What I hear")
+    property string doubao_provider_name: Tr.t("豆包同声传译 2.0", "Doubao Simultaneous Interpretation 2.0")
+    property string gemini_provider_name: "Gemini 3.5 Live Translate"
+    property string openai_provider_name: "OpenAI gpt-realtime-translate"
+    property string qwen_provider_name: Tr.t("千问 qwen3.8-livetranslate", "Qwen qwen3.8-livetranslate")
     property string meeting_app_device_hint: ""
     property string meeting_bus_speaker_hint: ""
     property string process_capture_hint: ""
     property string system_capture_hint: ""
     property int onboarding_step: 0
+    // Five bar values each, for the Hi-Fi Cable cards' level meters.
+    property var cable_level_bars_1: RowList { values: [0, 0, 0, 0, 0] }
+    property var cable_level_bars_2: RowList { values: [0, 0, 0, 0, 0] }
+    property var cable_level_bars_3: RowList { values: [0, 0, 0, 0, 0] }
+    property var cable_level_bars_4: RowList { values: [0, 0, 0, 0, 0] }
 
     // ---- Display bindings (read by the window's children only) ----
     // The toast's text: the application's feedback line, else on the history page its notice.
@@ -470,6 +489,11 @@ Window {
     property real session_content_x: content_preferred_width + (session_busy ? 20 : 42)
     property real language_menu_x_second: session_content_x + 264 + 29 + leading_column_width + 40
     property real language_menu_x: near(language_menu_picker, 0) ? session_content_x + 264 + 29 : language_menu_x_second
+    // Top of the Qwen list: 18 px under the y its picker reports.
+    property real qwen_language_menu_y: {
+        const tops = language_anchor_y ? language_anchor_y.values : []
+        return (qwen_route_slot >= 0 && qwen_route_slot < tops.length ? Number(tops[qwen_route_slot]) : 0) + 18
+    }
 
     // Boxes (height, width, x, y in window coordinates) of the controls the popups open from;
     // the controls keep them current.
@@ -867,6 +891,9 @@ Window {
     function choose_voice_row(index) {
         call_window("choose_voice_row", [index])
     }
+    function toggle_language_side_menu(side) {
+        call_window("toggle_language_side_menu", [side])
+    }
     function select_language_row(index) {
         call_window("select_language_row", [index])
     }
@@ -1178,6 +1205,7 @@ Window {
                 leading_column_width: root.leading_column_width
                 language_menu_x_second: root.language_menu_x_second
                 session_extra_width: root.session_extra_width
+                onChip_toggled: (chip) => root.toggle_language_side_menu(chip)
             }
             onLoaded: root.child_created(4)
         }

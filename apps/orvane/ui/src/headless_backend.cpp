@@ -211,6 +211,14 @@ private:
                 slot.value = QVariant::fromValue<QObject*>(list);
                 return;
             }
+            case Initial::Kind::Numbers: {
+                auto* list = own_list();
+                QVariantList values;
+                for (double number : init.numbers) values.append(number);
+                list->set_values(values);
+                slot.value = QVariant::fromValue<QObject*>(list);
+                return;
+            }
         }
     }
 
@@ -394,6 +402,17 @@ private:
                     if (flags->cell(i).toBool()) return true;
                 }
                 return false;
+            }
+            case Binding::language_menu_viewport_height: {
+                // The Qwen list opens 18 px under its picker and keeps 12 px above the window's
+                // bottom edge: up to ten 40 px rows with 7 px of padding above and below.
+                const auto* rows = qobject_cast<ListModel*>(read(Prop::qwen_language_rows).value<QObject*>());
+                const auto* anchors = qobject_cast<ListModel*>(read(Prop::language_anchor_y).value<QObject*>());
+                const int slot = number(Prop::qwen_route_slot);
+                const QVariant anchor = anchors != nullptr && slot >= 0 ? anchors->cell(slot) : QVariant();
+                const double top = (anchor.isValid() ? anchor.toDouble() : 0.0) + 18;
+                const double content = (rows != nullptr ? rows->count() : 0) * 40.0 + 14;
+                return std::min({content, read(Prop::window_height).toDouble() - top - 12, 420.0});
             }
         }
         return {};

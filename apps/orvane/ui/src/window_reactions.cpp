@@ -18,6 +18,9 @@ bool near(double value, double target) { return std::abs(value - target) < kNumb
 constexpr double kRowHeight = 40;
 // The venue language list shows this much before it scrolls.
 constexpr double kVenueMenuHeight = 460;
+// The list of the two language chips (meeting languages or the direction) shows this much
+// before it scrolls; the Qwen list's height follows its rows and the window instead.
+constexpr double kSideMenuHeight = 420;
 // Room kept below the last visible row of a scrolling list.
 constexpr double kListBottomInset = 14;
 
@@ -246,9 +249,8 @@ void MainWindow::property_changed(Prop prop) {
 }
 
 void MainWindow::place_language_menu() {
-    const double viewport = read_Real(Prop::language_menu_viewport_height) - kListBottomInset;
-
     if (read_Bool(Prop::qwen_route_menu)) {
+        const double viewport = read_Real(Prop::language_menu_viewport_height) - kListBottomInset;
         const auto indices = read_Model(Prop::qwen_route_indices);
         const int slot = read_Int(Prop::qwen_route_slot);
         const int highlight = indices && slot >= 0 && slot < indices->count() ? indices->cell(slot).toInt() : 0;
@@ -286,7 +288,8 @@ void MainWindow::place_language_menu() {
     write_Int(Prop::language_menu_secondary_highlight, secondary);
     write_Real(Prop::language_menu_scroll, 0);
     // The list opens with the selected row in view.
-    write_Real(Prop::language_menu_scroll, keep_row_visible(std::max(highlight, 0) * kRowHeight, 0, viewport));
+    write_Real(Prop::language_menu_scroll,
+               keep_row_visible(std::max(highlight, 0) * kRowHeight, 0, kSideMenuHeight - kListBottomInset));
     focus(FocusTarget::language_menu);
 }
 

@@ -1,6 +1,8 @@
 // Placement of the language menu when it opens, on both kinds of window.
 #include <gtest/gtest.h>
 
+#include <QQmlProperty>
+
 #include "ui_test_support.hpp"
 
 namespace orvane::ui {
@@ -15,6 +17,7 @@ struct MenuCase {
     int highlight;
     int secondary;  // -1: not checked
     double scroll;
+    std::vector<double> list_tops = {};  // the pickers' language_anchor_y; empty: the declared zeros
 };
 
 const std::vector<MenuCase>& menu_cases() {
@@ -26,9 +29,10 @@ const std::vector<MenuCase>& menu_cases() {
          {{Prop::qwen_route_menu, true}, {Prop::qwen_route_slot, 7}},
          0, -1, 0.0},
         {"QwenRowBelowTheViewportScrollsIntoView",
-         {{Prop::qwen_route_menu, true}, {Prop::qwen_route_slot, 0}, {Prop::language_menu_viewport_height, 120.0}},
-         // row 4 spans 160..200; visible 120 - 14 = 106
-         4, -1, -94.0},
+         {{Prop::qwen_route_menu, true}, {Prop::qwen_route_slot, 0}},
+         // the list opens at 730 + 18 in an 880 px window: 120 px high; row 4 spans 160..200 of a
+         // visible 120 - 14 = 106
+         4, -1, -94.0, {730, 0, 0, 0}},
         {"VenueNegativeIndexHighlightsRowZero",
          {{Prop::venue_language_menu, true}, {Prop::venue_source_language_index, -3}},
          0, -1, 0.0},
@@ -80,6 +84,11 @@ TEST_P(LanguageMenu, OpeningPlacesTheMenu) {
         auto window = test::make_window(GetParam());
         ASSERT_NE(window, nullptr);
         WindowAccess::set_model(*window, Prop::qwen_route_indices, ListModel::of_ints({4, 1, 1, 4}));
+        // Twelve languages on each side: the Qwen list is as tall as it gets (420).
+        const std::vector<std::string> names(12, "language");
+        WindowAccess::set_model(*window, Prop::qwen_source_language_names, ListModel::of_texts(names));
+        WindowAccess::set_model(*window, Prop::qwen_target_language_names, ListModel::of_texts(names));
+        if (!c.list_tops.empty()) WindowAccess::set_model(*window, Prop::language_anchor_y, ListModel::of_reals(c.list_tops));
         if (std::string_view(c.name) == "DirectionModeSecondColumnFollowsTheRows") {
             WindowAccess::set_model(*window, Prop::meeting_source_choices, ListModel::of_ints({0, 1}));
         }
@@ -93,6 +102,61 @@ TEST_P(LanguageMenu, OpeningPlacesTheMenu) {
         EXPECT_DOUBLE_EQ(WindowAccess::real(*window, Prop::language_menu_scroll), c.scroll);
         EXPECT_EQ(WindowAccess::last_focus(*window), FocusTarget::language_menu);
     }
+}
+
+// The Qwen list's height follows its rows, the window's height and where its picker sits.
+TEST_P(LanguageMenu, TheQwenListFitsItsRowsAndTheWindow) {
+    struct Case {
+        const char* name;
+        int slot;
+        int source_rows;
+        int target_rows;
+        std::vector<double> list_tops;
+        double window_height;
+        double height;
+        double top;  // checked on the real window, where the list's top is a binding
+    };
+    const std::vector<Case> cases = {
+        // 12 x 40 + 14 = 494 and 900 - 318 - 12 = 570: ten rows at most.
+        {"TwelveRowsUnderAPickerAt300", 0, 12, 0, {300, 0, 0, 0}, 900, 420, 318},
+        {"ThreeRows", 0, 3, 0, {}, 880, 134, 18},
+        {"NoRows", 0, 0, 0, {}, 880, 14, 18},
+        {"TheWindowsBottomEdgeWins", 2, 20, 0, {0, 0, 200, 0}, 500, 270, 218},
+        {"OddPickersListTheTargetRows", 3, 12, 2, {0, 0, 0, 100}, 880, 94, 118},
+        {"EvenPickersListTheSourceRows", 2, 12, 2, {0, 0, 0, 100}, 880, 420, 18},
+        {"APickerWithoutAnEntryOpensAt18", 3, 0, 12, {300}, 400, 370, 18},
+        {"ANegativePickerHasNoEntry", -1, 0, 12, {300, 300, 300, 300}, 400, 370, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = test::make_window(GetParam());
+        ASSERT_NE(window, nullptr);
+        WindowAccess::set_model(*window, Prop::qwen_source_language_names,
+                                ListModel::of_texts(std::vector<std::string>(static_cast<size_t>(c.source_rows), "s")));
+        WindowAccess::set_model(*window, Prop::qwen_target_language_names,
+                                ListModel::of_texts(std::vector<std::string>(static_cast<size_t>(c.target_rows), "t")));
+        if (!c.list_tops.empty()) WindowAccess::set_model(*window, Prop::language_anchor_y, ListModel::of_reals(c.list_tops));
+        WindowAccess::set_real(*window, Prop::window_height, c.window_height);
+        WindowAccess::set_number(*window, Prop::qwen_route_slot, c.slot);
+        EXPECT_DOUBLE_EQ(WindowAccess::real(*window, Prop::language_menu_viewport_height), c.height);
+        if (QObject* root = WindowAccess::ui_root(*window)) {
+            EXPECT_DOUBLE_EQ(QQmlProperty::read(root, QStringLiteral("qwen_language_menu_y")).toDouble(), c.top);
+        }
+    }
+}
+
+// A picker that reports a new place moves its open list's bottom edge with it.
+TEST_P(LanguageMenu, TheQwenListFollowsItsPicker) {
+    auto window = test::make_window(GetParam());
+    ASSERT_NE(window, nullptr);
+    WindowAccess::set_model(*window, Prop::qwen_source_language_names,
+                            ListModel::of_texts(std::vector<std::string>(12, "s")));
+    WindowAccess::set_real(*window, Prop::window_height, 880);
+    EXPECT_DOUBLE_EQ(WindowAccess::real(*window, Prop::language_menu_viewport_height), 420.0);
+    WindowAccess::set_model(*window, Prop::language_anchor_y, ListModel::of_reals({600, 0, 0, 0}));
+    EXPECT_DOUBLE_EQ(WindowAccess::real(*window, Prop::language_menu_viewport_height), 880.0 - 618 - 12);
+    WindowAccess::set_real(*window, Prop::window_height, 700);
+    EXPECT_DOUBLE_EQ(WindowAccess::real(*window, Prop::language_menu_viewport_height), 700.0 - 618 - 12);
 }
 
 TEST_P(LanguageMenu, ClosingReturnsTheFocus) {

@@ -70,6 +70,11 @@ QVariant declared(const PropertyInfo& info, bool english) {
             for (bool value : init.bools) rows.append(value);
             return list(rows);
         }
+        case Initial::Kind::Numbers: {
+            QVariantList rows;
+            for (double value : init.numbers) rows.append(value);
+            return list(rows);
+        }
         case Initial::Kind::Bound:
             return {};
     }

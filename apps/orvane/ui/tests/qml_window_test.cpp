@@ -270,7 +270,7 @@ TEST_F(QmlWindow, TwinnedIndicatorsAgreeWithTheHeadlessWindow) {
         Prop::service_access_ready, Prop::start_shortcut_mode, Prop::qwen_language_picker_active,
         Prop::voice_list_doubao, Prop::voice_list_rows, Prop::voice_list_row_names, Prop::voice_list_anchor,
         Prop::device_picker_rows, Prop::device_picker_selected, Prop::shown_caption_rows, Prop::qwen_language_rows,
-        Prop::venue_language_rows, Prop::sign_in_page_shown};
+        Prop::venue_language_rows, Prop::sign_in_page_shown, Prop::language_menu_viewport_height};
     struct State {
         const char* name;
         std::vector<test::Write> writes;
@@ -317,6 +317,7 @@ TEST_F(QmlWindow, TwinnedIndicatorsAgreeWithTheHeadlessWindow) {
         {"ListenSourcePicker", {{Prop::device_picker_for_input, false}, {Prop::listen_source_index, 1}},
          {{Prop::device_picker_selected, 1}}},
         {"OddQwenPicker", {{Prop::qwen_route_slot, 3}}, {}},
+        {"ShortWindow", {{Prop::window_height, 20.0}}, {{Prop::language_menu_viewport_height, -10.0}}},
         {"TargetVenueLanguages", {{Prop::language_menu_picker, 1}}, {}},
     };
     for (const auto& state : states) {

@@ -77,13 +77,22 @@ TEST_P(StartupWindow, TheThemeFlagIsAGlobal) {
 }
 
 TEST_P(StartupWindow, StaticTextsAreWrittenInOrder) {
+    // Under the English interface the declared role and model labels are English, so the start-up
+    // texts change them; the Gemini and OpenAI labels are the same text in both languages.
+    ASSERT_TRUE(window->select_ui_translation(true));
+    EXPECT_EQ(WindowAccess::text(*window, Prop::speak_label), "What I say");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::listen_label), "What I hear");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::doubao_provider_name), "Doubao Simultaneous Interpretation 2.0");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::qwen_provider_name), "Qwen qwen3.8-livetranslate");
     test::ChangeRecorder changes(*window);
     apply_static_ui_texts(*window, StartupTexts::standard());
     EXPECT_EQ(changes.names(),
               (std::vector<std::string>{"provider_selectable", "speak_label", "listen_label", "doubao_provider_name",
-                                        "gemini_provider_name", "openai_provider_name", "qwen_provider_name",
-                                        "meeting_app_device_hint", "meeting_bus_speaker_hint", "process_capture_hint",
-                                        "system_capture_hint"}));
+                                        "qwen_provider_name", "meeting_app_device_hint", "meeting_bus_speaker_hint",
+                                        "process_capture_hint", "system_capture_hint"}));
+    EXPECT_EQ(WindowAccess::text(*window, Prop::speak_label), "我说");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::gemini_provider_name), "Gemini 3.5 Live Translate");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::openai_provider_name), "OpenAI gpt-realtime-translate");
     const auto selectable = WindowAccess::model(*window, Prop::provider_selectable);
     ASSERT_EQ(selectable->count(), 4);
     EXPECT_EQ(selectable->values(), (QVariantList{true, false, false, true}));

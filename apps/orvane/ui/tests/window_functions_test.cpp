@@ -563,6 +563,76 @@ TEST_P(WindowFunctions, SelectLanguageRow) {
     });
 }
 
+TEST_P(WindowFunctions, ToggleLanguageSideMenu) {
+    auto toggle = [](int side) { return [side](MainWindow& w) { w.toggle_language_side_menu(side); }; };
+    auto twice = [](int first, int second) {
+        return [first, second](MainWindow& w) {
+            w.toggle_language_side_menu(first);
+            w.toggle_language_side_menu(second);
+        };
+    };
+    prepare = [](MainWindow& w) {
+        w.set_venue_source_languages(ListModel::of_texts({"a", "b"}));
+        w.set_venue_target_languages(ListModel::of_texts(std::vector<std::string>(15, "x")));
+        w.set_venue_target_language_index(14);
+        w.set_direction_index(1);
+    };
+    run({
+        // direction 1: the first side highlights row 1, the other side row 0
+        {"OpensTheFirstSide", {}, toggle(0),
+         {{Prop::language_menu_open, true}, {Prop::language_menu_picker, 0}, {Prop::qwen_route_menu, false},
+          {Prop::venue_language_menu, false}, {Prop::language_menu_highlight, 1}},
+         {}},
+        {"TheSameSideTwiceCloses", {}, twice(0, 0), {{Prop::language_menu_open, false}}, {}},
+        {"TheOtherSideMovesTheOpenMenu", {}, twice(0, 1),
+         {{Prop::language_menu_open, true}, {Prop::language_menu_picker, 1}, {Prop::language_menu_highlight, 0}},
+         {}},
+        {"NotWhileASessionIsBusy", {{Prop::translating, true}}, toggle(0), {{Prop::language_menu_open, false}}, {}},
+        {"AnOpenMenuStaysWhileBusy", {{Prop::language_menu_open, true}, {Prop::translating, true}}, toggle(1),
+         {{Prop::language_menu_open, true}, {Prop::language_menu_picker, 0}}, {}},
+        {"NotWhileTheQwenPickersChoose", {{Prop::qwen_meeting_languages_ready, true}}, toggle(0),
+         {{Prop::language_menu_open, false}}, {}},
+        // the venue target list: row 14 of a 460 px list
+        {"VenueListsFollowTheMode", {{Prop::active_mode, 2}, {Prop::qwen_meeting_languages_ready, true}}, toggle(1),
+         {{Prop::language_menu_open, true}, {Prop::venue_language_menu, true}, {Prop::language_menu_highlight, 14},
+          {Prop::language_menu_scroll, 460.0 - 14 * 40 - 40}},
+         {}},
+        {"MovingToTheVenueSourceSideReplacesTheMenu", {{Prop::active_mode, 2}}, twice(1, 0),
+         {{Prop::language_menu_open, true}, {Prop::language_menu_picker, 0}, {Prop::language_menu_highlight, 0},
+          {Prop::language_menu_scroll, 0.0}},
+         {}},
+    });
+    // One venue speech language: the first side has nothing to offer, the second still opens.
+    prepare = [](MainWindow& w) { w.set_venue_source_languages(ListModel::of_texts({"a"})); };
+    run({
+        {"OneVenueSpeechLanguage", {{Prop::active_mode, 2}}, toggle(0), {{Prop::language_menu_open, false}}, {}},
+        {"TheVenueTargetSideStillOpens", {{Prop::active_mode, 2}}, toggle(1), {{Prop::language_menu_open, true}}, {}},
+    });
+}
+
+// The backdrop of a chip's menu hands chip clicks to the window, which moves or closes the menu.
+TEST(LanguageMenuChips, ABackdropClickOnTheOtherChipMovesTheMenu) {
+    test::QtWarnings warnings;
+    auto window = test::make_window(Backend::qml);
+    ASSERT_NE(window, nullptr);
+    window->toggle_language_side_menu(0);
+    ASSERT_TRUE(WindowAccess::flag(*window, Prop::language_menu_open));
+    QObject* root = WindowAccess::ui_root(*window);
+    auto* menu = root->findChild<QObject*>(QStringLiteral("LanguageMenu"));
+    ASSERT_NE(menu, nullptr);
+    auto* frame = menu->property("item").value<QObject*>();
+    ASSERT_NE(frame, nullptr);
+    const double second = root->property("language_menu_x_second").toDouble();
+    ASSERT_TRUE(QMetaObject::invokeMethod(frame, "backdrop_clicked", Q_ARG(QVariant, second), Q_ARG(QVariant, 20.0)));
+    EXPECT_TRUE(WindowAccess::flag(*window, Prop::language_menu_open));
+    EXPECT_EQ(WindowAccess::number(*window, Prop::language_menu_picker), 1);
+    frame = menu->property("item").value<QObject*>();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(frame, "backdrop_clicked", Q_ARG(QVariant, second), Q_ARG(QVariant, 44.0)));
+    EXPECT_FALSE(WindowAccess::flag(*window, Prop::language_menu_open));
+    EXPECT_EQ(warnings.messages(), std::vector<std::string>{});
+}
+
 TEST_P(WindowFunctions, LanguageMenuKeysWrap) {
     // The venue list: plain rows in a 460 px view.
     window->set_venue_source_languages(ListModel::of_texts(std::vector<std::string>(15, "x")));

@@ -213,6 +213,11 @@ public:
     // role; refused while a venue session runs in venue mode, and for roles 5-6 while a session
     // or an audio set-up step runs. Asks the application for fresh device lists.
     void open_device_picker(bool input, int role);
+    // The language menu of language chip `side` (0 the first, 1 the second): opens it, moves an
+    // open menu over to that side, or closes it when it already belongs to that side. Nothing
+    // while a session is busy, in a meeting whose languages the Qwen route pickers choose, or for
+    // the first side in venue mode with fewer than two speech languages.
+    void toggle_language_side_menu(int side);
     // Apply row `index` of the open list and close it; refusals leave the list open.
     void choose_picked_device(int index);
     void choose_voice_row(int index);

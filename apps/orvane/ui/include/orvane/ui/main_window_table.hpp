@@ -263,7 +263,12 @@
     P(language_menu_highlight, Int, N, zero()) \
     P(language_menu_secondary_highlight, Int, N, zero()) \
     P(language_menu_scroll, Real, N, zero()) \
-    P(language_menu_viewport_height, Real, N, real(420)) \
+    P(language_menu_viewport_height, Real, N, bound(Binding::language_menu_viewport_height)) \
+    P(language_anchor_x, Model, N, numbers({0, 0, 0, 0})) \
+    P(language_anchor_y, Model, N, numbers({0, 0, 0, 0})) \
+    P(language_anchor_width, Model, N, numbers({0, 0, 0, 0})) \
+    P(qwen_picker_metric_a, Model, N, numbers({0, 0, 0, 0})) \
+    P(qwen_picker_metric_b, Model, N, numbers({0, 0, 0, 0})) \
     P(qwen_language_rows, Model, N, bound(Binding::qwen_language_rows)) \
     P(venue_language_rows, Model, N, bound(Binding::venue_language_rows)) \
     P(qwen_picker_flags, Model, N, bools({false, false, false, false, false, false, false, false})) \
@@ -323,20 +328,24 @@
     P(meeting_target_choices, Model, N, zero()) \
     P(qwen_source_language_names, Model, N, zero()) \
     P(qwen_target_language_names, Model, N, zero()) \
-    P(qwen_route_indices, Model, N, zero()) \
-    P(qwen_route_codes, Model, N, zero()) \
+    P(qwen_route_indices, Model, N, numbers({0, 1, 1, 0})) \
+    P(qwen_route_codes, Model, N, texts({"ZH", "EN", "EN", "ZH"})) \
     P(provider_selectable, Model, N, bools({true, false, false, true})) \
-    P(speak_label, String, N, zero()) \
-    P(listen_label, String, N, zero()) \
-    P(doubao_provider_name, String, N, zero()) \
-    P(gemini_provider_name, String, N, zero()) \
-    P(openai_provider_name, String, N, zero()) \
-    P(qwen_provider_name, String, N, zero()) \
+    P(speak_label, String, N, ui_text("我说", "What I say")) \
+    P(listen_label, String, N, ui_text("我听", "What I hear")) \
+    P(doubao_provider_name, String, N, ui_text("豆包同声传译 2.0", "Doubao Simultaneous Interpretation 2.0")) \
+    P(gemini_provider_name, String, N, text("Gemini 3.5 Live Translate")) \
+    P(openai_provider_name, String, N, text("OpenAI gpt-realtime-translate")) \
+    P(qwen_provider_name, String, N, ui_text("千问 qwen3.8-livetranslate", "Qwen qwen3.8-livetranslate")) \
     P(meeting_app_device_hint, String, N, zero()) \
     P(meeting_bus_speaker_hint, String, N, zero()) \
     P(process_capture_hint, String, N, zero()) \
     P(system_capture_hint, String, N, zero()) \
-    P(onboarding_step, Int, N, zero())
+    P(onboarding_step, Int, N, zero()) \
+    P(cable_level_bars_1, Model, N, numbers({0, 0, 0, 0, 0})) \
+    P(cable_level_bars_2, Model, N, numbers({0, 0, 0, 0, 0})) \
+    P(cable_level_bars_3, Model, N, numbers({0, 0, 0, 0, 0})) \
+    P(cable_level_bars_4, Model, N, numbers({0, 0, 0, 0, 0}))
 
 // D(name): bindings Main.qml declares on the window for its children alone. No C++ code reads
 // them, so the headless window does not keep them.
@@ -413,6 +422,7 @@
     D(session_content_x) \
     D(language_menu_x_second) \
     D(language_menu_x) \
+    D(qwen_language_menu_y) \
     D(device_anchor_rect_1) \
     D(device_anchor_rect_2) \
     D(device_anchor_rect_3) \

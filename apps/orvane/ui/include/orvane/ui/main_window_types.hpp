@@ -44,12 +44,13 @@ enum class Binding : std::uint8_t {
     qwen_language_rows,         // even Qwen picker: source names, odd: target names
     venue_language_rows,        // picker 0: venue_source_languages, else venue_target_languages
     qwen_language_picker_active,  // Qwen pickers offered and (their menu open or a picker flag set)
+    language_menu_viewport_height,  // the Qwen list: min(rows x 40 + 14, window height - list top - 12, 420)
 };
 
 // A declared initial value. `UiText` and `UiTexts` are texts of the UI definition: Chinese, or
 // English while the toolkit translation "en" is selected; the rest are plain.
 struct Initial {
-    enum class Kind : std::uint8_t { Zero, Bool, Int, Real, Text, UiText, Texts, UiTexts, Bools, Bound };
+    enum class Kind : std::uint8_t { Zero, Bool, Int, Real, Text, UiText, Texts, UiTexts, Bools, Numbers, Bound };
     using UiPair = std::pair<std::string_view, std::string_view>;
 
     Kind kind = Kind::Zero;
@@ -60,6 +61,7 @@ struct Initial {
     std::vector<std::string_view> texts;
     std::vector<UiPair> ui_texts;
     std::vector<bool> bools;
+    std::vector<double> numbers;
     Binding binding = Binding::none;
 };
 
@@ -112,6 +114,12 @@ inline Initial bools(std::vector<bool> values) {
     Initial i;
     i.kind = Initial::Kind::Bools;
     i.bools = std::move(values);
+    return i;
+}
+inline Initial numbers(std::vector<double> values) {
+    Initial i;
+    i.kind = Initial::Kind::Numbers;
+    i.numbers = std::move(values);
     return i;
 }
 inline Initial bound(Binding binding) {
