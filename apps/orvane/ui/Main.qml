@@ -891,9 +891,6 @@ Window {
     function choose_voice_row(index) {
         call_window("choose_voice_row", [index])
     }
-    function toggle_language_side_menu(side) {
-        call_window("toggle_language_side_menu", [side])
-    }
     function select_language_row(index) {
         call_window("select_language_row", [index])
     }
@@ -908,6 +905,12 @@ Window {
     }
     function scroll_language_list_to_selection() {
         call_window("scroll_language_list_to_selection", [])
+    }
+    function toggle_language_side_menu(side) {
+        call_window("toggle_language_side_menu", [side])
+    }
+    function open_language_menu(slot) {
+        call_window("open_language_menu", [slot])
     }
 
     // ---- Helpers of the bindings above ----

@@ -354,29 +354,6 @@ bool MainWindow::voice_list_key(WindowKey key, bool shift) {
 
 // ---- Language menu ----
 
-void MainWindow::toggle_language_side_menu(int side) {
-    const bool venue = near(read_Int(Prop::active_mode), 2);
-    // With Qwen Live a meeting picks its languages in the four route pickers instead.
-    if (!venue && read_Bool(Prop::qwen_meeting_languages_ready)) return;
-    if (read_Bool(Prop::session_busy)) return;
-    // One venue speech language leaves nothing to choose.
-    if (venue && side == 0 && row_count(read_Model(Prop::venue_source_languages)) < 2) return;
-    write_Bool(Prop::qwen_route_menu, false);
-    write_Bool(Prop::venue_language_menu, venue);
-    const bool open = read_Bool(Prop::language_menu_open);
-    if (open && near(read_Int(Prop::language_menu_picker), side)) {
-        write_Bool(Prop::language_menu_open, false);
-        return;
-    }
-    write_Int(Prop::language_menu_picker, side);
-    if (open) {
-        // Opening places the menu; moving an open menu to the other side places it here.
-        place_language_menu();
-    } else {
-        write_Bool(Prop::language_menu_open, true);
-    }
-}
-
 void MainWindow::select_language_row(int index) {
     if (read_Bool(Prop::qwen_route_menu)) {
         if (!read_Bool(Prop::qwen_meeting_languages_ready) || read_Bool(Prop::translating) || index < 0 ||
@@ -453,6 +430,49 @@ void MainWindow::scroll_language_list_to_selection() {
     const QVariant top = offsets && highlight >= 0 ? offsets->cell(highlight) : QVariant();
     write_Real(Prop::language_menu_scroll, offset_showing(top.isValid() ? top.toDouble() : 0.0, kGroupedRowHeight,
                                                           read_Real(Prop::language_menu_scroll), kGroupedListHeight));
+}
+
+void MainWindow::toggle_language_side_menu(int side) {
+    const bool venue = near(read_Int(Prop::active_mode), 2);
+    if (!venue && read_Bool(Prop::qwen_meeting_languages_ready)) return;
+    if (read_Bool(Prop::session_busy)) return;
+    if (venue && side == 0 && row_count(read_Model(Prop::venue_source_languages)) < 2) return;
+    write_Bool(Prop::qwen_route_menu, false);
+    write_Bool(Prop::venue_language_menu, venue);
+    const bool open = read_Bool(Prop::language_menu_open);
+    if (open && near(read_Int(Prop::language_menu_picker), side)) {
+        write_Bool(Prop::language_menu_open, false);
+        return;
+    }
+    write_Int(Prop::language_menu_picker, side);
+    // The opening reaction places a menu that opens; one already open moves here.
+    if (open) {
+        place_language_menu();
+    } else {
+        write_Bool(Prop::language_menu_open, true);
+    }
+}
+
+void MainWindow::open_language_menu(int slot) {
+    if (!read_Bool(Prop::qwen_meeting_languages_ready)) return;
+    if (read_Bool(Prop::session_busy) || near(read_Int(Prop::active_mode), 2) || read_Bool(Prop::settings_open)) return;
+    if (slot < 0 || slot > 3) return;
+    const bool open = read_Bool(Prop::language_menu_open);
+    if (open && read_Bool(Prop::qwen_route_menu) && read_Int(Prop::qwen_route_slot) == slot) {
+        write_Bool(Prop::language_menu_open, false);
+        return;
+    }
+    write_Bool(Prop::service_menu_open, false);
+    write_Bool(Prop::device_picker_open, false);
+    write_Bool(Prop::voice_list_open, false);
+    write_Bool(Prop::qwen_route_menu, true);
+    write_Bool(Prop::venue_language_menu, false);
+    write_Int(Prop::qwen_route_slot, slot);
+    if (open) {
+        place_language_menu();
+    } else {
+        write_Bool(Prop::language_menu_open, true);
+    }
 }
 
 bool MainWindow::language_menu_key(WindowKey key, bool shift) {
@@ -557,12 +577,13 @@ QVariant WindowAccess::call_window(MainWindow& window, const QString& name, cons
     else if (function == "open_device_picker") window.open_device_picker(bool_at(a, 0), int_at(a, 1));
     else if (function == "choose_picked_device") window.choose_picked_device(int_at(a, 0));
     else if (function == "choose_voice_row") window.choose_voice_row(int_at(a, 0));
-    else if (function == "toggle_language_side_menu") window.toggle_language_side_menu(int_at(a, 0));
     else if (function == "select_language_row") window.select_language_row(int_at(a, 0));
     else if (function == "move_language_selection_by_key") window.move_language_selection_by_key(int_at(a, 0));
     else if (function == "scroll_voice_list_selection_into_view") window.scroll_voice_list_selection_into_view();
     else if (function == "scroll_language_list_selection_into_view") window.scroll_language_list_selection_into_view();
     else if (function == "scroll_language_list_to_selection") window.scroll_language_list_to_selection();
+    else if (function == "toggle_language_side_menu") window.toggle_language_side_menu(int_at(a, 0));
+    else if (function == "open_language_menu") window.open_language_menu(int_at(a, 0));
     else if (function == "escape_pressed") window.escape_pressed();
     else if (function == "escape_enabled") return window.escape_enabled();
     return {};

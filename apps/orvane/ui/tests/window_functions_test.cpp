@@ -610,6 +610,47 @@ TEST_P(WindowFunctions, ToggleLanguageSideMenu) {
     });
 }
 
+TEST_P(WindowFunctions, OpenLanguageMenu) {
+    auto open = [](int slot) { return [slot](MainWindow& w) { w.open_language_menu(slot); }; };
+    auto twice = [](int first, int second) {
+        return [first, second](MainWindow& w) {
+            w.open_language_menu(first);
+            w.open_language_menu(second);
+        };
+    };
+    prepare = [](MainWindow& w) {
+        WindowAccess::set_flag(w, Prop::qwen_meeting_languages_ready, true);
+        WindowAccess::set_model(w, Prop::qwen_source_language_names, ListModel::of_texts(std::vector<std::string>(60, "s")));
+        WindowAccess::set_model(w, Prop::qwen_target_language_names, ListModel::of_texts(std::vector<std::string>(29, "t")));
+        WindowAccess::set_model(w, Prop::qwen_route_indices, ListModel::of_ints({2, 15, 1, 0}));
+    };
+    const std::vector<Write> others_open = {{Prop::service_menu_open, true}, {Prop::device_picker_open, true},
+                                            {Prop::voice_list_open, true}};
+    run({
+        {"OpensUnderItsPicker", others_open, open(0),
+         {{Prop::language_menu_open, true}, {Prop::qwen_route_menu, true}, {Prop::venue_language_menu, false},
+          {Prop::qwen_route_slot, 0}, {Prop::language_menu_highlight, 2}, {Prop::service_menu_open, false},
+          {Prop::device_picker_open, false}, {Prop::voice_list_open, false}},
+         {}},
+        {"TheSamePickerTwiceCloses", {}, twice(2, 2), {{Prop::language_menu_open, false}}, {}},
+        // row 15 in a 420 px card: the last visible row (406 - 600 - 40)
+        {"AnotherPickerMovesTheOpenMenu", {}, twice(0, 1),
+         {{Prop::language_menu_open, true}, {Prop::qwen_route_slot, 1}, {Prop::language_menu_highlight, 15},
+          {Prop::language_menu_scroll, -234.0}},
+         {}},
+        {"ChipMenusGiveWayToThePicker", {{Prop::language_menu_open, true}, {Prop::language_menu_picker, 1}}, open(3),
+         {{Prop::language_menu_open, true}, {Prop::qwen_route_menu, true}, {Prop::qwen_route_slot, 3}}, {}},
+        {"NotWithoutTheQwenLists", {{Prop::qwen_meeting_languages_ready, false}}, open(0),
+         {{Prop::language_menu_open, false}}, {}},
+        {"NotWhileASessionIsBusy", {{Prop::audio_preparation_pending, true}}, open(0),
+         {{Prop::language_menu_open, false}}, {}},
+        {"NotInVenueMode", {{Prop::active_mode, 2}}, open(0), {{Prop::language_menu_open, false}}, {}},
+        {"NotOverTheSettings", {{Prop::settings_open, true}}, open(0), {{Prop::language_menu_open, false}}, {}},
+        {"NoPickerBelowZero", {}, open(-1), {{Prop::language_menu_open, false}}, {}},
+        {"NoPickerAboveThree", {}, open(4), {{Prop::language_menu_open, false}}, {}},
+    });
+}
+
 // The backdrop of a chip's menu hands chip clicks to the window, which moves or closes the menu.
 TEST(LanguageMenuChips, ABackdropClickOnTheOtherChipMovesTheMenu) {
     test::QtWarnings warnings;

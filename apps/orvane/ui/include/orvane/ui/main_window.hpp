@@ -213,11 +213,6 @@ public:
     // role; refused while a venue session runs in venue mode, and for roles 5-6 while a session
     // or an audio set-up step runs. Asks the application for fresh device lists.
     void open_device_picker(bool input, int role);
-    // The language menu of language chip `side` (0 the first, 1 the second): opens it, moves an
-    // open menu over to that side, or closes it when it already belongs to that side. Nothing
-    // while a session is busy, in a meeting whose languages the Qwen route pickers choose, or for
-    // the first side in venue mode with fewer than two speech languages.
-    void toggle_language_side_menu(int side);
     // Apply row `index` of the open list and close it; refusals leave the list open.
     void choose_picked_device(int index);
     void choose_voice_row(int index);
@@ -227,6 +222,16 @@ public:
     void scroll_voice_list_selection_into_view();
     void scroll_language_list_selection_into_view();
     void scroll_language_list_to_selection();
+    // A click on side 0 (left) or 1 (right) of the language pair bar: opens the language menu
+    // for that side, moves it there from the other side, or closes it on a second click.
+    // Refused while a session is busy, in a meeting while the Qwen direction pickers are
+    // offered, and for the venue input side while it has fewer than two languages.
+    void toggle_language_side_menu(int side);
+    // A click on direction slot `slot` (0-3) of the Qwen direction selector: opens the language
+    // menu for that slot, closing the other pick lists, or closes it on a second click. Refused
+    // unless the Qwen lists are ready, and while a session is busy, in venue mode or while the
+    // settings dialog is open.
+    void open_language_menu(int slot);
     bool device_picker_key(WindowKey key);
     bool voice_list_key(WindowKey key, bool shift);
     bool language_menu_key(WindowKey key, bool shift);
