@@ -4,9 +4,12 @@
 //
 #include <QGuiApplication>
 
+#include <chrono>
+
 #include "devices/device_startup.hpp"
 #include "orvane/capture/capture_sender.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/core/thread.hpp"
 #include "orvane/platform/environment.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
@@ -17,7 +20,13 @@
 #include "startup/test_control.hpp"
 #include "windows_audio_setup/setup_state.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+// How long the program's end waits for detached jobs (an account request, a voice creation)
+// that are still running once the window has closed and the engine has stopped.
+constexpr std::chrono::milliseconds kJobGrace{2000};
+
+int run_window_program(int argc, char** argv) {
     using namespace orvane;
 
     // 1: the TLS provider is OpenSSL, loaded with the program.
@@ -88,4 +97,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Every local of the run, the window and the settings among them, is gone before this.
+    return orvane::finish_process(run_window_program(argc, argv), kJobGrace);
 }

@@ -1,5 +1,10 @@
 #include "orvane/core/thread.hpp"
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
 #include <utility>
 
 #include <pthread.h>
@@ -45,6 +50,54 @@ std::thread spawn_named_thread(std::string name, std::function<void()> fn) {
         set_current_thread_name(std::move(name));
         run_catching_panic(fn);
     });
+}
+
+namespace {
+
+struct JobCount {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::size_t running = 0;
+};
+
+// Never destroyed: a job may end after main has returned.
+JobCount& job_count() {
+    static JobCount* const count = new JobCount;
+    return *count;
+}
+
+}  // namespace
+
+DetachedJob::DetachedJob() noexcept {
+    auto& count = job_count();
+    const std::lock_guard lock(count.mutex);
+    ++count.running;
+}
+
+DetachedJob::~DetachedJob() {
+    auto& count = job_count();
+    const std::lock_guard lock(count.mutex);
+    if (--count.running == 0) count.idle.notify_all();
+}
+
+std::size_t running_detached_jobs() noexcept {
+    auto& count = job_count();
+    const std::lock_guard lock(count.mutex);
+    return count.running;
+}
+
+bool wait_for_detached_jobs(std::chrono::milliseconds limit) {
+    auto& count = job_count();
+    std::unique_lock lock(count.mutex);
+    return count.idle.wait_for(lock, limit, [&count] { return count.running == 0; });
+}
+
+int finish_process(int status, std::chrono::milliseconds grace) {
+    if (wait_for_detached_jobs(grace)) return status;
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }
 
 }  // namespace orvane

@@ -53,6 +53,7 @@ std::thread start_engine_thread(EngineLoopInputs inputs, ChannelSender<std::mono
     auto moved = std::make_shared<EngineLoopInputs>(std::move(inputs));
     try {
         return spawn_named_thread("orvane-engine", [moved, completion = std::move(completion)]() mutable {
+            const DetachedJob job;
             engine_thread_main(std::move(*moved), std::move(completion));
         });
     } catch (const std::system_error&) {

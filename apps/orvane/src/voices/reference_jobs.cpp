@@ -98,6 +98,7 @@ Result<ChannelReceiver<ReferenceJobMessage>, std::string> start_reference_job(st
     try {
         std::thread thread = spawn_named_thread(kReferenceJobThreadName,
                                                 [job = std::move(job), sender = std::move(sender)] {
+                                                    const DetachedJob running;
                                                     (void)sender.try_send(job());
                                                 });
         thread.detach();

@@ -47,6 +47,7 @@ Result<ChannelReceiver<CreationResult>, std::string> start_voice_creation_thread
         std::thread thread = spawn_named_thread(
             kVoiceCreationThreadName,
             [request = std::move(request), network = std::move(network), sender = std::move(sender)]() mutable {
+                const DetachedJob job;
                 run_voice_creation_thread(std::move(request), std::move(network), std::move(sender));
             });
         thread.detach();

@@ -26,6 +26,7 @@ std::string spawn_failure_text(std::error_code error) { return "failed to spawn 
 Status<std::string> spawn_task_thread(std::function<void()> body, const ThreadStarter& starter) {
     // The thread entry catches a Panic so that it ends only this worker.
     auto entry = [body = std::move(body)]() mutable {
+        const DetachedJob job;
         run_catching_panic(body);
         body = nullptr;
     };

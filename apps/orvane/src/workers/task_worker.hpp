@@ -4,8 +4,9 @@
 // one result closure posted to the UI loop, which applies it to the main window if the window
 // still exists.
 //
-// There is no pool and no registry: nothing tracks a worker, and how many run at once is
-// bounded only by the busy flags of the handlers that start them.
+// There is no pool and no registry: how many run at once is bounded only by the busy flags of
+// the handlers that start them. Each worker counts itself as a DetachedJob while it runs, so
+// that the program's end can leave without running exit-time cleanup under one.
 #pragma once
 
 #include <chrono>
