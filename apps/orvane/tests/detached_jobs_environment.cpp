@@ -14,7 +14,7 @@ class DetachedJobsEnvironment : public ::testing::Environment {
 public:
     void TearDown() override {
         using namespace std::chrono_literals;
-        if (orvane::wait_for_detached_jobs(30s)) return;
+        if (orvane::wait_for_detached_jobs(10s)) return;
         const bool passed = ::testing::UnitTest::GetInstance()->Passed();
         (void)orvane::finish_process(passed ? 0 : 1, 0ms);
     }

@@ -17,10 +17,7 @@ namespace orvane {
 SpawnWorker detached_thread_spawner() {
     return [](std::function<void()> work) -> Status<std::string> {
         try {
-            std::thread([work = std::move(work)] {
-                const DetachedJob job;
-                run_catching_panic(work);
-            }).detach();
+            std::thread([work = std::move(work)] { run_catching_panic(work); }).detach();
             return {};
         } catch (const std::system_error& error) {
             return fail(std::string(error.what()));

@@ -1,5 +1,6 @@
 #include "workers/task_worker.hpp"
 
+#include <optional>
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
@@ -23,16 +24,27 @@ ThreadStarter system_thread_starter() {
 
 std::string spawn_failure_text(std::error_code error) { return "failed to spawn thread: " + error.message(); }
 
-Status<std::string> spawn_task_thread(std::function<void()> body, const ThreadStarter& starter) {
+namespace {
+
+// A job counts itself while it runs (see DetachedJob) unless it only waits for another
+// process, which the program's end need not wait for.
+Status<std::string> spawn_worker(std::function<void()> body, const ThreadStarter& starter, bool counted) {
     // The thread entry catches a Panic so that it ends only this worker.
-    auto entry = [body = std::move(body)]() mutable {
-        const DetachedJob job;
+    auto entry = [body = std::move(body), counted]() mutable {
+        std::optional<DetachedJob> job;
+        if (counted) job.emplace();
         run_catching_panic(body);
         body = nullptr;
     };
     const auto started = starter ? starter(std::move(entry)) : system_thread_starter()(std::move(entry));
     if (!started) return fail(spawn_failure_text(started.error()));
     return {};
+}
+
+}  // namespace
+
+Status<std::string> spawn_task_thread(std::function<void()> body, const ThreadStarter& starter) {
+    return spawn_worker(std::move(body), starter, true);
 }
 
 RuntimeBuilder default_runtime_builder() {
@@ -92,7 +104,7 @@ void control_panel_wait_worker(std::unique_ptr<platform::ChildProcess> child) {
 Status<std::string> start_control_panel_wait(std::unique_ptr<platform::ChildProcess> child,
                                              const ThreadStarter& starter) {
     auto shared = std::make_shared<std::unique_ptr<platform::ChildProcess>>(std::move(child));
-    return spawn_task_thread([shared] { control_panel_wait_worker(std::move(*shared)); }, starter);
+    return spawn_worker([shared] { control_panel_wait_worker(std::move(*shared)); }, starter, false);
 }
 
 std::uint64_t unix_time_ms_at(std::chrono::system_clock::time_point instant) {

@@ -5,8 +5,9 @@
 // still exists.
 //
 // There is no pool and no registry: how many run at once is bounded only by the busy flags of
-// the handlers that start them. Each worker counts itself as a DetachedJob while it runs, so
-// that the program's end can leave without running exit-time cleanup under one.
+// the handlers that start them. Each worker but the control-panel wait counts itself as a
+// DetachedJob while it runs, so that the program's end can leave without running exit-time
+// cleanup under one.
 #pragma once
 
 #include <chrono>
