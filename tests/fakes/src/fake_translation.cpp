@@ -190,13 +190,13 @@ struct FakeTranslationService::Impl {
         if (options.report) options.report(line);
     }
 
-    void note_start(std::size_t connection, std::string source, std::string target) {
+    void note_start(std::size_t connection, std::string source, std::string target,
+                    std::chrono::steady_clock::time_point at) {
         report("FAKE " + std::string(name) + " start " + (source.empty() ? "" : "source=" + source + " ") +
                "target=" + target);
         sessions[connection] = Session{target, 0, 0.0, false};
         std::lock_guard lock(mutex);
-        started.push_back(FakeSessionStart{connection, std::move(source), std::move(target),
-                                           std::chrono::steady_clock::now()});
+        started.push_back(FakeSessionStart{connection, std::move(source), std::move(target), at});
     }
 
     void note_close(std::size_t connection) {
@@ -269,7 +269,7 @@ struct FakeTranslationService::Impl {
                 const auto& request = received.request;
                 if (!request) continue;
                 if (request->event == 100) {
-                    note_start(received.connection, request->source_language, request->target_language);
+                    note_start(received.connection, request->source_language, request->target_language, received.at);
                 } else if (request->event == 102) {
                     note_close(received.connection);
                 } else if (request->event == 200 && request->audio) {
@@ -286,7 +286,8 @@ struct FakeTranslationService::Impl {
         for (const JsonServiceMessage& message : json.received_since(seen)) {
             ++seen;
             if (message.kind == dialect.start_kind) {
-                note_start(message.connection, "", json_text_at(message.text, dialect.target_pointer).value_or(""));
+                note_start(message.connection, "", json_text_at(message.text, dialect.target_pointer).value_or(""),
+                           message.at);
             } else if (message.kind == dialect.audio_kind) {
                 std::vector<std::uint8_t> pcm;
                 if (const auto data = json_text_at(message.text, dialect.audio_pointer)) {

@@ -25,18 +25,24 @@ awaitable<void> venue_session_task(VenueStartRequest request, VenueShared shared
 }
 
 float venue_input_level(std::span<const float> samples) noexcept {
-    // Eight running float sums in step: the compiler keeps them in vector registers, and the
-    // chain of dependent additions no longer costs more than copying the block to every
-    // output. A block is 20 ms at most, far too short for float sums to lose the meter's
-    // precision.
-    float sums[8] = {};
+    // Four groups of eight running float sums, one group per step of eight samples: the
+    // compiler keeps each group in vector registers, and with four independent chains of
+    // additions the sum runs at the speed of the loads instead of the adder's latency, below
+    // the cost of copying the block. A block is 20 ms at most, far too short for float sums to
+    // lose the meter's precision.
+    constexpr std::size_t kGroup = 8;
+    float a[kGroup] = {}, b[kGroup] = {}, c[kGroup] = {}, d[kGroup] = {};
+    const float* x = samples.data();
     std::size_t i = 0;
-    for (; i + 8 <= samples.size(); i += 8) {
-        for (std::size_t k = 0; k < 8; ++k) sums[k] += samples[i + k] * samples[i + k];
+    for (; i + 4 * kGroup <= samples.size(); i += 4 * kGroup) {
+        for (std::size_t k = 0; k < kGroup; ++k) a[k] += x[i + k] * x[i + k];
+        for (std::size_t k = 0; k < kGroup; ++k) b[k] += x[i + kGroup + k] * x[i + kGroup + k];
+        for (std::size_t k = 0; k < kGroup; ++k) c[k] += x[i + 2 * kGroup + k] * x[i + 2 * kGroup + k];
+        for (std::size_t k = 0; k < kGroup; ++k) d[k] += x[i + 3 * kGroup + k] * x[i + 3 * kGroup + k];
     }
-    for (; i < samples.size(); ++i) sums[0] += samples[i] * samples[i];
+    for (; i < samples.size(); ++i) a[0] += x[i] * x[i];
     double sum = 0.0;
-    for (const float part : sums) sum += part;
+    for (std::size_t k = 0; k < kGroup; ++k) sum += (static_cast<double>(a[k]) + b[k]) + (static_cast<double>(c[k]) + d[k]);
     const double count = samples.empty() ? 1.0 : static_cast<double>(samples.size());
     return static_cast<float>(std::sqrt(sum / count));
 }

@@ -14,7 +14,10 @@ namespace orvane::dev {
     X(voice,                                                                                                     \
       "qwen-create --region intl|beijing [--workspace ID] --name PREFIX --lang zh|en --wav FILE [--text T]"      \
       "|doubao-query --prepaid ID|--postpaid ID",                                                                \
-      "runs one voice enrollment request with the keys of the environment; prints \"ok ...\" or \"error TEXT\"")
+      "runs one voice enrollment request with the keys of the environment; prints \"ok ...\" or \"error TEXT\"") \
+    X(venue, "--input REF --output SINK=LANG... --service qwen|doubao --seconds N",                              \
+      "runs one personal-key venue session with the keys of the environment, stops it after N seconds; prints "  \
+      "\"ok phase=NAME notice=TEXT\"")
 
 #define ORVANE_DEV_DECLARE(name, usage, summary) int run_##name##_command(std::span<const std::string> arguments);
 ORVANE_DEV_SUBCOMMANDS(ORVANE_DEV_DECLARE)

@@ -49,7 +49,7 @@ struct FakeSessionStart {
     std::size_t connection = 0;
     std::string source;  // empty where the set-up message carries none
     std::string target;
-    std::chrono::steady_clock::time_point at;
+    std::chrono::steady_clock::time_point at;  // the set-up message's arrival
 };
 
 class FakeTranslationService {
