@@ -371,6 +371,9 @@ Window {
     property var cable_level_bars_2: RowList { values: [0, 0, 0, 0, 0] }
     property var cable_level_bars_3: RowList { values: [0, 0, 0, 0, 0] }
     property var cable_level_bars_4: RowList { values: [0, 0, 0, 0, 0] }
+    property int voice_manager_focus_serial: 0
+    property int audio_page_focus_forward: 0
+    property bool voice_manager_return_focus: false
 
     // ---- Display bindings (read by the window's children only) ----
     // The toast's text: the application's feedback line, else on the history page its notice.

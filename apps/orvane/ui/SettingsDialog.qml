@@ -42,6 +42,12 @@ Item {
         }
     }
 
+    // The dialog's fixed focus target: where the focus goes when it leaves a page's own
+    // focus group (the Audio page's voice rows).
+    function focus_target() {
+        sidebar.close_button.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // Tab focuses `next`, Shift+Tab (or Backtab) `previous`; other keys go on.
     function pass_tab(event, next, previous) {
         const backward = event.key === Qt.Key_Backtab || (event.key === Qt.Key_Tab && (event.modifiers & Qt.ShiftModifier))
@@ -191,7 +197,10 @@ Item {
                 y: root.header_height
                 width: pane.width
                 height: root.page_height
-                sourceComponent: root.placeholder
+                sourceComponent: AudioSettingsPage {
+                    window: root.window
+                    focus_target: root.focus_target
+                }
             }
             Loader {
                 objectName: "AccountPage"

@@ -202,6 +202,7 @@ void MainWindow::property_changed(Prop prop) {
         case Prop::voice_manager_open:
             if (read_Bool(prop)) {
                 write_Bool(Prop::voice_manager_seen, true);
+                write_Bool(Prop::voice_manager_return_focus, true);
             } else {
                 write_Bool(Prop::reference_page_open, false);
                 voice_manager_closed_.raise();

@@ -18,6 +18,57 @@ QtObject {
     property int onboarding_step: 3
     property var calls: []
 
+    // The Audio devices page.
+    property bool windows_platform: false
+    property bool translating: false
+    property bool venue_running: false
+    property var microphones: RowList { values: ["关闭", "USB Mic"] }
+    property int microphone_index: 1
+    property real microphone_level: 0
+    property var translation_outputs: RowList { values: ["系统默认", "Headphones"] }
+    property int translation_output_index: 1
+    property var listen_sources: RowList { values: ["关闭", "System audio"] }
+    property int listen_source_index: 1
+    property bool device_picker_open: false
+    property bool device_picker_mode: true
+    property bool device_picker_for_input: false
+    property bool device_picker_for_output: true
+    property bool device_picker_for_venue: true
+    property bool virtual_devices_missing: false
+    property bool virtual_devices_not_installed: false
+    property string virtual_devices_status_text: "正常"
+    property string virtual_devices_status_detail: ""
+    property bool virtual_device_prompt_visible: false
+    property bool hifi_cable_missing: false
+    property bool hifi_cable_ready: false
+    property string hifi_cable_status_text: "未安装"
+    property string hifi_cable_status_detail: "Hi-Fi Cable detail"
+    property bool audio_devices_refreshing: false
+    property bool audio_setup_busy: false
+    property string audio_devices_status_text: ""
+    property bool listen_via_meeting_bus: false
+    property int speaker_volume: 100
+    property string meeting_microphone_label: "CABLE Output"
+    property string meeting_speaker_label: "Hi-Fi Cable Input"
+    property var qwen_voice_options: RowList { values: ["Tina", "Serena"] }
+    property var doubao_voice_options: RowList { values: ["Live clone", "VV"] }
+    property int qwen_voice_index: 0
+    property int doubao_voice_index: 1
+    property bool qwen_voice_choice_flag: false
+    property bool doubao_voice_choice_flag: false
+    property string voice_selection_notice_text: ""
+    property bool voice_list_open: false
+    property bool voice_list_in_settings: false
+    property int voice_list_origin: 0
+    property int voice_list_kind: 0
+    property var voice_anchor_rect_1: ({x: 0, y: 0, width: 0, height: 0})
+    property var voice_anchor_rect_2: ({x: 0, y: 0, width: 0, height: 0})
+    property bool voice_manager_open: false
+    property bool voice_provider_doubao: true
+    property bool voice_manager_return_focus: false
+    property int voice_manager_focus_serial: 0
+    property int audio_page_focus_forward: 0
+
     function record(name, args) {
         root.calls = root.calls.concat([name + "(" + args.join(", ") + ")"])
     }
@@ -25,6 +76,19 @@ QtObject {
     function refresh_audio_devices() { record("refresh_audio_devices", []) }
     function set_ui_language(english) { record("set_ui_language", [english]) }
     function set_dark_mode(dark) { record("set_dark_mode", [dark]) }
+    function copy_text(text) { record("copy_text", [text]) }
+    function toggle_voice_manager(close) { record("toggle_voice_manager", [close]) }
+    function detect_virtual_cables() { record("detect_virtual_cables", []) }
+    function use_hifi_cable() { record("use_hifi_cable", []) }
+    function set_speaker_volume(percent) { record("set_speaker_volume", [percent]) }
+    function open_hifi_cable_guide(step) { record("open_hifi_cable_guide", [step]) }
+    // The window's own rule: refused while a refresh or a set-up step runs.
+    function redetect_audio_devices() {
+        if (audio_devices_refreshing || audio_setup_busy)
+            return
+        audio_devices_status_text = ""
+        refresh_audio_devices()
+    }
     function set_theme(dark) {
         if (!!dark === Theme.dark)
             return

@@ -345,7 +345,10 @@
     P(cable_level_bars_1, Model, N, numbers({0, 0, 0, 0, 0})) \
     P(cable_level_bars_2, Model, N, numbers({0, 0, 0, 0, 0})) \
     P(cable_level_bars_3, Model, N, numbers({0, 0, 0, 0, 0})) \
-    P(cable_level_bars_4, Model, N, numbers({0, 0, 0, 0, 0}))
+    P(cable_level_bars_4, Model, N, numbers({0, 0, 0, 0, 0})) \
+    P(voice_manager_focus_serial, Int, N, zero()) \
+    P(audio_page_focus_forward, Int, N, zero()) \
+    P(voice_manager_return_focus, Bool, N, zero())
 
 // D(name): bindings Main.qml declares on the window for its children alone. No C++ code reads
 // them, so the headless window does not keep them.

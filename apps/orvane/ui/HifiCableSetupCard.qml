@@ -1,0 +1,100 @@
+// The Hi-Fi Cable section of the Audio settings page: the cable's header row with its status
+// badge, the application's detail line, the guide and "Detect again" buttons, the outcome of
+// the last re-detection while there is one, and the cable self-test row while the cable is
+// ready. It draws no frame of its own. Fixed texts follow the window's language flag.
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property var window: null
+
+    readonly property bool english: !!window && window.english_ui
+    readonly property bool refreshing: !!window && window.audio_devices_refreshing
+    readonly property string status_line_text: window ? window.audio_devices_status_text : ""
+
+    implicitHeight: column.implicitHeight
+    height: implicitHeight
+
+    Column {
+        id: column
+        width: root.width
+        topPadding: 16
+        spacing: 10
+
+        CopyableCardField {
+            objectName: "hifi_header"
+            width: column.width
+            title: "Hi-Fi Cable"
+            description: root.english ? "Separates meeting audio from translated speech" : "分开会议原声与翻译语音"
+            status_label: root.window ? root.window.hifi_cable_status_text : ""
+            ready: !!root.window && root.window.hifi_cable_ready
+        }
+
+        BodyText {
+            objectName: "hifi_detail"
+            width: column.width
+            height: implicitHeight
+            text: root.window ? root.window.hifi_cable_status_detail : ""
+            text_format: Text.PlainText
+            font_size: Theme.length_12
+            wrap: Text.WordWrap
+            color: Theme.muted_color
+        }
+
+        Item {
+            objectName: "hifi_buttons"
+            width: column.width
+            height: 30
+            readonly property real cell_width: Math.max((width - 8) / 2, 64)
+
+            Button {
+                objectName: "hifi_guide"
+                width: parent.cell_width
+                height: 30
+                kind: "secondary"
+                text: !!root.window && root.window.hifi_cable_missing
+                      ? (root.english ? "Install Hi-Fi Cable" : "安装 Hi-Fi Cable")
+                      : (root.english ? "Setup guide" : "查看配置引导")
+                onClicked: if (root.window) root.window.open_hifi_cable_guide(2)
+            }
+            Button {
+                objectName: "hifi_detect_again"
+                x: parent.cell_width + 8
+                width: parent.cell_width
+                height: 30
+                kind: "secondary"
+                enabled: !root.window || !(root.window.audio_setup_busy || root.window.audio_devices_refreshing)
+                text: root.refreshing ? (root.english ? "Detecting…" : "检测中…")
+                                      : (root.english ? "Detect again" : "重新检测")
+                onClicked: if (root.window) root.window.redetect_audio_devices()
+            }
+        }
+
+        Loader {
+            objectName: "hifi_status_line"
+            active: root.status_line_text !== ""
+            visible: active
+            width: column.width
+            sourceComponent: BodyText {
+                height: implicitHeight
+                text: root.status_line_text
+                text_format: Text.PlainText
+                font_size: Theme.length_12
+                wrap: Text.WordWrap
+                color: Theme.muted_color
+            }
+        }
+
+        Loader {
+            objectName: "CableSelfTestRow"
+            active: !!root.window && root.window.hifi_cable_ready
+            visible: active
+            width: column.width
+            sourceComponent: CableSelfTestRow {
+                window: root.window
+            }
+        }
+    }
+}
