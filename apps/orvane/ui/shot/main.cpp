@@ -474,9 +474,17 @@ private:
             call(value);
         } else if (kind == "press_action") {
             const std::string name = text(value, "press_action");
-            const auto node = shot::find_accessible(*quick_window_, name);
+            // The first node of that name that offers an action (a row's label text does not).
+            const auto node = shot::find_accessible(*quick_window_, name, true);
             if (!node) refuse("unknown accessible name " + quoted(name));
-            if (auto* actions = node->iface->actionInterface()) actions->doAction(QAccessibleActionInterface::pressAction());
+            // The node's default action: "press", or the one action of a node without it (a
+            // combo box's "expand").
+            if (auto* actions = node->iface->actionInterface()) {
+                QStringList names = actions->actionNames();
+                names.removeAll(QAccessibleActionInterface::setFocusAction());
+                const QString press = QAccessibleActionInterface::pressAction();
+                actions->doAction(!names.contains(press) && names.size() == 1 ? names.front() : press);
+            }
         } else if (kind == "clock_ms") {
             AnimClock::instance()->set_ms(number(value, "clock_ms"));
         } else if (kind == "wait_ms") {

@@ -143,10 +143,17 @@ Json accessibility_tree(QQuickWindow& window) {
     return out;
 }
 
-std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name) {
+std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action) {
     std::optional<AccessibleNode> found;
     walk_accessible(window, [&](QAccessibleInterface* iface, QQuickItem* item) {
         if (found || !role_name(iface->role())) return;
+        if (with_action) {
+            // Moving focus is the platform's offer, not an action of the widget.
+            auto* actions = iface->actionInterface();
+            QStringList names = actions != nullptr ? actions->actionNames() : QStringList();
+            names.removeAll(QAccessibleActionInterface::setFocusAction());
+            if (names.isEmpty()) return;
+        }
         if (text_of(*iface, QAccessible::Name) == name) found = AccessibleNode{item, iface, window_rect(*item)};
     });
     return found;

@@ -30,7 +30,7 @@ struct AccessibleNode {
 };
 
 // The first shown accessible node named `name`, in tree order.
-std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name);
+std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action = false);
 
 // A value as the tool writes it: colours "#aarrggbb", lists and list models as arrays.
 nlohmann::ordered_json to_json(const QVariant& value);

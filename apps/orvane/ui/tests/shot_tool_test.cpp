@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -463,6 +464,73 @@ TEST_F(ShotTool, SettingsTabsAndGeneralPageActions) {
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
     }
+}
+
+TEST_F(ShotTool, SettingsAudioPageActionsOnTheRealWindow) {
+    struct Case {
+        const char* name;
+        const char* main;
+        const char* actions;
+        const char* report;
+        const char* calls;
+        const char* state;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"microphone row opens the picker for inputs",
+              R"({"settings_open": true, "settings_tab": 1, "microphones": ["关闭", "USB Mic"], "microphone_index": 1})",
+              R"([{"press_action": "My microphone: USB Mic"}])",
+              R"(["device_picker_open", "device_picker_mode", "device_picker_for_input", "device_picker_for_output"])",
+              "refresh_audio_devices()\n",
+              R"({"device_picker_open": true, "device_picker_mode": false, "device_picker_for_input": true,
+                  "device_picker_for_output": false})"},
+             {"detect again", R"({"settings_open": true, "settings_tab": 1, "audio_devices_status_text": "old"})",
+              R"([{"press_action": "Detect again"}])", R"(["device_detection_requested", "audio_devices_status_text"])",
+              "refresh_audio_devices()\n", R"({"device_detection_requested": true, "audio_devices_status_text": ""})"},
+             {"detecting", R"({"settings_open": true, "settings_tab": 1, "audio_devices_refreshing": true})",
+              R"([{"press_action": "Detecting…"}])", R"(["device_detection_requested"])", "",
+              R"({"device_detection_requested": false})"},
+             {"cable self-test and use the cable",
+              R"({"settings_open": true, "settings_tab": 1, "hifi_cable_ready": true})",
+              R"([{"press_action": "Meeting stopped · test cables"}, {"press_action": "Use Hi-Fi Cable"}])", "[]",
+              "detect_virtual_cables()\nuse_hifi_cable()\n", "{}"},
+             {"busy cable row", R"({"settings_open": true, "settings_tab": 1, "hifi_cable_ready": true, "audio_setup_busy": true})",
+              R"([{"press_action": "Testing…"}, {"press_action": "Use Hi-Fi Cable"}])", "[]", "", "{}"},
+             {"qwen voice box opens the list", R"({"settings_open": true, "settings_tab": 1})",
+              R"([{"press_action": "Qwen voice"}])", R"(["voice_list_origin", "voice_list_open"])", "",
+              R"({"voice_list_origin": 1, "voice_list_open": true})"},
+             {"a second request closes it", R"({"settings_open": true, "settings_tab": 1})",
+              R"([{"press_action": "Qwen voice"}, {"press_action": "Qwen voice"}])", R"(["voice_list_origin", "voice_list_open"])",
+              "", R"({"voice_list_origin": 1, "voice_list_open": false})"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto shot = run_text(std::string(R"({"main": )") + c.main + R"(, "actions": )" + c.actions +
+                                       R"(, "report": )" + c.report + "}",
+                                   {QStringLiteral("--lang"), QStringLiteral("en")});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), c.calls);
+        EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
+    }
+}
+
+TEST_F(ShotTool, SettingsAudioPageButtonStatesAndTheUnavailableVoice) {
+    const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 1, "hifi_cable_ready": true,
+        "audio_setup_busy": true, "audio_devices_refreshing": true, "qwen_voice_index": -1}})",
+                               {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    std::map<std::string, Json> nodes;
+    // Buttons and the combo box by name (a row's label text shares the combo box's name).
+    for (const auto& node : shot.json("a11y.json")) {
+        if (node["role"] != "text") nodes.emplace(node["name"].get<std::string>(), node);
+    }
+    for (const char* name : {"Detecting…", "Testing…", "Use Hi-Fi Cable"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(nodes.contains(name));
+        EXPECT_EQ(nodes[name]["role"], "button");
+        EXPECT_EQ(nodes[name]["enabled"], "false");
+    }
+    ASSERT_TRUE(nodes.contains("Qwen voice"));
+    EXPECT_EQ(nodes["Qwen voice"]["role"], "combo box");
+    EXPECT_EQ(nodes["Qwen voice"]["value"], "The saved voice is unavailable; choose another voice");
 }
 
 }  // namespace
