@@ -136,13 +136,6 @@ Item {
                 value_text: root.w ? Values.list_text(root.w.translation_outputs, root.w.translation_output_index) : ""
                 onOpen_requested: root.open_device_picker(false, true)
             }
-            Loader {
-                objectName: "SpeakerVolumeRow"
-                active: root.windows && root.speaker_volume_row !== null
-                visible: active
-                width: column.width
-                sourceComponent: root.speaker_volume_row
-            }
             AudioDeviceRow {
                 objectName: "other_side_row"
                 width: column.width
@@ -341,7 +334,4 @@ Item {
             return Tr.t("已保存的音色不可用，请重新选择", "The saved voice is unavailable; choose another voice")
         return Values.list_text(doubao ? w.doubao_voice_options : w.qwen_voice_options, index)
     }
-
-    // The speaker volume row, once its slider exists.
-    property Component speaker_volume_row: null
 }

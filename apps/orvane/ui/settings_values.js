@@ -8,8 +8,3 @@ function list_text(list, index) {
     return index >= 0 && index < values.length ? String(values[index]) : ""
 }
 
-// The nearest integer, halves away from zero (49.5 → 50, −0.5 → −1); never −0.
-function round_half_away(value) {
-    const rounded = value < 0 ? -Math.round(-value) : Math.round(value)
-    return rounded === 0 ? 0 : rounded
-}

@@ -81,7 +81,7 @@ Item {
         }
 
         function test_sub_trees_follow_platform_and_device_state_data() {
-            const all = ["SpeakerVolumeRow", "VbCableDeviceRow", "VirtualDevicesDetailLine", "VirtualMicDeviceRow",
+            const all = ["VbCableDeviceRow", "VirtualDevicesDetailLine", "VirtualMicDeviceRow",
                          "MeetingBusDeviceRow", "InstallVirtualDevicesRow", "CableDonationwareNote",
                          "HifiCableSetupCard", "VoiceNoticeLine"]
             return [
@@ -110,8 +110,7 @@ Item {
         function test_sub_trees_follow_platform_and_device_state(data) {
             const page = make_page(data.props)
             const shown = data.all.filter((name) => findChild(page, name).active)
-            // The speaker volume row joins the Windows rows once its slider exists.
-            compare(shown.filter((name) => name !== "SpeakerVolumeRow"), data.shown)
+            compare(shown, data.shown)
         }
 
         function test_column_stacks_rows_without_gaps() {
