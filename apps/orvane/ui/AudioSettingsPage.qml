@@ -90,6 +90,23 @@ Item {
         ignoreUnknownSignals: true
         function onVoice_manager_focus_serialChanged() { root.focus_manage_button() }
         function onAudio_page_focus_forwardChanged() { root.focus_manage_button() }
+        // Tab or Shift+Tab closed the voice list that a voice box opened: the focus goes on
+        // from that box as if the key had been pressed there.
+        function onFocus_move_requestChanged() {
+            const origin = root.w.voice_list_origin
+            if (root.w.focus_move_request <= 0 || !root.w.settings_open || (origin !== 1 && origin !== 2))
+                return
+            if (root.w.focus_move_backward) {
+                if (origin === 2)
+                    voice_choice.focus_box(false)
+                else
+                    root.leave_voice_group()
+            } else if (origin === 1) {
+                voice_choice.focus_box(true)
+            } else {
+                root.focus_manage_button()
+            }
+        }
     }
 
     ScrollHost {

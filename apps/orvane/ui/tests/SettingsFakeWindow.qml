@@ -68,6 +68,8 @@ QtObject {
     property bool voice_manager_return_focus: false
     property int voice_manager_focus_serial: 0
     property int audio_page_focus_forward: 0
+    property int focus_move_request: 0
+    property bool focus_move_backward: false
 
     function record(name, args) {
         root.calls = root.calls.concat([name + "(" + args.join(", ") + ")"])

@@ -401,6 +401,31 @@ Item {
             verify(page.voice_choice.doubao_field.focused)
         }
 
+        function test_tab_from_the_voice_list_goes_on_from_its_box_data() {
+            return [
+                {tag: "qwen, tab", origin: 1, backward: false, focused: "doubao"},
+                {tag: "qwen, shift+tab", origin: 1, backward: true, focused: "close"},
+                {tag: "doubao, tab", origin: 2, backward: false, focused: "manage"},
+                {tag: "doubao, shift+tab", origin: 2, backward: true, focused: "qwen"}
+            ]
+        }
+        function test_tab_from_the_voice_list_goes_on_from_its_box(data) {
+            const dialog = make_dialog()
+            const page = findChild(dialog, "AudioSettingsPage").item
+            const w = page.window
+            w.voice_list_origin = data.origin
+            w.voice_list_in_settings = true
+            w.voice_list_open = true
+            // The window's Tab in the list: out of the dialog's list, closed, then a focus move.
+            w.voice_list_in_settings = false
+            w.voice_list_open = false
+            w.focus_move_backward = data.backward
+            w.focus_move_request = w.focus_move_request + 1
+            const focused = {doubao: page.voice_choice.doubao_field.focused, qwen: page.voice_choice.qwen_field.focused,
+                             manage: page.manage_button.activeFocus, close: dialog.close_button.activeFocus}
+            compare(Object.keys(focused).filter((key) => focused[key]), [data.focused])
+        }
+
         function test_tab_runs_through_the_voice_group() {
             const dialog = make_dialog()
             const page = findChild(dialog, "AudioSettingsPage").item
