@@ -374,13 +374,26 @@ Window {
     property int voice_manager_focus_serial: 0
     property int audio_page_focus_forward: 0
     property bool voice_manager_return_focus: false
+    // The ready content's "View setup example" button, in window coordinates.
+    property real setup_example_anchor_x: 0
+    property real setup_example_anchor_y: 0
+    property real setup_example_anchor_width: 0
+    property real setup_example_anchor_height: 0
+    // Counts the voice list's closings that hand the focus back to the ready content's voice field.
+    property int voice_list_close_count: 0
+    // The running meeting's source and target language codes in upper case, e.g. "JA", "KO".
+    property string meeting_source_label: ""
+    property string meeting_target_label: ""
+    // The row of the translation node menu that is highlighted when it opens.
+    property int node_menu_highlight: 0
 
     // ---- Display bindings (read by the window's children only) ----
     // The toast's text: the application's feedback line, else on the history page its notice.
     property string toast_display_text: RuntimeText.localize(toast_text !== "" ? toast_text
                                                              : (near(active_mode, 1) ? history_notice_text : ""))
     property bool api_key_dialog_allowed: signed_in
-    // The same expression as anchored_popup_allowed (macos_platform is the start-up override).
+    // The same expression as anchored_popup_allowed (macos_platform is the start-up override),
+    // whose watcher also clears the set-up example's anchors.
     property bool meeting_setup_example_allowed: (windows_platform || macos_platform) && !near(active_mode, 2)
     property string headphone_route_text: english_ui ? "Your headphones · capture meeting app in Orvane"
                                                      : "你的耳机 · 在 Orvane 中采集会议应用"
@@ -536,6 +549,18 @@ Window {
         : voice_anchor_rect_3
     property real voice_list_anchor_x: voice_list_anchor_rect.x
     property real voice_list_anchor_y: voice_list_anchor_rect.y
+    // What the ready content reports for the guides: the route card's box, the own-API
+    // button's centre and, per opener number 0-4, the element that opens the Hi-Fi Cable guide.
+    property var route_card_rect: empty_rect()
+    property real own_api_action_point_x: 0
+    property real own_api_action_point_y: 0
+    property var hifi_guide_anchor_x: RowList { values: [0, 0, 0, 0, 0] }
+    property var hifi_guide_anchor_y: RowList { values: [0, 0, 0, 0, 0] }
+    property var hifi_guide_anchor_width: RowList { values: [0, 0, 0, 0, 0] }
+    property var hifi_guide_anchor_height: RowList { values: [0, 0, 0, 0, 0] }
+    // Optional cards of the ready content.
+    property bool hifi_cable_suggestion_visible: hifi_cable_setup_suggested
+    property bool price_estimate_visible: signed_in && managed_access
 
     // The voice pick list opens centred when it comes from the settings or the ready panel.
     property bool voice_list_centered: voice_list_in_settings || voice_list_kind > 2

@@ -17,7 +17,11 @@ Item {
     // The cells' contents; empty until the session page's parts exist.
     property Component caption_area: null
     property Component headphones_hint: null
-    property Component ready_panel: null
+    property Component ready_panel: Component {
+        SessionReadyPanel {
+            window: root.window
+        }
+    }
     property Component toolbar: null
 
     ColumnLayout {

@@ -47,6 +47,19 @@ std::shared_ptr<ListModel> native_names(std::span<const std::string_view> codes,
     return model;
 }
 
+// The caption badges name the meeting's languages by their codes in upper case.
+void publish_caption_labels(MainWindow& window, std::string_view source, std::string_view target) {
+    const auto upper = [](std::string_view code) {
+        std::string label(code);
+        for (char& c : label) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return label;
+    };
+    WindowAccess::set_text(window, Prop::meeting_source_label, upper(source));
+    WindowAccess::set_text(window, Prop::meeting_target_label, upper(target));
+}
+
 }  // namespace
 
 void apply_meeting_language_lists(MainWindow& window, ProviderKind service, bool voice_flag, const LanguagePair& pair) {
@@ -106,6 +119,7 @@ void apply_meeting_language_lists(MainWindow& window, ProviderKind service, bool
     WindowAccess::set_model(window, Prop::meeting_language_row_offsets, ListModel::of_reals(offsets));
     WindowAccess::set_text(window, Prop::speak_source_code, source);
     WindowAccess::set_text(window, Prop::speak_target_code, target);
+    publish_caption_labels(window, source, target);
     WindowAccess::set_model(window, Prop::meeting_language_native_names, ListModel::of_texts(natives));
     WindowAccess::set_model(window, Prop::meeting_source_allowed, ListModel::of_bools(source_allowed));
     WindowAccess::set_model(window, Prop::meeting_target_allowed, ListModel::of_bools(target_allowed));
@@ -147,6 +161,7 @@ void apply_qwen_language_lists(MainWindow& window, const LanguagePair& route) {
                                                  std::string(codes[3])}));
     WindowAccess::set_text(window, Prop::speak_source_code, codes[0]);
     WindowAccess::set_text(window, Prop::speak_target_code, codes[1]);
+    publish_caption_labels(window, codes[0], codes[1]);
     WindowAccess::set_flag(window, Prop::qwen_meeting_languages_ready, true);
 }
 

@@ -111,6 +111,13 @@ void MainWindow::property_changed(Prop prop) {
                 write_Real(Prop::anchor_y, 0);
                 write_Real(Prop::anchor_width, 0);
                 write_Real(Prop::anchor_height, 0);
+                // The meeting-app set-up example is allowed by the same rule
+                // (`meeting_setup_example_allowed`): its card's button leaves with it.
+                write_Bool(Prop::meeting_setup_example_open, false);
+                write_Real(Prop::setup_example_anchor_x, 0);
+                write_Real(Prop::setup_example_anchor_y, 0);
+                write_Real(Prop::setup_example_anchor_width, 0);
+                write_Real(Prop::setup_example_anchor_height, 0);
             }
             return;
 
@@ -212,7 +219,14 @@ void MainWindow::property_changed(Prop prop) {
         case Prop::voice_list_open: {
             const bool settings_open = read_Bool(Prop::settings_open);
             if (!read_Bool(prop)) {
-                if (!settings_open && read_Int(Prop::voice_list_origin) < 3) focus(FocusTarget::main);
+                if (settings_open) return;
+                // A list opened from the ready content's voice field hands the focus back to
+                // that field, which watches the count.
+                if (read_Int(Prop::voice_list_origin) < 3) {
+                    focus(FocusTarget::main);
+                } else {
+                    write_Int(Prop::voice_list_close_count, read_Int(Prop::voice_list_close_count) + 1);
+                }
                 return;
             }
             const int tab = read_Int(Prop::settings_tab);

@@ -178,7 +178,8 @@ TEST_F(LanguageLists, WritesInTheDocumentedOrder) {
     EXPECT_EQ(relevant, (std::vector<std::string>{
                             "meeting_language_options_ready", "meeting_source_index", "meeting_language_position",
                             "meeting_source_choice", "meeting_language_row_offsets", "speak_source_code",
-                            "speak_target_code", "meeting_language_native_names", "meeting_source_allowed",
+                            "speak_target_code", "meeting_source_label", "meeting_target_label",
+                            "meeting_language_native_names", "meeting_source_allowed",
                             "meeting_target_allowed", "meeting_language_options", "meeting_source_choices",
                             "meeting_target_choices"}));
 }

@@ -1,5 +1,6 @@
 // The real window: Main.qml loads offscreen without a warning and matches the table row for
 // row; both kinds of window behave alike.
+#include <algorithm>
 #include <set>
 
 #include <QMetaObject>
@@ -243,6 +244,19 @@ TEST_F(QmlWindow, BehavesLikeTheHeadlessWindow) {
         {{Prop::language_menu_picker, 1}, {Prop::direction_index, 1}, {Prop::language_menu_open, true}},
         {{Prop::english_ui, true}, {Prop::monitor_volume_dragging, true}, {Prop::monitor_volume_dragging, false}},
     };
+    // The session page's summary reports where its set-up example button is; the headless
+    // window has no page, so those values are the real window's own.
+    const std::vector<Prop> page_reports = {Prop::setup_example_anchor_x, Prop::setup_example_anchor_y,
+                                            Prop::setup_example_anchor_width, Prop::setup_example_anchor_height};
+    const auto reported_by_page = [&](Prop prop) {
+        return std::find(page_reports.begin(), page_reports.end(), prop) != page_reports.end();
+    };
+    const auto without_page_reports = [&](std::vector<Prop> changes) {
+        std::erase_if(changes, reported_by_page);
+        std::vector<std::string> names;
+        for (Prop prop : changes) names.emplace_back(property_info(prop).name);
+        return names;
+    };
     for (size_t step = 0; step < script.size(); ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         qml_changes.changes.clear();
@@ -251,12 +265,13 @@ TEST_F(QmlWindow, BehavesLikeTheHeadlessWindow) {
         headless_calls.raised.clear();
         test::apply(*window, script[step]);
         test::apply(*headless, script[step]);
-        EXPECT_EQ(qml_changes.names(), headless_changes.names());
+        EXPECT_EQ(without_page_reports(qml_changes.changes), without_page_reports(headless_changes.changes));
         EXPECT_EQ(qml_calls.raised, headless_calls.raised);
         EXPECT_EQ(WindowAccess::last_focus(*window), WindowAccess::last_focus(*headless));
         for (size_t i = 0; i < property_table().size(); ++i) {
             const auto prop = static_cast<Prop>(i);
             if (property_table()[i].type == PropType::Model && prop == Prop::transient_rows) continue;
+            if (reported_by_page(prop)) continue;
             SCOPED_TRACE(std::string(property_table()[i].name));
             EXPECT_EQ(test::value_of(*window, prop), test::value_of(*headless, prop));
         }

@@ -70,4 +70,23 @@ inline Json first_with_role(const Json& tree, const std::string& role) {
     return nullptr;
 }
 
+// Every accessible node of `role`, in tree order, as name -> node.
+inline std::vector<Json> nodes_with_role(const Json& tree, const std::string& role) {
+    std::vector<Json> found;
+    for (const auto& node : tree) {
+        if (node["role"] == role) found.push_back(node);
+    }
+    return found;
+}
+
+inline std::vector<std::string> visible_texts(const ShotRun& shot) {
+    std::vector<std::string> texts;
+    for (const auto& text : shot.json("texts.json")) texts.push_back(text["text"]);
+    return texts;
+}
+
+inline bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
 }  // namespace shot_test

@@ -269,25 +269,6 @@ TEST_F(ShotTool, TheToastSitsAboveTheBottomCentreInTheInterfaceLanguage) {
     EXPECT_NEAR(toast["y"].get<double>() + toast["h"].get<double>(), 776.0, 0.5);
 }
 
-// Every accessible node of `role`, in tree order, as name -> node.
-std::vector<Json> nodes_with_role(const Json& tree, const std::string& role) {
-    std::vector<Json> found;
-    for (const auto& node : tree) {
-        if (node["role"] == role) found.push_back(node);
-    }
-    return found;
-}
-
-std::vector<std::string> visible_texts(const ShotRun& shot) {
-    std::vector<std::string> texts;
-    for (const auto& text : shot.json("texts.json")) texts.push_back(text["text"]);
-    return texts;
-}
-
-bool contains(const std::vector<std::string>& list, const std::string& value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 TEST_F(ShotTool, TheSignedInShellShowsTheRailInEnglish) {
     const auto shot = run_shot("shell_meeting.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
@@ -298,6 +279,8 @@ TEST_F(ShotTool, TheSignedInShellShowsTheRailInEnglish) {
     }
     std::vector<std::string> buttons;
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
+        // The rail's buttons; the session page's own lie right of its 252 px.
+        if (node["x"].get<double>() >= 252) continue;
         buttons.push_back(node["name"]);
         if (node["name"] == "Meeting translation" || node["name"] == "Venue interpretation" || node["name"] == "History") {
             EXPECT_EQ(node["x"], 10.0) << node.dump();

@@ -348,14 +348,22 @@
     P(cable_level_bars_4, Model, N, numbers({0, 0, 0, 0, 0})) \
     P(voice_manager_focus_serial, Int, N, zero()) \
     P(audio_page_focus_forward, Int, N, zero()) \
-    P(voice_manager_return_focus, Bool, N, zero())
+    P(voice_manager_return_focus, Bool, N, zero()) \
+    P(setup_example_anchor_x, Real, N, zero()) \
+    P(setup_example_anchor_y, Real, N, zero()) \
+    P(setup_example_anchor_width, Real, N, zero()) \
+    P(setup_example_anchor_height, Real, N, zero()) \
+    P(voice_list_close_count, Int, N, zero()) \
+    P(meeting_source_label, String, N, zero()) \
+    P(meeting_target_label, String, N, zero()) \
+    P(node_menu_highlight, Int, N, zero())
 
 // D(name): bindings Main.qml declares on the window for its children alone. No C++ code reads
 // them, so the headless window does not keep them.
 #define ORVANE_MAIN_WINDOW_DISPLAY_BINDINGS(D) \
     D(toast_display_text) \
-    D(api_key_dialog_allowed) \
     D(meeting_setup_example_allowed) \
+    D(api_key_dialog_allowed) \
     D(headphone_route_text) \
     D(session_live) \
     D(meeting_cable_route_incomplete) \
@@ -449,7 +457,16 @@
     D(voice_anchor_rect_3) \
     D(voice_list_anchor_rect) \
     D(voice_list_anchor_x) \
-    D(voice_list_anchor_y)
+    D(voice_list_anchor_y) \
+    D(route_card_rect) \
+    D(own_api_action_point_x) \
+    D(own_api_action_point_y) \
+    D(hifi_guide_anchor_x) \
+    D(hifi_guide_anchor_y) \
+    D(hifi_guide_anchor_width) \
+    D(hifi_guide_anchor_height) \
+    D(hifi_cable_suggestion_visible) \
+    D(price_estimate_visible)
 
 // C(name, result, (argument types), invoker | no_invoker): the callbacks, one handler each.
 #define ORVANE_MAIN_WINDOW_CALLBACKS(C) \

@@ -1,0 +1,150 @@
+// The session page's live captions: one caption card per row, newest at the bottom. While the
+// session runs and nothing failed, the view follows the newest caption as long as the user is
+// at the bottom (within 1 px); scrolled up, it stays where the user left it. Row 0 carries the
+// failure banner and the day line. The list's values are what every row reads.
+import QtQuick
+import QtQuick.Controls as Controls
+import Orvane.Ui
+
+Item {
+    id: root
+
+    // The main window.
+    property var window: null
+    // The last start of the mode failed.
+    property bool failed: false
+    // The window's caption rows; a newer model updates `rows` in place.
+    property var source_rows: null
+
+    readonly property alias rows: row_model
+    readonly property alias view: list
+
+    // ---- Values the rows read ----
+    readonly property bool venue: window ? window.near(window.active_mode, 2) : false
+    readonly property int direction_index: window ? window.direction_index : 0
+    readonly property bool live: window ? window.session_busy || window.status_text === "已停止" : false
+    readonly property bool ui_initialized: Platform.windows
+    readonly property string service_name: window ? window.active_service_name : ""
+    readonly property string source_label: !window ? ""
+        : venue ? window.venue_session_source_language.toUpperCase() : window.meeting_source_label
+    readonly property string target_label: !window ? ""
+        : venue ? window.venue_session_languages.toUpperCase() : window.meeting_target_label
+    // In a meeting the other side speaks the meeting's target language, so their rows take the
+    // target's tag; in the venue the source's.
+    readonly property bool meeting_language_flag: !venue
+    readonly property string second_pair_source_tag: ""
+    readonly property string venue_label: venue ? Tr.t("会场", "Venue") : ""
+    readonly property string mode_text: window ? window.active_caption_text : ""
+    readonly property var mode_items: window ? window.active_caption_lines : null
+    // The badge of the user's own rows and of the other side's.
+    readonly property string my_tag: target_label !== "" ? target_label : (direction_index === 0 ? "EN" : "ZH")
+    readonly property string their_tag: second_pair_source_tag !== "" ? second_pair_source_tag
+        : source_label !== "" ? (meeting_language_flag ? target_label : source_label)
+        : (direction_index === 0 ? "EN" : "ZH")
+
+    // ---- Scrolling ----
+    readonly property real content_height: list.contentHeight
+    readonly property real visible_height: list.height
+    // Kept by the handlers below, not bound: the rows' width depends on it.
+    property bool overflowing: false
+    readonly property bool scroll_bar_shown: ui_initialized && overflowing
+    // The width every row is laid out at.
+    readonly property real row_width: width - (scroll_bar_shown ? 15 : 0)
+    // 0 at the top, negative further down.
+    readonly property real viewport_y: -(list.contentY - list.originY)
+    // How far the view was from the end of its content when it last moved; the follow step
+    // compares it with 1 px. 0 at creation, so a live list starts at its newest caption.
+    property real last_distance_to_end: 0
+
+    function time_text(index) {
+        const values = root.mode_items ? root.mode_items.values : []
+        return index >= 0 && index < values.length ? String(values[index]) : ""
+    }
+    function open_general_settings() {
+        if (!root.window)
+            return
+        root.window.settings_tab = 0
+        root.window.settings_open = true
+    }
+    function toggle_session() {
+        if (root.window)
+            root.window.toggle_session()
+    }
+    function distance_to_end() {
+        return Math.max(list.originY + list.contentHeight - list.height - list.contentY, 0)
+    }
+    function scroll_to_bottom() {
+        list.contentY = list.originY + Math.max(list.contentHeight - list.height, 0)
+    }
+    // Keeps the newest caption in view while the view was at the end (within 1 px) before the
+    // content or the list changed size; never while failed or after the session ended.
+    function follow_bottom() {
+        if (live && !failed && last_distance_to_end <= 1)
+            scroll_to_bottom()
+        last_distance_to_end = distance_to_end()
+    }
+    function record_distance() {
+        last_distance_to_end = distance_to_end()
+    }
+    function update_overflow() {
+        overflowing = content_height > visible_height
+    }
+
+    Component.onCompleted: {
+        follow_bottom()
+        update_overflow()
+    }
+    // Not bindings: the rows' width follows `overflowing`, which changes the content height.
+    Connections {
+        target: list
+        function onContentHeightChanged() {
+            root.follow_bottom()
+            root.update_overflow()
+        }
+        function onHeightChanged() {
+            root.follow_bottom()
+            root.update_overflow()
+        }
+        // Recorded once the view has settled: while rows are laid out the list view moves its
+        // origin and nudges the offset, which is no move of the user's.
+        function onContentYChanged() {
+            Qt.callLater(root.record_distance)
+        }
+    }
+
+    Accessible.role: Accessible.List
+
+    CaptionRowModel {
+        id: row_model
+        source: root.source_rows
+    }
+
+    ListView {
+        id: list
+        objectName: "caption_view"
+        width: root.width
+        height: root.height
+        clip: true
+        model: row_model
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            policy: root.ui_initialized ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+        }
+        delegate: CaptionRow {
+            list: root
+        }
+    }
+
+    Loader {
+        objectName: "CaptionListScrollBar"
+        active: root.scroll_bar_shown
+        visible: active
+        x: root.width - 15
+        width: 15
+        height: root.visible_height
+        sourceComponent: ContentScrollBar {
+            view: list
+        }
+    }
+}

@@ -1,0 +1,26 @@
+// The connection-error banner of a failed start, bound to the main window: the service of the
+// current mode, its notice (or the banner's own sentence), Retry starting the session again and
+// "Check service and key" opening the settings on their service tab. Shown at the top of the
+// ready content while there are no captions, and in the first caption row while there are.
+import QtQuick
+import Orvane.Ui
+
+ConnectionBanner {
+    id: root
+
+    property var window: null
+
+    service_name: window ? window.active_service_name : ""
+    message: window ? window.active_notice_text : ""
+
+    onRetry: {
+        if (root.window)
+            root.window.toggle_session()
+    }
+    onCheck_service: {
+        if (!root.window)
+            return
+        root.window.settings_tab = 0
+        root.window.settings_open = true
+    }
+}

@@ -1,0 +1,820 @@
+// The session page's summary before a start: the title with the set-up tips, the mode's
+// description, the summary card (microphone, speakers, service and voice, virtual devices and
+// the billing rows), the route hint and the route card (capture and playback). A scrollable
+// column at most 760 wide, centred, its blocks 32 px in from both sides. The panel creates it
+// anew each time, so it always starts at the top.
+import QtQuick
+import QtQuick.Controls as Controls
+import QtQuick.Layouts
+import Orvane.Ui
+
+Item {
+    id: root
+
+    // The main window.
+    property var window: null
+
+    // ---- Window values (fallbacks while the window is gone) ----
+    readonly property bool venue: window ? window.near(window.active_mode, 2) : false
+    readonly property bool ui_initialized: window ? window.windows_platform : false
+    readonly property bool english: window ? window.english_ui : false
+    readonly property bool guide_visible: window ? window.configuration_guide_visible : false
+    readonly property int guide_step: window ? window.configuration_guide_step : 0
+    readonly property int voice_close_count: window ? window.voice_list_close_count : 0
+    readonly property bool incoming_audio_shown: window ? window.meeting_cable_route_incomplete : false
+    readonly property bool session_busy: window ? window.session_busy : false
+
+    // ---- Scroll geometry ----
+    readonly property real panel_height: height
+    // The content's height: the column as laid out.
+    readonly property real viewport_height: column.implicitHeight
+    // Kept by the handlers below, not bound: the column's width depends on it.
+    property bool content_overflows: false
+    // While the content overflows the program's own bar takes 15 px at the right edge.
+    readonly property bool scroll_bar_shown: Platform.windows && content_overflows
+    readonly property real viewport_width: width - (scroll_bar_shown ? 15 : 0)
+    // 0 at the top, negative further down.
+    readonly property real viewport_y: -(scroll_area.contentY - scroll_area.originY)
+    readonly property real column_x: (viewport_width - Math.min(viewport_width, 760)) / 2
+    readonly property real content_width: Math.min(viewport_width, 760) - 64
+    readonly property real card_inner_width: content_width - 2
+
+    // ---- The four summary fields ----
+    readonly property alias input_field: input_field
+    readonly property alias output_field: output_field
+    readonly property alias route_field: route_field
+    readonly property alias voice_field: voice_field
+
+    function scroll_to(y) {
+        scroll_area.contentY = scroll_area.originY - Math.min(Math.max(y, Math.min(panel_height - viewport_height, 0)), 0)
+    }
+
+    // Puts the keyboard focus on a field's own focus point.
+    function focus_field(field) {
+        for (let i = 0; i < field.children.length; ++i) {
+            if (field.children[i].objectName === "focus_scope") {
+                field.children[i].forceActiveFocus(Qt.OtherFocusReason)
+                return
+            }
+        }
+    }
+
+    // ---- What the content reports to the window (window coordinates) ----
+    function box_of(item, height) {
+        const at = item.mapToItem(null, 0, 0)
+        return { height: height, width: item.width, x: at.x, y: at.y }
+    }
+    function same_box(a, b) {
+        return a && b && a.height === b.height && a.width === b.width && a.x === b.x && a.y === b.y
+    }
+    function write_box(name, box) {
+        if (root.window && !same_box(root.window[name], box))
+            root.window[name] = box
+    }
+    function write_number(name, value) {
+        if (root.window && root.window[name] !== value)
+            root.window[name] = value
+    }
+    function write_entry(name, index, value) {
+        const list = root.window ? root.window[name] : null
+        if (!list)
+            return
+        const values = list.values
+        if (values[index] === value)
+            return
+        values[index] = value
+        list.values = values
+    }
+
+    // The route card's box, for the configuration guide's second step.
+    function publish_route_card() {
+        const at = route_card.mapToItem(null, 0, 0)
+        write_box("route_card_rect", { height: root.incoming_audio_shown ? 158 : 106, width: root.content_width,
+                                       x: at.x, y: at.y })
+    }
+    // Every anchor the content's elements report: the four fields, the meeting speaker field,
+    // the route card and the cards that open guides.
+    function publish_anchors() {
+        if (!root.window)
+            return
+        write_box("device_anchor_rect_1", box_of(input_field, 32))
+        write_box("device_anchor_rect_2", box_of(output_field, 32))
+        write_box("node_menu_anchor", box_of(route_field, 32))
+        write_box("voice_anchor_rect_3", box_of(voice_field, 32))
+        if (speaker_slot.item)
+            speaker_slot.item.report_anchor()
+        publish_route_card()
+        if (own_api_slot.item) {
+            const card = own_api_slot.item
+            write_number("own_api_action_point_x", card.anchor_position.x + (card.action_label_width + 28) * 0.5)
+            write_number("own_api_action_point_y", card.anchor_position.y + 15)
+        }
+        if (hifi_slot.item) {
+            const card = hifi_slot.item
+            write_entry("hifi_guide_anchor_x", 3, card.anchor_position.x)
+            write_entry("hifi_guide_anchor_y", 3, card.anchor_position.y)
+            write_entry("hifi_guide_anchor_width", 3, Math.max(root.content_width, 80))
+            write_entry("hifi_guide_anchor_height", 3, 36)
+        }
+        if (reference_slot.item) {
+            const card = reference_slot.item
+            write_number("setup_example_anchor_x", card.anchor_position.x)
+            write_number("setup_example_anchor_y", card.anchor_position.y)
+            write_number("setup_example_anchor_width", root.english ? 156 : 98)
+            write_number("setup_example_anchor_height", 24)
+        }
+    }
+
+    // The start-up the panel runs right after creating the content.
+    function user_init() {
+        scroll_area.contentY = scroll_area.originY
+        publish_anchors()
+        update_overflow()
+    }
+    function update_overflow() {
+        content_overflows = viewport_height > panel_height
+    }
+    onPanel_heightChanged: update_overflow()
+
+    // The configuration guide scrolls the summary: to the top when it opens and at its steps 0
+    // and 2, to the bottom (where the route card is) at step 1.
+    onGuide_visibleChanged: {
+        if (guide_visible)
+            scroll_to(0)
+    }
+    onGuide_stepChanged: {
+        if (!guide_visible)
+            return
+        scroll_to(guide_step === 1 ? Math.min(panel_height - viewport_height, 0) : 0)
+    }
+    // The voice list closed after being opened here: the voice field takes the focus back.
+    onVoice_close_countChanged: {
+        if (voice_field.enabled)
+            focus_field(voice_field)
+    }
+    onIncoming_audio_shownChanged: publish_route_card()
+    onContent_widthChanged: publish_anchors()
+    onColumn_xChanged: publish_anchors()
+    onViewport_heightChanged: {
+        update_overflow()
+        // Content that shrank below the current offset stays in range.
+        if (scroll_area.contentY - scroll_area.originY > Math.max(viewport_height - panel_height, 0))
+            scroll_to(viewport_y)
+    }
+
+    // The device fields take the focus back when their picker closes.
+    readonly property bool input_focus_requested: window ? !window.settings_open && !window.device_picker_open
+                                                           && window.device_picker_mode
+                                                           && window.near(window.device_picker_role, 1) : false
+    readonly property bool output_focus_requested: window ? !window.settings_open && !window.device_picker_open
+                                                            && window.device_picker_mode
+                                                            && window.near(window.device_picker_role, 2) : false
+    onInput_focus_requestedChanged: {
+        if (input_focus_requested && input_field.enabled)
+            focus_field(input_field)
+    }
+    onOutput_focus_requestedChanged: {
+        if (output_focus_requested && output_field.enabled)
+            focus_field(output_field)
+    }
+
+    // ---- Pieces repeated in the two cards ----
+    // A card row: icon, 112 px label, the row's own cells, and (summary rows) the status mark.
+    // Rows are laid out over `solve_width` with 16 px padding and 12 px spacing.
+    component CardRow: Item {
+        id: card_row
+
+        property string icon_name: ""
+        property string label_text: ""
+        property bool mark_shown: true
+        property bool ready: false
+        property real solve_width: width
+        default property alias cells: cells_layout.data
+
+        RowLayout {
+            x: 16
+            width: card_row.solve_width - 32
+            height: card_row.height
+            spacing: 12
+
+            Item {
+                Layout.preferredWidth: 18
+                Layout.fillHeight: true
+                Icon {
+                    y: (parent.height - 18) / 2
+                    name: card_row.icon_name
+                }
+            }
+            Text {
+                objectName: "row_label"
+                Layout.preferredWidth: 112
+                Layout.fillHeight: true
+                text: card_row.label_text
+                font.pixelSize: 13
+                color: Theme.muted_color
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            RowLayout {
+                id: cells_layout
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 12
+            }
+            RowStatusMark {
+                visible: card_row.mark_shown
+                Layout.preferredWidth: 18
+                Layout.fillHeight: true
+                ready: card_row.ready
+            }
+        }
+    }
+    component CardDivider: Rectangle {
+        height: 1
+        color: Theme.border_color
+    }
+    // A value text of a card row.
+    component RowValue: Text {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        font.pixelSize: 14
+        color: Theme.text_color
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Flickable {
+        id: scroll_area
+        objectName: "scroll_area"
+        width: root.width
+        height: root.height
+        clip: true
+        contentWidth: root.viewport_width
+        contentHeight: root.viewport_height
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        onContentYChanged: root.publish_anchors()
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+        }
+        Controls.ScrollBar.horizontal: Controls.ScrollBar {
+            policy: Controls.ScrollBar.AlwaysOff
+        }
+
+        Column {
+            id: column
+            objectName: "content_column"
+            x: root.column_x
+            width: Math.min(root.viewport_width, 760)
+            topPadding: 32
+            bottomPadding: 12
+            spacing: 0
+
+            // A failed start: the banner and the 20 px gap below it.
+            Loader {
+                objectName: "ReadyConnectionBanner"
+                x: 32
+                width: root.content_width
+                active: root.window ? root.window.session_failed : false
+                visible: active
+                sourceComponent: ReadyConnectionBanner {
+                    window: root.window
+                    width: root.content_width
+                }
+            }
+            Item {
+                objectName: "BannerGap"
+                visible: root.window ? root.window.session_failed : false
+                width: root.content_width
+                height: 20
+            }
+            Loader {
+                objectName: "CheckWindowsAudioCard"
+                x: 32
+                width: root.content_width
+                active: root.ui_initialized && root.window.hifi_cable_test_result_text !== ""
+                visible: active
+                sourceComponent: SetupButtonCard {
+                    window: root.window
+                    kind: "check_audio"
+                    width: root.content_width
+                }
+            }
+            // The title and the set-up tips.
+            RowLayout {
+                objectName: "title_row"
+                x: 32
+                width: root.content_width
+                spacing: 0
+                BodyText {
+                    objectName: "title"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    Layout.preferredHeight: implicitHeight
+                    text: Tr.t("准备好了就开始", "Ready when you are")
+                    font_size: 24
+                    font_weight: Font.DemiBold
+                    line_height: 28.8
+                    color: Theme.text_color
+                }
+                Loader {
+                    objectName: "SetupTipsCard"
+                    active: !root.venue
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 64
+                    Layout.preferredWidth: 0
+                    Layout.preferredHeight: 30
+                    sourceComponent: SetupButtonCard {
+                        window: root.window
+                        kind: "setup_tips"
+                    }
+                }
+            }
+            Loader {
+                id: hifi_slot
+                objectName: "HifiCableSuggestionCard"
+                x: 32
+                width: root.content_width
+                active: root.window ? root.window.hifi_cable_suggestion_visible : false
+                visible: active
+                sourceComponent: SetupButtonCard {
+                    window: root.window
+                    kind: "hifi_suggestion"
+                    width: root.content_width
+                }
+                onLoaded: root.publish_anchors()
+                onYChanged: root.publish_anchors()
+            }
+            Item {
+                width: root.content_width
+                height: 8
+            }
+            BodyText {
+                objectName: "mode_description"
+                x: 32
+                width: root.content_width
+                height: implicitHeight
+                text: !root.venue
+                      ? Tr.t("Orvane 会同时翻译你说的话和对方的声音，字幕按发言顺序出现在这里。",
+                             "Orvane translates you and the other side at the same time. Captions appear here in speaking order.")
+                      : (root.window && root.window.venue_multi_output)
+                        ? Tr.t("同一路输入将翻译到各路目标语言，通过各自的扬声器播放。字幕按输出语言分组显示。",
+                               "One input is translated into each target language and played on its own speaker. Captions are grouped by output language.")
+                        : Tr.t("Orvane 会翻译现场发言，通过所选扬声器播报译声，字幕按发言顺序出现在这里。",
+                               "Translate venue speech and play it through your speaker. Captions appear in speaking order.")
+                font_size: 14
+                line_height: 21
+                wrap: Text.WordWrap
+                color: Theme.muted_color
+            }
+            Item {
+                width: root.content_width
+                height: 24
+            }
+
+            // ---- The summary card ----
+            Rectangle {
+                id: summary_card
+                objectName: "summary_card"
+                x: 32
+                width: root.content_width
+                height: summary_rows.height + 2
+                radius: 12
+                color: Theme.surface_color
+                border.width: 1
+                border.color: Theme.border_color
+                onYChanged: root.publish_anchors()
+
+                Column {
+                    id: summary_rows
+                    x: 1
+                    y: 1
+                    width: root.card_inner_width
+
+                    CardRow {
+                        objectName: "microphone_row"
+                        width: parent.width
+                        height: 52
+                        icon_name: "mic"
+                        label_text: root.window ? root.window.active_input_role_text : ""
+                        ready: root.window ? root.window.active_input_ready : false
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            SourceCard {
+                                id: input_field
+                                objectName: "input_field"
+                                x: -8
+                                y: 10
+                                width: Math.min(natural_width, parent.width + 8)
+                                title: root.window ? root.window.list_text(root.window.active_input_devices,
+                                                                           root.window.active_input_index) : ""
+                                expanded: root.window ? root.window.device_picker_open && root.window.device_picker_mode
+                                                        && root.window.near(root.window.device_picker_role, 1) : false
+                                onClicked: root.window.open_device_picker(true, 1)
+                                onWidthChanged: root.publish_anchors()
+                            }
+                        }
+                    }
+                    CardDivider { width: parent.width }
+                    CardRow {
+                        objectName: "speaker_row"
+                        width: parent.width
+                        height: 52
+                        icon_name: "speaker"
+                        label_text: root.window ? root.window.active_output_role_text : ""
+                        ready: root.window ? root.window.active_output_ready : false
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            SourceCard {
+                                id: output_field
+                                objectName: "output_field"
+                                x: -8
+                                y: 10
+                                width: Math.min(natural_width, parent.width + 8)
+                                title: root.window ? root.window.list_text(root.window.active_output_devices,
+                                                                           root.window.active_output_index) : ""
+                                expanded: root.window ? root.window.device_picker_open && root.window.device_picker_mode
+                                                        && root.window.near(root.window.device_picker_role, 2) : false
+                                onClicked: root.window.open_device_picker(false, 2)
+                                onWidthChanged: root.publish_anchors()
+                            }
+                        }
+                        Text {
+                            objectName: "HeadphonesRecommendedTag"
+                            visible: root.ui_initialized && !root.venue
+                            Layout.fillHeight: true
+                            text: root.english ? "Headphones recommended" : "建议使用耳机"
+                            font.pixelSize: 12
+                            color: Theme.accent_color
+                            verticalAlignment: Text.AlignVCenter
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                    CardDivider { width: parent.width }
+                    CardRow {
+                        objectName: "service_row"
+                        width: parent.width
+                        height: 51
+                        icon_name: "key"
+                        label_text: Tr.t("翻译服务", "Service")
+                        ready: root.window ? root.window.service_access_ready : false
+                        Item {
+                            id: service_fields
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            readonly property real half: Math.max((width - 6) / 2, 0)
+                            SourceCard {
+                                id: route_field
+                                objectName: "route_field"
+                                y: 9.5
+                                width: service_fields.half
+                                title: !root.window ? ""
+                                       : root.window.managed_access
+                                         ? (root.english ? "Route: " : "线路：") + root.window.translation_node_label
+                                         : (root.english ? "Personal API · direct" : "个人 API · 直连")
+                                expanded: root.window ? root.window.start_overlay_open : false
+                                enabled: root.window ? root.window.managed_access && !root.session_busy : false
+                                onClicked: {
+                                    const w = root.window
+                                    if (w.start_overlay_open) {
+                                        w.start_overlay_open = false
+                                    } else {
+                                        w.node_menu_highlight = w.translation_node_index
+                                        w.start_overlay_open = true
+                                    }
+                                }
+                                onWidthChanged: root.publish_anchors()
+                            }
+                            SourceCard {
+                                id: voice_field
+                                objectName: "voice_field"
+                                x: service_fields.half + 6
+                                y: 9.5
+                                width: service_fields.half
+                                title: Tr.t("音色", "Voice")
+                                detail: root.window ? root.window.selected_voice_text : ""
+                                expanded: root.window ? root.window.voice_list_open && root.window.voice_list_origin > 2
+                                                      : false
+                                enabled: root.window ? (root.window.near(root.window.active_provider_index, 0)
+                                                        || root.window.near(root.window.active_provider_index, 3))
+                                                       && !root.session_busy : false
+                                onClicked: {
+                                    const w = root.window
+                                    w.service_menu_open = false
+                                    w.language_menu_open = false
+                                    w.device_picker_open = false
+                                    if (w.voice_list_open) {
+                                        w.voice_list_open = false
+                                        return
+                                    }
+                                    w.voice_list_origin = root.venue ? 4 : 3
+                                    w.voice_list_kind = root.venue ? 4 : 3
+                                    w.voice_list_open = true
+                                }
+                                onWidthChanged: root.publish_anchors()
+                            }
+                        }
+                        Loader {
+                            objectName: "SetKeyActionRow"
+                            active: root.window ? root.window.signed_in && !root.window.managed_access
+                                                  && (!root.window.service_access_ready
+                                                      || (root.venue && root.window.near(root.window.venue_provider_index, 3)
+                                                          && !root.window.near(root.window.qwen_workspace_state, 0)))
+                                                : false
+                            visible: active
+                            Layout.preferredWidth: 80
+                            Layout.fillHeight: true
+                            sourceComponent: SetupActionRow {
+                                window: root.window
+                                kind: "set_key"
+                            }
+                        }
+                    }
+                    CardDivider { width: parent.width }
+                    CardRow {
+                        objectName: "virtual_devices_row"
+                        width: parent.width
+                        height: 51
+                        icon_name: "card"
+                        label_text: root.venue ? Tr.t("口译方向", "Direction") : Tr.t("虚拟声卡", "Virtual devices")
+                        ready: root.venue ? (root.window ? root.window.venue_language_valid : false)
+                                          : !(root.window && root.window.virtual_devices_missing)
+                        RowValue {
+                            objectName: "route_summary"
+                            readonly property bool missing: root.window ? root.window.virtual_devices_missing : false
+                            text: root.venue ? (root.window.source_language_text + " → " + root.window.target_language_text)
+                                  : root.ui_initialized
+                                    ? (missing ? Tr.t("内置音频组件尚未安装", "Bundled audio component is not installed")
+                                               : Tr.t("双向 Windows 音频路由已就绪", "Two-way Windows audio routes ready"))
+                                    : (missing ? Tr.t("未安装，会议里无法听到译声", "Not installed; the meeting can't hear translations")
+                                               : "OrvaneVirtualMic · OrvaneMeetingBus")
+                            color: !root.venue && missing ? Theme.muted_color : Theme.text_color
+                        }
+                        Loader {
+                            objectName: "InstallActionRow"
+                            active: !root.venue && root.window !== null && root.window.virtual_devices_missing
+                            visible: active
+                            Layout.preferredWidth: 62
+                            Layout.fillHeight: true
+                            sourceComponent: SetupActionRow {
+                                window: root.window
+                                kind: "install"
+                            }
+                        }
+                    }
+                    ReadyRowDivider {
+                        visible: billing_slot.active
+                        width: parent.width
+                    }
+                    Loader {
+                        id: billing_slot
+                        objectName: "BillingModeCard"
+                        width: parent.width
+                        active: root.window ? root.window.signed_in : false
+                        visible: active
+                        sourceComponent: BillingModeCard {
+                            window: root.window
+                        }
+                    }
+                    ReadyRowDivider {
+                        visible: own_api_slot.active
+                        width: parent.width
+                    }
+                    Loader {
+                        id: own_api_slot
+                        objectName: "OwnApiOptionCard"
+                        width: parent.width
+                        active: root.window ? root.window.own_key_missing : false
+                        visible: active
+                        sourceComponent: OwnApiOptionCard {
+                            window: root.window
+                        }
+                        onLoaded: root.publish_anchors()
+                    }
+                    ReadyRowDivider {
+                        visible: price_slot.active
+                        width: parent.width
+                    }
+                    Loader {
+                        id: price_slot
+                        objectName: "PriceEstimateCard"
+                        width: parent.width
+                        active: root.window ? root.window.price_estimate_visible : false
+                        visible: active
+                        sourceComponent: PriceEstimateCard {
+                            window: root.window
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "VenueOutputModeCard"
+                x: 32
+                width: root.content_width
+                active: root.venue
+                visible: active
+                sourceComponent: VenueOutputModeCard {
+                    window: root.window
+                }
+            }
+            Loader {
+                objectName: "VoiceNoticeText"
+                x: 32
+                width: root.content_width
+                active: root.window ? root.window.voice_notice_display_text !== "" : false
+                visible: active
+                sourceComponent: VoiceNoticeText {
+                    window: root.window
+                    width: root.content_width
+                }
+            }
+            Item {
+                width: root.content_width
+                height: 24
+            }
+
+            // ---- The route hint and the route card ----
+            RowLayout {
+                objectName: "route_heading_row"
+                x: 32
+                width: root.content_width
+                spacing: 6
+                BodyText {
+                    objectName: "route_hint"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredHeight: implicitHeight
+                    text: root.venue
+                          ? Tr.t("现场话筒或调音台接入采集设备，译声从所选扬声器播报",
+                                 "Connect the venue microphone or mixer to capture; translated speech plays through your speaker")
+                          : root.ui_initialized && root.window.virtual_devices_missing
+                            ? Tr.t("安装内置音频组件，即可把译声送进会议",
+                                   "Install the bundled audio component to send translated speech into calls")
+                            : Tr.t("在会议软件（Zoom、腾讯会议等）的音频设置里选择",
+                                   "In your meeting app's audio settings (Zoom, Tencent Meeting, etc.), choose")
+                    font_size: 12
+                    line_height: 18
+                    wrap: Text.WordWrap
+                    vertical_alignment: Text.AlignVCenter
+                    color: Theme.muted_color
+                }
+                Loader {
+                    id: reference_slot
+                    objectName: "ConfigurationReferenceCard"
+                    active: root.window ? root.window.meeting_setup_example_allowed : false
+                    visible: active
+                    Layout.preferredHeight: 24
+                    Layout.preferredWidth: root.english ? 156 : 98
+                    sourceComponent: SetupButtonCard {
+                        window: root.window
+                        kind: "configuration_reference"
+                    }
+                    onLoaded: root.publish_anchors()
+                }
+            }
+            Loader {
+                objectName: "HeadphoneAdviceText"
+                x: 32
+                width: root.content_width
+                active: !root.venue && !root.ui_initialized
+                visible: active
+                sourceComponent: HeadphoneAdviceText {
+                    window: root.window
+                    width: root.content_width
+                }
+            }
+            Item {
+                width: root.content_width
+                height: 8
+            }
+            Rectangle {
+                id: route_card
+                objectName: "route_card"
+                x: 32
+                width: root.content_width
+                height: root.incoming_audio_shown ? 158 : 106
+                radius: 12
+                color: Theme.surface_color
+                border.width: 1
+                border.color: Theme.border_color
+                onYChanged: root.publish_anchors()
+
+                Column {
+                    x: 1
+                    y: 1
+                    width: root.card_inner_width
+
+                    CardRow {
+                        objectName: "capture_row"
+                        width: parent.width
+                        height: 52
+                        solve_width: root.content_width
+                        mark_shown: false
+                        icon_name: "mic"
+                        label_text: root.venue ? Tr.t("采集设备", "Capture device")
+                                    : root.ui_initialized ? (root.english ? "Meeting mic" : "会议麦克风")
+                                    : Tr.t("麦克风", "Microphone")
+                        RowValue {
+                            objectName: "capture_text"
+                            font.family: Theme.mono_font_family
+                            font.pixelSize: 13
+                            text: root.window ? root.window.active_input_route_text : ""
+                        }
+                        Loader {
+                            objectName: "CopyCaptureDeviceButton"
+                            active: !root.ui_initialized
+                            visible: active
+                            Layout.preferredWidth: item ? item.implicitWidth : 0
+                            Layout.fillHeight: true
+                            sourceComponent: CopyButtonSlot {
+                                window: root.window
+                                copy_text: root.window ? root.window.active_input_route_text : ""
+                            }
+                        }
+                    }
+                    CardDivider { width: parent.width }
+                    CardRow {
+                        objectName: "playback_row"
+                        width: parent.width
+                        height: 51
+                        solve_width: root.content_width
+                        mark_shown: false
+                        icon_name: "speaker"
+                        label_text: root.venue ? Tr.t("播报扬声器", "Playback speaker")
+                                    : root.ui_initialized ? (root.english ? "Meeting speaker" : "会议扬声器")
+                                    : Tr.t("扬声器", "Speaker")
+                        Loader {
+                            id: speaker_slot
+                            objectName: "MeetingSpeakerField"
+                            active: root.ui_initialized && !root.venue
+                            visible: active
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            sourceComponent: MeetingSpeakerField {
+                                window: root.window
+                            }
+                            onLoaded: item.report_anchor()
+                        }
+                        RowValue {
+                            objectName: "PlaybackDeviceNameText"
+                            visible: !root.ui_initialized || root.venue
+                            font.family: Theme.mono_font_family
+                            font.pixelSize: 13
+                            font.letterSpacing: 1
+                            text: root.window ? root.window.active_output_route_text : ""
+                        }
+                        Loader {
+                            objectName: "CopyPlaybackDeviceButton"
+                            active: !root.ui_initialized
+                            visible: active
+                            Layout.preferredWidth: item ? item.implicitWidth : 0
+                            Layout.fillHeight: true
+                            sourceComponent: CopyButtonSlot {
+                                window: root.window
+                                copy_text: root.window ? root.window.active_output_route_text : ""
+                            }
+                        }
+                    }
+                    ReadyRowDivider {
+                        visible: incoming_slot.active
+                        width: parent.width
+                    }
+                    Loader {
+                        id: incoming_slot
+                        objectName: "IncomingAudioCard"
+                        width: parent.width
+                        active: root.incoming_audio_shown
+                        visible: active
+                        sourceComponent: IncomingAudioCard {
+                            window: root.window
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "ContentScrollBar"
+        active: root.scroll_bar_shown
+        visible: active
+        x: root.width - 15
+        width: 15
+        height: root.panel_height
+        sourceComponent: ContentScrollBar {
+            view: scroll_area
+        }
+    }
+}

@@ -1,0 +1,39 @@
+// The action at the end of a summary row, by `kind`: "set_key" (an 80 × 30 button in an
+// 80 × 51 slot of the service row, opens the API key dialog for the current mode's service) or
+// "install" (62 × 30 in 62 × 51, virtual-devices row, offers to install the audio component).
+// Never disabled; neither raises a callback.
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property var window: null
+    property string kind: ""
+
+    readonly property bool english: window ? window.english_ui : false
+
+    implicitWidth: kind === "set_key" ? 80 : 62
+    implicitHeight: 51
+
+    Button {
+        objectName: "button"
+        kind: "link"
+        x: (root.width - width) / 2
+        y: (51 - 30) / 2
+        width: root.implicitWidth
+        height: 30
+        text: root.kind === "set_key" ? (root.english ? "Set key" : "设置密钥") : (root.english ? "Install" : "安装")
+        onClicked: {
+            const w = root.window
+            if (!w)
+                return
+            if (root.kind === "set_key") {
+                w.api_key_dialog_for_venue = w.near(w.active_mode, 2)
+                w.api_key_dialog_open = true
+            } else {
+                w.virtual_device_prompt_visible = true
+            }
+        }
+    }
+}

@@ -1,0 +1,63 @@
+// One of the ready content's set-up buttons, by `kind`, each a link-look `Button`:
+// "check_audio" (36 high, "Check Windows audio settings", disabled while an audio set-up
+// runs), "setup_tips" (30 high, starts the configuration guide), "hifi_suggestion" (36 high,
+// opens the Hi-Fi Cable guide at its suggestion step) and "configuration_reference" (24 high,
+// opens the meeting-app set-up example). Each reports where it is for the guides.
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property var window: null
+    property string kind: ""
+
+    readonly property bool english: window ? window.english_ui : false
+    // The element a guide highlights, in window coordinates.
+    readonly property point anchor_position: {
+        root.x; root.y; root.width; root.height
+        return button.mapToItem(null, 0, 0)
+    }
+    readonly property real anchor_height: button.height
+    readonly property real anchor_width: button.width
+    readonly property alias button: button
+
+    readonly property string text: kind === "check_audio" ? (english ? "Check Windows audio settings" : "检查 Windows 声音设置")
+        : kind === "setup_tips" ? (english ? "Setup tips" : "配置说明")
+        : kind === "hifi_suggestion" ? (english ? "For a better experience, install Hi-Fi Cable (optional)"
+                                                : "为了更好的体验，建议安装 Hi-Fi Cable（可跳过）")
+        : kind === "configuration_reference" ? Tr.t("配置参考", "Configuration reference") : ""
+    // Full-width rows of the column; the title row's tips button sits at its end.
+    readonly property bool full_width: kind === "check_audio" || kind === "hifi_suggestion"
+
+    implicitHeight: kind === "configuration_reference" ? 24 : kind === "setup_tips" ? 30 : 36
+    height: implicitHeight
+
+    function activate() {
+        const w = root.window
+        if (!w)
+            return
+        if (kind === "check_audio")
+            w.open_sound_control_panel()
+        else if (kind === "setup_tips")
+            w.start_configuration_guide()
+        else if (kind === "hifi_suggestion")
+            w.open_hifi_cable_guide(3)
+        else if (kind === "configuration_reference")
+            w.meeting_setup_example_open = true
+    }
+
+    Button {
+        id: button
+        objectName: "button"
+        kind: "link"
+        text: root.text
+        label_size: root.kind === "configuration_reference" ? 12 : root.full_width ? 14 : 13
+        x: root.full_width ? 0 : root.width - width
+        width: root.full_width ? Math.max(root.width, 80)
+             : root.kind === "configuration_reference" ? (root.english ? 156 : 98) : implicitWidth
+        height: root.height
+        enabled: root.kind !== "check_audio" || !(root.window && root.window.audio_setup_busy)
+        onClicked: root.activate()
+    }
+}

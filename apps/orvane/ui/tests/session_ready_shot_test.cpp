@@ -1,0 +1,138 @@
+// The session page's middle in the real window, through orvane-ui-shot: the summary's texts
+// and fields, the two field presses, the caption list and the failure banner.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shot_test_support.hpp"
+
+namespace {
+
+using namespace shot_test;
+
+const QStringList kEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
+
+std::vector<Json> expandable_buttons(const ShotRun& shot) {
+    std::vector<Json> found;
+    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
+        // Only expandable buttons report an expanded state.
+        if (node.contains("expanded")) found.push_back(node);
+    }
+    return found;
+}
+
+TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
+    const auto shot = run_shot("ready_summary_signed_out.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    for (const char* text : {"Ready when you are", "Two-way Windows audio routes ready", "Meeting mic", "Meeting speaker",
+                             "Your headphones · capture meeting app in Orvane"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    // The four summary fields, then the meeting speaker field of the route card.
+    std::vector<std::string> names;
+    for (const auto& node : expandable_buttons(shot)) names.push_back(node["name"]);
+    ASSERT_EQ(names.size(), 5u) << shot.file("a11y.json");
+    EXPECT_EQ(names[1], "System Default");
+    EXPECT_EQ(names[2].rfind("Route: ", 0), 0u) << names[2];
+    EXPECT_EQ(names[3].rfind("Voice · ", 0), 0u) << names[3];
+    EXPECT_EQ(names[4], "Your headphones · capture meeting app in Orvane");
+    const Json state = shot.json("state.json");
+    EXPECT_EQ(state["route_card_rect"]["height"], 158);
+    EXPECT_EQ(state["route_card_rect"]["width"], 696);
+    EXPECT_EQ(state["device_anchor_rect_2"]["height"], 32);
+    EXPECT_EQ(shot.file("calls.log"), "");
+}
+
+TEST_F(ShotTool, TheSpeakerFieldOpensAndClosesItsPicker) {
+    const auto shot = run_shot("ready_speaker_field_press.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json state = shot.json("state.json");
+    EXPECT_EQ(state["device_picker_open"], true);
+    EXPECT_EQ(state["device_picker_role"], 2);
+    EXPECT_EQ(shot.file("calls.log"), "refresh_audio_devices()\n");
+
+    const auto twice = run_text(R"({"actions": [{"press_action": "System Default"}, {"press_action": "System Default"}],
+                                    "report": ["device_picker_open"]})",
+                                kEnglish);
+    ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
+    EXPECT_EQ(twice.json("state.json")["device_picker_open"], false);
+}
+
+TEST_F(ShotTool, TheVoiceFieldOpensAndClosesTheVoiceList) {
+    const auto shot = run_shot("ready_voice_field_press.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json state = shot.json("state.json");
+    EXPECT_EQ(state["voice_list_open"], true);
+    EXPECT_EQ(state["voice_list_origin"], 3);
+
+    const auto twice = run_text(R"({"main": {"provider_index": 3},
+                                    "actions": [{"press_action": "Voice · Female · Tina · Sweet, warm"},
+                                                {"press_action": "Voice · Female · Tina · Sweet, warm"}],
+                                    "report": ["voice_list_open", "voice_list_close_count"]})",
+                                kEnglish);
+    ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
+    EXPECT_EQ(twice.json("state.json")["voice_list_open"], false);
+    EXPECT_EQ(twice.json("state.json")["voice_list_close_count"], 1);
+}
+
+TEST_F(ShotTool, MeetingCaptionsTagBothSidesByTheDirection) {
+    const auto shot = run_shot("ready_captions_meeting.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    for (const char* text : {"Me", "Them", "Translating", "Today 10:24", "10:24:12"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "EN"), 3);
+    EXPECT_FALSE(contains(texts, "Ready when you are"));
+}
+
+TEST_F(ShotTool, AFailedSessionKeepsItsCaptionsUnderTheBanner) {
+    const auto shot = run_shot("ready_captions_failed.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    for (const char* text : {"Couldn't connect to Qwen Live", "Retry", "Check service and key", "Me", "Them", "ZH"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    const auto failed_start = run_shot("ready_summary_failed.json", kEnglish);
+    ASSERT_EQ(failed_start.exit_code, 0) << failed_start.error_output;
+    const auto summary = visible_texts(failed_start);
+    EXPECT_TRUE(contains(summary, "Couldn't connect to Qwen Live"));
+    EXPECT_TRUE(contains(summary, "Ready when you are"));
+}
+
+TEST_F(ShotTool, TheStatusViewStandsInUntilTheFirstCaption) {
+    const auto shot = run_shot("ready_status_connecting.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    EXPECT_FALSE(contains(texts, "Ready when you are"));
+    EXPECT_EQ(shot.json("state.json")["session_busy"], true);
+}
+
+TEST_F(ShotTool, TheSetupButtonsAndActionRowsDoTheirOneThing) {
+    struct Case {
+        const char* scenario;
+        std::vector<std::pair<const char*, Json>> state;
+        const char* calls;
+    };
+    const std::vector<Case> cases = {
+        {"ready_setup_tips_press.json", {{"configuration_guide_visible", true}, {"configuration_guide_step", 0}}, ""},
+        {"ready_hifi_suggestion_press.json", {{"hifi_cable_guide_open", true}, {"hifi_guide_step", 3}}, ""},
+        {"ready_check_audio_press.json", {}, "open_sound_control_panel()\n"},
+        {"ready_set_key_press.json", {{"api_key_dialog_open", true}}, ""},
+        {"ready_install_press.json", {{"virtual_device_prompt_visible", true}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const auto shot = run_shot(c.scenario, kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json state = shot.json("state.json");
+        for (const auto& [name, value] : c.state) EXPECT_EQ(state[name], value) << name;
+        EXPECT_EQ(shot.file("calls.log"), c.calls);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+import QtQuick
+import QtTest
+import Orvane.Ui
+
+// The live caption list over a stand-in window: following the newest caption, keeping the
+// user's place, the failure banner and the day line in row 0, the badges and the row heights.
+Item {
+    id: scene
+    width: 1000
+    height: 400
+
+    Component {
+        id: fake_component
+        ReadyFakeWindow {}
+    }
+    Component {
+        id: host_component
+        CaptionListHost {
+            width: scene.width
+            height: scene.height
+        }
+    }
+    Component {
+        id: rows_component
+        ListModel {}
+    }
+
+    TestCase {
+        id: test_case
+        name: "CaptionList"
+        when: windowShown
+
+        function init() {
+            Theme.dark = false
+            Tr.index = 0
+            Platform.windows = true
+        }
+
+        function captions(count, last_translation) {
+            const model = createTemporaryObject(rows_component, test_case)
+            for (let i = 0; i < count; ++i) {
+                const last = i === count - 1
+                model.append({ mine: i % 2 === 0, original: "Caption " + i + " of the meeting, said by one side.",
+                               translation: last && last_translation !== undefined ? last_translation
+                                                                                     : "Translation of caption " + i })
+            }
+            return model
+        }
+        function make_list(settings, count) {
+            const fake = createTemporaryObject(fake_component, test_case, settings || {})
+            fake.caption_rows = captions(count === undefined ? 3 : count)
+            const host = createTemporaryObject(host_component, scene, { window: fake })
+            return { fake: fake, host: host, list: () => findChild(host, "CaptionList") }
+        }
+        function bottom_of(list) {
+            return Math.min(list.visible_height - list.content_height, 0)
+        }
+        // The view shows the end of its content (estimates of rows out of view may still move).
+        function at_bottom(list) {
+            return Math.abs(list.viewport_y - bottom_of(list)) < 0.5
+        }
+        function settle(list) {
+            // Let the view lay out its rows and settle its content height.
+            waitForRendering(list)
+            list.view.forceLayout()
+        }
+        function row_at(list, index) {
+            const view = list.view
+            for (let i = 0; i < view.contentItem.children.length; ++i) {
+                const child = view.contentItem.children[i]
+                if (child.index === index && child.original !== undefined)
+                    return child
+            }
+            return null
+        }
+
+        function test_growing_captions_follow_at_the_bottom_and_stay_when_scrolled_up() {
+            const made = make_list({ translating: true }, 12)
+            const list = made.list()
+            settle(list)
+            verify(list.overflowing)
+            tryVerify(() => at_bottom(list), 5000, "a live list starts at its newest caption")
+
+            // At the bottom: a new caption is followed.
+            made.fake.caption_rows = captions(13)
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000, "growth at the bottom is followed")
+
+            // Exactly 1 px above still counts as the bottom.
+            list.view.contentY -= 1
+            wait(0)
+            made.fake.caption_rows = captions(14)
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000, "1 px above the bottom still follows")
+
+            // 2 px up: growth leaves the view where it is.
+            list.view.contentY -= 2
+            wait(0)
+            const kept = list.view.contentY
+            made.fake.caption_rows = captions(15)
+            settle(list)
+            compare(list.view.contentY, kept)
+            verify(!at_bottom(list))
+            // A replaced model whose last translation grows keeps the offset as well.
+            made.fake.caption_rows = captions(15, "A much longer translation that now wraps onto a second line of the card "
+                                                   + "because the translator kept talking for quite a while longer.")
+            settle(list)
+            compare(list.view.contentY, kept)
+            compare(made.list(), list, "the list itself was never re-created")
+        }
+
+        function test_a_failure_recreates_the_list_at_the_top_and_stops_following() {
+            const made = make_list({ translating: true }, 12)
+            const first = made.list()
+            settle(first)
+            first.view.contentY -= 30
+            wait(0)
+            made.fake.status_text = "连接失败"
+            made.fake.translating = false
+            const failed = made.list()
+            verify(failed !== first)
+            verify(failed.failed)
+            settle(failed)
+            compare(failed.viewport_y, 0)
+            const banner = findChild(row_at(failed, 0), "CaptionConnectionBanner")
+            verify(banner.active)
+            made.fake.caption_rows = captions(14)
+            settle(failed)
+            compare(failed.viewport_y, 0, "no automatic scrolling while failed")
+        }
+
+        function test_badges_by_direction_data() {
+            return [
+                { tag: "direction 0", settings: { direction_index: 0 }, mine: "EN", theirs: "EN" },
+                { tag: "direction 1", settings: { direction_index: 1 }, mine: "ZH", theirs: "ZH" },
+                { tag: "meeting labels", settings: { meeting_source_label: "JA", meeting_target_label: "KO" },
+                  mine: "KO", theirs: "KO" },
+                { tag: "venue labels", settings: { active_mode: 2, venue_running: true, venue_session_source_language: "en",
+                                                   venue_session_languages: "zh" }, mine: "ZH", theirs: "EN" },
+            ]
+        }
+        function test_badges_by_direction(data) {
+            const settings = data.settings
+            settings.translating = true
+            const made = make_list(settings, 2)
+            const list = made.list()
+            settle(list)
+            compare(list.my_tag, data.mine)
+            compare(list.their_tag, data.theirs)
+            compare(findChild(row_at(list, 0), "caption_card").tag_text, data.mine)
+            compare(findChild(row_at(list, 1), "caption_card").tag_text, data.theirs)
+        }
+
+        function test_speakers_and_a_pending_translation_in_english() {
+            Tr.index = 1
+            const made = make_list({ translating: true, english_ui: true }, 2)
+            const list = made.list()
+            settle(list)
+            compare(findChild(row_at(list, 0), "caption_card").speaker_label, "Me")
+            compare(findChild(row_at(list, 1), "caption_card").speaker_label, "Them")
+            made.fake.caption_rows = captions(2, "")
+            settle(list)
+            compare(findChild(row_at(list, 1), "first_line").text, "Translating")
+            made.fake.active_mode = 2
+        }
+
+        function test_venue_rows_are_the_venue_speaking() {
+            Tr.index = 1
+            const made = make_list({ active_mode: 2, venue_running: true }, 1)
+            const list = made.list()
+            settle(list)
+            compare(findChild(row_at(list, 0), "caption_card").speaker_label, "Venue")
+        }
+
+        function test_first_and_last_rows() {
+            const made = make_list({ translating: true }, 3)
+            const list = made.list()
+            settle(list)
+            const first = row_at(list, 0)
+            const middle = row_at(list, 1)
+            const last = row_at(list, 2)
+            const card = (row) => findChild(row, "caption_card")
+            compare(card(first).y, 20, "the first card starts 20 px lower")
+            compare(first.height, card(first).height + 24 + 20)
+            compare(middle.height, card(middle).height + 24)
+            compare(last.height, card(last).height + 24 + 12, "the last row keeps 12 px below")
+            made.fake.active_caption_text = "10:24"
+            const day_line = findChild(first, "CaptionDayLine")
+            verify(day_line.active)
+            compare(day_line.item.text, "今天 10:24")
+            tryCompare(card(first), "y", 20 + 4 + day_line.height + 20)
+            made.fake.caption_rows = captions(4)
+            settle(list)
+            compare(row_at(list, 2).height, card(row_at(list, 2)).height + 24, "the old last row loses its 12 px")
+        }
+
+        function test_rows_narrow_while_the_scroll_bar_shows() {
+            const made = make_list({ translating: true }, 1)
+            const list = made.list()
+            settle(list)
+            verify(!list.overflowing)
+            compare(row_at(list, 0).width, 1000)
+            compare(findChild(row_at(list, 0), "caption_card").width, 696)
+            made.fake.caption_rows = captions(12)
+            settle(list)
+            verify(list.overflowing)
+            verify(findChild(list, "CaptionListScrollBar").active)
+            compare(row_at(list, 0).width, 985)
+            compare(findChild(row_at(list, 0), "caption_card").x, (985 - 696) / 2)
+        }
+    }
+}

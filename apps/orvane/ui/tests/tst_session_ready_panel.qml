@@ -1,0 +1,520 @@
+import QtQuick
+import QtTest
+import Orvane.Ui
+
+// The session page's middle over a stand-in window: which of its three views exists, the
+// summary's conditional parts, heights and texts, its scrolling with the guide and its
+// reports to the window.
+Item {
+    id: scene
+    width: 1028
+    height: 700
+
+    Component {
+        id: fake_component
+        ReadyFakeWindow {}
+    }
+    Component {
+        id: panel_component
+        SessionReadyPanel {
+            width: scene.width
+            height: scene.height
+        }
+    }
+    Component {
+        id: rows_component
+        ListModel {}
+    }
+
+    TestCase {
+        id: test_case
+        name: "SessionReadyPanel"
+        when: windowShown
+
+        function init() {
+            Theme.dark = false
+            Tr.index = 0
+            Platform.windows = true
+        }
+
+        function make_panel(settings) {
+            const fake = createTemporaryObject(fake_component, test_case, settings || {})
+            const panel = createTemporaryObject(panel_component, scene, { window: fake })
+            return { fake: fake, panel: panel }
+        }
+        function loader(panel, name) {
+            return findChild(panel, name)
+        }
+        function content(panel) {
+            const slot = loader(panel, "SessionReadyContent")
+            return slot && slot.active ? slot.item : null
+        }
+        function rows(items) {
+            const model = createTemporaryObject(rows_component, test_case)
+            for (const row of items)
+                model.append(row)
+            return model
+        }
+        // The loaders of the summary's conditional parts that exist.
+        function present(item, name) {
+            const found = findChild(item, name)
+            return found !== null && found.visible
+        }
+        function texts_of(item) {
+            const found = []
+            const walk = (node) => {
+                if (node.visible === false)
+                    return
+                if (node.text !== undefined && typeof node.text === "string" && node.text !== "" && node.font !== undefined)
+                    found.push(node.text)
+                for (let i = 0; i < node.children.length; ++i)
+                    walk(node.children[i])
+            }
+            walk(item)
+            return found
+        }
+
+        // ---- Which view ----
+
+        function test_one_view_per_state() {
+            const made = make_panel()
+            const panel = made.panel
+            const fake = made.fake
+            let content_creations = 0
+            const content_slot = loader(panel, "SessionReadyContent")
+            content_slot.loaded.connect(() => content_creations += 1)
+            const state = () => [loader(panel, "SessionStatusIndicator").active, content_slot.active,
+                                 loader(panel, "CaptionListHost").active]
+            compare(state(), [false, true, false], "idle, no captions: the summary")
+            fake.audio_preparation_pending = true
+            compare(state(), [true, false, false], "start pressed: the status view")
+            fake.translating = true
+            fake.audio_preparation_pending = false
+            compare(state(), [true, false, false])
+            fake.caption_rows = rows([{ mine: true, original: "a", translation: "" }])
+            compare(state(), [false, false, true], "first caption: the list")
+            compare(content_creations, 0, "never the summary in between")
+            fake.translating = false
+            fake.status_text = "已停止"
+            compare(state(), [false, true, false], "stopped: the summary again")
+            compare(content(panel).viewport_y, 0)
+        }
+
+        function test_stop_with_captions_brings_the_summary_back_at_the_top() {
+            const made = make_panel()
+            const fake = made.fake
+            const panel = made.panel
+            panel.height = 300
+            const first = content(panel)
+            verify(first.content_overflows)
+            first.scroll_to(-120)
+            compare(first.viewport_y, -120)
+            fake.translating = true
+            fake.caption_rows = rows([{ mine: false, original: "b", translation: "B" }])
+            fake.translating = false
+            const again = content(panel)
+            verify(again !== null)
+            compare(again.viewport_y, 0)
+        }
+
+        function test_failed_start_without_captions_shows_the_banner_and_its_gap() {
+            const made = make_panel({ status_text: "连接失败", notice_text: "" })
+            const item = content(made.panel)
+            verify(item !== null)
+            const banner = findChild(item, "ReadyConnectionBanner")
+            const gap = findChild(item, "BannerGap")
+            verify(banner.visible && gap.visible)
+            compare(banner.y, 32)
+            compare(gap.y, 32 + banner.height)
+            compare(gap.height, 20)
+            compare(banner.item.service_name, "豆包同声传译")
+            banner.item.retry()
+            compare(made.fake.calls, ["toggle_session()"])
+            made.fake.settings_tab = 3
+            banner.item.check_service()
+            compare(made.fake.settings_tab, 0)
+            verify(made.fake.settings_open)
+            made.fake.status_text = "连接失败 (网络)"
+            verify(!banner.visible && !gap.visible, "only the exact status texts count")
+        }
+
+        // ---- The status view ----
+
+        function test_status_view_data() {
+            return [
+                { tag: "preparing", settings: { audio_preparation_pending: true }, english: false,
+                  title: "正在准备音频…", detail: "通常一两秒就好，连上后就开始聆听。", spinner: true },
+                { tag: "connecting", settings: { translating: true, status_text: "正在连接", provider_index: 3 },
+                  english: true, title: "Connecting to 千问 Live",
+                  detail: "Usually takes a second or two; listening starts once connected.", spinner: true },
+                { tag: "listening", settings: { translating: true, status_text: "会话已开始" }, english: true,
+                  title: "Listening", detail: "Captions appear here in speaking order once someone talks.", spinner: false },
+                { tag: "venue listening", settings: { active_mode: 2, venue_running: true, venue_state: 2 }, english: true,
+                  title: "Listening", detail: "When someone speaks, source captions and translations appear in speaking order.",
+                  spinner: false },
+            ]
+        }
+        function test_status_view(data) {
+            Tr.index = data.english ? 1 : 0
+            const settings = data.settings
+            settings.english_ui = data.english
+            const made = make_panel(settings)
+            const slot = loader(made.panel, "SessionStatusIndicator")
+            verify(slot.active)
+            const view = slot.item
+            compare(findChild(view, "title").text, data.title)
+            compare(findChild(view, "detail").text, data.detail)
+            compare(findChild(view, "ConnectingSpinner").active, data.spinner)
+            compare(findChild(view, "ListeningWaveIcon").active, !data.spinner)
+            compare(findChild(view, "icon_box").height, data.spinner ? 18 : 32)
+            compare(findChild(view, "status_column").width, 696)
+        }
+
+        // ---- The summary's parts ----
+
+        function test_conditions_data() {
+            return [
+                { tag: "meeting, signed out", settings: {},
+                  shown: ["SetupTipsCard", "HeadphonesRecommendedTag", "MeetingSpeakerField", "IncomingAudioCard"],
+                  absent: ["ReadyConnectionBanner", "BillingModeCard", "OwnApiOptionCard", "PriceEstimateCard",
+                           "VenueOutputModeCard", "SetKeyActionRow", "InstallActionRow", "HeadphoneAdviceText",
+                           "PlaybackDeviceNameText", "CopyCaptureDeviceButton", "CheckWindowsAudioCard",
+                           "HifiCableSuggestionCard", "VoiceNoticeText", "ContentScrollBar"] },
+                { tag: "venue", settings: { active_mode: 2 },
+                  shown: ["VenueOutputModeCard", "PlaybackDeviceNameText"],
+                  absent: ["SetupTipsCard", "InstallActionRow", "HeadphoneAdviceText", "HeadphonesRecommendedTag",
+                           "MeetingSpeakerField", "IncomingAudioCard", "ConfigurationReferenceCard"] },
+                { tag: "signed in, managed", settings: { signed_in: true },
+                  shown: ["BillingModeCard", "PriceEstimateCard"], absent: ["OwnApiOptionCard", "SetKeyActionRow"] },
+                { tag: "own keys, none for the service", settings: { signed_in: true, managed_access: false },
+                  shown: ["BillingModeCard", "OwnApiOptionCard", "SetKeyActionRow"], absent: ["PriceEstimateCard"] },
+                { tag: "venue Qwen with a key, workspace unsettled",
+                  settings: { signed_in: true, managed_access: false, active_mode: 2, venue_provider_index: 3,
+                              venue_api_key_configured: true, qwen_workspace_state: 1 },
+                  shown: ["SetKeyActionRow"], absent: [] },
+                { tag: "venue Qwen with a key, workspace settled",
+                  settings: { signed_in: true, managed_access: false, active_mode: 2, venue_provider_index: 3,
+                              venue_api_key_configured: true, qwen_workspace_state: 0 },
+                  shown: [], absent: ["SetKeyActionRow"] },
+                { tag: "devices missing", settings: { virtual_devices_missing: true },
+                  shown: ["InstallActionRow"], absent: [] },
+                { tag: "before start-up", settings: { windows_platform: false },
+                  shown: ["HeadphoneAdviceText", "PlaybackDeviceNameText", "CopyCaptureDeviceButton",
+                          "CopyPlaybackDeviceButton"],
+                  absent: ["MeetingSpeakerField", "HeadphonesRecommendedTag", "CheckWindowsAudioCard",
+                           "IncomingAudioCard", "ConfigurationReferenceCard"] },
+                { tag: "a test result and the Hi-Fi Cable missing",
+                  settings: { hifi_cable_test_result_text: "OK", hifi_cable_missing: true },
+                  shown: ["CheckWindowsAudioCard", "HifiCableSuggestionCard"], absent: [] },
+                { tag: "Hi-Fi route", settings: { hifi_cable_ready: true, listen_via_meeting_bus: true },
+                  shown: [], absent: ["IncomingAudioCard"] },
+                { tag: "a voice notice", settings: { voice_selection_notice_text: "音色不可用" },
+                  shown: ["VoiceNoticeText"], absent: [] },
+            ]
+        }
+        function test_conditions(data) {
+            const made = make_panel(data.settings)
+            const item = content(made.panel)
+            for (const name of data.shown)
+                verify(present(item, name), name + " shown")
+            for (const name of data.absent)
+                verify(!present(item, name), name + " absent")
+        }
+
+        function test_card_heights_data() {
+            return [
+                { tag: "signed out", settings: {}, summary: 211, route: 158 },
+                { tag: "signed in, managed", settings: { signed_in: true }, summary: 315, route: 158 },
+                { tag: "own keys without a key", settings: { signed_in: true, managed_access: false }, summary: 315, route: 158 },
+                { tag: "own keys with a key",
+                  settings: { signed_in: true, managed_access: false, service_rows: [true, false, false, false] },
+                  summary: 263, route: 158 },
+                { tag: "Hi-Fi route", settings: { hifi_cable_ready: true, listen_via_meeting_bus: true }, summary: 211, route: 106 },
+                { tag: "venue", settings: { active_mode: 2 }, summary: 211, route: 106 },
+            ]
+        }
+        function test_card_heights(data) {
+            const item = content(make_panel(data.settings).panel)
+            compare(findChild(item, "summary_card").height, data.summary)
+            compare(findChild(item, "route_card").height, data.route)
+        }
+
+        function test_column_placement_data() {
+            return [
+                { tag: "wide", width: 1000, column_x: 120, cards: 696 },
+                { tag: "narrow", width: 600, column_x: 0, cards: 536 },
+            ]
+        }
+        function test_column_placement(data) {
+            const made = make_panel()
+            made.panel.width = data.width
+            made.panel.height = 1200
+            const item = content(made.panel)
+            const column = findChild(item, "content_column")
+            compare(column.x, data.column_x)
+            const card = findChild(item, "summary_card")
+            compare(card.x, 32)
+            compare(card.width, data.cards)
+            compare(findChild(item, "microphone_row").width, data.cards - 2)
+        }
+
+        function test_texts_in_english() {
+            Tr.index = 1
+            const made = make_panel({ english_ui: true })
+            const texts = texts_of(content(made.panel))
+            for (const text of ["Ready when you are", "Two-way Windows audio routes ready", "Meeting mic", "Meeting speaker",
+                                "Your headphones · capture meeting app in Orvane", "Headphones recommended", "Service",
+                                "Virtual devices", "My microphone", "My speakers", "System Default", "Route: Auto"])
+                verify(texts.indexOf(text) >= 0, text)
+        }
+
+        function test_route_summary_texts_data() {
+            return [
+                { tag: "venue", settings: { active_mode: 2 }, text: "中文 → English", label: "口译方向" },
+                { tag: "installed", settings: {}, text: "双向 Windows 音频路由已就绪", label: "虚拟声卡" },
+                { tag: "missing", settings: { virtual_devices_missing: true }, text: "内置音频组件尚未安装", label: "虚拟声卡" },
+                { tag: "missing before start-up", settings: { virtual_devices_missing: true, windows_platform: false },
+                  text: "未安装，会议里无法听到译声", label: "虚拟声卡" },
+                { tag: "installed before start-up", settings: { windows_platform: false },
+                  text: "OrvaneVirtualMic · OrvaneMeetingBus", label: "虚拟声卡" },
+            ]
+        }
+        function test_route_summary_texts(data) {
+            const item = content(make_panel(data.settings).panel)
+            compare(findChild(item, "route_summary").text, data.text)
+            compare(findChild(findChild(item, "virtual_devices_row"), "row_label").text, data.label)
+        }
+
+        function test_status_marks_follow_their_flags() {
+            const made = make_panel()
+            const row = findChild(content(made.panel), "microphone_row")
+            const ready = findChild(row, "ReadyMark")
+            const attention = findChild(row, "AttentionMark")
+            verify(!ready.active && attention.active)
+            compare(attention.item.color, Theme.warning_text_color)
+            made.fake.microphone_ready = true
+            verify(ready.active && !attention.active)
+            compare(ready.item.color, "#17a34a")
+            Theme.dark = true
+            compare(ready.item.color, "#3ec46d")
+            compare(ready.y, 17)
+        }
+
+        // ---- The set-up buttons and action rows ----
+
+        function test_setup_buttons_data() {
+            return [
+                { tag: "check audio", settings: { hifi_cable_test_result_text: "OK", english_ui: true },
+                  slot: "CheckWindowsAudioCard", text: "Check Windows audio settings", height: 36,
+                  calls: ["open_sound_control_panel()"] },
+                { tag: "setup tips", settings: {}, slot: "SetupTipsCard", text: "配置说明", height: 30,
+                  calls: ["start_configuration_guide()"] },
+                { tag: "Hi-Fi suggestion", settings: { hifi_cable_missing: true }, slot: "HifiCableSuggestionCard",
+                  text: "为了更好的体验，建议安装 Hi-Fi Cable（可跳过）", height: 36, calls: ["open_hifi_cable_guide(3)"] },
+                { tag: "configuration reference", settings: {}, slot: "ConfigurationReferenceCard", text: "配置参考",
+                  height: 24, calls: [], example_open: true },
+            ]
+        }
+        function test_setup_buttons(data) {
+            const made = make_panel(data.settings)
+            const card = findChild(content(made.panel), data.slot).item
+            const button = findChild(card, "button")
+            compare(button.text, data.text)
+            compare(button.height, data.height)
+            button.clicked()
+            compare(made.fake.calls, data.calls)
+            compare(made.fake.meeting_setup_example_open, !!data.example_open)
+        }
+
+        function test_check_audio_waits_for_a_running_setup() {
+            const made = make_panel({ hifi_cable_test_result_text: "OK", audio_setup_busy: true })
+            const button = findChild(findChild(content(made.panel), "CheckWindowsAudioCard").item, "button")
+            verify(!button.enabled)
+            made.fake.audio_setup_busy = false
+            verify(button.enabled)
+        }
+
+        function test_guide_anchors_of_the_cards() {
+            const made = make_panel({ hifi_cable_missing: true, english_ui: true })
+            const fake = made.fake
+            const item = content(made.panel)
+            const hifi = findChild(item, "HifiCableSuggestionCard").item
+            compare(fake.hifi_guide_anchor_width.values[3], 696)
+            compare(fake.hifi_guide_anchor_height.values[3], 36)
+            compare(fake.hifi_guide_anchor_y.values[3], hifi.anchor_position.y)
+            compare(fake.hifi_guide_anchor_x.values[0], 0, "only entry 3 is the suggestion's")
+            compare(fake.setup_example_anchor_width, 156)
+            compare(fake.setup_example_anchor_height, 24)
+            const reference = findChild(item, "ConfigurationReferenceCard").item
+            compare(fake.setup_example_anchor_y, reference.anchor_position.y)
+        }
+
+        function test_action_rows_data() {
+            return [
+                { tag: "set key", settings: { signed_in: true, managed_access: false, english_ui: true },
+                  slot: "SetKeyActionRow", text: "Set key", width: 80, flag: "api_key_dialog_open" },
+                { tag: "install", settings: { virtual_devices_missing: true }, slot: "InstallActionRow", text: "安装",
+                  width: 62, flag: "virtual_device_prompt_visible" },
+            ]
+        }
+        function test_action_rows(data) {
+            const made = make_panel(data.settings)
+            const row = findChild(content(made.panel), data.slot)
+            compare(row.width, data.width)
+            compare(row.height, 51)
+            const button = findChild(row.item, "button")
+            compare(button.text, data.text)
+            compare(button.height, 30)
+            compare(button.y, 10.5)
+            button.clicked()
+            verify(made.fake[data.flag])
+            compare(made.fake.calls, [])
+        }
+
+        // ---- The four fields ----
+
+        function test_fields_open_and_close_their_lists() {
+            const made = make_panel({ provider_index: 3 })
+            const fake = made.fake
+            const item = content(made.panel)
+            item.output_field.activate()
+            verify(fake.device_picker_open)
+            compare(fake.device_picker_role, 2)
+            verify(item.output_field.expanded)
+            item.output_field.activate()
+            verify(!fake.device_picker_open)
+            compare(fake.calls, ["open_device_picker(false, 2)", "open_device_picker(false, 2)"])
+            item.input_field.activate()
+            compare(fake.device_picker_role, 1)
+
+            fake.translation_node_index = 2
+            item.route_field.activate()
+            verify(fake.start_overlay_open)
+            compare(fake.node_menu_highlight, 2)
+            item.route_field.activate()
+            verify(!fake.start_overlay_open)
+
+            item.voice_field.activate()
+            verify(fake.voice_list_open)
+            compare(fake.voice_list_origin, 3)
+            verify(!fake.device_picker_open, "the voice list closes the picker")
+            item.voice_field.activate()
+            verify(!fake.voice_list_open)
+        }
+
+        function test_voice_field_only_for_doubao_and_qwen() {
+            const made = make_panel({ provider_index: 1 })
+            const item = content(made.panel)
+            verify(!item.voice_field.enabled)
+            item.voice_field.activate()
+            verify(!made.fake.voice_list_open)
+            made.fake.provider_index = 0
+            verify(item.voice_field.enabled)
+            made.fake.active_mode = 2
+            made.fake.venue_provider_index = 3
+            item.voice_field.activate()
+            compare(made.fake.voice_list_origin, 4)
+        }
+
+        function test_fields_report_their_boxes_and_follow_scrolling() {
+            const made = make_panel()
+            made.panel.height = 300
+            const fake = made.fake
+            const item = content(made.panel)
+            const before = fake.device_anchor_rect_2
+            compare(before.height, 32)
+            compare(before.width, item.output_field.width)
+            compare(before.y, item.output_field.mapToItem(null, 0, 0).y)
+            item.scroll_to(-50)
+            compare(fake.device_anchor_rect_2.y, before.y - 50)
+            compare(fake.voice_anchor_rect_3.width, item.voice_field.width)
+            compare(fake.device_anchor_rect_6.height, 32)
+        }
+
+        function test_voice_list_closing_returns_the_focus_to_the_voice_field() {
+            const made = make_panel()
+            const item = content(made.panel)
+            made.fake.voice_list_close_count += 1
+            verify(item.voice_field.focused)
+            item.forceActiveFocus()
+            made.fake.provider_index = 1
+            made.fake.voice_list_close_count += 1
+            verify(!item.voice_field.focused, "a disabled field keeps no focus")
+        }
+
+        // ---- Scrolling ----
+
+        function test_guide_scrolls_the_summary() {
+            const made = make_panel()
+            made.panel.height = 300
+            const fake = made.fake
+            const item = content(made.panel)
+            verify(item.viewport_height > item.panel_height)
+            item.scroll_to(-100)
+            fake.configuration_guide_visible = true
+            compare(item.viewport_y, 0, "guide opened while scrolled: top")
+            fake.configuration_guide_step = 1
+            compare(item.viewport_y, item.panel_height - item.viewport_height, "step 1: bottom")
+            fake.configuration_guide_step = 2
+            compare(item.viewport_y, 0)
+            fake.configuration_guide_visible = false
+            item.scroll_to(-60)
+            fake.configuration_guide_step = 1
+            compare(item.viewport_y, -60, "step change while hidden: no scrolling")
+        }
+
+        function test_scroll_bar_while_the_summary_overflows() {
+            const made = make_panel()
+            made.panel.width = 800
+            made.panel.height = 300
+            const fake = made.fake
+            const item = content(made.panel)
+            const bar = findChild(item, "ContentScrollBar")
+            verify(bar.active)
+            compare(bar.x, 800 - 15)
+            compare(item.viewport_width, 785)
+            const reports = fake.route_card_reports
+            made.panel.height = 1400
+            verify(!bar.active)
+            compare(item.viewport_width, 800)
+            verify(fake.route_card_reports > reports, "route card republished")
+            compare(fake.route_card_rect.width, Math.min(800, 760) - 64)
+            compare(fake.route_card_rect.height, 158)
+            fake.hifi_cable_ready = true
+            fake.listen_via_meeting_bus = true
+            compare(fake.route_card_rect.height, 106, "republished when the incoming-audio row goes")
+            Platform.windows = false
+            made.panel.height = 300
+            verify(!bar.active, "the program's bar only while it draws its own bars")
+            compare(item.viewport_width, 800)
+        }
+
+        function test_headphone_advice_follows_the_language() {
+            const made = make_panel({ windows_platform: false })
+            const advice = findChild(content(made.panel), "HeadphoneAdviceText").item
+            verify(advice.text.indexOf("建议<font") === 0)
+            verify(advice.text.indexOf("使用耳机") > 0)
+            verify(advice.height >= 18)
+            Tr.index = 1
+            made.fake.english_ui = true
+            verify(advice.text.indexOf("<font") === 0)
+            verify(advice.text.indexOf(" to prevent your microphone") > 0)
+        }
+
+        function test_meeting_speaker_field() {
+            const made = make_panel()
+            const fake = made.fake
+            const field = findChild(content(made.panel), "meeting_speaker_field")
+            compare(field.title, "你的耳机 · 在 Orvane 中采集会议应用")
+            fake.hifi_cable_ready = true
+            compare(field.title, "你的耳机 · 在 Orvane 中采集会议应用", "Hi-Fi ready but not listening through it")
+            fake.listen_via_meeting_bus = true
+            compare(field.title, "Hi-Fi Cable")
+            field.activate()
+            compare(fake.calls, ["open_device_picker(false, 6)"])
+            verify(field.expanded)
+            fake.audio_setup_busy = true
+            verify(!field.enabled)
+        }
+    }
+}
