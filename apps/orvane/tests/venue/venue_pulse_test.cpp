@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,28 +16,15 @@
 #include "orvane/platform/driver_tree.hpp"
 #include "venue/controller.hpp"
 #include "venue/devices.hpp"
+#include "venue_pulse_support.hpp"
 #include "venue_test_support.hpp"
 
 namespace orvane::venue {
 namespace {
 
 using namespace std::chrono_literals;
-using fakes::PulseDaemon;
 using testing::RemoteScript;
 using testing::RemoteSession;
-
-// Power of one frequency in the samples (Goertzel), per sample.
-double tone_power(const std::vector<float>& samples, double frequency, double rate = 48000.0) {
-    const double k = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
-    double s1 = 0.0, s2 = 0.0;
-    for (const float x : samples) {
-        const double s0 = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return samples.empty() ? 0.0 : power / static_cast<double>(samples.size() * samples.size());
-}
 
 // 16-bit mono PCM of a sine tone at 24 kHz (the Qwen output rate).
 std::vector<std::uint8_t> tone_pcm(double frequency, std::size_t frames, double amplitude = 0.5) {
@@ -52,35 +38,9 @@ std::vector<std::uint8_t> tone_pcm(double frequency, std::size_t frames, double 
     return bytes;
 }
 
-class VenuePulse : public ::testing::Test {
+class VenuePulse : public testing::VenuePulseFixture<::testing::Test> {
 protected:
-    void SetUp() override {
-        auto started = PulseDaemon::start();
-        ASSERT_TRUE(started) << started.error();
-        daemon = std::move(*started);
-        process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
-        set_driver_tree(platform::pulse_driver_tree());
-        ASSERT_TRUE(load_sink("venue_in"));
-        for (int n = 1; n <= 3; ++n) ASSERT_TRUE(load_sink("venue_spk" + std::to_string(n)));
-        // A low-latency reader on every monitor, so no idle sink starts in 2-second blocks.
-        for (const char* name : {"venue_in", "venue_spk1", "venue_spk2", "venue_spk3"}) {
-            auto reader = daemon->record(std::string(name) + ".monitor", daemon->folder() / (std::string(name) + ".f32"));
-            ASSERT_TRUE(reader) << reader.error();
-            readers.push_back(std::move(*reader));
-        }
-    }
-    void TearDown() override {
-        venue.reset();
-        process_audio_controllers().replace(std::nullopt);
-    }
-
-    Status<std::string> load_sink(const std::string& name) {
-        auto index = daemon->load_module("module-null-sink",
-                                         {"sink_name=" + name, "sink_properties=device.description=" + name});
-        if (!index) return fail(index.error());
-        modules[name] = *index;
-        return {};
-    }
+    void SetUp() override { start_pulse({"venue_in", "venue_spk1", "venue_spk2", "venue_spk3"}); }
 
     void start_venue() {
         auto created = VenueController::create();
@@ -108,26 +68,11 @@ protected:
         return r;
     }
 
-    // This process's streams on the daemon, recording ones included.
-    std::size_t own_streams() {
-        std::size_t count = daemon->sink_inputs_of(::getpid()).size();
-        std::istringstream lines(daemon->pactl({"list", "source-outputs"}).out);
-        const std::string own = "application.process.id = \"" + std::to_string(::getpid()) + "\"";
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find(own) != std::string::npos) ++count;
-        }
-        return count;
-    }
-
     bool wait_phase(VenuePhase phase, std::chrono::milliseconds limit = 20s) {
         return test::wait_until([&] { return venue->snapshot().phase == phase; }, limit);
     }
 
-    std::unique_ptr<PulseDaemon> daemon;
-    std::map<std::string, std::uint32_t> modules;
-    std::vector<fakes::ChildProcess> readers;
     std::vector<std::shared_ptr<RemoteScript>> scripts;
-    std::unique_ptr<VenueController> venue;
 };
 
 TEST_F(VenuePulse, TheDeviceCheckReadsTheServersDevices) {
@@ -163,28 +108,19 @@ TEST_F(VenuePulse, EachSpeakerPlaysItsOwnOutputsSpeech) {
         ASSERT_TRUE(scripts[0]->emit(ProviderEvent::audio(AudioChunk::from_bytes(tone_pcm(440, chunk_frames), 24000))));
         ASSERT_TRUE(scripts[1]->emit(ProviderEvent::audio(AudioChunk::from_bytes(tone_pcm(1000, chunk_frames), 24000))));
     }
-    const auto spk1 = daemon->folder() / "venue_spk1.f32";
-    const auto spk2 = daemon->folder() / "venue_spk2.f32";
+    const auto spk1 = monitor_file("venue_spk1");
+    const auto spk2 = monitor_file("venue_spk2");
     // The tone reached each monitor: a second of sound recorded on both.
     const auto loud_samples = [](const std::filesystem::path& file) {
-        std::vector<float> loud;
-        for (const float s : fakes::read_f32_file(file)) {
-            if (std::abs(s) > 0.05f) loud.push_back(s);
-        }
-        return loud.size();
+        return testing::louder_than(fakes::read_f32_file(file), 0.05f).size();
     };
     ASSERT_TRUE(test::wait_until([&] { return loud_samples(spk1) > 24000 && loud_samples(spk2) > 24000; }, 30s));
     const auto one = fakes::read_f32_file(spk1);
     const auto two = fakes::read_f32_file(spk2);
-    const double db = 10.0;
-    EXPECT_GE(db * std::log10(tone_power(one, 440) / tone_power(two, 440)), 30.0) << "440 Hz stays on speaker 1";
-    EXPECT_GE(db * std::log10(tone_power(two, 1000) / tone_power(one, 1000)), 30.0) << "1000 Hz stays on speaker 2";
+    EXPECT_GE(testing::tone_separation_db(one, two, 440), 30.0) << "440 Hz stays on speaker 1";
+    EXPECT_GE(testing::tone_separation_db(two, one, 1000), 30.0) << "1000 Hz stays on speaker 2";
     // The level: a 0.5 sine has an RMS of 0.354 while it plays.
-    std::vector<float> active;
-    for (const float s : one) {
-        if (std::abs(s) > 0.01f) active.push_back(s);
-    }
-    EXPECT_NEAR(fakes::rms(active), 0.354, 0.08);
+    EXPECT_NEAR(fakes::rms(testing::louder_than(one, 0.01f)), 0.354, 0.08);
     venue->stop_session(VenuePhase::Stopped);
     venue->send_stop();
     EXPECT_TRUE(test::wait_until([&] { return own_streams() == 0; }));

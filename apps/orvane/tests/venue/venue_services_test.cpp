@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "orvane/fakes/test_pki.hpp"
 #include "orvane/platform/driver_tree.hpp"
 #include "venue/controller.hpp"
+#include "venue_pulse_support.hpp"
 #include "venue_test_support.hpp"
 
 namespace orvane::venue {
@@ -32,28 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using fakes::FakeServiceKind;
-using fakes::PulseDaemon;
-
-// Power of one frequency in the samples (Goertzel), per sample.
-double tone_power(const std::vector<float>& samples, double frequency, double rate = 48000.0) {
-    const double k = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
-    double s1 = 0.0, s2 = 0.0;
-    for (const float x : samples) {
-        const double s0 = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return samples.empty() ? 0.0 : power / static_cast<double>(samples.size() * samples.size());
-}
-
-std::vector<float> louder_than(const std::vector<float>& samples, float level) {
-    std::vector<float> loud;
-    for (const float s : samples) {
-        if (std::abs(s) > level) loud.push_back(s);
-    }
-    return loud;
-}
 
 struct ServiceCase {
     FakeServiceKind fake;
@@ -66,22 +43,11 @@ void PrintTo(const ServiceCase& service, std::ostream* out) { *out << service.na
 const std::vector<std::string> kHosts = {"openspeech.bytedance.com", "dashscope-intl.aliyuncs.com",
                                          "dashscope.aliyuncs.com"};
 
-class VenueWithServices : public ::testing::TestWithParam<ServiceCase> {
+class VenueWithServices : public testing::VenuePulseFixture<::testing::TestWithParam<ServiceCase>> {
 protected:
     void SetUp() override {
-        auto started = PulseDaemon::start();
-        ASSERT_TRUE(started) << started.error();
-        daemon = std::move(*started);
-        process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
-        set_driver_tree(platform::pulse_driver_tree());
-        for (const char* name : {"venue_in", "venue_spk1", "venue_spk2"}) {
-            ASSERT_TRUE(daemon->load_module("module-null-sink", {std::string("sink_name=") + name,
-                                                                 std::string("sink_properties=device.description=") + name}));
-            // A low-latency reader on every monitor, so no idle sink starts in 2-second blocks.
-            auto reader = daemon->record(std::string(name) + ".monitor", daemon->folder() / (std::string(name) + ".f32"));
-            ASSERT_TRUE(reader) << reader.error();
-            readers.push_back(std::move(*reader));
-        }
+        start_pulse({"venue_in", "venue_spk1", "venue_spk2"});
+        if (HasFatalFailure()) return;
 
         const auto ca = fakes::TestCa::open_or_create(daemon->folder());
         const auto cert = ca.issue("services", fakes::CertRequest{.common_name = "fake services",
@@ -111,8 +77,7 @@ protected:
         network.emplace(SessionNetwork{std::move(*tls), nullptr, {}});
     }
     void TearDown() override {
-        venue.reset();
-        process_audio_controllers().replace(std::nullopt);
+        VenuePulseFixture::TearDown();
         service.reset();
     }
 
@@ -148,25 +113,11 @@ protected:
         return count;
     }
 
-    // This process's streams on the daemon.
-    std::size_t own_streams() {
-        std::size_t count = daemon->sink_inputs_of(::getpid()).size();
-        std::istringstream lines(daemon->pactl({"list", "source-outputs"}).out);
-        const std::string own = "application.process.id = \"" + std::to_string(::getpid()) + "\"";
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find(own) != std::string::npos) ++count;
-        }
-        return count;
-    }
-
-    std::unique_ptr<PulseDaemon> daemon;
-    std::vector<fakes::ChildProcess> readers;
     std::optional<fakes::FakeServer> server;
     std::unique_ptr<fakes::FakeTranslationService> service;
     std::optional<SessionNetwork> network;
     std::mutex mutex;
     std::string events;
-    std::unique_ptr<VenueController> venue;
 };
 
 TEST_P(VenueWithServices, TheInputReachesTheServicesOnlyOnceBothAreReadyAndEachSpeakerPlaysItsOwnReply) {
@@ -187,12 +138,12 @@ TEST_P(VenueWithServices, TheInputReachesTheServicesOnlyOnceBothAreReadyAndEachS
     ASSERT_TRUE(started_at.has_value());
 
     // Each speaker plays its own output's reply: a second of sound on both monitors.
-    const auto spk1 = daemon->folder() / "venue_spk1.f32";
-    const auto spk2 = daemon->folder() / "venue_spk2.f32";
+    const auto spk1 = monitor_file("venue_spk1");
+    const auto spk2 = monitor_file("venue_spk2");
     ASSERT_TRUE(test::wait_until(
         [&] {
-            return louder_than(fakes::read_f32_file(spk1), 0.05f).size() > 24000 &&
-                   louder_than(fakes::read_f32_file(spk2), 0.05f).size() > 24000;
+            return testing::louder_than(fakes::read_f32_file(spk1), 0.05f).size() > 24000 &&
+                   testing::louder_than(fakes::read_f32_file(spk2), 0.05f).size() > 24000;
         },
         60s))
         << event_lines() << err.text();
@@ -241,11 +192,11 @@ TEST_P(VenueWithServices, TheInputReachesTheServicesOnlyOnceBothAreReadyAndEachS
     // Each speaker's own tone, the other output's at least 30 dB lower, at the service's level.
     const auto one = fakes::read_f32_file(spk1);
     const auto two = fakes::read_f32_file(spk2);
-    EXPECT_GE(10.0 * std::log10(tone_power(one, 440) / tone_power(two, 440)), 30.0) << "440 Hz stays on speaker 1";
-    EXPECT_GE(10.0 * std::log10(tone_power(two, 1000) / tone_power(one, 1000)), 30.0) << "1000 Hz stays on speaker 2";
+    EXPECT_GE(testing::tone_separation_db(one, two, 440), 30.0) << "440 Hz stays on speaker 1";
+    EXPECT_GE(testing::tone_separation_db(two, one, 1000), 30.0) << "1000 Hz stays on speaker 2";
     // A 0.3 sine has an RMS of 0.212 while it plays.
-    EXPECT_NEAR(fakes::rms(louder_than(one, 0.01f)), 0.212, 0.05);
-    EXPECT_NEAR(fakes::rms(louder_than(two, 0.01f)), 0.212, 0.05);
+    EXPECT_NEAR(fakes::rms(testing::louder_than(one, 0.01f)), 0.212, 0.05);
+    EXPECT_NEAR(fakes::rms(testing::louder_than(two, 0.01f)), 0.212, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachService, VenueWithServices,

@@ -1,0 +1,95 @@
+// A venue on a private PulseAudio daemon: null sinks for the venue input and its speakers, a
+// low-latency reader on every monitor (recorded to <daemon folder>/<sink>.f32), the process's
+// audio controllers on that daemon, and the venue controller a test creates. Plus the checks
+// the speaker recordings are read with.
+#pragma once
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio_test_support.hpp"
+#include "orvane/cables/cable_driver.hpp"
+#include "orvane/fakes/pulse_daemon.hpp"
+#include "orvane/platform/driver_tree.hpp"
+#include "process_test_support.hpp"
+#include "venue/controller.hpp"
+
+namespace orvane::venue::testing {
+
+// The samples louder than `level`: what a speaker recorded while it played.
+inline std::vector<float> louder_than(std::span<const float> samples, float level) {
+    std::vector<float> loud;
+    for (const float s : samples) {
+        if (std::abs(s) > level) loud.push_back(s);
+    }
+    return loud;
+}
+
+// How many dB stronger the `frequency` tone is in `a` than in `b`.
+inline double tone_separation_db(std::span<const float> a, std::span<const float> b, double frequency) {
+    return 20.0 * std::log10(platform::test::tone_amplitude(a, frequency) / platform::test::tone_amplitude(b, frequency));
+}
+
+template <class Base>
+class VenuePulseFixture : public Base {
+protected:
+    // Call first in SetUp (then check HasFatalFailure): starts the daemon with these sinks.
+    void start_pulse(const std::vector<std::string>& sinks) {
+        auto started = fakes::PulseDaemon::start();
+        ASSERT_TRUE(started) << started.error();
+        daemon = std::move(*started);
+        process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
+        set_driver_tree(platform::pulse_driver_tree());
+        for (const auto& name : sinks) ASSERT_TRUE(load_sink(name));
+        // A low-latency reader on every monitor, so no idle sink starts in 2-second blocks.
+        for (const auto& name : sinks) {
+            auto reader = daemon->record(name + ".monitor", monitor_file(name));
+            ASSERT_TRUE(reader) << reader.error();
+            readers.push_back(std::move(*reader));
+        }
+    }
+    void TearDown() override {
+        venue.reset();
+        process_audio_controllers().replace(std::nullopt);
+    }
+
+    Status<std::string> load_sink(const std::string& name) {
+        auto index = daemon->load_module("module-null-sink",
+                                         {"sink_name=" + name, "sink_properties=device.description=" + name});
+        if (!index) return fail(index.error());
+        modules[name] = *index;
+        return {};
+    }
+
+    std::filesystem::path monitor_file(const std::string& sink) const { return daemon->folder() / (sink + ".f32"); }
+
+    // This process's streams on the daemon, recording ones included.
+    std::size_t own_streams() {
+        std::size_t count = daemon->sink_inputs_of(::getpid()).size();
+        std::istringstream lines(daemon->pactl({"list", "source-outputs"}).out);
+        const std::string own = "application.process.id = \"" + std::to_string(::getpid()) + "\"";
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(own) != std::string::npos) ++count;
+        }
+        return count;
+    }
+
+    std::unique_ptr<fakes::PulseDaemon> daemon;
+    std::map<std::string, std::uint32_t> modules;
+    std::vector<fakes::ChildProcess> readers;
+    std::unique_ptr<VenueController> venue;
+};
+
+}  // namespace orvane::venue::testing
