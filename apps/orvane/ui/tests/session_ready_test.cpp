@@ -180,17 +180,7 @@ TEST(CaptionLabels, TheMeetingLanguagesAreNamedByTheirCodesInUpperCase) {
 
 // ---- The window's watchers ----
 
-class ReadyWatchers : public testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override {
-        window = test::make_window(GetParam());
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
-
-    test::QtWarnings warnings;
-    std::shared_ptr<MainWindow> window;
-};
+class ReadyWatchers : public test::WindowTest {};
 
 TEST_P(ReadyWatchers, ClosingTheVoiceListCountsForTheReadyContentsField) {
     struct Case {

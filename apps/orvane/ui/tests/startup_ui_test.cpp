@@ -47,17 +47,7 @@ TEST(StartupUi, TheSystemFontHasAName) {
     EXPECT_FALSE(family.empty());
 }
 
-class StartupWindow : public testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override {
-        window = test::make_window(GetParam());
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
-
-    test::QtWarnings warnings;
-    std::shared_ptr<MainWindow> window;
-};
+class StartupWindow : public test::WindowTest {};
 
 TEST_P(StartupWindow, RuntimeTextsShowUnchangedUntilTheHandlerIsInstalled) {
     window->set_english_ui(true);

@@ -61,6 +61,19 @@ inline std::shared_ptr<MainWindow> make_window(Backend backend) {
     return *created;
 }
 
+// A test run on each kind of window: a fresh window before the test, and no Qt warning by its end.
+class WindowTest : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        window = make_window(GetParam());
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override { EXPECT_EQ(QtWarnings::messages(), std::vector<std::string>{}); }
+
+    QtWarnings warnings;
+    std::shared_ptr<MainWindow> window;
+};
+
 // Null and empty texts are the same text here.
 inline QVariant text_value(const QVariant& value) {
     if (value.typeId() == QMetaType::QString) return QVariant(QStringLiteral("") + value.toString());

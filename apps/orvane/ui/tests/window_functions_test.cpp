@@ -23,14 +23,8 @@ struct FunctionCase {
 };
 
 
-class WindowFunctions : public testing::TestWithParam<Backend> {
+class WindowFunctions : public test::WindowTest {
 protected:
-    void SetUp() override {
-        window = test::make_window(GetParam());
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
-
     // Lists set from the test live as long as the window.
     void set_list(Prop prop, std::shared_ptr<ListModel> model) {
         lists.push_back(model);
@@ -58,8 +52,6 @@ protected:
     // Called for every case's fresh window before its own writes.
     std::function<void(MainWindow&)> prepare = [](MainWindow&) {};
 
-    test::QtWarnings warnings;
-    std::shared_ptr<MainWindow> window;
     std::vector<std::shared_ptr<ListModel>> lists;
 };
 

@@ -304,17 +304,7 @@ const std::vector<ReactionCase>& reaction_cases() {
     return cases;
 }
 
-class WindowReactions : public testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override {
-        window = test::make_window(GetParam());
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
-
-    test::QtWarnings warnings;
-    std::shared_ptr<MainWindow> window;
-};
+class WindowReactions : public test::WindowTest {};
 
 TEST_P(WindowReactions, RunAsTheTableSays) {
     for (const auto& c : reaction_cases()) {
