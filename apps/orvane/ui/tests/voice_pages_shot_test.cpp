@@ -11,25 +11,15 @@ namespace {
 
 using namespace shot_test;
 
-std::vector<std::string> texts_of(const ShotRun& shot) {
-    std::vector<std::string> texts;
-    for (const auto& node : shot.json("texts.json")) texts.push_back(node["text"].get<std::string>());
-    return texts;
-}
-
-bool shows(const std::vector<std::string>& texts, const std::string& text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 TEST_F(ShotTool, QwenVoiceManagerShowsTheRowAndAsksForItsVoice) {
     const auto shot = run_shot("voice_manager_use_voice.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-    const auto texts = texts_of(shot);
+    const auto texts = visible_texts(shot);
     for (const char* text : {"Qwen · My voices",
                              "Manage voices saved on this computer. Newly created voices also appear in the translation "
                              "voice menu.",
                              "My voice", "v1 · ws-team-a", "Use this voice", "Prepare reference audio"}) {
-        EXPECT_TRUE(shows(texts, text)) << text;
+        EXPECT_TRUE(contains(texts, text)) << text;
     }
     EXPECT_EQ(shot.file("calls.log"), "query_voice_status(\"v1\")\n");
 }
@@ -56,9 +46,9 @@ TEST_F(ShotTool, PostpaidVoiceAsksForConfirmationFirst) {
     const auto shot = run_shot("voice_manager_postpaid.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "");
-    const auto texts = texts_of(shot);
-    EXPECT_TRUE(shows(texts, "Postpaid studio voice"));
-    EXPECT_TRUE(shows(texts,
+    const auto texts = visible_texts(shot);
+    EXPECT_TRUE(contains(texts, "Postpaid studio voice"));
+    EXPECT_TRUE(contains(texts,
                       "The first formal synthesis locks this postpaid voice and incurs a slot fee. After confirmation, "
                       "starting translation will use this voice."));
     bool cancel = false;
@@ -102,8 +92,8 @@ TEST_F(ShotTool, VoicePagePartsShowTheirTextsInBothLanguagesAndThemes) {
                 const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang),
                                                         QStringLiteral("--theme"), QString::fromLatin1(theme)});
                 ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-                const auto texts = texts_of(shot);
-                for (const auto& text : std::string(lang) == "en" ? c.en : c.zh) EXPECT_TRUE(shows(texts, text)) << text;
+                const auto texts = visible_texts(shot);
+                for (const auto& text : std::string(lang) == "en" ? c.en : c.zh) EXPECT_TRUE(contains(texts, text)) << text;
             }
         }
     }
@@ -130,16 +120,16 @@ TEST_F(ShotTool, ReferenceAudioPageShowsItsTitleTextAndSixButtons) {
                                {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "prepare_reference_audio()\n");
-    const auto texts = texts_of(shot);
-    EXPECT_TRUE(shows(texts, "Qwen · Reference audio"));
-    EXPECT_TRUE(shows(texts, "R"));
+    const auto texts = visible_texts(shot);
+    EXPECT_TRUE(contains(texts, "Qwen · Reference audio"));
+    EXPECT_TRUE(contains(texts, "R"));
     std::vector<std::string> buttons;
     for (const auto& node : shot.json("a11y.json")) {
         if (node["role"] == "button") buttons.push_back(node["name"].get<std::string>());
     }
     for (const char* name : {"Return to voice library", "Copy reading text", "Choose WAV file", "Start recording",
                              "Preview original", "Creation and training status"}) {
-        EXPECT_TRUE(shows(buttons, name)) << name;
+        EXPECT_TRUE(contains(buttons, name)) << name;
     }
 }
 
@@ -149,9 +139,9 @@ TEST_F(ShotTool, VoiceCreationSubmitsAndShowsTheErrorWithItsDetail) {
     EXPECT_EQ(submit.file("calls.log"), "prepare_reference_audio()\nrefresh_voice_creation_form()\ncreate_voice()\n");
     const auto error = run_shot("voice_creation_error_detail.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(error.exit_code, 0) << error.error_output;
-    const auto texts = texts_of(error);
-    EXPECT_TRUE(shows(texts, "Qwen · Create voice"));
-    EXPECT_TRUE(shows(texts, "Service request failed. Check account permissions and settings. · HTTP 500"));
+    const auto texts = visible_texts(error);
+    EXPECT_TRUE(contains(texts, "Qwen · Create voice"));
+    EXPECT_TRUE(contains(texts, "Service request failed. Check account permissions and settings. · HTTP 500"));
 }
 
 }  // namespace
