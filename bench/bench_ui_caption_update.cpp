@@ -20,10 +20,7 @@
 
 #include "anim_clock.hpp"
 #include "orvane/ui/list_model.hpp"
-#include "shadow_image_provider.hpp"
-
-// The module is linked statically without a plugin; this is its registration.
-void qml_register_types_Orvane_Ui();
+#include "ui_bench_support.hpp"
 
 namespace {
 
@@ -86,10 +83,8 @@ struct Bench {
 
 Bench& bench() {
     static Bench* const instance = [] {
-        qml_register_types_Orvane_Ui();
         auto* made = new Bench();
-        made->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        install_ui_engine_extras(made->engine);
+        orvane::ui_bench::prepare_ui_engine(made->engine);
         // Carets hold still, so a frame is drawn only when the benchmark asks for one.
         AnimClock::instance()->set_frozen(true);
         made->window.resize(1000, 880);
@@ -196,12 +191,5 @@ BENCHMARK(BM_CaptionUpdateRatio)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    (void)bench();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvane::ui_bench::run_ui_benchmarks(argc, argv, [] { (void)bench(); });
 }

@@ -13,10 +13,7 @@
 #include <QQuickItem>
 #include <benchmark/benchmark.h>
 
-#include "shadow_image_provider.hpp"
-
-// The module is linked statically without a plugin; this is its registration.
-void qml_register_types_Orvane_Ui();
+#include "ui_bench_support.hpp"
 
 namespace {
 
@@ -73,10 +70,8 @@ std::unique_ptr<QObject> build(QQmlEngine& engine, const char* source) {
 
 Pages& pages() {
     static Pages* const instance = [] {
-        qml_register_types_Orvane_Ui();
         auto* made = new Pages();
-        made->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        install_ui_engine_extras(made->engine);
+        orvane::ui_bench::prepare_ui_engine(made->engine);
         made->widgets = build(made->engine, kWidgetPage);
         made->plain = build(made->engine, kPlainPage);
         made->theme = made->widgets->property("theme").value<QObject*>();
@@ -140,12 +135,5 @@ BENCHMARK(BM_ThemeSwitchRatio)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    (void)pages();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return orvane::ui_bench::run_ui_benchmarks(argc, argv, [] { (void)pages(); });
 }

@@ -1,0 +1,39 @@
+// What the UI benchmark programs share: an engine that loads the statically linked Orvane.Ui
+// module as the application does, and a main that draws offscreen with the software renderer.
+#pragma once
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QString>
+#include <benchmark/benchmark.h>
+
+#include "shadow_image_provider.hpp"
+
+// The module is linked statically without a plugin; this is its registration.
+void qml_register_types_Orvane_Ui();
+
+namespace orvane::ui_bench {
+
+// Registers the module (once per program) and gives `engine` its import path and extras.
+inline void prepare_ui_engine(QQmlEngine& engine) {
+    static const bool registered = (qml_register_types_Orvane_Ui(), true);
+    (void)registered;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ui::install_ui_engine_extras(engine);
+}
+
+// The body of main: offscreen and software rendering unless the environment chooses, one
+// application, `build_scenes` before anything is timed, then the benchmarks.
+template <class BuildScenes>
+int run_ui_benchmarks(int argc, char** argv, BuildScenes build_scenes) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    build_scenes();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace orvane::ui_bench
