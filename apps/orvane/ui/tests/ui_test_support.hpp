@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -59,6 +62,15 @@ inline std::shared_ptr<MainWindow> make_window(Backend backend) {
         return nullptr;
     }
     return *created;
+}
+
+// Runs the event loop until `done` holds (at most 10 s); whether it holds.
+template <class F>
+bool process_events_until(F done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 // A test run on each kind of window: a fresh window before the test, and no Qt warning by its end.

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -16,14 +15,6 @@
 
 namespace orvane::ui {
 namespace {
-
-template <class F>
-bool wait_until(F done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 std::shared_ptr<ListModel> application_rows() {
     auto model = ListModel::make({QStringLiteral("detail"), QStringLiteral("voice_id"), QStringLiteral("name"),
@@ -43,7 +34,8 @@ protected:
         ASSERT_NE(quick, nullptr);
         quick->show();
         quick->requestActivate();
-        ASSERT_TRUE(wait_until([&] { return quick->isExposed() && QGuiApplication::focusWindow() == quick; }));
+        ASSERT_TRUE(test::process_events_until(
+            [&] { return quick->isExposed() && QGuiApplication::focusWindow() == quick; }));
         window->on_query_voice_status([this](std::string id) { calls.push_back("query_voice_status " + id); });
         window->on_voice_manager_closed([this] { calls.push_back("voice_manager_closed"); });
     }
@@ -81,10 +73,10 @@ TEST_F(VoiceManagerWindow, ShowsTheApplicationRowsAndAsksForAUsableVoice) {
     window->set_voice_manager_rows(application_rows());
     window->set_voice_manager_key_configured(true);
     window->set_voice_manager_open(true);
-    ASSERT_TRUE(wait_until([&] { return dialog() != nullptr; }));
+    ASSERT_TRUE(test::process_events_until([&] { return dialog() != nullptr; }));
     // The window's creation hook puts the focus on the close button.
     auto* close = dialog()->findChild<QQuickItem*>(QStringLiteral("close_button"));
-    ASSERT_TRUE(wait_until([&] { return close->hasActiveFocus(); }));
+    ASSERT_TRUE(test::process_events_until([&] { return close->hasActiveFocus(); }));
 
     const auto items = rows();
     ASSERT_NE(items[0], nullptr);
@@ -107,7 +99,7 @@ TEST_F(VoiceManagerWindow, ShowsTheApplicationRowsAndAsksForAUsableVoice) {
     auto next = application_rows();
     next->set_cell(0, 5, true);
     window->set_voice_manager_rows(next);
-    ASSERT_TRUE(wait_until([&] { return rows()[0] != nullptr; }));
+    ASSERT_TRUE(test::process_events_until([&] { return rows()[0] != nullptr; }));
     EXPECT_EQ(rows()[0]->findChild<QQuickItem*>(QStringLiteral("use_button"))->property("text").toString(),
               QStringLiteral("使用中"));
 

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlProperty>
@@ -29,15 +28,6 @@ const std::vector<std::string> kChildren = {
     "MeetingAppSetupExample", "VirtualDeviceInstallPrompt", "InstallingVirtualDevicesOverlay", "DeleteRecordDialog",
     "ToastOverlay", "SignInPage", "HifiCableSetupGuide"};
 
-// Runs the event loop until `done` holds (at most 10 s).
-template <class F>
-bool wait_for(F done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 class WindowChildren : public testing::Test {
 protected:
     void SetUp() override {
@@ -53,7 +43,8 @@ protected:
     void show() {
         quick->show();
         quick->requestActivate();
-        ASSERT_TRUE(wait_for([&] { return quick->isExposed() && QGuiApplication::focusWindow() == quick; }));
+        ASSERT_TRUE(test::process_events_until(
+            [&] { return quick->isExposed() && QGuiApplication::focusWindow() == quick; }));
     }
 
     // The window's loaders, in stacking order.
@@ -203,7 +194,8 @@ TEST_F(WindowChildren, HooksRunOnEveryOpeningAndTheHighestChildKeepsTheFocus) {
     // Both open in one update: the key dialog is higher, so its focus wins.
     window->set_settings_open(true);
     window->set_api_key_dialog_open(true);
-    ASSERT_TRUE(wait_for([&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
+    ASSERT_TRUE(test::process_events_until(
+        [&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
     EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 1);
     EXPECT_EQ(item("ApiKeyDialog")->property("focus_requests").toInt(), 1);
 
@@ -211,14 +203,15 @@ TEST_F(WindowChildren, HooksRunOnEveryOpeningAndTheHighestChildKeepsTheFocus) {
     window->set_api_key_dialog_open(false);
     EXPECT_EQ(item("ApiKeyDialog"), nullptr);
     window->set_api_key_dialog_open(true);
-    ASSERT_TRUE(wait_for([&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
+    ASSERT_TRUE(test::process_events_until(
+        [&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
     EXPECT_EQ(item("ApiKeyDialog")->property("focus_requests").toInt(), 1);
 
     // Tab leaving the voice list hands the focus back to the settings dialog.
     window->set_api_key_dialog_open(false);
     WindowAccess::set_flag(*window, Prop::voice_list_open, true);
     ASSERT_TRUE(WindowAccess::key(*window, KeyScope::voice_list, WindowKey::tab, false, false));
-    ASSERT_TRUE(wait_for([&] { return item("SettingsDialog")->property("holds_focus").toBool(); }));
+    ASSERT_TRUE(test::process_events_until([&] { return item("SettingsDialog")->property("holds_focus").toBool(); }));
     EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 2);
 }
 
@@ -227,7 +220,8 @@ TEST_F(WindowChildren, TheSignInPageLeavesTheFocusWithAnOpenGuide) {
     use_stub("HifiCableSetupGuide");
     window->set_windows_platform(true);
     WindowAccess::set_flag(*window, Prop::hifi_cable_guide_open, true);
-    ASSERT_TRUE(wait_for([&] { return item("HifiCableSetupGuide") && item("HifiCableSetupGuide")->property("holds_focus").toBool(); }));
+    ASSERT_TRUE(test::process_events_until(
+        [&] { return item("HifiCableSetupGuide") && item("HifiCableSetupGuide")->property("holds_focus").toBool(); }));
     window->set_sign_in_required(true);
     ASSERT_NE(item("SignInPage"), nullptr);
     QCoreApplication::processEvents();
@@ -239,7 +233,7 @@ TEST_F(WindowChildren, TheSignInFrameKeepsTabInside) {
     show();
     window->set_sign_in_required(true);
     QQuickItem* page = nullptr;
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(test::process_events_until([&] {
         page = item("SignInPage");
         return page && page->findChild<QQuickItem*>(QStringLiteral("first_focus"))->hasActiveFocus();
     }));
