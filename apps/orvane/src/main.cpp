@@ -81,6 +81,7 @@ int run_window_program(int argc, char** argv) {
     program.register_callbacks(41);
     program.start_device_timers();                                                                            // 43
     program.start_late_timers();                                                                              // 44
+    program.install_venue();
     program.start_engine();                                                                                   // 45
     // Before the start-up's last line: whoever saw it may signal at once, and the signal must
     // close the window (a close posted now runs as soon as the event loop does).

@@ -42,4 +42,14 @@ Result<VoiceSelection, std::string> resolve_qwen_voice(ProviderKind service, con
     return selection;
 }
 
+SessionOptions session_options_of(VoiceSelection voice) {
+    SessionOptions options;
+    options.doubao_voice = std::move(voice.doubao_voice);
+    options.qwen_voice = std::move(voice.qwen_voice);
+    options.qwen_cloned_voice = std::move(voice.qwen_clone);
+    options.qwen_realtime_clone = voice.qwen_realtime_clone;
+    options.qwen_region = voice.qwen_region;
+    return options;
+}
+
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "orvane/api/provider_kind.hpp"
 #include "orvane/core/result.hpp"
 #include "orvane/providers/provider_keys.hpp"
+#include "orvane/providers/session.hpp"
 #include "orvane/providers/voice_records.hpp"
 #include "settings/settings.hpp"
 
@@ -34,5 +35,8 @@ struct VoiceSelection {
 // Gemini and OpenAI get the empty selection.
 Result<VoiceSelection, std::string> resolve_qwen_voice(ProviderKind service, const Settings& settings,
                                                        const ProviderKeys& keys);
+
+// The session options that carry `voice`.
+SessionOptions session_options_of(VoiceSelection voice);
 
 }  // namespace orvane

@@ -12,4 +12,14 @@ std::function<void()> on_add_venue_output(VenueEditHandler edit) {
     return [edit = std::move(edit)] { edit(VenueEdit{.code = 1}); };
 }
 
+std::function<void(int)> on_remove_venue_output(VenueEditHandler edit) {
+    return [edit = std::move(edit)](int row) { edit(VenueEdit{.code = 2, .first = row}); };
+}
+
+std::function<void(int, int, int)> on_set_venue_output_choice(VenueEditHandler edit) {
+    return [edit = std::move(edit)](int row, int choice, int field) {
+        edit(VenueEdit{.code = 3, .first = row, .second = choice, .third = field});
+    };
+}
+
 }  // namespace orvane

@@ -1,5 +1,6 @@
-// The venue page's multi-output switch and add-output button: each only hands one edit to the
-// venue edit handler that the venue set-up owns, which applies, saves and re-renders.
+// The venue page's four output edits (multi-output switch, add, remove, a row's speaker or
+// target): each only hands one edit to the venue edit handler that the venue set-up owns, which
+// applies, saves and re-renders.
 #pragma once
 
 #include <functional>
@@ -7,7 +8,8 @@
 namespace orvane {
 
 // One change of the venue set-up: 0 multi-output on/off (first = the flag), 1 add an output,
-// 2 remove the further output `first`, 3 set a field of a further output (row, field, choice).
+// 2 remove the further output `first`, 3 set a field of a further output (first = row, second =
+// the chosen row of its list, third = the field: 1 speaker, 4 target language).
 struct VenueEdit {
     int code = 0;
     int first = 0;
@@ -23,5 +25,9 @@ using VenueEditHandler = std::function<void(const VenueEdit&)>;
 std::function<void(bool)> on_set_venue_multi_output(VenueEditHandler edit);
 // The handler of add_venue_output: edit 1.
 std::function<void()> on_add_venue_output(VenueEditHandler edit);
+// The handler of remove_venue_output: edit 2 with the row.
+std::function<void(int)> on_remove_venue_output(VenueEditHandler edit);
+// The handler of set_venue_output_choice (row, choice, field): edit 3.
+std::function<void(int, int, int)> on_set_venue_output_choice(VenueEditHandler edit);
 
 }  // namespace orvane

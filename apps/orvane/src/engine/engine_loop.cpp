@@ -49,16 +49,6 @@ std::string random_uuid_text() {
     return text;
 }
 
-SessionOptions session_options_for(VoiceSelection voice) {
-    SessionOptions options;
-    options.doubao_voice = std::move(voice.doubao_voice);
-    options.qwen_voice = std::move(voice.qwen_voice);
-    options.qwen_cloned_voice = std::move(voice.qwen_clone);
-    options.qwen_realtime_clone = voice.qwen_realtime_clone;
-    options.qwen_region = voice.qwen_region;
-    return options;
-}
-
 std::string started_at_text(const std::vector<CaptionRow>& rows) {
     for (const auto& row : rows) {
         if (!row.time.empty()) return std::string(row.time.view().substr(0, 5));
@@ -380,7 +370,7 @@ private:
             report(redact_secrets(voice.error()));
             return;
         }
-        SessionOptions options = session_options_for(std::move(*voice));
+        SessionOptions options = session_options_of(std::move(*voice));
         if (!personal_api) {
             std::optional<std::string> token = services_.usable_access_token();
             Result<std::string, std::string> relay = services_.relay_url_for_provider(provider_short_name(provider));

@@ -23,6 +23,7 @@
 #include "bindings/voice_manager.hpp"
 #include "bindings/voice_pickers.hpp"
 #include "bindings/voice_reference.hpp"
+#include "nodes/managed_relay.hpp"
 #include "orvane/ui/file_chooser.hpp"
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/core/log.hpp"
@@ -401,6 +402,51 @@ void AppStartup::start_late_timers() {
                                          }));
 }
 
+void AppStartup::install_venue() {
+    VenueBindings bindings;
+    bindings.window = ui::WeakWindow(window_);
+    bindings.loop = loop_;
+    bindings.settings = settings_cell_;
+    bindings.keys = keys_ ? keys_ : std::make_shared<Guarded<ProviderKeys>>();
+    bindings.archive = archive_;
+    bindings.personal_access = std::make_shared<Guarded<bool>>(settings_.access_mode == "personal_key");
+    bindings.services = default_venue_services();
+    bindings.services.account_snapshot = account_snapshots();
+    auto network = std::make_shared<Result<SessionNetwork, std::string>>(fail(std::string()));
+    if (auto tls = net::TlsClientConfig::from_environment()) {
+        *network = SessionNetwork{std::move(*tls), nullptr, {}};
+    } else {
+        *network = fail(tls.error().display());
+    }
+    const SessionOpener open = [network](ProviderKind kind, const ProviderKeys& keys,
+                                         const SessionOptions& options) -> std::unique_ptr<ProviderSession> {
+        if (!*network) return nullptr;
+        return open_provider_session(kind, keys, options, **network);
+    };
+    bindings.services.personal_connection = [network, open](ProviderKind kind, const ProviderKeys& keys,
+                                                            const SessionOptions& options) -> VenueConnection {
+        if (!*network) return fail(network->error());
+        return open(kind, keys, options);
+    };
+    if (account_) {
+        bindings.services.access_token = [client = *account_] { return client.usable_access_token(); };
+        bindings.services.relay_url = [client = *account_](std::string_view service) {
+            return relay_url_for_provider(client, service);
+        };
+        bindings.services.managed_connection = [client = *account_, open](ProviderKind kind, const ProviderKeys& keys,
+                                                                          const SessionOptions& options,
+                                                                          NodePreference node) -> VenueConnection {
+            return managed_route_config(client, kind, keys, options, node, open);
+        };
+    }
+    auto installed = venue_catalog_install(*window_, std::move(bindings), default_venue_install_options());
+    if (!installed) {
+        window_->set_venue_setup_hint(installed.error());
+        return;
+    }
+    venue_.emplace(std::move(*installed));
+}
+
 void AppStartup::start_engine() {
     auto shutdown = make_watch(false);
     auto completion = make_unbounded_channel<std::monostate>();
@@ -548,6 +594,11 @@ void AppStartup::shut_down() {
     stop_audio_inputs();
     if (engine_shutdown_) engine_shutdown_->send(true);
     if (engine_done_) startup::await_engine_completion(*engine_done_, kEngineExitWait);
+    if (venue_) {
+        if (auto failed = finish_venue_on_exit(*venue_)) {
+            log_linef(LogStream::Err, "ORVANE_ARCHIVE", "venue finish on exit failed: {}", failed->display());
+        }
+    }
     if (archive_) {
         SharedArchive::Guard archive = lock_archive(*archive_);
         if (auto finished = archive->finish_active(); !finished) {

@@ -18,6 +18,7 @@
 #include "bindings/history.hpp"
 #include "bindings/meeting_bindings.hpp"
 #include "bindings/meeting_languages.hpp"
+#include "bindings/venue_page.hpp"
 #include "bindings/settings_shortcuts.hpp"
 #include "bindings/shared_settings.hpp"
 #include "bindings/voice_pickers.hpp"
@@ -124,14 +125,18 @@ public:
     void start_late_timers();
     // The microphone follower's capture slot (step 22); the engine reads it from step 45 on.
     const std::shared_ptr<CaptureSender>& microphone_capture() const { return microphone_capture_; }
+    // After step 44: the venue page (catalog worker, controller, callbacks, refresh tick); when it
+    // cannot be installed its reason stays in venue_setup_hint and the program goes on without.
+    void install_venue();
     // Step 45: the engine thread with its shutdown signal and its completion channel.
     void start_engine();
     // Step 46: the idle status, the two ready lines, then the sign-in methods request.
     void finish();
     // Shutdown S1.
     void stop_audio_inputs();
-    // Shutdown S1 to S5: the audio inputs, the engine's shutdown with its bounded wait, then the
-    // active archive record.
+    // Shutdown S1 to S5: the audio inputs, the engine's shutdown with its bounded wait, the venue
+    // session and its record ("ORVANE_ARCHIVE venue finish on exit failed: …"), then the active
+    // archive record.
     void shut_down();
 
 private:
@@ -205,6 +210,7 @@ private:
     // The listen capture slot (step 22), fed by the capture paths the source control starts.
     std::shared_ptr<CaptureSender> listen_capture_ = CaptureSender::create(128);
     std::shared_ptr<CaptureSender> microphone_capture_ = CaptureSender::create(128);
+    std::optional<VenueInstallation> venue_;
     std::optional<WatchSender<bool>> engine_shutdown_;
     std::optional<ChannelReceiver<std::monostate>> engine_done_;
 };
