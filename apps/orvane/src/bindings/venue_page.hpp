@@ -130,5 +130,8 @@ Result<VenueInstallation, std::string> venue_catalog_install(ui::MainWindow& win
 
 // The program's exit: stops the session and finishes its record; the archive's error.
 std::optional<ArchiveError> finish_venue_on_exit(VenueInstallation& installation);
+// The same for the exit path: an error is written as "ORVANE_ARCHIVE venue finish on exit
+// failed: <error>" on standard error.
+void finish_venue_on_exit_and_report(VenueInstallation& installation);
 
 }  // namespace orvane

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "orvane/api/redact.hpp"
 #include "orvane/core/panic.hpp"
 #include "settings/venue_settings.hpp"
+#include "venue/session_driver.hpp"
 #include "venue/rules.hpp"
 
 namespace orvane {
@@ -134,9 +134,11 @@ void on_start_venue_session(const VenueBindings& b) {
         if (!b.services.personal_connection) return fail(std::string("translation session unavailable"));
         return b.services.personal_connection(kind, *keys, *options);
     };
+    // A connection's error may quote a personal key: the notice never shows one.
+    const std::vector<std::string> personal_keys = configured_keys(*keys);
     VenueConnection main_connection = connect();
     if (!main_connection) {
-        view->notice = redact_secrets(main_connection.error());
+        view->notice = venue::redact_session_secrets(personal_keys, main_connection.error());
         return;
     }
 
@@ -157,7 +159,7 @@ void on_start_venue_session(const VenueBindings& b) {
     for (std::size_t i = 1; i < outputs.size() && i < speakers->size(); ++i) {
         VenueConnection connection = connect();
         if (!connection) {
-            view->notice = redact_secrets(connection.error());
+            view->notice = venue::redact_session_secrets(personal_keys, connection.error());
             return;
         }
         auto target = venue_languages_for_target(start, outputs[i].target_language);
@@ -165,7 +167,7 @@ void on_start_venue_session(const VenueBindings& b) {
         request.additional_outputs.push_back(
             venue::VenueOutputStart{(*speakers)[i], std::move(*target), std::move(*connection)});
     }
-    request.personal_keys = configured_keys(*keys);
+    request.personal_keys = personal_keys;
     view->notice.clear();
 
     if (!b.archive) {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "orvane/core/log.hpp"
 #include "orvane/engine/transcript_export.hpp"
 
 namespace orvane {
@@ -108,6 +109,12 @@ std::optional<ArchiveError> finish_venue_on_exit(VenueInstallation& installation
     const venue::VenueState snapshot = installation.controller->snapshot();
     auto archive = lock_archive(*installation.archive);
     return venue_archive_finish(*view, snapshot, *archive);
+}
+
+void finish_venue_on_exit_and_report(VenueInstallation& installation) {
+    if (auto failed = finish_venue_on_exit(installation)) {
+        log_line(LogStream::Err, "ORVANE_ARCHIVE", "venue finish on exit failed: " + failed->display());
+    }
 }
 
 }  // namespace orvane

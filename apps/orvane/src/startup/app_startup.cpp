@@ -594,11 +594,7 @@ void AppStartup::shut_down() {
     stop_audio_inputs();
     if (engine_shutdown_) engine_shutdown_->send(true);
     if (engine_done_) startup::await_engine_completion(*engine_done_, kEngineExitWait);
-    if (venue_) {
-        if (auto failed = finish_venue_on_exit(*venue_)) {
-            log_linef(LogStream::Err, "ORVANE_ARCHIVE", "venue finish on exit failed: {}", failed->display());
-        }
-    }
+    if (venue_) finish_venue_on_exit_and_report(*venue_);
     if (archive_) {
         SharedArchive::Guard archive = lock_archive(*archive_);
         if (auto finished = archive->finish_active(); !finished) {

@@ -1,0 +1,847 @@
+// The venue page on the headless main window and a manual UI loop: the device catalog, the
+// rendering, the readiness sentence, the output edits saved to settings.toml, the start with its
+// admission and connections, the refresh tick, stop, abort, exit and export, and the small
+// handlers. The controller runs real sessions on in-memory devices with scripted services; the
+// archive and the settings file live in temporary folders.
+// The venue test world and the engine headers come before Qt's, whose `emit` macro they meet.
+#include "venue_test_support.hpp"
+//
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "audio_test_support.hpp"
+#include "binding_test_support.hpp"
+#include "bindings/history.hpp"
+#include "bindings/venue_page.hpp"
+#include "orvane/api/language_pair.hpp"
+#include "orvane/core/thread.hpp"
+#include "orvane/ui/list_model.hpp"
+#include "settings_test_support.hpp"
+#include "venue/rules.hpp"
+#include "voices/voice_choices.hpp"
+#include "settings/venue_settings.hpp"
+#include "window_access.hpp"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ui::Prop;
+using venue::VenueCatalogSnapshot;
+using venue::VenueDeviceChoice;
+using venue::VenuePhase;
+using venue::testing::RemoteScript;
+using venue::testing::RemoteSession;
+using venue::testing::VenueWorld;
+
+// The devices of the venue world: one input, four speakers, spk1 the default.
+VenueCatalogSnapshot world_catalog() {
+    VenueCatalogSnapshot catalog;
+    catalog.capture_devices = {{"venue_in", "Venue mixer"}};
+    catalog.output_devices = {{"spk1", "Speaker 1"}, {"spk2", "Speaker 2"}, {"spk3", "Speaker 3"}, {"spk4", "Speaker 4"}};
+    catalog.default_capture_id = "venue_in";
+    catalog.default_output_id = "spk1";
+    return catalog;
+}
+
+std::vector<std::string> labels_of(const std::shared_ptr<ui::ListModel>& model) {
+    std::vector<std::string> labels;
+    if (!model) return labels;
+    for (int i = 0; i < model->count(); ++i) labels.push_back(model->cell(i).toString().toStdString());
+    return labels;
+}
+
+// A catalog source the test scripts: the listing, an optional capture error, a latch that holds
+// a listing, and the number of listings made.
+class ScriptedCatalog {
+public:
+    venue::VenueCatalogSource source() {
+        venue::VenueCatalogSource s;
+        s.list_capture = [this]() -> Result<std::vector<VenueDeviceChoice>, std::string> {
+            std::unique_lock lock(mutex_);
+            ++listings;
+            if (hold_next_) {
+                hold_next_ = false;
+                held_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return !held_; });
+            }
+            if (capture_error_) return fail(*capture_error_);
+            return snapshot_.capture_devices;
+        };
+        s.list_output = [this]() -> Result<std::vector<VenueDeviceChoice>, std::string> {
+            std::lock_guard lock(mutex_);
+            ++output_listings;
+            return snapshot_.output_devices;
+        };
+        s.default_capture_id = [this] {
+            std::lock_guard lock(mutex_);
+            return snapshot_.default_capture_id;
+        };
+        s.default_output_id = [this] {
+            std::lock_guard lock(mutex_);
+            return snapshot_.default_output_id;
+        };
+        return s;
+    }
+    void set_capture_error(std::optional<std::string> error) {
+        std::lock_guard lock(mutex_);
+        capture_error_ = std::move(error);
+    }
+    // The next listing waits in the capture list until release().
+    void hold_next() {
+        std::lock_guard lock(mutex_);
+        hold_next_ = true;
+    }
+    bool wait_held() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return held_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+
+    std::atomic<int> listings{0};
+    std::atomic<int> output_listings{0};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    VenueCatalogSnapshot snapshot_ = world_catalog();
+    std::optional<std::string> capture_error_;
+    bool hold_next_ = false;
+    bool held_ = false;
+};
+
+venue::ThreadSpawner named_threads() {
+    return [](std::string name, std::function<void()> body) { return spawn_named_thread(std::move(name), std::move(body)); };
+}
+
+// A signed-in account billed 1 micro-unit (CNY) per stream and minute.
+Profile priced_account(std::int64_t window_ms = 60000, std::int64_t balance = 1'000'000) {
+    Profile profile;
+    profile.billing_unit = "per_minute";
+    profile.reserve_window_ms = window_ms;
+    profile.session_reserved_micro = 0;
+    profile.wallet.currency = "CNY";
+    profile.wallet.balance_micro = balance;
+    profile.wallet.available_micro = balance;
+    Price price;
+    price.version = "v1";
+    price.currency = "CNY";
+    price.micro_per_minute_per_stream = 1;
+    profile.model_prices["doubao"] = price;
+    profile.model_prices["qwen"] = price;
+    return profile;
+}
+
+Settings personal_settings() {
+    Settings settings;
+    settings.access_mode = "personal_key";
+    settings.access_mode_user_selected = true;
+    return settings;
+}
+
+class VenuePage : public ::testing::Test {
+protected:
+    void TearDown() override {
+        installation.reset();
+        harness.reset();
+    }
+
+    // The page installed over `initial` (written to settings.toml first), then ticked until the
+    // first catalog has arrived.
+    void install(Settings initial, bool personal = true) {
+        harness.emplace(std::move(initial));
+        harness->store_initial();
+        env.set("HOME", home.path().string()).set("USERPROFILE", std::nullopt);
+        auto loaded = Archive::load(archive_folder());
+        ASSERT_TRUE(loaded) << loaded.error().display();
+        archive = std::make_shared<SharedArchive>(std::move(*loaded));
+        harness->window->set_signed_in(true);
+        harness->window->on_sync_account([this] { ++sync_requests; });
+        harness->window->on_refresh_account([this] { ++refresh_requests; });
+        harness->window->on_filter_history([this](std::string text) { filters.push_back(text); });
+
+        VenueBindings b;
+        b.window = ui::WeakWindow(harness->window);
+        b.loop = harness->loop;
+        b.settings = harness->settings;
+        b.keys = keys;
+        b.archive = archive;
+        b.personal_access = std::make_shared<Guarded<bool>>(personal);
+        b.services = default_venue_services();
+        b.services.save = harness->save;
+        b.services.account_snapshot = [this] { return account; };
+        b.services.access_token = [this] { return token; };
+        b.services.relay_url = [](std::string_view service) -> Result<std::string, std::string> {
+            return "wss://relay.test/v1/proxy/" + std::string(service) + "/realtime";
+        };
+        b.services.personal_connection = [this](ProviderKind, const ProviderKeys&,
+                                                const SessionOptions& options) -> VenueConnection {
+            return connection(options);
+        };
+        b.services.managed_connection = [this](ProviderKind, const ProviderKeys&, const SessionOptions& options,
+                                                NodePreference) -> VenueConnection {
+            managed_options.push_back(options);
+            return connection(options);
+        };
+        b.services.show_history = [this](ui::MainWindow& window, const Archive& shown, std::string_view query) {
+            ++history_shows;
+            show_history_in_ui(window, shown, query);
+        };
+        VenueInstallOptions options;
+        options.catalog_source = catalog.source();
+        options.spawn = named_threads();
+        options.create_controller = [this] {
+            venue::VenueEnvironment environment;
+            environment.devices = world.devices();
+            environment.clock = world.clock;
+            environment.seed = 7;
+            return venue::VenueController::create(std::move(environment));
+        };
+        auto installed = venue_catalog_install(*harness->window, std::move(b), std::move(options));
+        ASSERT_TRUE(installed) << installed.error();
+        installation.emplace(std::move(*installed));
+        ASSERT_TRUE(tick_until([&] { return labels_of(model(Prop::venue_output_devices)).size() > 1; }));
+    }
+
+    VenueConnection connection(const SessionOptions& options) {
+        (void)options;
+        if (refuse_connection_at && ++connections_made == *refuse_connection_at) {
+            return fail(std::string("connection refused for key doubao-secret"));
+        }
+        auto script = std::make_shared<RemoteScript>();
+        script->fail_text = fail_sessions;
+        scripts.push_back(script);
+        return std::unique_ptr<ProviderSession>(std::make_unique<RemoteSession>(script));
+    }
+
+    // Ticks (150 ms of the manual clock each) until `done`, within a real-time limit.
+    bool tick_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            harness->loop->advance(kVenueTickInterval);
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    void tick() { harness->loop->advance(kVenueTickInterval); }
+
+    ui::MainWindow& window() { return *harness->window; }
+    std::string text(Prop prop) { return ui::WindowAccess::text(window(), prop); }
+    bool flag(Prop prop) { return ui::WindowAccess::flag(window(), prop); }
+    int number(Prop prop) { return ui::WindowAccess::number(window(), prop); }
+    double real(Prop prop) { return ui::WindowAccess::real(window(), prop); }
+    std::shared_ptr<ui::ListModel> model(Prop prop) { return ui::WindowAccess::model(window(), prop); }
+    venue::VenueController& controller() { return *installation->controller; }
+    fs::path archive_folder() const { return home.path() / "sessions"; }
+
+    // The JSON of the venue record the page started.
+    nlohmann::json venue_record() {
+        const std::string id = text(Prop::venue_session_id);
+        std::ifstream in(archive_folder() / (id + ".json"));
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+    bool running() { return controller().snapshot().phase == VenuePhase::Running; }
+
+    VenueWorld world;
+    ScriptedCatalog catalog;
+    test::TempDir home;
+    test::ScopedEnv env;
+    std::optional<test::WindowHarness> harness;
+    SharedProviderKeys keys = std::make_shared<Guarded<ProviderKeys>>(ProviderKeys{"doubao-secret", {}, {}, "qwen-secret", {}});
+    std::shared_ptr<SharedArchive> archive;
+    std::optional<Profile> account = priced_account();
+    std::optional<std::string> token = "access-token-1";
+    std::optional<std::string> fail_sessions;
+    std::optional<int> refuse_connection_at;
+    int connections_made = 0;
+    std::vector<std::shared_ptr<RemoteScript>> scripts;
+    std::vector<SessionOptions> managed_options;
+    std::vector<std::string> filters;
+    int sync_requests = 0;
+    int refresh_requests = 0;
+    int history_shows = 0;
+    std::optional<VenueInstallation> installation;
+};
+
+// ---- Readiness ----
+
+TEST(VenueReadiness, TheOneSentenceThatBlocksAStartInItsOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(Settings&, ProviderKeys&)> change;
+        std::string catalog_error;
+        bool managed;
+        int workspace_state;
+        bool english;
+        std::optional<std::string> expected;
+    };
+    const auto multi = [](std::vector<VenueOutputSettings> rows) {
+        return [rows](Settings& s, ProviderKeys&) {
+            s.venue.multi_output = true;
+            s.venue.additional_outputs = rows;
+        };
+    };
+    const auto nothing = [](Settings&, ProviderKeys&) {};
+    std::vector<VenueOutputSettings> thirty_two(32, VenueOutputSettings{"uid:spk2", "en"});
+    const Case cases[] = {
+        {"ready", nothing, "", false, 0, false, std::nullopt},
+        {"a catalog error outranks a missing input",
+         [](Settings& s, ProviderKeys&) { s.venue.input = "uid:gone"; }, "device list failed", false, 0, false,
+         "device list failed"},
+        {"missing input", [](Settings& s, ProviderKeys&) { s.venue.input = "uid:gone"; }, "", false, 0, false,
+         "请选择可用的采集设备"},
+        {"multi-output with one output", multi({}), "", false, 0, false, "多路输出模式需要 2–32 路输出"},
+        {"multi-output with one output, English", multi({}), "", false, 0, true, "Multi-output mode requires 2–32 outputs"},
+        {"33 outputs", multi(thirty_two), "", false, 0, false, "多路输出模式需要 2–32 路输出"},
+        {"default and the default's id", multi({{"uid:spk1", "en"}}), "", false, 0, false, "每路输出请选择不同的播报扬声器"},
+        {"unknown speaker in row 2", multi({{"uid:gone", "en"}}), "", false, 0, false, "输出 2：请选择可用的播报扬声器"},
+        {"two outputs on two speakers", multi({{"uid:spk2", "en"}}), "", false, 0, false, std::nullopt},
+        {"a key of spaces in personal mode",
+         [](Settings&, ProviderKeys& k) { k.doubao = "   "; }, "", false, 0, false, "请配置当前服务的 API Key"},
+        {"no key in managed mode", [](Settings&, ProviderKeys& k) { k.doubao.reset(); }, "", true, 0, false, std::nullopt},
+        {"Qwen in personal mode with the workspace in doubt",
+         [](Settings& s, ProviderKeys&) { s.venue.provider = "qwen"; }, "", false, 1, false,
+         "请检查北京业务空间 ID 或 API URL"},
+        {"Qwen in managed mode ignores the workspace",
+         [](Settings& s, ProviderKeys&) { s.venue.provider = "qwen"; }, "", true, 1, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        ProviderKeys keys{"doubao-secret", {}, {}, "qwen-secret", {}};
+        c.change(settings, keys);
+        const VenueCatalogSnapshot catalog = world_catalog();
+        const venue::VenueReadinessInputs inputs{catalog, c.catalog_error, c.english, c.workspace_state, c.managed};
+        EXPECT_EQ(venue::venue_readiness_check(inputs, settings, keys), c.expected) << c.name;
+    }
+}
+
+TEST_F(VenuePage, TheHintShowsTheCatalogErrorWhileIdleAndNothingWhileASessionRuns) {
+    install(personal_settings());
+    EXPECT_EQ(text(Prop::venue_setup_hint), "");
+    EXPECT_TRUE(flag(Prop::venue_can_start));
+
+    catalog.set_capture_error("PulseAudio unavailable");
+    ASSERT_TRUE(tick_until([&] { return text(Prop::venue_setup_hint) == "PulseAudio unavailable"; }));
+    EXPECT_FALSE(flag(Prop::venue_can_start));
+    EXPECT_GT(catalog.listings.load(), catalog.output_listings.load()) << "a failed capture list skips the outputs";
+
+    catalog.set_capture_error(std::nullopt);
+    ASSERT_TRUE(tick_until([&] { return text(Prop::venue_setup_hint).empty(); }));
+    // While a session runs, a blocker that appears (the input unplugged) does not show.
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); }));
+    harness->invoke("select_venue_provider 0 0");  // refused while running: nothing changes
+    catalog.set_capture_error("PulseAudio unavailable");
+    const int listings = catalog.listings.load();
+    harness->invoke("refresh_venue_devices");
+    ASSERT_TRUE(tick_until([&] { return catalog.listings.load() > listings + 1; }));
+    tick();
+    EXPECT_EQ(text(Prop::venue_setup_hint), "");
+}
+
+// ---- Rendering ----
+
+TEST_F(VenuePage, AGoneInputIsTheLastRowAndAStoredGeminiShowsDoubao) {
+    Settings settings = personal_settings();
+    settings.venue.input = "uid:gone";
+    settings.venue.provider = "gemini";
+    install(settings);
+    const auto inputs = labels_of(model(Prop::venue_inputs));
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs[0], "系统默认（开始时选定） · Venue mixer");
+    EXPECT_EQ(inputs[2], "设备未连接 · gone");
+    EXPECT_EQ(number(Prop::venue_input_index), 2);
+    EXPECT_FALSE(flag(Prop::venue_input_available));
+    EXPECT_EQ(text(Prop::venue_input_name), "");
+
+    EXPECT_EQ(window().get_venue_provider_index(), 0);
+    Settings doubao = settings;
+    doubao.venue.provider = "doubao";
+    std::vector<std::string> doubao_targets;
+    for (const std::string_view code : venue_target_candidates(doubao.venue)) {
+        doubao_targets.push_back(venue_language_label(code, false));
+    }
+    EXPECT_EQ(labels_of(window().get_venue_target_languages()), doubao_targets);
+    const VoiceChoices voices = build_voice_choices(settings_with_venue(doubao.venue, doubao), false);
+    EXPECT_EQ(labels_of(model(Prop::venue_voices)), voices.doubao_labels);
+}
+
+TEST_F(VenuePage, RenderingTwiceKeepsTheTargetListAndTheOutputRows) {
+    Settings settings = personal_settings();
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk2", "en"}};
+    install(settings);
+    const auto targets = window().get_venue_target_languages();
+    const auto rows = model(Prop::venue_output_rows);
+    ASSERT_EQ(rows->count(), 1);
+    // The second row's speakers leave out the first output's (the default, spk1) but keep its own.
+    const QStringList speakers = rows->cell(0, 0).toStringList();
+    EXPECT_FALSE(speakers.contains(QStringLiteral("Speaker 1")));
+    EXPECT_TRUE(speakers.contains(QStringLiteral("Speaker 2")));
+    EXPECT_EQ(rows->cell(0, 1).toInt(), speakers.indexOf(QStringLiteral("Speaker 2")));
+
+    VenueViewState view;
+    view.catalog = world_catalog();
+    const Settings stored = harness->shared();
+    render_venue_view(window(), view, stored, false);
+    const auto first_rows = model(Prop::venue_output_rows);
+    render_venue_view(window(), view, stored, false);
+    EXPECT_EQ(window().get_venue_target_languages().get(), targets.get());
+    EXPECT_EQ(model(Prop::venue_output_rows).get(), first_rows.get());
+}
+
+// ---- Edits ----
+
+TEST_F(VenuePage, TurningMultiOutputOnAddsARowOnTheFirstFreeSpeakerWithTheFirstUnusedTarget) {
+    Settings settings = personal_settings();
+    settings.venue.provider = "qwen";
+    install(settings);
+    harness->invoke("set_venue_multi_output true");
+    std::string first_unused;
+    for (const std::string_view code : provider_target_languages(ProviderKind::QwenLiveTranslate)) {
+        if (code != "en") {
+            first_unused = std::string(code);
+            break;
+        }
+    }
+    EXPECT_THAT(harness->file_text(), HasSubstr("multi_output = true"));
+    EXPECT_THAT(harness->file_text(), HasSubstr("[[venue.additional_outputs]]\noutput = \"uid:spk2\"\ntarget_language = \"" +
+                                                first_unused + "\""));
+    EXPECT_TRUE(flag(Prop::venue_multi_output));
+    EXPECT_EQ(model(Prop::venue_output_rows)->count(), 1);
+}
+
+TEST_F(VenuePage, The32ndOutputIsAcceptedAndThe33rdRefusedWithTheFileUnchanged) {
+    Settings settings = personal_settings();
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs.assign(30, VenueOutputSettings{"", "en"});
+    install(settings);
+    harness->invoke("add_venue_output");
+    EXPECT_EQ(harness->shared().venue.additional_outputs.size(), 31u);
+    const std::string before = harness->file_text();
+    const int saves = harness->save_attempts;
+    harness->invoke("add_venue_output");
+    EXPECT_EQ(harness->file_text(), before);
+    EXPECT_EQ(harness->save_attempts, saves);
+    tick();
+    EXPECT_EQ(text(Prop::venue_setup_hint), "最多支持 32 路输出");
+}
+
+TEST_F(VenuePage, AFailedSaveKeepsTheSettingsAndShowsWhy) {
+    install(personal_settings());
+    harness->fail_saves = true;
+    harness->invoke("set_venue_multi_output true");
+    EXPECT_FALSE(harness->shared().venue.multi_output);
+    tick();
+    const IoError refused{IoError::Kind::PermissionDenied, "Permission denied (os error 13)"};
+    EXPECT_EQ(text(Prop::venue_setup_hint), "会场配置保存失败：" + refused.display());
+    EXPECT_FALSE(flag(Prop::venue_multi_output));
+}
+
+TEST_F(VenuePage, RemovingTheLastRowTurnsMultiOutputOffAndAStaleChoiceChangesNothing) {
+    Settings settings = personal_settings();
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk2", "en"}};
+    install(settings);
+    const int saves = harness->save_attempts;
+    harness->invoke("set_venue_output_choice 0 99 1");
+    harness->invoke("set_venue_output_choice 0 0 7");
+    harness->invoke("remove_venue_output 3");
+    EXPECT_EQ(harness->save_attempts, saves);
+    harness->invoke("remove_venue_output 0");
+    EXPECT_FALSE(harness->shared().venue.multi_output);
+    EXPECT_TRUE(harness->shared().venue.additional_outputs.empty());
+}
+
+// ---- Start ----
+
+TEST_F(VenuePage, APersonalStartOfAStoredOpenAiRunsAndRecordsDoubao) {
+    Settings settings = personal_settings();
+    settings.venue.provider = "openai";
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk2", "en"}};
+    install(settings);
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); })) << text(Prop::venue_setup_hint);
+    EXPECT_EQ(scripts.size(), 2u) << "one connection per output";
+    EXPECT_TRUE(flag(Prop::venue_live_view));
+    EXPECT_TRUE(window().get_venue_running());
+    EXPECT_EQ(text(Prop::venue_session_languages), "en / en");
+    EXPECT_EQ(text(Prop::venue_session_source_language), "zh");
+    EXPECT_EQ(text(Prop::venue_setup_hint), "");
+    EXPECT_FALSE(flag(Prop::venue_can_start));
+
+    // The record names the service that runs, not the stored one (which was never used).
+    const nlohmann::json record = venue_record();
+    ASSERT_TRUE(record.is_object()) << text(Prop::venue_session_id);
+    EXPECT_EQ(record.value("mode", ""), "venue");
+    EXPECT_EQ(record.value("provider", ""), "Doubao AST 2.0 · 个人 API");
+    EXPECT_EQ(record.value("direction", ""), "zh → en / en");
+
+    // Pressing start again while it runs changes nothing.
+    harness->invoke("start_venue_session");
+    EXPECT_EQ(scripts.size(), 2u);
+}
+
+TEST_F(VenuePage, AQwenStartShowsAutoAsItsSourceAndJoinsItsTargets) {
+    Settings settings = personal_settings();
+    settings.venue.provider = "qwen";
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk3", "ja"}};
+    install(settings);
+    harness->invoke("start_venue_session");
+    EXPECT_EQ(text(Prop::venue_session_source_language), "AUTO");
+    EXPECT_EQ(text(Prop::venue_session_languages), "en / ja");
+    EXPECT_EQ(venue_record().value("provider", ""), "qwen3.8-livetranslate-flash-realtime · 个人 API");
+}
+
+TEST_F(VenuePage, AConnectionThatCannotBeMadeLeavesNoRecordAndARedactedNotice) {
+    Settings settings = personal_settings();
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk2", "en"}, {"uid:spk3", "en"}};
+    install(settings);
+    refuse_connection_at = 3;
+    harness->invoke("start_venue_session");
+    tick();
+    EXPECT_EQ(text(Prop::venue_setup_hint), "connection refused for key <redacted>");
+    EXPECT_EQ(text(Prop::venue_session_id), "");
+    EXPECT_EQ(lock_archive(*archive)->sessions().size(), 0u);
+    EXPECT_EQ(controller().snapshot().phase, VenuePhase::Idle);
+}
+
+TEST(VenueAdmission, VerdictsOfTheAccountAndTheReserveWindow) {
+    struct Case {
+        const char* name;
+        std::optional<Profile> account;
+        bool personal;
+        ProviderKind kind;
+        bool key;
+        venue::VenueAdmission expected;
+    };
+    using V = venue::VenueAdmission;
+    Profile negative = priced_account(60000, -5);
+    Profile reserved = priced_account(60000, 1000);
+    reserved.wallet.available_micro = 0;
+    reserved.wallet.reserved_micro = 5;
+    reserved.session_reserved_micro = 1;
+    const Case cases[] = {
+        {"signed out", std::nullopt, false, ProviderKind::DoubaoAst, true, V::NeedsSignIn},
+        {"gemini is never priced", priced_account(), true, ProviderKind::GeminiLiveTranslate, true, V::PriceUnavailable},
+        {"window of 999 ms", priced_account(999), false, ProviderKind::DoubaoAst, false, V::PriceUnavailable},
+        {"window of 600001 ms", priced_account(600001), false, ProviderKind::DoubaoAst, false, V::PriceUnavailable},
+        {"window of 1000 ms", priced_account(1000), false, ProviderKind::DoubaoAst, false, V::Admitted},
+        {"window of 600000 ms", priced_account(600000), false, ProviderKind::DoubaoAst, false, V::Admitted},
+        {"60000 ms needs 1", priced_account(60000, 1), false, ProviderKind::DoubaoAst, false, V::Admitted},
+        {"60001 ms needs 2", priced_account(60001, 1), false, ProviderKind::DoubaoAst, false, V::BalanceInsufficient},
+        {"60001 ms with 2", priced_account(60001, 2), false, ProviderKind::QwenLiveTranslate, false, V::Admitted},
+        {"a negative balance counts as 0", negative, false, ProviderKind::DoubaoAst, false, V::BalanceInsufficient},
+        {"reserved counts up to the session's reservation", reserved, false, ProviderKind::DoubaoAst, false,
+         V::Admitted},
+        {"personal with a key", priced_account(999), true, ProviderKind::DoubaoAst, true, V::Admitted},
+        {"personal without a key", priced_account(), true, ProviderKind::QwenLiveTranslate, false, V::PersonalKeyMissing},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(venue::venue_admission(c.account, c.personal, c.kind, c.key), c.expected) << c.name;
+    }
+}
+
+TEST_F(VenuePage, AManagedStartHandsTheRelayTargetToEachConnection) {
+    install(Settings{}, false);
+    harness->invoke("start_venue_session");
+    ASSERT_EQ(managed_options.size(), 1u) << text(Prop::venue_setup_hint);
+    ASSERT_TRUE(managed_options[0].relay.has_value());
+    const RelayOptions& relay = *managed_options[0].relay;
+    EXPECT_EQ(relay.url, "wss://relay.test/v1/proxy/doubao/realtime");
+    EXPECT_EQ(relay.access_token, "access-token-1");
+    EXPECT_EQ(relay.mode, "venue");
+    EXPECT_EQ(relay.direction, Direction::Speak);
+    EXPECT_FALSE(managed_options[0].qwen_cloned_voice.has_value());
+    EXPECT_EQ(venue_record().value("provider", ""), "Doubao AST 2.0 · Orvane 服务");
+}
+
+TEST_F(VenuePage, AManagedStartWithoutATokenAsksForAnAccountSync) {
+    install(Settings{}, false);
+    token.reset();
+    harness->invoke("start_venue_session");
+    EXPECT_TRUE(managed_options.empty());
+    EXPECT_EQ(sync_requests, 1);
+    tick();
+    EXPECT_EQ(text(Prop::venue_setup_hint), "正在同步账户，请稍后重试");
+}
+
+TEST_F(VenuePage, RefusedAdmissionsShowTheirNoticeAndOpenWhatTheyNeed) {
+    install(Settings{}, false);
+    account = priced_account(60000, 0);
+    harness->invoke("start_venue_session");
+    tick();
+    EXPECT_EQ(text(Prop::venue_setup_hint), "余额不足");
+    EXPECT_EQ(number(Prop::settings_tab), 3) << "the account settings open";
+    EXPECT_EQ(text(Prop::account_status_text), "余额不足，请前往网页充值");
+    EXPECT_EQ(sync_requests, 2) << "opening the account settings syncs, and the refusal asks again";
+
+    account.reset();
+    harness->invoke("start_venue_session");
+    EXPECT_EQ(refresh_requests, 1) << "no account snapshot: the account is refreshed";
+    EXPECT_TRUE(scripts.empty());
+}
+
+// ---- Tick ----
+
+TEST_F(VenuePage, TheFirstTickLogsTheIdlePhaseAndFillsTheHistory) {
+    test::StderrCapture err;
+    install(personal_settings());
+    err.restore();
+    EXPECT_THAT(err.text(), HasSubstr("ORVANE_VENUE generation=0 stage=Idle captured_frames=0 played_frames=0 "
+                                      "output=\"\"\n"));
+    EXPECT_GE(history_shows, 1);
+}
+
+TEST_F(VenuePage, ElapsedTimeAndInputLevelAsShown) {
+    install(personal_settings());
+    {
+        auto state = controller().shared().state->lock_recover();
+        state.guard->elapsed = std::chrono::seconds(3725);
+        state.guard->input_level = 0.05F;
+    }
+    tick();
+    EXPECT_EQ(text(Prop::venue_elapsed_text), "62:05");
+    EXPECT_NEAR(real(Prop::venue_input_level), 0.5, 1e-6);
+    {
+        auto state = controller().shared().state->lock_recover();
+        state.guard->input_level = 0.2F;
+    }
+    tick();
+    EXPECT_NEAR(real(Prop::venue_input_level), 1.0, 1e-6);
+}
+
+TEST_F(VenuePage, AFailedSessionShowsItsNoticeAndEndsTheLiveView) {
+    install(personal_settings());
+    fail_sessions = "service refused the start";
+    harness->invoke("start_venue_session");
+    EXPECT_TRUE(flag(Prop::venue_live_view));
+    ASSERT_TRUE(tick_until([&] { return number(Prop::venue_state) == 5; }));
+    EXPECT_FALSE(window().get_venue_running());
+    EXPECT_FALSE(flag(Prop::venue_live_view));
+    EXPECT_EQ(text(Prop::venue_setup_hint), controller().snapshot().notice);
+    EXPECT_THAT(text(Prop::venue_setup_hint), HasSubstr("service refused the start"));
+    // The failed session's record is finished by the tick.
+    ASSERT_TRUE(tick_until([&] { return venue_record().contains("ended_at") && !venue_record()["ended_at"].is_null(); }));
+}
+
+TEST_F(VenuePage, CaptionsReachThePageAndTheRecord) {
+    install(personal_settings());
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); }));
+    const venue::VenueState state = controller().snapshot();
+    venue::VenueCaptionRow row;
+    row.display_lines = {CaptionRow{"你好世界朋友们", "Hello", {}, false}};
+    row.display_texts = {"你好世界朋友们"};
+    row.archive_lines = row.display_lines;
+    controller().shared().update_output_captions(state.generation, 0, row);
+    ASSERT_TRUE(tick_until([&] { return model(Prop::venue_caption_rows)->count() == 1; }));
+    EXPECT_EQ(text(Prop::venue_live_text), "你好世界朋");
+    harness->invoke("stop_venue_session 0");
+    const nlohmann::json record = venue_record();
+    ASSERT_EQ(record["captions"].size(), 1u) << record.dump();
+    EXPECT_EQ(record["captions"][0].value("translation", ""), "Hello");
+    EXPECT_FALSE(record["ended_at"].is_null());
+}
+
+// ---- Stop, abort, exit, export ----
+
+TEST_F(VenuePage, StoppingTwiceLeavesTheFinishedRecordAlone) {
+    install(personal_settings());
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); }));
+    harness->invoke("stop_venue_session 0");
+    EXPECT_EQ(controller().snapshot().phase, VenuePhase::Stopped);
+    EXPECT_FALSE(window().get_venue_running());
+    const fs::path file = archive_folder() / (text(Prop::venue_session_id) + ".json");
+    const std::string finished = test::read_file(file);
+    ASSERT_FALSE(venue_record()["ended_at"].is_null());
+    const auto generation = controller().snapshot().generation;
+    harness->invoke("stop_venue_session 0");
+    EXPECT_GT(controller().snapshot().generation, generation) << "the second stop stops again";
+    EXPECT_EQ(test::read_file(file), finished);
+    // Mode 2 only stops a meeting translation.
+    window().set_translating(true);
+    int stops = 0;
+    window().on_stop_translation([&] { ++stops; });
+    harness->invoke("stop_venue_session 2");
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(window().get_translating());
+}
+
+TEST_F(VenuePage, AnAbortFromAnotherThreadStopsAtOnceAndFinishesTheRecordOnTheUiThread) {
+    install(personal_settings());
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); }));
+    std::thread worker([this] { window().invoke_abort_venue_session(); });
+    worker.join();
+    EXPECT_EQ(controller().snapshot().phase, VenuePhase::Stopped) << "the session stops on the calling thread";
+    EXPECT_TRUE(venue_record()["ended_at"].is_null()) << "the record waits for the UI thread";
+    harness->loop->run_pending();
+    EXPECT_FALSE(venue_record()["ended_at"].is_null());
+    EXPECT_FALSE(window().get_venue_running());
+}
+
+TEST_F(VenuePage, AFailedFinishAtExitIsReported) {
+    install(personal_settings());
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); }));
+    // The record's folder becomes a file: every save of the record fails.
+    fs::rename(archive_folder(), home.path() / "moved");
+    { std::ofstream(archive_folder()) << "x"; }
+    test::StderrCapture err;
+    finish_venue_on_exit_and_report(*installation);
+    err.restore();
+    EXPECT_THAT(err.text(), HasSubstr("ORVANE_ARCHIVE venue finish on exit failed: "));
+    EXPECT_EQ(controller().snapshot().phase, VenuePhase::Stopped);
+}
+
+TEST_F(VenuePage, ExportWritesTheRecordIntoDownloadsUnderHome) {
+    install(personal_settings());
+    harness->invoke("export_venue_transcript");
+    EXPECT_EQ(text(Prop::toast_text), "") << "no record yet: nothing";
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); }));
+    harness->invoke("export_venue_transcript");
+    const fs::path expected = home.path() / "Downloads" / ("Orvane-" + text(Prop::venue_session_id) + ".srt");
+    EXPECT_EQ(text(Prop::toast_text), "已导出：" + expected.string());
+    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_TRUE(venue_record()["ended_at"].is_null()) << "the running session's record stays open";
+}
+
+// ---- Handlers ----
+
+TEST_F(VenuePage, ChoosingGeminiChangesNothingAndSwappingWithMultiOutputDoesNothing) {
+    install(personal_settings());
+    const std::string before = harness->file_text();
+    harness->invoke("select_venue_provider 2 1");
+    EXPECT_EQ(harness->file_text(), before);
+    tick();
+    EXPECT_EQ(text(Prop::venue_setup_hint), "");
+    harness->invoke("select_venue_provider 2 3");
+    EXPECT_EQ(harness->shared().venue.provider, "qwen");
+    EXPECT_EQ(window().get_venue_provider_index(), 3);
+
+    harness->invoke("set_venue_multi_output true");
+    const std::string multi = harness->file_text();
+    const int saves = harness->save_attempts;
+    harness->invoke("select_venue_input");
+    EXPECT_EQ(harness->file_text(), multi);
+    EXPECT_EQ(harness->save_attempts, saves);
+}
+
+TEST_F(VenuePage, SwappingExchangesTheDoubaoLanguagesWhenBothDirectionsWork) {
+    install(personal_settings());
+    harness->invoke("select_venue_input");
+    const Settings once = harness->shared();
+    EXPECT_EQ(once.venue.source_language, "en");
+    EXPECT_EQ(once.venue.target_language, "zh");
+    harness->invoke("select_venue_input");
+    EXPECT_EQ(harness->shared().venue.source_language, "zh");
+    EXPECT_EQ(harness->shared().venue.target_language, "en");
+}
+
+TEST_F(VenuePage, AKeyKeptForThisRunOnlySaysSo) {
+    install(personal_settings());
+    window().on_save_api_key([this](int, std::string) { window().set_api_key_save_state(2); });
+    harness->invoke("save_venue_api_key 0 new-key");
+    EXPECT_EQ(text(Prop::venue_api_key_status_text), "仅本次运行可用 · 保存失败");
+}
+
+TEST_F(VenuePage, OpeningTheVenueHistoryFiltersByTheRecordAndShowsTheHistoryPage) {
+    install(personal_settings());
+    harness->invoke("open_venue_history");
+    EXPECT_TRUE(filters.empty());
+    EXPECT_EQ(window().get_active_mode(), 1);
+    window().set_active_mode(2);
+    harness->invoke("start_venue_session");
+    harness->invoke("open_venue_history");
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0], text(Prop::venue_session_id));
+    EXPECT_EQ(window().get_active_mode(), 1);
+}
+
+// ---- Catalog worker ----
+
+TEST(VenueCatalog, ABurstOfRefreshesDuringAListingCausesOneMoreListing) {
+    ScriptedCatalog source;
+    auto client = venue::VenueCatalogClient::start(source.source(), named_threads(), 60s);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(test::wait_until([&] { return (*client)->take_replies().size() == 1; }));
+    source.hold_next();
+    ASSERT_TRUE((*client)->request_refresh());
+    ASSERT_TRUE(source.wait_held());
+    int accepted = 0;
+    for (int i = 0; i < 10; ++i) accepted += (*client)->request_refresh() ? 1 : 0;
+    EXPECT_EQ(accepted, 1) << "the channel holds one request";
+    source.release();
+    std::size_t replies = 0;
+    ASSERT_TRUE(test::wait_until([&] {
+        replies += (*client)->take_replies().size();
+        return replies == 2;
+    }));
+    client->reset();
+    EXPECT_EQ(source.listings.load(), 3) << "first, the held one, and one for the whole burst";
+}
+
+TEST(VenueCatalog, ClosingTheClientWakesAWaitingWorkerAtOnce) {
+    ScriptedCatalog source;
+    auto client = venue::VenueCatalogClient::start(source.source(), named_threads(), 600s);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(test::wait_until([&] { return !(*client)->take_replies().empty(); }));
+    const auto before = std::chrono::steady_clock::now();
+    client->reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 30s) << "not the rest of the ten-minute wait";
+}
+
+TEST(VenueCatalog, AThreadThatCannotStartFailsTheInstallationBeforeAnyController) {
+    auto window = ui::MainWindow::create_headless();
+    bool controller_made = false;
+    VenueBindings b;
+    b.window = ui::WeakWindow(window);
+    b.loop = std::make_shared<ui::ManualUiLoop>();
+    b.settings = std::make_shared<Guarded<Settings>>();
+    b.keys = std::make_shared<Guarded<ProviderKeys>>();
+    b.personal_access = std::make_shared<Guarded<bool>>(false);
+    ScriptedCatalog source;
+    VenueInstallOptions options;
+    options.catalog_source = source.source();
+    options.spawn = [](std::string, std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    options.create_controller = [&] {
+        controller_made = true;
+        return venue::VenueController::create();
+    };
+    auto installed = venue_catalog_install(*window, std::move(b), std::move(options));
+    ASSERT_FALSE(installed);
+    EXPECT_FALSE(installed.error().empty());
+    EXPECT_FALSE(controller_made);
+}
+
+}  // namespace
+}  // namespace orvane
