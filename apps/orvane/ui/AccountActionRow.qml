@@ -1,8 +1,9 @@
 // A row of the account page: a title, an optional description under it, and one Button at the
-// right edge that starts the row's action. The row computes its own height; the host gives
-// the width.
+// right edge that starts the row's action. The row spans the page and keeps 28 px free on both
+// sides; it computes its own height, the host gives the width.
 import QtQuick
 import Orvane.Ui
+import "account_sizes.js" as Sizes
 
 Item {
     id: root
@@ -12,13 +13,19 @@ Item {
     property string action_text: ""
     property string action_kind: ""
     property bool divider: false
+    property real action_width: 96
+    property bool action_enabled: true
+    // A glyph before the button's text (an IconButton name); empty for a text-only button.
+    property string action_icon: ""
+    // Width the host keeps free between the texts and the button for an element of its own.
+    property real text_reserve: 0
 
     signal action()
 
     readonly property real content_width: width - 56
-    readonly property real text_width: content_width - 112
-    readonly property real row_height: (description === "" ? 54 : Math.max(21 + 2 + description_text.implicitHeight, 30) + 24)
-                                       + (divider ? 1 : 0)
+    readonly property real text_width: Sizes.text_width(content_width, action_width, text_reserve)
+    readonly property real row_height: Sizes.card_height(description !== "", description_text.implicitHeight, divider)
+    readonly property alias button: button
 
     implicitHeight: row_height
     height: row_height
@@ -40,7 +47,9 @@ Item {
         width: root.text_width
         height: 21
         text: root.title
+        text_format: Text.PlainText
         font_size: Theme.length_14
+        overflow: Text.ElideRight
         color: Theme.text_color
     }
 
@@ -53,19 +62,23 @@ Item {
         width: root.text_width
         height: implicitHeight
         text: root.description
+        text_format: Text.PlainText
         font_size: Theme.length_12
         wrap: Text.WordWrap
         color: Theme.muted_color
     }
 
     Button {
+        id: button
         objectName: "action"
-        x: 28 + root.content_width - 96
-        y: (root.height - 1 - 30) / 2
-        width: 96
+        x: 28 + root.content_width - root.action_width
+        y: Sizes.button_y(root.height, root.divider)
+        width: root.action_width
         height: 30
         text: root.action_text
         kind: root.action_kind
+        icon: root.action_icon
+        enabled: root.action_enabled
         onClicked: root.action()
     }
 }

@@ -208,7 +208,9 @@ Item {
                 y: root.header_height
                 width: pane.width
                 height: root.page_height
-                sourceComponent: root.placeholder
+                sourceComponent: AccountPage {
+                    window: root.window
+                }
             }
             Loader {
                 objectName: "GeneralSettingsPage"

@@ -71,6 +71,22 @@ QtObject {
     property int focus_move_request: 0
     property bool focus_move_backward: false
 
+    // The Account and API usage page.
+    property bool sign_in_open: false
+    property int sign_in_step: 2
+    property bool managed_access: true
+    property string account_name: ""
+    property string account_id: ""
+    property bool google_linked: false
+    property bool phone_linked: false
+    property string sign_in_methods_text: ""
+    property string balance_text: ""
+    property string balance_breakdown_text: ""
+    property bool balance_insufficient: false
+    property string account_status_text: ""
+    property string recharge_url: ""
+    property var history_records: null
+
     function record(name, args) {
         root.calls = root.calls.concat([name + "(" + args.join(", ") + ")"])
     }
@@ -84,6 +100,14 @@ QtObject {
     function use_hifi_cable() { record("use_hifi_cable", []) }
     function set_speaker_volume(percent) { record("set_speaker_volume", [percent]) }
     function open_hifi_cable_guide(step) { record("open_hifi_cable_guide", [step]) }
+    function load_sign_in_methods() { record("load_sign_in_methods", []) }
+    function start_google_binding() { record("start_google_binding", []) }
+    function begin_phone_binding() { record("begin_phone_binding", []) }
+    function start_recharge() { record("start_recharge", []) }
+    function reopen_browser() { record("reopen_browser", []) }
+    function set_access_mode(managed) { record("set_access_mode", [managed]) }
+    function sign_out() { record("sign_out", []) }
+    function open_usage_page() { record("open_usage_page", []) }
     // The window's own rule: refused while a refresh or a set-up step runs.
     function redetect_audio_devices() {
         if (audio_devices_refreshing || audio_setup_busy)

@@ -1,0 +1,187 @@
+// The settings dialog's Account and API usage page on the real window through orvane-ui-shot:
+// the order of what it shows, what its buttons raise and report, in English and Chinese.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shot_test_support.hpp"
+
+namespace {
+
+using namespace shot_test;
+
+const QStringList kEnglish{QStringLiteral("--lang"), QStringLiteral("en")};
+
+Json node_named(const ShotRun& shot, const std::string& role, const std::string& name) {
+    for (const auto& node : nodes_with_role(shot.json("a11y.json"), role)) {
+        if (node["name"] == name) return node;
+    }
+    return nullptr;
+}
+
+// Position of each of `wanted` in the visible texts, in the order given; -1 when absent.
+std::vector<long> positions_of(const std::vector<std::string>& texts, const std::vector<std::string>& wanted) {
+    std::vector<long> out;
+    for (const auto& text : wanted) {
+        const auto at = std::find(texts.begin(), texts.end(), text);
+        out.push_back(at == texts.end() ? -1 : at - texts.begin());
+    }
+    return out;
+}
+
+TEST_F(ShotTool, AccountViewListsItsSectionsInOrder) {
+    struct Case {
+        const char* name;
+        bool managed;
+    };
+    for (const Case& c : {Case{"managed", true}, Case{"personal", false}}) {
+        SCOPED_TRACE(c.name);
+        const auto shot = run_text(std::string(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
+            "managed_access": )") + (c.managed ? "true" : "false") + "}}",
+                                   kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const auto texts = visible_texts(shot);
+        std::vector<std::string> order{"Sign-in methods", "Google account", "Phone number", "Balance", "Service mode",
+                                       c.managed ? "Orvane pay-as-you-go" : "Personal API mode", "API usage",
+                                       "Services & keys", "Account information", "Account ID",
+                                       "Sign out of this account"};
+        const auto at = positions_of(texts, order);
+        // "API usage" is also the dialog's tab; the card's title comes after the service mode.
+        const auto card_title = std::find(texts.begin() + at[5], texts.end(), "API usage");
+        ASSERT_NE(card_title, texts.end());
+        std::vector<long> found{at[0], at[1], at[2], at[3], at[4], at[5], card_title - texts.begin()};
+        for (size_t i = 7; i < order.size(); ++i) found.push_back(at[i]);
+        if (c.managed) {
+            EXPECT_EQ(found[7], -1);
+            found.erase(found.begin() + 7);
+        }
+        for (size_t i = 0; i < found.size(); ++i) EXPECT_GE(found[i], 0) << i;
+        EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+    }
+}
+
+TEST_F(ShotTool, AccountPageButtonsRaiseTheirCallbacks) {
+    struct Case {
+        const char* name;
+        const char* main;
+        const char* press;
+        const char* calls;
+        const char* state;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"sign in", R"({"settings_tab": 3, "sign_in_step": 2})", "Sign in", "load_sign_in_methods()\n",
+              R"({"settings_tab": 3, "sign_in_open": true, "sign_in_step": 0})"},
+             {"top up", R"({"settings_tab": 3, "signed_in": true})", "Top up", "start_recharge()\nsync_account()\n",
+              R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+             {"use own api", R"({"settings_tab": 3, "signed_in": true})", "Use own API", "set_access_mode(false)\n",
+              R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+             {"use orvane", R"({"settings_tab": 3, "signed_in": true, "managed_access": false})", "Use Orvane",
+              "set_access_mode(true)\n", R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+             {"configure", R"({"settings_tab": 3, "signed_in": true, "managed_access": false})", "Configure", "",
+              R"({"settings_tab": 0, "sign_in_open": false, "sign_in_step": 0})"},
+             {"view usage", R"({"settings_tab": 3, "signed_in": true})", "View usage", "sync_account()\n",
+              R"({"settings_tab": 4, "sign_in_open": false, "sign_in_step": 0})"},
+             {"sign out", R"({"settings_tab": 3, "signed_in": true})", "Sign out", "sign_out()\n",
+              R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+             {"google link", R"({"settings_tab": 3, "signed_in": true})", "Link", "start_google_binding()\n",
+              R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+             {"phone link", R"({"settings_tab": 3, "signed_in": true, "google_linked": true})", "Link",
+              "begin_phone_binding()\n", R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+             {"open usage page", R"({"settings_tab": 4})", "Open usage page", "open_usage_page()\n",
+              R"({"settings_tab": 4, "sign_in_open": false, "sign_in_step": 0})"},
+         }) {
+        SCOPED_TRACE(c.name);
+        Json main = Json::parse(c.main);
+        main["settings_open"] = true;
+        const auto shot = run_text(R"({"main": )" + main.dump() + R"(, "actions": [{"press_action": ")" + c.press +
+                                       R"("}], "report": ["settings_tab", "sign_in_open", "sign_in_step"]})",
+                                   kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), c.calls);
+        EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
+    }
+}
+
+TEST_F(ShotTool, AccountIdCopyButtonInBothLanguages) {
+    for (const char* lang : {"en", "zh"}) {
+        SCOPED_TRACE(lang);
+        const std::string copy = std::string(lang) == "en" ? "Copy" : "复制";
+        const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
+            "account_id": "acc-42"}, "actions": [{"press_action": ")" + copy + R"("}]})",
+                                   {QStringLiteral("--lang"), QString::fromLatin1(lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), "copy_text(\"acc-42\")\n");
+        const Json button = node_named(shot, "button", copy);
+        ASSERT_FALSE(button.is_null());
+        EXPECT_EQ(button["w"], 76);
+        EXPECT_EQ(button["h"], 30);
+        EXPECT_TRUE(contains(visible_texts(shot), "acc-42"));
+    }
+}
+
+TEST_F(ShotTool, UsageRecordsExpandTheirDetailsOnly) {
+    const std::string records = R"([
+        {"when": "2026-12-17 09:30:12 · Speak", "title": "Qwen · 1.00 minutes · Provider confirmed",
+         "tokens": "120 Token", "detail": "qwen-live · 1.00 minutes · Provider confirmed\nInput: 80 · Output: 40"},
+        {"when": "2026-12-16 14:02:45 · Listen", "title": "Doubao · 3.10 minutes · Provider confirmed",
+         "tokens": "310 Token", "detail": "doubao-live · 3.10 minutes · Provider confirmed\nInput: 200 · Output: 110"}])";
+    const std::string main = R"({"main": {"settings_open": true, "settings_tab": 4, "history_records": )" + records + "}";
+    const auto before = run_text(main + "}", kEnglish);
+    ASSERT_EQ(before.exit_code, 0) << before.error_output;
+    const auto texts = visible_texts(before);
+    for (const char* text : {"2026-12-17 09:30:12 · Speak", "Qwen · 1.00 minutes · Provider confirmed", "120 Token",
+                             "2026-12-16 14:02:45 · Listen", "Doubao · 3.10 minutes · Provider confirmed", "310 Token"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    for (const auto& text : texts) EXPECT_EQ(text.find("Input: "), std::string::npos) << text;
+    const auto first_details = nodes_with_role(before.json("a11y.json"), "button");
+    std::vector<Json> details_buttons;
+    for (const auto& node : first_details) {
+        if (node["name"] == "Token details") details_buttons.push_back(node);
+    }
+    ASSERT_EQ(details_buttons.size(), 2u);
+
+    const auto after = run_text(main + R"(, "actions": [{"press_action": "Token details"}]})", kEnglish);
+    ASSERT_EQ(after.exit_code, 0) << after.error_output;
+    EXPECT_EQ(after.file("calls.log"), "");
+    EXPECT_TRUE(contains(visible_texts(after), "qwen-live · 1.00 minutes · Provider confirmed\nInput: 80 · Output: 40"));
+    EXPECT_FALSE(contains(visible_texts(after), "doubao-live · 3.10 minutes · Provider confirmed\nInput: 200 · Output: 110"));
+    const Json hide = node_named(after, "button", "Hide details");
+    ASSERT_FALSE(hide.is_null());
+    EXPECT_EQ(hide["y"], details_buttons[0]["y"]);
+    const Json second = node_named(after, "button", "Token details");
+    ASSERT_FALSE(second.is_null());
+    // Two 12 px lines of details, 18 px each.
+    EXPECT_EQ(second["y"].get<double>() - details_buttons[1]["y"].get<double>(), 14 + 2 * 18);
+}
+
+TEST_F(ShotTool, RechargeLinkPanelCopiesAndOpensAgain) {
+    const std::string main = R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
+        "recharge_url": "https://pay.example/r?o=1")";
+    struct Case {
+        const char* name;
+        const char* extra;
+        const char* press;
+        const char* calls;
+        const char* open_again_enabled;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"copy link", "", "Copy link", "copy_text(\"https://pay.example/r?o=1\")\n", "true"},
+             {"open again", "", "Open again", "reopen_browser()\n", "true"},
+             {"open again while an SMS request runs", R"(, "sms_busy": true)", "Open again", "", "false"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto shot = run_text(main + c.extra + R"(}, "actions": [{"press_action": ")" + c.press + R"("}]})", kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), c.calls);
+        const Json field = node_named(shot, "text input", "Recharge link");
+        ASSERT_FALSE(field.is_null());
+        EXPECT_EQ(field["value"], "https://pay.example/r?o=1");
+        EXPECT_EQ(field["h"], 38);
+        EXPECT_EQ(node_named(shot, "button", "Open again")["enabled"], c.open_again_enabled);
+        EXPECT_EQ(node_named(shot, "button", "Copy link")["enabled"], "true");
+    }
+}
+
+}  // namespace
