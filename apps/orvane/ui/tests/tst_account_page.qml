@@ -5,7 +5,7 @@ import Orvane.Ui
 Item {
     id: scene
     width: 1000
-    height: 800
+    height: 1600
 
     TestCase {
         name: "AccountPage"
@@ -29,7 +29,7 @@ Item {
             id: page_component
             AccountPage {
                 width: 578
-                height: 522
+                height: 1500
             }
         }
         Component {
@@ -60,7 +60,10 @@ Item {
         }
         function make_page(props, size) {
             const window = make_window(props)
-            return createTemporaryObject(page_component, scene, Object.assign({window: window}, size || {}))
+            const page = createTemporaryObject(page_component, scene, Object.assign({window: window}, size || {}))
+            // The column places its pieces when polished; clicks need the final positions.
+            waitForItemPolished(findChild(page, "account_column"))
+            return page
         }
         function piece(page, name) {
             const loader = findChild(page, name)
@@ -81,6 +84,11 @@ Item {
             const column = findChild(page, "account_column")
             waitForItemPolished(column)
             return column
+        }
+        // Clicks `item` once the column has placed what the last change created.
+        function press(page, item) {
+            waitForItemPolished(findChild(page, "account_column"))
+            mouseClick(item)
         }
         function button_of(card) {
             return findChild(card, "action")
@@ -108,7 +116,7 @@ Item {
                 {tag: "account view, signed out", props: {}, rows: 0, pieces: ["AccountHeaderCard", "AccountSignInCard"]},
                 {tag: "account view, signed in, managed", props: {signed_in: true}, rows: 0, pieces: signed_in_managed},
                 {tag: "account view, signed in, personal", props: {signed_in: true, managed_access: false}, rows: 0,
-                 pieces: signed_in_managed.slice(0, 10).concat(["ServicesAndKeysCard"], signed_in_managed.slice(10))},
+                 pieces: signed_in_managed.slice(0, 9).concat(["ServicesAndKeysCard"], signed_in_managed.slice(9))},
                 {tag: "api usage, signed in, no records", props: {signed_in: true, settings_tab: 4}, rows: 0, pieces: usage_empty},
                 {tag: "api usage, signed in, personal, records", props: {signed_in: true, managed_access: false, settings_tab: 4},
                  rows: 2, pieces: usage},
@@ -176,7 +184,8 @@ Item {
 
         function test_header_data() {
             return [
-                {tag: "signed out, one-line hint", props: {}, title: "Not signed in", height: 80},
+                {tag: "signed out, one-line hint", props: {}, lang: 0, title: "尚未登录", height: 80},
+                {tag: "signed out, English hint on two lines", props: {}, title: "Not signed in", height: 2 * 18 + 56},
                 {tag: "signed in, empty name", props: {signed_in: true, account_name: "", sign_in_methods_text: "Google"},
                  title: "", height: 80},
                 {tag: "signed in, three-line methods text",
@@ -185,7 +194,7 @@ Item {
             ]
         }
         function test_header(data) {
-            Tr.index = 1
+            Tr.index = data.lang ?? 1
             const page = make_page(data.props)
             const header = piece(page, "AccountHeaderCard")
             compare(findChild(header, "title").text, data.title)
@@ -194,7 +203,7 @@ Item {
             compare(badge.y, (data.height - 44) / 2)
             const hint = findChild(header, "hint")
             compare([hint.x, hint.y, hint.width], [74, 44, 522 - 90])
-            if (!data.props.signed_in)
+            if (!data.props.signed_in && Tr.index === 1)
                 compare(hint.text, "Sign in with Google or a phone number to manage your account and balance.")
         }
 
@@ -238,11 +247,11 @@ Item {
             compare(findChild(google, "title").width - findChild(phone, "title").width, 20)
             compare(findChild(google, "divider").visible, true)
             compare(findChild(phone, "divider").visible, false)
-            mouseClick(phone_button)
-            mouseClick(google_button)
+            press(page, phone_button)
+            press(page, google_button)
             compare(page.window.calls, [])
             page.window.sms_busy = false
-            mouseClick(phone_button)
+            press(page, phone_button)
             compare(page.window.calls, ["begin_phone_binding()"])
         }
 
@@ -274,7 +283,7 @@ Item {
                 compare(label_loader.x + label.width + 12, button.x)
                 compare(findChild(card, "title").x + findChild(card, "title").width + 16, label_loader.x)
             }
-            mouseClick(button_of(card))
+            press(page, button_of(card))
             compare(page.window.calls, ["start_recharge()", "sync_account()"])
         }
 
@@ -326,7 +335,7 @@ Item {
             compare(findChild(card, "title").text, data.title)
             compare(findChild(card, "description").text, data.description)
             compare([button.text, button.kind, button.width, button.enabled], [data.button, "ghost", 126, data.enabled])
-            mouseClick(button)
+            press(page, button)
             button.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             if (data.enabled)
@@ -360,7 +369,7 @@ Item {
             compare(findChild(row, "description").visible, data.shown)
             const button = button_of(row)
             compare([button.width, button.height, button.text, button.icon, button.enabled], [76, 30, "Copy", "copy", true])
-            mouseClick(button)
+            press(page, button)
             compare(page.window.calls, ["copy_text(" + data.id + ")"])
         }
 
@@ -368,23 +377,23 @@ Item {
             Tr.index = 1
             const page = make_page({signed_in: true, managed_access: false})
             const w = page.window
-            mouseClick(button_of(piece(page, "GoogleAccountRow")))
-            mouseClick(button_of(piece(page, "SignOutCard")))
+            press(page, button_of(piece(page, "GoogleAccountRow")))
+            press(page, button_of(piece(page, "SignOutCard")))
             compare(w.calls, ["start_google_binding()", "sign_out()"])
-            mouseClick(button_of(piece(page, "ServicesAndKeysCard")))
+            press(page, button_of(piece(page, "ServicesAndKeysCard")))
             compare(w.settings_tab, 0)
             compare(w.calls.length, 2)
             w.settings_tab = 3
-            mouseClick(button_of(piece(page, "ApiUsageCard")))
+            press(page, button_of(piece(page, "ApiUsageCard")))
             compare([w.settings_tab, w.settings_open], [4, true])
             compare(w.calls, ["start_google_binding()", "sign_out()", "sync_account()"])
-            mouseClick(button_of(piece(page, "OnlineUsageCard")))
+            press(page, button_of(piece(page, "OnlineUsageCard")))
             compare(w.calls[3], "open_usage_page()")
         }
 
         function test_sign_in_opens_the_dialog_at_its_first_step() {
             const page = make_page({settings_tab: 4})
-            mouseClick(button_of(piece(page, "AccountSignInCard")))
+            press(page, button_of(piece(page, "AccountSignInCard")))
             compare([page.window.sign_in_open, page.window.sign_in_step], [true, 0])
             compare(page.window.calls, ["load_sign_in_methods()"])
         }
@@ -400,7 +409,7 @@ Item {
         function test_card_buttons_focus_by_tab_only() {
             const page = make_page({signed_in: true})
             const button = button_of(piece(page, "SignOutCard"))
-            mouseClick(button)
+            press(page, button)
             verify(!button.activeFocus)
             verify(button.activeFocusOnTab)
         }
@@ -456,7 +465,7 @@ Item {
             const note = findChild(page, "UsageRecordLimitNote")
             const second_y = second.y
             const note_y = note.y
-            mouseClick(first.details_button)
+            press(page, first.details_button)
             waitForItemPolished(list)
             const details = findChild(first, "detail")
             verify(details.visible)
@@ -523,11 +532,11 @@ Item {
             const again = findChild(panel, "open_again")
             compare([copy.x, again.x, copy.width, again.width], [0, 104, 96, 96])
             compare([copy.kind, again.kind], ["secondary", "primary"])
-            mouseClick(copy)
-            mouseClick(again)
+            press(page, copy)
+            press(page, again)
             compare(page.window.calls, ["copy_text(" + url + ")", "reopen_browser()"])
             page.window.sms_busy = true
-            mouseClick(again)
+            press(page, again)
             compare(page.window.calls.length, 2)
             compare(panel.height, 16 + findChild(panel, "description").height + 6 + 38 + 6 + 30)
         }
@@ -541,7 +550,7 @@ Item {
             compare(field.width, 244)
             verify(findChild(panel, "description").line_count > 1)
             compare(panel.implicitWidth, 200)
-            mouseClick(findChild(panel, "copy_link"))
+            press(page, findChild(panel, "copy_link"))
             compare(page.window.calls, ["copy_text(" + url + ")"])
             // Narrower than its buttons: the block keeps 200 px and the field 200.
             page.width = 150
@@ -615,7 +624,7 @@ Item {
         // The page's own bar appears once the content outgrows it, also after the page was made.
         function test_scroll_bar_follows_the_content() {
             Platform.windows = true
-            const page = make_page({})
+            const page = make_page({}, {height: 522})
             column_of(page)
             const host = page.scroll_host
             verify(!host.scroll_bar_shown)

@@ -88,7 +88,8 @@ Item {
             compare(findChild(row, "divider").visible, data.divider)
             compare(findChild(row, "description").visible, false)
             const button = findChild(row, "action")
-            compare(button.y, (data.height - 1 - 30) / 2)
+            // Centred in the height above the divider.
+            compare(button.y, (data.height - (data.divider ? 1 : 0) - 30) / 2)
         }
 
         function test_action_row_description_grows_the_row() {

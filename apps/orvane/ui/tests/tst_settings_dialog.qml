@@ -169,7 +169,8 @@ Item {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             tryVerify(() => child(dialog, "end_guard_b").activeFocus)
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
-            tryVerify(() => child(dialog, "settings_tab_4").focused)
+            // The page's last button: "Open usage page".
+            tryVerify(() => findChild(page(dialog, "AccountPage"), "OnlineUsageCard").item.button.activeFocus)
             // Tab from the last element wraps to the close button.
             keyClick(Qt.Key_Tab)
             tryVerify(() => child(dialog, "start_guard_b").activeFocus)
