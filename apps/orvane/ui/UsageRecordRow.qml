@@ -1,7 +1,8 @@
 // One personal API usage record: when and which direction with the Token total on the first
 // line, the vendor, minutes and status with the details button on the second, and, while
 // expanded, the Token breakdown below them. The row shows the four texts as the application
-// formatted them; only `expanded` is its own.
+// formatted them; only `expanded` is its own. The list re-creates every row on each history
+// refresh, so the row uses plain Texts and makes its details text only when expanded.
 import QtQuick
 import Orvane.Ui
 import "account_sizes.js" as Sizes
@@ -17,54 +18,59 @@ Rectangle {
 
     readonly property real inner_width: Math.max(width - 28, 0)
     readonly property alias details_button: details_button
+    readonly property real details_height: details.item ? details.item.implicitHeight : 0
 
-    implicitHeight: Sizes.usage_row_height(expanded, details.implicitHeight)
+    component Line: Text {
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.length_12
+        lineHeightMode: Text.FixedHeight
+        lineHeight: 18
+        color: Theme.muted_color
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    implicitHeight: Sizes.usage_row_height(expanded, details_height)
     height: implicitHeight
     radius: Theme.radius_medium
     color: Theme.page_background_color
     border.width: 1
     border.color: Theme.border_color
 
-    BodyText {
+    Line {
         objectName: "when"
         x: 14
         y: 14
         width: Math.max(root.inner_width - tokens.width - 12, 0)
         height: 24
         text: root.when_text
-        text_format: Text.PlainText
-        font_size: Theme.length_12
-        overflow: Text.ElideRight
-        vertical_alignment: Text.AlignVCenter
-        color: Theme.muted_color
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
     }
-    BodyText {
+    Text {
         id: tokens
         objectName: "tokens"
         x: 14 + root.inner_width - width
         y: 14
-        width: implicitWidth
         height: 24
         text: root.tokens_text
-        text_format: Text.PlainText
-        font_size: Theme.length_16
-        font_weight: Font.DemiBold
-        line_height: 24
-        vertical_alignment: Text.AlignVCenter
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.length_16
+        font.weight: Font.DemiBold
+        verticalAlignment: Text.AlignVCenter
         color: Theme.text_color
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
-    BodyText {
+    Line {
         objectName: "title"
         x: 14
         y: 45
         width: Math.max(root.inner_width - details_button.width - 12, 0)
         height: 28
         text: root.title_text
-        text_format: Text.PlainText
-        font_size: Theme.length_12
-        overflow: Text.ElideRight
-        vertical_alignment: Text.AlignVCenter
-        color: Theme.muted_color
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
     }
     Button {
         id: details_button
@@ -77,18 +83,19 @@ Rectangle {
         text: root.expanded ? Tr.t("收起明细", "Hide details") : Tr.t("Token 明细", "Token details")
         onClicked: root.expanded = !root.expanded
     }
-    BodyText {
+    Loader {
         id: details
-        objectName: "detail"
-        visible: root.expanded
+        objectName: "details"
+        active: root.expanded
         x: 14
         y: 80
         width: root.inner_width
-        height: root.expanded ? implicitHeight : 0
-        text: root.detail_text
-        text_format: Text.PlainText
-        font_size: Theme.length_12
-        wrap: Text.WordWrap
-        color: Theme.muted_color
+        sourceComponent: Line {
+            objectName: "detail"
+            width: root.inner_width
+            height: implicitHeight
+            text: root.detail_text
+            wrapMode: Text.WordWrap
+        }
     }
 }

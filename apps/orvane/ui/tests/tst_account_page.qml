@@ -446,7 +446,7 @@ Item {
             compare(findChild(row, "when").text, "2026-12-17 10:01:00 · Speak")
             compare(findChild(row, "title").text, "Qwen · 1.00 minutes · Provider confirmed")
             compare(findChild(row, "tokens").text, "101 Token")
-            compare(findChild(row, "detail").visible, false)
+            compare(findChild(row, "detail"), null)
             compare(row.height, 88)
             const button = row.details_button
             compare([button.width, button.height, button.kind, button.text], [104, 28, "ghost", "Token details"])
@@ -513,8 +513,8 @@ Item {
             compare(tokens.width, tokens.implicitWidth)
             compare(tokens.x + tokens.width, row.width - 14)
             compare(when.x + when.width + 12, tokens.x)
-            compare(when.line_count, 1)
-            compare(title.line_count, 1)
+            compare(when.lineCount, 1)
+            compare(title.lineCount, 1)
             compare(title.x + title.width + 12, row.details_button.x)
             compare(row.height, 88)
         }
