@@ -76,16 +76,6 @@ struct Bench {
     std::unique_ptr<QQmlComponent> plain;
 };
 
-std::unique_ptr<QQmlComponent> compile(QQmlEngine& engine, const char* source) {
-    auto component = std::make_unique<QQmlComponent>(&engine);
-    component->setData(source, QUrl(QStringLiteral("qrc:/bench/list.qml")));
-    if (!component->isReady()) {
-        std::fprintf(stderr, "bench_ui_caption_rows: %s\n", qPrintable(component->errorString()));
-        std::abort();
-    }
-    return component;
-}
-
 Bench& bench() {
     static Bench* const instance = [] {
         auto* made = new Bench();
@@ -94,8 +84,8 @@ Bench& bench() {
         AnimClock::instance()->set_frozen(true);
         made->window.resize(760, 880);
         made->window.show();
-        made->panels = compile(made->engine, kPanelList);
-        made->plain = compile(made->engine, kPlainList);
+        made->panels = orvane::ui_bench::compile_scene(made->engine, kPanelList, "bench_ui_caption_rows");
+        made->plain = orvane::ui_bench::compile_scene(made->engine, kPlainList, "bench_ui_caption_rows");
         return made;
     }();
     return *instance;

@@ -118,19 +118,14 @@ void drop(std::unique_ptr<QObject>& list) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void draw(QQuickWindow& window) {
-    const QImage frame = window.grabWindow();
-    benchmark::DoNotOptimize(frame.constBits());
-}
-
 // 100 updates with the list kept: each new model goes to the list's stable row model.
 std::chrono::steady_clock::duration run_stable(Bench& b) {
     auto list = make_list(b, b.updates[0]);
-    draw(b.window);
+    orvane::ui_bench::draw_frame(b.window);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i <= kUpdates; ++i) {
         list->setProperty("source_rows", QVariant::fromValue<QObject*>(b.updates[static_cast<size_t>(i)].get()));
-        draw(b.window);
+        orvane::ui_bench::draw_frame(b.window);
     }
     const auto spent = std::chrono::steady_clock::now() - start;
     drop(list);
@@ -140,12 +135,12 @@ std::chrono::steady_clock::duration run_stable(Bench& b) {
 // 100 updates with the list dropped and built anew for every new model.
 std::chrono::steady_clock::duration run_recreated(Bench& b) {
     auto list = make_list(b, b.updates[0]);
-    draw(b.window);
+    orvane::ui_bench::draw_frame(b.window);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i <= kUpdates; ++i) {
         drop(list);
         list = make_list(b, b.updates[static_cast<size_t>(i)]);
-        draw(b.window);
+        orvane::ui_bench::draw_frame(b.window);
     }
     const auto spent = std::chrono::steady_clock::now() - start;
     drop(list);

@@ -148,18 +148,13 @@ Bench& bench() {
     return *instance;
 }
 
-void draw(QQuickWindow& window) {
-    const QImage frame = window.grabWindow();
-    benchmark::DoNotOptimize(frame.constBits());
-}
-
 // Gives the scene the next list and draws it.
 void swap_model(Bench& b, Scene& scene, int& next) {
     QQmlProperty::write(scene.root.get(), QStringLiteral("history_rows"),
                         QVariant::fromValue(static_cast<QObject*>(b.models[next].get())));
     next = 1 - next;
     QCoreApplication::processEvents();
-    draw(b.window);
+    orvane::ui_bench::draw_frame(b.window);
 }
 
 // Scrolls from the top to the end in 40 px steps, then draws; returns the number of steps.
@@ -176,7 +171,7 @@ int scroll_through(Bench& b, Scene& scene) {
         list->setProperty("contentY", std::min(y + kStep, end));
         ++steps;
     }
-    draw(b.window);
+    orvane::ui_bench::draw_frame(b.window);
     return steps;
 }
 

@@ -118,16 +118,6 @@ struct Bench {
     std::unique_ptr<QQmlComponent> plain;
 };
 
-std::unique_ptr<QQmlComponent> compile(QQmlEngine& engine, const char* source) {
-    auto component = std::make_unique<QQmlComponent>(&engine);
-    component->setData(source, QUrl(QStringLiteral("qrc:/bench/usage_records.qml")));
-    if (!component->isReady()) {
-        std::fprintf(stderr, "bench_ui_usage_records: %s\n", qPrintable(component->errorString()));
-        std::abort();
-    }
-    return component;
-}
-
 Bench& bench() {
     static Bench* const instance = [] {
         auto* made = new Bench();
@@ -137,8 +127,8 @@ Bench& bench() {
         made->window.show();
         made->models[0] = records(0);
         made->models[1] = records(1);
-        made->page = compile(made->engine, kPage);
-        made->plain = compile(made->engine, kPlain);
+        made->page = orvane::ui_bench::compile_scene(made->engine, kPage, "bench_ui_usage_records");
+        made->plain = orvane::ui_bench::compile_scene(made->engine, kPlain, "bench_ui_usage_records");
         return made;
     }();
     return *instance;
@@ -146,8 +136,7 @@ Bench& bench() {
 
 void draw(QQuickWindow& window) {
     QCoreApplication::processEvents();
-    const QImage frame = window.grabWindow();
-    benchmark::DoNotOptimize(frame.constBits());
+    orvane::ui_bench::draw_frame(window);
 }
 
 void set_records(QObject& root, ListModel& model) {

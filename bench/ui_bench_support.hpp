@@ -2,9 +2,17 @@
 // module as the application does, and a main that draws offscreen with the software renderer.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
 #include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QString>
+#include <QUrl>
 #include <benchmark/benchmark.h>
 
 #include "shadow_image_provider.hpp"
@@ -20,6 +28,24 @@ inline void prepare_ui_engine(QQmlEngine& engine) {
     (void)registered;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     ui::install_ui_engine_extras(engine);
+}
+
+// Compiles a scene's source; one that does not compile ends the program with its errors,
+// named after `program`.
+inline std::unique_ptr<QQmlComponent> compile_scene(QQmlEngine& engine, const char* source, const char* program) {
+    auto component = std::make_unique<QQmlComponent>(&engine);
+    component->setData(source, QUrl(QStringLiteral("qrc:/bench/scene.qml")));
+    if (!component->isReady()) {
+        std::fprintf(stderr, "%s: %s\n", program, qPrintable(component->errorString()));
+        std::abort();
+    }
+    return component;
+}
+
+// Draws one frame of `window` (the software renderer draws on grabbing).
+inline void draw_frame(QQuickWindow& window) {
+    const QImage frame = window.grabWindow();
+    benchmark::DoNotOptimize(frame.constBits());
 }
 
 // The body of main: offscreen and software rendering unless the environment chooses, one
