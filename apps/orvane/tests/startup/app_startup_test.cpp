@@ -88,7 +88,11 @@ TEST_F(AppStartupTest, RegistersItsHandlersAndTheBindersCallbacks) {
           CallbackId::set_speak_monitor_enabled, CallbackId::set_speak_monitor_volume,
           CallbackId::preview_speak_monitor_volume, CallbackId::meeting_language_selected,
           CallbackId::select_qwen_meeting_language, CallbackId::refresh_meeting_languages,
-          CallbackId::select_cloned_voice}) {
+          CallbackId::select_cloned_voice,
+          // what the settings Account and API usage page raises
+          CallbackId::sync_account, CallbackId::load_sign_in_methods, CallbackId::start_google_binding,
+          CallbackId::begin_phone_binding, CallbackId::start_recharge, CallbackId::reopen_browser, CallbackId::copy_text,
+          CallbackId::set_access_mode, CallbackId::sign_out}) {
         EXPECT_TRUE(WindowAccess::has_handler(*window, id)) << ui::callback_info(id).name;
     }
     EXPECT_THAT(out, ::testing::HasSubstr("ORVANE_CREDENTIALS doubao=false qwen=false qwen_workspace=false gemini=false\n"));

@@ -231,6 +231,31 @@ Item {
 
         // ---- The cards ----
 
+        // Heights at the dialog's widest page (cards 522 px): one description line is 65 px,
+        // 66 with the divider; two lines 83 and 84; the balance line alone 55.
+        function test_card_heights_data() {
+            return [
+                {tag: "zh, signed in", lang: 0, tab: 3, signed_in: true,
+                 heights: {AccountHeaderCard: 80, GoogleAccountRow: 66, PhoneNumberRow: 65, BalanceCard: 55,
+                           ServiceModeCard: 66, ApiUsageCard: 66, ServicesAndKeysCard: 66, AccountIdRow: 66, SignOutCard: 65}},
+                {tag: "en, signed in", lang: 1, tab: 3, signed_in: true,
+                 heights: {AccountHeaderCard: 80, GoogleAccountRow: 66, PhoneNumberRow: 65, BalanceCard: 55,
+                           ServiceModeCard: 84, ApiUsageCard: 66, ServicesAndKeysCard: 66, AccountIdRow: 66, SignOutCard: 65}},
+                {tag: "zh, signed out", lang: 0, tab: 3, signed_in: false, heights: {AccountHeaderCard: 80, AccountSignInCard: 65}},
+                {tag: "en, api usage, signed out", lang: 1, tab: 4, signed_in: false,
+                 heights: {AccountSignInCard: 65, ApiUsageEmptyState: 108, OnlineUsageCard: 83}}
+            ]
+        }
+        function test_card_heights(data) {
+            Tr.index = data.lang
+            const page = make_page({settings_tab: data.tab, signed_in: data.signed_in, managed_access: false,
+                                    account_id: "acc-42", sign_in_methods_text: "Google"})
+            const heights = {}
+            for (const name of Object.keys(data.heights))
+                heights[name] = piece(page, name).height
+            compare(heights, data.heights)
+        }
+
         function test_sign_in_methods_rows() {
             Tr.index = 1
             const page = make_page({signed_in: true, google_linked: true, sms_busy: true})
@@ -243,6 +268,8 @@ Item {
             const phone_button = button_of(phone)
             compare([phone_button.text, phone_button.kind, phone_button.width, phone_button.enabled],
                     ["Link", "secondary", 96, false])
+            // The Button's dimming layer.
+            compare(phone_button.children[0].opacity, 0.45)
             // The linked row's texts are 20 px wider than the unlinked one's.
             compare(findChild(google, "title").width - findChild(phone, "title").width, 20)
             compare(findChild(google, "divider").visible, true)
