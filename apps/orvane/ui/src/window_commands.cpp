@@ -286,13 +286,19 @@ CommandResult WindowCommandInterpreter::invoke(std::string_view arguments) {
 
 CommandResult WindowCommandInterpreter::call(std::string_view arguments) {
     const auto [name, argument] = split_word(arguments);
-    if (name == "open_hifi_cable_guide") {
-        const auto step = parse_integer(argument);
-        if (!step || *step < INT32_MIN || *step > INT32_MAX) {
-            return CommandResult::fail("open_hifi_cable_guide takes an integer");
+    using IntFunction = void (MainWindow::*)(int);
+    static const std::map<std::string_view, IntFunction> with_integer = {
+        {"open_hifi_cable_guide", &MainWindow::open_hifi_cable_guide},
+        {"toggle_language_side_menu", &MainWindow::toggle_language_side_menu},
+        {"open_language_menu", &MainWindow::open_language_menu},
+    };
+    if (const auto function = with_integer.find(name); function != with_integer.end()) {
+        const auto number = parse_integer(argument);
+        if (!number || *number < INT32_MIN || *number > INT32_MAX) {
+            return CommandResult::fail(fmt::format("{} takes an integer", name));
         }
         return on_ui([&] {
-            window_->open_hifi_cable_guide(static_cast<int>(*step));
+            ((*window_).*(function->second))(static_cast<int>(*number));
             return CommandResult{};
         });
     }

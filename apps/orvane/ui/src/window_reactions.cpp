@@ -343,6 +343,12 @@ void MainWindow::start_configuration_guide() {
 }
 
 void MainWindow::open_account_settings() {
+    if (!read_Bool(Prop::signed_in)) {
+        write_Int(Prop::sign_in_step, 0);
+        write_Bool(Prop::sign_in_open, true);
+        load_sign_in_methods_.raise();
+        return;
+    }
     write_Int(Prop::settings_tab, 3);
     write_Bool(Prop::settings_open, true);
     if (read_Bool(Prop::signed_in)) sync_account_.raise();

@@ -189,8 +189,25 @@ TEST_F(QmlWindow, TheWorkspaceParserAnswersTheUi) {
 
 TEST_F(QmlWindow, PublicFunctionsAreReachableFromTheUi) {
     ASSERT_TRUE(QMetaObject::invokeMethod(root, "open_account_settings"));
+    EXPECT_TRUE(window->get_sign_in_open());
+    window->set_sign_in_open(false);
+    window->set_signed_in(true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "open_account_settings"));
     EXPECT_TRUE(window->get_settings_open());
     EXPECT_EQ(WindowAccess::number(*window, Prop::settings_tab), 3);
+    window->set_settings_open(false);
+    window->set_signed_in(false);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "toggle_language_side_menu", Q_ARG(QVariant, 1)));
+    EXPECT_TRUE(WindowAccess::flag(*window, Prop::language_menu_open));
+    EXPECT_EQ(WindowAccess::number(*window, Prop::language_menu_picker), 1);
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "toggle_language_side_menu", Q_ARG(QVariant, 1)));
+    EXPECT_FALSE(WindowAccess::flag(*window, Prop::language_menu_open));
+    WindowAccess::set_flag(*window, Prop::qwen_meeting_languages_ready, true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "open_language_menu", Q_ARG(QVariant, 2)));
+    EXPECT_TRUE(WindowAccess::flag(*window, Prop::language_menu_open));
+    EXPECT_EQ(WindowAccess::number(*window, Prop::qwen_route_slot), 2);
+    WindowAccess::set_flag(*window, Prop::language_menu_open, false);
 
     window->set_windows_platform(true);
     ASSERT_TRUE(QMetaObject::invokeMethod(root, "open_hifi_cable_guide", Q_ARG(QVariant, 4)));

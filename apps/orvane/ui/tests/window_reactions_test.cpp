@@ -461,16 +461,22 @@ TEST_P(WindowReactions, TheGuideLooksAtVenueCaptionsInVenueMode) {
     EXPECT_TRUE(window->get_configuration_guide_visible());
 }
 
-TEST_P(WindowReactions, AccountSettingsSyncOnlyWhenSignedIn) {
+TEST_P(WindowReactions, AccountSettingsSignInFirstThenSync) {
     CallbackRecorder recorder(*window);
+    window->set_sign_in_step(2);
+    window->open_account_settings();
+    EXPECT_FALSE(window->get_settings_open());
+    EXPECT_TRUE(window->get_sign_in_open());
+    EXPECT_EQ(WindowAccess::number(*window, Prop::sign_in_step), 0);
+    EXPECT_EQ(recorder.raised, std::vector<std::string>{"load_sign_in_methods()"});
+
+    window->set_sign_in_open(false);
+    window->set_signed_in(true);
+    recorder.raised.clear();
     window->open_account_settings();
     EXPECT_TRUE(window->get_settings_open());
+    EXPECT_FALSE(window->get_sign_in_open());
     EXPECT_EQ(WindowAccess::number(*window, Prop::settings_tab), 3);
-    EXPECT_EQ(recorder.raised, std::vector<std::string>{});
-
-    window->set_settings_open(false);
-    window->set_signed_in(true);
-    window->open_account_settings();
     EXPECT_EQ(recorder.raised, std::vector<std::string>{"sync_account()"});
 }
 

@@ -185,7 +185,8 @@ public:
     // Shows the configuration guide at step 0 when signed in, no session is busy, no venue
     // session runs, onboarding is done and no caption rows are shown. Else nothing.
     void start_configuration_guide();
-    // Opens the settings dialog on the Account tab; when signed in, raises sync_account.
+    // Signed in: opens the settings dialog on the Account tab and raises sync_account. Signed
+    // out: opens the sign-in dialog at its first step and raises load_sign_in_methods.
     void open_account_settings();
 
     // ---- Session actions and the service menu ----

@@ -466,7 +466,8 @@
     D(hifi_guide_anchor_width) \
     D(hifi_guide_anchor_height) \
     D(hifi_cable_suggestion_visible) \
-    D(price_estimate_visible)
+    D(price_estimate_visible) \
+    D(service_chip_rect)
 
 // C(name, result, (argument types), invoker | no_invoker): the callbacks, one handler each.
 #define ORVANE_MAIN_WINDOW_CALLBACKS(C) \

@@ -9,8 +9,10 @@
 //   invoke CALLBACK [ARGS]  raises the callback as the UI does, with or without an invoker;
 //                           arguments are separated by spaces, a last text argument takes the
 //                           rest of the line
-//   call FUNCTION [ARG]     open_hifi_cable_guide STEP, cancel_audio_preparation,
-//                           start_configuration_guide, open_account_settings
+//   call FUNCTION [ARG]     open_hifi_cable_guide STEP, toggle_language_side_menu SIDE,
+//                           open_language_menu SLOT, cancel_audio_preparation,
+//                           redetect_audio_devices, start_configuration_guide,
+//                           open_account_settings
 //   print NAME              prints "NAME=<value>"
 //   wait NAME VALUE MS      lets the UI loop run until the property reads VALUE; when MS
 //                           milliseconds pass first, prints "timeout NAME=<value>"
