@@ -18,9 +18,14 @@ Item {
     property string accessible_label: ""
     // A press moves keyboard focus to the Button (off: focus comes by Tab only).
     property bool focus_on_click: false
-    // The label's pixel size, and the side padding of the glyph row.
+    // The label's pixel size and weight, and the side padding of the glyph row.
     property real label_size: 13
+    property int label_weight: Font.Medium
     property real glyph_padding: 12
+    property real corner_radius: Theme.length_8
+    // Drawn at full opacity while disabled, on the hover tint with muted content (a start
+    // control that is shown but cannot act yet).
+    property bool forced_opaque: false
 
     signal clicked()
 
@@ -60,13 +65,13 @@ Item {
     // The dimming layer: everything of the Button is drawn at 45 % while disabled.
     Item {
         anchors.fill: parent
-        opacity: root.enabled ? 1 : 0.45
+        opacity: root.enabled || root.forced_opaque ? 1 : 0.45
 
         Loader {
             anchors.fill: parent
             active: root.kind === "primary"
             sourceComponent: Private.Shadow {
-                corner_radius: Theme.length_8
+                corner_radius: root.corner_radius
                 blur: 8
                 offset_y: 2
             }
@@ -76,8 +81,10 @@ Item {
             id: background
             objectName: "background"
             anchors.fill: parent
-            radius: Theme.length_8
+            radius: root.corner_radius
             color: {
+                if (!root.enabled && root.forced_opaque)
+                    return Theme.hover_overlay_color
                 const light_up = root.enabled && (root.pressed || root.hovered)
                 switch (root.kind) {
                 case "primary":
@@ -118,6 +125,8 @@ Item {
                 width: parent.width
                 text: root.text
                 color: {
+                    if (!root.enabled && root.forced_opaque)
+                        return Theme.muted_color
                     switch (root.kind) {
                     case "primary":
                         return Theme.on_accent_color
@@ -133,7 +142,7 @@ Item {
                     }
                 }
                 font.pixelSize: root.label_size
-                font.weight: Font.Medium
+                font.weight: root.label_weight
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
@@ -166,7 +175,7 @@ Item {
                             text: root.text
                             color: root.label_color
                             font.pixelSize: root.label_size
-                            font.weight: Font.Medium
+                            font.weight: root.label_weight
                             verticalAlignment: Text.AlignVCenter
                         }
                     }

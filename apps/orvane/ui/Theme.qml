@@ -37,6 +37,8 @@ QtObject {
     readonly property color pressed_overlay_color: dark ? "#17ECECEC" : "#17111111"
     // accent_color at alpha 0x1A: "link" Buttons under the pointer.
     readonly property color link_hover_color: dark ? "#1A5A8CF0" : "#1A2F6FEB"
+    // The accent at alpha 0x1A: live session tints, the monitor line while on, signed-in chips.
+    readonly property color accent_tint_color: dark ? "#1A5A8CF0" : "#1A2F6FEB"
     // The drop shadow of "primary" Buttons, cards, rows and dialogs. Shadows draw both
     // theme values as constant images and show one, so a switch loads no image.
     readonly property color shadow_light_color: "#14111111"

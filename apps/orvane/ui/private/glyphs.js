@@ -97,3 +97,6 @@ var sun_path = "M 16 12 A 4 4 0 1 1 8 12 A 4 4 0 1 1 16 12"
     + " M 12 2 L 12 4 M 19.0711 4.9289 L 17.6569 6.3431 M 22 12 L 20 12 M 19.0711 19.0711 L 17.6569 17.6569"
     + " M 12 22 L 12 20 M 4.9289 19.0711 L 6.3431 17.6569 M 2 12 L 4 12 M 4.9289 4.9289 L 6.3431 6.3431"
 var moon_path = "M 9.5 4 A 8 8 0 1 0 20 14.5 A 8 8 0 0 1 9.5 4 Z"
+
+// The language pair's swap: an arrow to the right above an arrow to the left.
+var swap_path = "M 4 8 L 19 8 M 15 4 L 19 8 L 15 12 M 20 16 L 5 16 M 9 12 L 5 16 L 9 20"

@@ -144,19 +144,26 @@ Json accessibility_tree(QQuickWindow& window) {
 }
 
 std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action) {
+    // A text often carries the same name as the control it labels elsewhere on the page: the
+    // first node that can be pressed wins over the first that cannot.
     std::optional<AccessibleNode> found;
+    std::optional<AccessibleNode> pressable;
     walk_accessible(window, [&](QAccessibleInterface* iface, QQuickItem* item) {
-        if (found || !role_name(iface->role())) return;
-        if (with_action) {
-            // Moving focus is the platform's offer, not an action of the widget.
-            auto* actions = iface->actionInterface();
-            QStringList names = actions != nullptr ? actions->actionNames() : QStringList();
-            names.removeAll(QAccessibleActionInterface::setFocusAction());
-            if (names.isEmpty()) return;
+        if (pressable || !role_name(iface->role())) return;
+        if (text_of(*iface, QAccessible::Name) != name) return;
+        auto* actions = iface->actionInterface();
+        QStringList names = actions != nullptr ? actions->actionNames() : QStringList();
+        // Moving focus is the platform's offer, not an action of the widget.
+        names.removeAll(QAccessibleActionInterface::setFocusAction());
+        if (with_action && names.isEmpty()) return;
+        const AccessibleNode node{item, iface, window_rect(*item)};
+        if (names.contains(QAccessibleActionInterface::pressAction())) {
+            pressable = node;
+        } else if (!found) {
+            found = node;
         }
-        if (text_of(*iface, QAccessible::Name) == name) found = AccessibleNode{item, iface, window_rect(*item)};
     });
-    return found;
+    return pressable ? pressable : found;
 }
 
 Json to_json(const QVariant& value) {

@@ -29,7 +29,8 @@ struct AccessibleNode {
     QRectF rect;  // window coordinates
 };
 
-// The first shown accessible node named `name`, in tree order.
+// The shown accessible node named `name`, in tree order: with `with_action`, the first that offers
+// an action; else the first that offers a press action, or failing that the first so named.
 std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action = false);
 
 // A value as the tool writes it: colours "#aarrggbb", lists and list models as arrays.

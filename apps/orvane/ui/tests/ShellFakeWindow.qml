@@ -1,27 +1,19 @@
 // A stand-in main window for component tests: the properties the shell and the sign-in panel
-// read and write, with every callback recorded in `calls` as "name(args)".
+// read and write (over the session page's, which the shell shows), with every callback
+// recorded in `calls` as "name(args)".
 import QtQuick
 import Orvane.Ui
 
-QtObject {
+SessionFakeWindow {
     id: fake
 
-    property var calls: []
-
-    property int active_mode: 0
-    property bool start_shortcut_mode: near(active_mode, 0) || near(active_mode, 2)
     property var history_rows: null
     property var history_extra_rows: null
     property string history_search_text: ""
     property string history_session_id: ""
-    property bool english_ui: false
-    property bool settings_open: false
-    property int settings_tab: 0
-    property bool windows_platform: true
     property bool virtual_devices_missing: false
 
-    property bool sign_in_open: true
-    property int sign_in_step: 0
+    sign_in_open: true
     property bool google_sign_in_offered: true
     property bool google_sign_in_busy: false
     property bool google_binding_busy: false
@@ -38,12 +30,6 @@ QtObject {
     property string sms_send_button_text: sms_resend_seconds < 1 ? Tr.t("获取验证码", "Send code")
         : Tr.t("重新获取", "Resend") + " (" + Math.trunc(sms_resend_seconds) + "s)"
 
-    function record(name, args) {
-        calls = calls.concat([name + "(" + args.map(a => String(a)).join(", ") + ")"])
-    }
-    function near(value, target) {
-        return Math.abs(value - target) < 0.000001
-    }
     function set_theme(dark) {
         if (!!dark === Theme.dark)
             return

@@ -287,9 +287,12 @@ TEST_F(ShotTool, TheSignedInShellShowsTheRailInEnglish) {
             EXPECT_EQ(node["w"], 232.0) << node.dump();
         }
     }
-    // --lang en makes the interface English, so the language toggle offers Chinese.
-    EXPECT_EQ(buttons, (std::vector<std::string>{"Meeting translation", "Venue interpretation", "History", "Settings",
-                                                 "中", "Appearance"}));
+    // --lang en makes the interface English, so the language toggle offers Chinese. The session
+    // page's buttons follow the rail's.
+    ASSERT_GE(buttons.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(buttons.begin(), buttons.begin() + 6),
+              (std::vector<std::string>{"Meeting translation", "Venue interpretation", "History", "Settings", "中",
+                                        "Appearance"}));
     EXPECT_EQ(shot.file("calls.log"), "");
 }
 
@@ -514,6 +517,108 @@ TEST_F(ShotTool, SettingsAudioPageButtonStatesAndTheUnavailableVoice) {
     ASSERT_TRUE(nodes.contains("Qwen voice"));
     EXPECT_EQ(nodes["Qwen voice"]["role"], "combo box");
     EXPECT_EQ(nodes["Qwen voice"]["value"], "The saved voice is unavailable; choose another voice");
+}
+
+// ---- Session page ----
+
+const Json* button_named(const Json& tree, const std::string& name) {
+    for (const auto& node : tree) {
+        if (node["role"] == "button" && node["name"] == name) return &node;
+    }
+    return nullptr;
+}
+
+TEST_F(ShotTool, DefaultSessionPageInEnglish) {
+    const auto shot = run_shot("session_idle.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    for (const char* text : {"Doubao Interpreter", "Sign in", "Idle", "I speak", "中文", "They speak", "English",
+                             "Check audio devices", "Ctrl", "Enter", "Start / Stop"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    const auto tree = shot.json("a11y.json");
+    const Json* start = button_named(tree, "Choose audio");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ((*start)["enabled"], "false");
+    const Json* trigger = button_named(tree, "Doubao Interpreter");
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ((*trigger)["enabled"], "false");
+    EXPECT_EQ(shot.file("calls.log"), "");
+}
+
+TEST_F(ShotTool, StartPressConnectsAndOffersCancel) {
+    const auto shot = run_shot("session_start_press.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "start_with_audio_preparation()\n");
+    EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"translating": true, "status_text": "正在连接"})"));
+    EXPECT_TRUE(contains(visible_texts(shot), "Connecting"));
+    EXPECT_NE(button_named(shot.json("a11y.json"), "Cancel"), nullptr);
+}
+
+TEST_F(ShotTool, QwenDirectionSlotsOpenAndCloseTheLanguageMenu) {
+    const auto once = run_shot("session_qwen_route.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(once.exit_code, 0) << once.error_output;
+    const auto tree = once.json("a11y.json");
+    for (const char* name : {"I speak 中文", "They hear English", "They speak English", "I hear 中文"}) {
+        const Json* field = button_named(tree, name);
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_TRUE(field->contains("expanded")) << name;
+    }
+    EXPECT_EQ(once.json("state.json"),
+              Json::parse(R"({"qwen_route_menu": true, "qwen_route_slot": 1, "language_menu_open": true})"));
+    const auto twice = run_shot("session_qwen_route_twice.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
+    EXPECT_EQ(twice.json("state.json")["language_menu_open"], false);
+}
+
+TEST_F(ShotTool, ServiceTriggerAndAccountChip) {
+    struct Case {
+        const char* name;
+        const char* main;
+        const char* actions;
+        const char* report;
+        const char* calls;
+        const char* state;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"trigger opens", R"({"signed_in": true})", R"([{"press_action": "Doubao Interpreter"}])",
+              R"(["service_menu_open", "service_menu_for_venue"])", "",
+              R"({"service_menu_open": true, "service_menu_for_venue": false})"},
+             {"trigger in venue mode", R"({"signed_in": true, "active_mode": 2})",
+              R"([{"press_action": "Doubao Interpreter"}])", R"(["service_menu_open", "service_menu_for_venue"])",
+              "stop_venue_session(2)\nrefresh_account()\n",
+              R"({"service_menu_open": true, "service_menu_for_venue": true})"},
+             {"trigger twice", R"({"signed_in": true})",
+              R"([{"press_action": "Doubao Interpreter"}, {"press_action": "Doubao Interpreter"}])",
+              R"(["service_menu_open"])", "", R"({"service_menu_open": false})"},
+             {"trigger signed out", R"({})", R"([{"press_action": "Doubao Interpreter"}])", R"(["service_menu_open"])",
+              "", R"({"service_menu_open": false})"},
+             {"account signed in", R"({"signed_in": true, "account_name": "Ada"})", R"([{"press_action": "My account"}])",
+              R"(["settings_tab", "settings_open"])", "sync_account()\n", R"({"settings_tab": 3, "settings_open": true})"},
+             {"account signed out", R"({"sign_in_step": 2})", R"([{"press_action": "Sign in"}])",
+              R"(["sign_in_open", "sign_in_step", "settings_open"])", "load_sign_in_methods()\n",
+              R"({"sign_in_open": true, "sign_in_step": 0, "settings_open": false})"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto shot = run_text(std::string(R"({"main": )") + c.main + R"(, "actions": )" + c.actions +
+                                       R"(, "report": )" + c.report + "}",
+                                   {QStringLiteral("--lang"), QStringLiteral("en")});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), c.calls);
+        EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
+    }
+}
+
+TEST_F(ShotTool, SessionPageScenariosLoadInBothLanguagesAndThemes) {
+    for (const char* scenario : {"session_live.json", "session_failed.json", "session_venue_live.json",
+                                 "session_venue_signed_out.json"}) {
+        for (const char* lang : {"zh", "en"}) {
+            SCOPED_TRACE(std::string(scenario) + " " + lang);
+            const auto shot = run_shot(scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang), QStringLiteral("--theme"),
+                                                  QStringLiteral("dark")});
+            EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// The session header's account pill: the account name while signed in (accent on an accent
+// tint), "Sign in" on the card surface with a border otherwise. 30 high, as wide as its label
+// + 26 up to 172, the label elided beyond. A click or the accessible default action opens the
+// account settings or the sign-in; it never takes keyboard focus.
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property var window: null
+
+    readonly property bool signed_in: window !== null && window.signed_in
+    readonly property string label: signed_in ? window.account_name : Tr.t("登录", "Sign in")
+    readonly property real label_width: label_measure.implicitWidth
+    readonly property real chip_width: Math.min(label_width + 26, 172)
+
+    function activate() {
+        if (root.window)
+            root.window.open_account_settings()
+    }
+
+    implicitWidth: chip_width
+    implicitHeight: 36
+
+    Text {
+        id: label_measure
+        visible: false
+        text: root.label
+        font.pixelSize: Theme.length_12
+        font.weight: Font.Medium
+    }
+
+    Rectangle {
+        objectName: "chip"
+        y: 3
+        width: root.chip_width
+        height: 30
+        radius: 15
+        color: root.signed_in ? Theme.accent_tint_color : Theme.surface_color
+        border.width: 1
+        border.color: root.signed_in ? Theme.transparent_color : Theme.border_color
+
+        Accessible.role: Accessible.Button
+        Accessible.name: root.signed_in ? Tr.t("我的账号", "My account") : Tr.t("登录", "Sign in")
+        Accessible.onPressAction: root.activate()
+
+        Text {
+            objectName: "label"
+            anchors.fill: parent
+            anchors.leftMargin: 13
+            anchors.rightMargin: 13
+            text: root.label
+            color: root.signed_in ? Theme.accent_color : Theme.text_color
+            font.pixelSize: Theme.length_12
+            font.weight: Font.Medium
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
+            onClicked: root.activate()
+        }
+    }
+}

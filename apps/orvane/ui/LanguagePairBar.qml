@@ -1,0 +1,150 @@
+// The language pair of the session header: the left side (what I speak, or the venue input),
+// a 36 × 36 swap button and the right side (what they speak, or the venue output). A side
+// click asks the window to open, move or close the language menu for that side; the swap
+// exchanges the two languages the way the mode keeps them. Sides and swap are disabled while a
+// session is busy; focus comes by Tab only.
+import QtQuick
+import Orvane.Ui
+import "private" as Private
+import "private/glyphs.js" as Glyphs
+import "private/keys.js" as KeyRules
+
+Item {
+    id: root
+
+    property var window: null
+
+    readonly property bool reachable: window !== null
+    readonly property bool venue: reachable && window.near(window.active_mode, 2)
+    readonly property bool busy: reachable && window.session_busy
+    readonly property real left_width: reachable ? window.leading_column_width : 0
+    readonly property real right_width: reachable ? window.session_extra_width : 0
+    readonly property bool left_enabled: !busy && (!venue || (window !== null && !!window.venue_source_languages
+                                                               && window.venue_source_languages.count > 1))
+    readonly property bool right_enabled: !busy
+    readonly property bool swap_enabled: !busy && (!venue || (window !== null && window.venue_selection_resolved))
+    readonly property bool swap_focused: swap_point.activeFocus
+    readonly property string swap_label: Tr.t("互换语言", "Swap languages")
+    readonly property real preferred_width: left_width + right_width + 40
+
+    // The swap itself; every entry point checks swap_enabled first.
+    function swap_requested() {
+        const w = root.window
+        if (!w)
+            return
+        if (!root.venue && w.qwen_meeting_languages_ready)
+            return
+        if (root.venue) {
+            w.select_venue_input()
+        } else if (w.meeting_language_options_ready) {
+            w.refresh_meeting_languages()
+        } else {
+            w.direction_index = w.near(w.direction_index, 0) ? 1 : 0
+            w.set_direction(w.direction_index)
+        }
+    }
+    function swap_clicked() {
+        if (root.swap_enabled)
+            root.swap_requested()
+    }
+    function side_clicked(side) {
+        if (root.window)
+            root.window.toggle_language_side_menu(side)
+    }
+
+    implicitWidth: preferred_width
+    implicitHeight: 36
+    height: 36
+
+    DirectionLabel {
+        objectName: "left_side"
+        x: 0
+        width: root.left_width
+        enabled: root.left_enabled
+        caption: root.reachable ? root.window.active_input_title : ""
+        value: root.reachable ? root.window.source_language_text : ""
+        expanded: root.reachable && root.window.language_menu_open && root.window.near(root.window.language_menu_picker, 0)
+        onClicked: root.side_clicked(0)
+    }
+
+    Item {
+        objectName: "swap_button"
+        x: root.left_width + 2
+        width: 36
+        height: 36
+        opacity: root.swap_enabled ? 1 : 0.45
+
+        Accessible.role: Accessible.Button
+        Accessible.name: root.swap_label
+        Accessible.onPressAction: root.swap_clicked()
+
+        Rectangle {
+            objectName: "face"
+            anchors.fill: parent
+            radius: Theme.length_8
+            color: !root.swap_enabled ? Theme.transparent_color
+                 : swap_touch.pressed ? Theme.pressed_overlay_color
+                 : swap_touch.containsMouse ? Theme.hover_overlay_color : Theme.transparent_color
+        }
+
+        Rectangle {
+            objectName: "swap_focus_ring"
+            visible: root.swap_focused
+            x: -3
+            y: -3
+            width: 42
+            height: 42
+            radius: Theme.length_12
+            color: Theme.transparent_color
+            border.width: Theme.focus_ring_width
+            border.color: Theme.focus_ring_color
+        }
+
+        Private.Glyph {
+            objectName: "swap_icon"
+            x: 10
+            y: 10
+            width: 16
+            height: 16
+            stroke_width: 1.7
+            path_data: Glyphs.swap_path
+            color: Theme.text_color
+        }
+
+        MouseArea {
+            id: swap_touch
+            anchors.fill: parent
+            enabled: root.swap_enabled
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            onClicked: root.swap_clicked()
+        }
+
+        // Space and Return are taken even while the swap is disabled.
+        Item {
+            id: swap_point
+            objectName: "swap_focus"
+            width: 0
+            height: 36
+            enabled: root.swap_enabled
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => {
+                event.accepted = event.text === " " || event.text === "\n" || event.text === "\r"
+                    || KeyRules.is_activation(event)
+                if (event.accepted)
+                    root.swap_clicked()
+            }
+        }
+    }
+
+    DirectionLabel {
+        objectName: "right_side"
+        x: root.left_width + 40
+        width: root.right_width
+        enabled: root.right_enabled
+        caption: root.reachable ? root.window.active_output_title : ""
+        value: root.reachable ? root.window.target_language_text : ""
+        expanded: root.reachable && root.window.language_menu_open && root.window.near(root.window.language_menu_picker, 1)
+        onClicked: root.side_clicked(1)
+    }
+}

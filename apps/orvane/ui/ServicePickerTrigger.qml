@@ -1,0 +1,89 @@
+// The session header's service trigger: the name of the service in effect with a chevron, on a
+// tint while hovered or pressed. A click, Space or Return while focused and the accessible
+// default action fire `clicked`, only while enabled; it takes keyboard focus on a click and by
+// Tab. It publishes its window rectangle through `rect_changed` whenever it moves or resizes.
+import QtQuick
+import Orvane.Ui
+import "private/anchors.js" as Anchors
+import "private/keys.js" as KeyRules
+
+Item {
+    id: root
+
+    property string service_name: ""
+    property bool chevron_shown: enabled
+
+    signal clicked()
+    signal rect_changed(var rect)
+
+    readonly property bool focused: activeFocus
+    readonly property point window_origin: Anchors.window_origin(root)
+    readonly property var window_rect: Anchors.rect(window_origin.x, window_origin.y, width, 36)
+
+    function activate() {
+        if (root.enabled)
+            root.clicked()
+    }
+
+    implicitHeight: 36
+    height: 36
+    activeFocusOnTab: true
+
+    onWindow_rectChanged: root.rect_changed(root.window_rect)
+
+    Accessible.role: Accessible.Button
+    Accessible.name: root.service_name
+    Accessible.onPressAction: root.activate()
+
+    Keys.onPressed: (event) => {
+        event.accepted = event.text === " " || KeyRules.is_activation(event)
+        if (event.accepted)
+            root.activate()
+    }
+
+    Rectangle {
+        objectName: "background"
+        anchors.fill: parent
+        radius: Theme.length_8
+        color: !root.enabled ? Theme.transparent_color
+             : touch.pressed ? Theme.pressed_overlay_color
+             : touch.containsMouse ? Theme.hover_overlay_color : Theme.transparent_color
+    }
+
+    FocusRing {
+        objectName: "focus_ring"
+        visible: root.focused
+    }
+
+    Text {
+        objectName: "service_name"
+        x: 10
+        width: root.width - (root.chevron_shown ? 38 : 10)
+        y: (root.height - height) / 2
+        text: root.service_name
+        color: Theme.text_color
+        font.pixelSize: Theme.length_16
+        font.weight: Font.DemiBold
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Chevron {
+        objectName: "chevron"
+        visible: root.chevron_shown
+        x: root.width - 23
+        y: 15
+    }
+
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onPressed: root.forceActiveFocus(Qt.MouseFocusReason)
+        onClicked: root.activate()
+    }
+}

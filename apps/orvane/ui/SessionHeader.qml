@@ -1,0 +1,161 @@
+// The header strip of the session page: the service trigger, a divider, the language pair bar
+// or (Qwen Live in a meeting) the direction selector, a stretch, the account chip and the state
+// chip, in one 36 px row 8 px down a standard scroll view. The row scrolls sideways only with
+// the direction selector, when the window is narrower than the row; the strip is then 68 high
+// to make room for the horizontal bar, 52 otherwise.
+import QtQuick
+import QtQuick.Controls as Controls
+import Orvane.Ui
+import "private/anchors.js" as Anchors
+
+Rectangle {
+    id: root
+
+    property var window: null
+
+    readonly property bool reachable: window !== null
+    readonly property bool venue: reachable && window.near(window.active_mode, 2)
+    readonly property bool service_picker_enabled: reachable && window.signed_in && !window.translating
+                                                   && !window.venue_running
+    readonly property bool service_picker_chevron_shown: service_picker_enabled
+    readonly property bool selector_shown: reachable && !venue && window.qwen_meeting_languages_ready
+    readonly property real row_spacing: selector_shown ? 6 : 10
+    readonly property real service_picker_width: reachable ? window.session_content_x : 0
+    readonly property real account_chip_width: account_chip.chip_width
+    readonly property real language_width: language_cell.item ? language_cell.item.preferred_width : 0
+    // Padding 12 + 16 and five gaps between the six cells; the stretch cell needs nothing.
+    readonly property real row_minimum_width: 28 + 5 * row_spacing + service_picker_width + 9 + language_width
+                                              + account_chip_width + state_chip.preferred_width
+    readonly property real viewport_width: selector_shown ? Math.max(width, row_minimum_width) : width
+    readonly property real panel_height: selector_shown && viewport_width > width ? 68 : 52
+
+    // The session's tone and label from the window's session flags (the flags are tested in a
+    // different order, so a start that is connecting before it is busy is grey but "Idle").
+    readonly property string tone: !reachable ? "idle"
+        : window.session_failed ? "danger"
+        : window.session_connecting ? "connecting"
+        : window.session_busy ? "live" : "idle"
+    readonly property string state_label: reachable && window.session_failed ? Tr.t("连接失败", "Connection failed")
+        : !reachable || !window.session_busy ? Tr.t("未开始", "Idle")
+        : window.session_connecting ? Tr.t("正在连接", "Connecting")
+        : venue ? Tr.t("口译中", "Interpreting") : Tr.t("翻译中", "Translating")
+
+    function service_picker_clicked() {
+        const w = root.window
+        if (!w)
+            return
+        w.service_menu_for_venue = root.venue
+        w.service_menu_open = !w.service_menu_open
+    }
+    // Writes the trigger's rectangle only when a field differs.
+    function publish_service_rect(rect) {
+        const w = root.window
+        if (w && !Anchors.same_rect(w.service_chip_rect, rect))
+            w.service_chip_rect = rect
+    }
+
+    implicitHeight: panel_height
+    color: Theme.page_background_color
+
+    Controls.ScrollView {
+        id: scroll
+        objectName: "header_scroll"
+        anchors.fill: parent
+        contentWidth: root.viewport_width
+        contentHeight: 52
+        Controls.ScrollBar.horizontal.policy: root.selector_shown ? Controls.ScrollBar.AsNeeded : Controls.ScrollBar.AlwaysOff
+        Controls.ScrollBar.vertical.policy: Controls.ScrollBar.AsNeeded
+
+        Item {
+            objectName: "viewport"
+            width: root.viewport_width
+            height: 52
+            implicitWidth: root.viewport_width
+            implicitHeight: 52
+
+            Row {
+                objectName: "header_row"
+                x: 12
+                y: 8
+                height: 36
+                spacing: root.row_spacing
+
+                ServicePickerTrigger {
+                    id: trigger
+                    objectName: "ServicePickerTrigger"
+                    width: root.service_picker_width
+                    enabled: root.service_picker_enabled
+                    chevron_shown: root.service_picker_chevron_shown
+                    service_name: root.reachable ? root.window.active_service_name : ""
+                    onClicked: root.service_picker_clicked()
+                    onRect_changed: (rect) => root.publish_service_rect(rect)
+                    Component.onCompleted: root.publish_service_rect(window_rect)
+                }
+
+                Item {
+                    objectName: "divider"
+                    width: 9
+                    height: 36
+                    Rectangle {
+                        x: 4
+                        y: 8
+                        width: 1
+                        height: 20
+                        color: Theme.border_color
+                    }
+                }
+
+                Loader {
+                    id: language_cell
+                    objectName: root.selector_shown ? "DirectionSelector" : "LanguagePairBar"
+                    width: item ? item.preferred_width : 0
+                    height: 36
+                    sourceComponent: root.selector_shown ? selector_component : pair_component
+                }
+
+                Item {
+                    objectName: "stretch"
+                    width: Math.max(0, root.viewport_width - root.row_minimum_width)
+                    height: 36
+                }
+
+                AccountChip {
+                    id: account_chip
+                    objectName: "AccountChip"
+                    width: chip_width
+                    height: 36
+                    window: root.window
+                }
+
+                Item {
+                    width: state_chip.preferred_width
+                    height: 36
+                    StateChip {
+                        id: state_chip
+                        objectName: "StateChip"
+                        y: 3
+                        chip_height: 30
+                        corner_radius: 15
+                        tone: root.tone
+                        state_label: root.state_label
+                        timer_text: root.reachable ? root.window.active_elapsed_text : ""
+                        show_timer: root.reachable && root.window.session_busy && root.window.session_live
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: pair_component
+        LanguagePairBar {
+            window: root.window
+        }
+    }
+    Component {
+        id: selector_component
+        DirectionSelector {
+            window: root.window
+        }
+    }
+}

@@ -1,0 +1,264 @@
+// The session controls at the bottom of the session page: a rounded card (at most 760 wide,
+// 32 px in from both sides) with the input and output device fields, the Monitor button in
+// meeting translation, a stretch and the start/stop pill; under it the status line with the
+// shortcut hint, or the queued-speech state once a session runs. 100 high while a session runs
+// and has connected, 100.5 otherwise. On creation it publishes the device fields' rectangles,
+// microphone first, then the Monitor button's.
+import QtQuick
+import QtQuick.Layouts
+import Orvane.Ui
+import "private" as Private
+
+Rectangle {
+    id: root
+
+    property var window: null
+
+    readonly property bool reachable: window !== null
+    readonly property bool venue: reachable && window.near(window.active_mode, 2)
+    readonly property bool busy: reachable && window.session_busy
+    readonly property bool connecting: reachable && window.session_connecting
+    readonly property bool monitor_line_shown: !venue
+    readonly property bool queue_shown: busy && !connecting
+    readonly property real toolbar_height: busy && !connecting ? 100 : 100.5
+    readonly property real card_width: Math.min(width - 64, 760)
+    readonly property real card_x: (width - card_width) / 2
+    readonly property bool devices_enabled: !venue || !(reachable && window.venue_running)
+
+    readonly property string status_text: {
+        const w = root.window
+        if (!w)
+            return Tr.t("请检查音频设备", "Check audio devices")
+        if (root.venue)
+            return w.venue_notice_text !== "" ? RuntimeText.localize(w.venue_notice_text)
+                : Tr.t("现场发言翻译为目标语言，通过所选扬声器播报",
+                       "Translate venue speech into the target language and play it through your speaker")
+        if (w.notice_text !== "")
+            return RuntimeText.localize(w.notice_text)
+        if (w.microphone_ready && w.listen_source_ready)
+            return Tr.t("一个服务，同时翻译我说与我听", "One service translating both directions")
+        if (w.microphone_ready)
+            return Tr.t("仅翻译我的语音", "Translating my voice only")
+        if (w.listen_source_ready)
+            return Tr.t("仅翻译对方音频", "Translating their audio only")
+        return Tr.t("请检查音频设备", "Check audio devices")
+    }
+    readonly property bool notice_shown: reachable && (venue ? window.venue_notice_text !== "" : window.notice_text !== "")
+
+    function list_text(list, index) {
+        const values = list ? list.values : []
+        return index >= 0 && index < values.length ? String(values[index]) : ""
+    }
+    function picker_open(role) {
+        const w = root.window
+        return !!w && w.device_picker_open && w.device_picker_mode && w.near(w.device_picker_role, role)
+    }
+    function store_device_anchor(role, rect) {
+        if (!root.window)
+            return
+        if (role === 3)
+            root.window.device_anchor_rect_3 = rect
+        else
+            root.window.device_anchor_rect_4 = rect
+    }
+    function store_monitor_anchor(rect) {
+        const w = root.window
+        if (!w)
+            return
+        w.anchor_x = rect.x
+        w.anchor_y = rect.y
+        w.anchor_width = rect.width
+        w.anchor_height = rect.height
+    }
+    function monitor_clicked() {
+        const w = root.window
+        if (!w || w.near(w.active_mode, 2))
+            return
+        w.language_menu_open = false
+        w.service_menu_open = false
+        w.device_picker_open = false
+        w.voice_list_open = false
+        w.anchored_popup_open = !w.anchored_popup_open
+    }
+
+    implicitHeight: toolbar_height
+    color: Theme.page_background_color
+
+    Component.onCompleted: {
+        input_control.report_bounds()
+        output_control.report_bounds()
+    }
+
+    Item {
+        x: root.card_x
+        width: root.card_width
+        height: 60
+        Private.Shadow {
+            corner_radius: 22
+            blur: 8
+            offset_y: 2
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "card"
+        x: root.card_x
+        width: root.card_width
+        height: 60
+        radius: 22
+        color: Theme.surface_color
+        border.width: 1
+        border.color: Theme.border_color
+
+        RowLayout {
+            objectName: "card_row"
+            x: 9
+            y: 9
+            width: card.width - 18
+            height: 42
+            spacing: 4
+
+            Item {
+                objectName: "input_cell"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 110
+                Layout.preferredWidth: 210
+                Layout.maximumWidth: 210
+                Layout.preferredHeight: 42
+                AudioDeviceControl {
+                    id: input_control
+                    objectName: "input_control"
+                    y: 1
+                    content_width: parent.width
+                    icon: "mic"
+                    enabled: root.devices_enabled
+                    role_text: root.reachable ? root.window.active_input_role_text : ""
+                    value_text: root.reachable ? root.list_text(root.window.active_input_devices, root.window.active_input_index) : ""
+                    picker_open: root.picker_open(3)
+                    show_level: root.busy
+                    level: root.reachable ? root.window.active_input_level : 0
+                    default_device_selected: root.reachable && root.window.default_input_selected
+                    onClicked: {
+                        if (root.window)
+                            root.window.open_device_picker(true, 3)
+                    }
+                    onBounds_changed: (rect) => root.store_device_anchor(3, rect)
+                }
+            }
+
+            Item {
+                objectName: "output_cell"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 110
+                Layout.preferredWidth: 210
+                Layout.maximumWidth: 210
+                Layout.preferredHeight: 42
+                AudioDeviceControl {
+                    id: output_control
+                    objectName: "output_control"
+                    y: 1
+                    content_width: parent.width
+                    icon: "speaker"
+                    enabled: root.devices_enabled
+                    role_text: root.reachable ? root.window.active_output_role_text : ""
+                    value_text: {
+                        const w = root.window
+                        if (!w)
+                            return ""
+                        const name = root.list_text(w.active_output_devices, w.active_output_index)
+                        const muted = w.windows_platform && !root.venue && w.near(w.speaker_volume, 0)
+                        return muted ? name + (w.english_ui ? " · Muted" : " · 静音") : name
+                    }
+                    picker_open: root.picker_open(4)
+                    onClicked: {
+                        if (root.window)
+                            root.window.open_device_picker(false, 4)
+                    }
+                    onBounds_changed: (rect) => root.store_device_anchor(4, rect)
+                }
+            }
+
+            Loader {
+                id: monitor_cell
+                objectName: "MonitorStatusLine"
+                active: root.monitor_line_shown
+                visible: active
+                Layout.preferredWidth: item ? item.line_width : 0
+                Layout.minimumWidth: item ? item.line_width : 0
+                Layout.maximumWidth: item ? item.line_width : 0
+                Layout.preferredHeight: 42
+                sourceComponent: MonitorStatusLine {
+                    monitor_enabled: root.reachable && root.window.speak_monitor_enabled
+                    monitor_volume: root.reachable ? root.window.speak_monitor_volume : 15
+                    card_open: root.reachable && root.window.anchored_popup_open
+                    onClicked: root.monitor_clicked()
+                    onBounds_changed: (rect) => root.store_monitor_anchor(rect)
+                }
+                onLoaded: item.report_bounds()
+            }
+
+            Item {
+                objectName: "spacer"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                Layout.preferredHeight: 42
+            }
+
+            StartStopControl {
+                id: start_stop
+                objectName: "StartStopControl"
+                window: root.window
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: implicitWidth
+                Layout.maximumWidth: implicitWidth
+                Layout.preferredHeight: 42
+            }
+        }
+    }
+
+    RowLayout {
+        objectName: "status_row"
+        x: root.card_x + 8
+        y: 68
+        width: root.card_width - 16
+        height: 18
+        spacing: 0
+
+        Text {
+            objectName: "status_text"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 18
+            text: root.status_text
+            color: root.notice_shown ? Theme.danger_color : Theme.muted_color
+            font.pixelSize: Theme.length_12
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Loader {
+            objectName: "TranslationQueueText"
+            active: root.queue_shown
+            visible: active
+            Layout.preferredWidth: item ? item.implicitWidth : 0
+            Layout.preferredHeight: 18
+            sourceComponent: TranslationQueueText {
+                window: root.window
+            }
+        }
+
+        Loader {
+            objectName: "StartStopShortcutHint"
+            active: !root.queue_shown
+            visible: active
+            Layout.preferredWidth: item ? item.hint_width : 0
+            Layout.preferredHeight: 18
+            Layout.alignment: Qt.AlignTop
+            sourceComponent: StartStopShortcutHint {
+                windows: root.reachable && root.window.windows_platform
+            }
+        }
+    }
+}
