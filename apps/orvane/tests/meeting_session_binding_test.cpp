@@ -70,6 +70,8 @@ TEST_F(MeetingSessionTest, AdmissionRefusalsLeaveTheStartButtonIdleWithTheirText
         test::MeetingHarness m;
         c.arrange(m);
         m.install();
+        // A balance comes with a signed-in account: the account settings open, not the sign-in.
+        if (c.notice == "余额不足") m.window.window->set_signed_in(true);
         m.press_start();
         EXPECT_EQ(m.window.print("translating"), "false");
         EXPECT_EQ(m.window.print("status_text"), "准备就绪");

@@ -83,6 +83,19 @@ TEST_F(QmlWindow, DeclaresNothingBeyondTheTable) {
     }
 }
 
+// The Monitor button's box, which the session page's toolbar publishes once it is laid out; the
+// headless window has no page.
+// The session page reports where its Monitor box and its set-up example button are; the
+// headless window has no page, so those values are the real window's own.
+bool published_by_the_page(Prop prop) {
+    for (Prop reported : {Prop::anchor_x, Prop::anchor_y, Prop::anchor_width, Prop::anchor_height,
+                          Prop::setup_example_anchor_x, Prop::setup_example_anchor_y,
+                          Prop::setup_example_anchor_width, Prop::setup_example_anchor_height}) {
+        if (prop == reported) return true;
+    }
+    return false;
+}
+
 TEST_F(QmlWindow, StartsWhereTheHeadlessWindowStarts) {
     auto headless = MainWindow::create_headless();
     for (bool english : {false, true}) {
@@ -90,6 +103,7 @@ TEST_F(QmlWindow, StartsWhereTheHeadlessWindowStarts) {
         ASSERT_TRUE(headless->select_ui_translation(english));
         for (size_t i = 0; i < property_table().size(); ++i) {
             const auto prop = static_cast<Prop>(i);
+            if (published_by_the_page(prop)) continue;
             SCOPED_TRACE(std::string(property_table()[i].name) + (english ? " (en)" : " (zh)"));
             EXPECT_EQ(test::value_of(*window, prop), test::value_of(*headless, prop))
                 << test::describe(test::value_of(*window, prop)) << " vs "
@@ -261,15 +275,8 @@ TEST_F(QmlWindow, BehavesLikeTheHeadlessWindow) {
         {{Prop::language_menu_picker, 1}, {Prop::direction_index, 1}, {Prop::language_menu_open, true}},
         {{Prop::english_ui, true}, {Prop::monitor_volume_dragging, true}, {Prop::monitor_volume_dragging, false}},
     };
-    // The session page's summary reports where its set-up example button is; the headless
-    // window has no page, so those values are the real window's own.
-    const std::vector<Prop> page_reports = {Prop::setup_example_anchor_x, Prop::setup_example_anchor_y,
-                                            Prop::setup_example_anchor_width, Prop::setup_example_anchor_height};
-    const auto reported_by_page = [&](Prop prop) {
-        return std::find(page_reports.begin(), page_reports.end(), prop) != page_reports.end();
-    };
-    const auto without_page_reports = [&](std::vector<Prop> changes) {
-        std::erase_if(changes, reported_by_page);
+    const auto without_page_reports = [](std::vector<Prop> changes) {
+        std::erase_if(changes, published_by_the_page);
         std::vector<std::string> names;
         for (Prop prop : changes) names.emplace_back(property_info(prop).name);
         return names;
@@ -288,7 +295,7 @@ TEST_F(QmlWindow, BehavesLikeTheHeadlessWindow) {
         for (size_t i = 0; i < property_table().size(); ++i) {
             const auto prop = static_cast<Prop>(i);
             if (property_table()[i].type == PropType::Model && prop == Prop::transient_rows) continue;
-            if (reported_by_page(prop)) continue;
+            if (published_by_the_page(prop)) continue;
             SCOPED_TRACE(std::string(property_table()[i].name));
             EXPECT_EQ(test::value_of(*window, prop), test::value_of(*headless, prop));
         }
