@@ -83,8 +83,6 @@ TEST_F(QmlWindow, DeclaresNothingBeyondTheTable) {
     }
 }
 
-// The Monitor button's box, which the session page's toolbar publishes once it is laid out; the
-// headless window has no page.
 // The session page reports where its Monitor box and its set-up example button are; the
 // headless window has no page, so those values are the real window's own.
 bool published_by_the_page(Prop prop) {
