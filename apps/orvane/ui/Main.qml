@@ -384,6 +384,9 @@ Window {
     // The running meeting's source and target language codes in upper case, e.g. "JA", "KO".
     property string meeting_source_label: ""
     property string meeting_target_label: ""
+    property bool incoming_audio_selectable: windows_platform && !near(active_mode, 2)
+                                             && !(hifi_cable_ready && listen_via_meeting_bus)
+    property bool header_service_chip_visible: false
     // The row of the translation node menu that is highlighted when it opens.
     property int node_menu_highlight: 0
 
@@ -536,6 +539,8 @@ Window {
     property real highlight_center_x: highlight_rect.x + highlight_rect.width * 0.5
     property real highlight_center_y: highlight_rect.y + highlight_rect.height * 0.5
     property var node_menu_anchor: empty_rect()
+    // The session header's service chip (height 36), under which the service menu hangs.
+    property var service_chip_rect: empty_rect()
     property real node_menu_anchor_center_x: node_menu_anchor.x + node_menu_anchor.width * 0.5
     property real node_menu_anchor_center_y: node_menu_anchor.y + node_menu_anchor.height * 0.5
     property real speak_monitor_anchor_center_x: anchor_x + anchor_width * 0.5
@@ -921,6 +926,9 @@ Window {
     function choose_voice_row(index) {
         call_window("choose_voice_row", [index])
     }
+    function choose_translation_node(index) {
+        call_window("choose_translation_node", [index])
+    }
     function select_language_row(index) {
         call_window("select_language_row", [index])
     }
@@ -1206,7 +1214,7 @@ Window {
             id: translation_node_menu
             objectName: "TranslationNodeMenu"
             active: root.start_overlay_open
-            sourceComponent: child_placeholder
+            sourceComponent: TranslationNodeMenu { window: root }
             onLoaded: root.child_created(1)
         }
         ChildLoader {
@@ -1224,7 +1232,7 @@ Window {
             id: service_menu
             objectName: "ServiceMenu"
             active: root.service_menu_open
-            sourceComponent: child_placeholder
+            sourceComponent: ServiceMenu { window: root }
             onLoaded: root.child_created(3)
         }
         ChildLoader {
@@ -1246,7 +1254,7 @@ Window {
             id: speak_monitor_card
             objectName: "SpeakMonitorCard"
             active: root.anchored_popup_open && !root.near(root.active_mode, 2)
-            sourceComponent: child_placeholder
+            sourceComponent: SpeakMonitorCard { window: root }
             onLoaded: root.child_created(5)
         }
         ChildLoader {
@@ -1267,21 +1275,21 @@ Window {
             id: audio_device_picker
             objectName: "AudioDevicePicker"
             active: root.device_picker_open && root.device_picker_mode
-            sourceComponent: child_placeholder
+            sourceComponent: AudioDevicePicker { window: root }
             onLoaded: root.child_created(8)
         }
         ChildLoader {
             id: audio_device_dialog
             objectName: "AudioDeviceDialog"
             active: root.device_picker_open && !root.device_picker_mode
-            sourceComponent: child_placeholder
+            sourceComponent: AudioDeviceDialog { window: root }
             onLoaded: root.child_created(9)
         }
         ChildLoader {
             id: main_overlay_scroll_list
             objectName: "MainOverlayScrollList"
             active: root.voice_list_open
-            sourceComponent: child_placeholder
+            sourceComponent: VoicePickList { window: root }
             onLoaded: root.child_created(10)
         }
         ChildLoader {
@@ -1330,14 +1338,14 @@ Window {
             id: virtual_device_install_prompt
             objectName: "VirtualDeviceInstallPrompt"
             active: root.virtual_device_prompt_visible
-            sourceComponent: child_placeholder
+            sourceComponent: VirtualDeviceInstallPrompt { window: root }
             onLoaded: root.child_created(17)
         }
         ChildLoader {
             id: installing_virtual_devices_overlay
             objectName: "InstallingVirtualDevicesOverlay"
             active: root.virtual_devices_installing
-            sourceComponent: child_placeholder
+            sourceComponent: InstallingVirtualDevicesOverlay {}
             onLoaded: root.child_created(18)
         }
         ChildLoader {

@@ -97,6 +97,7 @@ Item {
         width: root.fill_width ? Math.max(root.width - root.title_x - 38, 0) : implicitWidth
         height: 21
         text: root.title
+        textFormat: Text.PlainText
         font.pixelSize: 14
         font.weight: root.selected ? Font.Medium : Font.Normal
         color: root.enabled && !root.muted ? Theme.text_color : Theme.muted_color
@@ -116,6 +117,7 @@ Item {
         width: root.fill_width ? Math.max(root.width - 48, 0) : implicitWidth
         height: 18
         text: root.subtitle
+        textFormat: Text.PlainText
         font.pixelSize: 12
         color: Theme.muted_color
         verticalAlignment: Text.AlignVCenter

@@ -297,8 +297,24 @@ private:
         return model;
     }
 
+    // The display bindings the window declares for its children, such as the anchor boxes the
+    // openers keep: a scenario may set them directly (a JSON object becomes a box).
+    static bool is_display_binding(const std::string& name) {
+        static const std::vector<std::string> names = {
+#define ORVANE_SHOT_DISPLAY_NAME(binding) #binding,
+            ORVANE_MAIN_WINDOW_DISPLAY_BINDINGS(ORVANE_SHOT_DISPLAY_NAME)
+#undef ORVANE_SHOT_DISPLAY_NAME
+        };
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
     void write_main(const std::string& name, const Json& value) {
         const auto prop = find_property(name);
+        if (!prop && is_display_binding(name)) {
+            QQmlProperty property(root_, QString::fromStdString(name));
+            if (!property.write(shot::to_variant(value))) refuse("property " + quoted(name) + " refused the value");
+            return;
+        }
         if (!prop) refuse("unknown property " + quoted(name));
         const PropType type = property_info(*prop).type;
         if (type == PropType::Model) {
@@ -484,6 +500,19 @@ private:
                 names.removeAll(QAccessibleActionInterface::setFocusAction());
                 const QString press = QAccessibleActionInterface::pressAction();
                 actions->doAction(!names.contains(press) && names.size() == 1 ? names.front() : press);
+            }
+        } else if (kind == "set_value") {
+            // Assistive technology types a value into a slider: [accessible name, text].
+            if (!value.is_array() || value.size() != 2 || !value[0].is_string() || !value[1].is_string()) {
+                refuse("\"set_value\" needs [\"name\", \"text\"]");
+            }
+            const std::string name = value[0].get<std::string>();
+            const auto node = shot::find_accessible(*quick_window_, name);
+            if (!node) refuse("unknown accessible name " + quoted(name));
+            const QString typed = QString::fromStdString(value[1].get<std::string>());
+            // Our sliders take the text as typed; others get the value through the toolkit.
+            if (!QMetaObject::invokeMethod(node->item, "request_value", Q_ARG(QVariant, QVariant(typed)))) {
+                if (auto* values = node->iface->valueInterface()) values->setCurrentValue(typed);
             }
         } else if (kind == "clock_ms") {
             AnimClock::instance()->set_ms(number(value, "clock_ms"));

@@ -36,6 +36,8 @@ std::optional<std::string> role_name(QAccessible::Role role) {
             return "image";
         case QAccessible::EditableText:
             return "text input";
+        case QAccessible::Slider:
+            return "slider";
         default:
             return std::nullopt;
     }
@@ -138,6 +140,11 @@ Json accessibility_tree(QQuickWindow& window) {
         if (state.checkable) node["checked"] = flag(state.checked);
         if (state.expandable) node["expanded"] = flag(state.expanded);
         if (*role == "text input" || *role == "combo box") node["value"] = text_of(*iface, QAccessible::Value);
+        if (auto* value = iface->valueInterface(); value != nullptr && *role == "slider") {
+            node["value"] = to_json(value->currentValue());
+            node["minimum"] = to_json(value->minimumValue());
+            node["maximum"] = to_json(value->maximumValue());
+        }
         out.push_back(std::move(node));
     });
     return out;

@@ -393,6 +393,9 @@ private:
             case Binding::venue_language_rows:
                 return near(number(Prop::language_menu_picker), 0) ? read(Prop::venue_source_languages)
                                                                    : read(Prop::venue_target_languages);
+            case Binding::incoming_audio_selectable:
+                return flag(Prop::windows_platform) && !venue() &&
+                       !(flag(Prop::hifi_cable_ready) && flag(Prop::listen_via_meeting_bus));
             case Binding::qwen_language_picker_active: {
                 if (!flag(Prop::qwen_meeting_languages_ready)) return false;
                 if (flag(Prop::language_menu_open) && flag(Prop::qwen_route_menu)) return true;

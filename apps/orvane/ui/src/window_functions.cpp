@@ -288,6 +288,16 @@ bool MainWindow::device_picker_key(WindowKey key) {
     return false;
 }
 
+// ---- Translation node menu ----
+
+void MainWindow::choose_translation_node(int index) {
+    if (index < 0 || index > 2) return;
+    if (read_Bool(Prop::translating) || read_Bool(Prop::venue_running) || !read_Bool(Prop::managed_access)) return;
+    write_Int(Prop::translation_node_index, index);
+    write_Bool(Prop::start_overlay_open, false);
+    select_translation_node_.raise(index);
+}
+
 // ---- Voice pick list ----
 
 void MainWindow::choose_voice_row(int index) {
@@ -577,6 +587,7 @@ QVariant WindowAccess::call_window(MainWindow& window, const QString& name, cons
     else if (function == "open_device_picker") window.open_device_picker(bool_at(a, 0), int_at(a, 1));
     else if (function == "choose_picked_device") window.choose_picked_device(int_at(a, 0));
     else if (function == "choose_voice_row") window.choose_voice_row(int_at(a, 0));
+    else if (function == "choose_translation_node") window.choose_translation_node(int_at(a, 0));
     else if (function == "select_language_row") window.select_language_row(int_at(a, 0));
     else if (function == "move_language_selection_by_key") window.move_language_selection_by_key(int_at(a, 0));
     else if (function == "scroll_voice_list_selection_into_view") window.scroll_voice_list_selection_into_view();

@@ -157,6 +157,7 @@ void MainWindow::property_changed(Prop prop) {
 
         case Prop::settings_open:
             write_Bool(Prop::monitor_volume_dragging, false);
+            write_Bool(Prop::anchored_popup_open, false);
             write_Model(Prop::transient_rows, ListModel::make());
             if (read_Bool(prop)) {
                 if (!read_Bool(Prop::api_key_dialog_open)) write_Bool(Prop::setup_prompt_open, false);

@@ -686,3 +686,204 @@ TEST_F(ShotTool, HistoryExportAndTheDeleteConfirmation) {
     EXPECT_EQ(confirmed.file("calls.log"), "delete_history_session(\"s1\")\n");
     EXPECT_EQ(confirmed.json("state.json")["delete_record_dialog_open"], false);
 }
+
+// ---- Device pickers, install prompt, pick lists and the monitor card ----
+
+namespace {
+
+// The first accessible node with this role and name; null when there is none.
+Json node_named(const Json& tree, const std::string& role, const std::string& name) {
+    for (const auto& node : tree) {
+        if (node["role"] == role && node["name"] == name) return node;
+    }
+    return nullptr;
+}
+
+// The first visible text that reads `text`; null when there is none.
+Json text_named(const Json& texts, const std::string& text) {
+    for (const auto& entry : texts) {
+        if (entry["text"] == text) return entry;
+    }
+    return nullptr;
+}
+
+const QStringList kEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
+
+}  // namespace
+
+TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
+    const auto shot = run_shot("device_picker_speakers.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json texts = shot.json("texts.json");
+    EXPECT_FALSE(text_named(texts, "My speakers").is_null());
+    EXPECT_FALSE(text_named(texts, "Their translated voice plays here. Orvane virtual devices are hidden.").is_null());
+    const Json refresh = node_named(shot.json("a11y.json"), "button", "Refresh");
+    ASSERT_FALSE(refresh.is_null());
+    EXPECT_EQ(refresh["x"], 921);
+    EXPECT_EQ(refresh["w"], 96);
+    EXPECT_EQ(shot.file("calls.log"), "refresh_audio_devices()\n");
+
+    const auto keys = run_text(R"({"main": {"signed_in": true,
+        "translation_outputs": ["System Default", "Speakers", "Headphones"],
+        "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}},
+        "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Down"}, {"key": "Return"}],
+        "report": ["device_picker_open", "translation_output_index"]})",
+                               kEnglish);
+    ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
+    EXPECT_EQ(keys.file("calls.log"), "refresh_audio_devices()\nselect_translation_output(1)\n");
+    EXPECT_EQ(keys.json("state.json"), Json::parse(R"({"device_picker_open": false, "translation_output_index": 1})"));
+}
+
+TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
+    const std::string main = R"({"signed_in": true, "listen_sources": ["Close", "System audio (all apps)"],
+        "device_picker_mode": false, "device_picker_for_input": false, "device_picker_for_output": false,
+        "device_picker_open": true})";
+    const auto done = run_text(R"({"main": )" + main + R"(, "actions": [{"press_action": "Done"}],
+        "report": ["device_picker_open"]})",
+                               kEnglish);
+    ASSERT_EQ(done.exit_code, 0) << done.error_output;
+    EXPECT_EQ(done.file("calls.log"), "");
+    EXPECT_EQ(done.json("state.json"), Json::parse(R"({"device_picker_open": false})"));
+
+    const auto row = run_text(R"({"main": )" + main + R"(, "actions": [{"click": "System audio (all apps) · Selected"}]})",
+                              kEnglish);
+    ASSERT_EQ(row.exit_code, 0) << row.error_output;
+    EXPECT_EQ(row.file("calls.log"), "select_listen_source(1)\n");
+
+    const auto shown = run_shot("device_dialog_listen.json", kEnglish);
+    ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
+    const Json texts = shown.json("texts.json");
+    EXPECT_FALSE(text_named(texts, "Select other-side audio").is_null());
+    EXPECT_FALSE(text_named(texts, "Choose an available audio device").is_null());
+}
+
+TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
+    const auto prompt = run_text(R"({"main": {"signed_in": true, "virtual_device_prompt_visible": true}})", kEnglish);
+    ASSERT_EQ(prompt.exit_code, 0) << prompt.error_output;
+    EXPECT_FALSE(text_named(prompt.json("texts.json"), "Install Windows audio component").is_null());
+    const Json tree = prompt.json("a11y.json");
+    for (const auto& [name, x] : std::vector<std::pair<std::string, int>>{{"Later", 689}, {"Install", 775}}) {
+        SCOPED_TRACE(name);
+        const Json button = node_named(tree, "button", name);
+        ASSERT_FALSE(button.is_null());
+        EXPECT_EQ(button["x"], x);
+        EXPECT_EQ(button["w"], 76);
+        EXPECT_EQ(button["h"], 36);
+    }
+
+    const auto install = run_text(R"({"main": {"signed_in": true, "virtual_device_prompt_visible": true},
+        "actions": [{"press_action": "Install"}], "report": ["virtual_device_prompt_visible"]})",
+                                  kEnglish);
+    ASSERT_EQ(install.exit_code, 0) << install.error_output;
+    EXPECT_EQ(install.file("calls.log"), "install_virtual_audio_devices()\n");
+    EXPECT_EQ(install.json("state.json"), Json::parse(R"({"virtual_device_prompt_visible": false})"));
+
+    const auto overlay = run_text(R"({"main": {"signed_in": true, "virtual_devices_installing": true},
+        "actions": [{"click": [10, 10]}]})",
+                                  kEnglish);
+    ASSERT_EQ(overlay.exit_code, 0) << overlay.error_output;
+    const Json texts = overlay.json("texts.json");
+    EXPECT_FALSE(text_named(texts, "Installing virtual devices").is_null());
+    EXPECT_FALSE(text_named(texts, "Confirm the Windows administrator prompt. Audio devices will connect automatically "
+                                   "after installation.")
+                     .is_null());
+    EXPECT_EQ(overlay.file("calls.log"), "");
+}
+
+TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
+    const auto shown = run_shot("node_menu.json", kEnglish);
+    ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
+    const Json first = node_named(shown.json("a11y.json"), "button", "Auto-Singapore · Selected");
+    ASSERT_FALSE(first.is_null());
+    EXPECT_EQ(first["x"], 506);
+    EXPECT_EQ(first["y"], 340);
+    EXPECT_EQ(first["w"], 238);
+    EXPECT_EQ(first["h"], 40);
+
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed);
+        const auto shot = run_text(std::string(R"({"main": {"signed_in": true, "node_check_failed": true,
+            "active_node_index": 2, "managed_access": )") + (managed ? "true" : "false") +
+                                       R"(, "node_menu_anchor": {"x": 500, "y": 300, "width": 120, "height": 30},
+            "start_overlay_open": true},
+            "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["start_overlay_open"]})",
+                                   kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), managed ? "select_translation_node(1)\n" : "");
+        EXPECT_EQ(shot.json("state.json")["start_overlay_open"], !managed);
+    }
+}
+
+TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
+    const auto shot = run_shot("service_menu.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json tree = shot.json("a11y.json");
+    EXPECT_FALSE(
+        node_named(tree, "button", "Doubao Interpreter · Doubao Simultaneous Interpretation 2.0 · Key configured").is_null());
+    EXPECT_FALSE(node_named(tree, "button", "Qwen Live · Qwen qwen3.8-livetranslate · No key · Selected").is_null());
+
+    const auto manage = run_text(R"({"main": {"signed_in": true, "managed_access": false,
+        "service_rows": [true, false, false, false], "service_menu_open": true},
+        "actions": [{"press_action": "Manage services and keys…"}],
+        "report": ["settings_tab", "settings_open", "service_menu_open"]})",
+                                 kEnglish);
+    ASSERT_EQ(manage.exit_code, 0) << manage.error_output;
+    EXPECT_EQ(manage.file("calls.log"), "");
+    EXPECT_EQ(manage.json("state.json"),
+              Json::parse(R"({"settings_tab": 0, "settings_open": true, "service_menu_open": false})"));
+}
+
+TEST_F(ShotTool, MonitorCardSitsByItsAnchorAndSwitchesBack) {
+    const auto shot = run_text(R"({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800, "anchor_width": 200,
+        "anchor_height": 24, "anchored_popup_open": true},
+        "actions": [{"press_action": "Translated voice monitor"}]})",
+                               kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json title = text_named(shot.json("texts.json"), "Translated voice monitor");
+    ASSERT_FALSE(title.is_null());
+    EXPECT_EQ(title["x"], 796);
+    EXPECT_EQ(shot.file("calls.log"), "set_speak_monitor_enabled(false)\n");
+    const Json monitor_switch = node_named(shot.json("a11y.json"), "check box", "Translated voice monitor");
+    ASSERT_FALSE(monitor_switch.is_null());
+    EXPECT_EQ(monitor_switch["checked"], "true");
+    const Json slider = node_named(shot.json("a11y.json"), "slider", "Monitor mix volume");
+    ASSERT_FALSE(slider.is_null());
+    EXPECT_EQ(slider["value"], 15);
+    EXPECT_EQ(slider["maximum"], 100);
+}
+
+TEST_F(ShotTool, MonitorSliderTakesTypedValues) {
+    struct Case {
+        const char* typed;
+        const char* calls;
+    };
+    for (const auto& c : std::vector<Case>{{"37.5", "preview_speak_monitor_volume(38)\nset_speak_monitor_volume(38)\n"},
+                                           {"abc", ""},
+                                           {"150", "preview_speak_monitor_volume(150)\nset_speak_monitor_volume(150)\n"}}) {
+        SCOPED_TRACE(c.typed);
+        const auto shot = run_text(std::string(R"({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800,
+            "anchor_width": 200, "anchor_height": 24, "anchored_popup_open": true},
+            "actions": [{"set_value": ["Monitor mix volume", ")") + c.typed + R"("]}]})",
+                                   kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), c.calls);
+    }
+}
+
+TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
+    const auto shot = run_shot("voice_list.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.json("state.json")["voice_list_highlight"], 3);
+    const Json row = node_named(shot.json("a11y.json"), "button", "Male · Ethan · Bright · Selected");
+    ASSERT_FALSE(row.is_null());
+    EXPECT_EQ(row["x"], 367);
+    EXPECT_EQ(row["y"], 238 + 7 + 3 * 40);
+
+    const auto keys = run_text(R"({"main": {"signed_in": true, "provider_index": 3, "voice_list_kind": 3,
+        "voice_anchor_rect_3": {"x": 360, "y": 200, "width": 220, "height": 34}, "voice_list_open": true},
+        "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["voice_list_open", "qwen_voice_index"]})",
+                               kEnglish);
+    ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
+    EXPECT_EQ(keys.file("calls.log"), "select_saved_voice(1)\n");
+    EXPECT_EQ(keys.json("state.json"), Json::parse(R"({"voice_list_open": false, "qwen_voice_index": 1})"));
+}

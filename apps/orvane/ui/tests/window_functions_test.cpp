@@ -149,6 +149,66 @@ TEST_P(WindowFunctions, SelectService) {
     });
 }
 
+TEST_P(WindowFunctions, ChooseTranslationNode) {
+    auto choose = [](int index) { return [index](MainWindow& w) { w.choose_translation_node(index); }; };
+    const std::vector<Write> open = {{Prop::start_overlay_open, true}, {Prop::translation_node_index, 2}};
+    auto with = [&open](std::vector<Write> more) {
+        more.insert(more.begin(), open.begin(), open.end());
+        return more;
+    };
+    const std::vector<Write> still_open = {{Prop::start_overlay_open, true}, {Prop::translation_node_index, 2}};
+    run({
+        {"ShanghaiIsChosen", open, choose(1), {{Prop::translation_node_index, 1}, {Prop::start_overlay_open, false}},
+         {"select_translation_node(1)"}},
+        {"AutomaticIsChosen", open, choose(0), {{Prop::translation_node_index, 0}, {Prop::start_overlay_open, false}},
+         {"select_translation_node(0)"}},
+        {"TheCurrentNodeIsChosenAgain", open, choose(2),
+         {{Prop::translation_node_index, 2}, {Prop::start_overlay_open, false}}, {"select_translation_node(2)"}},
+        {"ThreeIsNoNode", open, choose(3), still_open, {}},
+        {"MinusOneIsNoNode", open, choose(-1), still_open, {}},
+        {"NotWhileTranslating", with({{Prop::translating, true}}), choose(1), still_open, {}},
+        {"NotWhileAVenueSessionRuns", with({{Prop::venue_running, true}}), choose(1), still_open, {}},
+        {"NotWithOwnKeys", with({{Prop::managed_access, false}}), choose(1), still_open, {}},
+    });
+}
+
+TEST_P(WindowFunctions, OpeningOrClosingTheSettingsClosesTheMonitorCard) {
+    for (const bool settings_open : {true, false}) {
+        SCOPED_TRACE(settings_open);
+        window = test::make_window(GetParam());
+        ASSERT_NE(window, nullptr);
+        window->set_windows_platform(true);
+        test::apply(*window, {{Prop::settings_open, !settings_open}});
+        test::apply(*window, {{Prop::anchored_popup_open, true}});
+        ASSERT_EQ(test::value_of(*window, Prop::anchored_popup_open), QVariant(true));
+        test::apply(*window, {{Prop::settings_open, settings_open}});
+        EXPECT_EQ(test::value_of(*window, Prop::anchored_popup_open), QVariant(false));
+    }
+}
+
+TEST_P(WindowFunctions, IncomingAudioSelectable) {
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        bool selectable;
+    };
+    const std::vector<Case> cases = {
+        {"WindowsMeeting", {{Prop::windows_platform, true}}, true},
+        {"NotWindows", {{Prop::windows_platform, false}}, false},
+        {"VenueMode", {{Prop::windows_platform, true}, {Prop::active_mode, 2}}, false},
+        {"HifiCableRouteInUse",
+         {{Prop::windows_platform, true}, {Prop::hifi_cable_ready, true}, {Prop::listen_via_meeting_bus, true}}, false},
+        {"HifiCableReadyAlone", {{Prop::windows_platform, true}, {Prop::hifi_cable_ready, true}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = test::make_window(GetParam());
+        ASSERT_NE(window, nullptr);
+        test::apply(*window, c.writes);
+        EXPECT_EQ(test::value_of(*window, Prop::incoming_audio_selectable), QVariant(c.selectable));
+    }
+}
+
 TEST_P(WindowFunctions, ServiceHighlightMovesInMenuOrder) {
     struct Move {
         int from;

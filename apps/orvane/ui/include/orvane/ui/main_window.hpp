@@ -217,6 +217,10 @@ public:
     // Apply row `index` of the open list and close it; refusals leave the list open.
     void choose_picked_device(int index);
     void choose_voice_row(int index);
+    // Chooses translation node `index` (0 automatic, 1 Shanghai, 2 Singapore), closes the node
+    // menu and raises select_translation_node, also for the node already chosen; refused for an
+    // index outside 0-2, a running session or own API keys (the menu stays open).
+    void choose_translation_node(int index);
     void select_language_row(int index);
     // Moves the language menu's selection by `step` (-1 or 1), wrapping, and keeps it in view.
     void move_language_selection_by_key(int step);

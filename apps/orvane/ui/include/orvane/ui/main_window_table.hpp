@@ -356,6 +356,8 @@
     P(voice_list_close_count, Int, N, zero()) \
     P(meeting_source_label, String, N, zero()) \
     P(meeting_target_label, String, N, zero()) \
+    P(incoming_audio_selectable, Bool, N, bound(Binding::incoming_audio_selectable)) \
+    P(header_service_chip_visible, Bool, N, zero()) \
     P(node_menu_highlight, Int, N, zero())
 
 // D(name): bindings Main.qml declares on the window for its children alone. No C++ code reads
@@ -447,6 +449,7 @@
     D(highlight_center_x) \
     D(highlight_center_y) \
     D(node_menu_anchor) \
+    D(service_chip_rect) \
     D(node_menu_anchor_center_x) \
     D(node_menu_anchor_center_y) \
     D(speak_monitor_anchor_center_x) \

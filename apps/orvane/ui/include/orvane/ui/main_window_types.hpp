@@ -45,6 +45,7 @@ enum class Binding : std::uint8_t {
     venue_language_rows,        // picker 0: venue_source_languages, else venue_target_languages
     qwen_language_picker_active,  // Qwen pickers offered and (their menu open or a picker flag set)
     language_menu_viewport_height,  // the Qwen list: min(rows x 40 + 14, window height - list top - 12, 420)
+    incoming_audio_selectable,  // windows_platform, active_mode not 2, not both hifi_cable_ready and listen_via_meeting_bus
 };
 
 // A declared initial value. `UiText` and `UiTexts` are texts of the UI definition: Chinese, or

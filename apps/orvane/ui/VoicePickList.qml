@@ -1,0 +1,142 @@
+// The pop-up list of translation voices: built-in voices, then the user's cloned voices (or the
+// venue's voice choices). A small panel attached to the voice control that opened it, or centred
+// in the window, over a transparent layer that closes it on any click outside the list. The list
+// creates rows only for its visible part, so any number of voices scrolls smoothly. Keys are the
+// window's (its voice-list key scope).
+import QtQuick
+import QtQuick.Controls as Controls
+import Orvane.Ui
+import "private" as Private
+import "popup_placement.js" as Placement
+
+Item {
+    id: root
+
+    // The main window.
+    property var window: null
+
+    readonly property var rows: window ? window.voice_list_rows : null
+    readonly property int row_count: rows ? rows.count : 0
+    readonly property bool anchored: window ? (window.voice_list_in_settings || window.voice_list_kind > 2) : false
+    readonly property var anchor_box: window ? window.voice_list_anchor_rect : {x: 0, y: 0, width: 0, height: 0}
+    readonly property var placement: Placement.voice_panel(row_count, anchored, anchor_box, width, height)
+    // Reported to the window while the list exists.
+    readonly property real panel_height: placement.height
+    readonly property real panel_width: placement.width
+    readonly property real panel_x: placement.x
+    readonly property real panel_y: placement.y
+    readonly property bool overflowing: row_count * 40 > list.height
+    readonly property alias list: list
+
+    function close() {
+        if (root.window)
+            root.window.voice_list_open = false
+    }
+
+    MouseArea {
+        objectName: "backdrop"
+        anchors.fill: parent
+        onClicked: root.close()
+    }
+
+    Loader {
+        objectName: "opener_guard"
+        active: root.anchored
+        x: root.anchor_box.x
+        y: root.anchor_box.y
+        width: root.anchor_box.width
+        height: root.anchor_box.height
+        sourceComponent: MouseArea {
+            onClicked: root.close()
+        }
+    }
+
+    Item {
+        x: root.placement.x
+        y: root.placement.y
+        width: root.placement.width
+        height: root.placement.height
+        Private.Shadow {
+            corner_radius: Theme.radius_small
+        }
+    }
+
+    Rectangle {
+        objectName: "panel"
+        x: root.placement.x
+        y: root.placement.y
+        width: root.placement.width
+        height: root.placement.height
+        radius: Theme.radius_small
+        color: Theme.surface_color
+        border.width: 1
+        border.color: Theme.border_color
+
+        ListView {
+            id: list
+            objectName: "voice_list"
+            x: 7
+            y: 7
+            width: root.placement.list_width
+            height: root.placement.list_height
+            clip: true
+            model: root.rows
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            Accessible.role: Accessible.List
+
+            // Scroll offsets are 0 or negative; the window keeps the list's.
+            readonly property real scroll_offset: -contentY
+            onContentYChanged: {
+                if (root.window && root.window.voice_list_scroll !== -contentY)
+                    root.window.voice_list_scroll = -contentY
+            }
+            Binding on contentY {
+                value: root.window ? -root.window.voice_list_scroll : 0
+            }
+
+            Controls.ScrollBar.vertical: Controls.ScrollBar {
+                policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+            }
+            Controls.ScrollBar.horizontal: Controls.ScrollBar {
+                policy: Controls.ScrollBar.AlwaysOff
+            }
+
+            delegate: SelectableRow {
+                required property int index
+                required property var modelData
+                objectName: "row_" + index
+                width: list.width
+                title: String(modelData)
+                selected: root.window !== null && index === root.window.voice_list_anchor
+                highlighted: root.window !== null && index === root.window.voice_list_highlight
+                onClicked: {
+                    if (root.window)
+                        root.window.choose_voice_row(index)
+                }
+            }
+        }
+
+        Loader {
+            objectName: "scroll_bar_slot"
+            active: Platform.windows && root.overflowing
+            x: list.x + list.width - 15
+            y: list.y
+            height: list.height
+            sourceComponent: ScrollBar {
+                id: bar
+                objectName: "scroll_bar"
+                height: list.height
+                page_size: list.height
+                maximum: Math.max(root.row_count * 40 - list.height, 0)
+                onValueChanged: {
+                    if (root.window && root.window.voice_list_scroll !== value)
+                        root.window.voice_list_scroll = value
+                }
+                Binding on value {
+                    value: root.window ? root.window.voice_list_scroll : 0
+                }
+            }
+        }
+    }
+}
