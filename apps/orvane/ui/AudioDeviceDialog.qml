@@ -104,7 +104,7 @@ Item {
             y: hint.y + hint.height + 10
             width: 432
             height: Math.max(card.height - 24 - 36 - 10 - y, 50)
-            model: root.window ? root.window.device_picker_rows : []
+            model: root.window && root.window.device_picker_rows ? Array.from(root.window.device_picker_rows.values) : []
             current_index: root.window ? root.window.device_picker_selected : -1
             highlighted_index: root.window ? root.window.device_picker_highlight : -1
             first_row_muted: !root.for_output

@@ -16,8 +16,9 @@ Item {
     readonly property int role: window ? window.device_picker_role : 0
     readonly property bool venue: window ? window.device_picker_for_venue : false
     readonly property bool for_input: window ? window.device_picker_for_input : false
-    readonly property var rows: window ? window.device_picker_rows : null
-    readonly property int row_count: rows ? rows.count : 0
+    // The labels as a plain array (the rows list hands out a sequence the repeater cannot read).
+    readonly property var rows: window && window.device_picker_rows ? Array.from(window.device_picker_rows.values) : []
+    readonly property int row_count: rows.length
     readonly property bool english: window ? window.english_ui : false
 
     readonly property string title_text: role === 5 ? Tr.t("对方声音来源", "Incoming audio")

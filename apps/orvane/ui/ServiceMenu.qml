@@ -16,11 +16,15 @@ Item {
     property real widest_row: 0
     readonly property real panel_width: Math.max(widest_row + 14, 300)
     readonly property real panel_height: 7 + rows_column.height + 13 + 40 + 7
-    readonly property var placement: Placement.service_panel(window ? window.near(window.active_mode, 2) : false,
-                                                             window ? window.header_service_chip_visible : false,
-                                                             window ? window.service_chip_rect : null, panel_width, width)
+    readonly property var placement: panel_place(window, panel_width, width)
     readonly property alias manage_row: manage_row
 
+    function panel_place(window, panel_width, area_width) {
+        if (!window)
+            return Placement.service_panel(true, false, null, panel_width, area_width)
+        return Placement.service_panel(Math.abs(window.active_mode - 2) < 0.000001, !!window.header_service_chip_visible,
+                                       window.service_chip_rect, panel_width, area_width)
+    }
     function measure_rows() {
         let widest = manage_row.minimum_width
         for (let i = 0; i < rows.count; ++i) {
@@ -78,13 +82,23 @@ Item {
             Repeater {
                 id: rows
                 model: root.window ? root.window.service_order : []
-                delegate: ServiceMenuRow {
+                // A row that cannot be chosen still takes its clicks: they must not close the menu.
+                delegate: Item {
                     required property var modelData
+                    readonly property real minimum_width: service_row.minimum_width
                     width: rows_column.width
-                    window: root.window
-                    service: modelData
+                    height: service_row.height
                     onMinimum_widthChanged: root.measure_rows()
                     Component.onCompleted: root.measure_rows()
+                    MouseArea {
+                        anchors.fill: parent
+                    }
+                    ServiceMenuRow {
+                        id: service_row
+                        width: parent.width
+                        window: root.window
+                        service: modelData
+                    }
                 }
             }
         }

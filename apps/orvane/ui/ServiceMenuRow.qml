@@ -22,6 +22,7 @@ SelectableRow {
         : (window && window.list_entry(window.service_rows, service) ? Tr.t("密钥已配置", "Key configured")
                                                                      : Tr.t("未配置密钥", "No key"))
 
+    objectName: "service_row_" + service
     title: service === 3 ? Tr.t("千问 Live", "Qwen Live") : service === 0 ? Tr.t("豆包同声传译", "Doubao Interpreter")
          : service === 1 ? "Gemini Live" : service === 2 ? "OpenAI Realtime" : ""
     subtitle: available ? model_name + " · " + access_text : Tr.t("即将上架", "Coming soon")

@@ -50,10 +50,7 @@ Rectangle {
     onMonitor_volumeChanged: slider.value = root.monitor_volume
     // The switch shows the state the application applied.
     onMonitor_enabledChanged: monitor_switch.checked = root.monitor_enabled
-    Component.onCompleted: {
-        slider.value = root.monitor_volume
-        monitor_switch.checked = root.monitor_enabled
-    }
+    Component.onCompleted: slider.value = root.monitor_volume
 
     // Clicks on the card that hit no control end here.
     MouseArea {
@@ -96,6 +93,9 @@ Rectangle {
                     objectName: "monitor_switch"
                     x: parent.width - width
                     accessible_label: root.title_text
+                    // Starts in the application's state (no slide on opening); an activation
+                    // sets it on its own until the state the application applied comes back.
+                    checked: root.monitor_enabled
                     onToggled: (checked) => {
                         root.enabled_changed(checked)
                         monitor_switch.checked = root.monitor_enabled

@@ -15,8 +15,10 @@ Item {
     // The main window.
     property var window: null
 
-    readonly property var rows: window ? window.voice_list_rows : null
-    readonly property int row_count: rows ? rows.count : 0
+    // The labels as a plain array (the rows list hands out a sequence the list view cannot
+    // read); the list view creates rows for the visible entries only.
+    readonly property var rows: window && window.voice_list_rows ? Array.from(window.voice_list_rows.values) : []
+    readonly property int row_count: rows.length
     readonly property bool anchored: window ? (window.voice_list_in_settings || window.voice_list_kind > 2) : false
     readonly property var anchor_box: window ? window.voice_list_anchor_rect : {x: 0, y: 0, width: 0, height: 0}
     readonly property var placement: Placement.voice_panel(row_count, anchored, anchor_box, width, height)

@@ -507,8 +507,8 @@ private:
                 refuse("\"set_value\" needs [\"name\", \"text\"]");
             }
             const std::string name = value[0].get<std::string>();
-            const auto node = shot::find_accessible(*quick_window_, name);
-            if (!node) refuse("unknown accessible name " + quoted(name));
+            const auto node = shot::find_accessible(*quick_window_, name, false, QAccessible::Slider);
+            if (!node) refuse("unknown slider " + quoted(name));
             const QString typed = QString::fromStdString(value[1].get<std::string>());
             // Our sliders take the text as typed; others get the value through the toolkit.
             if (!QMetaObject::invokeMethod(node->item, "request_value", Q_ARG(QVariant, QVariant(typed)))) {

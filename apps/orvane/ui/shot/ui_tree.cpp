@@ -150,13 +150,15 @@ Json accessibility_tree(QQuickWindow& window) {
     return out;
 }
 
-std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action) {
+std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action,
+                                              std::optional<QAccessible::Role> role) {
     // A text often carries the same name as the control it labels elsewhere on the page: the
     // first node that can be pressed wins over the first that cannot.
     std::optional<AccessibleNode> found;
     std::optional<AccessibleNode> pressable;
     walk_accessible(window, [&](QAccessibleInterface* iface, QQuickItem* item) {
         if (pressable || !role_name(iface->role())) return;
+        if (role && iface->role() != *role) return;
         if (text_of(*iface, QAccessible::Name) != name) return;
         auto* actions = iface->actionInterface();
         QStringList names = actions != nullptr ? actions->actionNames() : QStringList();

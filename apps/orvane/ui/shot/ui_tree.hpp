@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <QAccessible>
 #include <QPointF>
 #include <QRectF>
 #include <QVariant>
@@ -31,7 +32,9 @@ struct AccessibleNode {
 
 // The shown accessible node named `name`, in tree order: with `with_action`, the first that offers
 // an action; else the first that offers a press action, or failing that the first so named.
-std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action = false);
+// `role`, when given, skips nodes of other roles (a slider and the label that names it).
+std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action = false,
+                                              std::optional<QAccessible::Role> role = std::nullopt);
 
 // A value as the tool writes it: colours "#aarrggbb", lists and list models as arrays.
 nlohmann::ordered_json to_json(const QVariant& value);

@@ -723,29 +723,29 @@ TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
     EXPECT_EQ(refresh["w"], 96);
     EXPECT_EQ(shot.file("calls.log"), "refresh_audio_devices()\n");
 
-    const auto keys = run_text(R"({"main": {"signed_in": true,
+    const auto keys = run_text(R"j({"main": {"signed_in": true,
         "translation_outputs": ["System Default", "Speakers", "Headphones"],
         "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}},
         "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Down"}, {"key": "Return"}],
-        "report": ["device_picker_open", "translation_output_index"]})",
+        "report": ["device_picker_open", "translation_output_index"]})j",
                                kEnglish);
     ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
     EXPECT_EQ(keys.file("calls.log"), "refresh_audio_devices()\nselect_translation_output(1)\n");
-    EXPECT_EQ(keys.json("state.json"), Json::parse(R"({"device_picker_open": false, "translation_output_index": 1})"));
+    EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"device_picker_open": false, "translation_output_index": 1})j"));
 }
 
 TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
-    const std::string main = R"({"signed_in": true, "listen_sources": ["Close", "System audio (all apps)"],
+    const std::string main = R"j({"signed_in": true, "listen_sources": ["Close", "System audio (all apps)"],
         "device_picker_mode": false, "device_picker_for_input": false, "device_picker_for_output": false,
-        "device_picker_open": true})";
-    const auto done = run_text(R"({"main": )" + main + R"(, "actions": [{"press_action": "Done"}],
-        "report": ["device_picker_open"]})",
+        "device_picker_open": true})j";
+    const auto done = run_text(R"j({"main": )j" + main + R"j(, "actions": [{"press_action": "Done"}],
+        "report": ["device_picker_open"]})j",
                                kEnglish);
     ASSERT_EQ(done.exit_code, 0) << done.error_output;
     EXPECT_EQ(done.file("calls.log"), "");
-    EXPECT_EQ(done.json("state.json"), Json::parse(R"({"device_picker_open": false})"));
+    EXPECT_EQ(done.json("state.json"), Json::parse(R"j({"device_picker_open": false})j"));
 
-    const auto row = run_text(R"({"main": )" + main + R"(, "actions": [{"click": "System audio (all apps) · Selected"}]})",
+    const auto row = run_text(R"j({"main": )j" + main + R"j(, "actions": [{"click": "System audio (all apps) · Selected"}]})j",
                               kEnglish);
     ASSERT_EQ(row.exit_code, 0) << row.error_output;
     EXPECT_EQ(row.file("calls.log"), "select_listen_source(1)\n");
@@ -758,7 +758,7 @@ TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
 }
 
 TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
-    const auto prompt = run_text(R"({"main": {"signed_in": true, "virtual_device_prompt_visible": true}})", kEnglish);
+    const auto prompt = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true}})j", kEnglish);
     ASSERT_EQ(prompt.exit_code, 0) << prompt.error_output;
     EXPECT_FALSE(text_named(prompt.json("texts.json"), "Install Windows audio component").is_null());
     const Json tree = prompt.json("a11y.json");
@@ -771,15 +771,15 @@ TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
         EXPECT_EQ(button["h"], 36);
     }
 
-    const auto install = run_text(R"({"main": {"signed_in": true, "virtual_device_prompt_visible": true},
-        "actions": [{"press_action": "Install"}], "report": ["virtual_device_prompt_visible"]})",
+    const auto install = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true},
+        "actions": [{"press_action": "Install"}], "report": ["virtual_device_prompt_visible"]})j",
                                   kEnglish);
     ASSERT_EQ(install.exit_code, 0) << install.error_output;
     EXPECT_EQ(install.file("calls.log"), "install_virtual_audio_devices()\n");
-    EXPECT_EQ(install.json("state.json"), Json::parse(R"({"virtual_device_prompt_visible": false})"));
+    EXPECT_EQ(install.json("state.json"), Json::parse(R"j({"virtual_device_prompt_visible": false})j"));
 
-    const auto overlay = run_text(R"({"main": {"signed_in": true, "virtual_devices_installing": true},
-        "actions": [{"click": [10, 10]}]})",
+    const auto overlay = run_text(R"j({"main": {"signed_in": true, "virtual_devices_installing": true},
+        "actions": [{"click": [10, 10]}]})j",
                                   kEnglish);
     ASSERT_EQ(overlay.exit_code, 0) << overlay.error_output;
     const Json texts = overlay.json("texts.json");
@@ -802,11 +802,11 @@ TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
 
     for (const bool managed : {false, true}) {
         SCOPED_TRACE(managed);
-        const auto shot = run_text(std::string(R"({"main": {"signed_in": true, "node_check_failed": true,
-            "active_node_index": 2, "managed_access": )") + (managed ? "true" : "false") +
-                                       R"(, "node_menu_anchor": {"x": 500, "y": 300, "width": 120, "height": 30},
+        const auto shot = run_text(std::string(R"j({"main": {"signed_in": true, "node_check_failed": true,
+            "active_node_index": 2, "managed_access": )j") + (managed ? "true" : "false") +
+                                       R"j(, "node_menu_anchor": {"x": 500, "y": 300, "width": 120, "height": 30},
             "start_overlay_open": true},
-            "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["start_overlay_open"]})",
+            "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["start_overlay_open"]})j",
                                    kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), managed ? "select_translation_node(1)\n" : "");
@@ -818,25 +818,28 @@ TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
     const auto shot = run_shot("service_menu.json", kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json tree = shot.json("a11y.json");
-    EXPECT_FALSE(
-        node_named(tree, "button", "Doubao Interpreter · Doubao Simultaneous Interpretation 2.0 · Key configured").is_null());
-    EXPECT_FALSE(node_named(tree, "button", "Qwen Live · Qwen qwen3.8-livetranslate · No key · Selected").is_null());
+    // Doubao is the meeting service in force (provider_index 0), so its row is also "Selected".
+    EXPECT_FALSE(node_named(tree, "button",
+                            "Doubao Interpreter · Doubao Simultaneous Interpretation 2.0 · Key configured · Selected")
+                     .is_null());
+    EXPECT_FALSE(node_named(tree, "button", "Qwen Live · Qwen qwen3.8-livetranslate · No key").is_null());
+    EXPECT_FALSE(node_named(tree, "button", "Gemini Live · Coming soon").is_null());
 
-    const auto manage = run_text(R"({"main": {"signed_in": true, "managed_access": false,
+    const auto manage = run_text(R"j({"main": {"signed_in": true, "managed_access": false,
         "service_rows": [true, false, false, false], "service_menu_open": true},
         "actions": [{"press_action": "Manage services and keys…"}],
-        "report": ["settings_tab", "settings_open", "service_menu_open"]})",
+        "report": ["settings_tab", "settings_open", "service_menu_open"]})j",
                                  kEnglish);
     ASSERT_EQ(manage.exit_code, 0) << manage.error_output;
     EXPECT_EQ(manage.file("calls.log"), "");
     EXPECT_EQ(manage.json("state.json"),
-              Json::parse(R"({"settings_tab": 0, "settings_open": true, "service_menu_open": false})"));
+              Json::parse(R"j({"settings_tab": 0, "settings_open": true, "service_menu_open": false})j"));
 }
 
 TEST_F(ShotTool, MonitorCardSitsByItsAnchorAndSwitchesBack) {
-    const auto shot = run_text(R"({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800, "anchor_width": 200,
+    const auto shot = run_text(R"j({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800, "anchor_width": 200,
         "anchor_height": 24, "anchored_popup_open": true},
-        "actions": [{"press_action": "Translated voice monitor"}]})",
+        "actions": [{"press_action": "Translated voice monitor"}]})j",
                                kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json title = text_named(shot.json("texts.json"), "Translated voice monitor");
@@ -861,9 +864,9 @@ TEST_F(ShotTool, MonitorSliderTakesTypedValues) {
                                            {"abc", ""},
                                            {"150", "preview_speak_monitor_volume(150)\nset_speak_monitor_volume(150)\n"}}) {
         SCOPED_TRACE(c.typed);
-        const auto shot = run_text(std::string(R"({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800,
+        const auto shot = run_text(std::string(R"j({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800,
             "anchor_width": 200, "anchor_height": 24, "anchored_popup_open": true},
-            "actions": [{"set_value": ["Monitor mix volume", ")") + c.typed + R"("]}]})",
+            "actions": [{"set_value": ["Monitor mix volume", ")j") + c.typed + R"j("]}]})j",
                                    kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
@@ -879,11 +882,11 @@ TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
     EXPECT_EQ(row["x"], 367);
     EXPECT_EQ(row["y"], 238 + 7 + 3 * 40);
 
-    const auto keys = run_text(R"({"main": {"signed_in": true, "provider_index": 3, "voice_list_kind": 3,
+    const auto keys = run_text(R"j({"main": {"signed_in": true, "provider_index": 3, "voice_list_kind": 3,
         "voice_anchor_rect_3": {"x": 360, "y": 200, "width": 220, "height": 34}, "voice_list_open": true},
-        "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["voice_list_open", "qwen_voice_index"]})",
+        "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["voice_list_open", "qwen_voice_index"]})j",
                                kEnglish);
     ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
     EXPECT_EQ(keys.file("calls.log"), "select_saved_voice(1)\n");
-    EXPECT_EQ(keys.json("state.json"), Json::parse(R"({"voice_list_open": false, "qwen_voice_index": 1})"));
+    EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"voice_list_open": false, "qwen_voice_index": 1})j"));
 }

@@ -284,23 +284,17 @@ Item {
             Tr.index = 1
             const m = make(service_menu_component, {managed_access: data.managed,
                                                     service_rows: createTemporaryObject(rows_component, scene, {values: data.keys})})
-            const column = findChild(m.item, "panel")
-            const found = []
-            for (const child of column.children[0].children) {
-                if (child.subtitle !== undefined)
-                    found.push(child.subtitle)
-            }
+            const found = [3, 0, 1, 2].map(service => node(m.item, "service_row_" + service).subtitle)
             compare(found, data.details)
             compare(m.item.panel_height, 287)
         }
 
         function test_service_row_clicks() {
             const m = make(service_menu_component, {})
-            const column = findChild(m.item, "panel").children[0]
-            click_on(column.children[2])   // Gemini: coming soon
+            click_on(node(m.item, "service_row_1"))   // Gemini: coming soon
             compare(m.window.calls, [])
             compare(m.window.service_menu_open, true)
-            click_on(column.children[1])   // Doubao
+            click_on(node(m.item, "service_row_0"))   // Doubao
             compare(m.window.calls, ["select_service(0)"])
         }
 
@@ -378,8 +372,8 @@ Item {
             const speakers = node(m.item, "speakers_note")
             const status = node(m.item, "status_note")
             verify(speakers.visible && status.visible)
-            verify(speakers.y < status.y)
-            verify(m.item.body.height > plain_height)
+            tryVerify(() => speakers.y < status.y)
+            tryVerify(() => m.item.body.height > plain_height)
             m.item.take_focus()
             keyClick(Qt.Key_Escape)
             compare(m.window.anchored_popup_open, false)

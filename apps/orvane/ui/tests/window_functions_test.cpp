@@ -152,8 +152,9 @@ TEST_P(WindowFunctions, SelectService) {
 TEST_P(WindowFunctions, ChooseTranslationNode) {
     auto choose = [](int index) { return [index](MainWindow& w) { w.choose_translation_node(index); }; };
     const std::vector<Write> open = {{Prop::start_overlay_open, true}, {Prop::translation_node_index, 2}};
+    // The guard first: starting a session closes the menu on its own.
     auto with = [&open](std::vector<Write> more) {
-        more.insert(more.begin(), open.begin(), open.end());
+        more.insert(more.end(), open.begin(), open.end());
         return more;
     };
     const std::vector<Write> still_open = {{Prop::start_overlay_open, true}, {Prop::translation_node_index, 2}};
