@@ -390,7 +390,11 @@ private:
         for (const auto& [name, value] : values.items()) {
             QQmlProperty property(component_.get(), QString::fromStdString(name));
             if (!property.isValid() || !property.isWritable()) refuse("unknown property " + quoted(name));
-            if (!property.write(shot::to_variant(value))) refuse("property " + quoted(name) + " refused the value");
+            // "@window" hands the component the main window, as the window's own children have it.
+            const QVariant converted = value.is_string() && value.get<std::string>() == "@window"
+                                           ? QVariant::fromValue<QObject*>(root_)
+                                           : shot::to_variant(value);
+            if (!property.write(converted)) refuse("property " + quoted(name) + " refused the value");
         }
     }
 

@@ -890,3 +890,56 @@ TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
     EXPECT_EQ(keys.file("calls.log"), "select_saved_voice(1)\n");
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"voice_list_open": false, "qwen_voice_index": 1})j"));
 }
+
+TEST_F(ShotTool, VenueCardPassesRowEditsToTheWindowUnlessLocked) {
+    // The second Remove button (row 1), found in a first run.
+    const auto shown = run_shot("venue_output_card.json", kEnglish);
+    ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
+    Json second_remove = nullptr;
+    int removes = 0;
+    for (const auto& node : shown.json("a11y.json")) {
+        if (node["role"] == "button" && node["name"] == "Remove" && ++removes == 2) second_remove = node;
+    }
+    ASSERT_FALSE(second_remove.is_null());
+    const double remove_x = second_remove["x"].get<double>() + 38;
+    const double remove_y = second_remove["y"].get<double>() + 15;
+    const std::string remove_click =
+        R"j({"click": [)j" + std::to_string(remove_x) + ", " + std::to_string(remove_y) + "]}";
+
+    struct Case {
+        const char* name;
+        std::string actions;
+        const char* calls;
+    };
+    const std::vector<Case> cases = {
+        {"language of row 0", R"j([{"click": "Output 2 · Target language"}, {"key": "Down"}, {"key": "Down"},
+            {"key": "Down"}, {"key": "Return"}])j", "set_venue_output_choice(0, 3, 4)\n"},
+        {"speaker of row 2", R"j([{"click": "Output 4 · Playback speaker"}, {"key": "Up"}, {"key": "Up"},
+            {"key": "Return"}])j", "set_venue_output_choice(2, 0, 1)\n"},
+        {"remove row 1", "[" + remove_click + "]", "remove_venue_output(1)\n"},
+        {"add", R"j([{"press_action": "Add language and speaker"}])j", "add_venue_output()\n"},
+    };
+    for (const bool running : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (running ? " while running" : ""));
+            std::ifstream in(std::string(ORVANE_UI_SHOTS_DIR) + "/venue_output_card.json");
+            Json scenario = Json::parse(in);
+            scenario["main"]["venue_running"] = running;
+            scenario["actions"] = Json::parse(c.actions);
+            const auto shot = run_text(scenario.dump(), kEnglish);
+            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+            // Only the window's callbacks of the edit: entering venue mode raises its own, and the
+            // card's signals are logged beside them.
+            std::string calls;
+            std::istringstream lines(shot.file("calls.log"));
+            for (std::string line; std::getline(lines, line);) {
+                if (line == "stop_venue_session(2)" || line == "refresh_account()" ||
+                    line.rfind("VenueOutputModeCard.", 0) == 0) {
+                    continue;
+                }
+                calls += line + "\n";
+            }
+            EXPECT_EQ(calls, running ? "" : c.calls);
+        }
+    }
+}

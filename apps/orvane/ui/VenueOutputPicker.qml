@@ -1,0 +1,62 @@
+// One choice list of a venue output row: the toolkit's combo box in the theme's colours, shown
+// to assistive technology as one expandable combo box named by `accessible_label`. Picking an
+// entry reports its position through `picked`; the shown entry follows `current_index`.
+import QtQuick
+import QtQuick.Controls as Controls
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property var entries: []
+    property int current_index: -1
+    property string accessible_label: ""
+
+    signal picked(int index)
+
+    readonly property alias combo: combo
+
+    implicitHeight: Math.max(combo.implicitHeight, 34)
+
+    Controls.ComboBox {
+        id: combo
+        objectName: "combo"
+        anchors.fill: parent
+        model: root.entries
+        currentIndex: root.current_index >= 0 && root.current_index < root.entries.length ? root.current_index : -1
+        enabled: root.enabled
+        focusPolicy: Qt.StrongFocus
+        font.pixelSize: 13
+        Accessible.ignored: true
+        palette.button: Theme.surface_color
+        palette.buttonText: Theme.text_color
+        palette.text: Theme.text_color
+        palette.windowText: Theme.text_color
+        palette.window: Theme.surface_color
+        palette.base: Theme.surface_color
+        palette.mid: Theme.border_color
+        palette.dark: Theme.border_color
+        palette.light: Theme.surface_hover_color
+        palette.highlight: Theme.accent_color
+        palette.highlightedText: Theme.on_accent_color
+        onActivated: (index) => root.picked(index)
+    }
+
+    AccessibleItem {
+        objectName: "accessible"
+        anchors.fill: parent
+        role: Accessible.ComboBox
+        Accessible.role: role
+        name: root.accessible_label
+        value: combo.displayText
+        available: root.enabled
+        expandable: true
+        expanded: combo.popup.visible
+        expand_action: root.enabled
+        focus_item: combo
+        onExpand_requested: {
+            if (root.enabled)
+                combo.popup.open()
+        }
+    }
+}
