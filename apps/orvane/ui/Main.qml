@@ -884,6 +884,10 @@ Window {
         if (facade)
             facade.open_hifi_cable_guide(step)
     }
+    // The guide closing itself: "Done" (apply false) or Skip, close and Escape (apply true).
+    function close_hifi_cable_guide(apply) {
+        call_window("close_hifi_cable_guide", [!!apply])
+    }
     function redetect_audio_devices() {
         if (facade)
             facade.redetect_audio_devices()
@@ -1379,7 +1383,7 @@ Window {
             id: hifi_cable_setup_guide
             objectName: "HifiCableSetupGuide"
             active: root.windows_platform && root.hifi_cable_guide_open
-            sourceComponent: child_placeholder
+            sourceComponent: HifiCableSetupGuide { window: root }
             onLoaded: root.child_created(22)
         }
 

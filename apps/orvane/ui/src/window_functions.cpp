@@ -597,6 +597,7 @@ QVariant WindowAccess::call_window(MainWindow& window, const QString& name, cons
     else if (function == "open_language_menu") window.open_language_menu(int_at(a, 0));
     else if (function == "escape_pressed") window.escape_pressed();
     else if (function == "escape_enabled") return window.escape_enabled();
+    else if (function == "close_hifi_cable_guide") window.close_hifi_cable_guide(bool_at(a, 0));
     return {};
 }
 

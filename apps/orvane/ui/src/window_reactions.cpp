@@ -325,6 +325,13 @@ void MainWindow::redetect_audio_devices() {
     refresh_audio_devices_.raise();
 }
 
+void MainWindow::close_hifi_cable_guide(bool apply) {
+    // The first write destroys the guide; the rest runs on the window alone.
+    write_Bool(Prop::hifi_cable_guide_open, false);
+    if (apply) set_windows_audio_auto_.raise();
+    focus(FocusTarget::main);
+}
+
 void MainWindow::cancel_audio_preparation() {
     if (!read_Bool(Prop::audio_preparation_pending) && !read_Bool(Prop::audio_preparation_waiting)) return;
     write_Int(Prop::audio_preparation_generation, read_Int(Prop::audio_preparation_generation) + 1);

@@ -182,6 +182,10 @@ public:
     // sets device_detection_requested, clears audio_devices_status_text and raises
     // refresh_audio_devices. Else nothing (the previous result line stays).
     void redetect_audio_devices();
+    // The Hi-Fi Cable guide closing itself: clears hifi_cable_guide_open, then raises
+    // set_windows_audio_auto when `apply` (Skip, the close button, Escape), then gives the
+    // keyboard focus back to the main focus element. "Done" closes without `apply`.
+    void close_hifi_cable_guide(bool apply);
     // Shows the configuration guide at step 0 when signed in, no session is busy, no venue
     // session runs, onboarding is done and no caption rows are shown. Else nothing.
     void start_configuration_guide();
