@@ -411,6 +411,38 @@ TEST_P(WindowReactions, RedetectingDevicesUnlessARefreshOrASetupStepRuns) {
     }
 }
 
+TEST_P(WindowReactions, TheGuideClosesBeforeTheAutomaticSetUpIsAskedFor) {
+    struct Case {
+        const char* name;
+        bool apply;
+        int raised;
+    };
+    for (const auto& c : std::vector<Case>{{"skip, close button, Escape", true, 1}, {"done", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        window = test::make_window(GetParam());
+        ASSERT_NE(window, nullptr);
+        window->set_windows_platform(true);
+        window->set_hifi_cable_missing(true);
+        window->open_hifi_cable_guide(0);
+        ASSERT_TRUE(window->get_hifi_cable_guide_open());
+        int raised = 0;
+        bool open_when_raised = true;
+        window->on_set_windows_audio_auto([&] {
+            ++raised;
+            open_when_raised = window->get_hifi_cable_guide_open();
+        });
+        // By name, as the guide calls it.
+        WindowAccess::call_window(*window, QStringLiteral("close_hifi_cable_guide"), {c.apply});
+        EXPECT_FALSE(window->get_hifi_cable_guide_open());
+        EXPECT_EQ(raised, c.raised);
+        if (c.apply) {
+            EXPECT_FALSE(open_when_raised);
+        }
+        EXPECT_EQ(WindowAccess::last_focus(*window), FocusTarget::main);
+        EXPECT_EQ(WindowAccess::number(*window, Prop::hifi_guide_variant), 0);
+    }
+}
+
 TEST_P(WindowReactions, CancellingWithoutAPreparationChangesNothing) {
     window->set_audio_preparation_generation(7);
     window->set_audio_setup_busy(true);
