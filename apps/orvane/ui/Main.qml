@@ -566,8 +566,6 @@ Window {
     // Optional cards of the ready content.
     property bool hifi_cable_suggestion_visible: hifi_cable_setup_suggested
     property bool price_estimate_visible: signed_in && managed_access
-    // The session header's service trigger; the service menu opens under it.
-    property var service_chip_rect: empty_rect()
 
     // The voice pick list opens centred when it comes from the settings or the ready panel.
     property bool voice_list_centered: voice_list_in_settings || voice_list_kind > 2

@@ -469,8 +469,7 @@
     D(hifi_guide_anchor_width) \
     D(hifi_guide_anchor_height) \
     D(hifi_cable_suggestion_visible) \
-    D(price_estimate_visible) \
-    D(service_chip_rect)
+    D(price_estimate_visible)
 
 // C(name, result, (argument types), invoker | no_invoker): the callbacks, one handler each.
 #define ORVANE_MAIN_WINDOW_CALLBACKS(C) \
