@@ -150,14 +150,62 @@ Json accessibility_tree(QQuickWindow& window) {
     return out;
 }
 
+namespace {
+
+// Whether the item paints over its inside: a rectangle without fill draws only its border.
+bool draws_inside(const QQuickItem& item) {
+    if (!item.flags().testFlag(QQuickItem::ItemHasContents)) return false;
+    if (!item.inherits("QQuickRectangle")) return true;
+    return item.property("color").value<QColor>().alpha() > 0;
+}
+
+// The item a pointer at `point` (scene coordinates) meets first under `item`: the topmost child
+// in paint order that draws or takes the mouse, searched depth first; null when none does.
+QQuickItem* item_at(QQuickItem* item, QPointF point) {
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        QQuickItem* candidate = *child;
+        if (!candidate->isVisible() || candidate->opacity() <= 0) continue;
+        const QPointF local = candidate->mapFromScene(point);
+        const bool inside = candidate->contains(local);
+        if (!inside && candidate->clip()) continue;
+        if (QQuickItem* deeper = item_at(candidate, point)) return deeper;
+        if (inside && (draws_inside(*candidate) || candidate->acceptedMouseButtons() != Qt::NoButton)) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Whether nothing outside the node's own item lies over its centre (a dialog's scrim covers
+// the page beneath it).
+bool uncovered(QQuickWindow& window, const AccessibleNode& node) {
+    // Popups live in the window's overlay, beside the content item: search from the root.
+    QQuickItem* root = window.contentItem();
+    while (root->parentItem() != nullptr) root = root->parentItem();
+    QQuickItem* hit = item_at(root, node.rect.center());
+    // An accessibility stand-in that neither draws nor takes the mouse speaks for its parent.
+    QQuickItem* owner = node.item;
+    if (!draws_inside(*owner) && owner->acceptedMouseButtons() == Qt::NoButton && owner->parentItem() != nullptr) {
+        owner = owner->parentItem();
+    }
+    return hit == nullptr || hit == owner || owner->isAncestorOf(hit);
+}
+
+}  // namespace
+
 std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action,
                                               std::optional<QAccessible::Role> role) {
     // A text often carries the same name as the control it labels elsewhere on the page: the
-    // first node that can be pressed wins over the first that cannot.
+    // first node that can be pressed wins over the first that cannot, and one a user can reach
+    // wins over one a dialog covers.
     std::optional<AccessibleNode> found;
     std::optional<AccessibleNode> pressable;
+    std::optional<AccessibleNode> reachable;
     walk_accessible(window, [&](QAccessibleInterface* iface, QQuickItem* item) {
-        if (pressable || !role_name(iface->role())) return;
+        if (reachable || !role_name(iface->role())) return;
         if (role && iface->role() != *role) return;
         if (text_of(*iface, QAccessible::Name) != name) return;
         auto* actions = iface->actionInterface();
@@ -167,11 +215,16 @@ std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::s
         if (with_action && names.isEmpty()) return;
         const AccessibleNode node{item, iface, window_rect(*item)};
         if (names.contains(QAccessibleActionInterface::pressAction())) {
-            pressable = node;
+            if (uncovered(window, node)) {
+                reachable = node;
+            } else if (!pressable) {
+                pressable = node;
+            }
         } else if (!found) {
             found = node;
         }
     });
+    if (reachable) return reachable;
     return pressable ? pressable : found;
 }
 

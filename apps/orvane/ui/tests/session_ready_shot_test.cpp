@@ -32,9 +32,12 @@ TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
                              "Your headphones · capture meeting app in Orvane"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
     }
-    // The four summary fields, then the meeting speaker field of the route card.
+    // The four summary fields, then the meeting speaker field of the route card; the header's
+    // language fields and the toolbar's device fields lie above and below the summary.
     std::vector<std::string> names;
-    for (const auto& node : expandable_buttons(shot)) names.push_back(node["name"]);
+    for (const auto& node : expandable_buttons(shot)) {
+        if (node["y"].get<double>() > 60 && node["y"].get<double>() < 760) names.push_back(node["name"]);
+    }
     ASSERT_EQ(names.size(), 5u) << shot.file("a11y.json");
     EXPECT_EQ(names[1], "System Default");
     EXPECT_EQ(names[2].rfind("Route: ", 0), 0u) << names[2];

@@ -795,8 +795,11 @@ TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
     ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
     const Json first = node_named(shown.json("a11y.json"), "button", "Auto-Singapore · Selected");
     ASSERT_FALSE(first.is_null());
-    EXPECT_EQ(first["x"], 506);
-    EXPECT_EQ(first["y"], 340);
+    // The card opens 4 px under the summary's route field; its first row is 6 px inside.
+    const Json anchor = shown.json("state.json")["node_menu_anchor"];
+    ASSERT_GT(anchor["width"].get<double>(), 0) << anchor;
+    EXPECT_EQ(first["x"], anchor["x"].get<double>() + 6);
+    EXPECT_EQ(first["y"], anchor["y"].get<double>() + anchor["height"].get<double>() + 4 + 6);
     EXPECT_EQ(first["w"], 238);
     EXPECT_EQ(first["h"], 40);
 
@@ -879,8 +882,12 @@ TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
     EXPECT_EQ(shot.json("state.json")["voice_list_highlight"], 3);
     const Json row = node_named(shot.json("a11y.json"), "button", "Male · Ethan · Bright · Selected");
     ASSERT_FALSE(row.is_null());
-    EXPECT_EQ(row["x"], 367);
-    EXPECT_EQ(row["y"], 238 + 7 + 3 * 40);
+    // The 440 px list opens 4 px under the summary's voice field, kept 10 px inside the
+    // 1280 px window; rows start 7 px inside it, 40 px each.
+    const Json anchor = shot.json("state.json")["voice_anchor_rect_3"];
+    ASSERT_GT(anchor["width"].get<double>(), 0) << anchor;
+    EXPECT_EQ(row["x"], std::min(anchor["x"].get<double>(), 1280.0 - 440 - 10) + 7);
+    EXPECT_EQ(row["y"], anchor["y"].get<double>() + anchor["height"].get<double>() + 4 + 7 + 3 * 40);
 
     const auto keys = run_text(R"j({"main": {"signed_in": true, "provider_index": 3, "voice_list_kind": 3,
         "voice_anchor_rect_3": {"x": 360, "y": 200, "width": 220, "height": 34}, "voice_list_open": true},
