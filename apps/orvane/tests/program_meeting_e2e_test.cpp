@@ -170,6 +170,8 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
     ASSERT_TRUE(status && status->success()) << run.err();
     recording->stop();
 
+    // The same start-up as without the services, with the fakes and the environment's key.
+    expect_start_up_lines(run.out());
     const std::string err = run.err();
     EXPECT_NE(err.find("ORVANE_START phase=click mark_ms="), std::string::npos) << err;
     // The account check passes before the service's session is ready.

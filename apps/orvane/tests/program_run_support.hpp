@@ -39,6 +39,27 @@ inline std::size_t count_of(const std::string& text, const std::string& needle) 
     return count;
 }
 
+// A normal start's standard output: the start-up lines in their order (others may come
+// between), and the engine loop's running line twice (start-up writes it, then the loop).
+inline void expect_start_up_lines(const std::string& out) {
+    const std::vector<std::string> lines = {
+        "ORVANE_UI speak=我说 listen=我听 providers=豆包同声传译 2.0,Gemini 3.5 Live Translate,OpenAI "
+        "gpt-realtime-translate,千问 qwen3.8-livetranslate\n",
+        "ORVANE_DEVICES speak_inputs=",
+        "ORVANE_HELPER ",
+        "ORVANE_OUTPUT opened=OrvaneVirtualMic rate=48000\n",
+        "ORVANE_CREDENTIALS doubao=true qwen=false qwen_workspace=false gemini=false\n",
+        "ORVANE_WINDOW title=Orvane\nORVANE_ENGINE loop=running\n",
+    };
+    std::size_t from = 0;
+    for (const std::string& line : lines) {
+        const auto at = out.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
+        from = at + line.size();
+    }
+    EXPECT_EQ(count_of(out, "ORVANE_ENGINE loop=running\n"), 2u) << out;
+}
+
 // A program run with both output streams collected as they come.
 class ProgramRun {
 public:

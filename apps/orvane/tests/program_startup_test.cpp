@@ -36,23 +36,7 @@ TEST_F(ProgramStartup, NormalStartWritesItsLinesInOrderAndQuitEndsWithStatusZero
     ASSERT_TRUE(status) << "the program did not end within 9 s\n" << run.err();
     EXPECT_TRUE(status->success()) << status->display();
 
-    const std::string out = run.out();
-    const std::vector<std::string> lines = {
-        "ORVANE_UI speak=我说 listen=我听 providers=豆包同声传译 2.0,Gemini 3.5 Live Translate,OpenAI "
-        "gpt-realtime-translate,千问 qwen3.8-livetranslate\n",
-        "ORVANE_DEVICES speak_inputs=",
-        "ORVANE_HELPER ",
-        "ORVANE_OUTPUT opened=OrvaneVirtualMic rate=48000\n",
-        "ORVANE_CREDENTIALS doubao=true qwen=false qwen_workspace=false gemini=false\n",
-        "ORVANE_WINDOW title=Orvane\nORVANE_ENGINE loop=running\n",
-    };
-    std::size_t from = 0;
-    for (const std::string& line : lines) {
-        const auto at = out.find(line, from);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
-        from = at + line.size();
-    }
-    EXPECT_EQ(count_of(out, "ORVANE_ENGINE loop=running\n"), 2u) << out;
+    expect_start_up_lines(run.out());
     EXPECT_EQ(run.err().find("shutdown usage confirmation timed out"), std::string::npos) << run.err();
 }
 

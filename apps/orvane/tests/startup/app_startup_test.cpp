@@ -23,8 +23,8 @@ protected:
         env.set("DOUBAO_TRANSLATE_API_KEY", std::nullopt);
     }
 
-    // Every step main() runs, without device threads.
-    void run_steps() {
+    // Every step main() runs, without device threads; `arguments` are the program's own.
+    void run_steps(std::vector<std::string> arguments = {"orvane"}) {
         startup.emplace(loop, launcher, settings);
         startup->load_credentials();
         startup->create_command_channel();
@@ -43,6 +43,9 @@ protected:
         startup->register_callbacks(32);
         startup->register_callbacks(33);
         startup->bind_keys();
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        startup->open_hifi_guide_if_asked(static_cast<int>(argv.size()), argv.data());
         startup->show_account_client_state();
         startup->start_account_timers();
         startup->bind_voices();
@@ -57,10 +60,10 @@ protected:
         std::string out;
         std::string err;
     };
-    Output run_steps_capturing() {
+    Output run_steps_capturing(std::vector<std::string> arguments = {"orvane"}) {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        run_steps();
+        run_steps(std::move(arguments));
         Output output;
         output.out = ::testing::internal::GetCapturedStdout();
         output.err = ::testing::internal::GetCapturedStderr();
@@ -101,6 +104,38 @@ TEST_F(AppStartupTest, RegistersItsHandlersAndTheBindersCallbacks) {
     EXPECT_TRUE(window->get_sign_in_required());
     EXPECT_EQ(test::text_of(*window, "settings_file_path"), (folder.path() / "Orvane" / "settings.toml").string());
     EXPECT_EQ(test::text_of(*window, "notice_text"), "请选择至少一路可用音频来源，并检查输出设备");
+}
+
+// The cable guide opens over a window that already shows what start-up found: the
+// interface language, the devices and the keys (the last values before it).
+TEST_F(AppStartupTest, TheCableGuideOpensOnlyAfterTheStartUpValues) {
+    env.set("ORVANE_DOUBAO_API_KEY", "doubao-test-key");
+    settings.ui_language = "en";
+    struct AtOpening {
+        bool english = false;
+        std::string key_status;
+        bool sign_in_required = false;
+        int guide_step = -1;
+    };
+    std::optional<AtOpening> seen;
+    WindowAccess::set_change_observer(*window, [&](ui::Prop prop) {
+        if (prop != ui::Prop::hifi_cable_guide_open || !window->get_hifi_cable_guide_open() || seen) return;
+        seen = AtOpening{window->get_english_ui(),
+                         test::text_of(*window, "api_key_status_text"), window->get_sign_in_required(),
+                         static_cast<int>(WindowAccess::number(*window, ui::Prop::hifi_guide_step))};
+    });
+    run_steps_capturing({"orvane", "--hifi-setup"});
+    WindowAccess::set_change_observer(*window, {});
+    ASSERT_TRUE(seen) << "the guide never opened";
+    EXPECT_TRUE(seen->english);
+    EXPECT_EQ(seen->key_status, "已配置密钥");
+    EXPECT_TRUE(seen->sign_in_required);
+    EXPECT_EQ(seen->guide_step, 0);
+}
+
+TEST_F(AppStartupTest, WithoutTheSetUpOptionNoGuideOpens) {
+    run_steps_capturing({"orvane", "--hifi-setup-later"});
+    EXPECT_FALSE(window->get_hifi_cable_guide_open());
 }
 
 TEST_F(AppStartupTest, HistoryHandlerIsRegisteredWithoutAnArchive) {
