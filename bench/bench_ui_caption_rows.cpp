@@ -16,7 +16,6 @@
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 
-#include "anim_clock.hpp"
 #include "ui_bench_support.hpp"
 
 namespace {
@@ -79,11 +78,7 @@ struct Bench {
 Bench& bench() {
     static Bench* const instance = [] {
         auto* made = new Bench();
-        orvane::ui_bench::prepare_ui_engine(made->engine);
-        // Carets hold still, so a frame is drawn only when the benchmark asks for one.
-        AnimClock::instance()->set_frozen(true);
-        made->window.resize(760, 880);
-        made->window.show();
+        orvane::ui_bench::prepare_scene_window(made->engine, made->window, 760, 880);
         made->panels = orvane::ui_bench::compile_scene(made->engine, kPanelList, "bench_ui_caption_rows");
         made->plain = orvane::ui_bench::compile_scene(made->engine, kPlainList, "bench_ui_caption_rows");
         return made;

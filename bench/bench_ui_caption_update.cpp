@@ -18,7 +18,6 @@
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 
-#include "anim_clock.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "ui_bench_support.hpp"
 
@@ -84,11 +83,7 @@ struct Bench {
 Bench& bench() {
     static Bench* const instance = [] {
         auto* made = new Bench();
-        orvane::ui_bench::prepare_ui_engine(made->engine);
-        // Carets hold still, so a frame is drawn only when the benchmark asks for one.
-        AnimClock::instance()->set_frozen(true);
-        made->window.resize(1000, 880);
-        made->window.show();
+        orvane::ui_bench::prepare_scene_window(made->engine, made->window, 1000, 880);
         made->list = std::make_unique<QQmlComponent>(&made->engine);
         made->list->setData(kList, QUrl(QStringLiteral("qrc:/bench/caption_list.qml")));
         if (!made->list->isReady()) {

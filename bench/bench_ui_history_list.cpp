@@ -22,7 +22,6 @@
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 
-#include "anim_clock.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "ui_bench_support.hpp"
 
@@ -135,10 +134,7 @@ Scene load(QQmlEngine& engine, QQuickWindow& window, const char* source) {
 Bench& bench() {
     static Bench* const instance = [] {
         auto* made = new Bench();
-        orvane::ui_bench::prepare_ui_engine(made->engine);
-        AnimClock::instance()->set_frozen(true);
-        made->window.resize(1028, 827);
-        made->window.show();
+        orvane::ui_bench::prepare_scene_window(made->engine, made->window, 1028, 827);
         made->models[0] = records(0);
         made->models[1] = records(1);
         made->page = load(made->engine, made->window, kPage);

@@ -19,7 +19,6 @@
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 
-#include "anim_clock.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "ui_bench_support.hpp"
 
@@ -121,10 +120,7 @@ struct Bench {
 Bench& bench() {
     static Bench* const instance = [] {
         auto* made = new Bench();
-        orvane::ui_bench::prepare_ui_engine(made->engine);
-        AnimClock::instance()->set_frozen(true);
-        made->window.resize(578, 522);
-        made->window.show();
+        orvane::ui_bench::prepare_scene_window(made->engine, made->window, 578, 522);
         made->models[0] = records(0);
         made->models[1] = records(1);
         made->page = orvane::ui_bench::compile_scene(made->engine, kPage, "bench_ui_usage_records");

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <benchmark/benchmark.h>
 
+#include "anim_clock.hpp"
 #include "shadow_image_provider.hpp"
 
 // The module is linked statically without a plugin; this is its registration.
@@ -28,6 +29,15 @@ inline void prepare_ui_engine(QQmlEngine& engine) {
     (void)registered;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     ui::install_ui_engine_extras(engine);
+}
+
+// The engine prepared and the window shown at `width` x `height`, with the animation clock
+// frozen, so a frame is drawn only when a benchmark asks for one.
+inline void prepare_scene_window(QQmlEngine& engine, QQuickWindow& window, int width, int height) {
+    prepare_ui_engine(engine);
+    ui::AnimClock::instance()->set_frozen(true);
+    window.resize(width, height);
+    window.show();
 }
 
 // Compiles a scene's source; one that does not compile ends the program with its errors,
