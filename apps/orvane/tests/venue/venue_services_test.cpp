@@ -132,7 +132,9 @@ TEST_P(VenueWithServices, TheInputReachesTheServicesOnlyOnceBothAreReadyAndEachS
 
     ASSERT_TRUE(venue->send_command(request()));
     EXPECT_EQ(venue->snapshot().phase, VenuePhase::Connecting);
-    ASSERT_TRUE(err.wait_for("ORVANE_VENUE capture_started=true outputs=2", 30s)) << err.text() << event_lines();
+    ASSERT_TRUE(err.wait_for("ORVANE_VENUE capture_started=true outputs=2", 30s))
+        << err.text() << event_lines() << "phase " << static_cast<int>(venue->snapshot().phase) << ", notice "
+        << venue->snapshot().notice;
     ASSERT_TRUE(test::wait_until([&] { return venue->snapshot().phase == VenuePhase::Running; }, 20s));
     const auto started_at = venue->snapshot().started_at;
     ASSERT_TRUE(started_at.has_value());
