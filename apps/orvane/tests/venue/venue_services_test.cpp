@@ -201,6 +201,8 @@ TEST_P(VenueWithServices, TheInputReachesTheServicesOnlyOnceBothAreReadyAndEachS
     EXPECT_NEAR(fakes::rms(testing::louder_than(two, 0.01f)), 0.212, 0.05);
 }
 
+// Doubao translates between Chinese and English only: it refuses the Japanese output at the start
+// ("unsupported doubao speech language/voice combination"), so it has no case here.
 INSTANTIATE_TEST_SUITE_P(EachService, VenueWithServices,
                          ::testing::Values(ServiceCase{FakeServiceKind::Qwen, ProviderKind::QwenLiveTranslate, "qwen"}),
                          [](const ::testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
