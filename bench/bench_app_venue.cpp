@@ -1,6 +1,7 @@
 // The venue capture path per 10 ms chunk of 48 kHz stereo (the capture task's level, live-sink
 // and gate checks, then the runner's copy into n outputs) next to n bare copies of the same
-// samples; and the driver's health tick over 32 output streams and the capture stream.
+// samples, each with its allocations per chunk (the copies' own and nothing else); and the
+// driver's health tick over 32 output streams and the capture stream.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "orvane/audio/memory_backend.hpp"
 #include "orvane/core/guarded.hpp"
 #include "orvane/engine/venue_runner.hpp"
+#include "orvane/test/counting_allocator.hpp"
 #include "venue/controller.hpp"
 #include "venue/session_tasks.hpp"
 
@@ -44,6 +46,8 @@ void BM_VenueCapturePath(benchmark::State& state) {
     **started->lock() = block.captured_at;
     VenueInputGate gate(1);
     gate.mark_ready(0, block.captured_at);
+    const std::size_t before = test::allocation_count();
+    test::set_allocation_counting(true);
     for (auto _ : state) {
         // The capture task's checks.
         bool pass = block.is_live() && shared.current_generation() == generation;
@@ -61,18 +65,26 @@ void BM_VenueCapturePath(benchmark::State& state) {
             benchmark::DoNotOptimize(copy.samples.data());
         }
     }
+    test::set_allocation_counting(false);
+    state.counters["allocations_per_chunk"] = static_cast<double>(test::allocation_count() - before) /
+                                              static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_VenueCapturePath)->Arg(1)->Arg(2)->Arg(32);
 
 void BM_BareCopies(benchmark::State& state) {
     const auto outputs = static_cast<std::size_t>(state.range(0));
     const CaptureSink block = make_block();
+    const std::size_t before = test::allocation_count();
+    test::set_allocation_counting(true);
     for (auto _ : state) {
         for (std::size_t i = 0; i < outputs; ++i) {
             std::vector<float> copy(block.samples);
             benchmark::DoNotOptimize(copy.data());
         }
     }
+    test::set_allocation_counting(false);
+    state.counters["allocations_per_chunk"] = static_cast<double>(test::allocation_count() - before) /
+                                              static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BareCopies)->Arg(1)->Arg(2)->Arg(32);
 
