@@ -221,7 +221,7 @@ TEST_F(GeminiSession, TranslatesEndToEndAndClosesWithoutAMessage) {
     ASSERT_TRUE(session->send_audio(chunk(rising(1400, 5000), 16000)));
     ASSERT_TRUE(eventually([&] {
         const auto frames = service_.realtime_audio();
-        return std::count_if(frames.begin(), frames.end(), [](const fakes::ReceivedAudio& f) { return f.silent; }) >= 3;
+        return std::count_if(frames.begin(), frames.end(), [](const fakes::ReceivedAudio& f) { return f.silent; }) >= 4;
     }));
     std::vector<std::vector<std::uint8_t>> sound;
     std::vector<Clock::time_point> silence_at;
@@ -231,7 +231,7 @@ TEST_F(GeminiSession, TranslatesEndToEndAndClosesWithoutAMessage) {
         else sound.push_back(frame.pcm);
     }
     EXPECT_EQ(sound, (std::vector<std::vector<std::uint8_t>>{rising(3200), rising(3200, 3200)}));
-    for (std::size_t i = 1; i < silence_at.size(); ++i) EXPECT_GE(silence_at[i] - silence_at[i - 1], 70ms);
+    test::expect_keep_alive_pace(silence_at);
 
     const auto translated = rising(4800, 3);
     for (const std::string& message :

@@ -4,6 +4,7 @@
 // runs the starts and the session tasks; and the engine's event channel.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,18 @@ inline std::string describe_all(const std::vector<ProviderEvent>& events) {
     std::string out;
     for (const ProviderEvent& event : events) out += event.describe() + "\n";
     return out;
+}
+
+// The keep-alive silences arrive no faster than one per 100 ms tick. Measured where the fake
+// receives them, one late arrival can sit close to the next on time, so the pace is judged
+// over the whole run: n silences span at least (n - 1) x 70 ms.
+template <typename TimePoint>
+void expect_keep_alive_pace(const std::vector<TimePoint>& silence_at) {
+    ASSERT_GE(silence_at.size(), 2u);
+    const auto span = silence_at.back() - silence_at.front();
+    EXPECT_GE(span, (silence_at.size() - 1) * std::chrono::milliseconds(70))
+        << silence_at.size() << " silences in "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(span).count() << " ms";
 }
 
 }  // namespace orvane::test

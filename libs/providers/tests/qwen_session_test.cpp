@@ -462,7 +462,7 @@ TEST_F(QwenSession, TranslatesEndToEndWithCaptionsUsageAndSessionFinish) {
     EXPECT_EQ(sound, (std::vector<std::vector<std::uint8_t>>{rising(3200), rising(3200, 3200)}));
     ASSERT_TRUE(eventually([&] {
         const auto frames = service_.appended_audio();
-        return std::count_if(frames.begin(), frames.end(), [](const fakes::ReceivedAudio& f) { return f.silent; }) >= 3;
+        return std::count_if(frames.begin(), frames.end(), [](const fakes::ReceivedAudio& f) { return f.silent; }) >= 4;
     }));
     std::vector<Clock::time_point> silence_at;
     for (const auto& frame : service_.appended_audio()) {
@@ -470,7 +470,7 @@ TEST_F(QwenSession, TranslatesEndToEndWithCaptionsUsageAndSessionFinish) {
         EXPECT_EQ(frame.pcm.size(), 3200u);
         silence_at.push_back(frame.at);
     }
-    for (std::size_t i = 1; i < silence_at.size(); ++i) EXPECT_GE(silence_at[i] - silence_at[i - 1], 70ms);
+    test::expect_keep_alive_pace(silence_at);
 
     const auto translated = rising(4800, 9);
     for (const std::string& message : {
