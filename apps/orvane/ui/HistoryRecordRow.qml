@@ -57,30 +57,36 @@ Item {
         border.width: root.keyboard_focused ? 2 : 0
         border.color: Theme.row_focus_ring_color
 
-        BodyText {
+        // Plain texts with the body text's fixed 1.5 line height: every keystroke in the search
+        // field replaces the whole list, so each row stays as light as it can.
+        Text {
             objectName: "title"
             x: 10
             y: 10
             width: root.width - 20
             height: 21
             text: root.title
-            text_format: Text.PlainText
-            font_size: Theme.length_14
-            font_weight: Font.Medium
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.length_14
+            font.weight: Font.Medium
             color: Theme.text_color
-            overflow: Text.ElideRight
+            elide: Text.ElideRight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 21
         }
-        BodyText {
+        Text {
             objectName: "summary"
             x: 10
             y: 33
             width: root.width - 20
             height: 18
             text: root.summary
-            text_format: Text.PlainText
-            font_size: Theme.length_12
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.length_12
             color: Theme.muted_color
-            overflow: Text.ElideRight
+            elide: Text.ElideRight
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 18
         }
     }
 

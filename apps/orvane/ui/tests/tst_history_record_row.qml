@@ -152,12 +152,17 @@ Item {
 
         function test_long_texts_are_elided_on_one_line_as_plain_text() {
             const host = make({starts_day: true, title: "<b>" + "very long title ".repeat(20), summary: "&amp; ".repeat(40)})
-            for (const name of ["title", "summary", "day_label"]) {
+            // The card's two lines are plain Text items, the day heading a BodyText.
+            for (const name of ["title", "summary"]) {
                 const text = findChild(host.row, name)
-                compare(text.text_format, Text.PlainText, name)
-                compare(text.overflow, Text.ElideRight, name)
-                compare(text.line_count, 1, name)
+                compare(text.textFormat, Text.PlainText, name)
+                compare(text.elide, Text.ElideRight, name)
+                compare(text.lineCount, 1, name)
             }
+            const day = findChild(host.row, "day_label")
+            compare(day.text_format, Text.PlainText)
+            compare(day.overflow, Text.ElideRight)
+            compare(day.line_count, 1)
             compare(findChild(host.row, "title").text.indexOf("<b>"), 0)
             compare(host.row.height, 95)
         }
