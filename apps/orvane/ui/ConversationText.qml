@@ -17,6 +17,8 @@ Item {
     property int horizontal_alignment: Text.AlignLeft
     property real letter_spacing: 0
     property real line_height: font_size * 1.6
+    // Wraps at word boundaries within the width; the height then counts every line.
+    property bool wrap: false
 
     implicitWidth: Math.max(label.implicitWidth, probe.implicitWidth)
     // An empty text is one natural line of the face high.
@@ -39,6 +41,7 @@ Item {
         horizontalAlignment: root.horizontal_alignment
         lineHeightMode: Text.FixedHeight
         lineHeight: root.line_height
+        wrapMode: root.wrap ? Text.WordWrap : Text.NoWrap
     }
 
     // One natural line of the same face: hidden text is still measured, never painted, and

@@ -389,6 +389,8 @@ Window {
     property bool header_service_chip_visible: false
     // The row of the translation node menu that is highlighted when it opens.
     property int node_menu_highlight: 0
+    // The landing demo's running state, kept here so a new landing page resumes it as it was.
+    property bool sign_in_demo_playing: true
 
     // ---- Display bindings (read by the window's children only) ----
     // The toast's text: the application's feedback line, else on the history page its notice.
@@ -1372,7 +1374,6 @@ Window {
             active: root.sign_in_page_shown || root.sign_in_open
             sourceComponent: SignInPage {
                 signed_out_page: root.sign_in_page_shown
-                placeholder: child_placeholder
                 window: root
             }
             onLoaded: root.child_created(21)

@@ -10,9 +10,7 @@ FocusScope {
     // True while the user is signed out and sign-in is required; false while the frame is up
     // only because the sign-in dialog was requested.
     property bool signed_out_page: true
-    // The window's stand-in for the landing page until it is part of the window.
-    property Component placeholder: null
-    // The main window, for the verification panel.
+    // The main window, for the landing page and the verification panel.
     property var window: null
 
     function take_focus() {
@@ -54,7 +52,9 @@ FocusScope {
         objectName: "SignInLanding"
         anchors.fill: parent
         active: root.signed_out_page
-        sourceComponent: root.placeholder
+        sourceComponent: SignInLanding {
+            window: root.window
+        }
         onItemChanged: if (item) item.objectName = objectName
     }
 

@@ -76,6 +76,26 @@ QtObject {
     // The signed-out landing's fixed palette (the landing does not follow the theme).
     readonly property color landing_text_color: "#161B22"
     readonly property color landing_icon_color: "#536174"
+    // The rest of the landing palette: page, surfaces, muted texts, hints, field borders, the
+    // accent with its hover and dark forms, rules, hover and selected faces, the partner's chip,
+    // the demo stage, the logo tile's border, the speaker hairlines and the two shadows.
+    readonly property color landing_page_color: "#F8FAFC"
+    readonly property color landing_surface_color: "#FFFFFF"
+    readonly property color landing_muted_color: "#536174"
+    readonly property color landing_hint_color: "#647185"
+    readonly property color landing_field_border_color: "#7A8799"
+    readonly property color landing_accent_color: "#2F6FEB"
+    readonly property color landing_accent_hover_color: "#245BC4"
+    readonly property color landing_accent_dark_color: "#234E9E"
+    readonly property color landing_rule_color: "#DCE3EC"
+    readonly property color landing_hover_color: "#E7EEF9"
+    readonly property color landing_selected_color: "#EDF3FF"
+    readonly property color landing_partner_chip_color: "#E9EDF2"
+    readonly property color landing_stage_color: "#F9FBFF"
+    readonly property color landing_tile_border_color: "#CCDAF1"
+    readonly property color landing_hairline_color: "#C7D8F6"
+    readonly property color landing_card_shadow_color: "#081E3E6E"
+    readonly property color landing_tile_shadow_color: "#102F6FEB"
     readonly property color default_text_color: "#E6000000"
     readonly property color transparent_color: "#00000000"
 

@@ -358,7 +358,8 @@
     P(meeting_target_label, String, N, zero()) \
     P(incoming_audio_selectable, Bool, N, bound(Binding::incoming_audio_selectable)) \
     P(header_service_chip_visible, Bool, N, zero()) \
-    P(node_menu_highlight, Int, N, zero())
+    P(node_menu_highlight, Int, N, zero()) \
+    P(sign_in_demo_playing, Bool, N, boolean(true))
 
 // D(name): bindings Main.qml declares on the window for its children alone. No C++ code reads
 // them, so the headless window does not keep them.
