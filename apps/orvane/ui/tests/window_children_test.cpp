@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -245,13 +246,24 @@ TEST_F(WindowChildren, TheSignInFrameKeepsTabInside) {
         QKeyEvent up(QEvent::KeyRelease, key, modifiers);
         QCoreApplication::sendEvent(quick, &up);
     };
-    for (int i = 0; i < 6; ++i) {
-        press(Qt::Key_Tab, Qt::NoModifier);
-        EXPECT_TRUE(first->hasActiveFocus() || second->hasActiveFocus()) << "tab " << i;
-    }
-    for (int i = 0; i < 6; ++i) {
-        press(Qt::Key_Backtab, Qt::ShiftModifier);
-        EXPECT_TRUE(first->hasActiveFocus() || second->hasActiveFocus()) << "shift+tab " << i;
+    // The landing page's buttons and fields take part; the focus never leaves the frame, and
+    // each way round it passes the frame's own stops.
+    auto inside = [&] {
+        for (QQuickItem* at = quick->activeFocusItem(); at != nullptr; at = at->parentItem()) {
+            if (at == page) return true;
+        }
+        return false;
+    };
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        bool passed_first = false;
+        bool passed_second = false;
+        for (int i = 0; i < 40; ++i) {
+            press(key, modifiers);
+            EXPECT_TRUE(inside()) << "key " << key << ", press " << i;
+            passed_first = passed_first || first->hasActiveFocus();
+            passed_second = passed_second || second->hasActiveFocus();
+        }
+        EXPECT_TRUE(passed_first && passed_second) << "key " << key;
     }
     // Signed out: opaque page background, landing page; linking while signed in: the backdrop.
     auto inner = [&](const char* name) {
