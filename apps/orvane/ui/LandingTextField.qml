@@ -22,6 +22,12 @@ Item {
 
     height: 48
 
+    // A write that replaced the input's own text (an assistive tool's) must not cut the link.
+    onTextChanged: {
+        if (input.text !== root.text)
+            input.text = root.text
+    }
+
     Rectangle {
         objectName: "box"
         anchors.fill: parent
