@@ -143,6 +143,18 @@ Item {
             compare(t.page.demo_step, 0)
         }
 
+        function test_a_new_page_keeps_the_pause_but_starts_the_script_again() {
+            const t = make({})
+            mouseClick(child(t.page, "in_person_tab"))
+            t.page.demo_step = 4
+            mouseClick(child(t.page, "demo_toggle"))
+            const again = createTemporaryObject(page_component, scene, {window: t.fake})
+            compare(again.demo_playing, false)
+            verify(!again.demo_timer.running)
+            compare(again.demo_step, 0)
+            compare(again.demo_in_person, false)
+        }
+
         function test_tabs_restart_the_script_and_leave_playing_alone_data() {
             return [{tag: "playing", playing: true}, {tag: "paused", playing: false}]
         }
