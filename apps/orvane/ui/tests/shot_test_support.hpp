@@ -59,6 +59,29 @@ protected:
         return run(path, std::move(extra));
     }
 
+    // One scenario per case: the window's values, the actions and the values to report; then
+    // the raised calls, byte for byte, and the reported values.
+    struct ActionCase {
+        const char* name;
+        const char* main;
+        const char* actions;
+        const char* report;
+        const char* calls;
+        const char* state;
+        const char* lang = "en";
+    };
+    void expect_action_cases(const std::vector<ActionCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto shot = run_text(std::string(R"({"main": )") + c.main + R"(, "actions": )" + c.actions +
+                                           R"(, "report": )" + c.report + "}",
+                                       {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+            EXPECT_EQ(shot.file("calls.log"), c.calls);
+            EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
+        }
+    }
+
     QTemporaryDir dir_;
     int runs_ = 0;
 };

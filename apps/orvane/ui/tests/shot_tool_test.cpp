@@ -415,16 +415,7 @@ TEST_F(ShotTool, SettingsAudioHeaderRefreshButtonInBothLanguages) {
 }
 
 TEST_F(ShotTool, SettingsTabsAndGeneralPageActions) {
-    struct Case {
-        const char* name;
-        const char* main;
-        const char* actions;
-        const char* report;
-        const char* calls;
-        const char* state;
-        const char* lang = "en";
-    };
-    for (const auto& c : std::vector<Case>{
+    expect_action_cases({
              {"account tab signed in", R"({"settings_open": true, "settings_tab": 2, "signed_in": true})",
               R"([{"press_action": "Account"}])", R"(["settings_tab", "settings_open"])", "sync_account()\n",
               R"({"settings_tab": 3, "settings_open": true})"},
@@ -441,27 +432,11 @@ TEST_F(ShotTool, SettingsTabsAndGeneralPageActions) {
               R"({"settings_open": false, "onboarding_step": 0, "onboarding_visible": true})"},
              {"tab then space closes", R"({"settings_open": true, "settings_tab": 2})",
               R"([{"key": "Tab"}, {"key": "Space"}])", R"(["settings_open"])", "", R"({"settings_open": false})"},
-         }) {
-        SCOPED_TRACE(c.name);
-        const auto shot = run_text(std::string(R"({"main": )") + c.main + R"(, "actions": )" + c.actions +
-                                       R"(, "report": )" + c.report + "}",
-                                   {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        EXPECT_EQ(shot.file("calls.log"), c.calls);
-        EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
-    }
+    });
 }
 
 TEST_F(ShotTool, SettingsAudioPageActionsOnTheRealWindow) {
-    struct Case {
-        const char* name;
-        const char* main;
-        const char* actions;
-        const char* report;
-        const char* calls;
-        const char* state;
-    };
-    for (const auto& c : std::vector<Case>{
+    expect_action_cases({
              {"microphone row opens the picker for inputs",
               R"({"settings_open": true, "settings_tab": 1, "microphones": ["关闭", "USB Mic"], "microphone_index": 1})",
               R"([{"press_action": "My microphone: USB Mic"}])",
@@ -487,15 +462,7 @@ TEST_F(ShotTool, SettingsAudioPageActionsOnTheRealWindow) {
              {"a second request closes it", R"({"settings_open": true, "settings_tab": 1})",
               R"([{"press_action": "Qwen voice"}, {"press_action": "Qwen voice"}])", R"(["voice_list_origin", "voice_list_open"])",
               "", R"({"voice_list_origin": 1, "voice_list_open": false})"},
-         }) {
-        SCOPED_TRACE(c.name);
-        const auto shot = run_text(std::string(R"({"main": )") + c.main + R"(, "actions": )" + c.actions +
-                                       R"(, "report": )" + c.report + "}",
-                                   {QStringLiteral("--lang"), QStringLiteral("en")});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        EXPECT_EQ(shot.file("calls.log"), c.calls);
-        EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
-    }
+    });
 }
 
 TEST_F(ShotTool, SettingsAudioPageButtonStatesAndTheUnavailableVoice) {
@@ -572,15 +539,7 @@ TEST_F(ShotTool, QwenDirectionSlotsOpenAndCloseTheLanguageMenu) {
 }
 
 TEST_F(ShotTool, ServiceTriggerAndAccountChip) {
-    struct Case {
-        const char* name;
-        const char* main;
-        const char* actions;
-        const char* report;
-        const char* calls;
-        const char* state;
-    };
-    for (const auto& c : std::vector<Case>{
+    expect_action_cases({
              {"trigger opens", R"({"signed_in": true})", R"([{"press_action": "Doubao Interpreter"}])",
               R"(["service_menu_open", "service_menu_for_venue"])", "",
               R"({"service_menu_open": true, "service_menu_for_venue": false})"},
@@ -601,15 +560,7 @@ TEST_F(ShotTool, ServiceTriggerAndAccountChip) {
              {"account signed out", R"({"sign_in_step": 2})", R"([{"press_action": "Sign in"}])",
               R"(["sign_in_open", "sign_in_step", "settings_open"])", "load_sign_in_methods()\n",
               R"({"sign_in_open": true, "sign_in_step": 0, "settings_open": false})"},
-         }) {
-        SCOPED_TRACE(c.name);
-        const auto shot = run_text(std::string(R"({"main": )") + c.main + R"(, "actions": )" + c.actions +
-                                       R"(, "report": )" + c.report + "}",
-                                   {QStringLiteral("--lang"), QStringLiteral("en")});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        EXPECT_EQ(shot.file("calls.log"), c.calls);
-        EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
-    }
+    });
 }
 
 TEST_F(ShotTool, SessionPageScenariosLoadInBothLanguagesAndThemes) {
