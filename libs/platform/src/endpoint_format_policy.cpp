@@ -16,8 +16,8 @@ constexpr std::size_t kHeaderBytes = 18;
 // The server's limits (PA_RATE_MAX, PA_CHANNELS_MAX).
 constexpr std::uint32_t kMaxRate = 48000 * 8;
 constexpr std::uint16_t kMaxChannels = 32;
-constexpr auto kDependentUnloadWait = std::chrono::seconds(2);
-constexpr auto kDependentPoll = std::chrono::milliseconds(20);
+constexpr auto kUnloadWait = std::chrono::seconds(2);
+constexpr auto kUnloadPoll = std::chrono::milliseconds(20);
 
 FormatPolicyError error(std::uint32_t status, std::string message) { return FormatPolicyError{status, std::move(message)}; }
 
@@ -224,7 +224,11 @@ public:
         }
 
         if (auto unloaded = pulse.unload(owner->index); !unloaded) return fail(server_error(unloaded.error()));
-        wait_until_unloaded(pulse, dependents);
+        // The server answers an unload before it frees the module: loading again while the old
+        // endpoint still holds its name would not bring the endpoint back under that name.
+        std::vector<PulseModule> going = dependents;
+        going.push_back(*owner);
+        wait_until_unloaded(pulse, going);
         auto loaded = pulse.load(owner->name, join_module_arguments(arguments));
         if (!loaded) {
             // Put the endpoint back as it was, so a refused format never leaves it missing.
@@ -263,7 +267,7 @@ private:
 
     static void wait_until_unloaded(PulseModuleClient& pulse, const std::vector<PulseModule>& dependents) {
         if (dependents.empty()) return;
-        const auto deadline = std::chrono::steady_clock::now() + kDependentUnloadWait;
+        const auto deadline = std::chrono::steady_clock::now() + kUnloadWait;
         while (std::chrono::steady_clock::now() < deadline) {
             auto modules = pulse.modules();
             if (!modules) return;
@@ -272,7 +276,7 @@ private:
                                    [&](const PulseModule& module) { return module.index == dependent.index; });
             });
             if (!any_left) return;
-            std::this_thread::sleep_for(kDependentPoll);
+            std::this_thread::sleep_for(kUnloadPoll);
         }
     }
 
