@@ -1,11 +1,14 @@
 // The labelled drop-down row of the Service settings page choosing the language of one side:
 // title and wrapping description on the left, a 260 px button with the current `value` on the
-// right and, while `open`, an option popup that unfolds under the button inside the row (the
-// row grows). The picker never changes `open`: it reports `clicked` and `option_chosen(index)`
-// and the host writes the state back. Focus reaches the button by Tab only.
+// right and, while `open`, the option list (MyLanguageOptions) that unfolds under the button
+// inside the row (the row grows). The picker never changes `open`: it reports `clicked` and
+// `option_chosen(index)` and the host writes the state back. Focus reaches the button by Tab
+// only. While `choices_enabled` is false the button and the language rows do nothing; the two
+// fixed choices of an empty `options` list stay usable.
 import QtQuick
 import Orvane.Ui
 import "private" as Private
+import "service_page_rules.js" as Rules
 
 Item {
     id: root
@@ -19,7 +22,10 @@ Item {
     // Read by the option list beside `options`; the picker only hands it on.
     property var option_details: []
     property string hint: ""
-    property int direction_index: 0
+    // The current choice: a fixed choice (0, 1) or a row of `options`; -1 none.
+    property int selected_index: 0
+    // Separate from `enabled`, which would also disable the fixed choices of the open list.
+    property bool choices_enabled: true
     property string option_text_a: ""
     property string option_text_b: ""
 
@@ -31,16 +37,14 @@ Item {
     readonly property real description_height: description_text.implicitHeight
     readonly property real closed_height: Math.max(description_height + 23, 38) + 25
     readonly property real button_y: (closed_height - 1 - 38) / 2
-    readonly property int option_count: options === undefined || options === null ? 0
-        : options.length !== undefined ? options.length
-        : options.count !== undefined ? options.count : 0
-    readonly property real list_height: option_count === 0 ? 82 : Math.min(40 * option_count + 8, 320)
-    readonly property real hint_block_height: hint === "" ? 0 : hint_measure.implicitHeight + 17
+    readonly property int option_count: Rules.count_of(options)
+    readonly property real list_height: Rules.option_list_height(option_count)
+    readonly property real hint_block_height: Rules.hint_area_height(hint, hint_measure.implicitHeight)
     readonly property real popup_height: list_height + hint_block_height
     readonly property real preferred_height: open ? button_y + 38 + 6 + popup_height + 13 : closed_height
 
     function activate() {
-        if (root.enabled)
+        if (root.enabled && root.choices_enabled)
             root.clicked()
     }
 
@@ -48,13 +52,13 @@ Item {
     height: preferred_height
 
     // The wrapped height of the hint in the popup; never drawn.
-    Text {
+    BodyText {
         id: hint_measure
         visible: false
         width: 234
         text: root.hint
-        font.pixelSize: 12
-        wrapMode: Text.WordWrap
+        font_size: Theme.length_12
+        wrap: Text.WordWrap
     }
 
     Rectangle {
@@ -122,6 +126,7 @@ Item {
             expandable: true
             expanded: root.open
             expand_action: true
+            enabled: root.choices_enabled
             focus_item: focus_scope
             onExpand_requested: root.activate()
         }
@@ -136,7 +141,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: root.enabled ? Theme.text_color : Theme.muted_color
+            color: root.choices_enabled ? Theme.text_color : Theme.muted_color
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -150,101 +155,28 @@ Item {
         MouseArea {
             objectName: "touch"
             anchors.fill: parent
+            enabled: root.choices_enabled
             acceptedButtons: Qt.LeftButton
             onClicked: root.activate()
         }
 
         Private.TabFocusPoint {
             id: focus_scope
+            enabled: root.choices_enabled
             height: 38
             onActivated: root.activate()
         }
     }
 
     Loader {
+        objectName: "MyLanguageOptions"
         active: root.open
         x: root.width - 260
         y: root.button_y + 38 + 6
         width: 260
         height: root.popup_height
-        sourceComponent: Rectangle {
-            objectName: "popup"
-            radius: Theme.length_8
-            color: Theme.surface_color
-            border.width: 1
-            border.color: Theme.border_color
-
-            Loader {
-                active: root.option_count > 0
-                width: 260
-                height: root.list_height
-                sourceComponent: ScrollHost {
-                    objectName: "option_list"
-                    // 4 px above and below the two entries.
-                    content_height: 8 + 2 * 40
-                    Column {
-                        x: 4
-                        y: 4
-                        width: 250
-                        Private.LanguageOptionRow {
-                            objectName: "option_a"
-                            width: 250
-                            label: root.option_text_a
-                            current: root.direction_index === 0
-                            onChosen: root.option_chosen(0)
-                        }
-                        Private.LanguageOptionRow {
-                            objectName: "option_b"
-                            width: 250
-                            label: root.option_text_b
-                            current: root.direction_index === 1
-                            onChosen: root.option_chosen(1)
-                        }
-                    }
-                }
-            }
-
-            Loader {
-                active: root.option_count === 0
-                width: 260
-                height: 82
-                sourceComponent: Text {
-                    objectName: "empty_state"
-                    text: Tr.t("暂无可选语言", "No languages available")
-                    font.pixelSize: 12
-                    color: Theme.muted_color
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-            }
-
-            Loader {
-                active: root.hint !== ""
-                y: root.list_height
-                width: 260
-                height: root.hint_block_height
-                sourceComponent: Item {
-                    Rectangle {
-                        width: parent.width
-                        height: 1
-                        color: Theme.border_color
-                    }
-                    Text {
-                        objectName: "hint"
-                        x: 13
-                        y: 8
-                        width: 234
-                        text: root.hint
-                        font.pixelSize: 12
-                        wrapMode: Text.WordWrap
-                        color: Theme.muted_color
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                }
-            }
+        sourceComponent: MyLanguageOptions {
+            picker: root
         }
     }
 }

@@ -918,6 +918,9 @@ Window {
     function select_service(index) {
         call_window("select_service", [index])
     }
+    function submit_api_key_dialog() {
+        call_window("submit_api_key_dialog", [])
+    }
     function move_service_highlight(forward) {
         call_window("move_service_highlight", [forward])
     }
@@ -1328,7 +1331,7 @@ Window {
             id: api_key_dialog
             objectName: "ApiKeyDialog"
             active: root.api_key_dialog_open && root.api_key_dialog_allowed
-            sourceComponent: child_placeholder
+            sourceComponent: ApiKeyDialog { window: root }
             onLoaded: root.child_created(15)
         }
         ChildLoader {

@@ -189,7 +189,9 @@ Item {
                 y: root.header_height
                 width: pane.width
                 height: root.page_height
-                sourceComponent: root.placeholder
+                sourceComponent: ServiceSettingsPage {
+                    window: root.window
+                }
             }
             Loader {
                 objectName: "AudioSettingsPage"

@@ -58,6 +58,8 @@ QtObject {
     readonly property color scroll_thumb_color: dark ? "#9F9F9F" : "#8B8B8B"
     // The keyboard ring of list rows: the accent at alpha 0xA6.
     readonly property color row_focus_ring_color: dark ? "#A65A8CF0" : "#A62F6FEB"
+    // The ring of an unselected radio choice: the text colour at alpha 0x4D.
+    readonly property color choice_ring_color: dark ? "#4DECECEC" : "#4D111111"
     // Text whose host sets no colour: the system palette's foreground (light scheme here).
     // Live and ready states: level meter bars, ready pills and their check marks and dots.
     readonly property color success_color: dark ? "#3EC46D" : "#17A34A"

@@ -583,6 +583,7 @@ QVariant WindowAccess::call_window(MainWindow& window, const QString& name, cons
     if (function == "toggle_session") window.toggle_session();
     else if (function == "request_missing_setup") window.request_missing_setup();
     else if (function == "select_service") window.select_service(int_at(a, 0));
+    else if (function == "submit_api_key_dialog") window.submit_api_key_dialog();
     else if (function == "move_service_highlight") window.move_service_highlight(bool_at(a, 0));
     else if (function == "open_device_picker") window.open_device_picker(bool_at(a, 0), int_at(a, 1));
     else if (function == "choose_picked_device") window.choose_picked_device(int_at(a, 0));

@@ -89,6 +89,7 @@ void MainWindow::property_changed(Prop prop) {
                 write_Bool(Prop::voice_list_open, false);
                 write_Bool(Prop::api_key_dialog_open, false);
                 write_Bool(Prop::anchored_popup_open, false);
+                if (read_Int(Prop::qwen_language_menu) >= 0) write_Int(Prop::qwen_language_menu, -1);
                 write_String(Prop::api_key_input, "");
                 load_sign_in_methods_.raise();
             } else if (!read_Bool(Prop::hifi_cable_guide_open)) {

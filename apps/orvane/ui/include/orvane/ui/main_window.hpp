@@ -202,6 +202,12 @@ public:
     // Signed out: opens the sign-in dialog at step 0 and raises load_sign_in_methods. Signed in:
     // opens the API key dialog for the service of the current mode.
     void request_missing_setup();
+    // The API key dialog's save: refused while signed out and for an empty key outside Qwen; a
+    // key of fewer than 12 user-perceived characters (or of white space only) leaves the
+    // dialog's message; for Qwen the workspace text is parsed and checked first, and a refused
+    // workspace leaves its message and saves nothing. A save that passes stores the key as
+    // typed (`save_api_key`) and closes the dialog with the key field emptied.
+    void submit_api_key_dialog();
     // Chooses service `index` (0-3) from the service menu and closes the menu; refused for an
     // index outside 0-3, a service that cannot be chosen, a running session or while signed out.
     void select_service(int index);
