@@ -176,6 +176,7 @@ Item {
         width: 260
         height: root.popup_height
         sourceComponent: MyLanguageOptions {
+            objectName: "popup"
             picker: root
         }
     }

@@ -21,11 +21,11 @@ Item {
                                    ready ? w.english_ui : english, w.direction_index)
     }
 
-    implicitHeight: text.implicitHeight + 6
+    implicitHeight: sentence_text.implicitHeight + 6
     height: implicitHeight
 
     BodyText {
-        id: text
+        id: sentence_text
         objectName: "summary"
         y: 6
         width: root.width

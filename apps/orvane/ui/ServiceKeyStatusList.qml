@@ -13,7 +13,7 @@ Item {
     property var window: null
     // The service (0 Doubao, 1 Gemini, 2 OpenAI, 3 Qwen) and the row's place in the list.
     property int service: 0
-    property int index: 0
+    required property int index
 
     readonly property var w: window
     readonly property bool english: Tr.index === 1

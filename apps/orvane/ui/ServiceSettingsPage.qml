@@ -129,11 +129,9 @@ Item {
                 model: root.signed_in && root.w ? root.w.service_order : []
                 ServiceKeyStatusList {
                     required property int modelData
-                    required property int index
                     width: column.width
                     window: root.w
                     service: modelData
-                    index: index
                 }
             }
             Loader {

@@ -86,6 +86,38 @@ QtObject {
     property string account_status_text: ""
     property string recharge_url: ""
     property var history_records: null
+    // The Service page.
+    property int provider_index: 0
+    property int venue_provider_index: 0
+    property var service_rows: RowList { values: [false, false, false, false] }
+    property var provider_selectable: RowList { values: [true, false, false, true] }
+    readonly property var service_order: [3, 0, 1, 2]
+    property bool qwen_meeting_languages_ready: false
+    property bool meeting_language_options_ready: false
+    property var meeting_language_options: []
+    property int meeting_source_index: 0
+    property int meeting_language_position: 1
+    property var meeting_source_allowed: RowList {}
+    property var meeting_target_allowed: RowList {}
+    property int direction_index: 0
+    property string chinese_language_option_label: english_ui ? "中文 · Chinese" : "中文"
+    property string english_language_option_label: english_ui ? "English" : "English · 英语"
+    property int qwen_language_menu: -1
+    property string api_key_status_text: ""
+    property string qwen_workspace: ""
+    property int qwen_workspace_state: 0
+    property string qwen_workspace_message: qwen_workspace_state === 1 ? "Invalid workspace ID or Beijing API URL"
+                                          : qwen_workspace_state === 2 ? "Workspace not saved. Please try again." : ""
+    property string api_key_dialog_workspace: ""
+    property bool api_key_dialog_open: false
+    property bool api_key_dialog_for_venue: true
+    property string api_key_input: ""
+    property string api_key_extra_input: ""
+    property string api_key_guide_error_text: ""
+    property var voice_anchor_rect_0: ({x: 0, y: 0, width: 0, height: 0})
+    property var qwen_source_language_names: RowList {}
+    property var qwen_target_language_names: RowList {}
+    property var qwen_route_indices: RowList { values: [0, 1, 1, 0] }
 
     function record(name, args) {
         root.calls = root.calls.concat([name + "(" + args.join(", ") + ")"])
@@ -114,6 +146,29 @@ QtObject {
             return
         audio_devices_status_text = ""
         refresh_audio_devices()
+    }
+    function meeting_language_selected(role, index) { record("meeting_language_selected", [role, index]) }
+    function set_direction(index) { record("set_direction", [index]) }
+    // While true a route pick is taken over as the application would.
+    property bool accept_route_picks: false
+    function select_qwen_meeting_language(slot, index) {
+        record("select_qwen_meeting_language", [slot, index])
+        if (!accept_route_picks)
+            return
+        const indices = qwen_route_indices.values.slice()
+        indices[slot] = index
+        qwen_route_indices.values = indices
+    }
+    function open_api_key_guide(index) { record("open_api_key_guide", [index]) }
+    function check_qwen_workspace(text) { record("check_qwen_workspace", [text]) }
+    function select_provider(index) { record("select_provider", [index]) }
+    function submit_api_key_dialog() { record("submit_api_key_dialog", []) }
+    // The window's rule for a service row.
+    function select_service(index) {
+        if (index < 0 || index > 3 || !provider_selectable.values[index] || translating || venue_running || !signed_in)
+            return
+        provider_index = index
+        select_provider(index)
     }
     function set_theme(dark) {
         if (!!dark === Theme.dark)

@@ -101,7 +101,8 @@ Item {
             const popup = findChild(picker, "popup")
             compare(popup.height, picker.popup_height)
             compare(popup.mapToItem(picker, 0, 0).y, picker.button_y + 44)
-            compare(findChild(picker, "empty_state") !== null, data.options.length === 0)
+            compare(findChild(picker, "choice_a") !== null, data.options.length === 0)
+            compare(findChild(picker, "language_scroll") !== null, data.options.length > 0)
             picker.open = false
             compare(picker.height, closed)
         }
@@ -110,7 +111,7 @@ Item {
             const host = make_host()
             host.picker.options = new Array(30).fill("x")
             host.picker.open = true
-            const list = findChild(host.picker, "option_list")
+            const list = findChild(host.picker, "language_scroll")
             compare(list.height, 320)
         }
 
@@ -122,21 +123,25 @@ Item {
             compare(host.picker.list_height, 128)
         }
 
-        function test_option_entries() {
+        function test_fixed_choices() {
             const host = make_host()
-            host.picker.options = ["a", "b"]
-            host.picker.direction_index = 1
+            host.picker.selected_index = 1
             host.picker.open = true
-            const a = findChild(host.picker, "option_a")
-            const b = findChild(host.picker, "option_b")
+            const a = findChild(host.picker, "choice_a")
+            const b = findChild(host.picker, "choice_b")
+            compare([a.x, a.y, a.width, a.height], [4, 4, 252, 34])
+            compare([b.x, b.y, b.width, b.height], [4, 40, 252, 34])
             compare(findChild(a, "label").text, "Chinese → English")
             compare(findChild(b, "label").text, "English → Chinese")
-            verify(!findChild(a, "check_mark").visible)
-            verify(findChild(b, "check_mark").visible)
+            verify(!a.active)
+            verify(b.active)
             mouseClick(a)
             compare(chosen.count, 1)
             compare(chosen.signalArguments[0][0], 0)
-            b.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            verify(b.focused)
             keyClick(Qt.Key_Return)
             compare(chosen.count, 2)
             compare(chosen.signalArguments[1][0], 1)
@@ -150,13 +155,14 @@ Item {
                 {tag: "return", how: Qt.Key_Return, enabled: true, clicks: 1},
                 {tag: "expand action", how: "Expand", enabled: true, clicks: 1},
                 {tag: "disabled click", how: "click", enabled: false, clicks: 0},
-                {tag: "disabled expand action", how: "Expand", enabled: false, clicks: 0}
+                {tag: "disabled expand action", how: "Expand", enabled: false, clicks: 0},
+                {tag: "disabled space", how: Qt.Key_Space, enabled: false, clicks: 0}
             ]
         }
 
         function test_activation(data) {
             const host = make_host()
-            host.picker.enabled = data.enabled
+            host.picker.choices_enabled = data.enabled
             if (data.how === "click")
                 mouseClick(findChild(host.picker, "button"))
             else if (typeof data.how === "string")
@@ -171,7 +177,7 @@ Item {
 
         function test_disabled_value_is_grey_and_takes_no_focus() {
             const host = make_host()
-            host.picker.enabled = false
+            host.picker.choices_enabled = false
             keyClick(Qt.Key_Tab)
             verify(!host.picker.focused)
             compare(findChild(host.picker, "value").color, Qt.color("#6B6B6B"))
