@@ -36,8 +36,17 @@ Item {
     implicitHeight: caption.implicitHeight + 6 + combo.height
     height: implicitHeight
 
-    onSelected_indexChanged: combo.currentIndex = selected_index
-    onNamesChanged: combo.currentIndex = selected_index
+    function show_selected() {
+        combo.currentIndex = root.selected_index
+    }
+    // A new list of entries resets the box, so the route's entry is shown again right after.
+    function show_names() {
+        combo.model = root.names
+        show_selected()
+    }
+
+    onSelected_indexChanged: show_selected()
+    onNamesChanged: show_names()
 
     BodyText {
         id: caption
@@ -55,7 +64,6 @@ Item {
         y: caption.implicitHeight + 6
         width: Math.max(root.width, 0)
         height: Math.max(32, implicitHeight)
-        model: root.names
         enabled: !root.editor || root.editor.route_pickers_enabled
         font.pixelSize: 13
         Accessible.ignored: true
@@ -73,7 +81,7 @@ Item {
         palette.highlight: Theme.accent_color
         palette.highlightedText: Theme.on_accent_color
         onActivated: (index) => root.pick(index)
-        Component.onCompleted: currentIndex = root.selected_index
+        Component.onCompleted: root.show_names()
     }
 
     AccessibleItem {

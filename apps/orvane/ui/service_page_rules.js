@@ -8,23 +8,31 @@ function near(value, target) {
     return Math.abs(Number(value) - target) < tolerance
 }
 
-// Rows of an array or a RowList; 0 for anything else. Reading `values` makes a binding follow
-// every change of a RowList.
-function count_of(list) {
+// The rows of a RowList (its `values`) or an array as it is; null for nothing. Reading `values`
+// makes a binding follow every change of a RowList. (An array's own `values` is a function.)
+function rows_of(list) {
     if (list === undefined || list === null)
+        return null
+    if (list.values !== undefined && typeof list.values !== "function")
+        return list.values
+    return list
+}
+
+// Rows of an array, a RowList or a list model; 0 for anything else.
+function count_of(list) {
+    const rows = rows_of(list)
+    if (rows === null)
         return 0
-    if (list.values !== undefined)
-        return list.values.length
-    if (list.length !== undefined)
-        return list.length
-    return list.count !== undefined ? list.count : 0
+    if (rows.length !== undefined)
+        return rows.length
+    return rows.count !== undefined ? rows.count : 0
 }
 
 // Entry `index` of an array or a single-value RowList; undefined when there is none.
 function entry(list, index) {
     if (index < 0 || index >= count_of(list))
         return undefined
-    return list.values !== undefined ? list.values[index] : list[index]
+    return rows_of(list)[index]
 }
 
 function entry_text(list, index) {
@@ -39,7 +47,7 @@ function language_names(options, english) {
     const names = []
     const count = count_of(options)
     for (let i = 0; i < count; ++i) {
-        const row = options.get !== undefined ? options.get(i, role) : options[i][role]
+        const row = typeof options.get === "function" ? options.get(i, role) : options[i][role]
         names.push(row === undefined || row === null ? "" : String(row))
     }
     return names

@@ -86,8 +86,9 @@ TEST_P(ApiKeySubmit, ChecksThenSavesAndCloses) {
         SCOPED_TRACE(c.name);
         window = test::make_window(GetParam());
         ASSERT_NE(window, nullptr);
-        test::apply(*window, c.before);
+        // Opening copies the stored workspace into the dialog; the case's own texts come after.
         window->set_api_key_dialog_open(true);
+        test::apply(*window, c.before);
         WindowAccess::write(*window, Prop::api_key_input, QString::fromStdString(c.key));
         std::vector<std::string> raised;
         MainWindow& w = *window;

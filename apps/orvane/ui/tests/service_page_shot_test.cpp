@@ -174,7 +174,9 @@ TEST_F(ShotTool, ApiKeyDialogSaves) {
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
-        if (std::string(c.shown) != "") EXPECT_TRUE(contains(visible_texts(shot), c.shown));
+        if (std::string(c.shown) != "") {
+            EXPECT_TRUE(contains(visible_texts(shot), c.shown));
+        }
     }
 }
 
@@ -193,6 +195,31 @@ TEST_F(ShotTool, ApiKeyDialogSaveButtonWithoutAKey) {
     // to the key field, where Return saves nothing.
     EXPECT_EQ(shot.file("calls.log"), "");
     EXPECT_EQ(shot.json("state.json")["api_key_dialog_open"], true);
+}
+
+TEST_F(ShotTool, ServiceScenarioFilesShowTheirState) {
+    struct Case {
+        const char* file;
+        const char* lang;
+        const char* text;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"settings_service_doubao.json", "en", "Saved on this device"},
+             {"settings_service_doubao.json", "zh", "需要其他语言请选择其他模型"},
+             {"settings_service_qwen.json", "en", "Invalid workspace ID or Beijing API URL"},
+             {"settings_service_qwen.json", "zh", "两条链路独立配置，互不反转。千问自动识别实际输入语言，所选输入用于链路和字幕标记。"},
+             {"settings_service_signed_out.json", "en", "I speak Chinese and they hear English; they speak English and I get Chinese captions and voice"},
+             {"settings_service_translating.json", "en", "Stop translating before changing service"},
+             {"settings_service_translating.json", "zh", "翻译中不能更改音色，请先停止翻译"},
+             {"api_key_dialog_doubao.json", "en", "This key looks incomplete. Check that you pasted all of it."},
+             {"api_key_dialog_qwen.json", "zh", "千问 Live"},
+         }) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.lang);
+        const auto shot = run_shot(c.file, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_TRUE(contains(visible_texts(shot), c.text));
+        EXPECT_EQ(shot.file("calls.log"), "");
+    }
 }
 
 }  // namespace

@@ -57,6 +57,14 @@ Item {
             }
             return rows
         }
+        // Scrolls the page so that `item` sits near the top of the view, with the column laid out.
+        function reveal(page, item) {
+            const column = findChild(page, "service_column")
+            waitForItemPolished(column)
+            const at = item.mapToItem(column, 0, 0)
+            page.scroll_host.scroll_to(-(at.y - 20))
+            waitForRendering(page)
+        }
         function bools(values) {
             return createTemporaryObject(rows_component, scene, {values: values})
         }
@@ -142,6 +150,7 @@ Item {
             const page = make_page({signed_in: true, provider_index: 0, translating: !!data.translating,
                                     venue_running: !!data.venue})
             const row = service_rows(page)[data.row]
+            reveal(page, row)
             if (data.how === "click") {
                 mouseClick(row)
             } else if (data.how === "action") {
@@ -158,6 +167,7 @@ Item {
             const page = make_page({signed_in: true, provider_index: 3})
             const qwen = service_rows(page)[0]
             compare(qwen.status_label, "未配置")
+            reveal(page, qwen)
             page.window.service_rows = bools([false, false, false, true])
             compare(qwen.status_label, "密钥已配置")
             compare(findChild(qwen, "pill").color, Theme.success_tint_color)
@@ -186,6 +196,7 @@ Item {
             const key_row = findChild(page, "api_key_row")
             compare(page.key_button.x + page.key_button.width, key_row.width)
             compare(page.key_button.y, (key_row.height - 1 - 30) / 2)
+            reveal(page, page.key_button)
             mouseClick(page.key_button)
             compare(page.window.api_key_dialog_open, true)
             compare(page.window.api_key_dialog_workspace, "llm-1")
@@ -231,7 +242,7 @@ Item {
             w.qwen_target_language_names.values = ["中文", "English", "日本語"]
             w.accept_route_picks = data.accept
             const combo = findChild(page, "route_combo_1")
-            compare(combo.currentIndex, 1)
+            tryCompare(combo, "currentIndex", 1)
             combo.currentIndex = data.pick
             combo.activated(data.pick)
             compare(w.calls, data.calls)
@@ -244,6 +255,7 @@ Item {
             w.qwen_source_language_names.values = ["中文", "English", "日本語"]
             w.qwen_target_language_names.values = ["中文", "English"]
             w.qwen_route_indices.values = [2, 0, 1, 1]
+            tryVerify(() => findChild(page, "route_combo_2").currentText === "English")
             compare([0, 1, 2, 3].map(s => findChild(page, "route_combo_" + s).currentText), ["日本語", "中文", "English", "English"])
             w.translating = true
             verify([0, 1, 2, 3].every(s => !findChild(page, "route_combo_" + s).enabled))
@@ -290,6 +302,7 @@ Item {
             picker.selected_index = -1
             const a = findChild(picker, "choice_a")
             const b = findChild(picker, "choice_b")
+            reveal(page, b)
             verify(!a.active && !b.active)
             mouseClick(b)
             compare(page.window.calls, ["set_direction(1)"])
@@ -320,6 +333,7 @@ Item {
             const row = data.lists ? findChild(picker, "language_row_" + data.row) : findChild(picker, data.row === 0 ? "choice_a" : "choice_b")
             if (data.lists)
                 verify(row.selected)
+            reveal(page, row)
             mouseClick(row)
             compare(page.window.calls, data.calls)
             compare(page.window.direction_index, data.after)
@@ -387,6 +401,7 @@ Item {
                 compare(card.height, 55)
                 compare(card.button.y, 12)
             }
+            reveal(page, card.button)
             mouseClick(card.button)
             compare(page.window.api_key_guide_error_text, "")
             compare(page.window.calls, ["open_api_key_guide(3)"])
@@ -404,9 +419,10 @@ Item {
         function test_workspace_field(data) {
             const page = make_page({signed_in: true, provider_index: 3})
             const row = loaded(page, "QwenWorkspaceField")
-            const base = row.height
+            const text_column = 21 + 2 + findChild(row, "hint").implicitHeight
             page.window.qwen_workspace_state = data.state
-            compare(row.height - base, data.extra)
+            compare(row.field.height, 38 + data.extra)
+            compare(row.height, Math.max(38 + data.extra, text_column) + 25)
             compare(row.field.error_text, data.message)
             if (data.state !== 0)
                 compare(findChild(row.field, "box").border.color, Theme.danger_color)
@@ -444,6 +460,7 @@ Item {
         function test_voice_box_opens_the_list_and_reports_its_place() {
             const page = make_page({signed_in: true, provider_index: 3, voice_list_kind: 2, voice_list_origin: 2})
             const voice = loaded(page, "TranslationVoicePicker")
+            reveal(page, voice)
             const anchor = page.window.voice_anchor_rect_0
             const at = voice.mapToItem(null, voice.width - 260, (voice.height - 1 - 38) / 2)
             compare([anchor.x, anchor.y, anchor.width, anchor.height], [at.x, at.y, 260, 38])
