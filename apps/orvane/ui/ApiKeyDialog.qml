@@ -16,7 +16,9 @@ Item {
     readonly property int service: !w ? 0 : w.api_key_dialog_for_venue ? w.venue_provider_index : w.provider_index
     readonly property bool qwen: Rules.near(service, 3)
     readonly property bool can_save: !!w && w.signed_in && (w.api_key_input !== "" || qwen)
-    readonly property real card_height: Rules.dialog_card_height(service)
+    // 250 (300 for Qwen), taller only when the rows above the buttons need it (a message line
+    // under the key field and a storage note of two lines).
+    readonly property real card_height: Math.max(Rules.dialog_card_height(service), 24 + rows.implicitHeight + 12 + 36 + 24)
     readonly property alias key_field: key_field
     readonly property alias guide_button: guide_button
     readonly property alias cancel_button: cancel_button
@@ -66,6 +68,7 @@ Item {
         color: Theme.surface_color
 
         Column {
+            id: rows
             x: 24
             y: 24
             width: 402
@@ -134,7 +137,7 @@ Item {
                       : Tr.t("在此保存的密钥仅写入本机私有文件（权限 0600）",
                              "Keys saved here go only to a private local file (mode 0600)")
                 font_size: Theme.length_12
-                overflow: Text.ElideRight
+                wrap: Text.WordWrap
                 color: Theme.muted_color
             }
         }
