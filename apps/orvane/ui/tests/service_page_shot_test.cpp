@@ -197,6 +197,31 @@ TEST_F(ShotTool, ApiKeyDialogSaveButtonWithoutAKey) {
     EXPECT_EQ(shot.json("state.json")["api_key_dialog_open"], true);
 }
 
+TEST_F(ShotTool, ServicePageVoiceBoxOpensTheVoiceListAtItself) {
+    const auto shot = run_text(
+        scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 3})",
+                 R"([{"wheel": [700, 500, -2000]}, {"press_action": "Voice"}])",
+                 R"(["voice_list_open", "voice_list_origin", "voice_list_in_settings", "voice_anchor_rect_0"])"),
+        kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json state = shot.json("state.json");
+    EXPECT_EQ(state["voice_list_open"], true);
+    EXPECT_EQ(state["voice_list_origin"], 0);
+    EXPECT_EQ(state["voice_list_in_settings"], true);
+    EXPECT_EQ(state["voice_anchor_rect_0"]["width"], 260);
+    EXPECT_EQ(state["voice_anchor_rect_0"]["height"], 38);
+    // The box reported where it is after the page scrolled: the combo box node of the same place.
+    Json box = nullptr;
+    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "combo box")) {
+        if (node["name"] == "Voice") box = node;
+    }
+    ASSERT_FALSE(box.is_null());
+    EXPECT_EQ(state["voice_anchor_rect_0"]["x"], box["x"]);
+    EXPECT_EQ(state["voice_anchor_rect_0"]["y"], box["y"]);
+    EXPECT_TRUE(contains(visible_texts(shot), "Female · Serena · Gentle"));
+    EXPECT_EQ(shot.file("calls.log"), "");
+}
+
 TEST_F(ShotTool, ServiceScenarioFilesShowTheirState) {
     struct Case {
         const char* file;
