@@ -35,7 +35,8 @@ Item {
 
     // Keyboard focus order: 0 Next/Done (Skip while busy), 1 Skip, 2 step action (when
     // enabled), 3 Back (install step), 4 "Windows Sound settings" (install step with a
-    // line-test message); a stop whose control is missing, and 5 and above, is the close button.
+    // line-test message, when enabled); a stop whose control is missing or inert, and 5 and
+    // above, is the close button.
     property int focus_stop: 0
     readonly property int focus_stop_count: !install_step ? 4 : test_result_text === "" ? 5 : 6
 
@@ -90,7 +91,8 @@ Item {
         case 3:
             return root.install_step ? back_button : close_button
         case 4:
-            return page.sound_settings_shown ? page.sound_settings_button : close_button
+            // Inert while busy, and a disabled button cannot hold the focus.
+            return page.sound_settings_shown && !root.busy ? page.sound_settings_button : close_button
         default:
             return close_button
         }
@@ -120,13 +122,15 @@ Item {
         return null
     }
 
-    onStepChanged: {
-        if (root.step >= 2)
-            root.set_step(1)
-        root.focus_guide_stop(0)
-    }
+    onStepChanged: root.focus_guide_stop(0)
     Connections {
         target: root.window
+        // Folded on the window's own change, so no binding of the guide is being updated when
+        // the value is written back.
+        function onHifi_guide_variantChanged() {
+            if (root.window.hifi_guide_variant >= 2)
+                root.set_step(1)
+        }
         function onHifi_guide_refresh_countChanged() {
             root.focus_guide_stop(0)
         }

@@ -21,79 +21,95 @@ Item {
     Accessible.role: Accessible.Graphic
     Accessible.name: root.accessible_name
 
+    // Every length of the drawing is given at its natural size and scaled here, so the
+    // software renderer draws crisp edges (a scaled item would smear its rounded corners).
+    function px(length) {
+        return length * root.scale_factor
+    }
+
     Item {
         id: picture
         objectName: "picture"
-        width: root.natural_width
-        height: root.natural_height
-        x: (root.width - width * root.scale_factor) / 2
-        y: (root.height - height * root.scale_factor) / 2
-        scale: root.scale_factor
-        transformOrigin: Item.TopLeft
+        width: root.px(root.natural_width)
+        height: root.px(root.natural_height)
+        x: (root.width - width) / 2
+        y: (root.height - height) / 2
 
         Rectangle {
             anchors.fill: parent
-            radius: 18
+            radius: root.px(18)
             color: Theme.raised_surface_color
-            border.width: 2
+            border.width: 1
             border.color: Theme.border_color
         }
-        // A title bar and grey text lines.
+        // The title band along the top, square where it meets the page below.
         Rectangle {
-            x: 0
-            y: 0
-            width: parent.width
-            height: root.download ? 56 : 64
-            radius: 18
+            x: 1
+            y: 1
+            width: parent.width - 2
+            height: root.px(root.download ? 56 : 64)
+            radius: root.px(17)
             color: Theme.segment_fill
-            border.width: 2
-            border.color: Theme.border_color
+
+            Rectangle {
+                y: parent.height / 2
+                width: parent.width
+                height: parent.height / 2
+                color: Theme.segment_fill
+            }
+            Rectangle {
+                y: parent.height - 1
+                width: parent.width
+                height: 1
+                color: Theme.border_color
+            }
         }
+        // Grey text lines.
         Repeater {
             model: root.download ? [0.7, 0.9, 0.8, 0.55] : [0.6, 0.85, 0.75, 0.5, 0.65]
             Rectangle {
                 required property real modelData
                 required property int index
-                x: 32
-                y: (root.download ? 92 : 108) + index * 34
-                width: (picture.width - 64) * modelData
-                height: 12
-                radius: 6
+                x: root.px(32)
+                y: root.px((root.download ? 92 : 108) + index * 34)
+                width: root.px((root.natural_width - 64) * modelData)
+                height: root.px(12)
+                radius: height / 2
                 color: Theme.level_idle_color
             }
         }
         // Download step: the ZIP package row with its accent download button.
         Rectangle {
             visible: root.download
-            x: 32
-            y: 290
-            width: picture.width - 64
-            height: 72
-            radius: 12
+            x: root.px(32)
+            y: root.px(290)
+            width: root.px(root.natural_width - 64)
+            height: root.px(72)
+            radius: root.px(12)
             color: Theme.surface_color
-            border.width: 2
+            border.width: 1
             border.color: Theme.border_color
 
             Rectangle {
-                x: 20
-                y: 22
-                width: 140
-                height: 12
-                radius: 6
+                x: root.px(20)
+                y: root.px(30)
+                width: root.px(140)
+                height: root.px(12)
+                radius: height / 2
                 color: Theme.level_idle_color
             }
             Rectangle {
-                x: parent.width - width - 16
-                y: 14
-                width: 120
-                height: 44
-                radius: 10
+                x: parent.width - width - root.px(16)
+                y: root.px(14)
+                width: root.px(120)
+                height: root.px(44)
+                radius: root.px(10)
                 color: Theme.accent_color
 
                 IconButton {
                     anchors.centerIn: parent
-                    width: 24
-                    height: 24
+                    width: Math.max(root.px(24), 12)
+                    height: width
                     name: "download"
                     color: Theme.on_accent_color
                 }
@@ -103,18 +119,18 @@ Item {
         Rectangle {
             visible: !root.download
             x: (picture.width - width) / 2
-            y: picture.height - height - 64
-            width: 420
-            height: 96
-            radius: 14
+            y: picture.height - height - root.px(64)
+            width: root.px(420)
+            height: root.px(96)
+            radius: root.px(14)
             color: Theme.surface_color
-            border.width: 2
+            border.width: 1
             border.color: Theme.border_color
 
             IconButton {
                 anchors.centerIn: parent
-                width: 40
-                height: 40
+                width: Math.max(root.px(40), 12)
+                height: width
                 name: "trash"
                 color: Theme.text_color
             }

@@ -1,0 +1,346 @@
+import QtQuick
+import QtTest
+import Orvane.Ui
+
+Item {
+    id: scene
+    width: 1280
+    height: 800
+
+    // Whatever lies under the guide: it must never see a click through the backdrop.
+    MouseArea {
+        id: below
+        anchors.fill: parent
+        property int clicks: 0
+        onClicked: ++clicks
+    }
+
+    Component {
+        id: window_component
+        // The main window as the guide sees it; the guide's calls land in `calls`.
+        QtObject {
+            property bool english_ui: true
+            property int hifi_guide_variant: 0
+            property int hifi_guide_step: 0
+            property int hifi_guide_refresh_count: 0
+            property bool audio_setup_busy: false
+            property bool translating: false
+            property bool venue_running: false
+            property bool audio_devices_refreshing: false
+            property string audio_devices_status_text: ""
+            property string hifi_cable_status_detail: ""
+            property string hifi_cable_test_result_text: ""
+            property bool hifi_cable_ready: false
+            property var calls: []
+
+            function record(call) {
+                calls = calls.concat([call])
+            }
+            function close_hifi_cable_guide(apply) { record("close_hifi_cable_guide(" + apply + ")") }
+            function redetect_audio_devices() { record("redetect_audio_devices()") }
+            function open_cable_download_page() { record("open_cable_download_page()") }
+            function open_sound_control_panel() { record("open_sound_control_panel()") }
+        }
+    }
+    Component {
+        id: guide_component
+        HifiCableSetupGuide {}
+    }
+    Component {
+        id: page_component
+        HifiGuideStepPage {}
+    }
+
+    TestCase {
+        name: "HifiCableSetupGuide"
+        when: windowShown
+
+        // A guide over the whole scene (or `size`), started as the window starts it.
+        // The guide exists only on Windows, where the program draws its own scroll bars.
+        function init() {
+            Platform.windows = true
+        }
+        function make(window_props, size) {
+            const window = createTemporaryObject(window_component, scene, window_props || {})
+            const guide = createTemporaryObject(guide_component, scene, {
+                window: window, width: size ? size.width : scene.width, height: size ? size.height : scene.height})
+            guide.user_init()
+            return guide
+        }
+        function node(item, name) {
+            const found = findChild(item, name)
+            verify(found, name)
+            return found
+        }
+        // The objectName of the guide's control that holds the keyboard focus.
+        function focused(guide) {
+            const control = guide.focused_control()
+            return control ? control.objectName : "none"
+        }
+        function cleanup() {
+            Theme.dark = false
+            Platform.windows = false
+            below.clicks = 0
+        }
+
+        function test_tab_cycle_data() {
+            return [
+                {tag: "download step", props: {},
+                 order: ["forward_button", "skip_button", "step_action_button", "close_button"]},
+                {tag: "install step", props: {hifi_guide_variant: 1},
+                 order: ["forward_button", "skip_button", "step_action_button", "back_button", "close_button"]},
+                {tag: "install step with a line-test message",
+                 props: {hifi_guide_variant: 1, hifi_cable_test_result_text: "No such file or directory"},
+                 order: ["forward_button", "skip_button", "step_action_button", "back_button",
+                         "sound_settings_button", "close_button"]},
+                // The message alone adds no stop on the download step.
+                {tag: "download step with a line-test message",
+                 props: {hifi_cable_test_result_text: "No such file or directory"},
+                 order: ["forward_button", "skip_button", "step_action_button", "close_button"]},
+                {tag: "install step while translating", props: {hifi_guide_variant: 1, translating: true},
+                 order: ["skip_button", "skip_button", "close_button", "back_button", "close_button"]}
+            ]
+        }
+        function test_tab_cycle(data) {
+            const guide = make(data.props)
+            const count = data.order.length
+            compare(guide.focus_stop_count, count)
+            compare(guide.focus_stop, 0)
+            compare(focused(guide), data.order[0])
+            // Forward, twice round, so the wrap from the last stop is seen.
+            for (let i = 1; i <= 2 * count; ++i) {
+                keyClick(Qt.Key_Tab)
+                compare(guide.focus_stop, i % count, "Tab " + i)
+                compare(focused(guide), data.order[i % count], "Tab " + i)
+            }
+            // Backward from stop 0 wraps to the last stop.
+            for (let i = 1; i <= 2 * count; ++i) {
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+                const stop = ((-i % count) + count) % count
+                compare(guide.focus_stop, stop, "Shift+Tab " + i)
+                compare(focused(guide), data.order[stop], "Shift+Tab " + i)
+            }
+            compare(guide.window.calls, [])
+        }
+
+        // Each stop on each step, idle and busy, with and without a line-test message; a stop
+        // whose control is missing or inert falls to the close button.
+        function test_focus_stops_data() {
+            const rows = []
+            for (const step of [0, 1]) {
+                for (const busy of [false, true]) {
+                    for (const message of ["", "Listen to this device is on"]) {
+                        const expected = [
+                            busy ? "skip_button" : "forward_button",
+                            "skip_button",
+                            step === 0 || !busy ? "step_action_button" : "close_button",
+                            step === 1 ? "back_button" : "close_button",
+                            step === 1 && message !== "" && !busy ? "sound_settings_button" : "close_button",
+                            "close_button"
+                        ]
+                        rows.push({tag: "step " + step + (busy ? " busy" : " idle") + (message ? " message" : ""),
+                                   step: step, busy: busy, message: message, expected: expected})
+                    }
+                }
+            }
+            return rows
+        }
+        function test_focus_stops(data) {
+            const guide = make({hifi_guide_variant: data.step, audio_setup_busy: data.busy,
+                                hifi_cable_test_result_text: data.message})
+            for (let k = 0; k < 6; ++k) {
+                guide.focus_guide_stop(k)
+                compare(guide.focus_stop, k)
+                compare(focused(guide), data.expected[k], "stop " + k)
+            }
+            // Stops past the last one are the close button too.
+            guide.focus_guide_stop(9)
+            compare(focused(guide), "close_button")
+        }
+
+        function test_each_busy_flag_moves_stop_0_to_skip_data() {
+            return [{tag: "audio set-up", flag: "audio_setup_busy"}, {tag: "translating", flag: "translating"},
+                    {tag: "venue", flag: "venue_running"}, {tag: "detecting", flag: "audio_devices_refreshing"}]
+        }
+        function test_each_busy_flag_moves_stop_0_to_skip(data) {
+            const props = {hifi_guide_variant: 1}
+            props[data.flag] = true
+            const guide = make(props)
+            compare(focused(guide), "skip_button")
+            verify(!guide.forward_button.enabled)
+            verify(!node(guide, "step_action_button").enabled)
+        }
+
+        function test_step_changes_refocus_stop_0() {
+            const guide = make({})
+            guide.focus_guide_stop(2)
+            compare(focused(guide), "step_action_button")
+            // Written from outside: 3 folds back to 1, focus returns to stop 0.
+            guide.window.hifi_guide_variant = 3
+            compare(guide.window.hifi_guide_variant, 1)
+            compare(guide.focus_stop, 0)
+            compare(focused(guide), "forward_button")
+
+            guide.focus_guide_stop(3)
+            guide.window.hifi_guide_refresh_count += 1
+            compare(focused(guide), "forward_button")
+            guide.focus_guide_stop(1)
+            guide.window.hifi_guide_step = 4
+            compare(focused(guide), "forward_button")
+            compare(guide.window.hifi_guide_variant, 1)
+        }
+
+        function test_opening_at_step_2_or_more_shows_the_install_step() {
+            const guide = make({hifi_guide_variant: 2})
+            compare(guide.window.hifi_guide_variant, 1)
+            compare(guide.forward_button.text, "Done")
+            compare(focused(guide), "forward_button")
+        }
+
+        // Control or Meta with Return never reaches the focused button; plain Return does.
+        function test_return_keys_on_next_data() {
+            return [{tag: "ctrl", modifiers: Qt.ControlModifier, variant: 0},
+                    {tag: "meta", modifiers: Qt.MetaModifier, variant: 0},
+                    {tag: "ctrl enter", key: Qt.Key_Enter, modifiers: Qt.ControlModifier, variant: 0},
+                    {tag: "plain", modifiers: Qt.NoModifier, variant: 1}]
+        }
+        function test_return_keys_on_next(data) {
+            const guide = make({})
+            keyClick(data.key || Qt.Key_Return, data.modifiers)
+            compare(guide.window.hifi_guide_variant, data.variant)
+            compare(guide.window.calls, [])
+        }
+
+        function test_closing_controls_data() {
+            return [
+                {tag: "escape", step: 0, key: Qt.Key_Escape, call: "close_hifi_cable_guide(true)"},
+                {tag: "escape while translating", step: 1, translating: true, key: Qt.Key_Escape,
+                 call: "close_hifi_cable_guide(true)"},
+                {tag: "skip", step: 0, click: "skip_button", call: "close_hifi_cable_guide(true)"},
+                {tag: "close button", step: 1, click: "close_button", call: "close_hifi_cable_guide(true)"},
+                {tag: "done", step: 1, click: "forward_button", call: "close_hifi_cable_guide(false)"},
+                {tag: "space on done", step: 1, key: Qt.Key_Space, call: "close_hifi_cable_guide(false)"}
+            ]
+        }
+        function test_closing_controls(data) {
+            const guide = make({hifi_guide_variant: data.step, translating: !!data.translating})
+            if (data.key !== undefined)
+                keyClick(data.key)
+            else
+                mouseClick(node(guide, data.click))
+            compare(guide.window.calls, [data.call])
+        }
+
+        function test_backdrop_swallows_clicks_and_wheel() {
+            const guide = make({})
+            mouseClick(scene, 10, 10)
+            mouseWheel(scene, 10, 10, 0, -120)
+            compare(guide.window.calls, [])
+            compare(below.clicks, 0)
+            compare(guide.window.hifi_guide_variant, 0)
+        }
+
+        function test_card_geometry_data() {
+            return [{tag: "1280 x 800", width: 1280, height: 800, card: [190, 40, 900, 720]},
+                    {tag: "800 x 600", width: 800, height: 600, card: [24, 24, 752, 552]},
+                    {tag: "980 x 760", width: 980, height: 760, card: [40, 24, 900, 712]}]
+        }
+        function test_card_geometry(data) {
+            const guide = make({}, {width: data.width, height: data.height})
+            const card = node(guide, "card")
+            compare([card.x, card.y, card.width, card.height], data.card)
+            const footer = node(guide, "footer")
+            compare(footer.y + footer.height, card.height - 24)
+            compare(guide.forward_button.width, 100)
+            compare(guide.back_button.width, 0)
+        }
+
+        // A 900 px card whose content is taller than its area: the content is 15 px narrower and
+        // the bar stands on the area's right edge.
+        function test_overflowing_content_makes_room_for_the_bar() {
+            const guide = make({hifi_guide_variant: 1, hifi_cable_test_result_text: "Line one\nLine two"},
+                               {width: 948, height: 520})
+            const content = node(guide, "content")
+            tryCompare(guide, "content_overflows", true)
+            compare(content.width, 852)
+            compare(content.content_width, 837)
+            compare(guide.step_page.width, 837)
+            compare(node(guide, "columns").width, 823)
+            const bar = node(content, "scroll_bar")
+            compare(bar.mapToItem(content, 0, 0).x, 837)
+            compare(bar.width, 15)
+            compare(bar.height, content.height)
+            compare(bar.maximum, content.content_height - content.height)
+
+            // The arrows step 40 and stop at the ends.
+            mouseClick(node(bar, "down_arrow"))
+            compare(content.value, -40)
+            mouseClick(node(bar, "up_arrow"))
+            compare(content.value, 0)
+            mouseClick(node(bar, "up_arrow"))
+            compare(content.value, 0)
+            // The thumb follows any other scrolling.
+            content.scroll_to(-bar.maximum)
+            compare(bar.value, -bar.maximum)
+        }
+
+        function test_the_bar_comes_and_goes_with_the_window_height() {
+            const guide = make({}, {width: 948, height: 1000})
+            const content = node(guide, "content")
+            tryCompare(guide, "content_overflows", false)
+            compare(content.content_width, 852)
+            compare(findChild(content, "scroll_bar"), null)
+            guide.height = 420
+            tryCompare(guide, "content_overflows", true)
+            compare(content.content_width, 837)
+            verify(findChild(content, "scroll_bar"))
+            guide.height = 1000
+            tryCompare(guide, "content_overflows", false)
+            compare(content.content_width, 852)
+            tryCompare(content, "value", 0)
+        }
+
+        function test_illustration_box_data() {
+            return [{tag: "wide download", content_width: 852, step: 0, box: [340, 330]},
+                    {tag: "wide install", content_width: 852, step: 1, box: [340, 230]},
+                    {tag: "600 download", content_width: 600, step: 0, box: [264, 330]},
+                    {tag: "600 install", content_width: 600, step: 1, box: [264, 230]}]
+        }
+        function test_illustration_box(data) {
+            const page = createTemporaryObject(page_component, scene,
+                                               {content_width: data.content_width, step: data.step})
+            const picture = node(page, "illustration")
+            compare([picture.width, picture.height], data.box)
+            // The drawing keeps its proportions and sits centred in the box.
+            const natural = data.step === 0 ? [438, 469] : [906, 554]
+            const scale = Math.min(data.box[0] / natural[0], data.box[1] / natural[1])
+            compare(picture.scale_factor, scale)
+            const drawing = node(picture, "picture")
+            fuzzyCompare(drawing.width, natural[0] * scale, 0.001)
+            fuzzyCompare(drawing.height, natural[1] * scale, 0.001)
+            fuzzyCompare(drawing.x, (data.box[0] - natural[0] * scale) / 2, 0.001)
+            fuzzyCompare(drawing.y, (data.box[1] - natural[1] * scale) / 2, 0.001)
+        }
+
+        function test_detection_status_line_data() {
+            return [
+                {tag: "detecting wins", props: {audio_devices_refreshing: true, audio_devices_status_text: "Found",
+                                                hifi_cable_status_detail: "Ready"},
+                 text: "Detecting installed devices…"},
+                {tag: "status text", props: {audio_devices_status_text: "Found", hifi_cable_status_detail: "Ready"},
+                 text: "Found"},
+                {tag: "status detail", props: {hifi_cable_status_detail: "Ready"}, text: "Ready"},
+                {tag: "nothing", props: {}, text: ""},
+                {tag: "download step", props: {hifi_guide_variant: 0, audio_devices_refreshing: true}, text: ""}
+            ]
+        }
+        function test_detection_status_line(data) {
+            const props = Object.assign({hifi_guide_variant: 1}, data.props)
+            const guide = make(props)
+            const line = node(guide, "detection_status")
+            compare(line.visible, data.text !== "")
+            if (data.text !== "")
+                compare(line.text, data.text)
+        }
+    }
+}
