@@ -153,6 +153,15 @@ Item {
                 value_text: root.w ? Values.list_text(root.w.translation_outputs, root.w.translation_output_index) : ""
                 onOpen_requested: root.open_device_picker(false, true)
             }
+            Loader {
+                objectName: "SpeakerVolumeRow"
+                active: root.windows
+                visible: active
+                width: column.width
+                sourceComponent: SpeakerVolumeRow {
+                    window: root.w
+                }
+            }
             AudioDeviceRow {
                 objectName: "other_side_row"
                 width: column.width
