@@ -40,6 +40,46 @@ Item {
         palette.highlight: Theme.accent_color
         palette.highlightedText: Theme.on_accent_color
         onActivated: (index) => root.picked(index)
+
+        // Drawn like the program's other fields: a rounded box with the value and a chevron.
+        leftPadding: 12
+        rightPadding: 34
+        background: Rectangle {
+            objectName: "field"
+            radius: 8
+            color: combo.hovered && combo.enabled && !combo.pressed ? Theme.surface_hover_color : Theme.surface_color
+            border.width: 1
+            border.color: combo.visualFocus || combo.popup.visible ? Theme.accent_color : Theme.border_color
+
+            Rectangle {
+                objectName: "focus_ring"
+                visible: combo.visualFocus
+                x: -3
+                y: -3
+                width: parent.width + 6
+                height: parent.height + 6
+                radius: 11
+                color: Theme.transparent_color
+                border.width: Theme.focus_ring_width
+                border.color: Theme.focus_ring_color
+            }
+        }
+        contentItem: Text {
+            objectName: "value"
+            text: combo.displayText
+            textFormat: Text.PlainText
+            font: combo.font
+            color: combo.enabled ? Theme.text_color : Theme.muted_color
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Accessible.ignored: true
+        }
+        indicator: Chevron {
+            x: combo.width - width - 14
+            y: (combo.height - height) / 2
+            color: combo.enabled ? Theme.text_color : Theme.muted_color
+        }
     }
 
     AccessibleItem {
