@@ -222,5 +222,41 @@ Item {
             compare(page.row_width, scene.width - 56 - (data.bar ? 15 : 0))
             verify(host.content_height > 400)
         }
+
+        // The scene is the page of the smallest window (980 x 760): the rows fit with a short
+        // settings path, a path that wraps onto three lines brings the page's own bar.
+        function test_own_scroll_bar_in_the_smallest_window_data() {
+            return [
+                {tag: "short path", path: "C:\\Users\\Ana\\AppData\\Roaming\\Orvane\\settings.toml", bar: false},
+                {tag: "long path", bar: true,
+                 path: "/home/interpreter-team/Organisations/Example Conference Services/Shared Workstations/Booth 4/"
+                       + "profiles/simultaneous-interpretation/.config/Orvane/settings.toml"}
+            ]
+        }
+        function test_own_scroll_bar_in_the_smallest_window(data) {
+            Platform.windows = true
+            Tr.index = 1
+            const page = make_page({settings_file_path: data.path})
+            const host = page.scroll_host
+            compare([page.width, page.height], [578, 522])
+            tryCompare(host, "scroll_bar_shown", data.bar)
+            if (!data.bar) {
+                // A bar made while the page was still being laid out goes with the next events.
+                tryVerify(() => findChild(host, "scroll_bar") === null)
+                verify(host.content_height <= 522)
+                return
+            }
+            const bar = findChild(host, "scroll_bar")
+            verify(bar)
+            compare(bar.mapToItem(page, 0, 0).x, 563)
+            compare([bar.width, bar.height], [15, 522])
+            compare(bar.maximum, host.content_height - 522)
+            compare(page.row_width, 578 - 56 - 15)
+            // The bar scrolls the page to its end and back.
+            mouseClick(findChild(bar, "down_arrow"))
+            compare(host.value, Math.max(-40, -bar.maximum))
+            host.scroll_to(-bar.maximum)
+            compare(bar.value, -bar.maximum)
+        }
     }
 }
