@@ -2,7 +2,10 @@
 // rendering, the venue callbacks and the 150 ms refresh tick.
 #include "bindings/venue_page.hpp"
 
+#include "account/account_snapshot.hpp"
 #include "bindings/history.hpp"
+#include "nodes/managed_relay.hpp"
+#include "orvane/core/net/tls_client_config.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/platform/config_dir.hpp"
 
@@ -41,6 +44,36 @@ VenueServices default_venue_services() {
     };
     services.downloads_folder = [] { return platform::downloads_folder(); };
     services.save = default_settings_saver();
+    return services;
+}
+
+VenueServices program_venue_services(const std::optional<AccountClient>& account) {
+    VenueServices services = default_venue_services();
+    auto network = std::make_shared<Result<SessionNetwork, std::string>>(fail(std::string()));
+    if (auto tls = net::TlsClientConfig::from_environment()) {
+        *network = SessionNetwork{std::move(*tls), nullptr, {}};
+    } else {
+        *network = fail(tls.error().display());
+    }
+    const SessionOpener open = [network](ProviderKind kind, const ProviderKeys& keys,
+                                         const SessionOptions& options) -> std::unique_ptr<ProviderSession> {
+        if (!*network) return nullptr;
+        return open_provider_session(kind, keys, options, **network);
+    };
+    services.personal_connection = [network, open](ProviderKind kind, const ProviderKeys& keys,
+                                                   const SessionOptions& options) -> VenueConnection {
+        if (!*network) return fail(network->error());
+        return open(kind, keys, options);
+    };
+    if (!account) return services;
+    services.account_snapshot = [client = *account] { return account_snapshot(client); };
+    services.access_token = [client = *account] { return client.usable_access_token(); };
+    services.relay_url = [client = *account](std::string_view service) { return relay_url_for_provider(client, service); };
+    services.managed_connection = [client = *account, open](ProviderKind kind, const ProviderKeys& keys,
+                                                            const SessionOptions& options,
+                                                            NodePreference node) -> VenueConnection {
+        return managed_route_config(client, kind, keys, options, node, open);
+    };
     return services;
 }
 

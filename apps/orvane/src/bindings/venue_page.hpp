@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "account/account_client.hpp"
 #include "bindings/shared_settings.hpp"
 #include "bindings/venue_output_callbacks.hpp"
 #include "bindings/venue_view.hpp"
@@ -50,9 +51,12 @@ struct VenueServices {
     SaveSettings save;
 };
 
-// The program's services: the history page, the Downloads folder and settings.toml; no
-// account and no connections (start-up fills those it has).
+// The history page, the Downloads folder and settings.toml; no account and no connections.
 VenueServices default_venue_services();
+
+// The program's services: the defaults, personal connections over the TLS set-up of the
+// environment and, with an account client, its snapshot, token, relay and managed connections.
+VenueServices program_venue_services(const std::optional<AccountClient>& account);
 
 struct VenueBindings {
     ui::WeakWindow window;

@@ -23,7 +23,6 @@
 #include "bindings/voice_manager.hpp"
 #include "bindings/voice_pickers.hpp"
 #include "bindings/voice_reference.hpp"
-#include "nodes/managed_relay.hpp"
 #include "orvane/ui/file_chooser.hpp"
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/core/log.hpp"
@@ -410,35 +409,7 @@ void AppStartup::install_venue() {
     bindings.keys = keys_ ? keys_ : std::make_shared<Guarded<ProviderKeys>>();
     bindings.archive = archive_;
     bindings.personal_access = std::make_shared<Guarded<bool>>(settings_.access_mode == "personal_key");
-    bindings.services = default_venue_services();
-    bindings.services.account_snapshot = account_snapshots();
-    auto network = std::make_shared<Result<SessionNetwork, std::string>>(fail(std::string()));
-    if (auto tls = net::TlsClientConfig::from_environment()) {
-        *network = SessionNetwork{std::move(*tls), nullptr, {}};
-    } else {
-        *network = fail(tls.error().display());
-    }
-    const SessionOpener open = [network](ProviderKind kind, const ProviderKeys& keys,
-                                         const SessionOptions& options) -> std::unique_ptr<ProviderSession> {
-        if (!*network) return nullptr;
-        return open_provider_session(kind, keys, options, **network);
-    };
-    bindings.services.personal_connection = [network, open](ProviderKind kind, const ProviderKeys& keys,
-                                                            const SessionOptions& options) -> VenueConnection {
-        if (!*network) return fail(network->error());
-        return open(kind, keys, options);
-    };
-    if (account_) {
-        bindings.services.access_token = [client = *account_] { return client.usable_access_token(); };
-        bindings.services.relay_url = [client = *account_](std::string_view service) {
-            return relay_url_for_provider(client, service);
-        };
-        bindings.services.managed_connection = [client = *account_, open](ProviderKind kind, const ProviderKeys& keys,
-                                                                          const SessionOptions& options,
-                                                                          NodePreference node) -> VenueConnection {
-            return managed_route_config(client, kind, keys, options, node, open);
-        };
-    }
+    bindings.services = program_venue_services(account_);
     auto installed = venue_catalog_install(*window_, std::move(bindings), default_venue_install_options());
     if (!installed) {
         window_->set_venue_setup_hint(installed.error());
