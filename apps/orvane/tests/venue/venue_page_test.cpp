@@ -6,6 +6,8 @@
 // The venue test world and the engine headers come before Qt's, whose `emit` macro they meet.
 #include "venue_test_support.hpp"
 //
+#include "venue_page_support.hpp"
+//
 #include <unistd.h>
 
 #include <atomic>
@@ -57,13 +59,6 @@ VenueCatalogSnapshot world_catalog() {
     catalog.default_capture_id = "venue_in";
     catalog.default_output_id = "spk1";
     return catalog;
-}
-
-std::vector<std::string> labels_of(const std::shared_ptr<ui::ListModel>& model) {
-    std::vector<std::string> labels;
-    if (!model) return labels;
-    for (int i = 0; i < model->count(); ++i) labels.push_back(model->cell(i).toString().toStdString());
-    return labels;
 }
 
 // A catalog source the test scripts: the listing, an optional capture error, a latch that holds
@@ -130,10 +125,6 @@ private:
     bool held_ = false;
 };
 
-venue::ThreadSpawner named_threads() {
-    return [](std::string name, std::function<void()> body) { return spawn_named_thread(std::move(name), std::move(body)); };
-}
-
 // A signed-in account billed 1 micro-unit (CNY) per stream and minute.
 Profile priced_account(std::int64_t window_ms = 60000, std::int64_t balance = 1'000'000) {
     Profile profile;
@@ -159,36 +150,17 @@ Settings personal_settings() {
     return settings;
 }
 
-class VenuePage : public ::testing::Test {
+class VenuePage : public ::testing::Test, public test::VenuePageDriver {
 protected:
-    void TearDown() override {
-        installation.reset();
-        harness.reset();
-    }
+    void TearDown() override { release(); }
 
-    // The page installed over `initial` (written to settings.toml first), then ticked until the
-    // first catalog has arrived.
+    // The page over `initial` with the scripted catalog, the venue world's devices and the
+    // recording services, ticked until the first catalog has arrived.
     void install(Settings initial, bool personal = true) {
-        harness.emplace(std::move(initial));
-        harness->store_initial();
-        env.set("HOME", home.path().string()).set("USERPROFILE", std::nullopt);
-        auto loaded = Archive::load(archive_folder());
-        ASSERT_TRUE(loaded) << loaded.error().display();
-        archive = std::make_shared<SharedArchive>(std::move(*loaded));
-        harness->window->set_signed_in(true);
+        VenueBindings b = prepare(std::move(initial), personal);
         harness->window->on_sync_account([this] { ++sync_requests; });
         harness->window->on_refresh_account([this] { ++refresh_requests; });
         harness->window->on_filter_history([this](std::string text) { filters.push_back(text); });
-
-        VenueBindings b;
-        b.window = ui::WeakWindow(harness->window);
-        b.loop = harness->loop;
-        b.settings = harness->settings;
-        b.keys = keys;
-        b.archive = archive;
-        b.personal_access = std::make_shared<Guarded<bool>>(personal);
-        b.services = default_venue_services();
-        b.services.save = harness->save;
         b.services.account_snapshot = [this] { return account; };
         b.services.access_token = [this] { return token; };
         b.services.relay_url = [](std::string_view service) -> Result<std::string, std::string> {
@@ -209,7 +181,7 @@ protected:
         };
         VenueInstallOptions options;
         options.catalog_source = catalog.source();
-        options.spawn = named_threads();
+        options.spawn = test::named_threads();
         options.create_controller = [this] {
             venue::VenueEnvironment environment;
             environment.devices = world.devices();
@@ -217,10 +189,7 @@ protected:
             environment.seed = 7;
             return venue::VenueController::create(std::move(environment));
         };
-        auto installed = venue_catalog_install(*harness->window, std::move(b), std::move(options));
-        ASSERT_TRUE(installed) << installed.error();
-        installation.emplace(std::move(*installed));
-        ASSERT_TRUE(tick_until([&] { return labels_of(model(Prop::venue_output_devices)).size() > 1; }));
+        ASSERT_TRUE(VenuePageDriver::install(std::move(b), std::move(options)));
     }
 
     VenueConnection connection(const SessionOptions& options) {
@@ -234,42 +203,8 @@ protected:
         return std::unique_ptr<ProviderSession>(std::make_unique<RemoteSession>(script));
     }
 
-    // Ticks (150 ms of the manual clock each) until `done`, within a real-time limit.
-    bool tick_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            harness->loop->advance(kVenueTickInterval);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-    void tick() { harness->loop->advance(kVenueTickInterval); }
-
-    ui::MainWindow& window() { return *harness->window; }
-    std::string text(Prop prop) { return ui::WindowAccess::text(window(), prop); }
-    bool flag(Prop prop) { return ui::WindowAccess::flag(window(), prop); }
-    int number(Prop prop) { return ui::WindowAccess::number(window(), prop); }
-    double real(Prop prop) { return ui::WindowAccess::real(window(), prop); }
-    std::shared_ptr<ui::ListModel> model(Prop prop) { return ui::WindowAccess::model(window(), prop); }
-    venue::VenueController& controller() { return *installation->controller; }
-    fs::path archive_folder() const { return home.path() / "sessions"; }
-
-    // The JSON of the venue record the page started.
-    nlohmann::json venue_record() {
-        const std::string id = text(Prop::venue_session_id);
-        std::ifstream in(archive_folder() / (id + ".json"));
-        return nlohmann::json::parse(in, nullptr, false);
-    }
-    bool running() { return controller().snapshot().phase == VenuePhase::Running; }
-
     VenueWorld world;
     ScriptedCatalog catalog;
-    test::TempDir home;
-    test::ScopedEnv env;
-    std::optional<test::WindowHarness> harness;
-    SharedProviderKeys keys = std::make_shared<Guarded<ProviderKeys>>(ProviderKeys{"doubao-secret", {}, {}, "qwen-secret", {}});
-    std::shared_ptr<SharedArchive> archive;
     std::optional<Profile> account = priced_account();
     std::optional<std::string> token = "access-token-1";
     std::optional<std::string> fail_sessions;
@@ -281,7 +216,6 @@ protected:
     int sync_requests = 0;
     int refresh_requests = 0;
     int history_shows = 0;
-    std::optional<VenueInstallation> installation;
 };
 
 // ---- Readiness ----
@@ -367,7 +301,7 @@ TEST_F(VenuePage, AGoneInputIsTheLastRowAndAStoredGeminiShowsDoubao) {
     settings.venue.input = "uid:gone";
     settings.venue.provider = "gemini";
     install(settings);
-    const auto inputs = labels_of(model(Prop::venue_inputs));
+    const auto inputs = test::labels_of(model(Prop::venue_inputs));
     ASSERT_EQ(inputs.size(), 3u);
     EXPECT_EQ(inputs[0], "系统默认（开始时选定） · Venue mixer");
     EXPECT_EQ(inputs[2], "设备未连接 · gone");
@@ -382,9 +316,9 @@ TEST_F(VenuePage, AGoneInputIsTheLastRowAndAStoredGeminiShowsDoubao) {
     for (const std::string_view code : venue_target_candidates(doubao.venue)) {
         doubao_targets.push_back(venue_language_label(code, false));
     }
-    EXPECT_EQ(labels_of(window().get_venue_target_languages()), doubao_targets);
+    EXPECT_EQ(test::labels_of(window().get_venue_target_languages()), doubao_targets);
     const VoiceChoices voices = build_voice_choices(settings_with_venue(doubao.venue, doubao), false);
-    EXPECT_EQ(labels_of(model(Prop::venue_voices)), voices.doubao_labels);
+    EXPECT_EQ(test::labels_of(model(Prop::venue_voices)), voices.doubao_labels);
 }
 
 TEST_F(VenuePage, RenderingTwiceKeepsTheTargetListAndTheOutputRows) {
@@ -789,7 +723,7 @@ TEST_F(VenuePage, OpeningTheVenueHistoryFiltersByTheRecordAndShowsTheHistoryPage
 
 TEST(VenueCatalog, ABurstOfRefreshesDuringAListingCausesOneMoreListing) {
     ScriptedCatalog source;
-    auto client = venue::VenueCatalogClient::start(source.source(), named_threads(), 60s);
+    auto client = venue::VenueCatalogClient::start(source.source(), test::named_threads(), 60s);
     ASSERT_TRUE(client);
     ASSERT_TRUE(test::wait_until([&] { return (*client)->take_replies().size() == 1; }));
     source.hold_next();
@@ -810,7 +744,7 @@ TEST(VenueCatalog, ABurstOfRefreshesDuringAListingCausesOneMoreListing) {
 
 TEST(VenueCatalog, ClosingTheClientWakesAWaitingWorkerAtOnce) {
     ScriptedCatalog source;
-    auto client = venue::VenueCatalogClient::start(source.source(), named_threads(), 600s);
+    auto client = venue::VenueCatalogClient::start(source.source(), test::named_threads(), 600s);
     ASSERT_TRUE(client);
     ASSERT_TRUE(test::wait_until([&] { return !(*client)->take_replies().empty(); }));
     const auto before = std::chrono::steady_clock::now();
