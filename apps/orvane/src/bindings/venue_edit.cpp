@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kMaxExtraOutputs = venue::kMaxVenueOutputs - 1;
 
-bool session_running(const VenueBindings& b) { return venue::is_running_phase(b.controller->snapshot().phase); }
+bool session_running(const VenueBindings& b) { return venue::is_running_phase(b.controller->view_snapshot().phase); }
 
 bool managed_now(const VenueBindings& b) { return !*lock_personal_api(*b.personal_access); }
 

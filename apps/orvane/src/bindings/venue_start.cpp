@@ -64,7 +64,7 @@ void on_start_venue_session(const VenueBindings& b) {
     const auto window = b.window.upgrade();
     if (!window) return;
     if (window->get_audio_setup_busy() || window->get_hifi_cable_guide_open()) return;
-    if (venue::is_running_phase(b.controller->snapshot().phase)) return;
+    if (venue::is_running_phase(b.controller->view_snapshot().phase)) return;
     if (!window->get_signed_in()) return;
     const std::optional<Profile> account =
         b.services.account_snapshot ? b.services.account_snapshot() : std::optional<Profile>();
@@ -196,7 +196,7 @@ void on_start_venue_session(const VenueBindings& b) {
     window->set_venue_caption_lines(ui::ListModel::make());
 
     if (auto sent = b.controller->send_command(std::move(request)); !sent) view->notice = sent.error();
-    show_venue_phase(*window, b.controller->snapshot());
+    show_venue_phase(*window, b.controller->view_snapshot());
 }
 
 }  // namespace orvane

@@ -19,7 +19,7 @@ void stop_controller(venue::VenueController& controller) {
 void finish_record(const VenueBindings& b) {
     if (!b.archive) return;
     auto view = b.view->borrow();
-    const venue::VenueState snapshot = b.controller->snapshot();
+    const venue::VenueState snapshot = b.controller->view_snapshot();
     auto archive = lock_archive(*b.archive);
     if (auto error = venue_archive_finish(*view, snapshot, *archive)) {
         view->notice = "会场记录保存失败：" + error->display();
@@ -61,14 +61,14 @@ void on_stop_venue_session(const VenueBindings& b, int mode) {
         }
     } else if (mode == 0) {
         stop_sequence(b);
-        show_venue_phase(*window, b.controller->snapshot());
+        show_venue_phase(*window, b.controller->view_snapshot());
     }
 }
 
 void on_abort_venue_session(const SharedVenueBindings& b) {
     if (std::this_thread::get_id() == b->window.ui_thread()) {
         stop_sequence(*b);
-        if (const auto window = b->window.upgrade()) show_venue_phase(*window, b->controller->snapshot());
+        if (const auto window = b->window.upgrade()) show_venue_phase(*window, b->controller->view_snapshot());
         return;
     }
     // Another thread: the view state is the UI thread's, so only the stop runs here.
@@ -76,7 +76,7 @@ void on_abort_venue_session(const SharedVenueBindings& b) {
     if (b->loop) {
         (void)b->loop->post([b] {
             finish_record(*b);
-            if (const auto window = b->window.upgrade()) show_venue_phase(*window, b->controller->snapshot());
+            if (const auto window = b->window.upgrade()) show_venue_phase(*window, b->controller->view_snapshot());
         });
     }
 }
@@ -86,7 +86,7 @@ void on_export_venue_transcript(const VenueBindings& b) {
     if (!window || !b.archive) return;
     auto archive = lock_archive(*b.archive);
     auto view = b.view->borrow();
-    const venue::VenueState snapshot = b.controller->snapshot();
+    const venue::VenueState snapshot = b.controller->view_snapshot();
     if (auto error = venue_archive_finish(*view, snapshot, *archive)) {
         view->notice = "保存会场记录失败：" + error->display();
         return;
@@ -106,7 +106,7 @@ std::optional<ArchiveError> finish_venue_on_exit(VenueInstallation& installation
     stop_controller(*installation.controller);
     if (!installation.archive || !installation.view) return std::nullopt;
     auto view = installation.view->borrow();
-    const venue::VenueState snapshot = installation.controller->snapshot();
+    const venue::VenueState snapshot = installation.controller->view_snapshot();
     auto archive = lock_archive(*installation.archive);
     return venue_archive_finish(*view, snapshot, *archive);
 }

@@ -118,7 +118,7 @@ void venue_view_tick(const VenueBindings& b) {
         render_venue_view(*window, *view, *settings, managed);
     }
 
-    const venue::VenueState snapshot = b.controller->snapshot();
+    const venue::VenueState snapshot = b.controller->view_snapshot();
     const bool captions_changed = !view->caption_mark || view->caption_mark->first != snapshot.generation ||
                                   view->caption_mark->second != snapshot.revision;
     const bool phase_changed = view->shown_phase == kNoPhaseShown ||
@@ -149,10 +149,10 @@ void venue_view_tick(const VenueBindings& b) {
     if (!running) window->set_venue_live_view(false);
     window->set_venue_input_level(std::clamp(snapshot.input_level * 10.0F, 0.0F, 1.0F));
     window->set_venue_elapsed_text(elapsed_text(snapshot, *b.controller));
-    window->set_venue_status_text(snapshot.source_texts);
-    window->set_venue_notice_text(snapshot.translation_texts);
-
     if (captions_changed) {
+        // Both texts are made of the caption lines, so they change only with them.
+        window->set_venue_status_text(snapshot.source_texts);
+        window->set_venue_notice_text(snapshot.translation_texts);
         view->caption_mark = std::pair{snapshot.generation, snapshot.revision};
         window->set_venue_caption_rows(caption_rows_model(*snapshot.display_lines));
         window->set_venue_caption_lines(ui::ListModel::of_texts(*snapshot.display_texts));
@@ -179,7 +179,7 @@ void venue_view_tick(const VenueBindings& b) {
 void on_clear_venue_notice(const VenueBindings& b) {
     const auto window = b.window.upgrade();
     if (!window) return;
-    if (!venue::is_running_phase(b.controller->snapshot().phase)) window->set_venue_live_view(false);
+    if (!venue::is_running_phase(b.controller->view_snapshot().phase)) window->set_venue_live_view(false);
 }
 
 void on_refresh_venue_devices(const VenueBindings& b) {

@@ -200,6 +200,19 @@ VenueState VenueController::snapshot() const {
     return *recovered.guard;
 }
 
+VenueState VenueController::view_snapshot() const {
+    auto recovered = shared_.state->lock_recover();
+    VenueState& state = *recovered.guard;
+    // The rows are set aside while the rest is copied; nobody sees the state meanwhile.
+    std::vector<VenueCaptionRow> rows = std::move(state.caption_rows);
+    struct Restore {
+        VenueState& state;
+        std::vector<VenueCaptionRow>& rows;
+        ~Restore() { state.caption_rows = std::move(rows); }
+    } restore{state, rows};
+    return state;
+}
+
 std::uint64_t VenueController::stop_session(VenuePhase phase) {
     auto recovered = shared_.state->lock_recover();
     VenueState& state = *recovered.guard;

@@ -176,6 +176,9 @@ public:
 
     // A copy of the state, taken under its lock.
     VenueState snapshot() const;
+    // The same without the per-output caption rows (empty); the joined lists are shared. What
+    // the page's refresh reads many times a second.
+    VenueState view_snapshot() const;
 
     // A new generation: queued speech stops at once, the phase becomes `phase`, the notice
     // and level are cleared and the running time is frozen. Tells the worker nothing.
