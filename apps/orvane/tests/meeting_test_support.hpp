@@ -18,19 +18,19 @@
 
 namespace orvane::test {
 
-// Price 1000 micro-units per minute for Doubao and Qwen, a reserve window of 60000 ms (one
-// window costs 1000), and `spendable` micro-units in the wallet.
-inline Profile funded_account(std::int64_t spendable) {
+// Price `per_minute` micro-units (CNY) per minute for Doubao and Qwen, a reserve window of
+// `window_ms` (by default one window costs 1000), and `spendable` micro-units in the wallet.
+inline Profile funded_account(std::int64_t spendable, std::int64_t per_minute = 1000, std::int64_t window_ms = 60000) {
     Profile account;
     account.billing_unit = "per_minute";
-    account.reserve_window_ms = 60000;
+    account.reserve_window_ms = window_ms;
     account.wallet.currency = "CNY";
     account.wallet.balance_micro = spendable;
     account.wallet.available_micro = spendable;
     Price price;
     price.version = "2025-06";
     price.currency = "CNY";
-    price.micro_per_minute_per_stream = 1000;
+    price.micro_per_minute_per_stream = per_minute;
     account.model_prices["doubao"] = price;
     account.model_prices["qwen"] = price;
     return account;

@@ -15,18 +15,6 @@ namespace {
 
 QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::string_view phase_name(venue::VenuePhase phase) {
-    switch (phase) {
-        case venue::VenuePhase::Idle: return "Idle";
-        case venue::VenuePhase::Connecting: return "Connecting";
-        case venue::VenuePhase::Running: return "Running";
-        case venue::VenuePhase::Draining: return "Draining";
-        case venue::VenuePhase::Stopped: return "Stopped";
-        case venue::VenuePhase::Failed: return "Failed";
-    }
-    return "Idle";
-}
-
 std::string escaped_quoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
@@ -139,7 +127,7 @@ void venue_view_tick(const VenueBindings& b) {
         view->shown_phase = static_cast<std::uint8_t>(snapshot.phase);
         view->shown_generation = snapshot.generation;
         log_linef(LogStream::Err, "ORVANE_VENUE", "generation={} stage={} captured_frames={} played_frames={} output={}",
-                  snapshot.generation, phase_name(snapshot.phase), snapshot.captured_frames, snapshot.played_frames,
+                  snapshot.generation, venue::venue_phase_name(snapshot.phase), snapshot.captured_frames, snapshot.played_frames,
                   escaped_quoted(snapshot.outputs_label));
     }
 

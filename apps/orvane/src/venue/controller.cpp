@@ -195,6 +195,18 @@ Result<std::uint64_t, std::string> VenueController::send_command(VenueStartReque
     return generation;
 }
 
+std::string_view venue_phase_name(VenuePhase phase) noexcept {
+    switch (phase) {
+        case VenuePhase::Idle: return "Idle";
+        case VenuePhase::Connecting: return "Connecting";
+        case VenuePhase::Running: return "Running";
+        case VenuePhase::Draining: return "Draining";
+        case VenuePhase::Stopped: return "Stopped";
+        case VenuePhase::Failed: return "Failed";
+    }
+    return "Idle";
+}
+
 VenueState VenueController::snapshot() const {
     auto recovered = shared_.state->lock_recover();
     return *recovered.guard;

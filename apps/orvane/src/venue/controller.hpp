@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -39,6 +40,9 @@ enum class VenuePhase : std::uint8_t {
     Stopped = 4,
     Failed = 5,
 };
+
+// "Idle", "Connecting", "Running", "Draining", "Stopped", "Failed": the names log lines use.
+std::string_view venue_phase_name(VenuePhase phase) noexcept;
 
 constexpr bool is_running_phase(VenuePhase phase) noexcept {
     return phase == VenuePhase::Connecting || phase == VenuePhase::Running || phase == VenuePhase::Draining;

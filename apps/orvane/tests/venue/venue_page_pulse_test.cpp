@@ -4,15 +4,8 @@
 // temporary archive.
 #include "venue_pulse_support.hpp"
 //
-#include "orvane/core/net/tls_client_config.hpp"
-#include "orvane/fakes/fake_server.hpp"
-#include "orvane/fakes/fake_translation.hpp"
-#include "orvane/fakes/test_pki.hpp"
-//
 #include "venue_page_support.hpp"
 
-#include <cstdlib>
-#include <mutex>
 
 namespace orvane {
 namespace {
@@ -33,56 +26,25 @@ struct StartCase {
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
-const std::vector<std::string> kHosts = {"openspeech.bytedance.com", "dashscope-intl.aliyuncs.com",
-                                         "dashscope.aliyuncs.com"};
-
 class VenuePagePulse : public venue::testing::VenuePulseFixture<::testing::TestWithParam<StartCase>>,
                        public test::VenuePageDriver {
 protected:
     void SetUp() override {
         start_pulse({"venue_in", "venue_spk1", "venue_spk2"});
         if (HasFatalFailure()) return;
-        const auto ca = fakes::TestCa::open_or_create(daemon->folder());
-        const auto cert = ca.issue("services", fakes::CertRequest{.common_name = "fake services",
-                                                                   .dns_names = kHosts,
-                                                                   .ip_addresses = {"127.0.0.1"},
-                                                                   .expired = false});
-        server.emplace(fakes::FakeServerOptions{.tls = cert, .behaviour = {}});
         fakes::FakeTranslationOptions options;
         options.tone_by_target = {{"en", 440.0}, {"ja", 1000.0}};
-        options.report = [this](const std::string& line) {
-            std::lock_guard lock(mutex);
-            events += line + "\n";
-        };
-        service = std::make_unique<fakes::FakeTranslationService>(*server, GetParam().fake, std::move(options));
-        std::string resolve;
-        for (const std::string& host : kHosts) {
-            resolve += (resolve.empty() ? "" : ",") + host + ":443=127.0.0.1:" + std::to_string(server->port());
-        }
-        ::setenv("ORVANE_TEST_RESOLVE", resolve.c_str(), 1);
-        ::setenv("ORVANE_EXTRA_CA_FILE", ca.cert_file().c_str(), 1);
-        auto tls = net::TlsClientConfig::from_environment();
-        ::unsetenv("ORVANE_TEST_RESOLVE");
-        ::unsetenv("ORVANE_EXTRA_CA_FILE");
-        ASSERT_TRUE(tls) << tls.error().display();
-        network = std::make_shared<SessionNetwork>(SessionNetwork{std::move(*tls), nullptr, {}});
+        services.start(daemon->folder(), GetParam().fake, std::move(options));
     }
     void TearDown() override {
         release();
         VenuePulseFixture::TearDown();
-        service.reset();
+        services.stop();
     }
 
-    std::string event_lines() {
-        std::lock_guard lock(mutex);
-        return events;
-    }
+    std::string event_lines() { return services.event_lines(); }
 
-    std::optional<fakes::FakeServer> server;
-    std::unique_ptr<fakes::FakeTranslationService> service;
-    std::shared_ptr<SessionNetwork> network;
-    std::mutex mutex;
-    std::string events;
+    venue::testing::LoopbackServices services;
 };
 
 TEST_P(VenuePagePulse, APersonalStartRecordsTheServiceThatRunsAndTheOutputsLanguages) {
@@ -99,7 +61,7 @@ TEST_P(VenuePagePulse, APersonalStartRecordsTheServiceThatRunsAndTheOutputsLangu
     VenueBindings b = prepare(settings, true);
     *lock_provider_keys(*keys) = ProviderKeys{"venue-personal-key", {}, {}, "venue-personal-key", {}};
     b.services.account_snapshot = [] { return std::optional<Profile>(Profile{}); };
-    b.services.personal_connection = [network = network](ProviderKind kind, const ProviderKeys& keys,
+    b.services.personal_connection = [network = services.network](ProviderKind kind, const ProviderKeys& keys,
                                                          const SessionOptions& options) -> VenueConnection {
         return open_provider_session(kind, keys, options, *network);
     };

@@ -31,6 +31,7 @@
 #include "orvane/api/language_pair.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/ui/list_model.hpp"
+#include "meeting_test_support.hpp"
 #include "settings_test_support.hpp"
 #include "venue/rules.hpp"
 #include "voices/voice_choices.hpp"
@@ -127,20 +128,7 @@ private:
 
 // A signed-in account billed 1 micro-unit (CNY) per stream and minute.
 Profile priced_account(std::int64_t window_ms = 60000, std::int64_t balance = 1'000'000) {
-    Profile profile;
-    profile.billing_unit = "per_minute";
-    profile.reserve_window_ms = window_ms;
-    profile.session_reserved_micro = 0;
-    profile.wallet.currency = "CNY";
-    profile.wallet.balance_micro = balance;
-    profile.wallet.available_micro = balance;
-    Price price;
-    price.version = "v1";
-    price.currency = "CNY";
-    price.micro_per_minute_per_stream = 1;
-    profile.model_prices["doubao"] = price;
-    profile.model_prices["qwen"] = price;
-    return profile;
+    return test::funded_account(balance, 1, window_ms);
 }
 
 Settings personal_settings() {

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +26,11 @@
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/platform/driver_tree.hpp"
 #include "process_test_support.hpp"
+#include "orvane/core/net/tls_client_config.hpp"
+#include "orvane/fakes/fake_server.hpp"
+#include "orvane/fakes/fake_translation.hpp"
+#include "orvane/fakes/test_pki.hpp"
+#include "orvane/providers/session.hpp"
 #include "venue/controller.hpp"
 
 namespace orvane::venue::testing {
@@ -90,6 +97,60 @@ protected:
     std::map<std::string, std::uint32_t> modules;
     std::vector<fakes::ChildProcess> readers;
     std::unique_ptr<VenueController> venue;
+};
+
+// The translation service fakes on 127.0.0.1 behind a test CA in `folder`, reached as the real
+// hosts through ORVANE_TEST_RESOLVE, with the network sessions reach them by and the fakes'
+// event lines.
+class LoopbackServices {
+public:
+    // Call in SetUp (then check HasFatalFailure).
+    void start(const std::filesystem::path& folder, fakes::FakeServiceKind kind, fakes::FakeTranslationOptions options) {
+        static const std::vector<std::string> hosts = {"openspeech.bytedance.com", "dashscope-intl.aliyuncs.com",
+                                                       "dashscope.aliyuncs.com"};
+        const auto ca = fakes::TestCa::open_or_create(folder);
+        const auto cert = ca.issue("services", fakes::CertRequest{.common_name = "fake services",
+                                                                   .dns_names = hosts,
+                                                                   .ip_addresses = {"127.0.0.1"},
+                                                                   .expired = false});
+        server.emplace(fakes::FakeServerOptions{.tls = cert, .behaviour = {}});
+        options.report = [this](const std::string& line) {
+            std::lock_guard lock(mutex_);
+            events_ += line + "\n";
+        };
+        service = std::make_unique<fakes::FakeTranslationService>(*server, kind, std::move(options));
+        std::string resolve;
+        for (const std::string& host : hosts) {
+            resolve += (resolve.empty() ? "" : ",") + host + ":443=127.0.0.1:" + std::to_string(server->port());
+        }
+        ::setenv("ORVANE_TEST_RESOLVE", resolve.c_str(), 1);
+        ::setenv("ORVANE_EXTRA_CA_FILE", ca.cert_file().c_str(), 1);
+        auto tls = net::TlsClientConfig::from_environment();
+        ::unsetenv("ORVANE_TEST_RESOLVE");
+        ::unsetenv("ORVANE_EXTRA_CA_FILE");
+        ASSERT_TRUE(tls) << tls.error().display();
+        network = std::make_shared<SessionNetwork>(SessionNetwork{std::move(*tls), nullptr, {}});
+    }
+    void stop() { service.reset(); }
+
+    std::string event_lines() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    std::size_t count_of(const std::string& needle) {
+        const std::string text = event_lines();
+        std::size_t count = 0;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+        return count;
+    }
+
+    std::optional<fakes::FakeServer> server;
+    std::unique_ptr<fakes::FakeTranslationService> service;
+    std::shared_ptr<SessionNetwork> network;
+
+private:
+    std::mutex mutex_;
+    std::string events_;
 };
 
 }  // namespace orvane::venue::testing

@@ -40,45 +40,20 @@ struct ServiceCase {
 
 void PrintTo(const ServiceCase& service, std::ostream* out) { *out << service.name; }
 
-const std::vector<std::string> kHosts = {"openspeech.bytedance.com", "dashscope-intl.aliyuncs.com",
-                                         "dashscope.aliyuncs.com"};
-
 class VenueWithServices : public testing::VenuePulseFixture<::testing::TestWithParam<ServiceCase>> {
 protected:
     void SetUp() override {
         start_pulse({"venue_in", "venue_spk1", "venue_spk2"});
         if (HasFatalFailure()) return;
 
-        const auto ca = fakes::TestCa::open_or_create(daemon->folder());
-        const auto cert = ca.issue("services", fakes::CertRequest{.common_name = "fake services",
-                                                                   .dns_names = kHosts,
-                                                                   .ip_addresses = {"127.0.0.1"},
-                                                                   .expired = false});
-        server.emplace(fakes::FakeServerOptions{.tls = cert, .behaviour = {}});
         fakes::FakeTranslationOptions options;
         options.tone_by_target = {{"en", 440.0}, {"ja", 1000.0}};
         options.start_delay_by_target = {{"ja", 500ms}};
-        options.report = [this](const std::string& line) {
-            std::lock_guard lock(mutex);
-            events += line + "\n";
-        };
-        service = std::make_unique<fakes::FakeTranslationService>(*server, GetParam().fake, std::move(options));
-
-        std::string resolve;
-        for (const std::string& host : kHosts) {
-            resolve += (resolve.empty() ? "" : ",") + host + ":443=127.0.0.1:" + std::to_string(server->port());
-        }
-        ::setenv("ORVANE_TEST_RESOLVE", resolve.c_str(), 1);
-        ::setenv("ORVANE_EXTRA_CA_FILE", ca.cert_file().c_str(), 1);
-        auto tls = net::TlsClientConfig::from_environment();
-        ::unsetenv("ORVANE_TEST_RESOLVE");
-        ::unsetenv("ORVANE_EXTRA_CA_FILE");
-        ASSERT_TRUE(tls) << tls.error().display();
-        network.emplace(SessionNetwork{std::move(*tls), nullptr, {}});
+        services.start(daemon->folder(), GetParam().fake, std::move(options));
     }
     void TearDown() override {
         VenuePulseFixture::TearDown();
-        service.reset();
+        services.stop();
     }
 
     std::unique_ptr<ProviderSession> connector() {
@@ -86,7 +61,7 @@ protected:
         keys.key(GetParam().kind) = "venue-personal-key";
         SessionOptions options;
         options.qwen_region = QwenRegion::Intl;
-        return open_provider_session(GetParam().kind, keys, options, *network);
+        return open_provider_session(GetParam().kind, keys, options, *services.network);
     }
 
     // Output 1 English on speaker 1, output 2 Japanese on speaker 2.
@@ -102,22 +77,10 @@ protected:
         return r;
     }
 
-    std::string event_lines() {
-        std::lock_guard lock(mutex);
-        return events;
-    }
-    std::size_t count_of(const std::string& needle) {
-        const std::string text = event_lines();
-        std::size_t count = 0;
-        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-        return count;
-    }
+    std::string event_lines() { return services.event_lines(); }
+    std::size_t count_of(const std::string& needle) { return services.count_of(needle); }
 
-    std::optional<fakes::FakeServer> server;
-    std::unique_ptr<fakes::FakeTranslationService> service;
-    std::optional<SessionNetwork> network;
-    std::mutex mutex;
-    std::string events;
+    testing::LoopbackServices services;
 };
 
 TEST_P(VenueWithServices, TheInputReachesTheServicesOnlyOnceBothAreReadyAndEachSpeakerPlaysItsOwnReply) {
@@ -175,13 +138,13 @@ TEST_P(VenueWithServices, TheInputReachesTheServicesOnlyOnceBothAreReadyAndEachS
 
     // Before output 2's service confirmed its start, either service heard only keep-alive silence;
     // the venue's tone came after.
-    const auto starts = service->starts();
+    const auto starts = services.service->starts();
     ASSERT_EQ(starts.size(), 2u) << event_lines();
     const auto delayed = std::find_if(starts.begin(), starts.end(), [](const auto& start) { return start.target == "ja"; });
     ASSERT_NE(delayed, starts.end());
     const auto confirmed_after = delayed->at + 500ms;
     std::map<std::size_t, std::size_t> early, heard;
-    for (const auto& frame : service->input_audio()) {
+    for (const auto& frame : services.service->input_audio()) {
         if (frame.at < confirmed_after) {
             ++early[frame.connection];
             EXPECT_TRUE(frame.silent) << "connection " << frame.connection << " heard sound before both were ready";

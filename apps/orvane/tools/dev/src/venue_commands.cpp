@@ -27,18 +27,6 @@ namespace orvane::dev {
 
 namespace {
 
-std::string_view phase_name(venue::VenuePhase phase) {
-    switch (phase) {
-        case venue::VenuePhase::Idle: return "Idle";
-        case venue::VenuePhase::Connecting: return "Connecting";
-        case venue::VenuePhase::Running: return "Running";
-        case venue::VenuePhase::Draining: return "Draining";
-        case venue::VenuePhase::Stopped: return "Stopped";
-        case venue::VenuePhase::Failed: return "Failed";
-    }
-    return "Idle";
-}
-
 int venue_usage_error() {
     log_line(LogStream::Err,
              "usage: orvane-dev venue --input REF --output SINK=LANG... --service qwen|doubao --seconds N", {});
@@ -136,7 +124,7 @@ int run_venue_command(std::span<const std::string> arguments) {
     const venue::VenueState state = venue.snapshot();
     // The worker lets the session close its streams and sessions before it ends.
     controller->reset();
-    return ok(fmt::format("phase={} notice={}", phase_name(state.phase), state.notice));
+    return ok(fmt::format("phase={} notice={}", venue::venue_phase_name(state.phase), state.notice));
 }
 
 }  // namespace orvane::dev
