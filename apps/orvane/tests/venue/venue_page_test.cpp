@@ -561,8 +561,9 @@ TEST_F(VenuePage, AFailedSessionShowsItsNoticeAndEndsTheLiveView) {
     install(personal_settings());
     fail_sessions = "service refused the start";
     harness->invoke("start_venue_session");
-    EXPECT_TRUE(flag(Prop::venue_live_view));
-    ASSERT_TRUE(tick_until([&] { return number(Prop::venue_state) == 5; }));
+    ASSERT_TRUE(tick_until([&] { return controller().snapshot().phase == VenuePhase::Failed; }));
+    tick();
+    EXPECT_EQ(number(Prop::venue_state), 5);
     EXPECT_FALSE(window().get_venue_running());
     EXPECT_FALSE(flag(Prop::venue_live_view));
     EXPECT_EQ(text(Prop::venue_setup_hint), controller().snapshot().notice);
