@@ -39,6 +39,8 @@ TEST(VenueSession, OutputsConnectBeforeAnyStreamOpensAndThePhaseFollows) {
     EXPECT_EQ(world.audio->streams().size(), 0u) << "no device is opened while an output is not ready";
     EXPECT_EQ(scripts[0]->frames, 0);
 
+    // Output 2 takes its setup start as its connection begins: the clock moves once it waits.
+    ASSERT_TRUE(test::wait_until([&] { return scripts[1]->starts.load() == 1; }));
     world.clock->advance(500ms);
     scripts[1]->release();
     ASSERT_TRUE(err.wait_for("ORVANE_VENUE capture_started=true outputs=2"));
