@@ -243,3 +243,17 @@ function wizard_tab_target(focus, back, doubao, submit) {
         return 4
     return focus - 1
 }
+
+// ---- The reference file dialog ----
+// The local path of a chosen file's URL ("file:///tmp/a%20b.wav" -> "/tmp/a b.wav"), or "" for
+// anything that is not a file on this machine (another scheme, a remote host, no path).
+function local_file_path(url) {
+    const match = /^file:(?:\/\/([^/?#]*))?(\/[^?#]*)/i.exec(String(url))
+    if (!match || (match[1] !== undefined && match[1] !== "" && match[1].toLowerCase() !== "localhost"))
+        return ""
+    try {
+        return decodeURIComponent(match[2])
+    } catch (error) {
+        return ""
+    }
+}

@@ -15,11 +15,9 @@
 namespace orvane::ui {
 namespace {
 
-constexpr char kDialogQml[] = R"(import QtQuick
-import QtQuick.Dialogs
-FileDialog {
-    fileMode: FileDialog.OpenFile
-})";
+// The reference page's dialog: it closes, answering none, when that page closes.
+constexpr char kDialogQml[] = R"(import Orvane.Ui
+ReferenceFileDialog {})";
 
 class WindowFileChooser final : public FileChooser {
 public:
@@ -35,36 +33,31 @@ public:
         }
         QQmlComponent component(engine);
         component.setData(QByteArray(kDialogQml), QUrl());
-        QObject* dialog = component.create(engine->rootContext());
+        // Without a parent window the dialog cannot show and would never answer.
+        QObject* dialog = component.createWithInitialProperties(
+            {{QStringLiteral("window"), QVariant::fromValue(root)},
+             {QStringLiteral("parentWindow"), QVariant::fromValue(root)},
+             {QStringLiteral("filter_name"), QString::fromStdString(filter.name)},
+             {QStringLiteral("filter_extension"), QString::fromStdString(filter.extension)}},
+            engine->rootContext());
         if (dialog == nullptr) {
             answer_later(std::move(answer));
             return;
         }
         dialog->setParent(root);
-        const QString pattern = QStringLiteral("%1 (*.%2)").arg(QString::fromStdString(filter.name),
-                                                                QString::fromStdString(filter.extension));
-        dialog->setProperty("nameFilters", QStringList{pattern});
-        auto shared = std::make_shared<Answer>(std::move(answer));
-        auto finish = [dialog = QPointer<QObject>(dialog), shared](std::optional<std::filesystem::path> chosen) {
-            if (!*shared) return;
-            Answer run = std::exchange(*shared, nullptr);
+        auto* relay = new FileDialogRelay(dialog, [dialog = QPointer<QObject>(dialog), answer = std::move(answer)](
+                                                      bool chosen, const QString& path) mutable {
+            if (!answer) return;
+            Answer run = std::exchange(answer, nullptr);
             if (dialog) dialog->deleteLater();
-            run(std::move(chosen));
-        };
-        auto* relay = new FileDialogRelay(
-            dialog,
-            [dialog, finish] {
-                const QUrl url = dialog->property("selectedFile").toUrl();
-                if (url.isLocalFile()) {
-                    finish(std::filesystem::path(url.toLocalFile().toStdString()));
-                } else {
-                    finish(std::nullopt);
-                }
-            },
-            [finish] { finish(std::nullopt); });
-        QObject::connect(dialog, SIGNAL(accepted()), relay, SLOT(accepted()));
-        QObject::connect(dialog, SIGNAL(rejected()), relay, SLOT(rejected()));
-        QMetaObject::invokeMethod(dialog, "open");
+            if (chosen && !path.isEmpty()) {
+                run(std::filesystem::path(path.toStdString()));
+            } else {
+                run(std::nullopt);
+            }
+        });
+        QObject::connect(dialog, SIGNAL(answered(bool, QString)), relay, SLOT(answered(bool, QString)));
+        QMetaObject::invokeMethod(dialog, "open_once");
     }
 
 private:

@@ -1,31 +1,28 @@
-// Receives the QML dialog's accepted/rejected signals (declared in QML, so reachable only by
-// name) and hands them to functions.
+// Receives the QML dialog's `answered` signal (declared in QML, so reachable only by name) and
+// hands it to a function.
 #pragma once
 
 #include <functional>
 #include <utility>
 
 #include <QObject>
+#include <QString>
 
 namespace orvane::ui {
 
 class FileDialogRelay : public QObject {
     Q_OBJECT
 public:
-    FileDialogRelay(QObject* parent, std::function<void()> on_accepted, std::function<void()> on_rejected)
-        : QObject(parent), on_accepted_(std::move(on_accepted)), on_rejected_(std::move(on_rejected)) {}
+    FileDialogRelay(QObject* parent, std::function<void(bool, const QString&)> on_answer)
+        : QObject(parent), on_answer_(std::move(on_answer)) {}
 
 public slots:
-    void accepted() {
-        if (on_accepted_) on_accepted_();
-    }
-    void rejected() {
-        if (on_rejected_) on_rejected_();
+    void answered(bool chosen, const QString& path) {
+        if (on_answer_) on_answer_(chosen, path);
     }
 
 private:
-    std::function<void()> on_accepted_;
-    std::function<void()> on_rejected_;
+    std::function<void(bool, const QString&)> on_answer_;
 };
 
 }  // namespace orvane::ui
