@@ -197,10 +197,14 @@ Item {
 
         function test_texts_data() {
             return [
-                {tag: "qwen zh", doubao: false, lang: 0, title: "千问 · 参考音频", p1: "推荐录制 10–20 秒"},
-                {tag: "qwen en", doubao: false, lang: 1, title: "Qwen · Reference audio", p1: "Record 10–20 seconds"},
-                {tag: "doubao en", doubao: true, lang: 1, title: "Doubao · Reference audio", p1: "Record 14–30 seconds"},
-                {tag: "doubao zh", doubao: true, lang: 0, title: "豆包 · 参考音频", p1: "推荐录制 14–30 秒"}
+                {tag: "qwen zh", doubao: false, lang: 0, title: "千问 · 参考音频", p1: "推荐录制 10–20 秒",
+                 p2: "请选择单声道、16 位 PCM WAV，采样率至少 24 kHz，编码后的 Data URI 小于 10 MB。应用内录制为 24 kHz。"},
+                {tag: "qwen en", doubao: false, lang: 1, title: "Qwen · Reference audio", p1: "Record 10–20 seconds",
+                 p2: "Choose a mono, 16-bit PCM WAV with a sample rate of at least 24 kHz and an encoded Data URI smaller than 10 MB. In-app recording uses 24 kHz."},
+                {tag: "doubao en", doubao: true, lang: 1, title: "Doubao · Reference audio", p1: "Record 14–30 seconds",
+                 p2: "This app accepts mono, 16-bit PCM WAV files smaller than 10 MB. In-app recording uses 24 kHz and lasts up to 60 seconds."},
+                {tag: "doubao zh", doubao: true, lang: 0, title: "豆包 · 参考音频", p1: "推荐录制 14–30 秒",
+                 p2: "本应用选择单声道、16 位 PCM WAV，文件小于 10 MB；应用内录制为 24 kHz，最长 60 秒。"}
             ]
         }
         function test_texts(data) {
@@ -208,6 +212,7 @@ Item {
             const page = make_page({voice_provider_doubao: data.doubao})
             compare(child(page, "title").text, data.title)
             verify(child(page, "paragraph_1").text.startsWith(data.p1))
+            compare(child(page, "paragraph_2").text, data.p2)
             compare(child(page, "paragraph_3").text, "R")
             compare(child(page, "close_button").Accessible.name, data.lang === 1 ? "Return to voice library" : "返回音色库")
         }

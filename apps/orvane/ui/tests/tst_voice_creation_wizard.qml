@@ -190,6 +190,7 @@ Item {
             Tr.index = 1
             const wizard = make_wizard({voice_provider_doubao: true, doubao_slot_postpaid: false})
             compare(child(wizard, "title").text, "Doubao · Create voice")
+            compare(child(wizard, "service_note").text, "Reference audio will be uploaded to Doubao. Prepaid requires an existing slot; postpaid uses a separate custom name. Training and previews may incur charges. The voice is fixed after first formal use.")
             for (const name of ["DoubaoPreviewTextField", "DoubaoPreviewTextInput", "PreviewTextHint", "VoiceSlotChoiceRows",
                                 "VoiceSlotSection", "TrainingStatusRow"])
                 verify(child(wizard, name).active, name)
