@@ -1,6 +1,6 @@
 // The popup in which the user picks a language: a backdrop that catches clicks outside the list
-// and the list itself, the Qwen meeting-language list (with its header row) when the menu serves
-// one of the four Qwen pickers, else the plain language list.
+// and the list itself: for one of the four Qwen route pickers, the route card under it with
+// invisible click targets over the four pickers; for the language chips, the language list.
 import QtQuick
 import Orvane.Ui
 
@@ -14,8 +14,6 @@ Item {
     property real leading_column_width: 0
     property real language_menu_x_second: 0
     property real session_extra_width: 0
-    // The window's stand-in for the lists until they are part of the window.
-    property Component placeholder: null
 
     readonly property bool for_qwen: window ? window.qwen_route_menu : false
 
@@ -56,22 +54,31 @@ Item {
     }
 
     Repeater {
-        model: root.for_qwen ? 1 : 0
-        delegate: Loader {
-            objectName: "QwenLanguageHeader"
-            sourceComponent: root.placeholder
+        objectName: "hot_zones"
+        model: root.for_qwen ? [0, 1, 2, 3] : []
+        delegate: LanguageRouteHotZone {
+            required property var modelData
+            objectName: "hot_zone_" + modelData
+            window: root.window
+            slot: Math.trunc(Number(modelData))
+            window_width: root.width
         }
     }
 
     Loader {
         objectName: "QwenMeetingLanguageList"
         active: root.for_qwen
-        sourceComponent: root.placeholder
+        sourceComponent: LanguageRouteCard {
+            window: root.window
+            window_width: root.width
+        }
     }
 
     Loader {
         objectName: "LanguageMenuList"
         active: !root.for_qwen
-        sourceComponent: root.placeholder
+        sourceComponent: LanguageMenuList {
+            window: root.window
+        }
     }
 }

@@ -324,6 +324,14 @@ Window {
     property bool start_shortcut_mode: near(active_mode, 0) || near(active_mode, 2)
     property bool api_key_dialog_for_venue: false
     property bool meeting_setup_example_open: false
+    // The example only opens where it is allowed; when it closes the keyboard goes back to the
+    // window's content.
+    onMeeting_setup_example_openChanged: {
+        if (meeting_setup_example_open && !meeting_setup_example_allowed)
+            meeting_setup_example_open = false
+        else if (!meeting_setup_example_open)
+            focus_element(1)
+    }
     property bool delete_record_dialog_open: false
     property int row_menu_index: -1
     property int focus_move_request: 0
@@ -559,6 +567,8 @@ Window {
     // What the ready content reports for the guides: the route card's box, the own-API
     // button's centre and, per opener number 0-4, the element that opens the Hi-Fi Cable guide.
     property var route_card_rect: empty_rect()
+    // The toolbar's monitor line (the box it keeps for the monitor card), for the set-up tour.
+    readonly property var speak_monitor_anchor: ({ x: anchor_x, y: anchor_y, width: anchor_width, height: anchor_height })
     property real own_api_action_point_x: 0
     property real own_api_action_point_y: 0
     property var hifi_guide_anchor_x: RowList { values: [0, 0, 0, 0, 0] }
@@ -1232,7 +1242,7 @@ Window {
                     && !root.settings_open && !root.hifi_cable_guide_open && !root.virtual_device_prompt_visible
                     && !root.device_picker_open && !root.voice_list_open && !root.start_overlay_open
                     && !root.anchored_popup_open
-            sourceComponent: child_placeholder
+            sourceComponent: ConfigurationCoach { window: root }
             onLoaded: root.child_created(2)
         }
         ChildLoader {
@@ -1248,7 +1258,6 @@ Window {
             active: root.language_menu_open
             sourceComponent: LanguageMenu {
                 window: root
-                placeholder: child_placeholder
                 session_content_x: root.session_content_x
                 leading_column_width: root.leading_column_width
                 language_menu_x_second: root.language_menu_x_second
@@ -1338,7 +1347,7 @@ Window {
             id: meeting_app_setup_example
             objectName: "MeetingAppSetupExample"
             active: root.meeting_setup_example_allowed && root.meeting_setup_example_open
-            sourceComponent: child_placeholder
+            sourceComponent: MeetingAppSetupExample { window: root }
             onLoaded: root.child_created(16)
         }
         ChildLoader {

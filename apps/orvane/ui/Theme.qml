@@ -100,6 +100,17 @@ QtObject {
     readonly property color landing_tile_shadow_color: "#102F6FEB"
     readonly property color default_text_color: "#E6000000"
     readonly property color transparent_color: "#00000000"
+    // The meeting app's audio menu drawn in the set-up example: a dark menu (Windows) and a light
+    // menu (macOS), whatever the theme, with the app's own tick colour.
+    readonly property color picture_dark_menu_color: "#2B2B2B"
+    readonly property color picture_dark_text_color: "#F2F2F2"
+    readonly property color picture_dark_muted_color: "#8C8C8C"
+    readonly property color picture_dark_line_color: "#404040"
+    readonly property color picture_light_menu_color: "#F5F5F7"
+    readonly property color picture_light_text_color: "#1D1D1F"
+    readonly property color picture_light_muted_color: "#8E8E93"
+    readonly property color picture_light_line_color: "#D9D9DE"
+    readonly property color picture_tick_color: "#2D8CFF"
 
     // ---- Lengths (logical pixels) ----
     // A shared corner length; stays 0 (its users draw square corners).

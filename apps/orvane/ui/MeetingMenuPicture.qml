@@ -1,0 +1,134 @@
+// The picture of the set-up example: a meeting app's audio menu, drawn at its own size (376 x 494
+// for the Windows menu, 536 x 1176 for the macOS menu) and scaled uniformly into this item. The
+// microphone list ticks OrvaneVirtualMic and the speaker list OrvaneMeetingBus, with the menu's
+// other entries greyed below. For assistive technology it is one image with the variant's label;
+// the texts drawn inside are part of the picture.
+import QtQuick
+import Orvane.Ui
+
+Item {
+    id: root
+
+    // The Windows menu (dark) or the macOS menu (light).
+    property bool windows_menu: true
+    property string label: ""
+
+    readonly property real native_width: windows_menu ? 376 : 536
+    readonly property real native_height: windows_menu ? 494 : 1176
+    readonly property real fit_scale: Math.max(0, Math.min(width / native_width, height / native_height))
+    // The macOS menu is drawn at twice the density.
+    readonly property real unit: windows_menu ? 1 : 2
+    readonly property color menu_color: windows_menu ? Theme.picture_dark_menu_color : Theme.picture_light_menu_color
+    readonly property color text_color: windows_menu ? Theme.picture_dark_text_color : Theme.picture_light_text_color
+    readonly property color muted_color: windows_menu ? Theme.picture_dark_muted_color : Theme.picture_light_muted_color
+    readonly property color line_color: windows_menu ? Theme.picture_dark_line_color : Theme.picture_light_line_color
+
+    // Entries: [kind, text, ticked]; kinds "heading", "device", "line", "grey".
+    readonly property var entries: windows_menu ? [
+        ["heading", "麦克风"],
+        ["device", "麦克风 (Realtek(R) Audio)", false],
+        ["device", "OrvaneVirtualMic", true],
+        ["device", "耳机麦克风 (USB Audio Device)", false],
+        ["device", "与系统一致", false],
+        ["line"],
+        ["heading", "扬声器"],
+        ["device", "扬声器 (Realtek(R) Audio)", false],
+        ["device", "耳机 (USB Audio Device)", false],
+        ["device", "OrvaneMeetingBus", true],
+        ["device", "显示器 (NVIDIA High Definition Audio)", false],
+        ["device", "远程音频", false],
+        ["device", "与系统一致", false],
+        ["line"],
+        ["grey", "麦克风模式"],
+        ["grey", "测试扬声器和麦克风"],
+        ["grey", "离开电脑音频"],
+    ] : [
+        ["heading", "麦克风"],
+        ["device", "与系统一致", false],
+        ["device", "MacBook Pro 麦克风", false],
+        ["device", "OrvaneMeetingBus", false],
+        ["device", "OrvaneVirtualMic", true],
+        ["line"],
+        ["heading", "扬声器"],
+        ["device", "与系统一致", false],
+        ["device", "MacBook Pro 扬声器", false],
+        ["device", "OrvaneMeetingBus", true],
+        ["device", "OrvaneVirtualMic", false],
+        ["line"],
+        ["heading", "麦克风模式"],
+        ["grey", "标准"],
+        ["grey", "原声"],
+        ["line"],
+        ["grey", "无音频"],
+        ["grey", "测试扬声器和麦克风…"],
+        ["grey", "音频设置…"],
+    ]
+
+    Accessible.role: Accessible.Graphic
+    Accessible.name: root.label
+
+    Item {
+        objectName: "menu_picture"
+        width: root.native_width
+        height: root.native_height
+        x: (root.width - root.native_width * root.fit_scale) / 2
+        y: (root.height - root.native_height * root.fit_scale) / 2
+        transformOrigin: Item.TopLeft
+        scale: root.fit_scale
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 8 * root.unit
+            color: root.menu_color
+            border.width: root.unit
+            border.color: root.line_color
+
+            Column {
+                x: 12 * root.unit
+                y: (root.windows_menu ? 10 : 24) * root.unit
+                width: parent.width - 24 * root.unit
+
+                Repeater {
+                    model: root.entries
+                    delegate: Item {
+                        required property var modelData
+                        readonly property string kind: modelData[0]
+                        width: parent ? parent.width : 0
+                        height: (kind === "line" ? 13 : kind === "heading" ? 26 : root.windows_menu ? 28 : 44) * root.unit
+
+                        Rectangle {
+                            visible: parent.kind === "line"
+                            y: 6 * root.unit
+                            width: parent.width
+                            height: root.unit
+                            color: root.line_color
+                        }
+                        Text {
+                            visible: parent.kind !== "line"
+                            x: (parent.kind === "device" || parent.kind === "grey" ? 24 : 0) * root.unit
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - x
+                            text: parent.kind === "line" ? "" : parent.modelData[1]
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: (parent.kind === "heading" ? 12 : 13) * root.unit
+                            font.weight: parent.kind === "heading" ? Font.DemiBold : Font.Normal
+                            color: parent.kind === "heading" || parent.kind === "grey" ? root.muted_color : root.text_color
+                            Accessible.ignored: true
+                        }
+                        Text {
+                            visible: parent.kind === "device" && parent.modelData[2] === true
+                            x: 4 * root.unit
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "✓"
+                            font.pixelSize: 14 * root.unit
+                            font.weight: Font.Bold
+                            color: Theme.picture_tick_color
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
