@@ -114,7 +114,7 @@ Item {
 
             Repeater {
                 objectName: "venue_rows"
-                model: root.venue && root.window ? root.window.venue_language_rows : null
+                model: root.venue && root.window ? Rules.values_of(root.window.venue_language_rows) : []
                 delegate: VenueLanguageRow {
                     required property int index
                     required property var modelData

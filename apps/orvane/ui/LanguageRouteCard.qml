@@ -44,7 +44,7 @@ Item {
         y: 7
         width: 246
         height: Math.max(root.height - 14, 0)
-        model: root.window ? root.window.qwen_language_rows : []
+        model: Rules.values_of(root.window ? root.window.qwen_language_rows : null)
         current_index: root.window ? Rules.entry(root.window.qwen_route_indices, root.slot) : 0
         highlighted_index: root.window ? root.window.language_menu_highlight : 0
         onRow_clicked: (index) => {

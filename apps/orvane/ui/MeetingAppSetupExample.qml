@@ -18,13 +18,16 @@ FocusScope {
     readonly property real card_height: Math.min(height - 48, 720)
     readonly property real body_width: Math.max(card_width - 48, 50)
     readonly property real body_height: Math.max(card_height - 48 - header.height - intro.height - 32, 50)
+    // Whether the example is taller than its area; kept by update_overflow() (the width it leaves
+    // to the example depends on it, so it cannot be a binding).
+    property bool content_overflows: false
     // Width left to the example: the rail takes 15 px while it is shown.
-    readonly property real content_width: body.content_width
+    readonly property real content_width: body_width - (Platform.windows && content_overflows ? 15 : 0)
     readonly property real picture_width: Math.max(Math.min((content_width - 40) / 2, 360), 0)
     readonly property real picture_height: picture_width * (windows_example ? 494 / 376 : 1176 / 536)
     readonly property real column_width: Math.max(content_width - 16 - 24 - picture_width, 0)
-    readonly property real content_height: Math.max(picture_height, steps.implicitHeight)
-    readonly property bool content_overflows: body.overflowing
+    readonly property real steps_height: steps.implicitHeight
+    readonly property real content_height: Math.max(picture_height, steps_height)
     readonly property alias body: body
     readonly property alias close_button: close_button
 
@@ -76,6 +79,9 @@ FocusScope {
     function take_focus() {
         close_button.forceActiveFocus(Qt.TabFocusReason)
     }
+    function update_overflow() {
+        root.content_overflows = body.content_height > body.height
+    }
     function scroll_by(delta) {
         body.scroll_to(body.value + delta)
     }
@@ -111,7 +117,8 @@ FocusScope {
             onClicked: key_scope.forceActiveFocus(Qt.MouseFocusReason)
         }
 
-        FocusScope {
+        // Not a focus scope: a click here takes the focus from the close button.
+        Item {
             id: key_scope
             objectName: "key_scope"
             anchors.fill: parent
@@ -216,10 +223,13 @@ FocusScope {
                     height: root.body_height
                     content_height: Math.max(root.content_height, height)
                     custom_scroll_bars: Platform.windows
+                    onContent_heightChanged: Qt.callLater(root.update_overflow)
+                    onHeightChanged: Qt.callLater(root.update_overflow)
+                    Component.onCompleted: root.update_overflow()
 
                     Row {
                         objectName: "example_row"
-                        width: body.content_width
+                        width: root.content_width
                         spacing: 24
 
                         MeetingMenuPicture {

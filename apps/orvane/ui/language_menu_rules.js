@@ -2,9 +2,14 @@
 // their tests.
 .pragma library
 
+// The entries of a list model (its `values`) or of an array, as an array.
+function values_of(list) {
+    return !list ? [] : (Array.isArray(list) ? list : Array.from(list.values || []))
+}
+
 // Entry `index` of a list model (its `values`) or an array; a missing entry counts as 0.
 function entry(list, index) {
-    const values = !list ? [] : (Array.isArray(list) ? list : (list.values || []))
+    const values = values_of(list)
     if (index < 0 || index >= values.length)
         return 0
     const value = Number(values[index])

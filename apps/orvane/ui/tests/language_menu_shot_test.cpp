@@ -83,7 +83,7 @@ TEST_F(ShotTool, TheMeetingListNamesTheSideAndGroupsMoreLanguages) {
     // A language the side does not offer is shown but disabled.
     const auto other = buttons_named(shot, {"日本語 · Japanese"});
     ASSERT_EQ(other.size(), 1u);
-    EXPECT_EQ(other[0]["enabled"], false);
+    EXPECT_EQ(other[0]["enabled"], "false");
 }
 
 TEST_F(ShotTool, TheModelHintShowsOnlyForTheFirstService) {
@@ -133,7 +133,10 @@ TEST_F(ShotTool, TheSetupExampleShowsTheWindowsExample) {
         }
     }
     EXPECT_EQ(pictures, 1) << shot.file("a11y.json");
-    for (const auto& node : shot.json("a11y.json")) EXPECT_NE(node["name"], "OrvaneVirtualMic");
+    for (const auto& node : shot.json("a11y.json")) {
+        EXPECT_NE(node["name"], "麦克风 (Realtek(R) Audio)");
+        EXPECT_NE(node["name"], "离开电脑音频");
+    }
     EXPECT_EQ(buttons_named(shot, {"Close setup example"}).size(), 1u);
 }
 

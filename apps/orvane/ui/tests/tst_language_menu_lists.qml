@@ -97,6 +97,7 @@ Item {
             fake_window.english_ui = false
             fake_window.provider_index = 0
             fake_window.meeting_language_options_ready = true
+            fake_window.venue_language_rows = ["中文", "English"]
             fill_languages(4)
         }
         function cleanupTestCase() {
@@ -263,14 +264,19 @@ Item {
             const hint = findChild(list, "model_hint")
             compare(hint.active, data.shown)
             // The hint adds 4 px of spacing and its own height to the card.
-            const with_hint = list.height
+            const before = list.height
+            shown_hint_height = hint.item ? hint.item.height : 0
             fake_window.provider_index = data.shown ? 5 : 0
             fake_window.venue_provider_index = data.shown ? 5 : 0
-            if (data.shown)
-                compare(list.height, with_hint - 4 - findChild(list, "note").height)
-            else
-                compare(list.height, with_hint + 4 + findChild(list, "note").height)
+            compare(hint.active, !data.shown)
+            if (data.shown) {
+                tryCompare(list, "height", before - 4 - shown_hint_height)
+            } else {
+                tryVerify(() => hint.item && hint.item.height > 0)
+                tryCompare(list, "height", before + 4 + hint.item.height)
+            }
         }
+        property real shown_hint_height: 0
 
         function test_layout_fits_or_scrolls() {
             fake_window.venue_language_menu = true
@@ -288,7 +294,7 @@ Item {
             compare(findChild(list, "heading").x, 10)
             // Twenty rows: the card stops at 580 and the rail takes 15 px.
             fake_window.venue_language_rows = Array.from({ length: 20 }, (_, i) => "L" + i)
-            compare(list.height, 580)
+            tryCompare(list, "height", 580)
             verify(list.content_overflows)
             const bar = findChild(list, "scroll_bar")
             verify(bar)
@@ -306,11 +312,12 @@ Item {
             // Grow the footer's note until the content is 578, then 579.
             const note = findChild(list, "note")
             note.height = Qt.binding(() => 578 - (bare - note.implicitHeight))
-            compare(list.content_height, 578)
+            tryCompare(list, "content_height", 578)
             compare(list.height, 580)
             verify(!list.content_overflows)
             compare(findChild(list, "scroll_bar"), null)
             note.height = Qt.binding(() => 579 - (bare - note.implicitHeight))
+            tryCompare(list, "content_height", 579)
             compare(list.height, 580)
             verify(list.content_overflows)
             verify(findChild(list, "scroll_bar"))
@@ -388,13 +395,14 @@ Item {
 
         function test_theme_switch_recolours_the_divider() {
             const list = createTemporaryObject(list_component, scene)
-            const divider = findChild(list, "more_languages_divider").item.children[0]
+            const row = findChild(list, "meeting_row_2")
+            const divider = findChild(row, "more_languages_divider").item.children[0]
             compare(divider.color, Qt.color("#E5E5E5"))
             Theme.dark = true
             compare(divider.color, Qt.color("#363636"))
-            compare(findChild(list, "more_languages_text").color, Qt.color("#A1A1A1"))
+            compare(findChild(row, "more_languages_text").color, Qt.color("#A1A1A1"))
             Theme.dark = false
-            compare(findChild(list, "more_languages_text").color, Qt.color("#6B6B6B"))
+            compare(findChild(row, "more_languages_text").color, Qt.color("#6B6B6B"))
         }
     }
 }

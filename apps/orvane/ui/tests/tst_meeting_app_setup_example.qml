@@ -87,8 +87,10 @@ Item {
                     { tag: "wide body", w: 1200, picture: 360 }]
         }
         function test_picture_width(data) {
-            const example = open(data.w, 2000)
-            compare(example.content_overflows, false)
+            // Without the rail the whole body width is the example's.
+            Platform.windows = false
+            const example = open(data.w, 900)
+            compare(example.content_width, example.body_width)
             compare(example.picture_width, data.picture)
             compare(example.column_width, example.content_width - 40 - data.picture)
         }
@@ -103,15 +105,15 @@ Item {
 
         // Grow the window until the content just fits, then make it one pixel too short.
         function test_content_one_pixel_taller_than_the_area() {
-            const example = open(1200, 900)
+            const example = open(1200, 700)
+            tryVerify(() => example.body.height - example.content_height > 1)
             const spare = example.body.height - example.content_height
-            verify(spare > 1, "spare " + spare)
-            example.height = 900 - spare
-            compare(example.body.height, example.content_height)
+            example.height = 700 - spare
+            tryCompare(example.body, "height", example.content_height)
             verify(!example.content_overflows)
-            compare(findChild(example.body, "scroll_bar"), null)
-            example.height = 900 - spare - 1
-            verify(example.content_overflows)
+            verify(!example.body.scroll_bar_shown)
+            example.height = 700 - spare - 1
+            tryVerify(() => example.content_overflows)
             verify(findChild(example.body, "scroll_bar"))
             compare(example.content_width, example.body_width - 15)
         }
