@@ -187,6 +187,26 @@ Item {
             verify(example.close_button.activeFocus)
         }
 
+        // The picture keeps its own proportions inside any box, centred.
+        function test_picture_scales_uniformly_data() {
+            return [{ tag: "windows, exact box", windows: true, w: 188, h: 247, scale: 0.5 },
+                    { tag: "windows, wide box", windows: true, w: 400, h: 247, scale: 0.5 },
+                    { tag: "macos, tall box", windows: false, w: 268, h: 1000, scale: 0.5 }]
+        }
+        function test_picture_scales_uniformly(data) {
+            const picture = createTemporaryObject(picture_component, scene,
+                                                  { windows_menu: data.windows, width: data.w, height: data.h })
+            compare(picture.fit_scale, data.scale)
+            const drawn = findChild(picture, "menu_picture")
+            compare(drawn.scale, data.scale)
+            compare(drawn.x, (data.w - picture.native_width * data.scale) / 2)
+            compare(drawn.y, (data.h - picture.native_height * data.scale) / 2)
+        }
+        Component {
+            id: picture_component
+            MeetingMenuPicture {}
+        }
+
         function test_theme_colours() {
             const example = open()
             const divider = findChild(example, "divider")
