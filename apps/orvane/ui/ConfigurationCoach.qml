@@ -19,8 +19,9 @@ Item {
         const empty = { x: 0, y: 0, width: 0, height: 0 }
         if (!window)
             return empty
+        // The monitor line's box is the one the toolbar keeps for the monitor card.
         const box = step === 0 ? window.device_anchor_rect_2 : step === 1 ? window.route_card_rect
-                                                                          : window.speak_monitor_anchor
+            : { x: window.anchor_x, y: window.anchor_y, width: window.anchor_width, height: window.anchor_height }
         return box ? box : empty
     }
     readonly property real card_width: Math.min(width - 48, 420)

@@ -567,8 +567,6 @@ Window {
     // What the ready content reports for the guides: the route card's box, the own-API
     // button's centre and, per opener number 0-4, the element that opens the Hi-Fi Cable guide.
     property var route_card_rect: empty_rect()
-    // The toolbar's monitor line (the box it keeps for the monitor card), for the set-up tour.
-    readonly property var speak_monitor_anchor: ({ x: anchor_x, y: anchor_y, width: anchor_width, height: anchor_height })
     property real own_api_action_point_x: 0
     property real own_api_action_point_y: 0
     property var hifi_guide_anchor_x: RowList { values: [0, 0, 0, 0, 0] }

@@ -23,7 +23,7 @@ Item {
     readonly property color muted_color: windows_menu ? Theme.picture_dark_muted_color : Theme.picture_light_muted_color
     readonly property color line_color: windows_menu ? Theme.picture_dark_line_color : Theme.picture_light_line_color
 
-    // Entries: [kind, text, ticked]; kinds "heading", "device", "line", "grey".
+    // Entries: [kind, text, ticked]; kinds "heading", "device", "line", "muted".
     readonly property var entries: windows_menu ? [
         ["heading", "麦克风"],
         ["device", "麦克风 (Realtek(R) Audio)", false],
@@ -39,9 +39,9 @@ Item {
         ["device", "远程音频", false],
         ["device", "与系统一致", false],
         ["line"],
-        ["grey", "麦克风模式"],
-        ["grey", "测试扬声器和麦克风"],
-        ["grey", "离开电脑音频"],
+        ["muted", "麦克风模式"],
+        ["muted", "测试扬声器和麦克风"],
+        ["muted", "离开电脑音频"],
     ] : [
         ["heading", "麦克风"],
         ["device", "与系统一致", false],
@@ -56,12 +56,12 @@ Item {
         ["device", "OrvaneVirtualMic", false],
         ["line"],
         ["heading", "麦克风模式"],
-        ["grey", "标准"],
-        ["grey", "原声"],
+        ["muted", "标准"],
+        ["muted", "原声"],
         ["line"],
-        ["grey", "无音频"],
-        ["grey", "测试扬声器和麦克风…"],
-        ["grey", "音频设置…"],
+        ["muted", "无音频"],
+        ["muted", "测试扬声器和麦克风…"],
+        ["muted", "音频设置…"],
     ]
 
     Accessible.role: Accessible.Graphic
@@ -105,7 +105,7 @@ Item {
                         }
                         Text {
                             visible: parent.kind !== "line"
-                            x: (parent.kind === "device" || parent.kind === "grey" ? 24 : 0) * root.unit
+                            x: (parent.kind === "device" || parent.kind === "muted" ? 24 : 0) * root.unit
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - x
                             text: parent.kind === "line" ? "" : parent.modelData[1]
@@ -113,7 +113,7 @@ Item {
                             elide: Text.ElideRight
                             font.pixelSize: (parent.kind === "heading" ? 12 : 13) * root.unit
                             font.weight: parent.kind === "heading" ? Font.DemiBold : Font.Normal
-                            color: parent.kind === "heading" || parent.kind === "grey" ? root.muted_color : root.text_color
+                            color: parent.kind === "heading" || parent.kind === "muted" ? root.muted_color : root.text_color
                             Accessible.ignored: true
                         }
                         Text {

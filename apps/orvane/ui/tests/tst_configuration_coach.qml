@@ -15,7 +15,16 @@ Item {
         property string configuration_guide_body: "正文 " + configuration_guide_step
         property var device_anchor_rect_2: ({ x: 0, y: 0, width: 0, height: 0 })
         property var route_card_rect: ({ x: 0, y: 0, width: 0, height: 0 })
-        property var speak_monitor_anchor: ({ x: 0, y: 0, width: 0, height: 0 })
+        property real anchor_x: 0
+        property real anchor_y: 0
+        property real anchor_width: 0
+        property real anchor_height: 0
+        function set_monitor_box(box) {
+            anchor_x = box.x
+            anchor_y = box.y
+            anchor_width = box.width
+            anchor_height = box.height
+        }
         property int finished: 0
         function finish_configuration_guide() { finished += 1 }
     }
@@ -38,7 +47,7 @@ Item {
             const zero = { x: 0, y: 0, width: 0, height: 0 }
             fake_window.device_anchor_rect_2 = zero
             fake_window.route_card_rect = zero
-            fake_window.speak_monitor_anchor = zero
+            fake_window.set_monitor_box(zero)
         }
         function cleanupTestCase() {
             Tr.index = 0
@@ -96,7 +105,7 @@ Item {
             if (data.step === 1)
                 fake_window.route_card_rect = box
             else
-                fake_window.speak_monitor_anchor = box
+                fake_window.set_monitor_box(box)
             compare(card_of(coach).y, 600 - h - 12)
             compare(card_of(coach).x, 400)
             compare(findChild(coach, "arrow").y, h - 1)
@@ -105,7 +114,7 @@ Item {
             if (data.step === 1)
                 fake_window.route_card_rect = box
             else
-                fake_window.speak_monitor_anchor = box
+                fake_window.set_monitor_box(box)
             compare(card_of(coach).y, 60)
         }
 
