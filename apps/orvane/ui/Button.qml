@@ -26,6 +26,9 @@ Item {
     // Drawn at full opacity while disabled, on the hover tint with muted content (a start
     // control that is shown but cannot act yet).
     property bool forced_opaque: false
+    // A right-pointing arrow 34 px before the right edge; the text-only label then starts 16 px
+    // from the left and leaves the last 44 px to the arrow.
+    property bool trailing_arrow: false
 
     signal clicked()
 
@@ -121,8 +124,9 @@ Item {
                 id: label
                 objectName: "label"
                 visible: root.icon === ""
+                x: root.trailing_arrow ? 16 : 0
                 y: (parent.height - height) / 2
-                width: parent.width
+                width: parent.width - (root.trailing_arrow ? 60 : 0)
                 text: root.text
                 color: {
                     if (!root.enabled && root.forced_opaque)
@@ -147,6 +151,20 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+            }
+
+            Loader {
+                active: root.trailing_arrow
+                x: parent.width - 34
+                y: (parent.height - 18) / 2
+                width: 18
+                height: 18
+                sourceComponent: Private.Glyph {
+                    objectName: "trailing_arrow"
+                    path_data: "M5 12H19M13 6L19 12L13 18"
+                    stroke_width: 1.5
+                    color: root.label_color
+                }
             }
 
             Loader {

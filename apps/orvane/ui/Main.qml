@@ -965,6 +965,9 @@ Window {
     function open_language_menu(slot) {
         call_window("open_language_menu", [slot])
     }
+    function finish_onboarding_wizard() {
+        call_window("finish_onboarding_wizard", [])
+    }
 
     // ---- Helpers of the bindings above ----
     function empty_rect() {
@@ -1282,7 +1285,7 @@ Window {
             id: onboarding_wizard
             objectName: "OnboardingWizard"
             active: root.onboarding_visible && !root.sign_in_page_shown
-            sourceComponent: child_placeholder
+            sourceComponent: OnboardingWizard { window: root }
             onLoaded: root.child_created(7)
         }
         ChildLoader {

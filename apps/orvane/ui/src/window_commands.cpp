@@ -308,6 +308,7 @@ CommandResult WindowCommandInterpreter::call(std::string_view arguments) {
         {"redetect_audio_devices", &MainWindow::redetect_audio_devices},
         {"start_configuration_guide", &MainWindow::start_configuration_guide},
         {"open_account_settings", &MainWindow::open_account_settings},
+        {"finish_onboarding_wizard", &MainWindow::finish_onboarding_wizard},
     };
     const auto it = plain.find(name);
     if (it == plain.end()) return CommandResult::fail(fmt::format("unknown function \"{}\"", name));

@@ -596,6 +596,7 @@ QVariant WindowAccess::call_window(MainWindow& window, const QString& name, cons
     else if (function == "scroll_language_list_to_selection") window.scroll_language_list_to_selection();
     else if (function == "toggle_language_side_menu") window.toggle_language_side_menu(int_at(a, 0));
     else if (function == "open_language_menu") window.open_language_menu(int_at(a, 0));
+    else if (function == "finish_onboarding_wizard") window.finish_onboarding_wizard();
     else if (function == "escape_pressed") window.escape_pressed();
     else if (function == "escape_enabled") return window.escape_enabled();
     else if (function == "close_hifi_cable_guide") window.close_hifi_cable_guide(bool_at(a, 0));

@@ -192,6 +192,9 @@ public:
     // Signed in: opens the settings dialog on the Account tab and raises sync_account. Signed
     // out: opens the sign-in dialog at its first step and raises load_sign_in_methods.
     void open_account_settings();
+    // The onboarding wizard's last step: hides the wizard (onboarding_visible false), then
+    // raises finish_onboarding, whose handler records that onboarding is done.
+    void finish_onboarding_wizard();
 
     // ---- Session actions and the service menu ----
     // The start/stop action of every start control: cancels a pending audio preparation, stops

@@ -1,0 +1,39 @@
+// A short grey note with an alert icon at its left, closing a page of the onboarding wizard.
+// The text wraps; the note is never lower than its 14 px icon, against which a one-line text
+// is centred. Informational only.
+import QtQuick
+import Orvane.Ui
+import "layout_rules.js" as Rules
+
+Item {
+    id: root
+
+    property string text: ""
+
+    readonly property var geometry: Rules.warning_note_geometry(width, height, note_text.implicitHeight)
+
+    implicitHeight: Math.max(note_text.implicitHeight, 14)
+    height: implicitHeight
+
+    Icon {
+        objectName: "icon"
+        x: root.geometry.icon.x
+        y: root.geometry.icon.y
+        width: 14
+        height: 14
+        name: "alert"
+    }
+
+    BodyText {
+        id: note_text
+        objectName: "text"
+        x: root.geometry.text.x
+        y: root.geometry.text.y
+        width: Math.max(root.width - 22, 0)
+        height: implicitHeight
+        text: root.text
+        font_size: Theme.length_12
+        wrap: Text.WordWrap
+        color: Theme.muted_color
+    }
+}

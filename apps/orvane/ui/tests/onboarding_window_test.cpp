@@ -1,0 +1,160 @@
+// The onboarding wizard's window function on both kinds of window, and the wizard in the
+// real window through orvane-ui-shot: its steps, texts, buttons and what they raise.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shot_test_support.hpp"
+#include "ui_test_support.hpp"
+
+namespace orvane::ui {
+namespace {
+
+using test::Backend;
+using test::CallbackRecorder;
+
+class OnboardingFinish : public test::WindowTest {};
+
+TEST_P(OnboardingFinish, HidesTheWizardBeforeRaisingFinish) {
+    window->set_onboarding_visible(true);
+    CallbackRecorder calls(*window);
+    // The handler sees the wizard already hidden.
+    bool visible_in_handler = true;
+    window->on_finish_onboarding([&] { visible_in_handler = window->get_onboarding_visible(); });
+    window->finish_onboarding_wizard();
+    EXPECT_FALSE(visible_in_handler);
+    EXPECT_FALSE(window->get_onboarding_visible());
+}
+
+TEST_P(OnboardingFinish, RaisesFinishOnceEachTime) {
+    CallbackRecorder calls(*window);
+    window->set_onboarding_visible(true);
+    window->finish_onboarding_wizard();
+    EXPECT_EQ(calls.raised, std::vector<std::string>{"finish_onboarding()"});
+    // Run again (the settings page shows the wizard again): raised again.
+    window->set_onboarding_visible(true);
+    window->finish_onboarding_wizard();
+    EXPECT_EQ(calls.raised, (std::vector<std::string>{"finish_onboarding()", "finish_onboarding()"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OnboardingFinish, testing::Values(Backend::headless, Backend::qml),
+                         test::backend_name);
+
+}  // namespace
+}  // namespace orvane::ui
+
+namespace {
+
+using namespace shot_test;
+
+const QStringList kEnglish{QStringLiteral("--lang"), QStringLiteral("en")};
+
+// The accessible buttons of a shot as name -> enabled.
+std::vector<std::pair<std::string, std::string>> buttons(const ShotRun& shot) {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
+        found.emplace_back(node["name"].get<std::string>(), node.value("enabled", std::string()));
+    }
+    return found;
+}
+
+bool has_button(const ShotRun& shot, const std::string& name, const std::string& enabled) {
+    for (const auto& [n, e] : buttons(shot)) {
+        if (n == name && e == enabled) return true;
+    }
+    return false;
+}
+
+bool has_button_named(const ShotRun& shot, const std::string& name) {
+    for (const auto& button : buttons(shot)) {
+        if (button.first == name) return true;
+    }
+    return false;
+}
+
+TEST_F(ShotTool, OnboardingRunsThroughItsFourStepsAndFinishes) {
+    const auto shot = run_shot("onboarding/finish.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "finish_onboarding()\n");
+    EXPECT_EQ(nlohmann::json::parse(shot.file("state.json")),
+              nlohmann::json::parse(R"({"onboarding_step":3,"onboarding_visible":false})"));
+}
+
+TEST_F(ShotTool, OnboardingWelcomeStep) {
+    for (const auto& [lang, texts] :
+         std::vector<std::pair<QString, std::vector<std::string>>>{
+             {QStringLiteral("en"), {"Welcome to Orvane", "Get started", "Welcome", "Permissions", "Virtual cables",
+                                     "Meeting app setup", "Orvane"}},
+             {QStringLiteral("zh"), {"欢迎使用 Orvane", "开始设置", "欢迎", "系统权限", "虚拟线缆", "会议软件设置"}}}) {
+        SCOPED_TRACE(lang.toStdString());
+        const auto shot = run_shot("onboarding/step0.json", {QStringLiteral("--lang"), lang});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const auto shown = visible_texts(shot);
+        for (const auto& text : texts) EXPECT_TRUE(contains(shown, text)) << text;
+        EXPECT_FALSE(has_button_named(shot, lang == QStringLiteral("en") ? "Back" : "上一步"));
+        EXPECT_EQ(shot.file("calls.log"), "");
+    }
+}
+
+TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
+    const auto shot = run_shot("onboarding/step2_missing.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_TRUE(has_button(shot, "Install (requires admin)", "true"));
+    EXPECT_TRUE(has_button(shot, "Configure later", "true"));
+    EXPECT_TRUE(has_button(shot, "Continue", "false"));
+
+    struct Case {
+        const char* press;
+        const char* report;
+        Json expected;
+    };
+    for (const Case& c : {Case{"Install (requires admin)", "virtual_device_prompt_visible", true},
+                          Case{"Configure later", "onboarding_step", 3}}) {
+        SCOPED_TRACE(c.press);
+        const auto pressed = run_text(std::string(R"({"main":{"onboarding_visible":true,"onboarding_step":2,)") +
+                                          R"("virtual_devices_missing":true},"actions":[{"press_action":")" + c.press +
+                                          R"("}],"report":[")" + c.report + R"("]})",
+                                      kEnglish);
+        ASSERT_EQ(pressed.exit_code, 0) << pressed.error_output;
+        EXPECT_EQ(pressed.file("calls.log"), "");
+        EXPECT_EQ(pressed.json("state.json")[c.report], c.expected);
+    }
+}
+
+TEST_F(ShotTool, OnboardingPermissionsStepOpensTheMicrophoneSettings) {
+    const auto shot = run_shot("onboarding/step1_open_settings.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "open_microphone_privacy_settings()\n");
+    const auto shown = visible_texts(shot);
+    for (const char* text : {"Let Orvane hear audio", "Microphone", "Required", "System audio recording",
+                             "No permission needed"}) {
+        EXPECT_TRUE(contains(shown, text)) << text;
+    }
+    // Only the microphone row has a button.
+    EXPECT_TRUE(has_button_named(shot, "Open microphone settings"));
+    for (const auto& [name, enabled] : buttons(shot)) {
+        EXPECT_TRUE(name == "Open microphone settings" || name == "Back" || name == "Continue") << name;
+    }
+}
+
+TEST_F(ShotTool, OnboardingMeetingStepNamesTheDevices) {
+    const auto shot = run_shot("onboarding/step3.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto shown = visible_texts(shot);
+    for (const char* text : {"What you say", "Your voice", "Meeting microphone", "OrvaneVirtualMic", "What they say",
+                             "OrvaneMeetingBus", "You hear the translation", "Orvane", "Translate", "Meeting speaker",
+                             "Start using Orvane"}) {
+        EXPECT_TRUE(contains(shown, text)) << text;
+    }
+    EXPECT_FALSE(has_button_named(shot, "Copy"));
+}
+
+TEST_F(ShotTool, OnboardingHifiCardOpensTheGuide) {
+    const auto shot = run_shot("onboarding/step2_hifi_guide.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], true);
+    EXPECT_EQ(shot.json("state.json")["hifi_guide_step"], 1);
+}
+
+}  // namespace
