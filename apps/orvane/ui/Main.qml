@@ -573,6 +573,12 @@ Window {
     property var hifi_guide_anchor_y: RowList { values: [0, 0, 0, 0, 0] }
     property var hifi_guide_anchor_width: RowList { values: [0, 0, 0, 0, 0] }
     property var hifi_guide_anchor_height: RowList { values: [0, 0, 0, 0, 0] }
+    // The price card's three label/value pairs (balance, rate, estimated time).
+    property var price_label_x: RowList { values: [0, 0, 0] }
+    property var price_label_mid_y: RowList { values: [0, 0, 0] }
+    property var price_value_left: RowList { values: [0, 0, 0] }
+    property var price_value_right: RowList { values: [0, 0, 0] }
+    property var price_value_mid_y: RowList { values: [0, 0, 0] }
     // Optional cards of the ready content.
     property bool hifi_cable_suggestion_visible: hifi_cable_setup_suggested
     property bool price_estimate_visible: signed_in && managed_access
@@ -922,6 +928,12 @@ Window {
     }
     function request_missing_setup() {
         call_window("request_missing_setup", [])
+    }
+    function choose_access_mode(managed) {
+        call_window("choose_access_mode", [!!managed])
+    }
+    function open_billing_action() {
+        call_window("open_billing_action", [])
     }
     function select_service(index) {
         call_window("select_service", [index])

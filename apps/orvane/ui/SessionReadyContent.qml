@@ -104,11 +104,10 @@ Item {
         if (speaker_slot.item)
             speaker_slot.item.report_anchor()
         publish_route_card()
-        if (own_api_slot.item) {
-            const card = own_api_slot.item
-            write_number("own_api_action_point_x", card.anchor_position.x + (card.action_label_width + 28) * 0.5)
-            write_number("own_api_action_point_y", card.anchor_position.y + 15)
-        }
+        if (own_api_slot.item)
+            own_api_slot.item.report_anchor()
+        if (incoming_slot.item)
+            incoming_slot.item.source_field.report_anchor()
         if (hifi_slot.item) {
             const card = hifi_slot.item
             write_entry("hifi_guide_anchor_x", 3, card.anchor_position.x)
@@ -225,6 +224,7 @@ Item {
                 spacing: 12
             }
             RowStatusMark {
+                objectName: "row_mark"
                 visible: card_row.mark_shown
                 Layout.preferredWidth: 18
                 Layout.fillHeight: true
@@ -406,6 +406,7 @@ Item {
                         icon_name: "mic"
                         label_text: root.window ? root.window.active_input_role_text : ""
                         ready: root.window ? root.window.active_input_ready : false
+                        mark_shown: !(root.window && root.window.default_input_selected)
                         Item {
                             Layout.fillWidth: true
                             Layout.fillHeight: true
@@ -417,6 +418,8 @@ Item {
                                 width: Math.min(natural_width, parent.width + 8)
                                 title: root.window ? root.window.list_text(root.window.active_input_devices,
                                                                            root.window.active_input_index) : ""
+                                detail: root.window && root.window.default_input_selected
+                                        ? Tr.t("不翻译我说的话", "your speech won't be translated") : ""
                                 expanded: root.window ? root.window.device_picker_open && root.window.device_picker_mode
                                                         && root.window.near(root.window.device_picker_role, 1) : false
                                 onClicked: root.window.open_device_picker(true, 1)

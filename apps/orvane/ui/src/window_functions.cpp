@@ -103,6 +103,25 @@ void MainWindow::request_missing_setup() {
     write_Bool(Prop::api_key_dialog_open, true);
 }
 
+void MainWindow::choose_access_mode(bool managed) {
+    if (!read_Bool(Prop::signed_in) || read_Bool(Prop::translating) || read_Bool(Prop::venue_running)) return;
+    write_Bool(Prop::service_menu_open, false);
+    set_access_mode_.raise(managed);
+}
+
+void MainWindow::open_billing_action() {
+    if (read_Bool(Prop::google_sign_in_busy) || read_Bool(Prop::translating) || read_Bool(Prop::venue_running)) return;
+    const bool own_keys = read_Bool(Prop::managed_service_unavailable) || !read_Bool(Prop::managed_access);
+    const auto keys = read_Model(Prop::service_rows);
+    const int service = near(read_Int(Prop::active_mode), 2) ? read_Int(Prop::venue_provider_index)
+                                                              : read_Int(Prop::provider_index);
+    const bool key_set = keys && service >= 0 && service < keys->count() && keys->cell(service).toBool();
+    if (!read_Bool(Prop::signed_in) || !own_keys || key_set) return;
+    write_Int(Prop::settings_tab, 0);
+    request_missing_setup();
+    write_Bool(Prop::settings_open, true);
+}
+
 bool MainWindow::english_texts() const { return backend_->global(Global::tr_index).toInt() == 1; }
 
 bool MainWindow::service_selectable(int index) const {
@@ -582,6 +601,8 @@ QVariant WindowAccess::call_window(MainWindow& window, const QString& name, cons
     const std::string function = name.toStdString();
     if (function == "toggle_session") window.toggle_session();
     else if (function == "request_missing_setup") window.request_missing_setup();
+    else if (function == "choose_access_mode") window.choose_access_mode(bool_at(a, 0));
+    else if (function == "open_billing_action") window.open_billing_action();
     else if (function == "select_service") window.select_service(int_at(a, 0));
     else if (function == "submit_api_key_dialog") window.submit_api_key_dialog();
     else if (function == "move_service_highlight") window.move_service_highlight(bool_at(a, 0));

@@ -65,6 +65,12 @@ QtObject {
     property string venue_session_languages: ""
     property string active_caption_text: ""
     property var active_caption_lines: RowList {}
+    property bool google_sign_in_busy: false
+    property var listen_sources: RowList { values: ["关闭", "系统声音（所有应用）"] }
+    property int listen_source_index: 1
+    property string balance_amount_text: "¥12.00"
+    property string price_value_text: "¥0.30"
+    property string minutes_left_display_text: "40 分钟"
 
     // The window's overlay flags and the boxes its children report.
     property bool device_picker_open: false
@@ -79,7 +85,13 @@ QtObject {
     property int node_menu_highlight: 0
     property var device_anchor_rect_1: empty_rect()
     property var device_anchor_rect_2: empty_rect()
+    property var device_anchor_rect_5: empty_rect()
     property var device_anchor_rect_6: empty_rect()
+    property var price_label_x: RowList { values: [0, 0, 0] }
+    property var price_label_mid_y: RowList { values: [0, 0, 0] }
+    property var price_value_left: RowList { values: [0, 0, 0] }
+    property var price_value_right: RowList { values: [0, 0, 0] }
+    property var price_value_mid_y: RowList { values: [0, 0, 0] }
     property var node_menu_anchor: empty_rect()
     property var voice_anchor_rect_3: empty_rect()
     property var route_card_rect: empty_rect()
@@ -128,6 +140,7 @@ QtObject {
     property var active_output_devices: venue ? venue_output_devices : translation_outputs
     property int active_output_index: venue ? venue_output_index : translation_output_index
     property bool active_output_ready: venue ? venue_outputs_valid : translation_output_ready
+    property bool default_input_selected: venue ? false : near(microphone_index, 0)
     property string active_input_route_text: venue ? "Mixer" : "OrvaneVirtualMic"
     property string active_output_route_text: venue ? "Hall speakers" : "OrvaneMeetingBus"
 
@@ -153,6 +166,9 @@ QtObject {
     function open_sound_control_panel() { record("open_sound_control_panel", []) }
     function start_configuration_guide() { record("start_configuration_guide", []) }
     function open_hifi_cable_guide(step) { record("open_hifi_cable_guide", [step]) }
+    function choose_access_mode(managed) { record("choose_access_mode", [managed]) }
+    function open_billing_action() { record("open_billing_action", []) }
+    function copy_text(text) { record("copy_text", [text]) }
     // The window's picker function: a second press on the same role closes it.
     function open_device_picker(input, role) {
         record("open_device_picker", [input, role])

@@ -32,17 +32,18 @@ TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
                              "Your headphones · capture meeting app in Orvane"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
     }
-    // The four summary fields, then the meeting speaker field of the route card; the header's
-    // language fields and the toolbar's device fields lie above and below the summary.
+    // The four summary fields, then the meeting speaker and incoming-audio fields of the route
+    // card; the header's language fields and the toolbar's device fields lie above and below.
     std::vector<std::string> names;
     for (const auto& node : expandable_buttons(shot)) {
         if (node["y"].get<double>() > 60 && node["y"].get<double>() < 760) names.push_back(node["name"]);
     }
-    ASSERT_EQ(names.size(), 5u) << shot.file("a11y.json");
+    ASSERT_EQ(names.size(), 6u) << shot.file("a11y.json");
     EXPECT_EQ(names[1], "System Default");
     EXPECT_EQ(names[2].rfind("Route: ", 0), 0u) << names[2];
     EXPECT_EQ(names[3].rfind("Voice · ", 0), 0u) << names[3];
     EXPECT_EQ(names[4], "Your headphones · capture meeting app in Orvane");
+    EXPECT_EQ(names[5], "System audio (all apps)");
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["route_card_rect"]["height"], 158);
     EXPECT_EQ(state["route_card_rect"]["width"], 696);
@@ -136,6 +137,86 @@ TEST_F(ShotTool, TheSetupButtonsAndActionRowsDoTheirOneThing) {
         for (const auto& [name, value] : c.state) EXPECT_EQ(state[name], value) << name;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
     }
+}
+
+std::vector<std::string> button_names(const ShotRun& shot) {
+    std::vector<std::string> names;
+    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) names.push_back(node["name"]);
+    return names;
+}
+
+TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
+    const auto shot = run_shot("ready_summary_managed.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto buttons = button_names(shot);
+    for (const char* name : {"Orvane service", "Your own API"}) EXPECT_TRUE(contains(buttons, name)) << name;
+    const auto texts = visible_texts(shot);
+    for (const char* text : {"Billing", "Balance", "Model rate", "Estimated time", "¥0.30 / min", "40 min"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    // The price strip says where its values are.
+    const Json state = shot.json("state.json");
+    EXPECT_GT(state["price_value_right"][1].get<double>(), state["price_value_left"][1].get<double>())
+        << shot.file("state.json");
+
+    const auto press = run_shot("ready_billing_own_api_press.json", kEnglish);
+    ASSERT_EQ(press.exit_code, 0) << press.error_output;
+    EXPECT_EQ(press.file("calls.log"), "set_access_mode(false)\n");
+    EXPECT_EQ(press.json("state.json")["service_menu_open"], false);
+}
+
+TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
+    const auto shot = run_shot("ready_summary_own_key.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    for (const char* text : {"No API key for the selected model", "Personal API · direct", "Set key"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    EXPECT_GT(shot.json("state.json")["own_api_action_point_x"].get<double>(), 0);
+
+    const auto press = run_shot("ready_own_api_press.json", kEnglish);
+    ASSERT_EQ(press.exit_code, 0) << press.error_output;
+    const Json state = press.json("state.json");
+    EXPECT_EQ(state["settings_open"], true);
+    EXPECT_EQ(state["settings_tab"], 0);
+    EXPECT_EQ(state["api_key_dialog_open"], true);
+    EXPECT_EQ(press.file("calls.log"), "");
+}
+
+TEST_F(ShotTool, TheIncomingAudioRowOffersTheHifiCable) {
+    const auto shot = run_shot("ready_summary_devices_missing.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    for (const char* text : {"Incoming audio", "Install Hi-Fi", "Install", "System audio (all apps)"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    const Json state = shot.json("state.json");
+    EXPECT_EQ(state["device_anchor_rect_5"]["height"], 32);
+    EXPECT_GE(state["hifi_guide_anchor_width"][4].get<double>(), 64);
+
+    const auto press = run_shot("ready_install_hifi_press.json", kEnglish);
+    ASSERT_EQ(press.exit_code, 0) << press.error_output;
+    EXPECT_EQ(press.json("state.json")["hifi_cable_guide_open"], true);
+    EXPECT_EQ(press.json("state.json")["hifi_guide_step"], 4);
+}
+
+TEST_F(ShotTool, TheStatusViewListensUntilTheFirstCaption) {
+    const auto meeting = run_shot("ready_status_listening.json", kEnglish);
+    ASSERT_EQ(meeting.exit_code, 0) << meeting.error_output;
+    auto texts = visible_texts(meeting);
+    EXPECT_TRUE(contains(texts, "Listening"));
+    EXPECT_TRUE(contains(texts, "Captions appear here in speaking order once someone talks."));
+    const auto venue = run_shot("ready_status_venue_listening.json", kEnglish);
+    ASSERT_EQ(venue.exit_code, 0) << venue.error_output;
+    texts = visible_texts(venue);
+    EXPECT_TRUE(contains(texts, "Listening"));
+    EXPECT_TRUE(contains(texts, "When someone speaks, source captions and translations appear in speaking order."));
+}
+
+TEST_F(ShotTool, CopyButtonsBeforeStartUpCopyTheWholeName) {
+    const auto shot = run_shot("ready_summary_before_start_up.json", kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), "copy_text(\"OrvaneVirtualMic\")\n");
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ Item {
         }
 
         function test_status_marks_follow_their_flags() {
-            const made = make_panel()
+            const made = make_panel({ microphone_index: 1 })
             const row = findChild(content(made.panel), "microphone_row")
             const ready = findChild(row, "ReadyMark")
             const attention = findChild(row, "AttentionMark")

@@ -123,6 +123,56 @@ TEST_P(WindowFunctions, ToggleSession) {
     });
 }
 
+// ---- The summary's billing choice and own-API notice ----
+
+TEST_P(WindowFunctions, ChooseAccessMode) {
+    auto choose = [](bool managed) { return [managed](MainWindow& w) { w.choose_access_mode(managed); }; };
+    const std::vector<Write> menu_open = {{Prop::signed_in, true}, {Prop::service_menu_open, true}};
+    run({
+        {"OwnKeysAreAskedFor", menu_open, choose(false), {{Prop::service_menu_open, false}}, {"set_access_mode(false)"}},
+        // The mode in force is asked for again: the application decides.
+        {"TheModeInForceIsAskedForAgain", menu_open, choose(true), {{Prop::service_menu_open, false}},
+         {"set_access_mode(true)"}},
+        {"SignedOutNothing", {{Prop::service_menu_open, true}}, choose(false), {{Prop::service_menu_open, true}}, {}},
+        {"NotWhileTranslating", {{Prop::signed_in, true}, {Prop::service_menu_open, true}, {Prop::translating, true}},
+         choose(false), {{Prop::service_menu_open, true}}, {}},
+        {"NotWhileAVenueSessionRuns", {{Prop::signed_in, true}, {Prop::venue_running, true}}, choose(true), {}, {}},
+    });
+}
+
+TEST_P(WindowFunctions, OpenBillingAction) {
+    const auto open = [](MainWindow& w) { w.open_billing_action(); };
+    prepare = [this](MainWindow&) { set_list(Prop::service_rows, ListModel::of_bools({true, false, false, false})); };
+    const std::vector<Write> opened = {{Prop::settings_open, true}, {Prop::settings_tab, 0},
+                                       {Prop::api_key_dialog_open, true}};
+    const std::vector<Write> untouched = {{Prop::settings_open, false}, {Prop::settings_tab, 2},
+                                          {Prop::api_key_dialog_open, false}};
+    auto with = [](std::vector<Write> a, const std::vector<Write>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Write> own_keys = {{Prop::signed_in, true}, {Prop::managed_access, false}, {Prop::settings_tab, 2},
+                                         {Prop::provider_index, 1}};
+    run({
+        {"AMissingKeyOpensTheSettingsAndTheKeyDialog", own_keys, open,
+         with(opened, {{Prop::api_key_dialog_for_venue, false}}), {}},
+        {"TheVenueServiceDecidesInVenueMode", with(own_keys, {{Prop::active_mode, 2}, {Prop::venue_provider_index, 2}}),
+         open, with(opened, {{Prop::api_key_dialog_for_venue, true}}), {}},
+        {"AVenueServiceWithAKeyNeedsNothing",
+         with(own_keys, {{Prop::active_mode, 2}, {Prop::venue_provider_index, 0}}), open, untouched, {}},
+        {"AServiceWithAKeyNeedsNothing", with(own_keys, {{Prop::provider_index, 0}}), open, untouched, {}},
+        {"ManagedAccessNeedsNoKey", with(own_keys, {{Prop::managed_access, true}}), open, untouched, {}},
+        {"AnUnavailableServiceNeedsAKey", with(own_keys, {{Prop::managed_access, true},
+                                                          {Prop::managed_service_unavailable, true}}),
+         open, opened, {}},
+        {"SignedOutNothing", with(own_keys, {{Prop::signed_in, false}}), open,
+         with(untouched, {{Prop::sign_in_open, false}}), {}},
+        {"NotDuringAGoogleSignIn", with(own_keys, {{Prop::google_sign_in_busy, true}}), open, untouched, {}},
+        {"NotWhileTranslating", with(own_keys, {{Prop::translating, true}}), open, untouched, {}},
+        {"NotWhileAVenueSessionRuns", with(own_keys, {{Prop::venue_running, true}}), open, untouched, {}},
+    });
+}
+
 // ---- Service menu ----
 
 TEST_P(WindowFunctions, SelectService) {

@@ -211,6 +211,14 @@ public:
     // workspace leaves its message and saves nothing. A save that passes stores the key as
     // typed (`save_api_key`) and closes the dialog with the key field emptied.
     void submit_api_key_dialog();
+    // The summary's billing choice: signed in, no meeting translation and no venue session
+    // running, closes the service menu and raises set_access_mode(managed), also for the mode
+    // already in force. Else nothing.
+    void choose_access_mode(bool managed);
+    // The own-API card's "Configure API key": while the own-key mode lacks a key for the active
+    // service and no Google sign-in, translation or venue session runs, opens the settings
+    // dialog on the Service tab and asks request_missing_setup for the key dialog. Else nothing.
+    void open_billing_action();
     // Chooses service `index` (0-3) from the service menu and closes the menu; refused for an
     // index outside 0-3, a service that cannot be chosen, a running session or while signed out.
     void select_service(int index);

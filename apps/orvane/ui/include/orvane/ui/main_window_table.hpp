@@ -469,6 +469,11 @@
     D(hifi_guide_anchor_y) \
     D(hifi_guide_anchor_width) \
     D(hifi_guide_anchor_height) \
+    D(price_label_x) \
+    D(price_label_mid_y) \
+    D(price_value_left) \
+    D(price_value_right) \
+    D(price_value_mid_y) \
     D(hifi_cable_suggestion_visible) \
     D(price_estimate_visible)
 

@@ -1,0 +1,54 @@
+// A 51 px row of the ready summary's cards: an 18 px icon cell, the 112 px muted label and the
+// row's own cells after them, with 16 px padding and 12 px spacing. Draws nothing of its own:
+// the card behind it gives background and dividers.
+import QtQuick
+import QtQuick.Layouts
+import Orvane.Ui
+
+Item {
+    id: root
+
+    property string icon_name: ""
+    property string label_text: ""
+    default property alias cells: cells_layout.data
+    readonly property alias label_item: label
+
+    implicitHeight: 51
+    height: 51
+
+    RowLayout {
+        x: 16
+        width: Math.max(root.width - 32, 0)
+        height: root.height
+        spacing: 12
+
+        Item {
+            Layout.preferredWidth: 18
+            Layout.fillHeight: true
+            Icon {
+                y: (parent.height - 18) / 2
+                name: root.icon_name
+            }
+        }
+        Text {
+            id: label
+            objectName: "row_label"
+            Layout.preferredWidth: 112
+            Layout.fillHeight: true
+            text: root.label_text
+            font.pixelSize: 13
+            color: Theme.muted_color
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        RowLayout {
+            id: cells_layout
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 12
+        }
+    }
+}
