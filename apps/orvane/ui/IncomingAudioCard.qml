@@ -12,15 +12,19 @@ ReadyCardRow {
     property var window: null
 
     readonly property alias source_field: source_field
+    readonly property bool install_shown: window ? window.hifi_cable_missing : false
+    // With "Install Hi-Fi" the pill's cell and the action share the cells' width, the action
+    // at least 64 wide.
+    readonly property real install_width: install_shown ? Math.max((cells_width - 12) / 2, 64) : 0
+    readonly property real holder_width: install_shown ? Math.max(cells_width - 12 - install_width, 0) : cells_width
 
     icon_name: "monitor"
     label_text: window && window.english_ui ? "Incoming audio" : "对方声音来源"
 
     Item {
         id: holder
-        Layout.fillWidth: true
+        Layout.preferredWidth: root.holder_width
         Layout.fillHeight: true
-        Layout.preferredWidth: 0
 
         SourceCard {
             id: source_field
@@ -53,12 +57,10 @@ ReadyCardRow {
     }
     Loader {
         objectName: "InstallHifiRow"
-        active: root.window ? root.window.hifi_cable_missing : false
+        active: root.install_shown
         visible: active
-        Layout.fillWidth: true
+        Layout.preferredWidth: root.install_width
         Layout.fillHeight: true
-        Layout.preferredWidth: 0
-        Layout.minimumWidth: 64
         sourceComponent: InstallHifiRow {
             window: root.window
         }

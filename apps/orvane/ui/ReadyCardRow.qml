@@ -12,6 +12,8 @@ Item {
     property string label_text: ""
     default property alias cells: cells_layout.data
     readonly property alias label_item: label
+    // The width the row's own cells share: after padding, icon, label and their spacing.
+    readonly property real cells_width: Math.max(width - 186, 0)
 
     implicitHeight: 51
     height: 51

@@ -268,7 +268,10 @@ Item {
             const row = card(made, "IncomingAudioCard")
             const slot = findChild(row, "InstallHifiRow")
             verify(slot.active)
-            verify(slot.width >= 64)
+            // The pill's cell and the action share the width after the label: 694 − 186 − 12.
+            compare(slot.width, 248)
+            compare(row.source_field.parent.width, 248)
+            compare(row.source_field.title, "系统声音（所有应用）")
             const button = findChild(slot.item, "install_hifi")
             compare(button.text, "安装 Hi-Fi")
             compare(button.height, 51)
