@@ -46,7 +46,11 @@ TEST_F(ShotTool, AccountViewListsItsSectionsInOrder) {
                                        c.managed ? "Orvane pay-as-you-go" : "Personal API mode", "API usage",
                                        "Services & keys", "Account information", "Account ID",
                                        "Sign out of this account"};
-        const auto at = positions_of(texts, order);
+        auto at = positions_of(texts, order);
+        // "Balance" also labels the price row of the session summary beneath the dialog; the
+        // account card's heading comes after the phone number.
+        const auto balance = at[2] < 0 ? texts.end() : std::find(texts.begin() + at[2], texts.end(), "Balance");
+        at[3] = balance == texts.end() ? -1 : balance - texts.begin();
         // "API usage" is also the dialog's tab; the card's title comes after the service mode.
         const auto card_title = std::find(texts.begin() + at[5], texts.end(), "API usage");
         ASSERT_NE(card_title, texts.end());
