@@ -265,15 +265,15 @@ private:
         return std::move(**found);
     }
 
-    static void wait_until_unloaded(PulseModuleClient& pulse, const std::vector<PulseModule>& dependents) {
-        if (dependents.empty()) return;
+    static void wait_until_unloaded(PulseModuleClient& pulse, const std::vector<PulseModule>& going) {
+        if (going.empty()) return;
         const auto deadline = std::chrono::steady_clock::now() + kUnloadWait;
         while (std::chrono::steady_clock::now() < deadline) {
             auto modules = pulse.modules();
             if (!modules) return;
-            const bool any_left = std::any_of(dependents.begin(), dependents.end(), [&](const PulseModule& dependent) {
+            const bool any_left = std::any_of(going.begin(), going.end(), [&](const PulseModule& unloaded) {
                 return std::any_of(modules->begin(), modules->end(),
-                                   [&](const PulseModule& module) { return module.index == dependent.index; });
+                                   [&](const PulseModule& module) { return module.index == unloaded.index; });
             });
             if (!any_left) return;
             std::this_thread::sleep_for(kUnloadPoll);
