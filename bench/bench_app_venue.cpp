@@ -26,6 +26,25 @@ using namespace orvane::venue;
 
 constexpr std::size_t kChunkSamples = 960;  // 10 ms, 48 kHz, two channels
 
+// Counts the calling thread's allocations from its creation to its end, reported per iteration.
+class AllocationsPerChunk {
+public:
+    explicit AllocationsPerChunk(benchmark::State& state) : state_(state), before_(test::allocation_count()) {
+        test::set_allocation_counting(true);
+    }
+    ~AllocationsPerChunk() {
+        test::set_allocation_counting(false);
+        state_.counters["allocations_per_chunk"] = static_cast<double>(test::allocation_count() - before_) /
+                                                   static_cast<double>(state_.iterations());
+    }
+    AllocationsPerChunk(const AllocationsPerChunk&) = delete;
+    AllocationsPerChunk& operator=(const AllocationsPerChunk&) = delete;
+
+private:
+    benchmark::State& state_;
+    const std::size_t before_;
+};
+
 CaptureSink make_block() {
     CaptureSink block;
     block.samples.resize(kChunkSamples);
@@ -46,8 +65,7 @@ void BM_VenueCapturePath(benchmark::State& state) {
     **started->lock() = block.captured_at;
     VenueInputGate gate(1);
     gate.mark_ready(0, block.captured_at);
-    const std::size_t before = test::allocation_count();
-    test::set_allocation_counting(true);
+    AllocationsPerChunk allocations(state);
     for (auto _ : state) {
         // The capture task's checks.
         bool pass = block.is_live() && shared.current_generation() == generation;
@@ -65,26 +83,19 @@ void BM_VenueCapturePath(benchmark::State& state) {
             benchmark::DoNotOptimize(copy.samples.data());
         }
     }
-    test::set_allocation_counting(false);
-    state.counters["allocations_per_chunk"] = static_cast<double>(test::allocation_count() - before) /
-                                              static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_VenueCapturePath)->Arg(1)->Arg(2)->Arg(32);
 
 void BM_BareCopies(benchmark::State& state) {
     const auto outputs = static_cast<std::size_t>(state.range(0));
     const CaptureSink block = make_block();
-    const std::size_t before = test::allocation_count();
-    test::set_allocation_counting(true);
+    AllocationsPerChunk allocations(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < outputs; ++i) {
             std::vector<float> copy(block.samples);
             benchmark::DoNotOptimize(copy.data());
         }
     }
-    test::set_allocation_counting(false);
-    state.counters["allocations_per_chunk"] = static_cast<double>(test::allocation_count() - before) /
-                                              static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BareCopies)->Arg(1)->Arg(2)->Arg(32);
 
