@@ -84,6 +84,7 @@ public:
     }
 
     bool started() const { return child_ != nullptr; }
+    platform::Pid pid() const { return child_->pid(); }
     void terminate() { ASSERT_TRUE(child_->terminate().has_value()); }
     std::string out() const {
         std::lock_guard lock(mutex_);

@@ -13,6 +13,7 @@
 
 #include "orvane/platform/child_process.hpp"
 #include "fake_audio_host_support.hpp"
+#include "program_run_support.hpp"
 #include "settings_test_support.hpp"
 #include "audio_test_support.hpp"
 
@@ -65,75 +66,50 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
 }
 
 // The program lists the processes with the audio host, starts the stored source's capture,
-// and reports a host that ends on its own in the status line and the notice.
-TEST(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
+// and reports a host that ends on its own in the status line and the notice. A daemon of its
+// own with headphones, so no other start-up notice can arrive after the one looked for.
+using ProgramListenSource = program_test::ProgramFixture;
+
+TEST_F(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
+    ASSERT_TRUE(daemon->add_sink("Phones", "Phones"));
+    ASSERT_EQ(daemon->pactl({"set-default-sink", "Phones"}).status, 0);
     test::FakeAudioHost host;
     const auto list_script = (host.folder() / "list-script").string();
     std::ofstream(list_script) << "stdout []\n\n";
-    host.script("stderr {\"event\":\"format\",\"sampleRate\":48000}\nsleep 1500\nexit 0\n");
-    const std::string fifo = (host.folder() / "control").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto config = host.folder() / "config";
-    std::filesystem::create_directories(config / "Orvane");
+    // The capture ends once the test says so, after the window is up.
+    const auto go = host.folder() / "go";
+    host.script("stderr {\"event\":\"format\",\"sampleRate\":48000}\nwait-file " + go.string() + "\nexit 0\n");
     // With the one-time cable defaults already applied, start-up keeps the stored source even
-    // though the suite's Hi-Fi Cable is ready.
+    // though the daemon's Hi-Fi Cable is ready.
     std::ofstream(config / "Orvane" / "settings.toml")
         << "listen_source = \"system\"\nwindows_hifi_default_applied = true\n"
-           "windows_meeting_speaker_default_applied = true\n";
-
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+           "windows_meeting_speaker_default_applied = true\n"
+           "[windows_audio]\n"
+           "speak_render_id = \"OrvaneVirtualMic\"\n"
+           "speak_capture_id = \"OrvaneVirtualMic.capture\"\n"
+           "listen_render_id = \"OrvaneMeetingBus\"\n"
+           "listen_capture_id = \"OrvaneMeetingBus.capture\"\n";
+    const std::string fifo = control_fifo();
     ::setenv("ORVANE_AUDIO_HOST", test::FakeAudioHost::program().c_str(), 1);
     ::setenv("ORVANE_FAKE_HOST_LIST_SCRIPT", list_script.c_str(), 1);
-    ::setenv("APPDATA", config.c_str(), 1);
-    platform::ChildSpec spec;
-    spec.program = ORVANE_PROGRAM_PATH;
-    spec.stdout_stream = platform::ChildStdio::pipe();
-    spec.stderr_stream = platform::ChildStdio::pipe();
-    auto child = platform::spawn_child(spec);
-    for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_AUDIO_HOST", "ORVANE_FAKE_HOST_LIST_SCRIPT"}) ::unsetenv(name);
-    ASSERT_TRUE(child) << child.error().display();
-    platform::UniqueFd out = (*child)->take_stdout();
-    platform::UniqueFd err = (*child)->take_stderr();
-    std::mutex errors_mutex;
-    std::string errors;
-    std::thread error_reader([&] {
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(err.get(), buffer, sizeof buffer)) != 0;) {
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            std::lock_guard lock(errors_mutex);
-            errors.append(buffer, static_cast<std::size_t>(got));
-        }
-    });
-    const auto errors_now = [&] {
-        std::lock_guard lock(errors_mutex);
-        return errors;
-    };
-    std::string output;
-    std::thread output_reader([&] { output = read_all(out.get()); });
-    {
-        std::ofstream control(fifo);
-        control << "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint notice_text\n";
-    }
+    program_test::ProgramRun run({});
+    for (const char* name : {"ORVANE_AUDIO_HOST", "ORVANE_FAKE_HOST_LIST_SCRIPT"}) ::unsetenv(name);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    std::ofstream(go) << "";
     const std::string interrupted = "ORVANE_SOURCE_STATE selection=0 source=system ready=false "
                                     "error=Some(\"对方音频采集已中断；请重新选择来源或检查权限\")\n";
-    EXPECT_TRUE(test::wait_until([&] { return errors_now().find(interrupted) != std::string::npos; }, 20s))
-        << errors_now();
-    // A second writer: the program opened the FIFO again.
-    std::ofstream(fifo) << "quit\n";
-    output_reader.join();
-    error_reader.join();
-    const auto status = (*child)->wait_for(30s);
-    ASSERT_TRUE(status && *status) << output;
-    EXPECT_TRUE((*status)->success()) << (*status)->display();
+    ASSERT_TRUE(test::wait_until([&] { return run.err().find(interrupted) != std::string::npos; }, 30s)) << run.err();
+    std::ofstream(fifo) << "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint notice_text\nquit\n";
+    const auto status = run.wait_exit(30s);
+    const std::string output = run.out();
+    ASSERT_TRUE(status) << output;
+    EXPECT_TRUE(status->success()) << status->display();
 
     const auto runs = host.runs();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].argv, std::vector<std::string>{"--list"});
-    EXPECT_EQ(runs[1].argv, (std::vector<std::string>{"--target", "system", "--exclude-pids", std::to_string((*child)->pid())}));
+    EXPECT_EQ(runs[1].argv, (std::vector<std::string>{"--target", "system", "--exclude-pids", std::to_string(run.pid())}));
     EXPECT_NE(output.find("ORVANE_TAP source=系统声音（所有应用）\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("ORVANE_TEST timeout"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST notice_text=对方音频采集已中断；请重新选择来源\n"), std::string::npos) << output;

@@ -8,6 +8,7 @@
 //   stderr LINE       writes LINE and a line break to standard error
 //   pcm-tone HZ MS    writes MS milliseconds of a sine at HZ as 48 kHz s16le mono, in
 //                     odd-sized pieces, paced in real time
+//   wait-file PATH    waits until PATH exists (a test's go-ahead); ends with 4 after a minute
 //   exit CODE         ends with CODE
 // The end of the script ends with 0. Without a script it exits 0 at once. A "--list" run plays
 // ORVANE_FAKE_HOST_LIST_SCRIPT instead when that is set, so one program run can list and capture.
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -158,6 +160,12 @@ int main(int argc, char** argv) {
             long ms = 0;
             fields >> hz >> ms;
             if (!play_tone(hz, ms)) return 3;
+        } else if (verb == "wait-file") {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!std::filesystem::exists(rest)) {
+                if (std::chrono::steady_clock::now() > give_up) return 4;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         } else if (verb == "exit") {
             return std::stoi(rest);
         } else {
