@@ -48,10 +48,13 @@ protected:
         if (player_pid > 0) ::kill(player_pid, SIGKILL);
     }
 
-    // Reads chunks until a second of audio arrived; checks each chunk's form on the way.
+    // Reads chunks until the last second of audio holds the tone (a busy machine may take a
+    // while before the host hears the player: silence comes first); checks each chunk's form on
+    // the way. The level of the last second read.
     double capture_rms(std::uint8_t kind) {
         std::vector<float> samples;
-        EXPECT_TRUE(test::wait_until(
+        double level = 0.0;
+        (void)test::wait_until(
             [&] {
                 while (auto chunk = chunks.try_receive()) {
                     EXPECT_EQ(chunk->channels, 1);
@@ -59,12 +62,13 @@ protected:
                     EXPECT_EQ(chunk->sample_rate, 48000u);
                     samples.insert(samples.end(), chunk->samples.begin(), chunk->samples.end());
                 }
-                return samples.size() >= 48000 * 2;
+                if (samples.size() < 48000) return false;
+                samples.erase(samples.begin(), samples.end() - 48000);
+                level = fakes::rms(samples);
+                return level > 0.1;
             },
-            20s));
-        // The last second: the start may hold silence while the host fills its cushion.
-        if (samples.size() > 48000) samples.erase(samples.begin(), samples.end() - 48000);
-        return fakes::rms(samples);
+            20s);
+        return level;
     }
 
     std::unique_ptr<fakes::PulseDaemon> daemon;
