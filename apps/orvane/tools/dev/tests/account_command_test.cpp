@@ -156,7 +156,12 @@ protected:
         run.out = read_until_closed(out.get(), 60s);
         run.err = read_until_closed(err.get(), 5s);
         const auto status = (*child)->wait_for(60s);
-        if (status && *status) run.exit_code = (*status)->kind == platform::ExitStatus::Kind::exited ? (*status)->value : -1;
+        if (status && *status) {
+            run.exit_code = (*status)->kind == platform::ExitStatus::Kind::exited ? (*status)->value : -1;
+            if (run.exit_code == -1) run.err += "\n" + (*status)->display();
+        } else {
+            run.err += "\nthe program did not end";
+        }
         return run;
     }
 
@@ -264,7 +269,7 @@ TEST_F(AccountCommand, TheScenarioWindowSignsInBySmsAndOpensTheRechargePage) {
     EXPECT_EQ(run.out, "sms_status_text=验证码已发送至 138****8000，5 分钟内有效\naccount_status_text=登录成功\nrecharge_url=" +
                            page + "\n")
         << run.err;
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     std::ifstream in(opened);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page + "\n");
 }
