@@ -84,7 +84,8 @@ Item {
             compare(d.dialog.nameFilters, ["PCM16 mono WAV (*.wav)"])
             compare(d.dialog.fileMode, 0)  // one existing file
             const list = open_with_list(d)
-            compare(list.count, 1)
+            // The folder model applies the filter after its first listing.
+            tryCompare(list, "count", 1)
             compare(String(list.itemAtIndex(0).file), String(fixture_folder) + "/ref.wav")
             d.dialog.reject()
         }
