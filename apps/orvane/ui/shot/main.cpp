@@ -1,7 +1,20 @@
 // orvane-ui-shot: shows the main window (or one component above it) offscreen, applies a JSON
 // scenario and writes what a reviewer or a test looks at: shot.png, texts.json, a11y.json,
-// calls.log and state.json. Exit codes: 0 done, 2 bad command line or scenario, 3 the QML
+// calls.log, state.json and loaders.json (the window's conditional children, each with whether
+// it exists). Exit codes: 0 done, 2 bad command line or scenario, 3 the QML
 // reported an error or warning (the files are still written).
+//
+// The scenario's keys are applied in their order: "main" (window properties), "component",
+// "at", "props", "clock_ms", "replies", "actions", "report". The UI walk's scenarios add:
+// - "dynamic": the texts the application would write in that state (a list of texts), and
+// - "states": the state names the scenario shows (a list of texts; in a scenario with "each",
+//   "{each}" in a name stands for the run's value, as in "onboarding step {each}");
+//   both are data for the walk's test, which reads the scenario itself; this tool only checks
+//   their form.
+// - "each": {"property": [value, ...]}: one property with several values, one run per value.
+//   The tool makes one run: where the "each" key stands it sets the property (a window property,
+//   or the loaded component's own property of that name) to the value `--set property=JSON`
+//   gives, or to the first listed value without --set. The walk runs the tool once per value.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +58,8 @@ using Json = nlohmann::ordered_json;
 using namespace orvane::ui;
 
 constexpr char kUsage[] =
-    "usage: orvane-ui-shot --scenario FILE --out DIR [--lang zh|en|N] [--theme light|dark] [--size WxH]";
+    "usage: orvane-ui-shot --scenario FILE --out DIR [--lang zh|en|N] [--theme light|dark] [--size WxH]"
+    " [--set NAME=JSON]";
 
 // A bad command line or scenario: one line on standard error, exit code 2.
 [[noreturn]] void refuse(const std::string& message) {
@@ -82,6 +96,8 @@ struct Options {
     bool dark = false;
     // Without --size the window keeps the size it declares.
     std::optional<QSize> size;
+    // --set NAME=JSON: the value of the scenario's "each" property for this run.
+    std::optional<std::pair<std::string, Json>> each_value;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -112,6 +128,14 @@ Options parse_options(int argc, char** argv) {
             std::istringstream in(value);
             if (!(in >> w >> x >> h) || x != 'x' || w <= 0 || h <= 0) refuse("bad size " + quoted(value));
             options.size = QSize(w, h);
+        } else if (flag == "--set") {
+            const auto equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) refuse("--set needs NAME=JSON, not " + quoted(value));
+            const std::string json_text = value.substr(equals + 1);
+            Json parsed = Json::parse(json_text, nullptr, false);
+            // A bare word is taken as a text.
+            if (parsed.is_discarded()) parsed = json_text;
+            options.each_value = std::make_pair(value.substr(0, equals), std::move(parsed));
         } else {
             refuse(std::string(kUsage));
         }
@@ -200,11 +224,25 @@ public:
             } else if (key == "report") {
                 if (!value.is_array()) refuse("\"report\" is not a list");
                 for (const auto& name : value) report_names_.push_back(text(name, "report"));
+            } else if (key == "dynamic") {
+                if (!value.is_array()) refuse("\"dynamic\" is not a list");
+                for (const auto& item : value) {
+                    if (!item.is_string() && !item.is_number()) refuse("\"dynamic\" lists texts and numbers");
+                }
+            } else if (key == "states") {
+                if (!value.is_array()) refuse("\"states\" is not a list");
+                for (const auto& item : value) (void)text(item, "states");
+            } else if (key == "each") {
+                set_each(value);
             } else {
                 refuse("unknown key " + quoted(key));
             }
             settle();
         }
+    }
+
+    void check_each_applied() const {
+        if (options_.each_value && !each_applied_) refuse("--set needs a scenario with \"each\"");
     }
 
     void write_outputs() {
@@ -220,9 +258,23 @@ public:
         Json state = Json::object();
         for (const auto& name : report_names_) state[name] = shot::to_json(report(name));
         write_file("state.json", state.dump(2) + "\n");
+        write_file("loaders.json", child_loaders().dump(2) + "\n");
     }
 
 private:
+    // The window's conditional children (its ChildLoader items) in declaration order, each with
+    // whether it exists now: [{"name": "AppShell", "active": true}, ...].
+    Json child_loaders() const {
+        Json out = Json::array();
+        for (QObject* child : root_->findChildren<QObject*>()) {
+            auto* loader = qobject_cast<QQuickItem*>(child);
+            if (loader == nullptr || !loader->inherits("QQuickLoader")) continue;
+            if (!QByteArray(loader->metaObject()->className()).startsWith("ChildLoader")) continue;
+            out.push_back(Json{{"name", loader->objectName().toStdString()}, {"active", loader->property("active").toBool()}});
+        }
+        return out;
+    }
+
     static double number(const Json& value, const std::string& what) {
         if (!value.is_number()) refuse(quoted(what) + " needs a number");
         return value.get<double>();
@@ -256,6 +308,28 @@ private:
             });
         }
     }
+
+    // The scenario's "each" property, set to this run's value.
+    void set_each(const Json& value) {
+        if (!value.is_object() || value.size() != 1 || !value.begin().value().is_array() || value.begin().value().empty()) {
+            refuse("\"each\" needs {\"property\": [value, ...]}");
+        }
+        const std::string name = value.begin().key();
+        const Json* chosen = &value.begin().value().front();
+        if (options_.each_value) {
+            if (const std::string& named = options_.each_value->first; named != name) {
+                refuse("--set names " + quoted(named) + ", \"each\" names " + quoted(name));
+            }
+            chosen = &options_.each_value->second;
+        }
+        each_applied_ = true;
+        if (component_ && component_->metaObject()->indexOfProperty(name.c_str()) >= 0) {
+            set_props(Json{{name, *chosen}});
+        } else {
+            write_main(name, *chosen);
+        }
+    }
+
 
     void set_main(const Json& values) {
         if (!values.is_object()) refuse("\"main\" is not an object");
@@ -592,6 +666,7 @@ private:
     std::map<std::string, QString> replies_;
     std::vector<std::string> calls_;
     std::vector<std::string> report_names_;
+    bool each_applied_ = false;
 };
 
 Json read_scenario(const std::filesystem::path& file) {
@@ -622,6 +697,7 @@ int main(int argc, char** argv) {
     Shot shot(options, *created);
     shot.apply_startup();
     shot.run(scenario);
+    shot.check_each_applied();
     shot.write_outputs();
     return qml_problems > 0 ? 3 : 0;
 }

@@ -1,0 +1,155 @@
+// The fixed-text tables: every table of tests/fixed_texts is well formed (each malformed line
+// fails with file:line), and the reader and the pattern matcher on small cases.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixed_text_table.hpp"
+
+namespace {
+
+using namespace orvane::ui::walk;
+
+const std::string kHeader = std::string(kTableHeader) + "\n";
+
+TEST(FixedTextTables, EveryTableIsWellFormed) {
+    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_UI_SOURCE_DIR) / "tests" / "fixed_texts");
+    for (const auto& problem : table.problems) ADD_FAILURE() << problem.display();
+}
+
+TEST(FixedTextTable, ReadsRowsWithEscapesCommentsAndTwins) {
+    const auto table = parse_fixed_text_table(kHeader +
+                                                  "# the guide\n"
+                                                  "\n"
+                                                  "21.104,22.203\tHifiCableSetupGuide\t暂时跳过\tSkip for now\tindex\thifi guide step 0\tyes\t\n"
+                                                  "21.105\tHifiGuideStepPage\t第一行\\n第二行\tLine one\\nline two\\\\\tenglish_ui\tany\tyes\n"
+                                                  "48.106\tPostpaidVoiceConfirmDialog\t确认\tConfirm\tindex\tvoice postpaid\tnever: kept off\tname\n"
+                                                  "13.101\tMainWindow\t共 {n} 条\t{n} records of {text}\tpattern\thistory list\tyes\t\n",
+                                              "21.tsv");
+    ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
+    ASSERT_EQ(table.rows.size(), 4u);
+    const auto& first = table.rows[0];
+    EXPECT_EQ(first.where(), "21.tsv:4");
+    EXPECT_EQ(first.parts, (std::vector<std::string>{"21.104", "22.203"}));
+    EXPECT_EQ(first.component, "HifiCableSetupGuide");
+    EXPECT_EQ(first.text(false), "暂时跳过");
+    EXPECT_EQ(first.text(true), "Skip for now");
+    EXPECT_EQ(first.source, Source::index);
+    EXPECT_EQ(first.state, "hifi guide step 0");
+    EXPECT_TRUE(first.shown);
+    EXPECT_FALSE(first.a11y_name);
+    EXPECT_EQ(table.rows[1].zh, "第一行\n第二行");
+    EXPECT_EQ(table.rows[1].en, "Line one\nline two\\");
+    EXPECT_EQ(table.rows[1].line, 5);
+    EXPECT_FALSE(table.rows[2].shown);
+    EXPECT_EQ(table.rows[2].never_reason, "kept off");
+    EXPECT_TRUE(table.rows[2].a11y_name);
+    EXPECT_EQ(table.rows[3].source, Source::pattern);
+}
+
+TEST(FixedTextTable, EachMalformedLineNamesItsFileLineAndFault) {
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"21.104\tA\t甲\tA\tindex\tany\tyes\t\textra", "has 9 fields"},
+        {"21.104\tA\t甲\tA\tindex\tany", "has 6 fields"},
+        {"21.104 \tA\t甲\tA\tindex\tany\tyes\t", "part \"21.104 \" is not a list"},
+        {"21.104, 22.203\tA\t甲\tA\tindex\tany\tyes\t", "is not a list like 21.104"},
+        {"Part 21.104\tA\t甲\tA\tindex\tany\tyes\t", "is not a list like 21.104"},
+        {"21.104\t\t甲\tA\tindex\tany\tyes\t", "component is empty"},
+        {"21.104\tA\t\tA\tindex\tany\tyes\t", "zh is empty"},
+        {"21.104\tA\t甲\t\tindex\tany\tyes\t", "en is empty"},
+        {"21.104\tA\t甲\\r\tA\tindex\tany\tyes\t", "zh has an escape other than"},
+        {"21.104\tA\t甲\tA\\\tindex\tany\tyes\t", "en has an escape other than"},
+        {"21.104\tA\t甲\tA\tIndex\tany\tyes\t", "source \"Index\" is not index"},
+        {"21.104\tA\t甲\tA\tconstant\tany\tyes\t", "zh and en differ"},
+        {"21.104\tA\t共 3 条\t3 in all\tpattern\tany\tyes\t", "a pattern row without a {n} or {text} hole"},
+        {"21.104\tA\t共 {n} 条\t{n} in all\tindex\tany\tyes\t", "a {n} or {text} hole in a row whose source is not pattern"},
+        {"21.104\tA\t甲\tA\tindex\tHistory Empty\tyes\t", "state \"History Empty\" is not lower case words"},
+        {"21.104\tA\t甲\tA\tindex\thistory  empty\tyes\t", "is not lower case words"},
+        {"21.104\tA\t甲\tA\tindex\t\tyes\t", "state \"\" is not lower case words"},
+        {"21.104\tA\t甲\tA\tindex\tany\tno\t", "shown \"no\" is neither yes nor never: <reason>"},
+        {"21.104\tA\t甲\tA\tindex\tany\tnever:\t", "shown \"never:\" needs a reason"},
+        {"21.104\tA\t甲\tA\tindex\tany\tnever: \t", "shown \"never:\" needs a reason"},
+        {"21.104\tA\t甲\tA\tindex\tany\tyes\tlabel", "a11y \"label\" is neither empty nor name"},
+        {"21.104\tA\t甲\tA\tindex\tany\tyes\t\r", "carriage return"},
+        {"21.104\tA\t\xE7\x94\tA\tindex\tany\tyes\t", "not valid UTF-8"},
+        {"   ", "a line of spaces"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto table = parse_fixed_text_table(kHeader + "# fine\n" + c.line + "\n", "30.tsv");
+        EXPECT_TRUE(table.rows.empty());
+        ASSERT_EQ(table.problems.size(), 1u);
+        EXPECT_EQ(table.problems[0].file, "30.tsv");
+        EXPECT_EQ(table.problems[0].line, 3);
+        EXPECT_NE(table.problems[0].message.find(c.message), std::string::npos) << table.problems[0].display();
+        EXPECT_EQ(table.problems[0].display().rfind("30.tsv:3: ", 0), 0u);
+    }
+}
+
+TEST(FixedTextTable, TheHeaderIsTheFirstLineExactly) {
+    for (const std::string& contents : {std::string("part\tcomponent\tzh\ten\tsource\tstate\tshown\n"),
+                                       std::string("\xEF\xBB\xBF") + kHeader, std::string("# comment\n") + kHeader,
+                                       std::string("part component zh en source state shown a11y\n"), std::string()}) {
+        SCOPED_TRACE(contents);
+        const auto table = parse_fixed_text_table(contents, "13.tsv");
+        ASSERT_FALSE(table.problems.empty());
+        EXPECT_EQ(table.problems[0].line, 1);
+    }
+}
+
+TEST(FixedTextTable, LoadsEveryTableOfAFolderAndFindsRepeatedRows) {
+    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_WALK_FIXTURES_DIR) / "tables");
+    ASSERT_EQ(table.rows.size(), 4u);
+    EXPECT_EQ(table.rows[0].file, "13.tsv");
+    EXPECT_EQ(table.rows[3].file, "14.tsv");
+    ASSERT_EQ(table.problems.size(), 2u);
+    EXPECT_EQ(table.problems[0].display(), "14.tsv:3: has 5 fields, a row has 8 separated by one tab each");
+    EXPECT_EQ(table.problems[1].display(), "14.tsv:4: repeats the row at 13.tsv:2");
+}
+
+TEST(FixedTextTable, AMissingFolderHasNoRows) {
+    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_WALK_FIXTURES_DIR) / "no such folder");
+    EXPECT_TRUE(table.rows.empty());
+    EXPECT_TRUE(table.problems.empty());
+}
+
+TEST(TextPattern, MatchesWholeTextsOnly) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"共 {n} 条", "共 12 条", true},
+        {"共 {n} 条", "共 1,234 条", true},
+        {"共 {n} 条", "共 -3.5 条", true},
+        {"共 {n} 条", "共  条", false},
+        {"共 {n} 条", "共 十二 条", false},
+        {"共 {n} 条", "共 12 条。", false},
+        {"共 {n} 条", "还有共 12 条", false},
+        {"共 {n} 条", "共 1. 条", false},
+        {"{n} s", "3 s", true},
+        {"Hello, {text}", "Hello, 李雷", true},
+        {"Hello, {text}", "Hello, ", false},
+        {"{text} → {text}", "中文 → English", true},
+        {"{text} → {text}", "中文 → ", false},
+        {"{text}（{n}）", "麦克风（2）（3）", true},
+        {"{text}\n{n}", "第一行\n7", true},
+        {"剩余 {n} 分钟 {n} 秒", "剩余 1 分钟 30 秒", true},
+        {"剩余 {n} 分钟 {n} 秒", "剩余 1 分钟 秒", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.text);
+        EXPECT_EQ(TextPattern(c.pattern).matches(c.text), c.matches);
+    }
+    EXPECT_TRUE(TextPattern("{n}").has_holes());
+    EXPECT_FALSE(TextPattern("{x}").has_holes());
+    EXPECT_TRUE(TextPattern("{x}").matches("{x}"));
+}
+
+}  // namespace
