@@ -11,8 +11,6 @@ Item {
     property var window: null
     property string kind: ""
 
-    readonly property bool english: window ? window.english_ui : false
-
     implicitWidth: kind === "set_key" ? 80 : 62
     implicitHeight: 51
 
@@ -23,7 +21,7 @@ Item {
         y: (51 - 30) / 2
         width: root.implicitWidth
         height: 30
-        text: root.kind === "set_key" ? (root.english ? "Set key" : "设置密钥") : (root.english ? "Install" : "安装")
+        text: root.kind === "set_key" ? Tr.t("设置密钥", "Set key") : Tr.t("安装", "Install")
         onClicked: {
             const w = root.window
             if (!w)

@@ -351,13 +351,15 @@ Item {
 
         function test_action_rows_data() {
             return [
-                { tag: "set key", settings: { signed_in: true, managed_access: false, english_ui: true },
+                // The labels follow the interface language index, not the English switch.
+                { tag: "set key", settings: { signed_in: true, managed_access: false, english_ui: false }, index: 1,
                   slot: "SetKeyActionRow", text: "Set key", width: 80, flag: "api_key_dialog_open" },
-                { tag: "install", settings: { virtual_devices_missing: true }, slot: "InstallActionRow", text: "安装",
-                  width: 62, flag: "virtual_device_prompt_visible" },
+                { tag: "install", settings: { virtual_devices_missing: true, english_ui: true }, index: 2,
+                  slot: "InstallActionRow", text: "安装", width: 62, flag: "virtual_device_prompt_visible" },
             ]
         }
         function test_action_rows(data) {
+            Tr.index = data.index
             const made = make_panel(data.settings)
             const row = findChild(content(made.panel), data.slot)
             compare(row.width, data.width)
