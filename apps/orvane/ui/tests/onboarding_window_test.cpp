@@ -150,6 +150,29 @@ TEST_F(ShotTool, OnboardingMeetingStepNamesTheDevices) {
     EXPECT_FALSE(has_button_named(shot, "Copy"));
 }
 
+// The device step names how the meeting's audio reaches the program: the virtual meeting
+// speaker until start-up has filled the window, then the built-in capture, never both.
+TEST_F(ShotTool, OnboardingDeviceStepSwapsTheSpeakerRowForBuiltInCaptureOnceStartedUp) {
+    const std::vector<std::string> speaker_row{"OrvaneMeetingBus", "Speaker in meeting apps"};
+    const std::vector<std::string> capture_row{"Built-in meeting audio capture", "Included",
+                                               "Choose the meeting app or system audio; no virtual speaker needed"};
+    struct Case {
+        const char* scenario;
+        const std::vector<std::string>& shown;
+        const std::vector<std::string>& absent;
+    };
+    for (const Case& c : {Case{"onboarding/step2_before_start_up.json", speaker_row, capture_row},
+                          Case{"onboarding/step2_start_up_finishes.json", capture_row, speaker_row}}) {
+        SCOPED_TRACE(c.scenario);
+        const auto shot = run_shot(c.scenario, kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const auto shown = visible_texts(shot);
+        for (const auto& text : c.shown) EXPECT_TRUE(contains(shown, text)) << text;
+        for (const auto& text : c.absent) EXPECT_FALSE(contains(shown, text)) << text;
+        EXPECT_EQ(shot.file("calls.log"), "");
+    }
+}
+
 TEST_F(ShotTool, OnboardingHifiCardOpensTheGuide) {
     const auto shot = run_shot("onboarding/step2_hifi_guide.json", kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;

@@ -3,9 +3,9 @@ import QtTest
 import Orvane.Ui
 
 // The sections other pages hold only under a condition of the window: the session header's
-// direction selector, the device picker's switch area over the first device control and the
-// venue card's output list. Each follows its condition in both directions, and a section that
-// comes back is a new one.
+// direction selector, the device picker's switch area over the first device control, the
+// venue card's output list and the onboarding device step's built-in capture row. Each follows
+// its condition in both directions, and a section that comes back is a new one.
 Item {
     id: scene
     width: 1028
@@ -54,10 +54,26 @@ Item {
         id: rows_component
         RowList {}
     }
+    Component {
+        id: onboarding_fake_component
+        OnboardingFakeWindow { onboarding_step: 2 }
+    }
+    Component {
+        id: wizard_component
+        OnboardingWizard {
+            width: scene.width
+            height: scene.height
+        }
+    }
 
     TestCase {
         name: "SectionConditions"
         when: windowShown
+
+        function cleanup() {
+            Platform.windows = false
+            Tr.index = 0
+        }
 
         function selector_shown(header) {
             const slot = findChild(header, "DirectionSelector")
@@ -150,6 +166,63 @@ Item {
             const second = findChild(card, "output_list")
             verify(second)
             compare(findChild(card, "output_list_before"), null)
+        }
+            // ---- The onboarding device step's built-in capture row ----
+
+        // The rows of the device step that are in its card now, by name (a dropped row leaves
+        // the card at once; the object itself goes at the next deferred deletion).
+        function device_rows(wizard) {
+            return ["capture_row", "speaker_row"].filter(name => {
+                const row = findChild(wizard, name)
+                return row !== null && row.parent !== null && row.visible
+            })
+        }
+
+        // A step made before start-up has finished shows the meeting speaker row; the built-in
+        // capture row replaces it once the window is filled, and only one of them ever exists.
+        function test_capture_row_replaces_the_speaker_row_once_start_up_has_finished() {
+            Tr.index = 1
+            Platform.windows = false
+            const window = createTemporaryObject(onboarding_fake_component, scene)
+            const wizard = createTemporaryObject(wizard_component, scene, {window: window})
+            compare(device_rows(wizard), ["speaker_row"])
+            const speaker = findChild(wizard, "speaker_row")
+            compare([speaker.title, speaker.description], ["OrvaneMeetingBus", "Speaker in meeting apps"])
+
+            Platform.windows = true
+            compare(device_rows(wizard), ["capture_row"])
+            tryVerify(() => findChild(wizard, "speaker_row") === null, 5000, "the speaker row is destroyed")
+            const capture = findChild(wizard, "capture_row")
+            compare([capture.title, capture.status_label, capture.description],
+                    ["Built-in meeting audio capture", "Included",
+                     "Choose the meeting app or system audio; no virtual speaker needed"])
+            capture.objectName = "capture_row_before"
+
+            // Both ways: the speaker row returns, and the capture row that follows is a new one.
+            Platform.windows = false
+            tryVerify(() => findChild(wizard, "capture_row_before") === null, 5000, "the capture row is destroyed")
+            compare(device_rows(wizard), ["speaker_row"])
+            Platform.windows = true
+            compare(device_rows(wizard), ["capture_row"])
+            compare(findChild(wizard, "capture_row_before"), null)
+        }
+
+        // The row's texts in Chinese; the card is as tall as the row that exists (a dropped row
+        // takes no room).
+        function test_capture_row_texts_in_chinese_and_the_card_fits_the_row_that_exists() {
+            Platform.windows = true
+            const window = createTemporaryObject(onboarding_fake_component, scene)
+            const wizard = createTemporaryObject(wizard_component, scene, {window: window})
+            const capture = findChild(wizard, "capture_row")
+            compare([capture.title, capture.status_label, capture.description],
+                    ["内置会议音频采集", "已包含", "选择会议应用或系统声音，无需虚拟扬声器"])
+            const card = findChild(wizard, "VirtualDeviceStep")
+            const microphone = findChild(wizard, "microphone_row")
+            compare(card.height, microphone.height + capture.height + 2)
+            Platform.windows = false
+            const speaker = findChild(wizard, "speaker_row")
+            verify(speaker)
+            tryCompare(card, "height", microphone.height + speaker.height + 2)
         }
     }
 }
