@@ -407,6 +407,20 @@ Item {
             verify(bar)
             compare(bar.mapToItem(page, 0, 0).x + bar.width, page.width)
             compare(page.width, 1280 - 252)
+            compare([bar.width, bar.height], [15, page.height])
+            // Each arrow is a 15 px button at its end of the bar and scrolls the page by 40 px.
+            const up = child(bar, "up_arrow")
+            const down = child(bar, "down_arrow")
+            compare([up.y, up.width, up.height], [0, 15, 15])
+            compare([down.y, down.width, down.height], [bar.height - 15, 15, 15])
+            verify(page.maximum > 80)
+            mouseClick(down)
+            compare(page.value, -40)
+            compare(child(wizard, "flickable").contentY, 40)
+            mouseClick(down)
+            compare(page.value, -80)
+            mouseClick(up)
+            compare(page.value, -40)
             // The bar moves the page, the wheel moves the bar's thumb.
             bar.value = -40
             compare(page.value, -40)
