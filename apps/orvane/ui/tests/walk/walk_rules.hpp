@@ -1,0 +1,146 @@
+// The UI walk's rules: what one run of orvane-ui-shot showed (texts.json, a11y.json,
+// loaders.json) compared with the fixed-text tables and the scenario's dynamic values.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fixed_text_table.hpp"
+
+namespace orvane::ui::walk {
+
+using Json = nlohmann::ordered_json;
+
+// One run of a scenario: the language ("zh", "en" or "2", the numeric language index), the theme
+// and, in a scenario with "each", the run's value.
+struct RunSpec {
+    std::string lang = "zh";
+    std::string theme = "light";
+    std::optional<std::pair<std::string, Json>> each;
+
+    bool english() const { return lang == "en"; }
+    // "zh light", "en dark onboarding_step=2".
+    std::string name() const;
+    // The "each" value as a state word ("2", "signed out").
+    std::string each_word() const;
+};
+
+// What a run wrote.
+struct RunOutput {
+    RunSpec spec;
+    int exit_code = 0;
+    std::string error_output;
+    std::string texts_file;  // texts.json byte for byte
+    Json texts = Json::array();
+    Json a11y = Json::array();
+    Json loaders = Json::array();
+};
+
+// One walk scenario (shots/walk/NN-words.json).
+struct Scenario {
+    std::string name;  // the file name without ".json"
+    Json json;
+
+    // The runs the walk makes: zh and en in light and dark, and "2" in light, for each value
+    // of "each" (or once without it).
+    std::vector<RunSpec> runs() const;
+    // The state names the run shows, "{each}" replaced by the run's value.
+    std::vector<std::string> states(const RunSpec& run) const;
+    // The texts the application writes in this run: the "dynamic" list, every text and number
+    // the scenario sets (window and component properties, list entries, replies, typed and set
+    // values, call arguments, the run's "each" value), each also through the runtime text
+    // localizer in the run's language.
+    std::set<std::string> dynamic_texts(const RunSpec& run) const;
+};
+
+// One finding: which scenario and run, what is wrong, the text and where it is shown.
+struct Finding {
+    std::string scenario;
+    std::string run;
+    std::string what;  // "unknown text", "missing text", ...
+    std::string text;
+    std::string rect;  // "x,y wxh" in window coordinates; empty when the text is not shown
+    std::string detail;
+
+    std::string display() const;
+};
+
+// The table's texts for one language: `constant` rows and the language's column of the others.
+class KnownTexts {
+public:
+    KnownTexts(const std::vector<FixedTextRow>& rows, bool english);
+    bool known(const std::string& text) const;
+    // A row whose text contains `text` as a piece, or whose texts `text` joins: a hint for an
+    // unknown text ("a piece of ...", "joins ...").
+    std::string hint(const std::string& text) const;
+
+private:
+    std::set<std::string> exact_;
+    std::vector<std::pair<TextPattern, const FixedTextRow*>> patterns_;
+    std::vector<const FixedTextRow*> rows_;
+    bool english_;
+};
+
+// A shown text as the rules compare it: the displayed text, or, for rich text, its plain text
+// (tags removed, entities and <br> turned into characters). `rich` tells which.
+struct ComparedText {
+    std::string text;
+    bool rich = false;
+};
+ComparedText compared_text(const std::string& shown);
+
+// "x,y wxh" of a texts.json or a11y.json entry.
+std::string rect_of(const Json& entry);
+
+// Rule 1: every shown text and every non-empty accessible name is known or dynamic.
+std::vector<Finding> unknown_texts(const std::string& scenario, const RunOutput& run, const KnownTexts& known,
+                                   const std::set<std::string>& dynamic);
+
+// Rule 2: every shown row of a listed state is met.
+std::vector<Finding> missing_texts(const std::string& scenario, const RunOutput& run,
+                                   const std::vector<FixedTextRow>& rows, const std::vector<std::string>& states);
+
+// Rule 3: the same texts, and the same accessible roles, names and rectangles, in both themes.
+std::vector<Finding> theme_differences(const std::string& scenario, const RunOutput& light, const RunOutput& dark);
+
+// Rule 4: every button, combo box and radio button has a name.
+std::vector<Finding> unnamed_controls(const std::string& scenario, const RunOutput& run);
+
+// The numeric language index shows the Chinese texts byte for byte.
+std::vector<Finding> index_language_differences(const std::string& scenario, const RunOutput& chinese,
+                                                const RunOutput& index);
+
+// The run ended as it should (exit code 0: no bad scenario, no QML error or warning).
+std::vector<Finding> run_failures(const std::string& scenario, const RunOutput& run);
+
+// Whether a row is met in a run's texts and accessible names.
+bool row_met(const FixedTextRow& row, const RunOutput& run);
+
+// Rule 5: which shown rows were met in a Chinese and in an English run, and which of the
+// window's conditional children were active in some run.
+class Coverage {
+public:
+    explicit Coverage(const std::vector<FixedTextRow>& rows);
+    void add(const RunOutput& run);
+    // Rows with `shown` yes not met in some language: "file:line zh|en "text"".
+    std::vector<std::string> unmet_rows() const;
+    // Children never active, besides `exempt`.
+    std::vector<std::string> inactive_loaders(const std::set<std::string>& exempt) const;
+
+private:
+    const std::vector<FixedTextRow>& rows_;
+    std::vector<bool> met_zh_;
+    std::vector<bool> met_en_;
+    std::map<std::string, bool> loaders_;  // name -> active in some run
+    std::vector<std::string> loader_order_;
+};
+
+}  // namespace orvane::ui::walk

@@ -1,0 +1,339 @@
+// The walk's rules on recorded runs (fixtures/guide: the Hi-Fi Cable guide's first step as
+// orvane-ui-shot wrote it) and one small walk through the real tool.
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "walk_runner.hpp"
+
+namespace {
+
+using namespace orvane::ui::walk;
+
+const std::filesystem::path kFixtures = ORVANE_WALK_FIXTURES_DIR;
+const std::string kScenario = "21-hifi-guide";
+
+std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+RunOutput recorded(const std::string& lang, const std::string& theme) {
+    RunOutput run;
+    run.spec = RunSpec{lang, theme, std::nullopt};
+    read_run_files(kFixtures / "guide" / (lang + "_" + theme), run);
+    return run;
+}
+
+Scenario guide_scenario() { return Scenario{kScenario, Json::parse(read(kFixtures / "guide" / "scenario.json"))}; }
+
+// Replaces `from` by `to` in every text and accessible name: what a changed component shows.
+void replace_everywhere(RunOutput& run, const std::string& from, const std::string& to) {
+    auto replace = [&](Json& list, const char* key) {
+        for (auto& entry : list) {
+            if (entry.value(key, "") == from) entry[key] = to;
+        }
+    };
+    replace(run.texts, "text");
+    replace(run.a11y, "name");
+    run.texts_file = run.texts.dump(2) + "\n";
+}
+
+// The guide's own rows as the fixture table gives them, and every other text of the recorded
+// runs (the signed-out shell beneath the guide) as a constant row of state "any".
+class GuideRules : public testing::Test {
+protected:
+    void SetUp() override {
+        auto table = parse_fixed_text_table(read(kFixtures / "guide" / "21.tsv"), "21.tsv");
+        ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
+        rows_ = table.rows;
+        guide_rows_ = rows_.size();
+        std::set<std::string> own;
+        for (const auto& row : rows_) {
+            own.insert(row.zh);
+            own.insert(row.en);
+        }
+        int line = 1000;
+        for (const auto* run : {&zh_, &en_}) {
+            auto background = [&](const std::string& text) {
+                if (text.empty() || own.contains(text)) return;
+                own.insert(text);
+                FixedTextRow row;
+                row.file = "background.tsv";
+                row.line = ++line;
+                row.parts = {"13.101"};
+                row.component = "Background";
+                row.zh = row.en = text;
+                row.source = Source::constant;
+                row.state = "any";
+                rows_.push_back(row);
+            };
+            for (const auto& entry : run->texts) background(entry["text"]);
+            for (const auto& node : run->a11y) background(node["name"]);
+        }
+    }
+
+    std::vector<Finding> rules_1_and_2(const RunOutput& run, const std::vector<FixedTextRow>& rows) const {
+        const Scenario scenario = guide_scenario();
+        auto found = unknown_texts(kScenario, run, KnownTexts(rows, run.spec.english()), scenario.dynamic_texts(run.spec));
+        const auto missing = missing_texts(kScenario, run, rows, scenario.states(run.spec));
+        found.insert(found.end(), missing.begin(), missing.end());
+        return found;
+    }
+
+    static std::vector<std::string> lines(const std::vector<Finding>& findings) {
+        std::vector<std::string> out;
+        for (const auto& finding : findings) out.push_back(finding.display());
+        return out;
+    }
+
+    RunOutput zh_ = recorded("zh", "light");
+    RunOutput en_ = recorded("en", "light");
+    std::vector<FixedTextRow> rows_;
+    size_t guide_rows_ = 0;
+};
+
+TEST_F(GuideRules, TheRecordedGuideMeetsItsRowsInBothLanguages) {
+    ASSERT_GT(guide_rows_, 5u);
+    EXPECT_EQ(lines(rules_1_and_2(zh_, rows_)), std::vector<std::string>{});
+    EXPECT_EQ(lines(rules_1_and_2(en_, rows_)), std::vector<std::string>{});
+    EXPECT_EQ(lines(unnamed_controls(kScenario, zh_)), std::vector<std::string>{});
+}
+
+TEST_F(GuideRules, OneBrokenCharacterInTheGuideFailsWithScenarioAndText) {
+    RunOutput broken = zh_;
+    replace_everywhere(broken, "暂时跳过", "暂时跳遇");
+    EXPECT_EQ(lines(rules_1_and_2(broken, rows_)),
+              (std::vector<std::string>{
+                  "21-hifi-guide [zh light] unknown text \"暂时跳遇\" at 214,749.5 358x17 (shown text, and 2 more places)",
+                  "21-hifi-guide [zh light] missing text \"暂时跳过\" (21.tsv:9, state \"hifi guide step 0\")",
+              }));
+}
+
+TEST_F(GuideRules, OneBrokenRowFailsWithScenarioAndText) {
+    auto rows = rows_;
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const FixedTextRow& r) { return r.en == "Skip for now"; });
+    ASSERT_NE(row, rows.end());
+    row->en = "Skip for nw";
+    const auto found = lines(rules_1_and_2(en_, rows));
+    ASSERT_EQ(found.size(), 2u) << testing::PrintToString(found);
+    EXPECT_EQ(found[0], "21-hifi-guide [en light] unknown text \"Skip for now\" at 214,749.5 358x17 (shown text, and 2 more places)");
+    EXPECT_EQ(found[1], "21-hifi-guide [en light] missing text \"Skip for nw\" (21.tsv:9, state \"hifi guide step 0\")");
+    // The Chinese run still meets the row.
+    EXPECT_EQ(lines(rules_1_and_2(zh_, rows)), std::vector<std::string>{});
+}
+
+TEST_F(GuideRules, AnUnknownPieceOrJoinOfRowsNamesTheRow) {
+    RunOutput piece = zh_;
+    replace_everywhere(piece, "暂时跳过", "暂时");
+    const auto found = unknown_texts(kScenario, piece, KnownTexts(rows_, false), {});
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].detail, "shown text, a piece of \"暂时跳过\" at 21.tsv:9, and 2 more places");
+    RunOutput joined = zh_;
+    replace_everywhere(joined, "暂时跳过", "暂时跳过 下一步");
+    const auto join = unknown_texts(kScenario, joined, KnownTexts(rows_, false), {});
+    ASSERT_FALSE(join.empty());
+    EXPECT_EQ(join[0].detail, "shown text, holds \"暂时跳过\" of 21.tsv:9 and more, and 2 more places");
+    RunOutput spaced = zh_;
+    replace_everywhere(spaced, "暂时跳过", "暂时跳过 ");
+    const auto space = unknown_texts(kScenario, spaced, KnownTexts(rows_, false), {});
+    ASSERT_FALSE(space.empty());
+    EXPECT_EQ(space[0].detail, "shown text, a known text with spaces around it, and 2 more places");
+}
+
+TEST_F(GuideRules, AStateNotListedRequiresNothing) {
+    Scenario scenario = guide_scenario();
+    RunOutput other = zh_;
+    replace_everywhere(other, "暂时跳过", "");
+    EXPECT_EQ(missing_texts(kScenario, other, rows_, {"hifi guide step 1"}).size(), 0u);
+    EXPECT_EQ(missing_texts(kScenario, other, rows_, scenario.states(other.spec)).size(), 1u);
+}
+
+TEST_F(GuideRules, RichTextIsReadAsItsPlainText) {
+    RunOutput rich = zh_;
+    replace_everywhere(rich, "暂时跳过", "<b>暂时</b>跳过");
+    EXPECT_EQ(lines(rules_1_and_2(rich, rows_)), std::vector<std::string>{});
+    replace_everywhere(rich, "<b>暂时</b>跳过", "<b>暂时</b>跳");
+    const auto found = unknown_texts(kScenario, rich, KnownTexts(rows_, false), {});
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].detail, "shown text, rich text read as \"暂时跳\", a piece of \"暂时跳过\" at 21.tsv:9, and 2 more places");
+}
+
+TEST(ComparedText, TagsEntitiesAndLineBreaks) {
+    struct Case {
+        const char* shown;
+        const char* text;
+        bool rich;
+    };
+    const Case cases[] = {
+        {"暂时跳过", "暂时跳过", false},
+        {"a < b", "a < b", false},
+        {"<b>粗</b>体", "粗体", true},
+        {"<a href=\"https://example.org\">链接</a>", "链接", true},
+        {"一<br>二<br/>三<br />四", "一\n二\n三\n四", true},
+        {"A &amp; B", "A & B", true},
+        {"&lt;x&gt; &#8594; &#x2026;&nbsp;", "<x> → …\xC2\xA0", true},
+        {"<font color=\"#ff0000\">红</font>", "红", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto compared = compared_text(c.shown);
+        EXPECT_EQ(compared.text, c.text);
+        EXPECT_EQ(compared.rich, c.rich);
+    }
+}
+
+TEST_F(GuideRules, ThemesDifferOnlyInTheCheckedState) {
+    const RunOutput dark = recorded("zh", "dark");
+    EXPECT_EQ(lines(theme_differences(kScenario, zh_, dark)), std::vector<std::string>{});
+    RunOutput checked = dark;
+    for (auto& node : checked.a11y) {
+        if (node.contains("checked")) node["checked"] = node["checked"] == "true" ? "false" : "true";
+    }
+    EXPECT_EQ(lines(theme_differences(kScenario, zh_, checked)), std::vector<std::string>{});
+    RunOutput moved = dark;
+    for (auto& entry : moved.texts) {
+        if (entry["text"] == "下一步") entry["y"] = 750.5;
+    }
+    for (auto& node : moved.a11y) {
+        if (node["name"] == "下一步" && node["role"] == "button") node["name"] = "下一页";
+    }
+    EXPECT_EQ(lines(theme_differences(kScenario, zh_, moved)),
+              (std::vector<std::string>{
+                  "21-hifi-guide [zh light/dark] theme difference in texts \"下一步\" at 966,749.5 100x17 (only in light)",
+                  "21-hifi-guide [zh light/dark] theme difference in texts \"下一步\" at 966,750.5 100x17 (only in dark)",
+                  "21-hifi-guide [zh light/dark] theme difference in accessible nodes \"下一步\" at 966,740 100x36 (button, only in light)",
+                  "21-hifi-guide [zh light/dark] theme difference in accessible nodes \"下一页\" at 966,740 100x36 (button, only in dark)",
+              }));
+}
+
+TEST_F(GuideRules, TheLanguageIndexShowsTheChineseTextsByteForByte) {
+    RunOutput index = zh_;
+    index.spec.lang = "2";
+    EXPECT_TRUE(index_language_differences(kScenario, zh_, index).empty());
+    replace_everywhere(index, "暂时跳过", "Skip for now");
+    EXPECT_EQ(lines(index_language_differences(kScenario, zh_, index)),
+              (std::vector<std::string>{
+                  "21-hifi-guide [zh/2 light] language index 2 differs from zh \"暂时跳过\" at 214,749.5 358x17 (only in zh)",
+                  "21-hifi-guide [zh/2 light] language index 2 differs from zh \"Skip for now\" at 214,749.5 358x17 (only in 2)",
+              }));
+    RunOutput spaced = zh_;
+    spaced.spec.lang = "2";
+    spaced.texts_file += " ";
+    EXPECT_EQ(index_language_differences(kScenario, zh_, spaced).size(), 1u);
+}
+
+TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
+    RunOutput run = zh_;
+    run.a11y.push_back(Json{{"role", "combo box"}, {"name", ""}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});
+    run.a11y.push_back(Json{{"role", "image"}, {"name", ""}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});
+    run.a11y.push_back(Json{{"role", "radio button"}, {"name", ""}, {"x", 5}, {"y", 6}, {"w", 7}, {"h", 8}});
+    EXPECT_EQ(lines(unnamed_controls(kScenario, run)),
+              (std::vector<std::string>{"21-hifi-guide [zh light] unnamed combo box at 1,2 3x4",
+                                        "21-hifi-guide [zh light] unnamed radio button at 5,6 7x8"}));
+}
+
+TEST_F(GuideRules, CoverageListsRowsNeverMetPerLanguageAndChildrenNeverActive) {
+    auto rows = rows_;
+    FixedTextRow never_met = rows.front();
+    never_met.line = 99;
+    never_met.zh = "从未出现";
+    never_met.en = "Never shown";
+    rows.push_back(never_met);
+    FixedTextRow kept_off = never_met;
+    kept_off.line = 100;
+    kept_off.shown = false;
+    rows.push_back(kept_off);
+    Coverage coverage(rows);
+    coverage.add(zh_);
+    // The English column of every guide row is still to be met.
+    EXPECT_EQ(coverage.unmet_rows().size(), rows.size() - 1);
+    coverage.add(en_);
+    // The background rows are constant and each shows in one language only.
+    std::vector<std::string> unmet;
+    for (const auto& line : coverage.unmet_rows()) {
+        if (line.starts_with("21.tsv")) unmet.push_back(line);
+    }
+    EXPECT_EQ(unmet, std::vector<std::string>{"21.tsv:99 [hifi guide step 0] zh \"从未出现\" en \"Never shown\""});
+    const auto inactive = coverage.inactive_loaders(loaders_exempt_from_coverage());
+    EXPECT_EQ(inactive.size(), 20u);
+    EXPECT_EQ(std::count(inactive.begin(), inactive.end(), "PostpaidVoiceConfirmDialog"), 0);
+    EXPECT_EQ(std::count(inactive.begin(), inactive.end(), "HifiCableSetupGuide"), 0);
+    EXPECT_EQ(std::count(inactive.begin(), inactive.end(), "AppShell"), 0);
+    EXPECT_EQ(std::count(inactive.begin(), inactive.end(), "DeleteRecordDialog"), 1);
+}
+
+TEST(WalkScenario, RunsStatesAndDynamicTexts) {
+    const Scenario scenario{"18-steps", Json::parse(R"({
+        "main": {"status_text": "无法连接到 example.org", "microphones": ["USB 麦克风", {"name": "耳机", "level": 3}]},
+        "each": {"hifi_guide_step": [0, 1]},
+        "states": ["hifi guide step {each}", "any"],
+        "dynamic": ["已连接"],
+        "actions": [{"set": {"toast_text": "已复制"}}, {"type": "abc"}, {"call": ["open_hifi_cable_guide", 7]},
+                    {"set_value": ["音量", "40"]}, {"press_action": "不算"}]})")};
+    const auto runs = scenario.runs();
+    ASSERT_EQ(runs.size(), 10u);
+    std::vector<std::string> names;
+    for (const auto& run : runs) names.push_back(run.name());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "zh light hifi_guide_step=0", "zh dark hifi_guide_step=0", "en light hifi_guide_step=0",
+                         "en dark hifi_guide_step=0", "2 light hifi_guide_step=0", "zh light hifi_guide_step=1",
+                         "zh dark hifi_guide_step=1", "en light hifi_guide_step=1", "en dark hifi_guide_step=1",
+                         "2 light hifi_guide_step=1"}));
+    EXPECT_EQ(scenario.states(runs[5]), (std::vector<std::string>{"hifi guide step 1", "any"}));
+    const auto english = scenario.dynamic_texts(runs[7]);
+    for (const char* text : {"无法连接到 example.org", "Couldn't connect to example.org", "USB 麦克风", "耳机", "3", "已连接",
+                             "已复制", "abc", "7", "40", "1"}) {
+        EXPECT_TRUE(english.contains(text)) << text;
+    }
+    for (const char* text : {"不算", "音量", "open_hifi_cable_guide", "0"}) EXPECT_FALSE(english.contains(text)) << text;
+    EXPECT_FALSE(scenario.dynamic_texts(runs[0]).contains("Couldn't connect to example.org"));
+
+    const Scenario plain{"13-plain", Json::parse(R"({"main": {}})")};
+    ASSERT_EQ(plain.runs().size(), 5u);
+    EXPECT_EQ(plain.runs()[4].name(), "2 light");
+}
+
+// The runner with the real tool: one scenario with two "each" values, ten runs.
+TEST(WalkRunner, RunsEveryRunOfEveryScenarioAndReadsItsFiles) {
+    const std::filesystem::path folder = kFixtures / "walk";
+    const auto set = load_scenarios(folder);
+    ASSERT_TRUE(set.problems.empty());
+    ASSERT_EQ(set.scenarios.size(), 1u);
+    const auto out = std::filesystem::temp_directory_path() / ("orvane-walk-runner-" + std::to_string(getpid()));
+    const auto walked = run_walk(ORVANE_UI_SHOT_PATH, folder, set.scenarios, out, 4);
+    ASSERT_EQ(walked.size(), 1u);
+    ASSERT_EQ(walked[0].runs.size(), 10u);
+    for (const auto& run : walked[0].runs) {
+        SCOPED_TRACE(run.spec.name());
+        EXPECT_EQ(run.exit_code, 0) << run.error_output;
+        EXPECT_FALSE(run.texts.empty());
+        EXPECT_EQ(run.loaders.size(), 23u);
+    }
+    // Step 0 and step 1 of the guide show different texts: the value reached the window.
+    EXPECT_NE(walked[0].runs[0].texts, walked[0].runs[5].texts);
+    auto shows = [](const RunOutput& run, const std::string& text) {
+        return std::any_of(run.texts.begin(), run.texts.end(), [&](const Json& entry) { return entry["text"] == text; });
+    };
+    EXPECT_TRUE(shows(walked[0].runs[0], "暂时跳过"));
+    EXPECT_TRUE(shows(walked[0].runs[2], "Skip for now"));
+    const auto result = check_walk(walked, {});
+    std::vector<std::string> other;
+    for (const auto& finding : result.findings) {
+        // With no table every text is unknown; nothing else may differ.
+        if (finding.what != "unknown text") other.push_back(finding.display());
+    }
+    EXPECT_EQ(other, std::vector<std::string>{});
+    std::error_code error;
+    std::filesystem::remove_all(out, error);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "walk_runner.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace orvane::ui::walk {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+Json read_json(const std::filesystem::path& path, Json fallback) {
+    const std::string text = read_file(path);
+    Json parsed = Json::parse(text, nullptr, false);
+    return parsed.is_discarded() ? fallback : parsed;
+}
+
+// A run's folder name: "zh_light", "en_dark_onboarding_step_2".
+std::string folder_name(const RunSpec& spec) {
+    std::string out;
+    for (const char c : spec.name()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        out += plain ? c : '_';
+    }
+    return out;
+}
+
+}  // namespace
+
+ScenarioSet load_scenarios(const std::filesystem::path& folder) {
+    ScenarioSet set;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return set;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        Json json = Json::parse(read_file(file), nullptr, false);
+        if (json.is_discarded() || !json.is_object()) {
+            set.problems.push_back(file.filename().string() + ": not a JSON object");
+            continue;
+        }
+        set.scenarios.push_back(Scenario{file.stem().string(), std::move(json)});
+    }
+    return set;
+}
+
+void read_run_files(const std::filesystem::path& out, RunOutput& run) {
+    run.texts_file = read_file(out / "texts.json");
+    run.texts = read_json(out / "texts.json", Json::array());
+    run.a11y = read_json(out / "a11y.json", Json::array());
+    run.loaders = read_json(out / "loaders.json", Json::array());
+}
+
+RunOutput run_shot(const std::filesystem::path& tool, const std::filesystem::path& scenario_file, const RunSpec& spec,
+                   const std::filesystem::path& out) {
+    RunOutput run;
+    run.spec = spec;
+    std::filesystem::create_directories(out);
+    std::vector<std::string> arguments{tool.string(), "--scenario", scenario_file.string(), "--out", out.string(),
+                                       "--lang",      spec.lang,    "--theme",              spec.theme};
+    if (spec.each) {
+        arguments.push_back("--set");
+        arguments.push_back(spec.each->first + "=" + spec.each->second.dump());
+    }
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string errors = (out / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.exit_code = -1;
+        run.error_output = "cannot start " + tool.string();
+        return run;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    run.error_output = read_file(errors);
+    read_run_files(out, run);
+    return run;
+}
+
+std::vector<ScenarioRuns> run_walk(const std::filesystem::path& tool, const std::filesystem::path& folder,
+                                   const std::vector<Scenario>& scenarios, const std::filesystem::path& out, unsigned jobs) {
+    std::vector<ScenarioRuns> walked;
+    struct Job {
+        size_t scenario;
+        size_t run;
+    };
+    std::vector<Job> queue;
+    for (size_t s = 0; s < scenarios.size(); ++s) {
+        ScenarioRuns entry{&scenarios[s], {}};
+        for (const auto& spec : scenarios[s].runs()) {
+            RunOutput run;
+            run.spec = spec;
+            entry.runs.push_back(std::move(run));
+            queue.push_back({s, entry.runs.size() - 1});
+        }
+        walked.push_back(std::move(entry));
+    }
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < queue.size(); i = next++) {
+            const Job& job = queue[i];
+            const Scenario& scenario = scenarios[job.scenario];
+            RunOutput& run = walked[job.scenario].runs[job.run];
+            run = run_shot(tool, folder / (scenario.name + ".json"), run.spec, out / scenario.name / folder_name(run.spec));
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < std::max(1u, jobs); ++i) threads.emplace_back(worker);
+    for (auto& thread : threads) thread.join();
+    return walked;
+}
+
+const std::set<std::string>& loaders_exempt_from_coverage() {
+    static const std::set<std::string> exempt{"PostpaidVoiceConfirmDialog"};
+    return exempt;
+}
+
+WalkResult check_walk(const std::vector<ScenarioRuns>& walked, const std::vector<FixedTextRow>& rows) {
+    WalkResult result;
+    const KnownTexts chinese(rows, false);
+    const KnownTexts english(rows, true);
+    Coverage coverage(rows);
+    auto add = [&](std::vector<Finding> found) {
+        result.findings.insert(result.findings.end(), found.begin(), found.end());
+    };
+    for (const auto& entry : walked) {
+        const Scenario& scenario = *entry.scenario;
+        const auto find = [&](const RunSpec& like, const char* lang, const char* theme) -> const RunOutput* {
+            for (const auto& run : entry.runs) {
+                if (run.spec.lang == lang && run.spec.theme == theme && run.spec.each == like.each) return &run;
+            }
+            return nullptr;
+        };
+        for (const auto& run : entry.runs) add(run_failures(scenario.name, run));
+        for (const auto& run : entry.runs) {
+            // A bad scenario writes nothing to compare.
+            if (run.spec.theme != "light" || run.spec.lang == "2" || run.exit_code == 2 || run.exit_code < 0) continue;
+            const KnownTexts& known = run.spec.english() ? english : chinese;
+            add(unknown_texts(scenario.name, run, known, scenario.dynamic_texts(run.spec)));
+            add(missing_texts(scenario.name, run, rows, scenario.states(run.spec)));
+            add(unnamed_controls(scenario.name, run));
+            coverage.add(run);
+            if (const RunOutput* dark = find(run.spec, run.spec.lang.c_str(), "dark"); dark && dark->exit_code != 2) {
+                add(theme_differences(scenario.name, run, *dark));
+            }
+            if (!run.spec.english()) {
+                if (const RunOutput* index = find(run.spec, "2", "light"); index && index->exit_code != 2) {
+                    add(index_language_differences(scenario.name, run, *index));
+                }
+            }
+        }
+    }
+    result.unmet_rows = coverage.unmet_rows();
+    result.inactive_loaders = coverage.inactive_loaders(loaders_exempt_from_coverage());
+    return result;
+}
+
+}  // namespace orvane::ui::walk
