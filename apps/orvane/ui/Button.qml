@@ -29,6 +29,8 @@ Item {
     // A right-pointing arrow 34 px before the right edge; the text-only label then starts 16 px
     // from the left and leaves the last 44 px to the arrow.
     property bool trailing_arrow: false
+    // A text-only label that starts 10 px from the left instead of being centred.
+    property bool label_left: false
 
     signal clicked()
 
@@ -124,9 +126,9 @@ Item {
                 id: label
                 objectName: "label"
                 visible: root.icon === ""
-                x: root.trailing_arrow ? 16 : 0
+                x: root.trailing_arrow ? 16 : root.label_left ? 10 : 0
                 y: (parent.height - height) / 2
-                width: parent.width - (root.trailing_arrow ? 60 : 0)
+                width: parent.width - (root.trailing_arrow ? 60 : root.label_left ? 10 : 0)
                 text: root.text
                 color: {
                     if (!root.enabled && root.forced_opaque)
@@ -147,7 +149,7 @@ Item {
                 }
                 font.pixelSize: root.label_size
                 font.weight: root.label_weight
-                horizontalAlignment: Text.AlignHCenter
+                horizontalAlignment: root.label_left ? Text.AlignLeft : Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

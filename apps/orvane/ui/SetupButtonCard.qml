@@ -53,6 +53,8 @@ Item {
         kind: "link"
         text: root.text
         label_size: root.kind === "configuration_reference" ? 12 : root.full_width ? 14 : 13
+        // The two full-width rows read from the left; the compact ones stay centred.
+        label_left: root.full_width
         x: root.full_width ? 0 : root.width - width
         width: root.full_width ? Math.max(root.width, 80)
              : root.kind === "configuration_reference" ? (root.english ? 156 : 98) : implicitWidth

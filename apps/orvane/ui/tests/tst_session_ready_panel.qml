@@ -306,11 +306,12 @@ Item {
             return [
                 { tag: "check audio", settings: { hifi_cable_test_result_text: "OK", english_ui: true },
                   slot: "CheckWindowsAudioCard", text: "Check Windows audio settings", height: 36,
-                  calls: ["open_sound_control_panel()"] },
+                  calls: ["open_sound_control_panel()"], left: true },
                 { tag: "setup tips", settings: {}, slot: "SetupTipsCard", text: "配置说明", height: 30,
                   calls: ["start_configuration_guide()"] },
                 { tag: "Hi-Fi suggestion", settings: { hifi_cable_missing: true }, slot: "HifiCableSuggestionCard",
-                  text: "为了更好的体验，建议安装 Hi-Fi Cable（可跳过）", height: 36, calls: ["open_hifi_cable_guide(3)"] },
+                  text: "为了更好的体验，建议安装 Hi-Fi Cable（可跳过）", height: 36, calls: ["open_hifi_cable_guide(3)"],
+                  left: true },
                 { tag: "configuration reference", settings: {}, slot: "ConfigurationReferenceCard", text: "配置参考",
                   height: 24, calls: [], example_open: true },
             ]
@@ -321,6 +322,11 @@ Item {
             const button = findChild(card, "button")
             compare(button.text, data.text)
             compare(button.height, data.height)
+            // The full-width rows read from 10 px in; the compact buttons centre their text.
+            const label = findChild(button, "label")
+            compare(label.x, data.left ? 10 : 0)
+            compare(label.width, button.width - (data.left ? 10 : 0))
+            compare(label.horizontalAlignment, data.left ? Text.AlignLeft : Text.AlignHCenter)
             button.clicked()
             compare(made.fake.calls, data.calls)
             compare(made.fake.meeting_setup_example_open, !!data.example_open)
