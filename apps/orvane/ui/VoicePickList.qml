@@ -15,10 +15,12 @@ Item {
     // The main window.
     property var window: null
 
-    // The labels as a plain array (the rows list hands out a sequence the list view cannot
-    // read); the list view creates rows for the visible entries only.
-    readonly property var rows: window && window.voice_list_rows ? Array.from(window.voice_list_rows.values) : []
-    readonly property int row_count: rows.length
+    // The window's rows list (one text role, "value") is the list view's model as it is: the
+    // view asks it for the visible rows only. Copying the labels into an array first cost time
+    // in proportion to the square of their number (the labels are read through a live
+    // reference to the list, which reads the whole list again for every entry).
+    readonly property var rows: window && window.voice_list_rows ? window.voice_list_rows : null
+    readonly property int row_count: rows ? rows.count : 0
     readonly property bool anchored: window ? (window.voice_list_in_settings || window.voice_list_kind > 2) : false
     readonly property var anchor_box: window ? window.voice_list_anchor_rect : {x: 0, y: 0, width: 0, height: 0}
     readonly property var placement: Placement.voice_panel(row_count, anchored, anchor_box, width, height)
@@ -58,8 +60,16 @@ Item {
         y: root.placement.y
         width: root.placement.width
         height: root.placement.height
-        Private.Shadow {
-            corner_radius: Theme.radius_small
+        // The shadow is drawn once into a layer and then copied as it is: the software
+        // renderer would otherwise stretch its nine patches again on every scrolled frame,
+        // which cost more than all the rows together. A layer misses the shadow's theme switch
+        // (an opacity flip of its two images), so a theme switch makes the shadow anew.
+        Repeater {
+            model: [Theme.dark]
+            Private.Shadow {
+                corner_radius: Theme.radius_small
+                layer.enabled: true
+            }
         }
     }
 
@@ -106,10 +116,10 @@ Item {
 
             delegate: SelectableRow {
                 required property int index
-                required property var modelData
+                required property var value
                 objectName: "row_" + index
                 width: list.width
-                title: String(modelData)
+                title: String(value)
                 selected: root.window !== null && index === root.window.voice_list_anchor
                 highlighted: root.window !== null && index === root.window.voice_list_highlight
                 onClicked: {
