@@ -1,5 +1,7 @@
 #include "fixed_text_table.hpp"
 
+#include "orvane/core/utf8.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -12,43 +14,6 @@ namespace {
 
 constexpr std::string_view kNumberHole = "{n}";
 constexpr std::string_view kTextHole = "{text}";
-
-bool valid_utf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        char32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((extra == 1 && code < 0x80) || (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) ||
-            (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 std::vector<std::string_view> split_tabs(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -162,6 +127,24 @@ bool TextPattern::match_from(size_t index, std::string_view rest) const {
     return false;
 }
 
+std::string read_whole_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path& folder, std::string_view extension) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == extension) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 std::string FixedTextRow::where() const { return file + ":" + std::to_string(line); }
 
 std::string FormatProblem::display() const { return file + ":" + std::to_string(line) + ": " + message; }
@@ -183,7 +166,7 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
         const std::string_view line = contents.substr(start, end - start);
         start = end + 1;
         ++number;
-        if (!valid_utf8(line)) {
+        if (!utf8::is_valid(line)) {
             problem(number, "not valid UTF-8");
             continue;
         }
@@ -279,18 +262,8 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
 
 FixedTextTable load_fixed_text_tables(const std::filesystem::path& folder) {
     FixedTextTable all;
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) return all;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".tsv") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        auto table = parse_fixed_text_table(buffer.str(), path.filename().string());
+    for (const auto& path : files_with_extension(folder, ".tsv")) {
+        auto table = parse_fixed_text_table(read_whole_file(path), path.filename().string());
         all.rows.insert(all.rows.end(), std::make_move_iterator(table.rows.begin()), std::make_move_iterator(table.rows.end()));
         all.problems.insert(all.problems.end(), table.problems.begin(), table.problems.end());
     }

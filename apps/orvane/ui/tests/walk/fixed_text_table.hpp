@@ -77,6 +77,13 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
 // one or several files are problems too.
 FixedTextTable load_fixed_text_tables(const std::filesystem::path& folder);
 
+// A file's bytes (empty when it cannot be read).
+std::string read_whole_file(const std::filesystem::path& path);
+
+// The regular files of `folder` whose name ends in `extension` (".tsv"), sorted by name; none
+// when the folder is missing.
+std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path& folder, std::string_view extension);
+
 // Undoes the field escapes "\n", "\t" and "\\"; nothing when another escape or a lone "\" ends it.
 std::optional<std::string> unescape_field(std::string_view field);
 

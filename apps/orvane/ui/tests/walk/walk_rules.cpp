@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "orvane/core/utf8.hpp"
 #include "orvane/ui/runtime_text.hpp"
 
 namespace orvane::ui::walk {
@@ -29,16 +30,9 @@ void collect_texts(const Json& value, std::set<std::string>& out) {
     }
 }
 
-bool blank(const std::string& text) {
-    return text.find_first_not_of(" \t\n\r") == std::string::npos;
-}
+bool blank(const std::string& text) { return utf8::trim(text).empty(); }
 
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\n");
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(" \t\n");
-    return text.substr(first, last - first + 1);
-}
+std::string trimmed(const std::string& text) { return std::string(utf8::trim(text)); }
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";
@@ -52,24 +46,6 @@ std::string quoted(const std::string& text) {
         }
     }
     return out + "\"";
-}
-
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // The strings a run shows: its texts (and their plain forms) and its accessible names.
@@ -253,7 +229,7 @@ std::string KnownTexts::hint(const std::string& text) const {
 ComparedText compared_text(const std::string& shown) {
     static const std::regex tag(R"(<(/?[A-Za-z][A-Za-z0-9]*)(\s[^<>]*)?/?>)");
     static const std::regex line_break(R"(<br\s*/?>)", std::regex::icase);
-    static const std::regex entity(R"(&(#[0-9]+|#x[0-9A-Fa-f]+|[A-Za-z]+);)");
+    static const std::regex entity(R"(&(#[0-9]{1,7}|#x[0-9A-Fa-f]{1,6}|[A-Za-z]+);)");
     if (!std::regex_search(shown, tag) && !std::regex_search(shown, entity)) return {shown, false};
     std::string text = std::regex_replace(shown, line_break, "\n");
     text = std::regex_replace(text, tag, "");
@@ -274,11 +250,12 @@ ComparedText compared_text(const std::string& shown) {
         } else if (name == "apos") {
             out += '\'';
         } else if (name == "nbsp") {
-            append_utf8(out, 0xA0);
-        } else if (name.starts_with("#x")) {
-            append_utf8(out, static_cast<char32_t>(std::stoul(name.substr(2), nullptr, 16)));
+            utf8::append(out, 0xA0);
         } else if (name.starts_with("#")) {
-            append_utf8(out, static_cast<char32_t>(std::stoul(name.substr(1))));
+            const bool hex = name.starts_with("#x");
+            const unsigned long code = std::stoul(name.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10);
+            const bool scalar = code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+            utf8::append(out, scalar ? static_cast<char32_t>(code) : U'\uFFFD');
         } else {
             out += match[0].str();
         }

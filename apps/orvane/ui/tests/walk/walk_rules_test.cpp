@@ -19,13 +19,6 @@ using namespace orvane::ui::walk;
 const std::filesystem::path kFixtures = ORVANE_WALK_FIXTURES_DIR;
 const std::string kScenario = "21-hifi-guide";
 
-std::string read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 RunOutput recorded(const std::string& lang, const std::string& theme) {
     RunOutput run;
     run.spec = RunSpec{lang, theme, std::nullopt};
@@ -33,7 +26,7 @@ RunOutput recorded(const std::string& lang, const std::string& theme) {
     return run;
 }
 
-Scenario guide_scenario() { return Scenario{kScenario, Json::parse(read(kFixtures / "guide" / "scenario.json"))}; }
+Scenario guide_scenario() { return Scenario{kScenario, Json::parse(read_whole_file(kFixtures / "guide" / "scenario.json"))}; }
 
 // Replaces `from` by `to` in every text and accessible name: what a changed component shows.
 void replace_everywhere(RunOutput& run, const std::string& from, const std::string& to) {
@@ -52,7 +45,7 @@ void replace_everywhere(RunOutput& run, const std::string& from, const std::stri
 class GuideRules : public testing::Test {
 protected:
     void SetUp() override {
-        auto table = parse_fixed_text_table(read(kFixtures / "guide" / "21.tsv"), "21.tsv");
+        auto table = parse_fixed_text_table(read_whole_file(kFixtures / "guide" / "21.tsv"), "21.tsv");
         ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
         rows_ = table.rows;
         guide_rows_ = rows_.size();
@@ -182,6 +175,7 @@ TEST(ComparedText, TagsEntitiesAndLineBreaks) {
         {"A &amp; B", "A & B", true},
         {"&lt;x&gt; &#8594; &#x2026;&nbsp;", "<x> → …\xC2\xA0", true},
         {"<font color=\"#ff0000\">红</font>", "红", true},
+        {"&#55296;&#99999999;", "\uFFFD&#99999999;", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

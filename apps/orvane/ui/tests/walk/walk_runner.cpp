@@ -15,15 +15,8 @@ extern char** environ;
 namespace orvane::ui::walk {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 Json read_json(const std::filesystem::path& path, Json fallback) {
-    const std::string text = read_file(path);
+    const std::string text = read_whole_file(path);
     Json parsed = Json::parse(text, nullptr, false);
     return parsed.is_discarded() ? fallback : parsed;
 }
@@ -42,15 +35,8 @@ std::string folder_name(const RunSpec& spec) {
 
 ScenarioSet load_scenarios(const std::filesystem::path& folder) {
     ScenarioSet set;
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) return set;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        Json json = Json::parse(read_file(file), nullptr, false);
+    for (const auto& file : files_with_extension(folder, ".json")) {
+        Json json = Json::parse(read_whole_file(file), nullptr, false);
         if (json.is_discarded() || !json.is_object()) {
             set.problems.push_back(file.filename().string() + ": not a JSON object");
             continue;
@@ -61,7 +47,7 @@ ScenarioSet load_scenarios(const std::filesystem::path& folder) {
 }
 
 void read_run_files(const std::filesystem::path& out, RunOutput& run) {
-    run.texts_file = read_file(out / "texts.json");
+    run.texts_file = read_whole_file(out / "texts.json");
     run.texts = read_json(out / "texts.json", Json::array());
     run.a11y = read_json(out / "a11y.json", Json::array());
     run.loaders = read_json(out / "loaders.json", Json::array());
@@ -98,7 +84,7 @@ RunOutput run_shot(const std::filesystem::path& tool, const std::filesystem::pat
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    run.error_output = read_file(errors);
+    run.error_output = read_whole_file(errors);
     read_run_files(out, run);
     return run;
 }
