@@ -15,6 +15,8 @@
 //   The tool makes one run: where the "each" key stands it sets the property (a window property,
 //   or the loaded component's own property of that name) to the value `--set property=JSON`
 //   gives, or to the first listed value without --set. The walk runs the tool once per value.
+// Where an action names an accessible node ("click", "hover", "press_action", "set_value"), the
+// name may be {"zh": name, "en": name}: the run's language picks one (a numeric index takes "zh").
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -481,10 +483,22 @@ private:
         }
     }
 
+    // An accessible name: a text, or {"zh": ..., "en": ...} for a scenario run in both languages
+    // (a numeric language index takes "zh").
+    bool is_name(const Json& value) const {
+        return value.is_string() || (value.is_object() && value.contains("zh") && value.contains("en"));
+    }
+    std::string accessible_name(const Json& value, const std::string& what) const {
+        if (!is_name(value)) refuse(quoted(what) + " needs a name or {\"zh\": name, \"en\": name}");
+        if (value.is_string()) return value.get<std::string>();
+        return text(value[options_.lang == "en" ? "en" : "zh"], what);
+    }
+
     QPointF target_point(const Json& target, const std::string& what) {
-        if (target.is_string()) {
-            const auto node = shot::find_accessible(*quick_window_, target.get<std::string>());
-            if (!node) refuse("unknown accessible name " + quoted(target.get<std::string>()));
+        if (is_name(target)) {
+            const std::string name = accessible_name(target, what);
+            const auto node = shot::find_accessible(*quick_window_, name);
+            if (!node) refuse("unknown accessible name " + quoted(name));
             return node->rect.center();
         }
         return point(target, what);
@@ -567,7 +581,7 @@ private:
         } else if (kind == "call") {
             call(value);
         } else if (kind == "press_action") {
-            const std::string name = text(value, "press_action");
+            const std::string name = accessible_name(value, "press_action");
             // The first node of that name that offers an action (a row's label text does not).
             const auto node = shot::find_accessible(*quick_window_, name, true);
             if (!node) refuse("unknown accessible name " + quoted(name));
@@ -581,10 +595,10 @@ private:
             }
         } else if (kind == "set_value") {
             // Assistive technology types a value into a slider: [accessible name, text].
-            if (!value.is_array() || value.size() != 2 || !value[0].is_string() || !value[1].is_string()) {
+            if (!value.is_array() || value.size() != 2 || !is_name(value[0]) || !value[1].is_string()) {
                 refuse("\"set_value\" needs [\"name\", \"text\"]");
             }
-            const std::string name = value[0].get<std::string>();
+            const std::string name = accessible_name(value[0], "set_value");
             const auto node = shot::find_accessible(*quick_window_, name, false, QAccessible::Slider);
             if (!node) refuse("unknown slider " + quoted(name));
             const QString typed = QString::fromStdString(value[1].get<std::string>());

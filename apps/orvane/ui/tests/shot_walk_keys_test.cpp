@@ -54,6 +54,23 @@ TEST_F(ShotTool, LoadersListTheWindowsChildrenAndWhichExist) {
     EXPECT_FALSE(active["DeleteRecordDialog"]);
 }
 
+TEST_F(ShotTool, ANameInBothLanguagesPressesTheSameButtonInEachRun) {
+    const char* scenario = R"({"main": {"hifi_cable_missing": true},
+        "actions": [{"call": ["open_hifi_cable_guide", 0]}, {"press_action": {"zh": "暂时跳过", "en": "Skip for now"}}],
+        "report": ["hifi_cable_guide_open"]})";
+    for (const char* lang : {"zh", "en", "2"}) {
+        SCOPED_TRACE(lang);
+        const auto shot = run_text(scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.file("calls.log"), "set_windows_audio_auto()\n");
+        EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"hifi_cable_guide_open": false})"));
+    }
+    const auto only_chinese = run_text(R"({"actions": [{"press_action": {"zh": "暂时跳过"}}]})");
+    EXPECT_EQ(only_chinese.exit_code, 2);
+    EXPECT_NE(only_chinese.error_output.find("\"press_action\" needs a name or {\"zh\": name, \"en\": name}"), std::string::npos)
+        << only_chinese.error_output;
+}
+
 TEST_F(ShotTool, BadWalkKeysExitTwoWithOneLine) {
     struct Case {
         const char* scenario;

@@ -80,6 +80,16 @@ std::vector<Json> lacking(const Json& a, const Json& b) {
     return out;
 }
 
+// The shown texts as rule 3 compares them: rich text by its plain text, since its markup may
+// carry the theme's colours.
+Json plain_texts(const Json& texts) {
+    Json out = texts;
+    for (auto& entry : out) {
+        if (entry.contains("text") && entry["text"].is_string()) entry["text"] = compared_text(entry["text"]).text;
+    }
+    return out;
+}
+
 // What rule 3 compares of an accessible node: role, name and rectangle.
 Json node_face(const Json& node) {
     return Json{{"role", node.value("role", "")}, {"name", node.value("name", "")}, {"x", node.value("x", 0.0)},
@@ -331,7 +341,8 @@ std::vector<Finding> theme_differences(const std::string& scenario, const RunOut
     std::vector<Finding> out;
     const std::string run = light.spec.lang + (light.spec.each ? " " + light.spec.each->first + "=" + light.spec.each->second.dump() : "") +
                             " light/dark";
-    list_differences(scenario, run, "theme difference in texts", light.texts, dark.texts, "light", "dark", out);
+    list_differences(scenario, run, "theme difference in texts", plain_texts(light.texts), plain_texts(dark.texts), "light",
+                     "dark", out);
     list_differences(scenario, run, "theme difference in accessible nodes", node_faces(light.a11y), node_faces(dark.a11y),
                      "light", "dark", out);
     return out;
@@ -365,7 +376,11 @@ std::vector<Finding> run_failures(const std::string& scenario, const RunOutput& 
     std::string first_lines;
     std::istringstream in(run.error_output);
     int count = 0;
-    for (std::string line; std::getline(in, line) && count < 5; ++count) first_lines += (count ? " | " : "") + line;
+    for (std::string line; std::getline(in, line) && count < 5;) {
+        // The toolkit's note about the missing runtime folder says nothing of the run.
+        if (line.starts_with("QStandardPaths:")) continue;
+        first_lines += (count++ ? " | " : "") + line;
+    }
     return {{scenario, run.spec.name(), "run failed", "", "", "exit code " + std::to_string(run.exit_code) + ": " + first_lines}};
 }
 

@@ -193,6 +193,17 @@ TEST_F(GuideRules, ThemesDifferOnlyInTheCheckedState) {
         if (node.contains("checked")) node["checked"] = node["checked"] == "true" ? "false" : "true";
     }
     EXPECT_EQ(lines(theme_differences(kScenario, zh_, checked)), std::vector<std::string>{});
+    // Rich text carries the theme's colours in its markup.
+    RunOutput light_markup = zh_;
+    RunOutput dark_markup = dark;
+    replace_everywhere(light_markup, "暂时跳过", "<font color='#2f6feb'>暂时</font>跳过");
+    replace_everywhere(dark_markup, "暂时跳过", "<font color='#5a8cf0'>暂时</font>跳过");
+    for (auto* run : {&light_markup, &dark_markup}) {
+        for (auto& node : run->a11y) {
+            if (node["name"].get<std::string>().find("暂时") != std::string::npos) node["name"] = "暂时跳过";
+        }
+    }
+    EXPECT_EQ(lines(theme_differences(kScenario, light_markup, dark_markup)), std::vector<std::string>{});
     RunOutput moved = dark;
     for (auto& entry : moved.texts) {
         if (entry["text"] == "下一步") entry["y"] = 750.5;
@@ -223,6 +234,19 @@ TEST_F(GuideRules, TheLanguageIndexShowsTheChineseTextsByteForByte) {
     spaced.spec.lang = "2";
     spaced.texts_file += " ";
     EXPECT_EQ(index_language_differences(kScenario, zh_, spaced).size(), 1u);
+}
+
+TEST(RunFailures, NameTheExitCodeAndTheToolsOwnLines) {
+    RunOutput run;
+    run.spec = RunSpec{"en", "dark", std::nullopt};
+    EXPECT_TRUE(run_failures(kScenario, run).empty());
+    run.exit_code = 2;
+    run.error_output = "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'\n"
+                       "orvane-ui-shot: unknown accessible name \"Delete\"\n";
+    const auto found = run_failures(kScenario, run);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].display(),
+              "21-hifi-guide [en dark] run failed (exit code 2: orvane-ui-shot: unknown accessible name \"Delete\")");
 }
 
 TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
