@@ -35,8 +35,10 @@ Item {
     readonly property real arrow_y: step === 0 ? -7 : card_height - 1
     readonly property bool arrow_up: step === 0
     readonly property string step_counter_text: String(Math.max(0, Math.min(step, 2)) + 1) + " / 3"
-    readonly property string next_label: step >= 2 ? Tr.t("知道了", "Got it") : Tr.t("下一步", "Next")
-    readonly property string skip_label: Tr.t("跳过引导", "Skip guide")
+    // The tour's own labels follow the English interface switch, like its title and body.
+    readonly property bool english: window ? !!window.english_ui : false
+    readonly property string next_label: step >= 2 ? (english ? "Got it" : "知道了") : (english ? "Next" : "下一步")
+    readonly property string skip_label: english ? "Skip guide" : "跳过引导"
     readonly property string title: window ? window.configuration_guide_title : ""
     readonly property string body: window ? window.configuration_guide_body : ""
 

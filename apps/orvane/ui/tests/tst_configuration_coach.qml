@@ -11,6 +11,7 @@ Item {
         id: fake_window
         property bool configuration_guide_visible: true
         property int configuration_guide_step: 0
+        property bool english_ui: false
         property string configuration_guide_title: ["麦克风与耳机", "会议软件的声音设置", "耳返：预听自己的译声"][Math.min(configuration_guide_step, 2)]
         property string configuration_guide_body: "正文 " + configuration_guide_step
         property var device_anchor_rect_2: ({ x: 0, y: 0, width: 0, height: 0 })
@@ -43,6 +44,7 @@ Item {
             Theme.dark = false
             fake_window.configuration_guide_visible = true
             fake_window.configuration_guide_step = 0
+            fake_window.english_ui = false
             fake_window.finished = 0
             const zero = { x: 0, y: 0, width: 0, height: 0 }
             fake_window.device_anchor_rect_2 = zero
@@ -153,7 +155,8 @@ Item {
         }
 
         function test_skip_at_the_first_step() {
-            Tr.index = 1
+            // The labels follow the English interface switch, not the translation index.
+            fake_window.english_ui = true
             const coach = make()
             const skip = findChild(coach, "skip_button")
             compare(skip.text, "Skip guide")
