@@ -38,8 +38,14 @@ endif()
 
 # Warnings only an instrumented build raises: with the sanitizers' checks inlined, g++ 12 sees
 # paths that cannot occur and reports values on them as maybe uninitialised.
+# g++ 12 also warns (-Wtsan) at every std::atomic_thread_fence, which ThreadSanitizer does not
+# model; Asio's handler recycling has one in every program. Our own code orders its atomics
+# without fences, so ThreadSanitizer sees every ordering it relies on.
 function(orvane_sanitize_target_options target)
   if(ORVANE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    if(ORVANE_SANITIZE STREQUAL "thread" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+      target_compile_options(${target} PRIVATE -Wno-tsan)
+    endif()
   endif()
 endfunction()

@@ -267,8 +267,8 @@ void PlaybackQueue::configure_output(std::uint32_t rate, std::uint16_t channels)
         bump_generation();
         // A detached queue keeps what producers queued while it waited for an output.
         if (output_rate_.load(std::memory_order_relaxed) != 0) old = reset_ring();
-        output_rate_.store(r, std::memory_order_relaxed);
-        output_channels_.store(k, std::memory_order_relaxed);
+        output_rate_.store(r, std::memory_order_release);
+        output_channels_.store(k, std::memory_order_release);
         fill_limit_.store(one_second, std::memory_order_release);
         bump_generation();
     }
@@ -290,8 +290,8 @@ void PlaybackQueue::empty_with_new_generation(bool forget_format) {
         bump_generation();
         old = reset_ring();
         if (forget_format) {
-            output_rate_.store(0, std::memory_order_relaxed);
-            output_channels_.store(0, std::memory_order_relaxed);
+            output_rate_.store(0, std::memory_order_release);
+            output_channels_.store(0, std::memory_order_release);
         }
         bump_generation();
     }
@@ -310,13 +310,15 @@ std::uint64_t PlaybackQueue::queued_samples() const noexcept {
 
 std::optional<std::uint64_t> PlaybackQueue::queued_ms() const {
     // A sequence-lock read: the generation is odd while a change is under way, and a
-    // snapshot is only used when the generation is the same before and after it.
+    // snapshot is only used when the generation is the same before and after it. Every value
+    // a change writes is a release store made after its first generation step, and each is
+    // read here with acquire: a value from an unfinished change makes the second generation
+    // read see that step. (No fence: ThreadSanitizer models these orderings, not fences.)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::uint64_t g1 = generation_.load(std::memory_order_acquire);
         if ((g1 & 1) != 0) continue;
         const std::uint32_t rate = output_rate_.load(std::memory_order_acquire);
         const std::uint64_t queued = queued_samples();
-        std::atomic_thread_fence(std::memory_order_acquire);
         const std::uint64_t g2 = generation_.load(std::memory_order_acquire);
         if (rate == 0 || g2 != g1) continue;
         return static_cast<std::uint64_t>(static_cast<unsigned __int128>(queued) * 1000 / rate);
