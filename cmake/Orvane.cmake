@@ -42,11 +42,11 @@ function(orvane_discover_tests program)
   cmake_parse_arguments(ARG "" "PULSE" "PROPERTIES" ${ARGN})
   if(ARG_PULSE)
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_PULSE}"
-      PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+      PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_PULSE}"
-      PROPERTIES TIMEOUT 300 RESOURCE_LOCK orvane-pulseaudio ${ARG_PROPERTIES})
+      PROPERTIES TIMEOUT ${ORVANE_PULSE_TEST_TIMEOUT} RESOURCE_LOCK orvane-pulseaudio ${ARG_PROPERTIES})
   else()
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
   endif()
 endfunction()
 

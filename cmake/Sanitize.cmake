@@ -29,6 +29,19 @@ elseif(NOT ORVANE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ORVANE_SANITIZE must be address or thread, not '${ORVANE_SANITIZE}'")
 endif()
 
+# The tests' time limits (ORVANE_TEST_TIMEOUT, and ORVANE_PULSE_TEST_TIMEOUT for the tests that
+# queue for the shared sound server): an instrumented program runs some 2 (address) to 5 or more
+# (thread) times slower, so its tests get that much longer rather than being left out.
+if(ORVANE_SANITIZE STREQUAL "thread")
+  set(orvane_test_time_factor 5)
+elseif(ORVANE_SANITIZE STREQUAL "address")
+  set(orvane_test_time_factor 2)
+else()
+  set(orvane_test_time_factor 1)
+endif()
+math(EXPR ORVANE_TEST_TIMEOUT "120 * ${orvane_test_time_factor}")
+math(EXPR ORVANE_PULSE_TEST_TIMEOUT "300 * ${orvane_test_time_factor}")
+
 if(ORVANE_SANITIZE)
   # -O1 as the sanitizers advise (and quick to build); frame pointers give whole stacks in
   # reports; line tables name the lines at little cost.

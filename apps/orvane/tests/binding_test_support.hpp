@@ -46,6 +46,13 @@ public:
         };
     }
 
+    // Work posted to the loop holds what its handlers hold, the loop among them: ending the
+    // loop drops what the test left unrun (a worker's late result), so that no such work keeps
+    // the loop, the window and the handlers alive after the test.
+    ~WindowHarness() { loop->end(); }
+    WindowHarness(const WindowHarness&) = delete;
+    WindowHarness& operator=(const WindowHarness&) = delete;
+
     // Writes the initial record to settings.toml, so a test can tell a save from none.
     void store_initial() {
         ASSERT_TRUE(save_settings(*settings->lock().value()));

@@ -22,6 +22,12 @@ protected:
         env.set("ORVANE_DOUBAO_API_KEY", std::nullopt);
         env.set("DOUBAO_TRANSLATE_API_KEY", std::nullopt);
     }
+    // A worker's result left unrun on the loop holds the handlers' context, the loop among it:
+    // ending the loop drops it, so nothing keeps the loop and start-up's objects alive.
+    ~AppStartupTest() override {
+        startup.reset();
+        loop->end();
+    }
 
     // Every step main() runs, without device threads; `arguments` are the program's own.
     void run_steps(std::vector<std::string> arguments = {"orvane"}) {
