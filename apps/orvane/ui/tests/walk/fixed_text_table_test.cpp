@@ -58,7 +58,7 @@ TEST(FixedTextTable, EachMalformedLineNamesItsFileLineAndFault) {
         {"21.104\tA\t甲\tA\tindex\tany", "has 6 fields"},
         {"21.104 \tA\t甲\tA\tindex\tany\tyes\t", "part \"21.104 \" is not a list"},
         {"21.104, 22.203\tA\t甲\tA\tindex\tany\tyes\t", "is not a list like 21.104"},
-        {"Part 21.104\tA\t甲\tA\tindex\tany\tyes\t", "is not a list like 21.104"},
+        {"No. 21.104\tA\t甲\tA\tindex\tany\tyes\t", "is not a list like 21.104"},
         {"21.104\t\t甲\tA\tindex\tany\tyes\t", "component is empty"},
         {"21.104\tA\t\tA\tindex\tany\tyes\t", "zh is empty"},
         {"21.104\tA\t甲\t\tindex\tany\tyes\t", "en is empty"},
