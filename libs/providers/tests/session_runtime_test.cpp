@@ -175,16 +175,22 @@ TEST_F(SessionRuntime, MarkClosingSendsTheQueuedChunksThenTheCloseMessageOneInte
 TEST_F(SessionRuntime, AnEmptyCloseMessageEndsTheWriterAtTheNextTickWithoutSending) {
     TestDialectConfig config;
     config.close_text = "";
+    const auto log = config.log;
     auto s = session(config);
     ASSERT_TRUE(start(*s));
     s->mark_closing();
+    const auto marked = Clock::now();
 
     const auto event = next_event();
     ASSERT_TRUE(event);
     EXPECT_EQ(*event, ProviderEvent::closed()) << event->describe();
     ASSERT_TRUE(service_.wait_for_end(0, kGenerous));
     EXPECT_EQ(service_.client_close_code(0), std::optional<std::uint16_t>(1000));
-    EXPECT_TRUE(received_of("audio").empty());
+    // An idle interval that passed before the mark (a stalled test thread) may have sent its
+    // silence frame; nothing is built after the mark.
+    const auto frames = log->frames();
+    for (const auto& frame : frames) EXPECT_LE(frame.at, marked);
+    EXPECT_EQ(received_of("audio").size(), frames.size());
 }
 
 TEST_F(SessionRuntime, TheBacklogHolds128ChunksAndRefusesThe129th) {
