@@ -1,16 +1,14 @@
 #include "walk_runner.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "orvane/platform/child_process.hpp"
 
 namespace orvane::ui::walk {
 namespace {
@@ -58,32 +56,38 @@ RunOutput run_shot(const std::filesystem::path& tool, const std::filesystem::pat
     RunOutput run;
     run.spec = spec;
     std::filesystem::create_directories(out);
-    std::vector<std::string> arguments{tool.string(), "--scenario", scenario_file.string(), "--out", out.string(),
-                                       "--lang",      spec.lang,    "--theme",              spec.theme};
+    std::vector<std::string> arguments{"--scenario", scenario_file.string(), "--out", out.string(),
+                                       "--lang",     spec.lang,             "--theme", spec.theme};
     if (spec.each) {
         arguments.push_back("--set");
         arguments.push_back(spec.each->first + "=" + spec.each->second.dump());
     }
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
     const std::string errors = (out / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const platform::UniqueFd error_file(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!error_file) {
         run.exit_code = -1;
-        run.error_output = "cannot start " + tool.string();
+        run.error_output = "cannot write " + errors;
         return run;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    platform::ChildSpec child_spec;
+    child_spec.program = tool.string();
+    child_spec.arguments = std::move(arguments);
+    child_spec.stdout_stream = platform::ChildStdio::null();
+    child_spec.stderr_stream = platform::ChildStdio::file(error_file.get());
+    auto child = platform::spawn_child(child_spec);
+    if (!child) {
+        run.exit_code = -1;
+        run.error_output = "cannot start " + tool.string() + ": " + child.error().display();
+        return run;
     }
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    const auto status = (*child)->wait();
+    if (!status) {
+        run.exit_code = -1;
+        run.error_output = "cannot wait for " + tool.string() + ": " + status.error().display();
+        return run;
+    }
+    // Shell convention: a run ended by a signal counts as 128 + the signal.
+    run.exit_code = status->kind == platform::ExitStatus::Kind::exited ? status->value : 128 + status->value;
     run.error_output = read_whole_file(errors);
     read_run_files(out, run);
     return run;
