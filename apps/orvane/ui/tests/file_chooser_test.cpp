@@ -39,22 +39,15 @@ QObject* shown_dialog(QObject* root) {
     return found;
 }
 
-class WindowFileChooserTest : public testing::Test {
+class WindowFileChooserTest : public test::RealWindowTest {
 protected:
     void SetUp() override {
-        window = test::make_window(Backend::qml);
-        ASSERT_NE(window, nullptr);
-        root = WindowAccess::ui_root(*window);
-        ASSERT_NE(root, nullptr);
+        RealWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         WindowAccess::set_flag(*window, Prop::reference_page_open, true);
         chooser = make_window_file_chooser(window);
     }
-    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
 
-    test::QtWarnings warnings;
-
-    std::shared_ptr<MainWindow> window;
-    QObject* root = nullptr;
     std::shared_ptr<FileChooser> chooser;
     std::shared_ptr<Answers> answers = std::make_shared<Answers>();
 };

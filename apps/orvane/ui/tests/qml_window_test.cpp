@@ -22,20 +22,7 @@ std::string workspace_id_or_empty(const std::string& text) {
 
 using test::Backend;
 
-class QmlWindow : public testing::Test {
-protected:
-    void SetUp() override {
-        window = test::make_window(Backend::qml);
-        ASSERT_NE(window, nullptr);
-        root = WindowAccess::ui_root(*window);
-        ASSERT_NE(root, nullptr);
-    }
-    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
-
-    test::QtWarnings warnings;
-    std::shared_ptr<MainWindow> window;
-    QObject* root = nullptr;
-};
+using QmlWindow = test::RealWindowTest;
 
 const char* qml_type(PropType type) {
     switch (type) {

@@ -86,6 +86,23 @@ protected:
     std::shared_ptr<MainWindow> window;
 };
 
+// A test on the real window: a fresh window and its QML root before the test, and no Qt
+// warning by its end.
+class RealWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window = make_window(Backend::qml);
+        ASSERT_NE(window, nullptr);
+        root = WindowAccess::ui_root(*window);
+        ASSERT_NE(root, nullptr);
+    }
+    void TearDown() override { EXPECT_EQ(QtWarnings::messages(), std::vector<std::string>{}); }
+
+    QtWarnings warnings;
+    std::shared_ptr<MainWindow> window;
+    QObject* root = nullptr;
+};
+
 // Null and empty texts are the same text here.
 inline QVariant text_value(const QVariant& value) {
     if (value.typeId() == QMetaType::QString) return QVariant(QStringLiteral("") + value.toString());
