@@ -79,11 +79,7 @@ TEST_F(ProgramCables, TheFormatButtonBringsA44KilohertzCaptureEndTo48Kilohertz) 
     ASSERT_EQ(before->rate, 44100u);
     std::ofstream(config / "Orvane" / "settings.toml") << "listen_source = \"off\"\n"
                                                           "windows_cables_verified = \"an older test\"\n"
-                                                          "[windows_audio]\n"
-                                                          "speak_render_id = \"OrvaneVirtualMic\"\n"
-                                                          "speak_capture_id = \"OrvaneVirtualMic.capture\"\n"
-                                                          "listen_render_id = \"OrvaneMeetingBus\"\n"
-                                                          "listen_capture_id = \"OrvaneMeetingBus.capture\"\n";
+                                                       << kStoredCableRoutes;
 
     const ProgramRun& done = run_with(
         "invoke set_hifi_cable_format\nprint audio_setup_busy\nwait audio_setup_busy false 60000\n"

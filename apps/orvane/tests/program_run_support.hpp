@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,14 @@ inline std::size_t count_of(const std::string& text, const std::string& needle) 
     for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
     return count;
 }
+
+// The settings table that stores both cables' routes as the daemons' cables name them.
+inline constexpr std::string_view kStoredCableRoutes =
+    "[windows_audio]\n"
+    "speak_render_id = \"OrvaneVirtualMic\"\n"
+    "speak_capture_id = \"OrvaneVirtualMic.capture\"\n"
+    "listen_render_id = \"OrvaneMeetingBus\"\n"
+    "listen_capture_id = \"OrvaneMeetingBus.capture\"\n";
 
 // A normal start's standard output: the start-up lines in their order (others may come
 // between), and the engine loop's running line twice (start-up writes it, then the loop).
@@ -138,13 +147,7 @@ struct ProgramFixture : ::testing::Test {
         ASSERT_TRUE(daemon->add_cable(CableSpec::listen()));
         config = daemon->folder() / "config";
         std::filesystem::create_directories(config / "Orvane");
-        std::ofstream(config / "Orvane" / "settings.toml")
-            << "listen_source = \"off\"\n"
-               "[windows_audio]\n"
-               "speak_render_id = \"OrvaneVirtualMic\"\n"
-               "speak_capture_id = \"OrvaneVirtualMic.capture\"\n"
-               "listen_render_id = \"OrvaneMeetingBus\"\n"
-               "listen_capture_id = \"OrvaneMeetingBus.capture\"\n";
+        write_settings("listen_source = \"off\"\n");
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("ORVANE_DOUBAO_API_KEY", "doubao-test-key", 1);
@@ -157,6 +160,11 @@ struct ProgramFixture : ::testing::Test {
     void TearDown() override {
         ::unsetenv("ORVANE_DOUBAO_API_KEY");
         ::unsetenv("ORVANE_TEST_CONTROL");
+    }
+
+    // The settings file: `top_level` (lines before any table), then the stored cable routes.
+    void write_settings(std::string_view top_level) {
+        std::ofstream(config / "Orvane" / "settings.toml") << top_level << kStoredCableRoutes;
     }
 
     // A control FIFO the next program run reads.

@@ -81,14 +81,8 @@ TEST_F(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
     host.script("stderr {\"event\":\"format\",\"sampleRate\":48000}\nwait-file " + go.string() + "\nexit 0\n");
     // With the one-time cable defaults already applied, start-up keeps the stored source even
     // though the daemon's Hi-Fi Cable is ready.
-    std::ofstream(config / "Orvane" / "settings.toml")
-        << "listen_source = \"system\"\nwindows_hifi_default_applied = true\n"
-           "windows_meeting_speaker_default_applied = true\n"
-           "[windows_audio]\n"
-           "speak_render_id = \"OrvaneVirtualMic\"\n"
-           "speak_capture_id = \"OrvaneVirtualMic.capture\"\n"
-           "listen_render_id = \"OrvaneMeetingBus\"\n"
-           "listen_capture_id = \"OrvaneMeetingBus.capture\"\n";
+    write_settings("listen_source = \"system\"\nwindows_hifi_default_applied = true\n"
+                   "windows_meeting_speaker_default_applied = true\n");
     const std::string fifo = control_fifo();
     ::setenv("ORVANE_AUDIO_HOST", test::FakeAudioHost::program().c_str(), 1);
     ::setenv("ORVANE_FAKE_HOST_LIST_SCRIPT", list_script.c_str(), 1);
