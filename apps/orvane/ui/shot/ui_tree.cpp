@@ -83,11 +83,10 @@ Json visible_texts(QQuickWindow& window) {
         }
         if (text.isEmpty()) return;
         const QRectF rect = window_rect(*item);
-        out.push_back(Json{{"text", text.toStdString()},
-                           {"x", rect.x()},
-                           {"y", rect.y()},
-                           {"w", rect.width()},
-                           {"h", rect.height()}});
+        Json entry{{"text", text.toStdString()}, {"x", rect.x()}, {"y", rect.y()}, {"w", rect.width()}, {"h", rect.height()}};
+        // An elided text shows less than its text: a reviewer looks for these first.
+        if (item->property("truncated").toBool()) entry["truncated"] = true;
+        out.push_back(std::move(entry));
     });
     return out;
 }

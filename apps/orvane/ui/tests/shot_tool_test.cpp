@@ -61,6 +61,24 @@ TEST_F(ShotTool, ClearButtonEmptiesTheFieldOnce) {
     for (const auto& node : shot.json("a11y.json")) EXPECT_NE(node["name"], "清除搜索");
 }
 
+// An elided text is marked in the texts dump; a text that fits carries no mark.
+TEST_F(ShotTool, ElidedTextsAreMarkedTruncated) {
+    struct Case {
+        int width;
+        bool truncated;
+    };
+    for (const Case c : {Case{40, true}, Case{600, false}}) {
+        SCOPED_TRACE(c.width);
+        const auto shot = run_text(R"({"component": "BodyText", "at": [10, 10],
+            "props": {"width": )" + std::to_string(c.width) + R"(, "overflow": 1, "text": "Windows audio routes not configured"}})");
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json texts = shot.json("texts.json");
+        ASSERT_EQ(texts.size(), 1U);
+        EXPECT_EQ(texts[0]["text"], "Windows audio routes not configured");
+        EXPECT_EQ(texts[0].value("truncated", false), c.truncated);
+    }
+}
+
 // A masked field must not hand its text to accessibility clients or to the texts dump.
 TEST_F(ShotTool, PasswordFieldShowsOnlyMaskedText) {
     const auto shot = run_text(R"({"component": "TextField", "at": [20, 20],
