@@ -1,6 +1,6 @@
-// A 51 px row of the ready summary's cards: an 18 px icon cell, the 112 px muted label and the
-// row's own cells after them, with 16 px padding and 12 px spacing. Draws nothing of its own:
-// the card behind it gives background and dividers.
+// A 51 px row of the ready summary's cards: an 18 px icon cell, the muted label (112 px unless the
+// host's label column is wider) and the row's own cells after them, with 16 px padding and 12 px
+// spacing. Draws nothing of its own: the card behind it gives background and dividers.
 import QtQuick
 import QtQuick.Layouts
 import Orvane.Ui
@@ -10,10 +10,11 @@ Item {
 
     property string icon_name: ""
     property string label_text: ""
+    property real label_width: 112
     default property alias cells: cells_layout.data
     readonly property alias label_item: label
     // The width the row's own cells share: after padding, icon, label and their spacing.
-    readonly property real cells_width: Math.max(width - 186, 0)
+    readonly property real cells_width: Math.max(width - 74 - label_width, 0)
 
     implicitHeight: 51
     height: 51
@@ -35,7 +36,7 @@ Item {
         Text {
             id: label
             objectName: "row_label"
-            Layout.preferredWidth: 112
+            Layout.preferredWidth: root.label_width
             Layout.fillHeight: true
             text: root.label_text
             font.pixelSize: 13

@@ -39,6 +39,28 @@ Item {
     readonly property real content_width: Math.min(viewport_width, 760) - 64
     readonly property real card_inner_width: content_width - 2
 
+    // ---- The label column ----
+    // Every card row's label sits in one column: 112 px unless a label of the current language
+    // needs more (some English ones), at most 136 px; a longer label is elided.
+    readonly property string capture_label: venue ? Tr.t("采集设备", "Capture device")
+                                            : ui_initialized ? (english ? "Meeting mic" : "会议麦克风")
+                                            : Tr.t("麦克风", "Microphone")
+    readonly property string playback_label: venue ? Tr.t("播报扬声器", "Playback speaker")
+                                             : ui_initialized ? (english ? "Meeting speaker" : "会议扬声器")
+                                             : Tr.t("扬声器", "Speaker")
+    readonly property real label_column_width: {
+        const labels = [window ? window.active_input_role_text : "", window ? window.active_output_role_text : "",
+                        capture_label, playback_label]
+        let widest = 112
+        for (const label of labels)
+            widest = Math.max(widest, Math.ceil(label_metrics.advanceWidth(label)) + 1)
+        return Math.min(widest, 136)
+    }
+    FontMetrics {
+        id: label_metrics
+        font.pixelSize: 13
+    }
+
     // ---- The four summary fields ----
     readonly property alias input_field: input_field
     readonly property alias output_field: output_field
@@ -178,7 +200,7 @@ Item {
     }
 
     // ---- Pieces repeated in the two cards ----
-    // A card row: icon, 112 px label, the row's own cells, and (summary rows) the status mark.
+    // A card row: icon, the label column, the row's own cells, and (summary rows) the status mark.
     // Rows are laid out over `solve_width` with 16 px padding and 12 px spacing.
     component CardRow: Item {
         id: card_row
@@ -206,7 +228,7 @@ Item {
             }
             Text {
                 objectName: "row_label"
-                Layout.preferredWidth: 112
+                Layout.preferredWidth: root.label_column_width
                 Layout.fillHeight: true
                 text: card_row.label_text
                 font.pixelSize: 13
@@ -588,6 +610,7 @@ Item {
                         visible: active
                         sourceComponent: BillingModeCard {
                             window: root.window
+                            label_width: root.label_column_width
                         }
                     }
                     ReadyRowDivider {
@@ -602,6 +625,7 @@ Item {
                         visible: active
                         sourceComponent: OwnApiOptionCard {
                             window: root.window
+                            label_width: root.label_column_width
                         }
                         onLoaded: root.publish_anchors()
                     }
@@ -617,6 +641,7 @@ Item {
                         visible: active
                         sourceComponent: PriceEstimateCard {
                             window: root.window
+                            label_width: root.label_column_width
                         }
                     }
                 }
@@ -726,9 +751,7 @@ Item {
                         solve_width: root.content_width
                         mark_shown: false
                         icon_name: "mic"
-                        label_text: root.venue ? Tr.t("采集设备", "Capture device")
-                                    : root.ui_initialized ? (root.english ? "Meeting mic" : "会议麦克风")
-                                    : Tr.t("麦克风", "Microphone")
+                        label_text: root.capture_label
                         RowValue {
                             objectName: "capture_text"
                             font.family: Theme.mono_font_family
@@ -755,9 +778,7 @@ Item {
                         solve_width: root.content_width
                         mark_shown: false
                         icon_name: "speaker"
-                        label_text: root.venue ? Tr.t("播报扬声器", "Playback speaker")
-                                    : root.ui_initialized ? (root.english ? "Meeting speaker" : "会议扬声器")
-                                    : Tr.t("扬声器", "Speaker")
+                        label_text: root.playback_label
                         Loader {
                             id: speaker_slot
                             objectName: "MeetingSpeakerField"
@@ -802,6 +823,7 @@ Item {
                         visible: active
                         sourceComponent: IncomingAudioCard {
                             window: root.window
+                            label_width: root.label_column_width
                         }
                     }
                 }
