@@ -515,7 +515,11 @@ Window {
     property real content_y: (height - Math.max(content_preferred_height, content_min_height)) / 2
     property real leading_column_width: leading_direction_probe.implicitWidth
     property real session_extra_width: trailing_direction_probe.implicitWidth
-    property real session_content_x: content_preferred_width + (session_busy ? 20 : 42)
+    // The service trigger's width: its name plus 20, or plus 42 while its chevron shows. The
+    // chevron follows the trigger's own enabled state, which stays on while the audio is being
+    // prepared before a start, so that state keeps the room for it.
+    property real session_content_x: content_preferred_width
+                                     + (session_busy && !(signed_in && !translating && !venue_running) ? 20 : 42)
     property real language_menu_x_second: session_content_x + 264 + 29 + leading_column_width + 40
     property real language_menu_x: near(language_menu_picker, 0) ? session_content_x + 264 + 29 : language_menu_x_second
     // Top of the Qwen list: 18 px under the y its picker reports.

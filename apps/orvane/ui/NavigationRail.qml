@@ -174,6 +174,9 @@ Rectangle {
                 text: root.status_text
                 color: Theme.muted_color
                 font.pixelSize: 12
+                // The longest English status shrinks a point rather than lose its last word.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 11
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText

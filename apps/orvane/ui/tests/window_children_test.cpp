@@ -462,6 +462,12 @@ TEST_F(WindowChildren, TheLanguageMenuIsPlacedFromTheMeasuredLabels) {
     EXPECT_EQ(read("language_menu_x"), content + 42 + 293);
     WindowAccess::set_number(*window, Prop::language_menu_picker, 1);
     EXPECT_EQ(read("language_menu_x"), content + 42 + 293 + leading + 40);
+    // Preparing the audio before a start is busy, but the service trigger keeps its chevron
+    // (it stays enabled), so its name keeps the room beside it.
+    WindowAccess::set_flag(*window, Prop::signed_in, true);
+    WindowAccess::set_flag(*window, Prop::audio_preparation_pending, true);
+    EXPECT_TRUE(QQmlProperty::read(quick, QStringLiteral("session_busy")).toBool());
+    EXPECT_EQ(read("session_content_x"), content + 42);
     window->set_translating(true);
     EXPECT_EQ(read("session_content_x"), content + 20);
     // The English titles are wider than the Chinese ones: the menu moves with them.
