@@ -1,8 +1,9 @@
 // orvane-ui-shot: shows the main window (or one component above it) offscreen, applies a JSON
 // scenario and writes what a reviewer or a test looks at: shot.png, texts.json, a11y.json,
-// calls.log, state.json and loaders.json (the window's conditional children, each with whether
-// it exists). Exit codes: 0 done, 2 bad command line or scenario, 3 the QML
-// reported an error or warning (the files are still written).
+// calls.log, state.json, loaders.json (the window's conditional children, each with whether
+// it exists) and window.json (the window's title, which the title bar shows outside the
+// rendered content: {"title": "Orvane · 会议翻译"}). Exit codes: 0 done, 2 bad command line or
+// scenario, 3 the QML reported an error or warning (the files are still written).
 //
 // The scenario's keys are applied in their order: "main" (window properties), "component",
 // "at", "props", "clock_ms", "replies", "actions", "report". The UI walk's scenarios add:
@@ -261,6 +262,7 @@ public:
         for (const auto& name : report_names_) state[name] = shot::to_json(report(name));
         write_file("state.json", state.dump(2) + "\n");
         write_file("loaders.json", child_loaders().dump(2) + "\n");
+        write_file("window.json", Json{{"title", quick_window_->title().toStdString()}}.dump(2) + "\n");
     }
 
 private:

@@ -54,6 +54,26 @@ TEST_F(ShotTool, LoadersListTheWindowsChildrenAndWhichExist) {
     EXPECT_FALSE(active["DeleteRecordDialog"]);
 }
 
+TEST_F(ShotTool, WindowJsonGivesTheWindowTitleInTheRunsLanguage) {
+    struct Case {
+        const char* scenario;
+        const char* lang;
+        const char* title;
+    };
+    const Case cases[] = {
+        {R"({})", "zh", "Orvane · 会议翻译"},
+        {R"({"main": {"sign_in_required": true}})", "en", "Orvane · Sign in"},
+        {R"({"main": {"active_mode": 2}})", "en", "Orvane · Venue interpretation"},
+        {R"({"main": {"active_mode": 2}})", "2", "Orvane · 会场口译"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + " " + c.lang);
+        const auto shot = run_text(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.json("window.json"), (Json{{"title", c.title}}));
+    }
+}
+
 TEST_F(ShotTool, ANameInBothLanguagesPressesTheSameButtonInEachRun) {
     const char* scenario = R"({"main": {"hifi_cable_missing": true},
         "actions": [{"call": ["open_hifi_cable_guide", 0]}, {"press_action": {"zh": "暂时跳过", "en": "Skip for now"}}],

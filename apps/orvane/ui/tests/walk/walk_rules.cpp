@@ -48,9 +48,10 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-// The strings a run shows: its texts (and their plain forms) and its accessible names.
+// The strings a run shows: its texts (and their plain forms), its title and its accessible names.
 std::vector<std::string> shown_strings(const RunOutput& run) {
     std::vector<std::string> out;
+    if (!run.title.empty()) out.push_back(run.title);
     for (const auto& entry : run.texts) {
         const std::string text = entry.value("text", "");
         out.push_back(text);
@@ -120,6 +121,15 @@ void list_differences(const std::string& scenario, const std::string& run, const
     if (only_first.empty() && only_second.empty()) {
         out.push_back({scenario, run, what, "", "", "the same entries in another order in " + first_name + " and " + second_name});
     }
+}
+
+// Two runs that should show one window title: each title that differs, with the run it shows in.
+void title_difference(const std::string& scenario, const std::string& run, const std::string& what, const RunOutput& first,
+                      const RunOutput& second, const std::string& first_name, const std::string& second_name,
+                      std::vector<Finding>& out) {
+    if (first.title == second.title) return;
+    out.push_back({scenario, run, what, first.title, "", "only in " + first_name});
+    out.push_back({scenario, run, what, second.title, "", "only in " + second_name});
 }
 
 }  // namespace
@@ -308,6 +318,7 @@ std::vector<Finding> unknown_texts(const std::string& scenario, const RunOutput&
         out.push_back({scenario, run.spec.name(), "unknown text", text, rect_of(entry), detail});
     };
     for (const auto& entry : run.texts) check(entry.value("text", ""), entry, "shown text");
+    check(run.title, Json::object(), "window title");
     for (const auto& node : run.a11y) check(node.value("name", ""), node, "accessible name of a " + node.value("role", "node"));
     for (const auto& [text, place] : reported) {
         if (place.second > 0) out[place.first].detail += ", and " + std::to_string(place.second) + " more places";
@@ -345,6 +356,7 @@ std::vector<Finding> theme_differences(const std::string& scenario, const RunOut
                      "dark", out);
     list_differences(scenario, run, "theme difference in accessible nodes", node_faces(light.a11y), node_faces(dark.a11y),
                      "light", "dark", out);
+    title_difference(scenario, run, "theme difference in window title", light, dark, "light", "dark", out);
     return out;
 }
 
@@ -362,12 +374,14 @@ std::vector<Finding> unnamed_controls(const std::string& scenario, const RunOutp
 std::vector<Finding> index_language_differences(const std::string& scenario, const RunOutput& chinese,
                                                 const RunOutput& index) {
     std::vector<Finding> out;
-    if (chinese.texts_file == index.texts_file) return out;
     const std::string run = "zh/" + index.spec.lang + " " + index.spec.theme +
                             (index.spec.each ? " " + index.spec.each->first + "=" + index.spec.each->second.dump() : "");
-    list_differences(scenario, run, "language index " + index.spec.lang + " differs from zh", chinese.texts, index.texts,
-                     "zh", index.spec.lang, out);
-    if (out.empty()) out.push_back({scenario, run, "language index " + index.spec.lang + " differs from zh", "", "", "texts.json differs in its bytes"});
+    const std::string what = "language index " + index.spec.lang + " differs from zh";
+    if (chinese.texts_file != index.texts_file) {
+        list_differences(scenario, run, what, chinese.texts, index.texts, "zh", index.spec.lang, out);
+        if (out.empty()) out.push_back({scenario, run, what, "", "", "texts.json differs in its bytes"});
+    }
+    title_difference(scenario, run, what + " in window title", chinese, index, "zh", index.spec.lang, out);
     return out;
 }
 

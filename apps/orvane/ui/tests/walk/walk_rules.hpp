@@ -1,5 +1,5 @@
 // The UI walk's rules: what one run of orvane-ui-shot showed (texts.json, a11y.json,
-// loaders.json) compared with the fixed-text tables and the scenario's dynamic values.
+// loaders.json, window.json) compared with the fixed-text tables and the scenario's dynamic values.
 #pragma once
 
 #include <functional>
@@ -42,6 +42,8 @@ struct RunOutput {
     Json texts = Json::array();
     Json a11y = Json::array();
     Json loaders = Json::array();
+    // The window's title: a shown text of the run like those of texts.json, without a place.
+    std::string title;
 };
 
 // One walk scenario (shots/walk/NN-words.json).
@@ -100,7 +102,8 @@ ComparedText compared_text(const std::string& shown);
 // "x,y wxh" of a texts.json or a11y.json entry.
 std::string rect_of(const Json& entry);
 
-// Rule 1: every shown text and every non-empty accessible name is known or dynamic.
+// Rule 1: every shown text, the window title and every non-empty accessible name is known or
+// dynamic.
 std::vector<Finding> unknown_texts(const std::string& scenario, const RunOutput& run, const KnownTexts& known,
                                    const std::set<std::string>& dynamic);
 
@@ -108,20 +111,21 @@ std::vector<Finding> unknown_texts(const std::string& scenario, const RunOutput&
 std::vector<Finding> missing_texts(const std::string& scenario, const RunOutput& run,
                                    const std::vector<FixedTextRow>& rows, const std::vector<std::string>& states);
 
-// Rule 3: the same texts, and the same accessible roles, names and rectangles, in both themes.
+// Rule 3: the same texts and window title, and the same accessible roles, names and rectangles,
+// in both themes.
 std::vector<Finding> theme_differences(const std::string& scenario, const RunOutput& light, const RunOutput& dark);
 
 // Rule 4: every button, combo box and radio button has a name.
 std::vector<Finding> unnamed_controls(const std::string& scenario, const RunOutput& run);
 
-// The numeric language index shows the Chinese texts byte for byte.
+// The numeric language index shows the Chinese texts byte for byte, and the Chinese title.
 std::vector<Finding> index_language_differences(const std::string& scenario, const RunOutput& chinese,
                                                 const RunOutput& index);
 
 // The run ended as it should (exit code 0: no bad scenario, no QML error or warning).
 std::vector<Finding> run_failures(const std::string& scenario, const RunOutput& run);
 
-// Whether a row is met in a run's texts and accessible names.
+// Whether a row is met in a run's texts, window title and accessible names.
 bool row_met(const FixedTextRow& row, const RunOutput& run);
 
 // Rule 5: which shown rows were met in a Chinese and in an English run, and which of the

@@ -1,5 +1,5 @@
 // The walk's rules on recorded runs (fixtures/guide: the Hi-Fi Cable guide's first step as
-// orvane-ui-shot wrote it) and one small walk through the real tool.
+// orvane-ui-shot wrote it, with the window title) and one small walk through the real tool.
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +40,7 @@ void replace_everywhere(RunOutput& run, const std::string& from, const std::stri
     run.texts_file = run.texts.dump(2) + "\n";
 }
 
-// The guide's own rows as the fixture table gives them, and every other text of the recorded
+// The guide's own rows and the window titles as the fixture tables give them, and every other text of the recorded
 // runs (the signed-out shell beneath the guide) as a constant row of state "any".
 class GuideRules : public testing::Test {
 protected:
@@ -49,6 +49,9 @@ protected:
         ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
         rows_ = table.rows;
         guide_rows_ = rows_.size();
+        auto titles = parse_fixed_text_table(read_whole_file(kFixtures / "guide" / "15.tsv"), "15.tsv");
+        ASSERT_TRUE(titles.problems.empty()) << titles.problems.front().display();
+        rows_.insert(rows_.end(), titles.rows.begin(), titles.rows.end());
         std::set<std::string> own;
         for (const auto& row : rows_) {
             own.insert(row.zh);
@@ -158,6 +161,63 @@ TEST_F(GuideRules, RichTextIsReadAsItsPlainText) {
     const auto found = unknown_texts(kScenario, rich, KnownTexts(rows_, false), {});
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found[0].detail, "shown text, rich text read as \"暂时跳\", a piece of \"暂时跳过\" at 21.tsv:9, and 2 more places");
+}
+
+TEST_F(GuideRules, TheWindowTitleIsCheckedLikeAShownText) {
+    ASSERT_EQ(zh_.title, "Orvane · 会议翻译");
+    ASSERT_EQ(en_.title, "Orvane · Meeting translation");
+    const KnownTexts chinese(rows_, false);
+    // A changed title, or the other language's title, is unknown; the scenario's own value is not.
+    RunOutput changed = zh_;
+    changed.title = "Orvane · 会议翻泽";
+    EXPECT_EQ(lines(unknown_texts(kScenario, changed, chinese, {})),
+              std::vector<std::string>{"21-hifi-guide [zh light] unknown text \"Orvane · 会议翻泽\" (window title)"});
+    EXPECT_EQ(lines(unknown_texts(kScenario, changed, chinese, {"Orvane · 会议翻泽"})), std::vector<std::string>{});
+    RunOutput english_title = zh_;
+    english_title.title = en_.title;
+    EXPECT_EQ(lines(unknown_texts(kScenario, english_title, chinese, {})),
+              std::vector<std::string>{"21-hifi-guide [zh light] unknown text \"Orvane · Meeting translation\" (window title, "
+                                       "holds \"Meeting translation\" of background.tsv:1058 and more)"});
+
+    // A row of a listed state is met by the title alone.
+    const auto row = std::find_if(rows_.begin(), rows_.end(), [](const FixedTextRow& r) { return r.zh == "Orvane · 会议翻译"; });
+    ASSERT_NE(row, rows_.end());
+    std::vector<FixedTextRow> meeting_title{*row};
+    meeting_title.front().state = "hifi guide step 0";
+    EXPECT_EQ(lines(missing_texts(kScenario, zh_, meeting_title, {"hifi guide step 0"})), std::vector<std::string>{});
+    EXPECT_EQ(lines(missing_texts(kScenario, changed, meeting_title, {"hifi guide step 0"})),
+              std::vector<std::string>{"21-hifi-guide [zh light] missing text \"Orvane · 会议翻译\" (15.tsv:5, state \"hifi guide step 0\")"});
+
+    // Coverage: the meeting title is met in both languages, the other two titles in neither.
+    Coverage coverage(rows_);
+    coverage.add(zh_);
+    coverage.add(en_);
+    std::vector<std::string> unmet;
+    for (const auto& line : coverage.unmet_rows()) {
+        if (line.starts_with("15.tsv")) unmet.push_back(line);
+    }
+    EXPECT_EQ(unmet, (std::vector<std::string>{
+                         "15.tsv:3 [any] zh \"Orvane · 登录\" en \"Orvane · Sign in\"",
+                         "15.tsv:4 [any] zh \"Orvane · 会场口译\" en \"Orvane · Venue interpretation\"",
+                     }));
+
+    // The title is the same in both themes and under the numeric language index.
+    RunOutput dark = recorded("zh", "dark");
+    EXPECT_EQ(lines(theme_differences(kScenario, zh_, dark)), std::vector<std::string>{});
+    dark.title = "Orvane";
+    EXPECT_EQ(lines(theme_differences(kScenario, zh_, dark)),
+              (std::vector<std::string>{
+                  "21-hifi-guide [zh light/dark] theme difference in window title \"Orvane · 会议翻译\" (only in light)",
+                  "21-hifi-guide [zh light/dark] theme difference in window title \"Orvane\" (only in dark)",
+              }));
+    RunOutput index = zh_;
+    index.spec.lang = "2";
+    index.title = en_.title;
+    EXPECT_EQ(lines(index_language_differences(kScenario, zh_, index)),
+              (std::vector<std::string>{
+                  "21-hifi-guide [zh/2 light] language index 2 differs from zh in window title \"Orvane · 会议翻译\" (only in zh)",
+                  "21-hifi-guide [zh/2 light] language index 2 differs from zh in window title \"Orvane · Meeting translation\" (only in 2)",
+              }));
 }
 
 TEST(ComparedText, TagsEntitiesAndLineBreaks) {
@@ -343,6 +403,10 @@ TEST(WalkRunner, RunsEveryRunOfEveryScenarioAndReadsItsFiles) {
     };
     EXPECT_TRUE(shows(walked[0].runs[0], "暂时跳过"));
     EXPECT_TRUE(shows(walked[0].runs[2], "Skip for now"));
+    // The window title of each run, in the run's language.
+    for (const auto& run : walked[0].runs) {
+        EXPECT_EQ(run.title, run.spec.english() ? "Orvane · Meeting translation" : "Orvane · 会议翻译") << run.spec.name();
+    }
     const auto result = check_walk(walked, {});
     std::vector<std::string> other;
     for (const auto& finding : result.findings) {

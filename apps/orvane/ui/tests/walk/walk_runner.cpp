@@ -49,6 +49,8 @@ void read_run_files(const std::filesystem::path& out, RunOutput& run) {
     run.texts = read_json(out / "texts.json", Json::array());
     run.a11y = read_json(out / "a11y.json", Json::array());
     run.loaders = read_json(out / "loaders.json", Json::array());
+    const Json window = read_json(out / "window.json", Json::object());
+    if (const auto title = window.find("title"); title != window.end() && title->is_string()) run.title = *title;
 }
 
 RunOutput run_shot(const std::filesystem::path& tool, const std::filesystem::path& scenario_file, const RunSpec& spec,
