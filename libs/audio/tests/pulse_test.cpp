@@ -116,7 +116,10 @@ struct Recording {
 // `threshold` to the last one.
 struct SignalSpan {
     bool ended = false;  // the last loud block is followed by `quiet_blocks` below the threshold
-    bool gapped = false;  // a block inside the span fell below half the signal's median level
+    // A block inside the span fell below 90 % of the signal's median level. A steady tone keeps
+    // every whole block at one level, so any dip is silence played in its place, even a short
+    // stretch that two blocks share; samples lost from the tone itself shorten it without a dip.
+    bool gapped = false;
 };
 
 float median(std::vector<float> v) {
@@ -137,7 +140,7 @@ SignalSpan signal_span(const std::vector<float>& levels, float threshold, std::s
     SignalSpan span;
     if (loud.empty()) return span;
     span.ended = levels.size() - 1 - last >= quiet_blocks;
-    const float floor = median(loud) / 2.0f;
+    const float floor = median(loud) * 0.9f;
     for (std::size_t i = first + 1; i < last; ++i) span.gapped = span.gapped || levels[i] < floor;
     return span;
 }
