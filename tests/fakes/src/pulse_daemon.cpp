@@ -324,9 +324,20 @@ Result<ChildProcess, std::string> PulseDaemon::play_tone(const std::string& sink
 }
 
 Result<ChildProcess, std::string> PulseDaemon::record(const std::string& source, const std::filesystem::path& file) {
-    return ChildProcess::spawn({"parec", "-s", server_, "-d", source, "--raw", "--format=float32le", "--rate=48000",
-                                "--channels=1", "--latency-msec=10"},
-                               file);
+    auto recorder = ChildProcess::spawn({"parec", "-s", server_, "-d", source, "--raw", "--format=float32le",
+                                         "--rate=48000", "--channels=1", "--latency-msec=10"},
+                                        file);
+    if (!recorder) return recorder;
+    // Returns once the server lists the recorder's stream: a test then plays knowing that its
+    // first sample is heard (a parec still connecting would miss it on a busy machine).
+    const std::string own = "application.process.id = \"" + std::to_string(recorder->pid()) + "\"";
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (pactl({"list", "source-outputs"}).out.find(own) == std::string::npos) {
+        if (!recorder->running()) return fail("parec of " + source + " ended before it was recording");
+        if (std::chrono::steady_clock::now() > limit) return fail("parec of " + source + " never started recording");
+        std::this_thread::sleep_for(20ms);
+    }
+    return recorder;
 }
 
 std::vector<std::string> PulseDaemon::sink_inputs_of(pid_t pid) {

@@ -120,7 +120,8 @@ public:
     Result<ChildProcess, std::string> play_tone(const std::string& sink, double frequency, double seconds,
                                                 double amplitude = 0.5);
 
-    // parec of `source` as mono float32 at 48 kHz into a file of this daemon's folder.
+    // parec of `source` as mono float32 at 48 kHz into a file of this daemon's folder; returns
+    // once the server lists its recording stream.
     Result<ChildProcess, std::string> record(const std::string& source, const std::filesystem::path& file);
 
     // Every sink, then every source that is not a monitor, as pactl lists them.
