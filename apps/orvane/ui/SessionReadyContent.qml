@@ -498,12 +498,23 @@ Item {
                             id: service_fields
                             Layout.fillWidth: true
                             Layout.fillHeight: true
-                            readonly property real half: Math.max((width - 6) / 2, 0)
+                            // Two halves, unless one field's text would be cut while the other
+                            // leaves room (longer English texts): the field that fits then gives
+                            // the other what it needs, keeping at least its own natural width.
+                            readonly property real total: Math.max(width - 6, 0)
+                            readonly property real half: total / 2
+                            readonly property real route_width: {
+                                const route = route_field.natural_width
+                                const voice = voice_field.natural_width
+                                if ((route <= half) === (voice <= half))
+                                    return half
+                                return route <= half ? Math.max(route, total - voice) : Math.min(route, total - voice)
+                            }
                             SourceCard {
                                 id: route_field
                                 objectName: "route_field"
                                 y: 9.5
-                                width: service_fields.half
+                                width: service_fields.route_width
                                 title: !root.window ? ""
                                        : root.window.managed_access
                                          ? (root.english ? "Route: " : "线路：") + root.window.translation_node_label
@@ -524,9 +535,9 @@ Item {
                             SourceCard {
                                 id: voice_field
                                 objectName: "voice_field"
-                                x: service_fields.half + 6
+                                x: service_fields.route_width + 6
                                 y: 9.5
-                                width: service_fields.half
+                                width: service_fields.total - service_fields.route_width
                                 title: Tr.t("音色", "Voice")
                                 detail: root.window ? root.window.selected_voice_text : ""
                                 expanded: root.window ? root.window.voice_list_open && root.window.voice_list_origin > 2

@@ -268,6 +268,50 @@ Item {
                 verify(texts.indexOf(text) >= 0, text)
         }
 
+        // The route and voice fields share the service row in halves; when one text would be cut
+        // while the other leaves room, the one that fits gives the other what it needs.
+        function test_service_fields_share_the_row_data() {
+            return [
+                { tag: "both short", node: "Auto", voice: "Tina", halves: true },
+                { tag: "long voice", node: "Auto", voice: "Clone input voice in real time, at length", halves: false },
+                { tag: "long route", node: "Auto · sign in to check · a much longer line", voice: "Tina", halves: false },
+                { tag: "both long", node: "Auto · sign in to check · a much longer line",
+                  voice: "Clone input voice in real time, at length", halves: true },
+            ]
+        }
+        function test_service_fields_share_the_row(data) {
+            Tr.index = 1
+            const made = make_panel({ english_ui: true, translation_node_label: data.node, selected_voice_text: data.voice })
+            const item = content(made.panel)
+            const route = item.route_field
+            const voice = item.voice_field
+            const total = route.width + 6 + voice.width
+            compare(voice.x, route.width + 6)
+            if (data.halves) {
+                compare(route.width, voice.width)
+            } else {
+                const fits = route.natural_width <= total / 2 ? route : voice
+                const other = fits === route ? voice : route
+                verify(fits.width >= fits.natural_width, "the field that fits keeps its text whole")
+                verify(other.width > total / 2, "the long text gains room")
+            }
+        }
+
+        // Every row's label sits in one column: 112 px, wider only for a label that needs it.
+        function test_label_column_fits_the_longest_label() {
+            const chinese = content(make_panel({ active_mode: 2 }).panel)
+            compare(chinese.label_column_width, 112)
+            Tr.index = 1
+            const english = content(make_panel({ english_ui: true, active_mode: 2 }).panel)
+            verify(english.label_column_width > 112)
+            verify(english.label_column_width <= 136)
+            for (const name of ["capture_row", "playback_row"]) {
+                const label = findChild(findChild(english, name), "row_label")
+                compare(label.width, english.label_column_width, name)
+                verify(!label.truncated, label.text)
+            }
+        }
+
         function test_route_summary_texts_data() {
             return [
                 { tag: "venue", settings: { active_mode: 2 }, text: "中文 → English", label: "口译方向" },
