@@ -31,16 +31,17 @@ endif()
 
 # The tests' time limits (ORVANE_TEST_TIMEOUT, and ORVANE_PULSE_TEST_TIMEOUT for the tests that
 # queue for the shared sound server): an instrumented program runs some 2 (address) to 5 or more
-# (thread) times slower, so its tests get that much longer rather than being left out.
+# (thread) times slower, so its tests get that much longer rather than being left out. A test
+# with a limit of its own multiplies it by ORVANE_TEST_TIME_FACTOR.
 if(ORVANE_SANITIZE STREQUAL "thread")
-  set(orvane_test_time_factor 5)
+  set(ORVANE_TEST_TIME_FACTOR 5)
 elseif(ORVANE_SANITIZE STREQUAL "address")
-  set(orvane_test_time_factor 2)
+  set(ORVANE_TEST_TIME_FACTOR 2)
 else()
-  set(orvane_test_time_factor 1)
+  set(ORVANE_TEST_TIME_FACTOR 1)
 endif()
-math(EXPR ORVANE_TEST_TIMEOUT "120 * ${orvane_test_time_factor}")
-math(EXPR ORVANE_PULSE_TEST_TIMEOUT "300 * ${orvane_test_time_factor}")
+math(EXPR ORVANE_TEST_TIMEOUT "120 * ${ORVANE_TEST_TIME_FACTOR}")
+math(EXPR ORVANE_PULSE_TEST_TIMEOUT "300 * ${ORVANE_TEST_TIME_FACTOR}")
 
 if(ORVANE_SANITIZE)
   # -O1 as the sanitizers advise (and quick to build); frame pointers give whole stacks in
