@@ -87,7 +87,8 @@ Item {
         last_distance_to_end = distance_to_end()
     }
     function update_overflow() {
-        overflowing = content_height > visible_height
+        // The view itself: a binding on its height may not have caught up when its change lands here.
+        overflowing = list.contentHeight > list.height
     }
 
     Component.onCompleted: {

@@ -21,6 +21,10 @@ Item {
         }
     }
     Component {
+        id: unsized_host_component
+        CaptionListHost {}
+    }
+    Component {
         id: rows_component
         ListModel {}
     }
@@ -192,6 +196,22 @@ Item {
             made.fake.caption_rows = captions(4)
             settle(list)
             compare(row_at(list, 2).height, card(row_at(list, 2)).height + 24, "the old last row loses its 12 px")
+        }
+
+        // A list laid out before its page has a height (the venue page's first frame) drops the
+        // scroll bar once the height arrives and its rows fit.
+        function test_a_list_that_gets_its_height_late_shows_no_scroll_bar_for_rows_that_fit() {
+            const fake = createTemporaryObject(fake_component, test_case, { translating: true })
+            fake.caption_rows = captions(2)
+            const host = createTemporaryObject(unsized_host_component, scene, { window: fake })
+            const list = findChild(host, "CaptionList")
+            settle(list)
+            host.width = 1000
+            host.height = 400
+            settle(list)
+            verify(list.content_height < list.visible_height)
+            verify(!list.overflowing)
+            verify(!findChild(list, "CaptionListScrollBar").active)
         }
 
         function test_rows_narrow_while_the_scroll_bar_shows() {
