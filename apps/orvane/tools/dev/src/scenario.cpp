@@ -38,6 +38,8 @@ ScenarioContext::ScenarioContext(Settings initial, std::shared_ptr<platform::Lau
     });
 }
 
+ScenarioContext::~ScenarioContext() { loop->end(); }
+
 std::unique_ptr<ScenarioContext> make_scenario_context(Settings settings, std::shared_ptr<platform::Launcher> launcher,
                                                        std::span<const ScenarioInstall> installs) {
     auto context = std::make_unique<ScenarioContext>(std::move(settings), std::move(launcher));

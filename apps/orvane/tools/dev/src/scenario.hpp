@@ -28,6 +28,11 @@ namespace orvane::dev {
 class ScenarioContext {
 public:
     ScenarioContext(Settings settings, std::shared_ptr<platform::Launcher> launcher);
+    // Ends the loop: a worker's result still queued holds the handlers, and through them the
+    // loop, so it would keep the whole context alive past the run.
+    ~ScenarioContext();
+    ScenarioContext(const ScenarioContext&) = delete;
+    ScenarioContext& operator=(const ScenarioContext&) = delete;
 
     std::shared_ptr<ui::ManualUiLoop> loop;  // the handlers' UI loop
     std::shared_ptr<ui::MainWindow> window;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -125,7 +126,11 @@ protected:
         }
         auto out = (*child)->take_stdout();
         auto err = (*child)->take_stderr();
-        Outcome result{0, read_all(out.get()), read_all(err.get())};
+        // Both pipes at once: a program that fills one while the other is read to its end
+        // (a long report on standard error) would wait for the test forever.
+        auto err_text = std::async(std::launch::async, [fd = err.get()] { return read_all(fd); });
+        Outcome result{0, read_all(out.get()), {}};
+        result.err = err_text.get();
         const auto status = (*child)->wait();
         result.code = status && status->kind == platform::ExitStatus::Kind::exited ? status->value : -1;
         return result;
