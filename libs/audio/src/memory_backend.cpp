@@ -6,19 +6,28 @@ namespace orvane {
 
 long MemoryStream::render(std::span<float> out) {
     const long frames = static_cast<long>(out.size() / std::max<std::uint32_t>(params_.channels, 1));
-    return callbacks_->on_data(nullptr, out.data(), frames);
+    return data(nullptr, out.data(), frames);
 }
 
 long MemoryStream::capture(std::span<const float> in) {
     const long frames = static_cast<long>(in.size() / std::max<std::uint32_t>(params_.channels, 1));
-    return callbacks_->on_data(in.data(), nullptr, frames);
+    return data(in.data(), nullptr, frames);
 }
 
-long MemoryStream::data(const float* in, float* out, long frames) { return callbacks_->on_data(in, out, frames); }
+long MemoryStream::data(const float* in, float* out, long frames) {
+    std::lock_guard lock(callback_mutex_);
+    return callbacks_ != nullptr ? callbacks_->on_data(in, out, frames) : 0;
+}
 
-void MemoryStream::report_state(BackendStreamState state) { callbacks_->on_state(state); }
+void MemoryStream::report_state(BackendStreamState state) {
+    std::lock_guard lock(callback_mutex_);
+    if (callbacks_ != nullptr) callbacks_->on_state(state);
+}
 
-void MemoryStream::change_device() { callbacks_->on_device_changed(); }
+void MemoryStream::change_device() {
+    std::lock_guard lock(callback_mutex_);
+    if (callbacks_ != nullptr) callbacks_->on_device_changed();
+}
 
 namespace {
 
@@ -52,6 +61,8 @@ public:
     MemoryBackendStream(std::shared_ptr<MemoryAudio> audio, std::shared_ptr<MemoryStream> stream)
         : audio_(std::move(audio)), stream_(std::move(stream)) {}
     ~MemoryBackendStream() override {
+        std::lock_guard lock(stream_->callback_mutex_);
+        stream_->callbacks_ = nullptr;
         stream_->stop_calls_.fetch_add(1);
         stream_->destroyed_.store(true);
     }
@@ -65,6 +76,7 @@ public:
         return {};
     }
     Status<LibraryCode> stop() override {
+        std::lock_guard lock(stream_->callback_mutex_);
         stream_->stop_calls_.fetch_add(1);
         return {};
     }

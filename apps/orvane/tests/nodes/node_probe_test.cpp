@@ -20,11 +20,13 @@ const std::string kGoodProbe = R"({"api_version":1,"node_id":"sg-1","provider":"
 // A node whose answers each take the listed time on the test clock (and, for a real delay,
 // on the wall clock).
 struct ProbedNode {
-    fakes::FakeServer server;
     std::atomic<std::int64_t> clock_ns{0};
     std::vector<fakes::FakeResponse> answers;
     std::vector<int> clock_steps_ms;
     std::atomic<std::size_t> served{0};
+    // Last, so it stops before what its handler reads goes: an answer the probe gave up on
+    // may still be served.
+    fakes::FakeServer server;
 
     ProbedNode(std::vector<fakes::FakeResponse> scripted, std::vector<int> steps)
         : answers(std::move(scripted)), clock_steps_ms(std::move(steps)) {

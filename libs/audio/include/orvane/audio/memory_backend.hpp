@@ -62,6 +62,9 @@ private:
     std::optional<std::string> device_id_;
     StreamParams params_;
     std::uint32_t latency_frames_ = 0;
+    // Held while a callback runs: stopping and destroying the stream wait for it, as the
+    // library's do, and a destroyed stream calls nothing (its callbacks are gone).
+    std::recursive_mutex callback_mutex_;
     StreamCallbacks* callbacks_ = nullptr;
     std::atomic<int> start_calls_{0};
     std::atomic<int> stop_calls_{0};
