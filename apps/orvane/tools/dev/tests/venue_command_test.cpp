@@ -76,6 +76,17 @@ TEST_P(VenueCommand, RunsOneSessionAgainstTheFakeAndReportsHowItEnded) {
     ASSERT_TRUE(events.starts_with("port=")) << events;
     const std::string port = events.substr(5, events.find('\n') - 5);
 
+    std::vector<std::string> environment{
+        "ORVANE_TEST_RESOLVE=dashscope-intl.aliyuncs.com:443=127.0.0.1:" + port +
+            ",dashscope.aliyuncs.com:443=127.0.0.1:" + port,
+        "ORVANE_EXTRA_CA_FILE=" + dir + "/ca.pem", "ORVANE_DASHSCOPE_API_KEY=venue-secret-key",
+        "PULSE_SERVER=" + daemon->server(), "HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config",
+        "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")};
+    // A sanitizer run's options (its suppressions among them) reach the program as well; its
+    // reports would otherwise fill the standard error pipe that is read only at the end.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
     auto dev = platform::spawn_child(ChildSpec{
         .program = ORVANE_DEV_PROGRAM,
         .arguments = {"venue", "--input", "uid:venue_in.monitor", "--output", "venue_spk1=en", "--service", "qwen",
@@ -83,12 +94,7 @@ TEST_P(VenueCommand, RunsOneSessionAgainstTheFakeAndReportsHowItEnded) {
         .stdin_stream = ChildStdio::null(),
         .stdout_stream = ChildStdio::pipe(),
         .stderr_stream = ChildStdio::pipe(),
-        .environment = std::vector<std::string>{
-            "ORVANE_TEST_RESOLVE=dashscope-intl.aliyuncs.com:443=127.0.0.1:" + port +
-                ",dashscope.aliyuncs.com:443=127.0.0.1:" + port,
-            "ORVANE_EXTRA_CA_FILE=" + dir + "/ca.pem", "ORVANE_DASHSCOPE_API_KEY=venue-secret-key",
-            "PULSE_SERVER=" + daemon->server(), "HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config",
-            "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")},
+        .environment = std::move(environment),
     });
     ASSERT_TRUE(dev) << dev.error().display();
     const auto dev_out = (*dev)->take_stdout();
