@@ -122,7 +122,8 @@ QtObject {
     property var active_output_devices: near(active_mode, 2) ? venue_output_devices : translation_outputs
     property real leading_column_width: 120
     property real session_extra_width: 140
-    property real session_content_x: 150 + (session_busy ? 20 : 42)
+    // As the window: the chevron's room stays while the trigger is enabled (audio being prepared).
+    property real session_content_x: 150 + (session_busy && !(signed_in && !translating && !venue_running) ? 20 : 42)
 
     onDevice_anchor_rect_3Changed: log_rect("input", device_anchor_rect_3)
     onDevice_anchor_rect_4Changed: log_rect("output", device_anchor_rect_4)
