@@ -84,10 +84,16 @@ TEST(UsableModelPrice, EveryRuleOfThePriceTable) {
 }
 
 TEST(Admission, ReserveWindowAmountRoundsUpAndNeverOverflows) {
-    EXPECT_EQ(reservation_cost(60000, 1000), __int128{1000});
-    EXPECT_EQ(reservation_cost(1000, 1000), __int128{17});  // 16.67 rounded up
-    const __int128 max = std::numeric_limits<std::int64_t>::max();
-    EXPECT_EQ(reservation_cost(600000, std::numeric_limits<std::int64_t>::max()), (max * 600000 + 59999) / 60000);
+    EXPECT_EQ(reservation_cost(60000, 1000), UInt128{1000});
+    EXPECT_EQ(reservation_cost(1000, 1000), UInt128{17});  // 16.67 rounded up
+    EXPECT_EQ(reservation_cost(1000, 0), UInt128{0});
+    // The largest price over the longest window: 10 × (2^63 - 1), above 64 bits.
+    const std::uint64_t max = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(reservation_cost(600000, std::numeric_limits<std::int64_t>::max()), UInt128::product(max, 10));
+    EXPECT_EQ(reservation_cost(600000, std::numeric_limits<std::int64_t>::max()), UInt128(4, 18446744073709551606u));
+    EXPECT_EQ(reservation_cost(599999, std::numeric_limits<std::int64_t>::max()),
+              (UInt128::product(max, 599999) + 59999) / 60000);
+    EXPECT_EQ(reservation_cost(1000, -1), std::nullopt);
 }
 
 TEST(Admission, WindowBoundsAreInclusive) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "orvane/core/panic.hpp"
+#include "orvane/core/uint128.hpp"
 #include "ring_retire.hpp"
 
 namespace orvane {
@@ -321,7 +322,7 @@ std::optional<std::uint64_t> PlaybackQueue::queued_ms() const {
         const std::uint64_t queued = queued_samples();
         const std::uint64_t g2 = generation_.load(std::memory_order_acquire);
         if (rate == 0 || g2 != g1) continue;
-        return static_cast<std::uint64_t>(static_cast<unsigned __int128>(queued) * 1000 / rate);
+        return (UInt128::product(queued, 1000) / rate).low();
     }
     return std::nullopt;
 }

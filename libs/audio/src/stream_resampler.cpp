@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "orvane/core/uint128.hpp"
+
 namespace orvane {
 
 namespace {
@@ -40,12 +42,9 @@ Result<std::vector<float>, AudioError> StreamResampler::drain() {
     StreamResampler stage = std::exchange(*this, StreamResampler(output_rate_));
     if (!stage.active_ || !stage.resampler_) return std::vector<float>{};
 
-    const unsigned __int128 expected_wide =
-        static_cast<unsigned __int128>(stage.frames_in_) * stage.output_rate_ / stage.input_rate_;
-    if (expected_wide > std::numeric_limits<std::uint64_t>::max()) {
-        return fail(AudioError{"finite output duration overflow"});
-    }
-    const auto expected = static_cast<std::uint64_t>(expected_wide);
+    const UInt128 expected_wide = UInt128::product(stage.frames_in_, stage.output_rate_) / stage.input_rate_;
+    if (!expected_wide.fits_64()) return fail(AudioError{"finite output duration overflow"});
+    const std::uint64_t expected = expected_wide.low();
     if (stage.frames_out_ >= expected) return std::vector<float>{};
     const std::uint64_t missing = expected - stage.frames_out_;
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "orvane/api/languages.hpp"
+#include "orvane/core/uint128.hpp"
 #include "orvane/engine/utc_time.hpp"
 #include "caption_layout.hpp"
 #include "unicode_text.hpp"
@@ -45,8 +46,7 @@ void divide_other_side(std::span<const Range> sentences, std::size_t sentence_ch
     std::size_t cumulative = 0;
     for (std::size_t i = 0; i + 1 < sentences.size(); ++i) {
         cumulative += length(sentences[i]);
-        const auto target = static_cast<std::size_t>(static_cast<unsigned __int128>(cumulative) * total_other /
-                                                     sentence_chars);
+        const auto target = static_cast<std::size_t>((UInt128::product(cumulative, total_other) / sentence_chars).low());
         // Candidates lie strictly between the previous cut and the end.
         const auto first = std::upper_bound(terminator_ends.begin(), terminator_ends.end(), previous);
         const auto last = std::lower_bound(first, terminator_ends.end(), total_other);

@@ -32,9 +32,11 @@ bool has_method(const User& user, std::string_view name) {
 // Minutes the funds buy at `price` per minute, with one truncated decimal; "<0.1" for 1 to 5
 // seconds; empty when the number of seconds does not fit 64 bits.
 std::string minutes_left(std::int64_t funds, std::int64_t price) {
-    const __int128 seconds = static_cast<__int128>(funds) * 60 / price;
+    // Both are positive here: funds from usable_session_funds, a price from usable_model_price.
+    const UInt128 seconds = UInt128::product(static_cast<std::uint64_t>(std::max<std::int64_t>(funds, 0)), 60) /
+                            static_cast<std::uint64_t>(std::max<std::int64_t>(price, 1));
     if (seconds > std::numeric_limits<std::int64_t>::max()) return {};
-    const auto whole = static_cast<std::int64_t>(seconds);
+    const auto whole = static_cast<std::int64_t>(seconds.low());
     if (whole >= 1 && whole <= 5) return "<0.1";
     return fmt::format("{}.{}", whole / 60, (whole / 6) % 10);
 }
@@ -46,7 +48,7 @@ std::string minutes_left_for(const Profile& account, int service) {
 }
 
 // round(a / b) with halves up, in unsigned 128-bit arithmetic.
-unsigned __int128 rounded_quotient(unsigned __int128 a, unsigned __int128 b) { return (a + b / 2) / b; }
+UInt128 rounded_quotient(UInt128 a, std::uint64_t b) { return (a + b / 2) / b; }
 
 // A USD price derived from a CNY price must be that price at the announced rate.
 bool exchange_consistent(const Price& price) {
@@ -56,12 +58,12 @@ bool exchange_consistent(const Price& price) {
     if (cny <= 0 || price.currency != "USD") return false;
     if (!price.usd_cny_rate_micro || *price.usd_cny_rate_micro < 1) return false;
     if (!price.fx_version || price.fx_version->empty()) return false;
-    const auto rate = static_cast<unsigned __int128>(*price.usd_cny_rate_micro);
-    const auto amount = static_cast<unsigned __int128>(cny);
+    const auto rate = static_cast<std::uint64_t>(*price.usd_cny_rate_micro);
+    const auto amount = static_cast<std::uint64_t>(cny);
     const bool whole_thousandths = price.version.size() >= 5 && price.version.ends_with("-usd3");
-    const unsigned __int128 expected = whole_thousandths ? rounded_quotient(amount * 1000, rate) * 1000
-                                                         : rounded_quotient(amount * 1'000'000, rate);
-    return expected == static_cast<unsigned __int128>(price.micro_per_minute_per_stream);
+    const UInt128 expected = whole_thousandths ? rounded_quotient(UInt128::product(amount, 1000), rate) * 1000
+                                               : rounded_quotient(UInt128::product(amount, 1'000'000), rate);
+    return expected == price.micro_per_minute_per_stream;
 }
 
 std::string price_value(const Price& price) {
@@ -103,9 +105,10 @@ std::string format_micro_amount(std::int64_t amount_micro, std::string_view curr
         symbol = std::string(currency);
     }
     const bool negative = amount_micro < -499;
-    // |A| in 128 bits, so the most negative amount does not overflow.
-    const __int128 magnitude = amount_micro < 0 ? -static_cast<__int128>(amount_micro) : amount_micro;
-    const auto thousandths = static_cast<std::uint64_t>((magnitude + 500) / 1000);
+    // |A| unsigned, so the most negative amount does not overflow; |A| + 500 still fits.
+    const std::uint64_t magnitude =
+        amount_micro < 0 ? 0 - static_cast<std::uint64_t>(amount_micro) : static_cast<std::uint64_t>(amount_micro);
+    const std::uint64_t thousandths = (magnitude + 500) / 1000;
     return fmt::format("{}{}{}.{:03}", negative ? "−" : "", symbol, thousandths / 1000, thousandths % 1000);
 }
 
@@ -135,13 +138,18 @@ std::int64_t usable_session_funds(const Profile& account) {
     const std::int64_t reserved = std::max<std::int64_t>(wallet.reserved_micro, 0);
     const std::int64_t session = std::max<std::int64_t>(account.session_reserved_micro, 0);
     const std::int64_t available = std::max<std::int64_t>(wallet.available_micro, 0);
-    const __int128 drawable = static_cast<__int128>(available) + std::min(reserved, session);
-    return static_cast<std::int64_t>(std::min<__int128>(balance, drawable));
+    // Two non-negative 64-bit amounts: their sum fits unsigned 64 bits.
+    const std::uint64_t drawable =
+        static_cast<std::uint64_t>(available) + static_cast<std::uint64_t>(std::min(reserved, session));
+    return static_cast<std::int64_t>(std::min(static_cast<std::uint64_t>(balance), drawable));
 }
 
-std::optional<__int128> reservation_cost(std::int64_t reserve_window_ms, std::int64_t micro_per_minute) {
+std::optional<UInt128> reservation_cost(std::int64_t reserve_window_ms, std::int64_t micro_per_minute) {
     if (reserve_window_ms < kMinReserveWindowMs || reserve_window_ms > kMaxReserveWindowMs) return std::nullopt;
-    return (static_cast<__int128>(reserve_window_ms) * micro_per_minute + 59'999) / 60'000;
+    if (micro_per_minute < 0) return std::nullopt;
+    return (UInt128::product(static_cast<std::uint64_t>(reserve_window_ms), static_cast<std::uint64_t>(micro_per_minute)) +
+            59'999) /
+           60'000;
 }
 
 ModelPriceTexts format_model_price_label(const ModelPriceInputs& inputs, const Profile* account) {
@@ -160,7 +168,8 @@ ModelPriceTexts format_model_price_label(const ModelPriceInputs& inputs, const P
     if (account != nullptr && price) {
         if (const auto cost = reservation_cost(account->reserve_window_ms, price->micro_per_minute_per_stream)) {
             // A window whose cost does not even fit 64 bits is never affordable.
-            const bool overflow = static_cast<__int128>(account->reserve_window_ms) * price->micro_per_minute_per_stream >
+            const bool overflow = UInt128::product(static_cast<std::uint64_t>(account->reserve_window_ms),
+                                                   static_cast<std::uint64_t>(price->micro_per_minute_per_stream)) >
                                   std::numeric_limits<std::int64_t>::max();
             texts.balance_insufficient = overflow || usable_session_funds(*account) < *cost;
         }

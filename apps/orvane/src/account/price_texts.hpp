@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "orvane/api/account_records.hpp"
+#include "orvane/core/uint128.hpp"
 
 namespace orvane {
 
@@ -54,7 +55,7 @@ ModelPriceTexts format_model_price_label(const ModelPriceInputs& inputs, const P
 std::int64_t usable_session_funds(const Profile& account);
 
 // ceil(reserve_window_ms × price / 60000) in 128 bits: what one reservation window costs;
-// none when the window is outside 1,000 to 600,000 ms.
-std::optional<__int128> reservation_cost(std::int64_t reserve_window_ms, std::int64_t micro_per_minute);
+// none when the window is outside 1,000 to 600,000 ms or the price is negative.
+std::optional<UInt128> reservation_cost(std::int64_t reserve_window_ms, std::int64_t micro_per_minute);
 
 }  // namespace orvane

@@ -154,5 +154,65 @@ TEST(AccountTexts, UsableFundsDrawOnAtMostTheSessionReserve) {
     EXPECT_EQ(usable_session_funds(test::account_with(-5, -5, -5, -5)), 0);
 }
 
+TEST(AccountTexts, TheLargestAmountsStayExact) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    // available + reserve is above 63 bits; the balance caps it.
+    EXPECT_EQ(usable_session_funds(test::account_with(kMax, kMax, kMax, kMax)), kMax);
+    EXPECT_EQ(usable_session_funds(test::account_with(kMax, kMax - 1, 1, 1)), kMax);
+
+    struct Case {
+        std::int64_t funds;
+        std::int64_t price;
+        const char* minutes;
+    };
+    const Case cases[] = {
+        {kMax, 60, "153722867280912930.1"},  // (2^63 - 1) seconds exactly
+        {kMax, 59, ""},                      // seconds above 63 bits
+        {kMax, 1, ""},
+        {kMax, kMax, "1.0"},                 // 60 seconds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        const Profile account = test::account_with(c.funds, c.funds, 0, 0, c.price);
+        const ModelPriceTexts texts = format_model_price_label(ModelPriceInputs{.microphone_ready = true}, &account);
+        EXPECT_EQ(texts.meeting_minutes_left, c.minutes);
+    }
+}
+
+TEST(AccountTexts, DerivedPricesAreCheckedExactlyAtTheLargestAmounts) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        const char* version;
+        std::int64_t cny;
+        std::int64_t rate;
+        std::int64_t usd;
+        bool usable;
+    };
+    const Case cases[] = {
+        // cny × 10^6 is far above 64 bits; at a rate of 1 the USD price is the CNY price.
+        {"largest at par", "v9", kMax - 807, 1'000'000, kMax - 807, true},
+        {"largest at par, one off", "v9", kMax - 807, 1'000'000, kMax - 1807, false},
+        // 9223372036854775000 / 7.1 = 1299066484064052816.9..., in whole thousandths.
+        {"largest in thousandths", "2026-usd3", kMax - 807, 7'100'000, 1'299'066'484'064'053'000, true},
+        {"largest in thousandths, truncated", "2026-usd3", kMax - 807, 7'100'000, 1'299'066'484'064'052'000, false},
+        // The smallest rate: the derived price is above 63 bits and matches nothing.
+        {"rate of one micro", "v9", kMax - 807, 1, kMax - 807, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile profile = test::account_with(1, 1);
+        profile.wallet.currency = "USD";
+        Price& price = profile.model_prices["qwen"];
+        price.version = c.version;
+        price.currency = "USD";
+        price.micro_per_minute_per_stream = c.usd;
+        price.cny_micro_per_minute_per_stream = c.cny;
+        price.usd_cny_rate_micro = c.rate;
+        price.fx_version = "fx-1";
+        EXPECT_EQ(usable_model_price(profile, 3).has_value(), c.usable);
+    }
+}
+
 }  // namespace
 }  // namespace orvane
