@@ -1,14 +1,12 @@
 #include "orvane/audio/reference_audio.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "orvane/platform/files.hpp"
 
 namespace orvane {
 
@@ -40,21 +38,6 @@ void put_tag(std::vector<std::uint8_t>& out, const char (&tag)[5]) { out.insert(
 
 bool tag_is(const std::uint8_t* p, const char (&tag)[5]) { return std::memcmp(p, tag, 4) == 0; }
 
-// Closes a descriptor on every path out of the reader.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 std::string_view reference_audio_error_name(ReferenceAudioError error) noexcept {
@@ -85,25 +68,21 @@ std::vector<std::int16_t> ReferenceAudio::samples(std::uint64_t first, std::uint
 }
 
 Result<ReferenceAudio, ReferenceAudioError> read_reference_audio_file(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return fail(ReferenceAudioError::ReadFailed);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail(ReferenceAudioError::ReadFailed);
-    if (info.st_size < 0) return fail(ReferenceAudioError::ReadFailed);
-    if (static_cast<std::uint64_t>(info.st_size) >= kReferenceAudioMaxBytes) return fail(ReferenceAudioError::TooLarge);
+    const platform::OsResult<platform::UniqueFd> fd = platform::open_for_reading(path);
+    if (!fd) return fail(ReferenceAudioError::ReadFailed);
+    const platform::OsResult<platform::FileStatus> info = platform::file_status(fd->get());
+    if (!info) return fail(ReferenceAudioError::ReadFailed);
+    if (info->size >= kReferenceAudioMaxBytes) return fail(ReferenceAudioError::TooLarge);
 
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bytes.reserve(static_cast<std::size_t>(info->size));
     std::uint8_t buffer[65536];
     while (bytes.size() < kReferenceAudioMaxBytes) {
         const std::size_t want = std::min(sizeof buffer, kReferenceAudioMaxBytes - bytes.size());
-        const ssize_t got = ::read(fd.get(), buffer, want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(ReferenceAudioError::ReadFailed);
-        }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        const platform::OsResult<std::size_t> got = platform::read_some(fd->get(), buffer, want);
+        if (!got) return fail(ReferenceAudioError::ReadFailed);
+        if (*got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + *got);
     }
     return parse_reference_wav(std::move(bytes));
 }

@@ -6,45 +6,24 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "orvane/core/log.hpp"
+#include "orvane/platform/files.hpp"
+#include "orvane/platform/this_process.hpp"
 
 namespace orvane {
 
 namespace file_detail {
 
 ReplaceCalls& replace_calls() {
-    static ReplaceCalls calls{::write, ::fsync};
+    static ReplaceCalls calls{platform::write_once, platform::sync_once};
     return calls;
 }
 
 }  // namespace file_detail
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release_close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
 
 std::string_view stage_text(FileError::Stage stage) {
     switch (stage) {
@@ -79,44 +58,48 @@ Status<FileError> replace_file_atomically(const std::filesystem::path& target, s
     // instances of the program) can never rename each other's half-written data into place.
     static std::atomic<unsigned long> sequence{0};
     std::filesystem::path temp = target;
-    temp += fmt::format(".tmp.{}.{}", ::getpid(), sequence.fetch_add(1, std::memory_order_relaxed));
+    temp += fmt::format(".tmp.{}.{}", platform::current_process_id(), sequence.fetch_add(1, std::memory_order_relaxed));
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
 
-    // O_EXCL: the data is always written into a fresh inode created with the mode below.
-    const mode_t mode = options.owner_only ? 0600 : 0644;
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (fd.get() < 0) return fail(error_at(FileError::Stage::Open, temp));
+    // A fresh file every time, created with the mode below (0600 or 0644).
+    platform::OsResult<platform::UniqueFd> fd = platform::create_new_file(temp, options.owner_only);
+    if (!fd) return fail(error_at(FileError::Stage::Open, temp, fd.error()));
 
     const file_detail::ReplaceCalls& calls = file_detail::replace_calls();
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = calls.write(fd.get(), data, left);
+        const std::ptrdiff_t n = calls.write(fd->get(), data, left);
         if (n <= 0) {
             if (n < 0 && errno == EINTR) continue;
             // A write that accepts nothing would be asked again forever.
             const FileError error = error_at(FileError::Stage::Write, temp, n == 0 ? 0 : errno);
-            ::unlink(temp.c_str());
+            (void)platform::remove_file(temp);
             return fail(error);
         }
         data += n;
         left -= static_cast<size_t>(n);
     }
-    if (calls.fsync(fd.get()) != 0 || fd.release_close() != 0) {
+    if (calls.fsync(fd->get()) != 0) {
         const FileError error = error_at(FileError::Stage::Sync, temp);
-        ::unlink(temp.c_str());
+        (void)platform::remove_file(temp);
         return fail(error);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const FileError error = error_at(FileError::Stage::Rename, target);
-        ::unlink(temp.c_str());
+    if (const platform::OsResult<void> closed = fd->close_checked(); !closed) {
+        const FileError error = error_at(FileError::Stage::Sync, temp, closed.error());
+        (void)platform::remove_file(temp);
+        return fail(error);
+    }
+    if (const platform::OsResult<void> renamed = platform::rename_file(temp, target); !renamed) {
+        const FileError error = error_at(FileError::Stage::Rename, target, renamed.error());
+        (void)platform::remove_file(temp);
         return fail(error);
     }
     // The new file is in place: a folder that cannot be flushed only means the rename might
     // not survive a power cut, so the save has succeeded. Said once, not at every save.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || calls.fsync(dir.get()) != 0) {
-        const FileError error = error_at(FileError::Stage::SyncFolder, folder);
+    const platform::OsResult<platform::UniqueFd> dir = platform::open_folder(folder);
+    if (!dir || calls.fsync(dir->get()) != 0) {
+        const FileError error = error_at(FileError::Stage::SyncFolder, folder, dir ? errno : dir.error());
         static std::atomic<bool> reported{false};
         if (!reported.exchange(true)) {
             log_linef(LogStream::Err, "ORVANE_FILE", "folder_flush_failed error=\"{}\"", error.display());
@@ -126,19 +109,16 @@ Status<FileError> replace_file_atomically(const std::filesystem::path& target, s
 }
 
 Result<std::string, FileError> read_file_capped(const std::filesystem::path& path, size_t max_bytes) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return fail(error_at(FileError::Stage::Read, path));
+    const platform::OsResult<platform::UniqueFd> fd = platform::open_for_reading(path);
+    if (!fd) return fail(error_at(FileError::Stage::Read, path, fd.error()));
     std::string out;
     char chunk[16384];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(error_at(FileError::Stage::Read, path));
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > max_bytes) return fail(error_at(FileError::Stage::TooLarge, path, EFBIG));
-        out.append(chunk, static_cast<size_t>(n));
+        const platform::OsResult<std::size_t> n = platform::read_some(fd->get(), chunk, sizeof chunk);
+        if (!n) return fail(error_at(FileError::Stage::Read, path, n.error()));
+        if (*n == 0) break;
+        if (out.size() + *n > max_bytes) return fail(error_at(FileError::Stage::TooLarge, path, EFBIG));
+        out.append(chunk, *n);
     }
     return out;
 }

@@ -5,16 +5,16 @@
 
 #include <cstddef>
 
-#include <sys/types.h>
-
 namespace orvane::file_detail {
 
+// The system's own contract: bytes written, or -1 with errno set; 0, or -1 with errno set.
 struct ReplaceCalls {
-    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    std::ptrdiff_t (*write)(int fd, const void* data, std::size_t size);
     int (*fsync)(int fd);
 };
 
-// The calls in use: ::write and ::fsync unless a test swapped them. Not thread-safe to swap.
+// The calls in use: the platform's write and flush unless a test swapped them. Not thread-safe
+// to swap.
 ReplaceCalls& replace_calls();
 
 }  // namespace orvane::file_detail

@@ -1,9 +1,8 @@
 #include "orvane/core/log.hpp"
 
-#include <cerrno>
 #include <string>
 
-#include <unistd.h>
+#include "orvane/platform/files.hpp"
 
 namespace orvane {
 
@@ -17,19 +16,9 @@ void log_line_fd(int fd, std::string_view tag, std::string_view fields) {
     }
     line.push_back('\n');
 
-    // One write for the whole line; the loop only finishes a write that a signal or a full
-    // pipe cut short.
-    const char* data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
+    // One write for the whole line; more only to finish a write that a signal or a full pipe
+    // cut short. A line that cannot be written is dropped.
+    (void)platform::write_all(fd, line.data(), line.size());
 }
 
 void log_line(LogStream stream, std::string_view tag, std::string_view fields) {

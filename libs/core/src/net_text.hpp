@@ -1,11 +1,12 @@
 // Small helpers shared by the network sources: text checks and error construction.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/address_v6.hpp>
 
 #include "orvane/core/net/types.hpp"
 
@@ -64,23 +65,40 @@ inline bool is_field_value(std::string_view text) noexcept {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-// inet_pton on a string_view: false for anything that is not one whole address.
-template <int Family, class Address>
-bool parse_ip(std::string_view text, Address& address) noexcept {
-    char buffer[INET6_ADDRSTRLEN + 1] = {};
-    if (text.empty() || text.size() > INET6_ADDRSTRLEN) return false;
+// The longest text form of an address (an IPv6 one with an IPv4 tail), without the terminator.
+inline constexpr std::size_t kMaxAddressText = 45;
+
+// Copies a candidate address into a terminated buffer: false for an empty or longer text and
+// for one holding a NUL byte, which would end the address early.
+inline bool address_text(std::string_view text, char (&buffer)[kMaxAddressText + 1]) noexcept {
+    if (text.empty() || text.size() > kMaxAddressText || text.find('\0') != std::string_view::npos) return false;
     text.copy(buffer, text.size());
-    return ::inet_pton(Family, buffer, &address) == 1;
+    buffer[text.size()] = '\0';
+    return true;
 }
 
-inline bool is_ipv4_literal(std::string_view text) noexcept {
-    in_addr address{};
-    return parse_ip<AF_INET>(text, address);
+// A dotted-quad IPv4 address, the whole text.
+inline std::optional<boost::asio::ip::address_v4> parse_ipv4(std::string_view text) noexcept {
+    char buffer[kMaxAddressText + 1];
+    if (!address_text(text, buffer)) return std::nullopt;
+    boost::system::error_code error;
+    const boost::asio::ip::address_v4 address = boost::asio::ip::make_address_v4(buffer, error);
+    if (error) return std::nullopt;
+    return address;
 }
 
-inline bool is_ipv6_literal(std::string_view text) noexcept {
-    in6_addr address{};
-    return parse_ip<AF_INET6>(text, address);
+// An IPv6 address, the whole text; a zone ("%eth0") is not part of an address literal.
+inline std::optional<boost::asio::ip::address_v6> parse_ipv6(std::string_view text) noexcept {
+    char buffer[kMaxAddressText + 1];
+    if (text.find('%') != std::string_view::npos || !address_text(text, buffer)) return std::nullopt;
+    boost::system::error_code error;
+    const boost::asio::ip::address_v6 address = boost::asio::ip::make_address_v6(buffer, error);
+    if (error) return std::nullopt;
+    return address;
 }
+
+inline bool is_ipv4_literal(std::string_view text) noexcept { return parse_ipv4(text).has_value(); }
+
+inline bool is_ipv6_literal(std::string_view text) noexcept { return parse_ipv6(text).has_value(); }
 
 }  // namespace orvane::net::detail

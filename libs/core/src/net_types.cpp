@@ -140,10 +140,9 @@ Result<NetUrl, NetError> parse_net_url(std::string_view text) {
 bool is_loopback_host(std::string_view host) noexcept {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (iequals(host, "localhost")) return true;
-    in_addr v4{};
-    if (detail::parse_ip<AF_INET>(host, v4)) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (detail::parse_ip<AF_INET6>(host, v6)) return IN6_IS_ADDR_LOOPBACK(&v6);
+    // 127.0.0.0/8, or ::1.
+    if (const auto v4 = detail::parse_ipv4(host)) return v4->is_loopback();
+    if (const auto v6 = detail::parse_ipv6(host)) return v6->is_loopback();
     return false;
 }
 

@@ -7,10 +7,9 @@
 #include <mutex>
 #include <utility>
 
-#include <pthread.h>
-
 #include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/platform/this_process.hpp"
 
 namespace orvane {
 namespace {
@@ -27,8 +26,7 @@ std::string os_thread_name(std::string_view name) {
 }
 
 void set_current_thread_name(std::string name) {
-    const std::string os_name = os_thread_name(name);
-    pthread_setname_np(pthread_self(), os_name.c_str());
+    platform::set_os_thread_name(os_thread_name(name));
     thread_name = std::move(name);
 }
 

@@ -1,10 +1,8 @@
 #include "orvane/core/uuid.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
-
 #include <fmt/format.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
 
 #include "orvane/core/panic.hpp"
 
@@ -12,14 +10,9 @@ namespace orvane {
 
 std::array<std::uint8_t, 16> new_uuid_v4_bytes() {
     std::array<std::uint8_t, 16> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            panic(fmt::format("no random bytes for a UUID (errno {})", errno));
-        }
-        filled += static_cast<std::size_t>(n);
+    // OpenSSL's generator is seeded from the system's (getrandom on Linux).
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        panic(fmt::format("no random bytes for a UUID (OpenSSL error {})", ERR_get_error()));
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant

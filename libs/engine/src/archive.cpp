@@ -8,16 +8,13 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <openssl/rand.h>
 
 #include "orvane/core/atomic_file.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/platform/files.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -32,16 +29,7 @@ public:
 
     std::string uuid_v4_hex() override {
         std::array<unsigned char, 16> bytes{};
-        std::size_t filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-            if (n > 0) {
-                filled += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno != EINTR) {
-                break;
-            }
-        }
-        if (filled < bytes.size()) {
+        if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
             std::random_device device;
             for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
         }
@@ -72,38 +60,32 @@ bool is_valid_record_id(std::string_view id) {
 // Reads a record file without ever waiting on it: a FIFO or device that was swapped in after
 // the listing is refused instead of read, and a symbolic link is not followed.
 std::optional<std::string> read_record_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > kMaxSessionFileBytes) {
+    const platform::OsResult<platform::UniqueFd> file =
+        platform::open_for_reading(path, {.no_follow = true, .non_blocking = true});
+    if (!file) return std::nullopt;
+    const int fd = file->get();
+    const platform::OsResult<platform::FileStatus> info = platform::file_status(fd);
+    if (!info || info->kind != platform::FileStatus::Kind::regular || info->size > kMaxSessionFileBytes) {
         return std::nullopt;
     }
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    bytes.resize(static_cast<std::size_t>(info->size));
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
             // The file may have grown since fstat; keep reading up to the cap.
             if (bytes.size() >= kMaxSessionFileBytes) {
                 char probe = 0;
-                const ssize_t extra = ::read(fd, &probe, 1);
-                if (extra == 0) break;
+                const platform::OsResult<std::size_t> extra = platform::read_some(fd, &probe, 1);
+                if (extra && *extra == 0) break;
                 return std::nullopt;
             }
             bytes.resize(std::min<std::size_t>(kMaxSessionFileBytes, bytes.size() + 64 * 1024));
         }
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
+        const platform::OsResult<std::size_t> n = platform::read_some(fd, bytes.data() + filled, bytes.size() - filled);
+        if (!n) return std::nullopt;
+        if (*n == 0) break;
+        filled += *n;
     }
     bytes.resize(filled);
     return bytes;
@@ -346,8 +328,8 @@ Status<ArchiveError> Archive::delete_session(std::string_view id) {
         std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& session) { return session.id == id; });
     if (found == sessions_.end()) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}});
     const std::filesystem::path path = folder_ / (found->id + ".json");
-    if (::unlink(path.c_str()) != 0) {
-        return fail(io_error(fmt::format("remove {}: {}", path.string(), std::strerror(errno))));
+    if (const platform::OsResult<void> removed = platform::remove_file(path); !removed) {
+        return fail(io_error(fmt::format("remove {}: {}", path.string(), std::strerror(removed.error()))));
     }
     sessions_.erase(found);
     return {};

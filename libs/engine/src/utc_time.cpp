@@ -4,8 +4,11 @@
 #include <chrono>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
+
+#include "orvane/platform/calendar.hpp"
 
 namespace orvane {
 namespace {
@@ -166,8 +169,10 @@ std::int64_t whole_seconds_between(UtcTime from, UtcTime to) {
 
 LocalDateTime to_local(UtcTime time) {
     const std::time_t seconds = static_cast<std::time_t>(time.seconds);
-    std::tm tm{};
-    if (::localtime_r(&seconds, &tm) == nullptr && ::gmtime_r(&seconds, &tm) == nullptr) return LocalDateTime{};
+    std::optional<std::tm> fields = platform::local_calendar_time(seconds);
+    if (!fields) fields = platform::utc_calendar_time(seconds);
+    if (!fields) return LocalDateTime{};
+    const std::tm& tm = *fields;
     return LocalDateTime{tm.tm_year + 1900,
                          static_cast<unsigned>(tm.tm_mon + 1),
                          static_cast<unsigned>(tm.tm_mday),

@@ -23,11 +23,6 @@ extern char** environ;
 
 namespace orvane::platform {
 
-void UniqueFd::reset(int fd) noexcept {
-    if (fd_ >= 0 && fd_ != fd) ::close(fd_);
-    fd_ = fd;
-}
-
 std::string ExitStatus::display() const {
     return kind == Kind::exited ? fmt::format("exit status: {}", value) : fmt::format("signal: {}", value);
 }

@@ -56,7 +56,7 @@ struct LocalDateTime {
     unsigned second = 0;
 };
 
-// The instant in the process's time zone (localtime_r, so TZ and tzset() apply), with the
+// The instant in the process's time zone (the platform's local calendar, so TZ and tzset() apply), with the
 // offset in force at that instant. Falls back to UTC if the system cannot convert it.
 LocalDateTime to_local(UtcTime time);
 

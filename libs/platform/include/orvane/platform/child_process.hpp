@@ -11,34 +11,10 @@
 #include <vector>
 
 #include "orvane/core/result.hpp"
+#include "orvane/platform/files.hpp"
 #include "orvane/platform/process_info.hpp"
 
 namespace orvane::platform {
-
-// One owned file descriptor, closed when the owner goes. Move-only.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-    // Gives the descriptor up without closing it.
-    int release() noexcept { return std::exchange(fd_, -1); }
-    // Closes the held descriptor (if any) and holds `fd`.
-    void reset(int fd = -1) noexcept;
-
-private:
-    int fd_ = -1;
-};
 
 // How a child ended.
 struct ExitStatus {

@@ -1,0 +1,120 @@
+// Files and descriptors as the operating system offers them: opening, reading, writing, flushing
+// to disk, renaming and removing. Paths arrive as std::filesystem::path. Failures carry the
+// system's code as an errno value (ENOENT, EEXIST, ...). Any thread; none is real-time safe.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <utility>
+
+namespace orvane::platform {
+
+// A system call's result: the value, or the errno value of its failure.
+template <class T>
+using OsResult = std::expected<T, int>;
+
+// This process's standard output and error.
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// One owned file descriptor, closed when the owner goes. Move-only.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int release() noexcept { return std::exchange(fd_, -1); }
+    // Closes the held descriptor (if any) and holds `fd`.
+    void reset(int fd = -1) noexcept;
+    // Closes the held descriptor and reports whether the close succeeded (a failed close may
+    // mean lost data on some file systems).
+    OsResult<void> close_checked() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+// Closes a descriptor that nothing owns (one handed over as a plain int).
+void close_descriptor(int fd) noexcept;
+
+struct OpenOptions {
+    // A symbolic link as the last component is refused (ELOOP) instead of followed.
+    bool no_follow = false;
+    // Opening and reading never wait (a FIFO without a writer, a device); a read with nothing
+    // there fails with EAGAIN.
+    bool non_blocking = false;
+};
+
+// Opens an existing file (or FIFO) for reading.
+OsResult<UniqueFd> open_for_reading(const std::filesystem::path& path, OpenOptions options = {});
+
+// Creates a file that must not exist yet (EEXIST otherwise), for writing, mode 0600 when
+// `owner_only`, else 0644 (both less the umask).
+OsResult<UniqueFd> create_new_file(const std::filesystem::path& path, bool owner_only);
+
+// Opens a folder so that it can be flushed with sync_once.
+OsResult<UniqueFd> open_folder(const std::filesystem::path& folder);
+
+// A file in the temporary folder ($TMPDIR, else /tmp) that has no name, so the system deletes
+// it once its last descriptor is closed; readable and writable, mode 0600.
+OsResult<UniqueFd> anonymous_temporary_file();
+
+// Up to `size` bytes; 0 at the end of the file. An interrupted read is retried.
+OsResult<std::size_t> read_some(int fd, void* data, std::size_t size) noexcept;
+
+// Up to `size` bytes from `offset`, leaving the file position alone; 0 at the end.
+OsResult<std::size_t> read_at(int fd, void* data, std::size_t size, std::uint64_t offset) noexcept;
+
+// Up to `size` bytes; an interrupted write is retried.
+OsResult<std::size_t> write_some(int fd, const void* data, std::size_t size) noexcept;
+
+// Every byte, continuing short writes. A write that accepts nothing fails with EIO.
+OsResult<void> write_all(int fd, const void* data, std::size_t size) noexcept;
+
+// The bare calls, with the system's own contract (bytes written, or -1 with errno set; 0 or -1
+// with errno set), for code that must see each call's outcome, such as a test's stand-ins.
+std::ptrdiff_t write_once(int fd, const void* data, std::size_t size) noexcept;
+int sync_once(int fd) noexcept;
+
+struct FileStatus {
+    enum class Kind : std::uint8_t { regular, folder, other };
+    Kind kind = Kind::other;
+    std::uint64_t size = 0;
+};
+
+OsResult<FileStatus> file_status(int fd) noexcept;
+// Of the path; with `follow_links` false, of a symbolic link itself.
+OsResult<FileStatus> path_status(const std::filesystem::path& path, bool follow_links = true);
+
+// Renames over an existing `to`, atomically.
+OsResult<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames only while `to` does not exist (EEXIST otherwise), also on file systems that cannot
+// rename without replacing.
+OsResult<void> rename_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes a file (never a folder).
+OsResult<void> remove_file(const std::filesystem::path& path);
+// Creates one folder, mode 0700 when `owner_only`, else 0777 (both less the umask); EEXIST when
+// something of that name exists.
+OsResult<void> make_folder(const std::filesystem::path& folder, bool owner_only);
+
+// Waits at most `limit` until a read would not wait (data, the end, or an error to report);
+// false on timeout or when a signal interrupted the wait.
+OsResult<bool> wait_readable(int fd, std::chrono::milliseconds limit) noexcept;
+// The same for a write.
+OsResult<bool> wait_writable(int fd, std::chrono::milliseconds limit) noexcept;
+
+}  // namespace orvane::platform

@@ -1,0 +1,20 @@
+// This process as the operating system knows it: its id, its program file, its threads' names.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace orvane::platform {
+
+std::uint32_t current_process_id() noexcept;
+
+// The running program's file; empty with `error` set when the system cannot say.
+std::filesystem::path running_program_path(std::error_code& error);
+
+// Names the calling thread for debuggers and process listings. The caller fits the name to the
+// system's limit (15 bytes on Linux); a longer one is left unset.
+void set_os_thread_name(const std::string& name) noexcept;
+
+}  // namespace orvane::platform
