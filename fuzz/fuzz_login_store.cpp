@@ -2,7 +2,6 @@
 // framing can be reached: the fuzzer cannot forge the authentication tag), and the input is
 // also taken as the unsealed content: sealed, written, and loaded through the store, it gives
 // back the same token, or the damaged-store text when it is not UTF-8.
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "fuzz_support.hpp"
 #include "orvane/core/atomic_file.hpp"
 #include "orvane/core/utf8.hpp"
+#include "orvane/platform/this_process.hpp"
 #include "orvane/platform/user_seal.hpp"
 
 namespace {
@@ -24,7 +24,7 @@ const std::shared_ptr<const platform::MemorySealer>& sealer() {
 
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
-        std::filesystem::path made = std::filesystem::temp_directory_path() / ("orvane-fuzz-login-" + std::to_string(::getpid()));
+        std::filesystem::path made = std::filesystem::temp_directory_path() / ("orvane-fuzz-login-" + std::to_string(platform::current_process_id()));
         std::filesystem::create_directories(made);
         return made;
     }();

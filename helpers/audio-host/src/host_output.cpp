@@ -1,11 +1,10 @@
 #include "host_output.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "orvane/platform/files.hpp"
 #include "orvane/platform/os_error.hpp"
 
 namespace orvane::audio_host {
@@ -19,7 +18,7 @@ std::string compact(const nlohmann::json& value) {
 }
 
 // How long one wait for a stuck reader lasts before the flag is looked at again.
-constexpr int kStuckWritePollMs = 100;
+constexpr std::chrono::milliseconds kStuckWritePoll{100};
 
 }  // namespace
 
@@ -28,9 +27,9 @@ Status<HostFailure> HostStreams::write_out(std::span<const std::uint8_t> bytes, 
     std::size_t done = 0;
     while (done < bytes.size()) {
         if (keep_going != nullptr) {
-            pollfd entry{out_fd_, POLLOUT, 0};
-            const int ready = ::poll(&entry, 1, kStuckWritePollMs);
-            if (ready == 0 || (ready < 0 && errno == EINTR)) {
+            // A timeout or an interrupted wait is false; other failures come out of the write.
+            const platform::OsResult<bool> ready = platform::wait_writable(out_fd_, kStuckWritePoll);
+            if (ready && !*ready) {
                 if (!keep_going->load(std::memory_order_acquire)) {
                     return fail(HostFailure{platform::errno_text(ECANCELED)});
                 }
@@ -38,12 +37,9 @@ Status<HostFailure> HostStreams::write_out(std::span<const std::uint8_t> bytes, 
             }
             // Errors and hang-ups are reported by the write itself.
         }
-        const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(HostFailure{platform::errno_text(errno)});
-        }
-        done += static_cast<std::size_t>(n);
+        const platform::OsResult<std::size_t> n = platform::write_some(out_fd_, bytes.data() + done, bytes.size() - done);
+        if (!n) return fail(HostFailure{platform::errno_text(n.error())});
+        done += *n;
     }
     return {};
 }
@@ -54,15 +50,7 @@ void HostStreams::write_err_line(std::string_view line) {
     text.append(line);
     text.push_back('\n');
     std::lock_guard lock(err_mutex_);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(err_fd_, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    (void)platform::write_all(err_fd_, text.data(), text.size());
 }
 
 std::string format_event_line() {

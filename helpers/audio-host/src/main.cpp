@@ -1,12 +1,11 @@
 // orvane-audio-host: lists the processes that play audio, or captures what one process tree
 // plays and writes it to standard output as mono 16-bit PCM at 48 kHz.
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "host_main.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/platform/files.hpp"
 #include "stop_signals.hpp"
 
 int main(int argc, char** argv) {
@@ -16,7 +15,7 @@ int main(int argc, char** argv) {
 
     platform::SystemProcessInfo processes;
     platform::PulseProcessLoopback loopback(processes);
-    audio_host::HostStreams streams(STDOUT_FILENO, STDERR_FILENO);
+    audio_host::HostStreams streams(platform::kStandardOutput, platform::kStandardError);
     audio_host::HostServices services{processes, loopback, streams, audio_host::console_stop_requested(),
                                       &audio_host::install_console_stop_handler};
     int code = 0;

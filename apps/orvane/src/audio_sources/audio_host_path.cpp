@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "orvane/platform/this_process.hpp"
+
 namespace orvane::audio_sources {
 
 std::filesystem::path audio_host_path(const platform::Environment& environment,
@@ -21,7 +23,7 @@ std::filesystem::path audio_host_path(const platform::Environment& environment,
 
 std::filesystem::path audio_host_path() {
     std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto exe = platform::running_program_path(error);
     return audio_host_path(platform::ProcessEnvironment(), error ? std::nullopt : std::optional(exe));
 }
 

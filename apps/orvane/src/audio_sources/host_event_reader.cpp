@@ -1,12 +1,10 @@
 #include "audio_sources/host_event_reader.hpp"
 
-#include <cerrno>
 #include <charconv>
 #include <string>
 
-#include <unistd.h>
-
 #include "orvane/core/log.hpp"
+#include "orvane/platform/files.hpp"
 
 namespace orvane::audio_sources {
 namespace {
@@ -70,12 +68,11 @@ void run_host_event_reader(HostEventReader context) {
     char buffer[8192];
     bool open = true;
     while (open) {
-        const ssize_t got = ::read(context.fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
+        const platform::OsResult<std::size_t> got = platform::read_some(context.fd, buffer, sizeof buffer);
+        if (!got || *got == 0) {
             open = false;  // a read error ends the reader like the end of the stream
         } else {
-            pending.append(buffer, static_cast<std::size_t>(got));
+            pending.append(buffer, *got);
         }
         std::size_t start = 0;
         for (;;) {
@@ -92,7 +89,7 @@ void run_host_event_reader(HostEventReader context) {
             start = std::min(end + 1, pending.size());
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (!current()) {
-                ::close(context.fd);
+                platform::close_descriptor(context.fd);
                 return;
             }
             if (line.find("silent_no_permission") != std::string_view::npos) {
@@ -117,7 +114,7 @@ void run_host_event_reader(HostEventReader context) {
         }
         pending.erase(0, start);
     }
-    ::close(context.fd);
+    platform::close_descriptor(context.fd);
 }
 
 }  // namespace orvane::audio_sources

@@ -2,11 +2,10 @@
 
 #include "audio_sources/host_event_reader.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
+
+#include "orvane/platform/files.hpp"
 
 namespace orvane::audio_sources {
 
@@ -58,11 +57,10 @@ void run_host_pcm_reader(HostPcmReader context) {
     Pcm16Carry carry;
     CaptureDropCounter dropped("ORVANE_TAP");
     for (;;) {
-        const ssize_t n = ::read(context.fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        const platform::OsResult<std::size_t> n = platform::read_some(context.fd, buffer.data(), buffer.size());
+        if (!n || *n == 0) break;
         if (!is_current(context)) break;
-        forward_host_pcm(std::span(buffer.data(), static_cast<std::size_t>(n)), carry, context, dropped);
+        forward_host_pcm(std::span(buffer.data(), *n), carry, context, dropped);
     }
     if (is_current(context)) {
         context.ended->store(true, std::memory_order_release);
@@ -77,7 +75,7 @@ void run_host_pcm_reader(HostPcmReader context) {
             });
         }
     }
-    ::close(context.fd);
+    platform::close_descriptor(context.fd);
 }
 
 }  // namespace orvane::audio_sources

@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 
-#include <sys/stat.h>
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
@@ -11,6 +10,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/platform/config_dir.hpp"
+#include "orvane/platform/files.hpp"
 #include "settings/toml_writer.hpp"
 
 namespace orvane {
@@ -93,10 +93,9 @@ Result<Credentials, IoError> load_credentials_from(const std::filesystem::path& 
                                                    const platform::UserDataSealer& sealer) {
     // Only a file that does not exist means "no keys stored". Any other failure leaves keys on
     // disk that this run cannot see, and must block saving rather than lose them.
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0) {
-        if (errno == ENOENT) return Credentials{};
-        return fail(IoError::from_errno(errno, "credentials file " + file.string()));
+    if (const auto info = platform::path_status(file, false); !info) {
+        if (info.error() == ENOENT) return Credentials{};
+        return fail(IoError::from_errno(info.error(), "credentials file " + file.string()));
     }
     Result<std::string, FileError> sealed = read_file_capped(file, kMaxCredentialsBytes);
     if (!sealed) return fail(IoError::from_file(sealed.error()));

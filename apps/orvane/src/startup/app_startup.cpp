@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "account/account_snapshot.hpp"
@@ -27,6 +25,7 @@
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/platform/config_dir.hpp"
+#include "orvane/platform/this_process.hpp"
 #include "orvane/providers/provider_keys.hpp"
 #include "settings/credentials.hpp"
 #include "startup/initial_window.hpp"
@@ -347,7 +346,7 @@ void AppStartup::bind_voices() {
 }
 
 void AppStartup::start_device_timers() {
-    const auto own_pid = static_cast<std::uint32_t>(::getpid());
+    const auto own_pid = platform::current_process_id();
     if (auto worker = workers::spawn_audio_catalog_worker(audio_host_, own_pid, device_catalog_sources())) {
         catalog_worker_ = std::move(*worker);
         catalog_ = catalog_port(catalog_worker_, own_pid);

@@ -1,13 +1,12 @@
 #include "startup/listen_audio.hpp"
 
-#include <unistd.h>
-
 #include "audio_sources/host_event_reader.hpp"
 #include "audio_sources/host_pcm_reader.hpp"
 #include "orvane/cables/audio_devices.hpp"
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/cables/windows_audio_routes.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/platform/this_process.hpp"
 #include "startup/device_state.hpp"
 
 
@@ -42,7 +41,7 @@ ListenSources list_listen_sources(const std::filesystem::path& host, std::string
                                   bool meeting_bus_listed) {
     ListenSources listed;
     listed.meeting_bus_listed = meeting_bus_listed;
-    auto sources = workers::list_audio_processes(host, static_cast<std::uint32_t>(::getpid()), meeting_bus_listed);
+    auto sources = workers::list_audio_processes(host, platform::current_process_id(), meeting_bus_listed);
     if (sources) {
         listed.sources = std::move(*sources);
     } else {
@@ -79,7 +78,7 @@ workers::CaptureContext listen_capture_context(std::filesystem::path host, std::
                                                ui::WeakWindow window) {
     workers::CaptureContext context;
     context.host = std::move(host);
-    context.own_pid = static_cast<std::uint32_t>(::getpid());
+    context.own_pid = platform::current_process_id();
     context.sender = std::move(sender);
     context.commands = std::move(commands);
     context.post_to_ui = [loop = std::move(loop)](std::function<void()> work) {

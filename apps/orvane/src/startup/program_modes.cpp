@@ -1,29 +1,15 @@
 #include "startup/program_modes.hpp"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "orvane/audio/types.hpp"
 #include "orvane/cables/audio_devices.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/platform/signals.hpp"
 #include "orvane/ui/main_window.hpp"
 
 namespace orvane::startup {
 namespace {
-
-// The handler's only state: how many signals came, and the pipe that wakes the closing thread.
-std::atomic<int> g_exit_signals{0};
-int g_signal_pipe = -1;
-
-extern "C" void on_exit_signal(int number) {
-    if (g_exit_signals.fetch_add(1) > 0) _exit(128 + number);
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signal_pipe, &byte, 1);
-}
 
 bool is_monitor(const AudioDeviceInfo& device) { return std::string_view(device.id).ends_with(".monitor"); }
 
@@ -58,25 +44,12 @@ int list_audio_devices() {
 }
 
 void close_window_on_exit_signals(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window) {
-    int ends[2];
-    if (::pipe(ends) != 0) {
-        log_line(LogStream::Err, "ORVANE_SIGNALS", "pipe failed");
-        return;
-    }
-    g_signal_pipe = ends[1];
-    std::thread([read_end = ends[0], loop = std::move(loop), window = std::move(window)] {
-        char byte = 0;
-        while (::read(read_end, &byte, 1) < 0 && errno == EINTR) {
-        }
+    const auto installed = platform::call_on_exit_signals([loop = std::move(loop), window = std::move(window)] {
         loop->post([window] {
             if (auto alive = window.upgrade()) alive->close();
         });
-    }).detach();
-    struct sigaction action {};
-    action.sa_handler = on_exit_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+    });
+    if (!installed) log_line(LogStream::Err, "ORVANE_SIGNALS", "pipe failed");
 }
 
 }  // namespace orvane::startup

@@ -5,12 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include "orvane/core/log.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/platform/files.hpp"
 #include "orvane/ui/window_commands.hpp"
 
 namespace orvane::startup {
@@ -19,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // How often the reader looks at its stop flag while it waits for input.
-constexpr int kPollMs = 100;
+constexpr std::chrono::milliseconds kPollMs{100};
 
 }  // namespace
 
@@ -76,52 +73,46 @@ void read_commands(TestControlChannel::State& state) {
     while (!state.stop.load()) {
         // Non-blocking, so a reader without a writer can still see its stop flag. A fresh open
         // reports no hang-up until a writer has come and gone.
-        const int fd = ::open(state.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
+        platform::OsResult<platform::UniqueFd> file =
+            platform::open_for_reading(std::filesystem::path(state.path), {.non_blocking = true});
+        if (!file) {
             if (!reported_open_error) {
                 log_linef(LogStream::Err, "ORVANE_TEST", "error cannot open {}: {}", state.path,
-                          std::error_code(errno, std::generic_category()).message());
+                          std::error_code(file.error(), std::generic_category()).message());
                 reported_open_error = true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            std::this_thread::sleep_for(kPollMs);
             continue;
         }
+        const int fd = file->get();
         reported_open_error = false;
         std::string pending;
         bool open = true;
         while (open && !state.stop.load()) {
-            pollfd entry{fd, POLLIN, 0};
-            const int ready = ::poll(&entry, 1, kPollMs);
-            if (ready < 0 && errno != EINTR) break;
-            if (ready <= 0) continue;
+            const platform::OsResult<bool> ready = platform::wait_readable(fd, kPollMs);
+            if (!ready) break;
+            if (!*ready) continue;
             char buffer[4096];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0) {
-                if (errno == EAGAIN || errno == EINTR) continue;
+            const platform::OsResult<std::size_t> got = platform::read_some(fd, buffer, sizeof buffer);
+            if (!got) {
+                if (got.error() == EAGAIN) continue;
                 open = false;
-            } else if (got == 0) {
+            } else if (*got == 0) {
                 open = false;  // the last writer closed the FIFO
             } else {
-                pending.append(buffer, static_cast<std::size_t>(got));
+                pending.append(buffer, *got);
             }
             // Whole lines in order; at the end of a writer's data an unfinished last line too.
             std::size_t start = 0;
             for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-                if (!run_line(state, interpreter, std::string_view(pending).substr(start, end - start))) {
-                    ::close(fd);
-                    return;
-                }
+                if (!run_line(state, interpreter, std::string_view(pending).substr(start, end - start))) return;
             }
             pending.erase(0, start);
             if (!open && !pending.empty()) {
-                if (!run_line(state, interpreter, pending)) {
-                    ::close(fd);
-                    return;
-                }
+                if (!run_line(state, interpreter, pending)) return;
                 pending.clear();
             }
         }
-        ::close(fd);
     }
 }
 

@@ -3,7 +3,8 @@
 #include "windows_audio_setup/driver_installer.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
+
+#include "orvane/platform/this_process.hpp"
 
 #include <system_error>
 #include <thread>
@@ -32,7 +33,7 @@ Result<int, std::string> wait_for_installer(platform::ChildProcess& child, const
 
 Result<std::filesystem::path, std::string> DriverInstallerDeps::running_program_folder() {
     std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto program = platform::running_program_path(error);
     if (error) return fail(error.message());
     if (!program.has_parent_path()) return fail(std::string(kNoProgramFolderText));
     return program.parent_path();

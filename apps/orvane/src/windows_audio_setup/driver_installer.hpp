@@ -45,7 +45,7 @@ struct DriverInstallerDeps {
     std::chrono::milliseconds endpoint_wait{15'000};
     std::chrono::milliseconds endpoint_poll{300};
 
-    // The folder of /proc/self/exe. Errors: the system's text; kNoProgramFolderText.
+    // The folder of the running program. Errors: the system's text; kNoProgramFolderText.
     static Result<std::filesystem::path, std::string> running_program_folder();
 };
 

@@ -1,40 +1,28 @@
 #include "workers/audio_process_list.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "orvane/core/json_reader.hpp"
 #include "orvane/platform/child_process.hpp"
+#include "orvane/platform/files.hpp"
 
 namespace orvane::workers {
 namespace {
 
 std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
-// A file that the system deletes once its last descriptor is closed: O_TMPFILE in the
-// temporary folder, else a created file unlinked at once.
+// A file that the system deletes once its last descriptor is closed.
 Result<platform::UniqueFd, std::string> anonymous_temporary_file() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string dir = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return platform::UniqueFd(fd);
-    std::string name = dir + "/orvane-process-list.XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return fail(errno_text(errno));
-    ::unlink(name.c_str());
-    return platform::UniqueFd(fd);
+    auto file = platform::anonymous_temporary_file();
+    if (!file) return fail(errno_text(file.error()));
+    return std::move(*file);
 }
 
 Result<std::uint64_t, std::string> file_length(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail(errno_text(errno));
-    return static_cast<std::uint64_t>(info.st_size);
+    const auto info = platform::file_status(fd);
+    if (!info) return fail(errno_text(info.error()));
+    return info->size;
 }
 
 // Reads at most `limit` bytes from the start of the file.
@@ -42,13 +30,10 @@ Result<std::string, std::string> read_from_start(int fd, std::size_t limit) {
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
     while (filled < limit) {
-        const ssize_t got = ::pread(fd, bytes.data() + filled, limit - filled, static_cast<off_t>(filled));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno_text(errno));
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        const auto got = platform::read_at(fd, bytes.data() + filled, limit - filled, filled);
+        if (!got) return fail(errno_text(got.error()));
+        if (*got == 0) break;
+        filled += *got;
     }
     bytes.resize(filled);
     return bytes;

@@ -6,15 +6,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <utility>
 
-namespace orvane::platform {
+#include "orvane/platform/os_result.hpp"
 
-// A system call's result: the value, or the errno value of its failure.
-template <class T>
-using OsResult = std::expected<T, int>;
+namespace orvane::platform {
 
 // This process's standard output and error.
 inline constexpr int kStandardOutput = 1;
