@@ -1,8 +1,20 @@
 # Shared helpers for the project's targets: warnings, flavour definitions and test registration.
 
+# The compiler driver's family: MSVC-style (cl, clang-cl) takes /W4 /WX /O2; GCC-style (g++,
+# clang++) takes -Wall -Wextra -Werror -O3. (Under clang-cl -Wall means every warning there is.)
+if(MSVC OR CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+  set(ORVANE_MSVC_DRIVER ON)
+  set(ORVANE_WARNING_FLAGS /W4 /WX)
+  set(ORVANE_FAST_CODE_FLAGS /O2)
+else()
+  set(ORVANE_MSVC_DRIVER OFF)
+  set(ORVANE_WARNING_FLAGS -Wall -Wextra -Werror)
+  set(ORVANE_FAST_CODE_FLAGS -O3)
+endif()
+
 # Warnings are errors on our own code only; third-party headers come in as system includes.
 function(orvane_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE ${ORVANE_WARNING_FLAGS})
   # g++ 12 reports a false -Wmismatched-new-delete at the end of every Asio coroutine body.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-mismatched-new-delete)

@@ -75,7 +75,7 @@ TEST_F(CableSetupTest, FailuresShowTheirTextAndKeepNoFingerprint) {
         {"the line test fails", [](CableSetupTest& t) { t.line_result = fail(std::string("leak")); }, "leak", 1},
         {"the endpoints change during the test",
          [](CableSetupTest& t) {
-             t.detected = [&t, calls = 0]() mutable {
+             t.detected = [calls = 0]() mutable {
                  auto d = ready_detection();
                  if (++calls > 1) d.endpoints[0].rate = 44100;
                  return Result<AudioDriverDetection, std::string>(d);

@@ -16,13 +16,22 @@ using orvane::test::allocation_count;
 using orvane::test::set_allocation_counting;
 using platform::MemoryProcessLoopback;
 
+// Where the test's allocations' addresses go, so that no optimiser may drop them: clang removes a
+// new/delete pair that nothing observes (allocation elision), which counted 0 here.
+void* volatile g_escaped = nullptr;
+
 TEST(AllocationCounter, CountsAllocationsOfTheCountingThreadOnly) {
     const std::size_t before = allocation_count();
     set_allocation_counting(true);
     auto counted = std::make_unique<int>(1);
+    g_escaped = counted.get();
     auto array = std::make_unique<int[]>(4);
+    g_escaped = array.get();
     set_allocation_counting(false);
-    std::thread([] { auto uncounted = std::make_unique<int>(2); }).join();
+    std::thread([] {
+        auto uncounted = std::make_unique<int>(2);
+        g_escaped = uncounted.get();
+    }).join();
     EXPECT_EQ(allocation_count() - before, 2u);
 }
 

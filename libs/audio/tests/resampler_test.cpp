@@ -1,7 +1,9 @@
 #include "orvane/audio/resampler.hpp"
 
 #include <gtest/gtest.h>
+#ifdef ORVANE_HAVE_SOXR
 #include <soxr.h>
+#endif
 
 #include <algorithm>
 #include <random>
@@ -226,6 +228,7 @@ TEST(Resampler, AnImpulseComesOutHalfAFilterLater) {
     }
 }
 
+#ifdef ORVANE_HAVE_SOXR
 // libsoxr, the reference converter, on the same impulse: its delay before anything plays is
 // the 25-40 ms this converter replaces. Kept as a side-by-side record of the difference.
 TEST(Resampler, TheImpulseDelayIsAFractionOfTheReferenceConverters) {
@@ -270,6 +273,7 @@ TEST(Resampler, TheImpulseDelayIsAFractionOfTheReferenceConverters) {
         EXPECT_GE(reference, 3u);
     }
 }
+#endif
 
 TEST(Resampler, TheOutputIsTheInputDelayedByHalfAFilter) {
     auto resampler = Resampler::create(24000, 48000, 1);
