@@ -72,16 +72,17 @@ int run_window_program(int argc, char** argv) {
     program.bind_settings();                                                                                  // 29, 30
     program.create_account_client();                                                                          // 31
     program.register_callbacks(32);
+    program.show_driver_status();                                                                             // 32
     program.register_callbacks(33);
     program.bind_keys();                                                                                      // 34, 35
     program.open_hifi_guide_if_asked(argc, argv);                                                             // 36
     program.show_account_client_state();                                                                      // 37
     program.start_account_timers();                                                                           // 38
     program.bind_voices();                                                                                    // 39
+    program.install_venue();                                                                                  // 40
     program.register_callbacks(41);
     program.start_device_timers();                                                                            // 43
     program.start_late_timers();                                                                              // 44
-    program.install_venue();
     program.start_engine();                                                                                   // 45
     // Before the start-up's last line: whoever saw it may signal at once, and the signal must
     // close the window (a close posted now runs as soon as the event loop does).

@@ -45,15 +45,6 @@ namespace {
 constexpr std::chrono::milliseconds kEngineExitWait{9000};
 constexpr std::size_t kMicrophoneChannelCapacity = 128;
 
-std::vector<AudioEndpoint> endpoints_of(const std::vector<DeviceEntry>& inputs, const std::vector<DeviceEntry>& outputs) {
-    std::vector<AudioEndpoint> endpoints;
-    endpoints.reserve(inputs.size() + outputs.size());
-    for (const auto* list : {&inputs, &outputs}) {
-        for (const DeviceEntry& entry : *list) endpoints.push_back(AudioEndpoint{entry.id, entry.name});
-    }
-    return endpoints;
-}
-
 const char* present(const std::optional<std::string>& key) { return key ? "true" : "false"; }
 
 // Wall-clock milliseconds since 1970 (0 before), what link expiries are kept in.
@@ -156,7 +147,7 @@ void AppStartup::attach_window(std::shared_ptr<ui::MainWindow> window) {
 
 void AppStartup::push_first_values(bool virtual_mic_ready) {
     push_first_window_values(*window_, settings_, virtual_mic_ready, platform::app_config_dir() / "settings.toml",
-                             endpoints_of(inputs_, outputs_));
+                             route_label_endpoints());
 }
 
 void AppStartup::register_callbacks(int step) {
@@ -253,6 +244,13 @@ void AppStartup::create_account_client() {
     if (auto client = AccountClient::from_environment()) account_.emplace(std::move(*client));
 }
 
+void AppStartup::show_driver_status() {
+    auto detection = detect_audio_driver_identities();
+    if (!detection) return;
+    const auto settings = lock_settings(*settings_cell_);
+    update_driver_status(*window_, *settings, *detection);
+}
+
 std::function<std::optional<Profile>()> AppStartup::account_snapshots() const {
     if (!account_) return {};
     return [client = *account_] { return account_snapshot(client); };
@@ -268,7 +266,9 @@ void AppStartup::bind_keys() {
     log_linef(LogStream::Out, "ORVANE_CREDENTIALS", "doubao={} qwen={} qwen_workspace={} gemini={}", present(keys.doubao),
               present(keys.qwen), present(keys.qwen_workspace_id), present(keys.gemini));
     keys_ = std::make_shared<Guarded<ProviderKeys>>(keys);
-    push_key_values(*window_, settings_, keys, false, "");
+    // With an account client the saved login is being restored until the start-up account
+    // check ends.
+    push_key_values(*window_, settings_, keys, account_.has_value(), "");
     update_account_header(*window_, std::nullopt, *lock_recovering(*personal_key_mode_, "access mode"),
                           startup_provider_index(settings_), keys);
 }
@@ -369,9 +369,7 @@ void AppStartup::start_device_timers() {
     device_refresh_->audio_preferences_fingerprint = [](const Settings& settings) {
         return audio_preferences_fingerprint(settings);
     };
-    device_refresh_->endpoints = [] {
-        return endpoints_of(list_input_devices_or_log(), list_output_devices_or_log());
-    };
+    device_refresh_->endpoints = [] { return route_label_endpoints(); };
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kVirtualDeviceInstallPollInterval,
                                          [state = device_refresh_](ui::MainWindow& w, UiInstant) {
                                              poll_virtual_device_install(w, *state->settings, state->catalog);
@@ -521,8 +519,7 @@ void AppStartup::update_meeting_bindings() {
         show_audio_devices_in_ui(window, devices);
     };
     b.show_speaker_route_label = [](ui::MainWindow& window, const WindowsAudioRoutes& routes, bool english) {
-        show_speaker_route_label(window, routes, english,
-                                 endpoints_of(list_input_devices_or_log(), list_output_devices_or_log()));
+        show_speaker_route_label(window, routes, english);
     };
     b.check_hifi_cable_ready = [](Settings& settings) {
         return use_hifi_cable_routes(

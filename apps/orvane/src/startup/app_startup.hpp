@@ -109,6 +109,10 @@ public:
     void bind_settings();
     // Step 31: the account client from the environment; none when its address is refused.
     void create_account_client();
+    // The virtual-device and Hi-Fi Cable status of the window from a fresh detection of the
+    // cable drivers, so the Audio page and the set-up guide start from what is installed; a
+    // detection that fails leaves the status as it was.
+    void show_driver_status();
     // Steps 34 and 35: the keys cell, its log line and values, and the account header.
     void bind_keys();
     // Step 36.
@@ -125,7 +129,7 @@ public:
     void start_late_timers();
     // The microphone follower's capture slot (step 22); the engine reads it from step 45 on.
     const std::shared_ptr<CaptureSender>& microphone_capture() const { return microphone_capture_; }
-    // After step 44: the venue page (catalog worker, controller, callbacks, refresh tick); when it
+    // Step 40: the venue page (catalog worker, controller, callbacks, refresh tick); when it
     // cannot be installed its reason stays in venue_setup_hint and the program goes on without.
     void install_venue();
     // Step 45: the engine thread with its shutdown signal and its completion channel.

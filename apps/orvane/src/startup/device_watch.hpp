@@ -150,7 +150,8 @@ struct DeviceRefreshState {
     std::function<std::optional<std::string>(Settings&, const AudioDriverDetection&)> check_routes;
     // The fingerprint of the audio preferences a prepared start was made with.
     std::function<std::string(const Settings&)> audio_preferences_fingerprint;
-    // The endpoints the route labels name.
+    // Every endpoint the sound server lists, the cable ends included: what the route labels
+    // look the routes up in.
     std::function<std::vector<AudioEndpoint>()> endpoints;
 };
 

@@ -272,6 +272,32 @@ Item {
             verify(!pill.activeFocus && !chip.activeFocus)
         }
 
+        // The name is shown through the runtime localizer: the window's declared placeholder
+        // reads in the interface language, a user's name as it is.
+        function test_account_chip_label_passes_the_runtime_localizer_data() {
+            return [
+                {tag: "placeholder", name: "未登录", label: "<未登录>"},
+                {tag: "user name", name: "Ada", label: "<Ada>"}
+            ]
+        }
+        function test_account_chip_label_passes_the_runtime_localizer(data) {
+            RuntimeText.localize_text_handler = createTemporaryObject(chip_localizer, scene)
+            RuntimeText.ready = true
+            try {
+                const made = make_page({signed_in: true, account_name: data.name})
+                compare(find(find(made.page, "AccountChip"), "label").text, data.label)
+            } finally {
+                RuntimeText.ready = false
+                RuntimeText.localize_text_handler = null
+            }
+        }
+        Component {
+            id: chip_localizer
+            QtObject {
+                function localize_text(text, english) { return "<" + text + ">" }
+            }
+        }
+
         function test_account_chip_colours_follow_the_theme() {
             const made = make_page({})
             const pill = find(find(made.page, "AccountChip"), "chip")
