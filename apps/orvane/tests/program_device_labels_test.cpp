@@ -138,17 +138,29 @@ TEST_F(ProgramDeviceLabels, ASourcePickARefreshAndALanguageSwitchKeepTheRouteLab
         "ORVANE_TEST meeting_speaker_label=Your headphones · capture meeting app in Orvane\n",
         "ORVANE_TEST meeting_speaker_label=OrvaneMeetingBus\n",
         "ORVANE_TEST meeting_microphone_label=OrvaneVirtualMic\nORVANE_TEST meeting_speaker_label=OrvaneMeetingBus\n"
-        "ORVANE_TEST listen_sources=[\"Off\",\"Meeting speakers · Hi-Fi Cable (recommended)\",\"System audio (all "
-        "apps)\"",
+        "ORVANE_TEST listen_sources=",
         "ORVANE_TEST meeting_microphone_label=OrvaneVirtualMic\nORVANE_TEST meeting_speaker_label=OrvaneMeetingBus\n"
         "ORVANE_TEST microphones=[\"关闭\"",
-        "ORVANE_TEST listen_sources=[\"关闭\",\"会议扬声器 · Hi-Fi Cable（推荐）\",\"系统声音（所有应用）\"",
     };
     std::size_t from = 0;
     for (const std::string& line : expected) {
         const auto at = out.find(line, from);
         ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
         from = at + line.size();
+    }
+    // The refreshed list in English, then the same list after the switch to Chinese (a refresh
+    // may put the meeting bus after the fixed entries).
+    const auto english_at = out.find("ORVANE_TEST listen_sources=");
+    const auto chinese_at = out.find("ORVANE_TEST listen_sources=", english_at + 1);
+    ASSERT_NE(chinese_at, std::string::npos) << out;
+    const std::string english = out.substr(english_at, out.find('\n', english_at) - english_at);
+    const std::string chinese = out.substr(chinese_at, out.find('\n', chinese_at) - chinese_at);
+    for (const char* label : {"\"Off\"", "\"Meeting speakers · Hi-Fi Cable (recommended)\"", "\"System audio (all apps)\""}) {
+        EXPECT_NE(english.find(label), std::string::npos) << english;
+    }
+    EXPECT_FALSE(has_chinese(english)) << english;
+    for (const char* label : {"\"关闭\"", "\"会议扬声器 · Hi-Fi Cable（推荐）\"", "\"系统声音（所有应用）\""}) {
+        EXPECT_NE(chinese.find(label), std::string::npos) << chinese;
     }
 }
 
@@ -166,7 +178,9 @@ TEST_F(ProgramDeviceLabels, HifiSetupOpensTheGuideOnTheStepTheInstalledCablesCal
     write_settings("ui_language = \"en\"\nlisten_source = \"off\"\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.remove_listen_cable) ASSERT_TRUE(daemon->remove_cable("OrvaneMeetingBus"));
+        if (c.remove_listen_cable) {
+            ASSERT_TRUE(daemon->remove_cable("OrvaneMeetingBus"));
+        }
         const ProgramRun& done = run_with({"--hifi-setup"},
                                           "print hifi_cable_missing\nprint hifi_cable_guide_open\nprint hifi_guide_step\n"
                                           "print hifi_guide_variant\nquit\n");
