@@ -119,7 +119,7 @@ TEST(StartupValues, GroupsInOrderWithTheNoticeReplacedByLaterNotices) {
     choices.microphone_index = 1;
     push_device_values(*window, choices, std::nullopt);
     EXPECT_EQ(test::text_of(*window, "translation_audio_queue_text"), "Translation audio queued: disconnected");
-    EXPECT_THAT(test::texts_of(*window, "microphones"), ElementsAre("关闭", "USB Mic"));
+    EXPECT_THAT(test::texts_of(*window, "microphones"), ElementsAre("Off", "USB Mic"));
 
     push_readiness_values(*window, choices, std::string("speak route missing"));
     EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 USB Mic");
