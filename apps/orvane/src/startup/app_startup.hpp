@@ -129,8 +129,9 @@ public:
     void start_late_timers();
     // The microphone follower's capture slot (step 22); the engine reads it from step 45 on.
     const std::shared_ptr<CaptureSender>& microphone_capture() const { return microphone_capture_; }
-    // Step 40: the venue page (catalog worker, controller, callbacks, refresh tick); when it
-    // cannot be installed its reason stays in venue_setup_hint and the program goes on without.
+    // After the voice binders: the venue page (catalog worker, controller, callbacks, refresh
+    // tick); when it cannot be installed its reason stays in venue_setup_hint and the program
+    // goes on without.
     void install_venue();
     // Step 45: the engine thread with its shutdown signal and its completion channel.
     void start_engine();
