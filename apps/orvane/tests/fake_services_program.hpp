@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -64,7 +66,30 @@ public:
         return text.substr(from, text.find('\n', from) - from);
     }
 
+    // Waits for the fakes' ready line, then points the development build's service variables
+    // (ORVANE_TEST_RESOLVE, ORVANE_EXTRA_CA_FILE, ORVANE_SERVER_URL) of the programs the test
+    // starts at them; forget_for_programs takes them back.
+    ::testing::AssertionResult use_for_programs() const {
+        if (!wait_ready()) return ::testing::AssertionFailure() << "the fake services never became ready:\n" << out();
+        for (const char* name : kProgramVariables) ::setenv(name, value_of(name).c_str(), 1);
+        return ::testing::AssertionSuccess();
+    }
+    static void forget_for_programs() {
+        for (const char* name : kProgramVariables) ::unsetenv(name);
+    }
+
 private:
+    static constexpr const char* kProgramVariables[] = {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"};
+
+    bool wait_ready() const {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!has("\nready\n")) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
     std::unique_ptr<platform::ChildProcess> child_;
     platform::UniqueFd input_;
     std::thread reader_;

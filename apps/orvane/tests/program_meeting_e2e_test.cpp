@@ -72,8 +72,7 @@ struct ProgramMeetingEndToEnd : ::testing::Test {
         auto started = fakes::PulseDaemon::start();
         ASSERT_TRUE(started) << started.error();
         daemon = std::move(*started);
-        const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
-        ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
+        install_cables_with_driver_setup();
         ASSERT_TRUE(daemon->add_sink("E2ESpeakers", "E2E Speakers"));
         ASSERT_EQ(daemon->pactl({"set-default-sink", "E2ESpeakers"}).status, 0);
         ASSERT_TRUE(daemon->add_microphone("E2EMic", "E2E Mic"));
@@ -99,12 +98,8 @@ struct ProgramMeetingEndToEnd : ::testing::Test {
 
         std::filesystem::create_directories(daemon->folder() / "fake");
         fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(test::wait_until([&] { return fake->has("\nready\n"); }, 60s)) << fake->out();
-        for (const char* name : {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"}) {
-            ::setenv(name, fake->value_of(name).c_str(), 1);
-        }
-        const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", "e2e-refresh-token"});
-        ASSERT_EQ(stored.status, 0) << stored.out;
+        ASSERT_TRUE(fake->use_for_programs());
+        store_login("e2e-refresh-token");
 
         // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound, so this
         // is one reply.
@@ -115,21 +110,15 @@ struct ProgramMeetingEndToEnd : ::testing::Test {
                       .status,
                   0);
         ASSERT_EQ(fakes::run_command({"sox", sentence.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
-        fifo = (daemon->folder() / "control").string();
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+        fifo.emplace(daemon->folder());
     }
     void TearDown() override {
-        for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE",
-                                 "ORVANE_SERVER_URL", "ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME"}) {
-            ::unsetenv(name);
-        }
+        fifo.reset();
+        test::FakeServicesProgram::forget_for_programs();
+        for (const char* name : {"ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME"}) ::unsetenv(name);
     }
 
-    void control(const std::string& commands) {
-        std::ofstream out(fifo);
-        out << commands;
-    }
+    void control(const std::string& commands) { fifo->send(commands); }
     // Plays the sentence into the microphone's sink once.
     void speak() {
         EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "E2EMic", speech.string()}).status, 0);
@@ -139,7 +128,7 @@ struct ProgramMeetingEndToEnd : ::testing::Test {
     std::filesystem::path config;
     std::filesystem::path speech;
     std::optional<test::FakeServicesProgram> fake;
-    std::string fifo;
+    std::optional<ControlFifo> fifo;
 };
 
 TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoTheVirtualMicrophone) {

@@ -36,19 +36,6 @@ typename Guarded<T>::Guard lock_engine_cell(Guarded<T>& cell, std::string_view n
     return lock_recover_logged(cell, "ORVANE_ENGINE", name);
 }
 
-// 8-4-4-4-12 groups of the archive's random hexadecimal form.
-std::string random_uuid_text() {
-    static const std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment();
-    const std::string hex = environment->uuid_v4_hex();
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < hex.size(); ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) text.push_back('-');
-        text.push_back(hex[i]);
-    }
-    return text;
-}
-
 std::string started_at_text(const std::vector<CaptionRow>& rows) {
     for (const auto& row : rows) {
         if (!row.time.empty()) return std::string(row.time.view().substr(0, 5));
@@ -575,6 +562,37 @@ std::chrono::steady_clock::time_point shared_start_mark(const EngineClock& clock
     std::lock_guard lock(mutex);
     if (!mark) mark = clock.now();
     return *mark;
+}
+
+std::vector<std::string_view> empty_engine_services(const EngineServices& services) {
+    std::vector<std::string_view> empty;
+    const auto note = [&](const auto& member, std::string_view name) {
+        if (!member) empty.push_back(name);
+    };
+    note(services.service_configured, "service_configured");
+    note(services.usable_access_token, "usable_access_token");
+    note(services.relay_url_for_provider, "relay_url_for_provider");
+    note(services.resolve_qwen_voice, "resolve_qwen_voice");
+    note(services.open_provider_session, "open_provider_session");
+    note(services.personal_route_config, "personal_route_config");
+    note(services.managed_route_config, "managed_route_config");
+    note(services.managed_route_config_for_engine, "managed_route_config_for_engine");
+    note(services.account_watch, "account_watch");
+    note(services.new_stream_id, "new_stream_id");
+    return empty;
+}
+
+std::string random_uuid_text() {
+    static const std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment();
+    const std::string hex = environment->uuid_v4_hex();
+    // 8-4-4-4-12 groups of the archive's random hexadecimal form.
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < hex.size(); ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) text.push_back('-');
+        text.push_back(hex[i]);
+    }
+    return text;
 }
 
 std::string_view direction_debug_name(Direction direction) {

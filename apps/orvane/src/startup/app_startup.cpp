@@ -419,13 +419,6 @@ void AppStartup::install_venue() {
 void AppStartup::start_engine() {
     auto shutdown = make_watch(false);
     auto completion = make_unbounded_channel<std::monostate>();
-    Result<SessionNetwork, std::string> network = fail(std::string());
-    if (auto tls = net::TlsClientConfig::from_environment()) {
-        network = SessionNetwork{std::move(*tls), nullptr, {}};
-    } else {
-        network = fail(tls.error().display());
-        log_linef(LogStream::Err, "ORVANE_ENGINE", "tls setup failed: {}", network.error());
-    }
     EngineLoopInputs inputs;
     inputs.commands = command_channel_->commands;
     inputs.command_receiver.emplace(std::move(command_channel_->receiver));
@@ -439,7 +432,7 @@ void AppStartup::start_engine() {
     inputs.settings = settings_cell_;
     inputs.archive = archive_;
     inputs.ui = startup::make_window_engine_ui(loop_, ui::WeakWindow(window_), archive_);
-    inputs.services = startup::personal_key_engine_services(std::move(network), account_);
+    inputs.services = startup::program_engine_services(account_);
     start_engine_thread(std::move(inputs), std::move(completion.sender)).detach();
     engine_shutdown_.emplace(std::move(shutdown.sender));
     engine_done_.emplace(std::move(completion.receiver));

@@ -124,6 +124,10 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
         if (!personal_api) return fail(refused());
         return session;
     };
+    services.resolve_qwen_voice = [](ProviderKind kind, const Settings& settings, const ProviderKeys& keys) {
+        return resolve_qwen_voice(kind, settings, keys);
+    };
+    services.new_stream_id = random_uuid_text;
     if (managed_client) {
         install_managed_engine_routes(services, std::move(*managed_client),
                                       [shared](ProviderKind kind, const ProviderKeys& keys,
@@ -133,6 +137,17 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
                                       });
     }
     return services;
+}
+
+EngineServices program_engine_services(std::optional<AccountClient> account) {
+    Result<SessionNetwork, std::string> network = fail(std::string());
+    if (auto tls = net::TlsClientConfig::from_environment()) {
+        network = SessionNetwork{std::move(*tls), nullptr, {}};
+    } else {
+        network = fail(tls.error().display());
+        log_linef(LogStream::Err, "ORVANE_ENGINE", "tls setup failed: {}", network.error());
+    }
+    return personal_key_engine_services(std::move(network), std::move(account));
 }
 
 ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<CaptureSender>& capture,

@@ -51,6 +51,11 @@ std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop
 EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network,
                                             std::optional<AccountClient> account);
 
+// The services the program hands the engine: personal_key_engine_services over the network of the
+// environment's TLS set-up (a failed set-up writes "ORVANE_ENGINE tls setup failed: <error>" on
+// standard error, and every personal-key start then reports it).
+EngineServices program_engine_services(std::optional<AccountClient> account);
+
 // The engine's microphone channel fed from `capture` (renewed here): a detached thread turns
 // each chunk into a block stamped with its arrival. The thread ends when either side closes.
 ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<CaptureSender>& capture,

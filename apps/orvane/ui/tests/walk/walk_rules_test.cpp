@@ -319,6 +319,77 @@ TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
                                         "21-hifi-guide [zh light] unnamed radio button at 5,6 7x8"}));
 }
 
+TEST(ChineseInEnglish, FindsSystemTextsButNotTheUsersOwnData) {
+    struct Case {
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Off", false},
+        {"关闭", true},
+        {"System default · 扬声器", true},
+        {"Meeting speakers · Hi-Fi Cable（recommended）", true},  // full-width brackets
+        {"Signed in as 张伟", false},                              // the user's name
+        {"张伟 · 未登录", true},                                   // the name, and a system text
+        {"会议记录 2026", false},                                  // an archived session's label
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RunOutput run;
+        run.spec = RunSpec{"en", "light", std::nullopt};
+        run.texts.push_back(Json{{"text", c.text}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});
+        EXPECT_EQ(chinese_in_english("journey", run, {"张伟", "会议记录"}).size(), c.found ? 1u : 0u);
+        // The same as an accessible name; and a Chinese run may show anything.
+        RunOutput named;
+        named.spec = run.spec;
+        named.a11y.push_back(Json{{"role", "button"}, {"name", c.text}});
+        EXPECT_EQ(chinese_in_english("journey", named, {"张伟", "会议记录"}).size(), c.found ? 1u : 0u);
+        run.spec.lang = "zh";
+        EXPECT_TRUE(chinese_in_english("journey", run, {}).empty());
+    }
+    // The language switch offers Chinese by its own name; only the whole text is exempt.
+    RunOutput language;
+    language.spec = RunSpec{"en", "light", std::nullopt};
+    language.texts.push_back(Json{{"text", "中"}});
+    language.texts.push_back(Json{{"text", "中 · 关闭"}});
+    const auto named = chinese_in_english("journey", language, {}, {"中"});
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].text, "中 · 关闭");
+
+    RunOutput titled;
+    titled.spec = RunSpec{"en", "light", std::nullopt};
+    titled.title = "Orvane · 会议翻译";
+    const auto found = chinese_in_english("journey", titled, {});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].display(), "journey [en light] Chinese in the English interface \"Orvane · 会议翻译\" (window title)");
+}
+
+TEST(ListedDevicesShownDisconnected, OnlyDevicesTheSoundSystemListsAreFindings) {
+    struct Case {
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Device disconnected · OrvaneMeetingBus", true},
+        {"设备未连接 · OrvaneVirtualMic.capture", true},
+        {"Meeting speaker: Device disconnected · OrvaneMeetingBus", true},
+        {"Device disconnected · UnpluggedHeadset", false},
+        {"设备未连接", false},
+        {"OrvaneMeetingBus", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RunOutput run;
+        run.spec = RunSpec{"zh", "light", std::nullopt};
+        run.texts.push_back(Json{{"text", c.text}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});
+        run.a11y.push_back(Json{{"role", "combo box"}, {"name", c.text}});
+        const auto found =
+            listed_devices_shown_disconnected("journey", run, {"OrvaneMeetingBus", "OrvaneVirtualMic.capture", "Headphones"});
+        // Once as a shown text and once as an accessible name.
+        EXPECT_EQ(found.size(), c.found ? 2u : 0u);
+    }
+}
+
 TEST_F(GuideRules, CoverageListsRowsNeverMetPerLanguageAndChildrenNeverActive) {
     auto rows = rows_;
     FixedTextRow never_met = rows.front();

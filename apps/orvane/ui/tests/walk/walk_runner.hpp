@@ -21,9 +21,6 @@ ScenarioSet load_scenarios(const std::filesystem::path& folder);
 RunOutput run_shot(const std::filesystem::path& tool, const std::filesystem::path& scenario_file,
                    const RunSpec& spec, const std::filesystem::path& out);
 
-// Reads a run's files from `out` (texts.json kept byte for byte).
-void read_run_files(const std::filesystem::path& out, RunOutput& run);
-
 struct ScenarioRuns {
     const Scenario* scenario = nullptr;
     std::vector<RunOutput> runs;  // in Scenario::runs() order

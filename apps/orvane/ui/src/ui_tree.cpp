@@ -12,12 +12,12 @@
 
 #include "orvane/ui/list_model.hpp"
 
-namespace orvane::ui::shot {
+namespace orvane::ui::tree {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Roles this tool names; other accessible nodes are passed through to their children.
+// Roles named in the tree; other accessible nodes are passed through to their children.
 std::optional<std::string> role_name(QAccessible::Role role) {
     switch (role) {
         case QAccessible::StaticText:
@@ -306,4 +306,4 @@ QVariant to_variant(const Json& value) {
     }
 }
 
-}  // namespace orvane::ui::shot
+}  // namespace orvane::ui::tree
