@@ -294,6 +294,7 @@ void AppStartup::start_account_timers() {
     // One in-flight flag for the periodic refresh and the refresh-account handler.
     const std::shared_ptr<AccountHandlers> handlers = account_handlers();
     account_timers_->refresh_in_flight = handlers->context.refresh_in_flight;
+    account_timers_->last_refresh = handlers->context.last_refresh;
     account_timers_->start_session_refresh = [handlers] { return start_periodic_account_refresh(*handlers); };
     // An opened recharge page makes that account's refresh faster for a while.
     handlers->context.recharge_started = [throttle = account_timers_->throttle, loop = loop_](const std::string& key) {
