@@ -131,6 +131,8 @@ Window {
     property int speak_monitor_volume: 15
     property int speaker_volume: 100
     property bool sign_in_required: false
+    // Whether the program has an account client (a usable service address); set at start-up.
+    property bool account_service_available: false
     property string status_text: Tr.t("准备就绪", "Ready")
     property int meeting_language_position: 1
     property string toast_text: ""
