@@ -81,7 +81,7 @@ int run_window_program(int argc, char** argv) {
     program.bind_voices();                                                                                    // 39
     program.install_venue();                                                                                  // 40
     program.register_callbacks(41);
-    program.start_device_timers();                                                                            // 43
+    program.start_device_timers();                                                                            // 42, 43
     program.start_late_timers();                                                                              // 44
     program.start_engine();                                                                                   // 45
     // Before the start-up's last line: whoever saw it may signal at once, and the signal must

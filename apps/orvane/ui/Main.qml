@@ -131,6 +131,8 @@ Window {
     property int speak_monitor_volume: 15
     property int speaker_volume: 100
     property bool sign_in_required: false
+    // Whether the program has an account client (a usable service address); set at start-up.
+    property bool account_service_available: false
     property string status_text: Tr.t("准备就绪", "Ready")
     property int meeting_language_position: 1
     property string toast_text: ""
@@ -416,7 +418,10 @@ Window {
     property bool meeting_cable_route_incomplete: windows_platform && !near(active_mode, 2)
                                                   && !(hifi_cable_ready && listen_via_meeting_bus)
     property bool using_own_api: managed_service_unavailable || !managed_access
-    property bool own_key_missing: signed_in && using_own_api && !list_entry(service_rows, active_provider_index)
+    // The ready panel's own-API row follows the billing choice alone, so it and the price row
+    // (signed in with the Orvane service) never show together, even while that service is
+    // unavailable for the account.
+    property bool own_key_missing: signed_in && !managed_access && !list_entry(service_rows, active_provider_index)
     property bool managed_service_ready: signed_in && managed_access && !managed_service_unavailable
     property string active_elapsed_text: near(active_mode, 2) ? venue_elapsed_text : elapsed_text
     property string active_minutes_left_text: near(active_mode, 2) ? venue_minutes_left_text : meeting_minutes_left_text

@@ -143,6 +143,9 @@ void on_copy_text(AccountHandlers& handlers, std::string text) {
 void on_refresh_account(AccountHandlers& handlers) {
     if (!handlers.context.account) return;
     if (handlers.context.refresh_in_flight->exchange(true)) return;
+    // A started refresh restarts the timers' pace; a refused one (another runs) records nothing.
+    *handlers.context.last_refresh =
+        handlers.context.loop ? handlers.context.loop->now() : ui::UiLoop::Clock::now();
     const std::uint64_t expected = current_generation(handlers);
     start_account_task<ProfileResult>(shared_of(handlers), profile_task(*handlers.context.account),
                                       [expected](MainWindow& w, AccountHandlers& h, ProfileResult result) {

@@ -74,6 +74,10 @@ struct AccountHandlerContext {
     SharedPendingLink pending_link;
     // Shared with the account timers: one account refresh at a time.
     std::shared_ptr<std::atomic<bool>> refresh_in_flight = std::make_shared<std::atomic<bool>>(false);
+    // When refresh_account last started a refresh, on the loop's clock; the account timers pace
+    // their refreshes from it. UI thread only.
+    std::shared_ptr<std::optional<ui::UiLoop::Clock::time_point>> last_refresh =
+        std::make_shared<std::optional<ui::UiLoop::Clock::time_point>>();
     // Empty: the system's threads and the default runtime.
     workers::ThreadStarter starter;
     workers::RuntimeBuilder runtime;

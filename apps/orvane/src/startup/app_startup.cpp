@@ -268,7 +268,7 @@ void AppStartup::bind_keys() {
     keys_ = std::make_shared<Guarded<ProviderKeys>>(keys);
     // With an account client the saved login is being restored until the start-up account
     // check ends.
-    push_key_values(*window_, settings_, keys, account_.has_value(), "");
+    push_key_values(*window_, settings_, keys, account_.has_value(), account_.has_value(), "");
     update_account_header(*window_, std::nullopt, *lock_recovering(*personal_key_mode_, "access mode"),
                           startup_provider_index(settings_), keys);
 }
@@ -294,6 +294,7 @@ void AppStartup::start_account_timers() {
     // One in-flight flag for the periodic refresh and the refresh-account handler.
     const std::shared_ptr<AccountHandlers> handlers = account_handlers();
     account_timers_->refresh_in_flight = handlers->context.refresh_in_flight;
+    account_timers_->last_refresh = handlers->context.last_refresh;
     account_timers_->start_session_refresh = [handlers] { return start_periodic_account_refresh(*handlers); };
     // An opened recharge page makes that account's refresh faster for a while.
     handlers->context.recharge_started = [throttle = account_timers_->throttle, loop = loop_](const std::string& key) {
@@ -410,7 +411,8 @@ void AppStartup::install_venue() {
     bindings.services = program_venue_services(account_);
     auto installed = venue_catalog_install(*window_, std::move(bindings), default_venue_install_options());
     if (!installed) {
-        window_->set_venue_setup_hint(installed.error());
+        // Without a controller the venue page cannot run: its notice line says why.
+        window_->set_venue_notice_text(installed.error());
         return;
     }
     venue_.emplace(std::move(*installed));
@@ -639,7 +641,14 @@ std::shared_ptr<AccountHandlers> AppStartup::account_handlers() {
 
 void AppStartup::provide_handlers() {
     using ui::CallbackId;
-    // The meeting handlers share one record and register together at the first of their rows.
+    // The meeting handlers share one record and register together at the first of their rows
+    // (the history export), ahead of the later rows' own steps. They are one install
+    // because each of them reads the same record, which start-up keeps completing after every
+    // step (update_meeting_bindings), so a handler sees the values of the steps after its
+    // registration when it runs. The early registration shows nowhere: no callback runs before
+    // the event loop starts, start-up raises none of these itself, and where a later step
+    // registers one of the same callbacks (the voice manager's notify, the venue's output
+    // removal) it still replaces this install's handler, as the table's order has it.
     for (CallbackId id :
          {CallbackId::export_history_session, CallbackId::set_speaker_volume, CallbackId::select_translation_node,
           CallbackId::set_dark_mode, CallbackId::set_ui_language, CallbackId::finish_onboarding,

@@ -286,10 +286,8 @@ void schedule_account_refresh(ui::MainWindow& window, AccountTimerState& state, 
         throttle.key.reset();
         if (window.get_translating()) return;
     }
-    if (!throttle.last_request || now - *throttle.last_request >= pace) {
-        throttle.last_request = now;
-        window.invoke_refresh_account();
-    }
+    const std::optional<UiInstant>& last = *state.last_refresh;
+    if (!last || now - *last >= pace) window.invoke_refresh_account();
 }
 
 void poll_virtual_device_install(ui::MainWindow& window, Guarded<Settings>& settings, const AudioCatalogPort& catalog) {

@@ -57,10 +57,11 @@ void push_speaker_volume(ui::MainWindow& window, const Settings& settings);
 void push_translation_node(ui::MainWindow& window, const Settings& settings);
 
 // The keys' values: the Qwen workspace from the keys when the window has none, service_rows,
-// whether the selected service's key exists (with its text), sign_in_required, whether a
-// saved sign-in is being restored, and what blocks a venue start.
+// whether the selected service's key exists (with its text), sign_in_required, whether an
+// account client exists, whether a saved sign-in is being restored, and what blocks a venue
+// start.
 void push_key_values(ui::MainWindow& window, const Settings& settings, const ProviderKeys& keys,
-                     bool sign_in_restoring, std::string_view venue_setup_hint);
+                     bool account_client, bool sign_in_restoring, std::string_view venue_setup_hint);
 
 // The last value before the event loop: status "空闲"; then load_sign_in_methods while a
 // sign-in is still required.

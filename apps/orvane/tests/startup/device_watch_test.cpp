@@ -325,11 +325,26 @@ protected:
         state.snapshot = [this] { return account; };
         state.has_sign_in = [this] { return account.has_value(); };
         state.pending_link = std::make_shared<PendingLink>();
-        window->on_refresh_account([this] { ++refreshes; });
+        // As the refresh handler does: a started refresh records its instant, a refused one not.
+        window->on_refresh_account([this] {
+            ++raised;
+            if (refusing) return;
+            ++refreshes;
+            *state.last_refresh = now;
+        });
+    }
+    // Runs the 1 s timer over `span`.
+    void run_for(std::chrono::seconds span) {
+        for (const auto end = now + span; now < end; now += std::chrono::seconds(1)) {
+            schedule_account_refresh(*window, state, now, 0);
+        }
     }
     std::shared_ptr<MainWindow> window = MainWindow::create_headless();
     AccountTimerState state;
     std::optional<Profile> account = test::account_with(1, 1);
+    UiInstant now{};
+    bool refusing = false;
+    int raised = 0;
     int refreshes = 0;
 };
 
@@ -348,12 +363,6 @@ TEST_F(AccountTimerTest, PendingLinkExpiresUnlessItHasNoExpiry) {
 }
 
 TEST_F(AccountTimerTest, RefreshEveryThirtySecondsOrFiveWhileTheFastPaceHolds) {
-    UiInstant now{};
-    const auto run_for = [&](std::chrono::seconds span) {
-        for (auto end = now + span; now < end; now += std::chrono::seconds(1)) {
-            schedule_account_refresh(*window, state, now, 0);
-        }
-    };
     run_for(std::chrono::seconds(61));
     EXPECT_EQ(refreshes, 3);  // at 0, 30 and 60 s
 
@@ -374,6 +383,31 @@ TEST_F(AccountTimerTest, RefreshEveryThirtySecondsOrFiveWhileTheFastPaceHolds) {
     account.reset();
     run_for(std::chrono::seconds(60));
     EXPECT_EQ(refreshes, 0);
+}
+
+// The pace counts from the last refresh the handler started: a press in between restarts it,
+// and a raise the handler refuses (a refresh already runs) is raised again on the next tick.
+TEST_F(AccountTimerTest, ThePaceCountsFromTheLastStartedRefresh) {
+    run_for(std::chrono::seconds(20));
+    EXPECT_EQ(refreshes, 1);  // at 0 s
+    window->invoke_refresh_account();  // the user's press at 20 s
+    EXPECT_EQ(refreshes, 2);
+    run_for(std::chrono::seconds(30));
+    EXPECT_EQ(refreshes, 2) << "not at 30 s: 30 s after the press is 50 s";
+    run_for(std::chrono::seconds(1));
+    EXPECT_EQ(refreshes, 3);  // at 50 s
+
+    refusing = true;
+    raised = 0;
+    run_for(std::chrono::seconds(33));  // 51 s to 84 s: due at 80 s, refused there and after
+    EXPECT_EQ(raised, 4);
+    refusing = false;
+    run_for(std::chrono::seconds(1));  // 84 s: the refresh that was due starts now
+    EXPECT_EQ(refreshes, 4);
+    run_for(std::chrono::seconds(29));  // 85 s to 113 s
+    EXPECT_EQ(refreshes, 4);
+    run_for(std::chrono::seconds(1));
+    EXPECT_EQ(refreshes, 5);  // at 114 s, 30 s after the one that started
 }
 
 TEST_F(AccountTimerTest, SessionPollStartsOneRefreshAtATime) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_support.hpp"
+#include "orvane/core/net/tls_client_config.hpp"
 #include "startup_test_support.hpp"
 
 namespace orvane {
@@ -53,6 +54,17 @@ TEST(PersonalKeyEngineServices, WithoutAnAccountClientEveryStartIsRefused) {
     const EngineServices services = startup::personal_key_engine_services(fail(std::string("no tls")), std::nullopt);
     EXPECT_FALSE(services.service_configured());
     EXPECT_EQ(services.usable_access_token(), std::nullopt);
+}
+
+// With an account client every engine service is set, the session account watch included;
+// without one only the watch stays empty, since no session can start to be watched.
+TEST(PersonalKeyEngineServices, EveryServiceIsSetAndTheAccountWatchNeedsAnAccountClient) {
+    auto tls = net::TlsClientConfig::create({.system_roots = false, .extra_ca_files = {}, .resolve_overrides = {}});
+    ASSERT_TRUE(tls) << tls.error().display();
+    const AccountClient client = AccountClient::create("https://127.0.0.1:9", std::move(*tls));
+    EXPECT_TRUE(empty_engine_services(startup::personal_key_engine_services(fail(std::string("no tls")), client)).empty());
+    EXPECT_EQ(empty_engine_services(startup::personal_key_engine_services(fail(std::string("no tls")), std::nullopt)),
+              std::vector<std::string_view>{"account_watch"});
 }
 
 TEST(PersonalKeyEngineServices, ManagedRoutesAreRefusedAndPersonalRoutesPassOrSayWhyNot) {

@@ -73,6 +73,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"{} 分钟", "{} min", false},
         {"翻译节点拒绝连接（HTTP {}）", "The translation node rejected the connection (HTTP {}).", false},
         {"节点设置保存失败：{}", "Could not save the node setting: {}", true},
+        {"登录状态校验失败，翻译已停止：{}", "Sign-in check failed; translation stopped: {}", true},
         {"会场第{0}路音频处理持续积压，请检查网络或扬声器后重试", "Audio processing for venue output {0} remains backlogged. Check the network or speaker and try again.", true},
         // Plain texts.
         {"API 密钥", "API key", false},

@@ -124,6 +124,7 @@ constexpr EnglishForm kEnglishForms[] = {
     {"虚拟声卡已就绪", "Virtual devices ready"},
     {"虚拟声卡未安装", "Virtual devices missing"},
     {"翻译待播音频：检测中", "Translation audio queued: checking"},
+    {"登录状态校验失败，翻译已停止：请先登录 Orvane", "Sign-in check failed; translation stopped: Sign in to Orvane first."},
     {"虚拟线缆", "Virtual cables"},
     {"在会议里实时双向翻译：你说的话译成对方的语言送进会议，对方说的话变成你的语言字幕和译声。目前支持中文和英语，接下来完成几步设置。", "Two-way live translation for meetings: what you say reaches the meeting in their language, and what they say comes back as captions and voice in yours. Chinese and English are currently supported. Complete the next few steps to get ready."},
     {"允许 Orvane 听到声音", "Let Orvane hear audio"},

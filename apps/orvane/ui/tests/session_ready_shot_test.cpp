@@ -165,6 +165,27 @@ TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
     EXPECT_EQ(press.json("state.json")["service_menu_open"], false);
 }
 
+// The billing rows follow the billing choice alone: with the Orvane service chosen but
+// unavailable, the price row shows under "Orvane service" and the own-API row does not; with
+// own keys chosen it is the other way round. Never both.
+TEST_F(ShotTool, TheOwnApiRowAndThePriceRowNeverShowTogether) {
+    const auto chosen = run_shot("ready_summary_managed_unavailable.json", kEnglish);
+    ASSERT_EQ(chosen.exit_code, 0) << chosen.error_output;
+    auto texts = visible_texts(chosen);
+    for (const char* text : {"Billing", "Model rate", "¥0.30 / min"}) EXPECT_TRUE(contains(texts, text)) << text;
+    for (const char* text : {"No API key for the selected model", "Set key"}) {
+        EXPECT_FALSE(contains(texts, text)) << text;
+    }
+
+    const auto own = run_text(R"({"main": {"windows_platform": true, "signed_in": true, "managed_access": false,
+                                           "managed_service_unavailable": true, "price_value_text": "¥0.30"}})",
+                              kEnglish);
+    ASSERT_EQ(own.exit_code, 0) << own.error_output;
+    texts = visible_texts(own);
+    EXPECT_TRUE(contains(texts, "No API key for the selected model"));
+    EXPECT_FALSE(contains(texts, "Model rate"));
+}
+
 TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
     const auto shot = run_shot("ready_summary_own_key.json", kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
