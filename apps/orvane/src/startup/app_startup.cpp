@@ -411,6 +411,7 @@ void AppStartup::install_venue() {
     auto installed = venue_catalog_install(*window_, std::move(bindings), default_venue_install_options());
     if (!installed) {
         window_->set_venue_setup_hint(installed.error());
+        window_->set_venue_notice_text(installed.error());
         return;
     }
     venue_.emplace(std::move(*installed));
