@@ -113,7 +113,7 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     control("wait signed_in true 30000\nset active_mode 2\nwait venue_can_start true 30000\nprint venue_can_start\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
-    EXPECT_EQ(printed(run, "venue_notice_text"), "") << "nothing blocks the start";
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "nothing blocks the start";
 
     control("invoke start_venue_session\nwait venue_state 2 30000\nprint venue_state\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
@@ -135,12 +135,12 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
         << rows << run.err();
     EXPECT_EQ(printed(run, "venue_running"), "true");
     EXPECT_EQ(printed(run, "venue_live_view"), "true");
-    EXPECT_EQ(printed(run, "venue_notice_text"), "") << "the translation is no notice";
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "the translation is no notice";
 
     // The refresh that allows the next start after the stop is the one that wrote the notice line.
     control("invoke stop_venue_session 0\nwait venue_can_start true 20000\nprint venue_running\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
-    EXPECT_EQ(printed(run, "venue_notice_text"), "") << "a normal stop leaves the notice line empty";
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "a normal stop leaves the notice line empty";
     control("quit\n");
     const auto status = run.wait_exit(20s);
     ASSERT_TRUE(status && status->success()) << run.err();
