@@ -1014,6 +1014,11 @@ Window {
         const values = list ? list.values : []
         return index >= 0 && index < values.length ? String(values[index]) : ""
     }
+    // The language sides as the header shows them (measured by the probes): an empty text reads
+    // "Not selected".
+    function shown_language(text) {
+        return text !== "" ? text : Tr.t("未选择", "Not selected")
+    }
     function voice_label(index, names) {
         return index < 0 ? Tr.t("已保存的音色不可用，请重新选择", "The saved voice is unavailable; choose another voice")
                          : list_text(names, index)
@@ -1153,13 +1158,13 @@ Window {
             id: leading_direction_probe
             enabled: !root.session_busy
             caption: root.active_input_title
-            value: root.source_language_text
+            value: root.shown_language(root.source_language_text)
         }
         DirectionLabel {
             id: trailing_direction_probe
             enabled: !root.session_busy
             caption: root.active_output_title
-            value: root.target_language_text
+            value: root.shown_language(root.target_language_text)
         }
     }
 

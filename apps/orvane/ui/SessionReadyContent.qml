@@ -67,6 +67,14 @@ Item {
     readonly property alias route_field: route_field
     readonly property alias voice_field: voice_field
 
+    // A device list without the chosen entry (the venue lists before the application fills them)
+    // and an unset language read as such, never as an empty name.
+    function shown_device(text) {
+        return text !== "" ? text : Tr.t("未找到设备", "Unavailable")
+    }
+    function shown_language(text) {
+        return text !== "" ? text : Tr.t("未选择", "Not selected")
+    }
     function scroll_to(y) {
         scroll_area.contentY = scroll_area.originY - Math.min(Math.max(y, Math.min(panel_height - viewport_height, 0)), 0)
     }
@@ -438,8 +446,9 @@ Item {
                                 x: -8
                                 y: 10
                                 width: Math.min(natural_width, parent.width + 8)
-                                title: root.window ? root.window.list_text(root.window.active_input_devices,
-                                                                           root.window.active_input_index) : ""
+                                title: root.window ? root.shown_device(root.window.list_text(root.window.active_input_devices,
+                                                                                             root.window.active_input_index))
+                                                   : ""
                                 detail: root.window && root.window.default_input_selected
                                         ? Tr.t("不翻译我说的话", "your speech won't be translated") : ""
                                 expanded: root.window ? root.window.device_picker_open && root.window.device_picker_mode
@@ -466,8 +475,9 @@ Item {
                                 x: -8
                                 y: 10
                                 width: Math.min(natural_width, parent.width + 8)
-                                title: root.window ? root.window.list_text(root.window.active_output_devices,
-                                                                           root.window.active_output_index) : ""
+                                title: root.window ? root.shown_device(root.window.list_text(root.window.active_output_devices,
+                                                                                             root.window.active_output_index))
+                                                   : ""
                                 expanded: root.window ? root.window.device_picker_open && root.window.device_picker_mode
                                                         && root.window.near(root.window.device_picker_role, 2) : false
                                 onClicked: root.window.open_device_picker(false, 2)
@@ -589,7 +599,8 @@ Item {
                         RowValue {
                             objectName: "route_summary"
                             readonly property bool missing: root.window ? root.window.virtual_devices_missing : false
-                            text: root.venue ? (root.window.source_language_text + " → " + root.window.target_language_text)
+                            text: root.venue ? (root.shown_language(root.window.source_language_text) + " → "
+                                                + root.shown_language(root.window.target_language_text))
                                   : root.ui_initialized
                                     ? (missing ? Tr.t("内置音频组件尚未安装", "Bundled audio component is not installed")
                                                : Tr.t("双向 Windows 音频路由已就绪", "Two-way Windows audio routes ready"))
@@ -767,7 +778,7 @@ Item {
                             objectName: "capture_text"
                             font.family: Theme.mono_font_family
                             font.pixelSize: 13
-                            text: root.window ? root.window.active_input_route_text : ""
+                            text: root.window ? root.shown_device(root.window.active_input_route_text) : ""
                         }
                         Loader {
                             objectName: "CopyCaptureDeviceButton"
@@ -808,7 +819,7 @@ Item {
                             font.family: Theme.mono_font_family
                             font.pixelSize: 13
                             font.letterSpacing: 1
-                            text: root.window ? root.window.active_output_route_text : ""
+                            text: root.window ? root.shown_device(root.window.active_output_route_text) : ""
                         }
                         Loader {
                             objectName: "CopyPlaybackDeviceButton"

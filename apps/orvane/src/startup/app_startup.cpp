@@ -412,6 +412,7 @@ void AppStartup::install_venue() {
     auto installed = venue_catalog_install(*window_, std::move(bindings), default_venue_install_options());
     if (!installed) {
         // Without a controller the venue page cannot run: its notice line says why.
+        window_->set_venue_setup_hint(installed.error());
         window_->set_venue_notice_text(installed.error());
         return;
     }

@@ -130,8 +130,8 @@ public:
     // The microphone follower's capture slot (step 22); the engine reads it from step 45 on.
     const std::shared_ptr<CaptureSender>& microphone_capture() const { return microphone_capture_; }
     // After the voice binders: the venue page (catalog worker, controller, callbacks, refresh
-    // tick); when it cannot be installed its reason stays in venue_setup_hint and the program
-    // goes on without.
+    // tick); when it cannot be installed its reason stays in venue_setup_hint and the venue
+    // page's notice line, and the program goes on without.
     void install_venue();
     // Step 45: the engine thread with its shutdown signal and its completion channel.
     void start_engine();

@@ -892,9 +892,9 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"安装 Windows 音频组件", "Install Windows audio component", false},
         {"Windows 将请求管理员授权，安装随 Orvane 提供的 VB-CABLE。系统可能要求重启；不会自动重启电脑。", "Windows will ask for administrator authorization to install the included VB-CABLE. A restart may be required; Orvane will not restart your PC automatically.", false},
         {"请在 Windows 管理员授权窗口中确认。安装完成后将自动连接音频设备。", "Confirm the Windows administrator prompt. Audio devices will connect automatically after installation.", false},
-        {"Windows 安装包已包含 VB-CABLE；授权安装后自动配置。会议麦克风选择 CABLE Output，对方声音选择会议应用。", "The Windows installer includes VB-CABLE and configures it after authorization. Select CABLE Output as the meeting microphone and select the meeting app as the incoming source.", false},
+        {"Windows 安装包已包含 VB-CABLE；授权安装后自动配置。会议麦克风选择 OrvaneVirtualMic，对方声音选择会议应用。", "The Windows installer includes VB-CABLE and configures it after authorization. Select OrvaneVirtualMic as the meeting microphone and select the meeting app as the incoming source.", false},
         {"内置 VB-CABLE 将译声送进会议麦克风；内置进程采集接收对方声音，无需手动填写设备 ID。", "Bundled VB-CABLE sends translated speech to the meeting microphone; built-in process capture receives the call. No manual device IDs.", false},
-        {"会议麦克风选择 CABLE Output，扬声器选择耳机。在 Orvane 中选择会议应用，即可开始双向翻译。", "Use CABLE Output as the meeting microphone and your headphones as its speaker. Select the meeting app in Orvane to start two-way translation.", false},
+        {"会议麦克风选择 OrvaneVirtualMic，扬声器选择耳机。在 Orvane 中选择会议应用，即可开始双向翻译。", "Use OrvaneVirtualMic as the meeting microphone and your headphones as its speaker. Select the meeting app in Orvane to start two-way translation.", false},
         {"内置会议音频采集", "Built-in meeting audio capture", false},
         {"选择会议应用或系统声音，无需虚拟扬声器", "Choose the meeting app or system audio; no virtual speaker needed", false},
         {"已包含", "Included", false},
@@ -995,10 +995,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"登录已失效，请重新登录", "Your sign-in has expired; sign in again", false},
         {"所选会场麦克风不可用，请重新选择", "The selected venue microphone is unavailable; choose again", false},
         {"配置参考", "Configuration reference", false},
-        {"按左图的两个勾选项配置：麦克风选 CABLE Output，扬声器选 Hi-Fi Cable Input。", "Match the two checked devices on the left: CABLE Output for the microphone and Hi-Fi Cable Input for the speaker.", false},
-        {"Windows 会议软件音频菜单：麦克风已选 CABLE Output，扬声器已选 Hi-Fi Cable Input", "Windows meeting audio menu: CABLE Output selected as microphone and Hi-Fi Cable Input as speaker", false},
-        {"2. 麦克风选择 CABLE Output", "2. Select CABLE Output as microphone", false},
-        {"3. 扬声器选择 Hi-Fi Cable Input", "3. Select Hi-Fi Cable Input as speaker", false},
+        {"Windows 会议软件音频菜单：麦克风已选 OrvaneVirtualMic，扬声器已选 OrvaneMeetingBus", "Windows meeting audio menu: OrvaneVirtualMic selected as microphone and OrvaneMeetingBus as speaker", false},
         {"图中为已安装 Hi-Fi Cable 的 Windows 示例。若使用系统或应用音频捕获，会议软件的扬声器应选择实际耳机。不同软件的菜单布局可能不同。", "This Windows example uses Hi-Fi Cable. For system or app audio capture, select your headphones as the meeting speaker instead. Menu layouts may vary.", false},
     };
     return entries;

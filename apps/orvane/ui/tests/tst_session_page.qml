@@ -574,7 +574,9 @@ Item {
                 {tag: "muted english", set: {speaker_volume: 0, english_ui: true}, value: "System Default · Muted"},
                 {tag: "muted venue", set: {speaker_volume: 0, active_mode: 2}, value: "Hall speaker"},
                 {tag: "muted before start-up", set: {speaker_volume: 0, windows_platform: false}, value: "System Default"},
-                {tag: "index outside", set: {translation_output_index: 7}, value: ""}
+                // A list without the chosen entry names the device as unavailable, never nothing.
+                {tag: "index outside", set: {translation_output_index: 7}, value: "未找到设备"},
+                {tag: "venue speaker outside its list", set: {active_mode: 2, venue_output_index: 5}, value: "未找到设备"}
             ]
         }
         function test_device_values(data) {

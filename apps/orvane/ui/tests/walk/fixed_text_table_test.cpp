@@ -18,6 +18,20 @@ TEST(FixedTextTables, EveryTableIsWellFormed) {
     for (const auto& problem : table.problems) ADD_FAILURE() << problem.display();
 }
 
+// The meeting app's devices in this build are the two cables OrvaneVirtualMic and
+// OrvaneMeetingBus: no text the window shows names a Windows endpoint as the device to pick.
+TEST(FixedTextTables, NoShownTextNamesAWindowsEndpointToPick) {
+    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_UI_SOURCE_DIR) / "tests" / "fixed_texts");
+    for (const auto& row : table.rows) {
+        if (!row.shown) continue;
+        for (const std::string* text : {&row.zh, &row.en}) {
+            for (const char* endpoint : {"CABLE Output", "CABLE Input", "Hi-Fi Cable Input", "Hi-Fi Cable Output"}) {
+                EXPECT_EQ(text->find(endpoint), std::string::npos) << row.where() << ": " << *text;
+            }
+        }
+    }
+}
+
 TEST(FixedTextTable, ReadsRowsWithEscapesCommentsAndTwins) {
     const auto table = parse_fixed_text_table(kHeader +
                                                   "# the guide\n"
