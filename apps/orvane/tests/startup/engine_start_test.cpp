@@ -50,6 +50,24 @@ TEST(EngineWindowSteps, ConnectedOnlyWhileTranslatingIsShownAndAFailureEndsIt) {
     EXPECT_EQ(test::text_of(*window, "notice_text"), "reset by peer");
 }
 
+// The program leaves no hook of the engine empty: an empty one would silently switch a check off
+// (the session account watch once was).
+TEST(ProgramEngineServices, WithAnAccountClientEveryHookIsSet) {
+    auto tls = net::TlsClientConfig::from_environment();
+    ASSERT_TRUE(tls) << tls.error().display();
+    AccountClient client = AccountClient::create("http://127.0.0.1:9", std::move(*tls));
+    const EngineServices services = startup::program_engine_services(std::move(client));
+    EXPECT_EQ(empty_engine_services(services), std::vector<std::string_view>{});
+    EXPECT_TRUE(services.service_configured());
+}
+
+// Without an account client there is no account to watch; every other hook is set.
+TEST(ProgramEngineServices, WithoutAnAccountClientOnlyTheAccountWatchIsEmpty) {
+    const EngineServices services = startup::program_engine_services(std::nullopt);
+    EXPECT_EQ(empty_engine_services(services), std::vector<std::string_view>{"account_watch"});
+    EXPECT_FALSE(services.service_configured());
+}
+
 TEST(PersonalKeyEngineServices, WithoutAnAccountClientEveryStartIsRefused) {
     const EngineServices services = startup::personal_key_engine_services(fail(std::string("no tls")), std::nullopt);
     EXPECT_FALSE(services.service_configured());
