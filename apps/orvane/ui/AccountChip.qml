@@ -17,6 +17,8 @@ Item {
     readonly property string label: signed_in ? RuntimeText.localize(window.account_name) : Tr.t("登录", "Sign in")
     readonly property real label_width: label_measure.implicitWidth
     readonly property real chip_width: Math.min(label_width + 26, 172)
+    // The width drawn: the host may give less than chip_width when its row is short of room.
+    property real shown_width: chip_width
 
     function activate() {
         if (root.window)
@@ -37,7 +39,7 @@ Item {
     Rectangle {
         objectName: "chip"
         y: 3
-        width: root.chip_width
+        width: root.shown_width
         height: 30
         radius: 15
         color: root.signed_in ? Theme.accent_tint_color : Theme.surface_color

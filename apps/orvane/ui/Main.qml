@@ -1213,7 +1213,6 @@ Window {
         width: root.width
         height: root.height
         focus: true
-        Accessible.name: root.title
 
         // Children created since their creation hooks last ran.
         property var created_children: []
@@ -1224,6 +1223,22 @@ Window {
             api_key_dialog, meeting_app_setup_example, virtual_device_install_prompt,
             installing_virtual_devices_overlay, delete_record_dialog, toast_overlay, sign_in_page,
             hifi_cable_setup_guide]
+        // The topmost modal child that exists, -1 while none does. The children below it are
+        // covered: assistive clients do not meet them and the pointer's hover does not reach them.
+        readonly property int modal_child_index: {
+            let top = -1
+            for (let i = 0; i < children_loaders.length; ++i) {
+                if (children_loaders[i].modal && children_loaders[i].active)
+                    top = i
+            }
+            return top
+        }
+        Component.onCompleted: {
+            for (let i = 0; i < children_loaders.length; ++i) {
+                const index = i
+                children_loaders[i].covered_by_modal = Qt.binding(() => index < window_content.modal_child_index)
+            }
+        }
 
         Shortcut {
             id: escape_shortcut
@@ -1303,6 +1318,7 @@ Window {
         ChildLoader {
             id: settings_dialog
             objectName: "SettingsDialog"
+            modal: true
             active: root.settings_open
             sourceComponent: SettingsDialog { window: root; placeholder: child_placeholder }
             onLoaded: root.child_created(6)
@@ -1324,6 +1340,7 @@ Window {
         ChildLoader {
             id: audio_device_dialog
             objectName: "AudioDeviceDialog"
+            modal: true
             active: root.device_picker_open && !root.device_picker_mode
             sourceComponent: AudioDeviceDialog { window: root }
             onLoaded: root.child_created(9)
@@ -1338,6 +1355,7 @@ Window {
         ChildLoader {
             id: postpaid_voice_confirm_dialog
             objectName: "PostpaidVoiceConfirmDialog"
+            modal: true
             active: root.postpaid_voice_confirm_visible && root.doubao_voice_reset_flag
             sourceComponent: PostpaidVoiceConfirmDialog { window: root }
             onLoaded: root.child_created(11)
@@ -1345,6 +1363,7 @@ Window {
         ChildLoader {
             id: voice_manager_dialog
             objectName: "VoiceManagerDialog"
+            modal: true
             active: root.voice_manager_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
             sourceComponent: VoiceManagerDialog { window: root }
             onLoaded: root.child_created(12)
@@ -1352,6 +1371,7 @@ Window {
         ChildLoader {
             id: reference_audio_page
             objectName: "ReferenceAudioPage"
+            modal: true
             active: root.reference_page_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
             sourceComponent: ReferenceAudioPage { window: root }
             onLoaded: root.child_created(13)
@@ -1359,6 +1379,7 @@ Window {
         ChildLoader {
             id: voice_creation_wizard
             objectName: "VoiceCreationWizard"
+            modal: true
             active: root.voice_creation_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
             sourceComponent: VoiceCreationWizard { window: root }
             onLoaded: root.child_created(14)
@@ -1366,6 +1387,7 @@ Window {
         ChildLoader {
             id: api_key_dialog
             objectName: "ApiKeyDialog"
+            modal: true
             active: root.api_key_dialog_open && root.api_key_dialog_allowed
             sourceComponent: ApiKeyDialog { window: root }
             onLoaded: root.child_created(15)
@@ -1373,6 +1395,7 @@ Window {
         ChildLoader {
             id: meeting_app_setup_example
             objectName: "MeetingAppSetupExample"
+            modal: true
             active: root.meeting_setup_example_allowed && root.meeting_setup_example_open
             sourceComponent: MeetingAppSetupExample { window: root }
             onLoaded: root.child_created(16)
@@ -1380,6 +1403,7 @@ Window {
         ChildLoader {
             id: virtual_device_install_prompt
             objectName: "VirtualDeviceInstallPrompt"
+            modal: true
             active: root.virtual_device_prompt_visible
             sourceComponent: VirtualDeviceInstallPrompt { window: root }
             onLoaded: root.child_created(17)
@@ -1387,6 +1411,7 @@ Window {
         ChildLoader {
             id: installing_virtual_devices_overlay
             objectName: "InstallingVirtualDevicesOverlay"
+            modal: true
             active: root.virtual_devices_installing
             sourceComponent: InstallingVirtualDevicesOverlay {}
             onLoaded: root.child_created(18)
@@ -1394,6 +1419,7 @@ Window {
         ChildLoader {
             id: delete_record_dialog
             objectName: "DeleteRecordDialog"
+            modal: true
             active: root.delete_record_dialog_open
             sourceComponent: DeleteRecordDialog { window: root }
             onLoaded: root.child_created(19)
@@ -1410,6 +1436,7 @@ Window {
         ChildLoader {
             id: sign_in_page
             objectName: "SignInPage"
+            modal: true
             active: root.sign_in_page_shown || root.sign_in_open
             sourceComponent: SignInPage {
                 signed_out_page: root.sign_in_page_shown
@@ -1420,6 +1447,7 @@ Window {
         ChildLoader {
             id: hifi_cable_setup_guide
             objectName: "HifiCableSetupGuide"
+            modal: true
             active: root.windows_platform && root.hifi_cable_guide_open
             sourceComponent: HifiCableSetupGuide { window: root }
             onLoaded: root.child_created(22)

@@ -341,6 +341,33 @@ std::vector<Finding> unknown_texts(const std::string& scenario, const RunOutput&
     return out;
 }
 
+std::vector<Finding> truncated_texts(const std::string& scenario, const RunOutput& run,
+                                     const std::vector<FixedTextRow>& rows) {
+    std::vector<Finding> out;
+    const bool english = run.spec.english();
+    for (const auto& entry : run.texts) {
+        if (!entry.value("truncated", false)) continue;
+        const std::string text = entry.value("text", "");
+        const std::string plain = compared_text(text).text;
+        std::vector<const FixedTextRow*> owners;
+        for (const auto& row : rows) {
+            const std::string& own = row.text(english);
+            const bool matches = row.source == Source::pattern ? TextPattern(own).matches(plain) : own == plain;
+            if (matches) owners.push_back(&row);
+        }
+        if (owners.empty()) continue;
+        const auto allowed = [](const FixedTextRow* row) { return !row->cut_reason.empty(); };
+        // One text of several components (a twin row) may be allowed to cut in one of them.
+        if (std::any_of(owners.begin(), owners.end(), allowed)) continue;
+        std::string where;
+        for (const auto* row : owners) {
+            if (!allowed(row)) where += (where.empty() ? "" : ", ") + row->where();
+        }
+        out.push_back({scenario, run.spec.name(), "truncated text", text, rect_of(entry), "row " + where});
+    }
+    return out;
+}
+
 bool row_met(const FixedTextRow& row, const RunOutput& run) {
     const auto shown = shown_strings(run);
     const std::string& text = row.text(run.spec.english());

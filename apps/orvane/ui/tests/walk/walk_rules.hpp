@@ -144,6 +144,12 @@ std::vector<Finding> chinese_in_english(const std::string& scenario, const RunOu
 std::vector<Finding> listed_devices_shown_disconnected(const std::string& scenario, const RunOutput& run,
                                                        const std::vector<std::string>& listed);
 
+// Rule 8: no text of the tables shows cut (elided, or clipped at a side: texts.json marks it
+// `truncated`), unless a row it is the text of allows it ("cut: <reason>"). Texts of no row
+// (the application's own data) are not judged. The walk runs at the window's default size.
+std::vector<Finding> truncated_texts(const std::string& scenario, const RunOutput& run,
+                                     const std::vector<FixedTextRow>& rows);
+
 // The numeric language index shows the Chinese texts byte for byte, and the Chinese title.
 std::vector<Finding> index_language_differences(const std::string& scenario, const RunOutput& chinese,
                                                 const RunOutput& index);

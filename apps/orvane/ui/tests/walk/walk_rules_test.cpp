@@ -296,6 +296,52 @@ TEST_F(GuideRules, TheLanguageIndexShowsTheChineseTextsByteForByte) {
     EXPECT_EQ(index_language_differences(kScenario, zh_, spaced).size(), 1u);
 }
 
+// A text of the tables cut at the default size is a finding; a row may allow it with a reason,
+// and texts of no row (the user's data) are not judged.
+TEST_F(GuideRules, ATruncatedTextOfTheTablesIsAFindingUnlessItsRowAllowsIt) {
+    ASSERT_TRUE(truncated_texts(kScenario, en_, rows_).empty());
+    const std::string skip = "Skip for now";
+    auto row_of = [&](const std::string& text) {
+        return std::find_if(rows_.begin(), rows_.end(), [&](const FixedTextRow& row) { return row.en == text; });
+    };
+    ASSERT_NE(row_of(skip), rows_.end());
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string cut_reason;  // given to the text's row
+        bool pattern_row;        // the text's row is "{text} for now" instead
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"a row's text", skip, "", false, true},
+        {"a row that allows the cut", skip, "the card is narrower than the label", false, false},
+        {"a pattern row's match", skip, "", true, true},
+        {"a pattern row that allows the cut", skip, "a device name", true, false},
+        {"the user's own text", "My meeting room speaker", "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = rows_;
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const FixedTextRow& r) { return r.en == skip; });
+        row->cut_reason = c.cut_reason;
+        if (c.pattern_row) {
+            row->source = Source::pattern;
+            row->zh = row->en = "{text} for now";
+        }
+        RunOutput run = en_;
+        Json cut{{"text", c.text}, {"x", 24}, {"y", 600}, {"w", 40}, {"h", 36}, {"truncated", true}};
+        run.texts.push_back(cut);
+        const auto found = truncated_texts(kScenario, run, rows);
+        if (!c.found) {
+            EXPECT_TRUE(found.empty()) << lines(found).front();
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].display(),
+                  "21-hifi-guide [en light] truncated text \"Skip for now\" at 24,600 40x36 (row " + row->where() + ")");
+    }
+}
+
 TEST(RunFailures, NameTheExitCodeAndTheToolsOwnLines) {
     RunOutput run;
     run.spec = RunSpec{"en", "dark", std::nullopt};

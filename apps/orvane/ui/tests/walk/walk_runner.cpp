@@ -142,6 +142,7 @@ WalkResult check_walk(const std::vector<ScenarioRuns>& walked, const std::vector
             add(unknown_texts(scenario.name, run, known, scenario.dynamic_texts(run.spec)));
             add(missing_texts(scenario.name, run, rows, scenario.states(run.spec)));
             add(unnamed_controls(scenario.name, run));
+            add(truncated_texts(scenario.name, run, rows));
             coverage.add(run);
             if (const RunOutput* dark = find(run.spec, run.spec.lang.c_str(), "dark"); dark && dark->exit_code != 2) {
                 add(theme_differences(scenario.name, run, *dark));
