@@ -201,7 +201,19 @@ private:
 
     void on_bill(const StreamBill& bill) {
         archive_stream_bill(archive_.get(), bill_routes_, bill);
-        ui_->post([](EngineWindow& window) { window.refresh_history_view(); });
+        if (archive_) report_archive_state(*lock_archive(*archive_));
+        // A running stream's figures change no list the user is looking at until it ends.
+        if (!bill.interim) ui_->post([](EngineWindow& window) { window.refresh_history_view(); });
+    }
+
+    // Tells the window when the records stop being written, or are written again.
+    void report_archive_state(const Archive& archive) {
+        std::optional<platform::WriteCause> now;
+        if (archive.save_trouble()) now = archive.save_trouble()->cause;
+        if (now == archive_trouble_shown_) return;
+        const bool was_failing = archive_trouble_shown_.has_value();
+        archive_trouble_shown_ = now;
+        ui_->post([was_failing](EngineWindow& window) { window.show_archive_save_state(was_failing); });
     }
 
     // A command was sent: a direction whose counter moved stops at once, even while its
@@ -268,7 +280,9 @@ private:
         chat_log_.push_row(event.direction, languages, event.update);
         if (archive_) {
             const std::vector<CaptionRow> all_rows = chat_log_.caption_rows(false);
-            sync_active_meeting_captions(*lock_archive(*archive_), all_rows);
+            SharedArchive::Guard archive = lock_archive(*archive_);
+            sync_active_meeting_captions(*archive, all_rows);
+            report_archive_state(*archive);
         }
         LiveCaptions captions;
         captions.rows = chat_log_.caption_rows(true);
@@ -503,6 +517,7 @@ private:
     BillRoutes bill_routes_;
     ChatLog chat_log_;
     std::optional<std::string> chat_session_id_;
+    std::optional<platform::WriteCause> archive_trouble_shown_;
     ChannelSender<CaptureChunk> microphone_forward_;
     std::uint64_t forward_dropped_ = 0;
     MicrophoneMeter meter_;
