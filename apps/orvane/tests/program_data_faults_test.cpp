@@ -144,7 +144,8 @@ TEST_F(ProgramBadFiles, SessionFilesAreTightenedAndAnOpenRecordIsClosedAtStart) 
     const auto stored = nlohmann::json::parse(read_file(record));
     // The end is its last caption's time (10:15:15.000), later than its bill's last end.
     EXPECT_EQ(stored.at("ended_at"), "2025-06-01T10:15:15Z") << stored.dump(2);
-    EXPECT_NE(printed(out, "history_records").find("部分用量，未取得完整确认"), std::string::npos) << out;
+    // Listed among the usage records with the 8 s its stream ran.
+    EXPECT_NE(printed(out, "history_records").find("\"detail\":\"Doubao AST 2.0 · 0.13 "), std::string::npos) << out;
 }
 
 TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
@@ -297,7 +298,15 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
 // A configuration folder that refused the rotated login at start signed the user out, and a
 // personal key could not translate either.
 TEST_F(ProgramSessionFaults, AReadOnlyConfigurationFolderKeepsTheSignInForThisRun) {
-    fs::create_directories(sessions());
+    {
+        // A first run stores the cable routes and rotates the login: the next start has nothing
+        // to write but the login.
+        ProgramRun first({});
+        ASSERT_TRUE(first.wait_out("ORVANE_ENGINE loop=running\n", 2)) << first.out() << first.err();
+        control("wait signed_in true 30000\nquit\n");
+        const auto status = first.wait_exit(30s);
+        ASSERT_TRUE(status && status->success()) << first.err();
+    }
     const auto login = file_starting(config / "Orvane", "auth-");
     ASSERT_TRUE(login);
     const std::string stored = read_file(*login);

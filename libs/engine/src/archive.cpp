@@ -394,7 +394,9 @@ Result<std::string, ArchiveError> Archive::begin_session(std::string provider, s
     active_id_ = id;
     active_started_ = started;
     last_save_ = started;
+    active_dirty_ = true;
     ORVANE_TRY(save_session(0));
+    active_dirty_ = false;
     return id;
 }
 
@@ -431,6 +433,7 @@ Status<ArchiveError> Archive::finish_active() {
     }
     active_id_.reset();
     active_started_.reset();
+    active_dirty_ = false;
     return {};
 }
 
@@ -457,9 +460,25 @@ Status<ArchiveError> Archive::sync_active_captions(std::span<const CaptionRow> r
     }
     if (captions.size() > rows.size()) captions.resize(rows.size());
 
+    active_dirty_ = true;
     if (now - last_save_ < kCaptionSaveInterval) return {};
     ORVANE_TRY(save_session(static_cast<std::size_t>(found - sessions_.begin())));
     last_save_ = now;
+    active_dirty_ = false;
+    return {};
+}
+
+Status<ArchiveError> Archive::save_active_if_due() {
+    if (!active_id_ || !active_dirty_) return {};
+    const auto now = environment_->monotonic_now();
+    if (now - last_save_ < kCaptionSaveInterval) return {};
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+        if (sessions_[i].id != *active_id_) continue;
+        ORVANE_TRY(save_session(i));
+        last_save_ = now;
+        active_dirty_ = false;
+        return {};
+    }
     return {};
 }
 
@@ -477,9 +496,11 @@ Status<ArchiveError> Archive::record_bill(std::string_view record_id, const Stre
         if (bill.interim && active_id_ == record_id) {
             // A running stream's figures reach the disk with the captions' pace.
             const auto now = environment_->monotonic_now();
+            active_dirty_ = true;
             if (now - last_save_ < kCaptionSaveInterval) return {};
             ORVANE_TRY(save_session(i));
             last_save_ = now;
+            active_dirty_ = false;
             return {};
         }
         return save_session(i);

@@ -91,7 +91,10 @@ TEST_F(ArchiveTest, LoadsGoodFixturesSkipsBadOnesWithALogLineAndLeavesThemOnDisk
                                  "20250102T030405.123Z-0123456789abcdef0123456789abcdef",
                                  "20241231T235959.999Z-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
 
-    std::vector<std::string> skipped;
+    // The two fixtures without an end are closed and written back.
+    std::vector<std::string> skipped = {
+        "ORVANE_ARCHIVE closed interrupted session 20241231T235959.999Z-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+        "ORVANE_ARCHIVE closed interrupted session 20250103T080000.000Z-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
     for (const char* name : {"20250101T000000.000Z-x.json", "20250106T000000.000Z-dddddddddddddddddddddddddddddddd.json",
                              "20250107T000000.000Z-broken.json", "20250108T000000.000Z_e.json",
                              "20250109T000000.000Z-f.json"}) {

@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kMeetingMode = "meeting";
 constexpr std::string_view kVenueMode = "venue";
+constexpr std::chrono::seconds kArchiveFlushInterval{1};
 
 // Takes a cell's lock. A lock that a panicking worker left poisoned is taken over, after one
 // line saying so, instead of ending the engine with it.
@@ -206,6 +207,20 @@ private:
         if (!bill.interim) ui_->post([](EngineWindow& window) { window.refresh_history_view(); });
     }
 
+    // The microphone's blocks keep coming while a session runs: at most once a second they let
+    // the running record's held-back changes reach the disk, and retry a failed write.
+    void flush_archive_if_due() {
+        if (!archive_) return;
+        const auto now = clock_->now();
+        if (now - last_archive_flush_ < kArchiveFlushInterval) return;
+        last_archive_flush_ = now;
+        SharedArchive::Guard archive = lock_archive(*archive_);
+        if (auto saved = archive->save_active_if_due(); !saved) {
+            log_line(LogStream::Err, "ORVANE_ARCHIVE", "update failed: " + saved.error().display());
+        }
+        report_archive_state(*archive);
+    }
+
     // Tells the window when the records stop being written, or are written again.
     void report_archive_state(const Archive& archive) {
         std::optional<platform::WriteCause> now;
@@ -294,6 +309,7 @@ private:
     }
 
     void on_microphone(CaptureSink block) {
+        flush_archive_if_due();
         if (!block.is_live()) return;
         std::optional<std::string> text = waiting_for_microphone_text(meter_, block.samples, clock_->now());
         if (block.captured_at >= speak_accept_from_) {
@@ -518,6 +534,7 @@ private:
     ChatLog chat_log_;
     std::optional<std::string> chat_session_id_;
     std::optional<platform::WriteCause> archive_trouble_shown_;
+    Clock::time_point last_archive_flush_{};
     ChannelSender<CaptureChunk> microphone_forward_;
     std::uint64_t forward_dropped_ = 0;
     MicrophoneMeter meter_;

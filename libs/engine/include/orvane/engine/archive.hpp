@@ -138,6 +138,13 @@ public:
     // Without an active record: success, nothing changes.
     Status<ArchiveError> sync_active_captions(std::span<const CaptionRow> rows);
 
+    // Writes the active record when it changed since its last write (captions or interim bills
+    // held back by the 2-second pace, or a write that failed) and that write is at least
+    // kCaptionSaveInterval old. Without such changes: success, nothing written. The engine calls
+    // it while a session runs, so the last captions reach the disk without waiting for another
+    // update, and a failed write is tried again.
+    Status<ArchiveError> save_active_if_due();
+
     // Files a stream's bill in record `record_id`: replaces the bill with the same stream id or
     // appends it, and saves at once. An unknown record drops the bill (success). A running
     // stream's interim bill (StreamBill::interim) is saved at the pace of the captions.
@@ -168,6 +175,8 @@ private:
     std::map<std::string, std::filesystem::path, std::less<>> spare_copies_;
     std::map<std::string, ArchiveError, std::less<>> unsaved_;
     std::optional<ArchiveError> save_trouble_;
+    // The active record holds changes its file lacks.
+    bool active_dirty_ = false;
 };
 
 // The caption text as the archive stores it: "\r\n" and "\r" become "\n", and lines that are
