@@ -33,9 +33,11 @@ int run_window_program(int argc, char** argv) {
     if (startup::has_option(argc, argv, "--list-audio-devices")) return startup::list_audio_devices();  // 2
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
-    Settings startup_settings = load_settings();                                                              // 4
+    SettingsLoad loaded_settings = load_settings_noting_damage();                                             // 4
+    Settings startup_settings = std::move(loaded_settings.settings);
     const auto route_problem = detect_and_install_windows_audio_routes(startup_settings);                    // 5
     AppStartup program(ui::make_qt_ui_loop(), std::make_shared<platform::PosixLauncher>(), std::move(startup_settings));  // 3
+    program.note_settings_damage(settings_damage_notice(loaded_settings));
     program.load_credentials();                                                                               // 6
     log_line(LogStream::Out, ui::format_ui_startup_line(program.texts()), {});                                // 7
     program.list_devices();                                                                                   // 8

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,10 +25,17 @@ using namespace std::chrono_literals;
 // the end, which stops it.
 class FakeServicesProgram {
 public:
-    explicit FakeServicesProgram(const std::filesystem::path& dir) {
+    // `account_routes`: a routes file's JSON text served on top of the account service's
+    // defaults; empty for the defaults alone.
+    explicit FakeServicesProgram(const std::filesystem::path& dir, const std::string& account_routes = {}) {
         platform::ChildSpec spec;
         spec.program = ORVANE_FAKE_SERVICES;
         spec.arguments = {"all", "--dir", dir.string()};
+        if (!account_routes.empty()) {
+            const std::filesystem::path routes = dir / "account-routes.json";
+            std::ofstream(routes) << account_routes;
+            spec.arguments.insert(spec.arguments.end(), {"--account-routes", routes.string()});
+        }
         spec.stdin_stream = platform::ChildStdio::pipe();
         spec.stdout_stream = platform::ChildStdio::pipe();
         auto child = platform::spawn_child(spec);

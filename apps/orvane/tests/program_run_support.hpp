@@ -75,10 +75,17 @@ inline void expect_start_up_lines(const std::string& out) {
 // A program run with both output streams collected as they come.
 class ProgramRun {
 public:
-    explicit ProgramRun(std::vector<std::string> args) {
+    // `launcher`: a command that runs the program after its own arguments (nsenter ... --);
+    // empty: the program itself.
+    explicit ProgramRun(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
         platform::ChildSpec spec;
         spec.program = ORVANE_PROGRAM_PATH;
         spec.arguments = std::move(args);
+        if (!launcher.empty()) {
+            spec.arguments.insert(spec.arguments.begin(), spec.program);
+            spec.arguments.insert(spec.arguments.begin(), launcher.begin() + 1, launcher.end());
+            spec.program = launcher.front();
+        }
         spec.stdout_stream = platform::ChildStdio::pipe();
         spec.stderr_stream = platform::ChildStdio::pipe();
         auto child = platform::spawn_child(spec);
@@ -98,6 +105,8 @@ public:
     bool started() const { return child_ != nullptr; }
     platform::Pid pid() const { return child_->pid(); }
     void terminate() { ASSERT_TRUE(child_->terminate().has_value()); }
+    // SIGKILL, as a crash or a power cut ends the program: nothing of its own runs after it.
+    void kill() { ASSERT_TRUE(child_->kill().has_value()); }
     std::string out() const {
         std::lock_guard lock(mutex_);
         return out_;
@@ -203,6 +212,9 @@ struct ProgramFixture : ::testing::Test {
         std::filesystem::create_directories(config / "Orvane");
         write_settings("listen_source = \"off\"\n");
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // Sealing keys and records kept aside stay in the test's folder too.
+        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (daemon->folder() / "state").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("ORVANE_DOUBAO_API_KEY", "doubao-test-key", 1);
         for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
@@ -213,7 +225,7 @@ struct ProgramFixture : ::testing::Test {
     }
     void TearDown() override {
         control.reset();
-        ::unsetenv("ORVANE_DOUBAO_API_KEY");
+        for (const char* name : {"ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
     }
 
     // The settings file: `top_level` (lines before any table), then the stored cable routes.

@@ -181,9 +181,12 @@ public:
         return result->error().display();
     }
 
+    // The final bills; a connected stream's interim bills before them are passed over.
     std::vector<StreamBill> take_bills() {
         std::vector<StreamBill> all;
-        while (auto bill = bills.receiver.try_receive()) all.push_back(std::move(*bill));
+        while (auto bill = bills.receiver.try_receive()) {
+            if (!bill->interim) all.push_back(std::move(*bill));
+        }
         return all;
     }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "account/account_texts.hpp"
 #include "bindings/account_handlers_tasks.hpp"
 #include "bindings/history.hpp"
 #include "orvane/ui/list_model.hpp"
@@ -203,10 +204,19 @@ void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers
     if (current_generation(handlers) != expected_generation) return;
     if (!result) {
         if (result.error() != kNoSavedSignInText) window.set_account_status_text(result.error());
+        // The stored sign-in was lost: the user is told why, and that signing in again fixes it.
+        if (result.error() == account_text::kStoreDamagedSignedOut) window.set_notice_text(result.error());
         return;
     }
     show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
     window.set_account_status_text("");
+    say_if_login_not_saved(window, handlers);
+}
+
+void say_if_login_not_saved(MainWindow& window, const AccountHandlers& handlers) {
+    if (handlers.context.account && handlers.context.account->login_in_memory_only()) {
+        window.set_notice_text(kLoginNotSavedText);
+    }
 }
 
 void start_startup_account_refresh(AccountHandlers& handlers) {

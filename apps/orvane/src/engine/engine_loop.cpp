@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kMeetingMode = "meeting";
 constexpr std::string_view kVenueMode = "venue";
+constexpr std::chrono::seconds kArchiveFlushInterval{1};
 
 // Takes a cell's lock. A lock that a panicking worker left poisoned is taken over, after one
 // line saying so, instead of ending the engine with it.
@@ -201,7 +202,33 @@ private:
 
     void on_bill(const StreamBill& bill) {
         archive_stream_bill(archive_.get(), bill_routes_, bill);
-        ui_->post([](EngineWindow& window) { window.refresh_history_view(); });
+        if (archive_) report_archive_state(*lock_archive(*archive_));
+        // A running stream's figures change no list the user is looking at until it ends.
+        if (!bill.interim) ui_->post([](EngineWindow& window) { window.refresh_history_view(); });
+    }
+
+    // The microphone's blocks keep coming while a session runs: at most once a second they let
+    // the running record's held-back changes reach the disk, and retry a failed write.
+    void flush_archive_if_due() {
+        if (!archive_) return;
+        const auto now = clock_->now();
+        if (now - last_archive_flush_ < kArchiveFlushInterval) return;
+        last_archive_flush_ = now;
+        SharedArchive::Guard archive = lock_archive(*archive_);
+        if (auto saved = archive->save_active_if_due(); !saved) {
+            log_line(LogStream::Err, "ORVANE_ARCHIVE", "update failed: " + saved.error().display());
+        }
+        report_archive_state(*archive);
+    }
+
+    // Tells the window when the records stop being written, or are written again.
+    void report_archive_state(const Archive& archive) {
+        std::optional<platform::WriteCause> now;
+        if (archive.save_trouble()) now = archive.save_trouble()->cause;
+        if (now == archive_trouble_shown_) return;
+        const bool was_failing = archive_trouble_shown_.has_value();
+        archive_trouble_shown_ = now;
+        ui_->post([was_failing](EngineWindow& window) { window.show_archive_save_state(was_failing); });
     }
 
     // A command was sent: a direction whose counter moved stops at once, even while its
@@ -268,7 +295,9 @@ private:
         chat_log_.push_row(event.direction, languages, event.update);
         if (archive_) {
             const std::vector<CaptionRow> all_rows = chat_log_.caption_rows(false);
-            sync_active_meeting_captions(*lock_archive(*archive_), all_rows);
+            SharedArchive::Guard archive = lock_archive(*archive_);
+            sync_active_meeting_captions(*archive, all_rows);
+            report_archive_state(*archive);
         }
         LiveCaptions captions;
         captions.rows = chat_log_.caption_rows(true);
@@ -280,6 +309,7 @@ private:
     }
 
     void on_microphone(CaptureSink block) {
+        flush_archive_if_due();
         if (!block.is_live()) return;
         std::optional<std::string> text = waiting_for_microphone_text(meter_, block.samples, clock_->now());
         if (block.captured_at >= speak_accept_from_) {
@@ -503,6 +533,8 @@ private:
     BillRoutes bill_routes_;
     ChatLog chat_log_;
     std::optional<std::string> chat_session_id_;
+    std::optional<platform::WriteCause> archive_trouble_shown_;
+    Clock::time_point last_archive_flush_{};
     ChannelSender<CaptureChunk> microphone_forward_;
     std::uint64_t forward_dropped_ = 0;
     MicrophoneMeter meter_;

@@ -52,6 +52,9 @@ public:
     virtual void apply_live_captions(const LiveCaptions& captions) = 0;
     // The archive changed: the history page reads it again.
     virtual void refresh_history_view() = 0;
+    // Whether the session records are written changed (a save failed, or works again): the
+    // notice lines say so. `was_failing`: the records were not being written before.
+    virtual void show_archive_save_state(bool was_failing) = 0;
 };
 
 // The poster to the UI event loop together with the weak window handle.

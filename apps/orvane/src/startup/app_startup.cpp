@@ -27,6 +27,7 @@
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/platform/config_dir.hpp"
+#include "orvane/platform/private_files.hpp"
 #include "orvane/providers/provider_keys.hpp"
 #include "settings/credentials.hpp"
 #include "startup/initial_window.hpp"
@@ -93,6 +94,7 @@ void AppStartup::load_credentials() {
     credentials_ = std::make_shared<Guarded<CredentialsStore>>(CredentialsStore::open_default());
     const auto store = credentials_->lock_recover();
     credentials_unreadable_ = store.guard->file_unreadable();
+    credentials_file_ = store.guard->file();
     const Credentials& record = store.guard->record();
     stored_keys_.doubao = record.doubao;
     stored_keys_.gemini = record.gemini;
@@ -155,7 +157,13 @@ void AppStartup::register_callbacks(int step) {
     update_meeting_bindings();
 }
 
-void AppStartup::open_archive() { archive_ = open_history_archive(*window_, platform::app_config_dir() / "sessions"); }
+void AppStartup::open_archive() {
+    // Where records go that cannot be written to the configuration folder when they close.
+    std::optional<std::filesystem::path> spare;
+    if (auto state = platform::app_state_dir()) spare = *state / "unsaved-sessions";
+    archive_ = open_history_archive(*window_, platform::app_config_dir() / "sessions", system_archive_environment(),
+                                    std::move(spare));
+}
 
 void AppStartup::push_service_values(const std::string& output_label) {
     std::vector<std::string> labels;
@@ -311,7 +319,12 @@ void AppStartup::start_account_timers() {
                                          [state = account_timers_](ui::MainWindow& w, UiInstant now) {
                                              schedule_account_refresh(w, *state, now, wall_clock_unix_ms());
                                          }));
-    if (credentials_unreadable_) window_->set_notice_text(kCredentialsUnreadableNotice);
+    // One notice line: the keys matter more than the settings' defaults.
+    if (credentials_unreadable_) {
+        window_->set_notice_text(credentials_unreadable_notice(credentials_file_));
+    } else if (settings_notice_) {
+        window_->set_notice_text(*settings_notice_);
+    }
     if (auto route_timer = start_route_settings_timer(loop_, ui::WeakWindow(window_), account_)) {
         timers_.push_back(std::move(route_timer));
     }

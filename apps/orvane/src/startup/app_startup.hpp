@@ -68,6 +68,9 @@ public:
     // Step 6: the sealed personal keys ("ORVANE_CREDENTIALS file unreadable: …" when they
     // cannot be read).
     void load_credentials();
+    // The notice for a settings file that could not be used (settings_damage_notice); shown
+    // once, with the other start-up notices.
+    void note_settings_damage(std::optional<std::string> notice) { settings_notice_ = std::move(notice); }
     // Step 8: the input and output devices ("ORVANE_DEVICES speak_inputs=N listen_outputs=N").
     void list_devices();
     // Steps 10 to 12: the two playback queues, the command channel and the speak monitor.
@@ -166,6 +169,8 @@ private:
     Settings settings_;
     ui::StartupTexts texts_ = ui::StartupTexts::standard();
     bool credentials_unreadable_ = false;
+    std::filesystem::path credentials_file_;
+    std::optional<std::string> settings_notice_;
     // The sealed keys' store; a key save is refused for the run while its file is unreadable.
     SharedCredentials credentials_;
     ProviderKeys stored_keys_;

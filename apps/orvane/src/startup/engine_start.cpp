@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "bindings/archive_notices.hpp"
 #include "bindings/history.hpp"
 #include "nodes/start_prefetch.hpp"
 #include "orvane/core/log.hpp"
@@ -86,6 +87,12 @@ void MainWindowEngineSteps::refresh_history_view() {
     if (!archive_) return;
     SharedArchive::Guard archive = lock_archive(*archive_);
     orvane::refresh_history_view(window_, *archive);
+}
+
+void MainWindowEngineSteps::show_archive_save_state(bool was_failing) {
+    if (!archive_) return;
+    SharedArchive::Guard archive = lock_archive(*archive_);
+    orvane::show_archive_save_state(window_, *archive, was_failing);
 }
 
 std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window,

@@ -33,6 +33,7 @@ public:
     void show_microphone_level(const std::string& text, float level) override;
     void apply_live_captions(const LiveCaptions& captions) override;
     void refresh_history_view() override;
+    void show_archive_save_state(bool was_failing) override;
 
 private:
     ui::MainWindow& window_;

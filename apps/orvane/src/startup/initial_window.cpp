@@ -11,6 +11,11 @@ namespace orvane {
 
 bool english_interface(const Settings& settings) { return settings.ui_language == "en"; }
 
+std::string credentials_unreadable_notice(const std::filesystem::path& file) {
+    return fmt::format("{}。文件：{}；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥",
+                       kCredentialsUnreadableNotice, file.string());
+}
+
 int startup_provider_index(const Settings& settings) { return settings.provider == "qwen" ? 3 : 0; }
 
 int startup_doubao_voice_index(const Settings& settings) {

@@ -22,6 +22,10 @@ inline constexpr char kIdleStatusText[] = "空闲";
 inline constexpr char kNoAccountClientText[] = "Orvane 服务地址无效，请检查 ORVANE_SERVER_URL";
 inline constexpr char kCredentialsUnreadableNotice[] = "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥";
 
+// kCredentialsUnreadableNotice, then which file it is and how to start over without it:
+// "…密钥。文件：PATH；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥".
+std::string credentials_unreadable_notice(const std::filesystem::path& file);
+
 // The interface is English exactly when ui_language is "en".
 bool english_interface(const Settings& settings);
 

@@ -38,6 +38,7 @@ public:
     }
     void apply_live_captions(const LiveCaptions& captions) override { live_captions.push_back(captions); }
     void refresh_history_view() override { ++history_refreshes; }
+    void show_archive_save_state(bool) override { ++archive_state_reports; }
 
     struct Level {
         std::string text;
@@ -49,6 +50,7 @@ public:
     std::vector<Level> levels;
     std::vector<LiveCaptions> live_captions;
     int history_refreshes = 0;
+    int archive_state_reports = 0;
 };
 
 // Holds the posted steps until the test lets the "UI thread" run them. Posting is thread-safe,
