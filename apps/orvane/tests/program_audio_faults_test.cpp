@@ -68,7 +68,9 @@ protected:
         control("wait virtual_devices_missing false 10000\nwait translation_output_ready true 10000\n"
                 "print status_text\nprint notice_text\n");
         ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", answers + 1)) << run.out();
-        if (in_session) EXPECT_EQ(last_answer(run.out(), "status_text"), "虚拟麦克风已恢复") << run.err();
+        if (in_session) {
+            EXPECT_EQ(last_answer(run.out(), "status_text"), "虚拟麦克风已恢复") << run.err();
+        }
         EXPECT_EQ(last_answer(run.out(), "notice_text"), "") << run.err();
     }
 };

@@ -25,8 +25,13 @@ TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersA
     speak();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
     // A service that answers is no stall.
-    control("print status_text\n");
+    control("print status_text\nprint english_ui\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out();
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST english_ui=")) << run.out();
+    // The stall text is in the interface language.
+    const std::string stalled_text = run.out().find("ORVANE_TEST english_ui=true\n") != std::string::npos
+                                         ? "The translation service is not responding; waiting"
+                                         : "翻译服务暂无响应，正在等待";
 
     ASSERT_TRUE(fake->tell("stall 20000"));
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE stall ms=20000\n"); }, 10s)) << fake->out();
@@ -34,9 +39,9 @@ TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersA
     speak();
     speak();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao held 2\n"); }, 30s)) << fake->out();
-    control("wait status_text 翻译服务暂无响应，正在等待 15000\nprint status_text\nprint translating\n");
+    control("wait status_text " + stalled_text + " 15000\nprint status_text\nprint translating\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST translating=")) << run.out();
-    EXPECT_NE(run.out().find("ORVANE_TEST status_text=翻译服务暂无响应，正在等待\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.out().find("ORVANE_TEST status_text=" + stalled_text + "\n"), std::string::npos) << run.out();
     EXPECT_NE(run.out().find("ORVANE_TEST translating=true\n"), std::string::npos) << run.out();
     EXPECT_NE(run.err().find("ORVANE_ENGINE service_stalled=true direction=Speak\n"), std::string::npos) << run.err();
     EXPECT_EQ(fake->out().find("FAKE doubao reply 2\n"), std::string::npos) << "shown while the stall lasts";

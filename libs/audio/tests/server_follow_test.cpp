@@ -81,9 +81,9 @@ TEST_F(ServerFollowTest, ALostServerEndsEveryStreamAndANewConnectionOpensAgain) 
     // Noticed without any request: the controller looks at least every 250 ms.
     ASSERT_TRUE(wait_until([&] { return output->has_ended() && input->has_ended(); }));
     EXPECT_EQ(output->status()->state.load(), static_cast<std::uint8_t>(StreamState::DeviceChanged));
-    EXPECT_EQ(audio->live_streams(), 0);
-    EXPECT_FALSE(audio->context_alive()) << "the old context goes with its server";
-    EXPECT_TRUE(err.contains("ORVANE_AUDIO server=lost connection=1 streams_ended=2\n"));
+    // Marked first, then closed with the context that goes with its server.
+    EXPECT_TRUE(wait_until([&] { return audio->live_streams() == 0 && !audio->context_alive(); }));
+    EXPECT_TRUE(err.wait_for("ORVANE_AUDIO server=lost connection=1 streams_ended=2\n"));
 
     // While the server is away no device is there, and an open fails as for a missing one.
     EXPECT_EQ(outputs(), 0u);
