@@ -51,7 +51,7 @@ protected:
         audio = MemoryAudio::create();
         audio->set_devices(StreamDirection::Output, {test::device("speakers", "Speakers")});
         audio->set_devices(StreamDirection::Input, {test::device("mic", "Microphone")});
-        auto spawned = AudioController::spawn_with(audio->factory(), link.probe());
+        auto spawned = AudioController::spawn_with(audio->factory(), link.probe(), "memory");
         ASSERT_TRUE(spawned) << spawned.error().display();
         controller.emplace(std::move(*spawned));
     }
@@ -126,14 +126,24 @@ TEST_F(ServerFollowTest, ARestartBetweenTwoLooksAndAFailingContextAreHandled) {
     ASSERT_TRUE(reopened) << reopened.error().display();
 }
 
+// Without a probe, or with one for another backend than the library chose (the PulseAudio
+// server's probe over an ALSA context), the context stays whatever the probe says.
 TEST(ServerFollowWithoutProbe, TheContextLivesAsLongAsTheController) {
-    auto audio = MemoryAudio::create();
-    audio->set_devices(StreamDirection::Output, {test::device("speakers", "Speakers")});
-    auto controller = AudioController::spawn_with(audio->factory());
-    ASSERT_TRUE(controller);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(audio->contexts_created(), 1);
-    EXPECT_TRUE(audio->context_alive());
+    for (const bool other_backend : {false, true}) {
+        auto audio = MemoryAudio::create();
+        audio->set_devices(StreamDirection::Output, {test::device("speakers", "Speakers")});
+        TestLink link;
+        link.lose();
+        auto controller = other_backend ? AudioController::spawn_with(audio->factory(), link.probe(), "pulse")
+                                        : AudioController::spawn_with(audio->factory());
+        ASSERT_TRUE(controller);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(audio->contexts_created(), 1) << other_backend;
+        EXPECT_TRUE(audio->context_alive()) << other_backend;
+        const auto listed = controller->list_devices(StreamDirection::Output);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->size(), 1u) << other_backend;
+    }
 }
 
 }  // namespace
