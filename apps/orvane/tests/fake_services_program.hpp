@@ -65,6 +65,11 @@ public:
         return out_;
     }
     bool has(const std::string& text) const { return out().find(text) != std::string::npos; }
+    // Writes one command line ("stall MS") to the program's standard input.
+    bool tell(const std::string& line) {
+        const std::string text = line + "\n";
+        return ::write(input_.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
     // The value of the "NAME=value" line.
     std::string value_of(const std::string& name) const {
         const std::string text = out();

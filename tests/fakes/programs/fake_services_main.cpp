@@ -9,7 +9,9 @@
 //     --host) and the account service on a second. Prints ORVANE_TEST_RESOLVE=...,
 //     ORVANE_EXTRA_CA_FILE=... and ORVANE_SERVER_URL=..., then "ready", then one "FAKE ..." line
 //     per session event. Serves until SIGTERM, SIGINT or the end of standard input (started from a
-//     shell with no input to give, keep its standard input open, e.g. `sleep infinity |`).
+//     shell with no input to give, keep its standard input open, e.g. `sleep infinity |`). A line
+//     "stall MS" on standard input stalls every translation service's replies for MS
+//     milliseconds from now (told as "FAKE stall ms=MS"; the held replies go out afterwards).
 //   orvane-fake-services translate --service qwen|doubao --dir DIR [--host NAME]... [--tone HZ]
 //                                  [--start-delay-ms N] [--refuse STATUS BODY]
 //     One translation service on a TLS port (certificate from the test CA of DIR for the built-in
@@ -23,6 +25,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <cmath>
 #include <thread>
 
@@ -119,11 +123,38 @@ void say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
-// The end of standard input stops the program as a signal does.
-void stop_at_end_of_input() {
-    std::thread([] {
+// The instant until which the services' replies are held; shared with the services, which may
+// outlive the reader.
+struct StallBoard {
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point until{};
+
+    std::chrono::steady_clock::time_point get() {
+        std::lock_guard lock(mutex);
+        return until;
+    }
+};
+
+// Takes "stall MS" lines from standard input; its end stops the program as a signal does.
+void follow_input_commands(std::shared_ptr<StallBoard> board) {
+    std::thread([board = std::move(board)] {
+        std::string pending;
         char buffer[256];
-        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        for (ssize_t got; (got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
+            pending.append(buffer, static_cast<std::size_t>(got));
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                char* rest = nullptr;
+                if (!line.starts_with("stall ")) continue;
+                const long long ms = std::strtoll(line.c_str() + 6, &rest, 10);
+                if (rest == line.c_str() + 6 || *rest != '\0' || ms < 0) continue;
+                {
+                    std::lock_guard lock(board->mutex);
+                    board->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                }
+                say("FAKE stall ms=" + std::to_string(ms));
+            }
         }
         ::kill(::getpid(), SIGTERM);
     }).detach();
@@ -189,11 +220,13 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
                                                                       .ip_addresses = {"127.0.0.1"},
                                                                       .expired = false});
     orvane::fakes::FakeServer server{orvane::fakes::FakeServerOptions{.tls = cert, .behaviour = {}}};
+    auto stall = std::make_shared<StallBoard>();
     std::vector<std::unique_ptr<orvane::fakes::FakeTranslationService>> services;
     for (const auto kind : {FakeServiceKind::Doubao, FakeServiceKind::Gemini, FakeServiceKind::OpenAi,
                             FakeServiceKind::Qwen}) {
         services.push_back(std::make_unique<orvane::fakes::FakeTranslationService>(
-            server, kind, orvane::fakes::FakeTranslationOptions{.report = say}));
+            server, kind,
+            orvane::fakes::FakeTranslationOptions{.report = say, .stall_until = [stall] { return stall->get(); }}));
     }
 
     std::string resolve;
@@ -205,7 +238,7 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     say("ORVANE_SERVER_URL=" + account.origin());
     say("ready");
 
-    stop_at_end_of_input();
+    follow_input_commands(stall);
     wait_for_stop_signal(signals);
     return 0;
 }

@@ -461,7 +461,16 @@ private:
                                    bills_.sender,
                                    status_.sender,
                                    sequence};
-        current.task = spawn_direction_task(executor_, std::move(inputs), DriveOptions(clock_, next_seed()));
+        DriveOptions drive_options(clock_, next_seed());
+        drive_options.on_stall = [ui = ui_, direction_counter, sequence, direction](bool stalled) {
+            log_linef(LogStream::Err, "ORVANE_ENGINE", "service_stalled={} direction={}", stalled,
+                      direction_debug_name(direction));
+            ui->post([direction_counter, sequence, stalled](EngineWindow& window) {
+                if (current_sequence(direction_counter) != sequence) return;
+                window.show_service_stall(stalled);
+            });
+        };
+        current.task = spawn_direction_task(executor_, std::move(inputs), std::move(drive_options));
         current.stop.emplace(std::move(stop.sender));
         if (forward) microphone_forward_ = std::move(*forward);
     }

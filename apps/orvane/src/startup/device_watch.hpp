@@ -79,6 +79,14 @@ struct RouteWatchState {
     std::uint64_t last_source_selection = 0;
     std::uint64_t last_source_interruptions = 0;
     std::uint64_t last_microphone_revision = 0;
+    // The virtual microphone lost its stream and has not been ready since.
+    bool virtual_mic_recovering = false;
+    // The failure notice each route showed last (empty: none), so the route takes it down again
+    // when it works, and the last of them shown (the notice line itself cannot be read back).
+    std::string output_notice;
+    std::string virtual_mic_notice;
+    std::string microphone_notice;
+    std::string last_route_notice;
 
     // The counters as the threads report them now, so the first tick acts only on changes.
     void take_current_revisions();

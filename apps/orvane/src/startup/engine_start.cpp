@@ -58,6 +58,17 @@ void MainWindowEngineSteps::mark_session_started() {
     window_.set_status_text(std::string(kSessionStartedText));
 }
 
+void MainWindowEngineSteps::show_service_stall(bool stalled) {
+    if (!window_.get_translating()) return;
+    const std::string current = window_.get_status_text();
+    const bool showing = current == kServiceStalledText || current == kServiceStalledTextEnglish;
+    if (stalled) {
+        window_.set_status_text(std::string(window_.get_english_ui() ? kServiceStalledTextEnglish : kServiceStalledText));
+    } else if (showing) {
+        window_.set_status_text(std::string(kSessionStartedText));
+    }
+}
+
 void MainWindowEngineSteps::show_microphone_level(const std::string& text, float level) {
     if (!window_.get_translating()) return;
     window_.set_microphone_level_text(text);

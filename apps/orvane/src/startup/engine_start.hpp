@@ -30,6 +30,7 @@ public:
     void show_session_start_failure(const std::string& text) override;
     void show_connection_failure(const std::string& text) override;
     void mark_session_started() override;
+    void show_service_stall(bool stalled) override;
     void show_microphone_level(const std::string& text, float level) override;
     void apply_live_captions(const LiveCaptions& captions) override;
     void refresh_history_view() override;

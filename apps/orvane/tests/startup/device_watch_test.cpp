@@ -231,6 +231,85 @@ TEST_F(RouteWatchTest, VirtualMicrophoneRecoveryShowsNoErrorThatTick) {
     EXPECT_TRUE(window->get_virtual_devices_missing());
 }
 
+// A sound server that is away for a while: the loss, failed reopens with the device's own
+// text, then the stream back several statuses later.
+TEST_F(RouteWatchTest, VirtualMicrophoneBackAfterSeveralFailedReopensIsRecovered) {
+    window->set_translating(true);
+    window->set_status_text("会话已开始");
+    fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 1, .ready = false,
+                                        .error = std::string("configured Output endpoint OrvaneVirtualMic is unavailable")};
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"),
+              "虚拟麦克风不可用：configured Output endpoint OrvaneVirtualMic is unavailable");
+    EXPECT_TRUE(window->get_virtual_devices_missing());
+    fake.virtual_mic.revision = 2;
+    fake.virtual_mic.error = std::string("audio controller exited during operation");
+    tick();
+    fake.virtual_mic = VirtualMicStatus{.revision = 3, .reopen_count = 1, .ready = true, .error = {}};
+    tick();
+    EXPECT_EQ(window->get_status_text(), "虚拟麦克风已恢复");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+    EXPECT_FALSE(window->get_virtual_devices_missing());
+    // Recovered once: a later change of the ready stream is no new recovery.
+    window->set_status_text("会话已开始");
+    fake.virtual_mic.revision = 4;
+    tick();
+    EXPECT_EQ(window->get_status_text(), "会话已开始");
+}
+
+// Each route takes its own failure notice down when it works again, and leaves any newer notice.
+TEST_F(RouteWatchTest, ARouteThatWorksAgainTakesDownItsOwnNotice) {
+    struct Case {
+        const char* route;
+        std::function<void(FakeThreads&, bool working, std::uint64_t revision)> set;
+        const char* notice;
+    };
+    const std::vector<Case> cases = {
+        {"output",
+         [](FakeThreads& f, bool working, std::uint64_t revision) {
+             f.output = working ? OutputFollowerStatus{revision, true, "phones", "Phones", {}}
+                                : OutputFollowerStatus{revision, false, "", "未找到", std::string("no physical output available")};
+         },
+         "译语输出不可用：no physical output available"},
+        {"virtual microphone",
+         [](FakeThreads& f, bool working, std::uint64_t revision) {
+             f.virtual_mic = working ? VirtualMicStatus{revision, 0, true, {}}
+                                     : VirtualMicStatus{revision, 0, false, std::string("unavailable")};
+         },
+         "虚拟麦克风不可用：unavailable"},
+        {"microphone",
+         [](FakeThreads& f, bool working, std::uint64_t revision) {
+             f.microphone = working ? MicrophoneFollowerStatus{revision, true, std::string("uid:m1"), {}}
+                                    : MicrophoneFollowerStatus{revision, false, std::string("uid:m1"),
+                                                               std::string("selected microphone interrupted; reconnecting")};
+         },
+         "所选麦克风不可用，正在重试：selected microphone interrupted; reconnecting"},
+    };
+    window->set_translating(true);
+    std::uint64_t revision = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        c.set(fake, false, ++revision);
+        tick();
+        EXPECT_EQ(test::text_of(*window, "notice_text"), c.notice);
+        c.set(fake, true, ++revision);
+        tick();
+        EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+
+    }
+    // Another route's notice shown since stays when the first route comes back.
+    cases[2].set(fake, false, ++revision);
+    tick();
+    cases[0].set(fake, false, ++revision);
+    tick();
+    cases[2].set(fake, true, ++revision);
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), cases[0].notice);
+    cases[0].set(fake, true, ++revision);
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+}
+
 TEST_F(RouteWatchTest, OutputAndMicrophoneSections) {
     fake.output = OutputFollowerStatus{.revision = 1, .ready = true, .device_id = "phones", .device_label = "Phones", .error = {}};
     tick();

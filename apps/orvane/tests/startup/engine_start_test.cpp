@@ -68,6 +68,36 @@ TEST(ProgramEngineServices, WithoutAnAccountClientOnlyTheAccountWatchIsEmpty) {
     EXPECT_FALSE(services.service_configured());
 }
 
+TEST(EngineWindowSteps, AStallShowsInTheInterfaceLanguageAndItsEndRestoresOnlyItsOwnText) {
+    struct Case {
+        bool english;
+        const char* stalled;
+    };
+    for (const Case c : {Case{false, "翻译服务暂无响应，正在等待"},
+                         Case{true, "The translation service is not responding; waiting"}}) {
+        SCOPED_TRACE(c.stalled);
+        auto window = ui::MainWindow::create_headless();
+        window->set_english_ui(c.english);
+        MainWindowEngineSteps steps(*window, nullptr);
+        window->set_status_text("已停止");
+        steps.show_service_stall(true);
+        EXPECT_EQ(window->get_status_text(), "已停止") << "no session, nothing to say";
+
+        window->set_translating(true);
+        steps.mark_session_started();
+        steps.show_service_stall(true);
+        EXPECT_EQ(window->get_status_text(), c.stalled);
+        steps.show_service_stall(false);
+        EXPECT_EQ(window->get_status_text(), "会话已开始");
+
+        // A newer status (a recovered device) stays when the stall ends.
+        steps.show_service_stall(true);
+        window->set_status_text("虚拟麦克风已恢复");
+        steps.show_service_stall(false);
+        EXPECT_EQ(window->get_status_text(), "虚拟麦克风已恢复");
+    }
+}
+
 TEST(PersonalKeyEngineServices, WithoutAnAccountClientEveryStartIsRefused) {
     const EngineServices services = startup::personal_key_engine_services(fail(std::string("no tls")), std::nullopt);
     EXPECT_FALSE(services.service_configured());
