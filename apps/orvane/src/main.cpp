@@ -33,9 +33,11 @@ int run_window_program(int argc, char** argv) {
     if (startup::has_option(argc, argv, "--list-audio-devices")) return startup::list_audio_devices();  // 2
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
-    Settings startup_settings = load_settings();                                                              // 4
+    SettingsLoad loaded_settings = load_settings_noting_damage();                                             // 4
+    Settings startup_settings = std::move(loaded_settings.settings);
     const auto route_problem = detect_and_install_windows_audio_routes(startup_settings);                    // 5
     AppStartup program(ui::make_qt_ui_loop(), std::make_shared<platform::PosixLauncher>(), std::move(startup_settings));  // 3
+    program.note_settings_damage(settings_damage_notice(loaded_settings));
     program.load_credentials();                                                                               // 6
     log_line(LogStream::Out, ui::format_ui_startup_line(program.texts()), {});                                // 7
     program.list_devices();                                                                                   // 8
@@ -72,16 +74,17 @@ int run_window_program(int argc, char** argv) {
     program.bind_settings();                                                                                  // 29, 30
     program.create_account_client();                                                                          // 31
     program.register_callbacks(32);
+    program.show_driver_status();                                                                             // 32
     program.register_callbacks(33);
     program.bind_keys();                                                                                      // 34, 35
     program.open_hifi_guide_if_asked(argc, argv);                                                             // 36
     program.show_account_client_state();                                                                      // 37
     program.start_account_timers();                                                                           // 38
     program.bind_voices();                                                                                    // 39
+    program.install_venue();                                                                                  // 40
     program.register_callbacks(41);
-    program.start_device_timers();                                                                            // 43
+    program.start_device_timers();                                                                            // 42, 43
     program.start_late_timers();                                                                              // 44
-    program.install_venue();
     program.start_engine();                                                                                   // 45
     // Before the start-up's last line: whoever saw it may signal at once, and the signal must
     // close the window (a close posted now runs as soon as the event loop does).

@@ -108,16 +108,34 @@ TEST_F(AccountHandlersTest, CopyFillsTheClipboardAndEachToastIsClearedByItsOwnTi
     EXPECT_EQ(prop("toast_text"), "") << "the first copy's timer clears the second toast";
 }
 
-TEST_F(AccountHandlersTest, TwoQuickRefreshesRunOneTask) {
+// Only a refresh that starts records its instant, which the account timers pace from: the press
+// refused while one runs leaves the first instant, the next started one replaces it.
+TEST_F(AccountHandlersTest, TwoQuickRefreshesRunOneTaskAndOnlyTheStartedOneIsRecorded) {
     sign_in();
     auto handlers = install();
     const std::size_t before = service_.requests(kProfileRoute).size();
+    const auto first = harness_->loop->now();
     harness_->invoke("refresh_account");
+    harness_->loop->advance(3s);
     harness_->invoke("refresh_account");
+    EXPECT_EQ(*handlers->context.last_refresh, first);
     ASSERT_TRUE(wait_for([&] { return !handlers->context.refresh_in_flight->load(); }));
     harness_->loop->run_pending();
     EXPECT_EQ(service_.requests(kProfileRoute).size(), before + 1);
     EXPECT_TRUE(window().get_signed_in());
+
+    harness_->loop->advance(2s);
+    harness_->invoke("refresh_account");
+    EXPECT_EQ(*handlers->context.last_refresh, first + 5s);
+    ASSERT_TRUE(wait_for([&] { return !handlers->context.refresh_in_flight->load(); }));
+    harness_->loop->run_pending();
+}
+
+TEST_F(AccountHandlersTest, ARefreshWithoutAClientRecordsNothing) {
+    auto handlers = install(false);
+    harness_->invoke("refresh_account");
+    EXPECT_FALSE(handlers->context.last_refresh->has_value());
+    EXPECT_FALSE(handlers->context.refresh_in_flight->load());
 }
 
 TEST_F(AccountHandlersTest, AThreadThatCannotStartLeavesNoFlagSetAndSaysWhy) {

@@ -245,24 +245,27 @@ TEST_F(AccountTokens, AStoreHoldingAnotherTokenRefusesForThirtySecondsWithoutRea
     EXPECT_EQ(sealed_login(), "r2");
 }
 
-TEST_F(AccountTokens, AStoreThatCannotBeWrittenHoldsThePairBackUntilAWriteSucceeds) {
+// A full disk or a read-only folder used to sign the user out after a refresh: the service had
+// spent the stored refresh token, and the new pair was held back until it could be written.
+TEST_F(AccountTokens, AStoreThatCannotBeWrittenKeepsThePairForThisRunAndWritesItLater) {
     seal_login("r0");
     sealer_->refuse_seal = true;
-    service_.set_answers(kRefreshRoute, {FakeAnswer::json(200, token_json("a1", "r1", 3600))});
+    service_.set_answers(kRefreshRoute, {FakeAnswer::json(200, token_json("a1", "r1", 3600)),
+                                         FakeAnswer::json(200, token_json("a2", "r2", 3600))});
 
-    const auto failed = refresh();
-    ASSERT_FALSE(failed);
-    EXPECT_FALSE(client().usable_access_token()) << "a pair is not used before it is stored";
-    clock_->advance(29s);
-    EXPECT_EQ(failed.error(), "sealing refused");
+    EXPECT_EQ(refresh(), "a1") << "the pair serves this run";
+    EXPECT_TRUE(client().login_in_memory_only());
+    EXPECT_EQ(client().usable_access_token(), "a1");
     EXPECT_EQ(sealed_login(), "r0") << "the previous store is left as it was";
-    EXPECT_EQ(refresh().error(), failed.error());
+
+    // The next refresh writes the held pair first, then spends it.
     sealer_->refuse_seal = false;
-    EXPECT_EQ(refresh().error(), failed.error()) << "replayed without touching the store";
-    clock_->advance(1s);
-    EXPECT_EQ(refresh(), "a1") << "written now, and the held pair handed out";
-    EXPECT_EQ(service_.requests().size(), 1u);
-    EXPECT_EQ(sealed_login(), "r1");
+    clock_->advance(3600s);
+    EXPECT_EQ(refresh(), "a2");
+    EXPECT_FALSE(client().login_in_memory_only());
+    EXPECT_EQ(sealed_login(), "r2");
+    ASSERT_EQ(service_.requests().size(), 2u);
+    EXPECT_NE(service_.requests()[1].body.find("\"r1\""), std::string::npos) << "the pair kept in memory";
 }
 
 TEST_F(AccountTokens, AdoptingASignInMovesTheGenerationOnAndDropsTheProfile) {
@@ -275,14 +278,19 @@ TEST_F(AccountTokens, AdoptingASignInMovesTheGenerationOnAndDropsTheProfile) {
     EXPECT_TRUE(service_.requests().empty());
 }
 
-TEST_F(AccountTokens, AStoreSealedUnderAnotherKeyPassesItsTextOn) {
+// A damaged store signed the user out with the system's text, or none at all.
+TEST_F(AccountTokens, AStoreSealedUnderAnotherKeySignsOutAndSaysWhyOnce) {
     auto other = std::make_shared<platform::MemorySealer>();
     ASSERT_TRUE(save_login_store({store_.file, other}, "r0"));
     const auto text = refresh();
     ASSERT_FALSE(text);
-    EXPECT_EQ(text.error(), store_.sealer->unseal(read_bytes(store_.file)).error().display());
+    EXPECT_EQ(text.error(), "账户令牌存储损坏；登录已失效，请重新登录");
     EXPECT_TRUE(service_.requests().empty());
     EXPECT_TRUE(std::filesystem::exists(store_.file)) << "the file is left in place";
+    // Signed out, with nothing held against the store: a new sign-in replaces the file.
+    EXPECT_EQ(refresh().error(), "请先登录 Orvane");
+    ASSERT_TRUE(run_blocking(client().adopt_sign_in_tokens(TokenResponse{"a9", "r9", 3600})));
+    EXPECT_EQ(sealed_login(), "r9");
 }
 
 }  // namespace

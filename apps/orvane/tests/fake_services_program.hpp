@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,10 +25,17 @@ using namespace std::chrono_literals;
 // the end, which stops it.
 class FakeServicesProgram {
 public:
-    explicit FakeServicesProgram(const std::filesystem::path& dir) {
+    // `account_routes`: a routes file's JSON text served on top of the account service's
+    // defaults; empty for the defaults alone.
+    explicit FakeServicesProgram(const std::filesystem::path& dir, const std::string& account_routes = {}) {
         platform::ChildSpec spec;
         spec.program = ORVANE_FAKE_SERVICES;
         spec.arguments = {"all", "--dir", dir.string()};
+        if (!account_routes.empty()) {
+            const std::filesystem::path routes = dir / "account-routes.json";
+            std::ofstream(routes) << account_routes;
+            spec.arguments.insert(spec.arguments.end(), {"--account-routes", routes.string()});
+        }
         spec.stdin_stream = platform::ChildStdio::pipe();
         spec.stdout_stream = platform::ChildStdio::pipe();
         auto child = platform::spawn_child(spec);
@@ -55,6 +65,11 @@ public:
         return out_;
     }
     bool has(const std::string& text) const { return out().find(text) != std::string::npos; }
+    // Writes one command line ("stall MS") to the program's standard input.
+    bool tell(const std::string& line) {
+        const std::string text = line + "\n";
+        return ::write(input_.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
     // The value of the "NAME=value" line.
     std::string value_of(const std::string& name) const {
         const std::string text = out();
@@ -64,7 +79,30 @@ public:
         return text.substr(from, text.find('\n', from) - from);
     }
 
+    // Waits for the fakes' ready line, then points the development build's service variables
+    // (ORVANE_TEST_RESOLVE, ORVANE_EXTRA_CA_FILE, ORVANE_SERVER_URL) of the programs the test
+    // starts at them; forget_for_programs takes them back.
+    ::testing::AssertionResult use_for_programs() const {
+        if (!wait_ready()) return ::testing::AssertionFailure() << "the fake services never became ready:\n" << out();
+        for (const char* name : kProgramVariables) ::setenv(name, value_of(name).c_str(), 1);
+        return ::testing::AssertionSuccess();
+    }
+    static void forget_for_programs() {
+        for (const char* name : kProgramVariables) ::unsetenv(name);
+    }
+
 private:
+    static constexpr const char* kProgramVariables[] = {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"};
+
+    bool wait_ready() const {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!has("\nready\n")) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
     std::unique_ptr<platform::ChildProcess> child_;
     platform::UniqueFd input_;
     std::thread reader_;

@@ -169,7 +169,9 @@ TEST_F(MeetingSessionTest, AFailedRecordIsLoggedAndShownAndTheStartStillArms) {
     h.press_start();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("ORVANE_ARCHIVE begin failed: "));
-    EXPECT_THAT(h.window.print("history_notice_text"), ::testing::StartsWith("保存会话失败："));
+    // The record is open in memory: the window says it is not saved yet, in the user's terms.
+    EXPECT_EQ(h.window.print("history_notice_text"), "会话记录不可用：无法写入文件");
+    EXPECT_EQ(h.window.print("notice_text"), "会话记录暂未保存：无法写入文件；字幕保留在内存中，会自动重试");
     EXPECT_THAT(h.channel.drain(), ElementsAre("Stop Speak 1", "Stop Listen 1"));
 }
 

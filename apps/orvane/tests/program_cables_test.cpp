@@ -26,21 +26,16 @@ struct ProgramCables : ::testing::Test {
         for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_DOUBAO_API_KEY"}) {
             ::unsetenv(name);
         }
-        fifo = (daemon->folder() / "control").string();
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+        fifo.emplace(daemon->folder());
     }
-    void TearDown() override { ::unsetenv("ORVANE_TEST_CONTROL"); }
+    void TearDown() override { fifo.reset(); }
 
     // Starts the program, sends `commands` (ending with quit) once it runs, and waits for its end.
     ProgramRun& run_with(const std::string& commands) {
         run.emplace(std::vector<std::string>{});
         EXPECT_TRUE(run->started());
         EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
-        {
-            std::ofstream control(fifo);
-            control << commands;
-        }
+        fifo->send(commands);
         const auto status = run->wait_exit(90s);
         EXPECT_TRUE(status && status->success()) << run->err();
         return *run;
@@ -48,7 +43,7 @@ struct ProgramCables : ::testing::Test {
 
     std::unique_ptr<fakes::PulseDaemon> daemon;
     std::filesystem::path config;
-    std::string fifo;
+    std::optional<ControlFifo> fifo;
     std::optional<ProgramRun> run;
 };
 

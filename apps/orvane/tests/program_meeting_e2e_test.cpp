@@ -19,7 +19,7 @@
 
 #include "fake_services_program.hpp"
 #include "process_test_support.hpp"
-#include "program_run_support.hpp"
+#include "program_meeting_support.hpp"
 
 namespace orvane {
 namespace {
@@ -67,80 +67,7 @@ int peak_frequency(std::span<const float> samples) {
     return best;
 }
 
-struct ProgramMeetingEndToEnd : ::testing::Test {
-    void SetUp() override {
-        auto started = fakes::PulseDaemon::start();
-        ASSERT_TRUE(started) << started.error();
-        daemon = std::move(*started);
-        const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
-        ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
-        ASSERT_TRUE(daemon->add_sink("E2ESpeakers", "E2E Speakers"));
-        ASSERT_EQ(daemon->pactl({"set-default-sink", "E2ESpeakers"}).status, 0);
-        ASSERT_TRUE(daemon->add_microphone("E2EMic", "E2E Mic"));
-
-        config = daemon->folder() / "config";
-        std::filesystem::create_directories(config / "Orvane");
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("ORVANE_DOUBAO_API_KEY", "e2e-doubao-key", 1);
-        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
-                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY"}) {
-            ::unsetenv(name);
-        }
-        std::ofstream(config / "Orvane" / "settings.toml")
-            << "provider = \"doubao\"\n"
-               "access_mode = \"personal_key\"\n"
-               "access_mode_user_selected = true\n"
-               "direction = \"zh-en\"\n"
-               "mic_source = \"uid:E2EMic.capture\"\n"
-               "listen_source = \"off\"\n"
-               "onboarding_complete = true\n";
-
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(test::wait_until([&] { return fake->has("\nready\n"); }, 60s)) << fake->out();
-        for (const char* name : {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"}) {
-            ::setenv(name, fake->value_of(name).c_str(), 1);
-        }
-        const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", "e2e-refresh-token"});
-        ASSERT_EQ(stored.status, 0) << stored.out;
-
-        // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound, so this
-        // is one reply.
-        const auto sentence = daemon->folder() / "sentence.wav";
-        speech = daemon->folder() / "speech.wav";
-        ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", sentence.string(),
-                                      "大家好，欢迎参加今天的会议，我们先看一下项目的进度。"})
-                      .status,
-                  0);
-        ASSERT_EQ(fakes::run_command({"sox", sentence.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
-        fifo = (daemon->folder() / "control").string();
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
-    }
-    void TearDown() override {
-        for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE",
-                                 "ORVANE_SERVER_URL", "ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME"}) {
-            ::unsetenv(name);
-        }
-    }
-
-    void control(const std::string& commands) {
-        std::ofstream out(fifo);
-        out << commands;
-    }
-    // Plays the sentence into the microphone's sink once.
-    void speak() {
-        EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "E2EMic", speech.string()}).status, 0);
-    }
-
-    std::unique_ptr<fakes::PulseDaemon> daemon;
-    std::filesystem::path config;
-    std::filesystem::path speech;
-    std::optional<test::FakeServicesProgram> fake;
-    std::string fifo;
-};
+using ProgramMeetingEndToEnd = MeetingProgramFixture;
 
 TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoTheVirtualMicrophone) {
     const auto recording_file = daemon->folder() / "virtual-mic.f32";

@@ -49,7 +49,8 @@ TEST_F(ProgramMeeting, StartIsRefusedSignedOutAndSessionSettingsAreSaved) {
          {"ORVANE_TEST translating=false\n", "ORVANE_TEST status_text=准备就绪\n", "ORVANE_TEST notice_text=需要登录\n",
           "ORVANE_TEST sign_in_open=true\n", "ORVANE_TEST status_text=方向已更改\n",
           "ORVANE_TEST audio_devices_refreshing=true\n", "ORVANE_TEST status_text=音频设备已刷新\n",
-          "ORVANE_TEST translation_outputs=[\"系统默认 · Desk Speakers\",\"Desk Speakers\"]\n",
+          // The default interface language is English.
+          "ORVANE_TEST translation_outputs=[\"System default · Desk Speakers\",\"Desk Speakers\"]\n",
           "ORVANE_TEST translation_node_index=0\n", "ORVANE_TEST listen_source_index=0\n",
           "ORVANE_TEST listen_source_index=0\n", "ORVANE_TEST status_text=已停止\n",
           "ORVANE_TEST elapsed_text=00:00\n"}) {

@@ -1,8 +1,10 @@
-// The real program as a child process: both output streams collected as they come, and a
-// fixture with a private PulseAudio daemon holding both cables, a configuration folder whose
-// settings store the cable routes, and the test control channel.
+// The real program as a child process: both output streams collected as they come; the test
+// control channel's FIFO; the steps a run's set-up shares (the cables of orvane-driver-setup, a
+// stored sign-in); and a fixture with a private PulseAudio daemon holding both cables, a
+// configuration folder whose settings store the cable routes, and the test control channel.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -72,10 +75,17 @@ inline void expect_start_up_lines(const std::string& out) {
 // A program run with both output streams collected as they come.
 class ProgramRun {
 public:
-    explicit ProgramRun(std::vector<std::string> args) {
+    // `launcher`: a command that runs the program after its own arguments (nsenter ... --);
+    // empty: the program itself.
+    explicit ProgramRun(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
         platform::ChildSpec spec;
         spec.program = ORVANE_PROGRAM_PATH;
         spec.arguments = std::move(args);
+        if (!launcher.empty()) {
+            spec.arguments.insert(spec.arguments.begin(), spec.program);
+            spec.arguments.insert(spec.arguments.begin(), launcher.begin() + 1, launcher.end());
+            spec.program = launcher.front();
+        }
         spec.stdout_stream = platform::ChildStdio::pipe();
         spec.stderr_stream = platform::ChildStdio::pipe();
         auto child = platform::spawn_child(spec);
@@ -95,6 +105,8 @@ public:
     bool started() const { return child_ != nullptr; }
     platform::Pid pid() const { return child_->pid(); }
     void terminate() { ASSERT_TRUE(child_->terminate().has_value()); }
+    // SIGKILL, as a crash or a power cut ends the program: nothing of its own runs after it.
+    void kill() { ASSERT_TRUE(child_->kill().has_value()); }
     std::string out() const {
         std::lock_guard lock(mutex_);
         return out_;
@@ -137,6 +149,57 @@ private:
     std::vector<std::thread> readers_;
 };
 
+// The control FIFO of the next program run: made in `folder`, and named by ORVANE_TEST_CONTROL
+// while the object lives.
+class ControlFifo {
+public:
+    explicit ControlFifo(const std::filesystem::path& folder) : path_((folder / "control").string()) {
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
+        ::setenv("ORVANE_TEST_CONTROL", path_.c_str(), 1);
+    }
+    ~ControlFifo() { ::unsetenv("ORVANE_TEST_CONTROL"); }
+    ControlFifo(const ControlFifo&) = delete;
+    ControlFifo& operator=(const ControlFifo&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes `commands` as one writer, once the program reads the FIFO; a program that never
+    // opens it (it ended) is a failure after a minute, not a test that hangs.
+    void send(const std::string& commands) const {
+        int fd = -1;
+        const bool opened = test::wait_until(
+            [&] {
+                fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return fd >= 0;
+            },
+            60s);
+        ASSERT_TRUE(opened) << "nothing reads " << path_;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        for (std::size_t sent = 0; sent < commands.size();) {
+            const ssize_t wrote = ::write(fd, commands.data() + sent, commands.size() - sent);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) break;
+            sent += static_cast<std::size_t>(wrote);
+        }
+        ::close(fd);
+    }
+
+private:
+    std::string path_;
+};
+
+// The cables as the user's installer creates them, in the daemon PULSE_SERVER names.
+inline void install_cables_with_driver_setup() {
+    const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
+    const auto installed = fakes::run_command({setup.string()});
+    ASSERT_EQ(installed.status, 0) << installed.out;
+}
+
+// A sign-in as an earlier run of the program leaves it (needs the account service's address).
+inline void store_login(const std::string& refresh_token) {
+    const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", refresh_token});
+    ASSERT_EQ(stored.status, 0) << stored.out;
+}
+
 // A daemon with both cables and a configuration folder whose settings store the cable routes.
 struct ProgramFixture : ::testing::Test {
     void SetUp() override {
@@ -149,6 +212,9 @@ struct ProgramFixture : ::testing::Test {
         std::filesystem::create_directories(config / "Orvane");
         write_settings("listen_source = \"off\"\n");
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // Sealing keys and records kept aside stay in the test's folder too.
+        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (daemon->folder() / "state").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("ORVANE_DOUBAO_API_KEY", "doubao-test-key", 1);
         for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
@@ -158,8 +224,8 @@ struct ProgramFixture : ::testing::Test {
         }
     }
     void TearDown() override {
-        ::unsetenv("ORVANE_DOUBAO_API_KEY");
-        ::unsetenv("ORVANE_TEST_CONTROL");
+        control.reset();
+        for (const char* name : {"ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
     }
 
     // The settings file: `top_level` (lines before any table), then the stored cable routes.
@@ -169,13 +235,12 @@ struct ProgramFixture : ::testing::Test {
 
     // A control FIFO the next program run reads.
     std::string control_fifo() {
-        const std::string fifo = (daemon->folder() / "control").string();
-        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
-        return fifo;
+        control.emplace(daemon->folder());
+        return control->path();
     }
 
     std::unique_ptr<fakes::PulseDaemon> daemon;
+    std::optional<ControlFifo> control;
     std::filesystem::path config;
 };
 

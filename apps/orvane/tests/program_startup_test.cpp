@@ -71,7 +71,8 @@ TEST_F(ProgramStartup, UnreadableCredentialsAreReportedNoticedAndLeftAlone) {
         << run.out();
     EXPECT_NE(run.err().find("ORVANE_CREDENTIALS file unreadable: "), std::string::npos) << run.err();
     EXPECT_EQ(run.err().find("not ours"), std::string::npos) << "no file content in the log";
-    EXPECT_NE(run.out().find("ORVANE_TEST notice_text=本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥\n"),
+    EXPECT_NE(run.out().find("ORVANE_TEST notice_text=本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：" +
+                             file.string() + "；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥\n"),
               std::string::npos)
         << run.out();
     EXPECT_NE(run.out().find("ORVANE_CREDENTIALS doubao=true "), std::string::npos) << "the environment's key";

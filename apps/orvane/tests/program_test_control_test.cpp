@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,43 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     EXPECT_TRUE((*status)->success()) << (*status)->display();
     EXPECT_NE(output.find("ORVANE_TEST notice_text=hello world\n"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST timeout notice_text=hello world\n"), std::string::npos) << output;
+}
+
+// dump writes what the real window shows, in orvane-ui-shot's form: the visible texts with their
+// places (and the truncation flag where a text is elided) and the accessible nodes.
+using ProgramDump = program_test::ProgramFixture;
+
+TEST_F(ProgramDump, WritesTheShownTextsAndTheAccessibleNodes) {
+    control_fifo();
+    const auto folder = daemon->folder() / "dump";
+    program_test::ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control->send("set notice_text \ndump " + folder.string() + "\nquit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_NE(run.out().find("ORVANE_TEST dump=" + folder.string() + "\n"), std::string::npos) << run.out();
+
+    const auto texts = nlohmann::json::parse(program_test::read_file(folder / "texts.json"));
+    ASSERT_TRUE(texts.is_array());
+    ASSERT_FALSE(texts.empty());
+    for (const auto& entry : texts) {
+        ASSERT_TRUE(entry.at("text").is_string()) << entry;
+        EXPECT_FALSE(entry.at("text").get<std::string>().empty()) << entry;
+        for (const char* key : {"x", "y", "w", "h"}) EXPECT_TRUE(entry.at(key).is_number()) << entry;
+        if (entry.contains("truncated")) {
+            EXPECT_EQ(entry.at("truncated"), true) << entry;
+        }
+    }
+    const auto nodes = nlohmann::json::parse(program_test::read_file(folder / "a11y.json"));
+    ASSERT_TRUE(nodes.is_array());
+    bool named_button = false;
+    for (const auto& node : nodes) {
+        ASSERT_TRUE(node.at("role").is_string()) << node;
+        ASSERT_TRUE(node.at("name").is_string()) << node;
+        named_button = named_button || (node.at("role") == "button" && !node.at("name").get<std::string>().empty());
+    }
+    EXPECT_TRUE(named_button) << nodes.dump(2);
 }
 
 // The program lists the processes with the audio host, starts the stored source's capture,

@@ -3,6 +3,7 @@
 #include "startup/test_control.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -114,6 +115,18 @@ TEST(TestControl, QuitEndsTheReader) {
     ASSERT_TRUE(f.loop->run_until([&] { return channel.quit_requested(); }, 10s));
     f.loop->run_until([] { return false; }, 100ms);
     EXPECT_EQ(f.count(), 0u);
+}
+
+// The headless window draws nothing: dump says so and writes no file.
+TEST(TestControl, DumpRefusesAWindowThatShowsNothingAndAMissingFolder) {
+    ControlFixture f;
+    TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    const auto folder = f.folder.path() / "dump";
+    f.write("dump " + folder.string() + "\ndump\n");
+    ASSERT_TRUE(f.wait_answers(2));
+    std::lock_guard lock(f.mutex);
+    EXPECT_EQ(f.answers, (std::vector<std::string>{"error the window shows nothing", "error dump needs a folder"}));
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST(TestControl, StartsOnlyWhenTheVariableNamesAPathInTheDevelopmentBuild) {

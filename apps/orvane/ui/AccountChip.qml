@@ -11,9 +11,14 @@ Item {
     property var window: null
 
     readonly property bool signed_in: window !== null && window.signed_in
-    readonly property string label: signed_in ? window.account_name : Tr.t("登录", "Sign in")
+    // The name goes through the runtime localizer like every text the application writes: a
+    // user's name comes back unchanged, the placeholder the window starts with ("未登录") in the
+    // interface language.
+    readonly property string label: signed_in ? RuntimeText.localize(window.account_name) : Tr.t("登录", "Sign in")
     readonly property real label_width: label_measure.implicitWidth
     readonly property real chip_width: Math.min(label_width + 26, 172)
+    // The width drawn: the host may give less than chip_width when its row is short of room.
+    property real shown_width: chip_width
 
     function activate() {
         if (root.window)
@@ -34,7 +39,7 @@ Item {
     Rectangle {
         objectName: "chip"
         y: 3
-        width: root.chip_width
+        width: root.shown_width
         height: 30
         radius: 15
         color: root.signed_in ? Theme.accent_tint_color : Theme.surface_color

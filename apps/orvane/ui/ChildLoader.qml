@@ -5,11 +5,28 @@ import QtQuick
 Loader {
     id: root
 
+    // A dialog or page over its own backdrop: while it exists, the children below it are covered.
+    property bool modal: false
+    // Set by the window while a modal child above this one exists: everything in this child is
+    // left out of the window's accessibility tree (see modal_accessibility.hpp).
+    property bool covered_by_modal: false
+
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
 
     onItemChanged: {
         if (root.item && root.item.objectName === "")
             root.item.objectName = root.objectName
+    }
+
+    // Under a modal child's own content: the pointer's hover stops here, so nothing behind the
+    // backdrop lights up. Presses and wheel turns are not taken: the child's backdrop decides.
+    MouseArea {
+        objectName: "hover_shield"
+        z: -1
+        anchors.fill: parent
+        enabled: root.modal && root.status === Loader.Ready
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
     }
 }

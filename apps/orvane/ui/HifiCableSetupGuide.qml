@@ -260,7 +260,8 @@ Item {
                         required property int index
                         objectName: "step_tab_" + index
                         y: 2
-                        width: Math.max(implicitWidth + 16, 64)
+                        // The tabs share the row equally, each at least 64 wide.
+                        width: Math.max((step_row.width - step_row.spacing * (tabs.count - 1)) / tabs.count, 64)
                         height: 30
                         kind: root.step === index ? "primary" : "ghost"
                         label_size: 13

@@ -47,6 +47,11 @@ Item {
         if (root.swap_enabled)
             root.swap_requested()
     }
+    // A language side the window has no text for (the venue lists before the application fills
+    // them) reads "Not selected" rather than nothing.
+    function shown_language(text) {
+        return text !== "" ? text : Tr.t("未选择", "Not selected")
+    }
     function side_clicked(side) {
         if (root.window)
             root.window.toggle_language_side_menu(side)
@@ -62,7 +67,7 @@ Item {
         width: root.left_width
         enabled: root.left_enabled
         caption: root.reachable ? root.window.active_input_title : ""
-        value: root.reachable ? root.window.source_language_text : ""
+        value: root.reachable ? root.shown_language(root.window.source_language_text) : ""
         expanded: root.reachable && root.window.language_menu_open && root.window.near(root.window.language_menu_picker, 0)
         onClicked: root.side_clicked(0)
     }
@@ -143,7 +148,7 @@ Item {
         width: root.right_width
         enabled: root.right_enabled
         caption: root.reachable ? root.window.active_output_title : ""
-        value: root.reachable ? root.window.target_language_text : ""
+        value: root.reachable ? root.shown_language(root.window.target_language_text) : ""
         expanded: root.reachable && root.window.language_menu_open && root.window.near(root.window.language_menu_picker, 1)
         onClicked: root.side_clicked(1)
     }

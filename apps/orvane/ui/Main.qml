@@ -131,6 +131,8 @@ Window {
     property int speak_monitor_volume: 15
     property int speaker_volume: 100
     property bool sign_in_required: false
+    // Whether the program has an account client (a usable service address); set at start-up.
+    property bool account_service_available: false
     property string status_text: Tr.t("准备就绪", "Ready")
     property int meeting_language_position: 1
     property string toast_text: ""
@@ -416,7 +418,10 @@ Window {
     property bool meeting_cable_route_incomplete: windows_platform && !near(active_mode, 2)
                                                   && !(hifi_cable_ready && listen_via_meeting_bus)
     property bool using_own_api: managed_service_unavailable || !managed_access
-    property bool own_key_missing: signed_in && using_own_api && !list_entry(service_rows, active_provider_index)
+    // The ready panel's own-API row follows the billing choice alone, so it and the price row
+    // (signed in with the Orvane service) never show together, even while that service is
+    // unavailable for the account.
+    property bool own_key_missing: signed_in && !managed_access && !list_entry(service_rows, active_provider_index)
     property bool managed_service_ready: signed_in && managed_access && !managed_service_unavailable
     property string active_elapsed_text: near(active_mode, 2) ? venue_elapsed_text : elapsed_text
     property string active_minutes_left_text: near(active_mode, 2) ? venue_minutes_left_text : meeting_minutes_left_text
@@ -1009,6 +1014,11 @@ Window {
         const values = list ? list.values : []
         return index >= 0 && index < values.length ? String(values[index]) : ""
     }
+    // The language sides as the header shows them (measured by the probes): an empty text reads
+    // "Not selected".
+    function shown_language(text) {
+        return text !== "" ? text : Tr.t("未选择", "Not selected")
+    }
     function voice_label(index, names) {
         return index < 0 ? Tr.t("已保存的音色不可用，请重新选择", "The saved voice is unavailable; choose another voice")
                          : list_text(names, index)
@@ -1148,13 +1158,13 @@ Window {
             id: leading_direction_probe
             enabled: !root.session_busy
             caption: root.active_input_title
-            value: root.source_language_text
+            value: root.shown_language(root.source_language_text)
         }
         DirectionLabel {
             id: trailing_direction_probe
             enabled: !root.session_busy
             caption: root.active_output_title
-            value: root.target_language_text
+            value: root.shown_language(root.target_language_text)
         }
     }
 
@@ -1203,7 +1213,6 @@ Window {
         width: root.width
         height: root.height
         focus: true
-        Accessible.name: root.title
 
         // Children created since their creation hooks last ran.
         property var created_children: []
@@ -1214,6 +1223,22 @@ Window {
             api_key_dialog, meeting_app_setup_example, virtual_device_install_prompt,
             installing_virtual_devices_overlay, delete_record_dialog, toast_overlay, sign_in_page,
             hifi_cable_setup_guide]
+        // The topmost modal child that exists, -1 while none does. The children below it are
+        // covered: assistive clients do not meet them and the pointer's hover does not reach them.
+        readonly property int modal_child_index: {
+            let top = -1
+            for (let i = 0; i < children_loaders.length; ++i) {
+                if (children_loaders[i].modal && children_loaders[i].active)
+                    top = i
+            }
+            return top
+        }
+        Component.onCompleted: {
+            for (let i = 0; i < children_loaders.length; ++i) {
+                const index = i
+                children_loaders[i].covered_by_modal = Qt.binding(() => index < window_content.modal_child_index)
+            }
+        }
 
         Shortcut {
             id: escape_shortcut
@@ -1293,6 +1318,7 @@ Window {
         ChildLoader {
             id: settings_dialog
             objectName: "SettingsDialog"
+            modal: true
             active: root.settings_open
             sourceComponent: SettingsDialog { window: root; placeholder: child_placeholder }
             onLoaded: root.child_created(6)
@@ -1314,6 +1340,7 @@ Window {
         ChildLoader {
             id: audio_device_dialog
             objectName: "AudioDeviceDialog"
+            modal: true
             active: root.device_picker_open && !root.device_picker_mode
             sourceComponent: AudioDeviceDialog { window: root }
             onLoaded: root.child_created(9)
@@ -1328,6 +1355,7 @@ Window {
         ChildLoader {
             id: postpaid_voice_confirm_dialog
             objectName: "PostpaidVoiceConfirmDialog"
+            modal: true
             active: root.postpaid_voice_confirm_visible && root.doubao_voice_reset_flag
             sourceComponent: PostpaidVoiceConfirmDialog { window: root }
             onLoaded: root.child_created(11)
@@ -1335,6 +1363,7 @@ Window {
         ChildLoader {
             id: voice_manager_dialog
             objectName: "VoiceManagerDialog"
+            modal: true
             active: root.voice_manager_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
             sourceComponent: VoiceManagerDialog { window: root }
             onLoaded: root.child_created(12)
@@ -1342,6 +1371,7 @@ Window {
         ChildLoader {
             id: reference_audio_page
             objectName: "ReferenceAudioPage"
+            modal: true
             active: root.reference_page_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
             sourceComponent: ReferenceAudioPage { window: root }
             onLoaded: root.child_created(13)
@@ -1349,6 +1379,7 @@ Window {
         ChildLoader {
             id: voice_creation_wizard
             objectName: "VoiceCreationWizard"
+            modal: true
             active: root.voice_creation_open && (!root.voice_provider_doubao || root.doubao_voice_reset_flag)
             sourceComponent: VoiceCreationWizard { window: root }
             onLoaded: root.child_created(14)
@@ -1356,6 +1387,7 @@ Window {
         ChildLoader {
             id: api_key_dialog
             objectName: "ApiKeyDialog"
+            modal: true
             active: root.api_key_dialog_open && root.api_key_dialog_allowed
             sourceComponent: ApiKeyDialog { window: root }
             onLoaded: root.child_created(15)
@@ -1363,6 +1395,7 @@ Window {
         ChildLoader {
             id: meeting_app_setup_example
             objectName: "MeetingAppSetupExample"
+            modal: true
             active: root.meeting_setup_example_allowed && root.meeting_setup_example_open
             sourceComponent: MeetingAppSetupExample { window: root }
             onLoaded: root.child_created(16)
@@ -1370,6 +1403,7 @@ Window {
         ChildLoader {
             id: virtual_device_install_prompt
             objectName: "VirtualDeviceInstallPrompt"
+            modal: true
             active: root.virtual_device_prompt_visible
             sourceComponent: VirtualDeviceInstallPrompt { window: root }
             onLoaded: root.child_created(17)
@@ -1377,6 +1411,7 @@ Window {
         ChildLoader {
             id: installing_virtual_devices_overlay
             objectName: "InstallingVirtualDevicesOverlay"
+            modal: true
             active: root.virtual_devices_installing
             sourceComponent: InstallingVirtualDevicesOverlay {}
             onLoaded: root.child_created(18)
@@ -1384,6 +1419,7 @@ Window {
         ChildLoader {
             id: delete_record_dialog
             objectName: "DeleteRecordDialog"
+            modal: true
             active: root.delete_record_dialog_open
             sourceComponent: DeleteRecordDialog { window: root }
             onLoaded: root.child_created(19)
@@ -1400,6 +1436,7 @@ Window {
         ChildLoader {
             id: sign_in_page
             objectName: "SignInPage"
+            modal: true
             active: root.sign_in_page_shown || root.sign_in_open
             sourceComponent: SignInPage {
                 signed_out_page: root.sign_in_page_shown
@@ -1410,6 +1447,7 @@ Window {
         ChildLoader {
             id: hifi_cable_setup_guide
             objectName: "HifiCableSetupGuide"
+            modal: true
             active: root.windows_platform && root.hifi_cable_guide_open
             sourceComponent: HifiCableSetupGuide { window: root }
             onLoaded: root.child_created(22)

@@ -31,22 +31,17 @@ FocusScope {
     readonly property alias body: body
     readonly property alias close_button: close_button
 
-    readonly property string instruction: windows_example
-        ? Tr.t("按左图的两个勾选项配置：麦克风选 CABLE Output，扬声器选 Hi-Fi Cable Input。",
-               "Match the two checked devices on the left: CABLE Output for the microphone and Hi-Fi Cable Input for the speaker.")
-        : Tr.t("按左图的两个勾选项配置：麦克风选 OrvaneVirtualMic，扬声器选 OrvaneMeetingBus。",
-               "Match the two checked items on the left: select OrvaneVirtualMic for the microphone and OrvaneMeetingBus for the speaker.")
+    // The devices to pick are this build's cables, whichever menu the picture shows.
+    readonly property string instruction:
+        Tr.t("按左图的两个勾选项配置：麦克风选 OrvaneVirtualMic，扬声器选 OrvaneMeetingBus。",
+             "Match the two checked items on the left: select OrvaneVirtualMic for the microphone and OrvaneMeetingBus for the speaker.")
     readonly property string picture_label: windows_example
-        ? Tr.t("Windows 会议软件音频菜单：麦克风已选 CABLE Output，扬声器已选 Hi-Fi Cable Input",
-               "Windows meeting audio menu: CABLE Output selected as microphone and Hi-Fi Cable Input as speaker")
+        ? Tr.t("Windows 会议软件音频菜单：麦克风已选 OrvaneVirtualMic，扬声器已选 OrvaneMeetingBus",
+               "Windows meeting audio menu: OrvaneVirtualMic selected as microphone and OrvaneMeetingBus as speaker")
         : Tr.t("macOS 会议软件音频菜单：麦克风已选 OrvaneVirtualMic，扬声器已选 OrvaneMeetingBus",
                "macOS meeting app audio menu: OrvaneVirtualMic selected as microphone and OrvaneMeetingBus selected as speaker")
-    readonly property string step_two: windows_example
-        ? Tr.t("2. 麦克风选择 CABLE Output", "2. Select CABLE Output as microphone")
-        : Tr.t("2. 麦克风选择 OrvaneVirtualMic", "2. Select OrvaneVirtualMic as the microphone")
-    readonly property string step_three: windows_example
-        ? Tr.t("3. 扬声器选择 Hi-Fi Cable Input", "3. Select Hi-Fi Cable Input as speaker")
-        : Tr.t("3. 扬声器选择 OrvaneMeetingBus", "3. Select OrvaneMeetingBus as the speaker")
+    readonly property string step_two: Tr.t("2. 麦克风选择 OrvaneVirtualMic", "2. Select OrvaneVirtualMic as the microphone")
+    readonly property string step_three: Tr.t("3. 扬声器选择 OrvaneMeetingBus", "3. Select OrvaneMeetingBus as the speaker")
     readonly property string note: windows_example
         ? Tr.t("图中为已安装 Hi-Fi Cable 的 Windows 示例。若使用系统或应用音频捕获，会议软件的扬声器应选择实际耳机。不同软件的菜单布局可能不同。",
                "This Windows example uses Hi-Fi Cable. For system or app audio capture, select your headphones as the meeting speaker instead. Menu layouts may vary.")

@@ -1,9 +1,9 @@
 // The picture of the set-up example: a meeting app's audio menu, drawn at its own size (376 x 494
 // for the Windows menu, 536 x 1176 for the macOS menu) and scaled uniformly into this item. The
-// ticked entries are the two devices the example names: CABLE Output and Hi-Fi Cable Input on the
-// Windows menu, OrvaneVirtualMic and OrvaneMeetingBus on the macOS menu; the menu's other entries
-// are greyed below. For assistive technology it is one image with the variant's label;
-// the texts drawn inside are part of the picture.
+// ticked entries are the two devices the example names, this build's cables OrvaneVirtualMic and
+// OrvaneMeetingBus, on both menus; the menu's other entries are greyed below. For assistive
+// technology it is one image with the variant's label; the texts drawn inside are part of the
+// picture.
 import QtQuick
 import Orvane.Ui
 
@@ -28,14 +28,14 @@ Item {
     readonly property var entries: windows_menu ? [
         ["heading", "麦克风"],
         ["device", "麦克风 (Realtek(R) Audio)", false],
-        ["device", "CABLE Output (VB-Audio Virtual Cable)", true],
+        ["device", "OrvaneVirtualMic", true],
         ["device", "耳机麦克风 (USB Audio Device)", false],
         ["device", "与系统一致", false],
         ["line"],
         ["heading", "扬声器"],
         ["device", "扬声器 (Realtek(R) Audio)", false],
         ["device", "耳机 (USB Audio Device)", false],
-        ["device", "Hi-Fi Cable Input (VB-Audio Hi-Fi Cable)", true],
+        ["device", "OrvaneMeetingBus", true],
         ["device", "显示器 (NVIDIA High Definition Audio)", false],
         ["device", "远程音频", false],
         ["device", "与系统一致", false],

@@ -55,8 +55,8 @@ FocusScope {
                        "Meeting apps exchange audio with Orvane through them: one acts as a microphone that sends your translated voice into the meeting, the other as a speaker that hands their audio to Orvane.")
         if (on_step(3))
             return Platform.windows
-                ? Tr.t("会议麦克风选择 CABLE Output，扬声器选择耳机。在 Orvane 中选择会议应用，即可开始双向翻译。",
-                       "Use CABLE Output as the meeting microphone and your headphones as its speaker. Select the meeting app in Orvane to start two-way translation.")
+                ? Tr.t("会议麦克风选择 OrvaneVirtualMic，扬声器选择耳机。在 Orvane 中选择会议应用，即可开始双向翻译。",
+                       "Use OrvaneVirtualMic as the meeting microphone and your headphones as its speaker. Select the meeting app in Orvane to start two-way translation.")
                 : Tr.t("打开 Zoom、腾讯会议或飞书的音频设置，把麦克风和扬声器换成 Orvane 的虚拟音频设备。",
                        "Open audio settings in Zoom, Tencent Meeting or Feishu and switch the microphone and speaker to Orvane's virtual audio devices.")
         return Tr.t("在会议里实时双向翻译：你说的话译成对方的语言送进会议，对方说的话变成你的语言字幕和译声。目前支持中文和英语，接下来完成几步设置。",
@@ -412,8 +412,8 @@ FocusScope {
                 objectName: "cable_notice"
                 width: root.block_width
                 text: Platform.windows
-                    ? Tr.t("Windows 安装包已包含 VB-CABLE；授权安装后自动配置。会议麦克风选择 CABLE Output，对方声音选择会议应用。",
-                           "The Windows installer includes VB-CABLE and configures it after authorization. Select CABLE Output as the meeting microphone and select the meeting app as the incoming source.")
+                    ? Tr.t("Windows 安装包已包含 VB-CABLE；授权安装后自动配置。会议麦克风选择 OrvaneVirtualMic，对方声音选择会议应用。",
+                           "The Windows installer includes VB-CABLE and configures it after authorization. Select OrvaneVirtualMic as the meeting microphone and select the meeting app as the incoming source.")
                     : Tr.t("安装会短暂重启系统音频，正在进行的通话可能中断；不会改动网络或其他音频驱动。",
                            "Installing briefly restarts system audio and may interrupt a call. Network and other audio drivers are untouched.")
             }

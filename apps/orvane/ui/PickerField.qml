@@ -24,7 +24,9 @@ Item {
     readonly property real text_width: width - 276
     // An empty hint takes no height.
     readonly property real hint_height: hint === "" ? 0 : hint_text.implicitHeight
-    readonly property real row_height: Math.max(hint_height + 23, 38) + 25
+    // The field is 38 high, taller only for a value that needs more than two lines.
+    readonly property real field_height: value_text_item.lineCount > 2 ? Math.max(38, Math.ceil(value_text_item.implicitHeight) + 12) : 38
+    readonly property real row_height: Math.max(hint_height + 23, field_height) + 25
     // The field's top-left corner in window coordinates, for placing the pick list.
     readonly property point field_position: {
         root.x; root.y; field_box.x; field_box.y
@@ -79,9 +81,9 @@ Item {
         id: field_box
         objectName: "field"
         x: root.width - 260
-        y: (root.height - 1 - 38) / 2
+        y: (root.height - 1 - height) / 2
         width: 260
-        height: 38
+        height: root.field_height
         radius: 8
         color: Theme.surface_color
         border.width: 1
@@ -93,7 +95,7 @@ Item {
             x: -3
             y: -3
             width: 266
-            height: 44
+            height: field_box.height + 6
             radius: 11
             color: Theme.transparent_color
             border.width: Theme.focus_ring_width
@@ -115,15 +117,22 @@ Item {
         }
 
         Text {
+            id: value_text_item
             objectName: "value"
             x: 12
+            y: (field_box.height - height) / 2
             width: 216
-            height: 38
+            height: implicitHeight
             text: root.value_text
             font.pixelSize: 14
             verticalAlignment: Text.AlignVCenter
+            // A value longer than the field (the English notice that the saved voice is gone)
+            // wraps: two lines of 14 px fit the 38 px field, a third makes the field taller;
+            // anything longer is elided on the third line.
+            wrapMode: Text.WordWrap
+            lineHeight: 0.9
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 3
             color: root.enabled ? Theme.text_color : Theme.muted_color
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -132,7 +141,7 @@ Item {
         Private.Glyph {
             objectName: "chevron"
             x: 238
-            y: 16
+            y: 16 + (field_box.height - 38) / 2
             width: 10
             height: 5
             view_width: 10

@@ -5,4 +5,7 @@ import QtQuick
 
 QtObject {
     property bool windows: false
+    // Line glyphs are drawn into 4-sample layers under the hardware renderers (see Glyph); a
+    // benchmark turns it off to compare.
+    property bool multisampled_glyphs: true
 }

@@ -1,5 +1,5 @@
-// A 51 px row of the ready summary's cards: an 18 px icon cell, the muted label (112 px unless the
-// host's label column is wider) and the row's own cells after them, with 16 px padding and 12 px
+// A 51 px row of the ready summary's cards: an 18 px icon cell, the muted label (112 px, a longer
+// label wrapping onto a second line) and the row's own cells after them, with 16 px padding and 12 px
 // spacing. Draws nothing of its own: the card behind it gives background and dividers.
 import QtQuick
 import QtQuick.Layouts
@@ -42,8 +42,11 @@ Item {
             font.pixelSize: 13
             color: Theme.muted_color
             verticalAlignment: Text.AlignVCenter
+            // Two lines of 13 px fit the 51 px row; a label that would need a third is elided.
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
+            lineHeight: 0.95
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

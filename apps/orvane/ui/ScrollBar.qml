@@ -16,6 +16,10 @@ Item {
     property real page_size: 0
     property real value: 0
     property real corner_radius: 0
+    // How far one click on an arrow moves the content.
+    property real arrow_step: 40
+    // The arrows' list look (see ScrollBarArrow's list_style).
+    property bool list_arrows: false
 
     signal scrolled()
 
@@ -108,14 +112,16 @@ Item {
     Private.ScrollBarArrow {
         objectName: "up_arrow"
         up: true
+        list_style: root.list_arrows
         enabled: root.enabled && root.value < 0
-        onClicked: root.scroll_to(root.value + 40)
+        onClicked: root.scroll_to(root.value + root.arrow_step)
     }
     Private.ScrollBarArrow {
         objectName: "down_arrow"
         up: false
         y: root.height - 15
+        list_style: root.list_arrows
         enabled: root.enabled && root.value > -root.maximum
-        onClicked: root.scroll_to(root.value - 40)
+        onClicked: root.scroll_to(root.value - root.arrow_step)
     }
 }

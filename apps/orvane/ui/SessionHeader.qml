@@ -19,13 +19,21 @@ Rectangle {
                                                    && !window.venue_running
     readonly property bool service_picker_chevron_shown: service_picker_enabled
     readonly property bool selector_shown: reachable && !venue && window.qwen_meeting_languages_ready
-    readonly property real row_spacing: selector_shown ? 6 : 10
     readonly property real service_picker_width: reachable ? window.session_content_x : 0
-    readonly property real account_chip_width: account_chip.chip_width
     readonly property real language_width: language_cell.item ? language_cell.item.preferred_width : 0
     // Padding 12 + 16 and five gaps between the six cells; the stretch cell needs nothing.
-    readonly property real row_minimum_width: 28 + 5 * row_spacing + service_picker_width + 9 + language_width
-                                              + account_chip_width + state_chip.preferred_width
+    function row_width_with(spacing, account_width) {
+        return 28 + 5 * spacing + service_picker_width + 9 + language_width + account_width + state_chip.preferred_width
+    }
+    // Without the direction selector the row never scrolls: when it would run past the right
+    // edge (a narrow window, long English labels), the gaps close to 6 and the account chip gives
+    // up width (its name elides, down to 30), so that the state chip and the timer stay in view.
+    readonly property bool tight: !selector_shown && row_width_with(10, account_chip.chip_width) > width
+    readonly property real row_spacing: selector_shown || tight ? 6 : 10
+    readonly property real account_chip_width: tight
+        ? Math.max(30, Math.min(account_chip.chip_width, width - row_width_with(6, 0)))
+        : account_chip.chip_width
+    readonly property real row_minimum_width: row_width_with(row_spacing, account_chip_width)
     readonly property real viewport_width: selector_shown ? Math.max(width, row_minimum_width) : width
     readonly property real panel_height: selector_shown && viewport_width > width ? 68 : 52
 
@@ -122,7 +130,8 @@ Rectangle {
                 AccountChip {
                     id: account_chip
                     objectName: "AccountChip"
-                    width: chip_width
+                    width: root.account_chip_width
+                    shown_width: root.account_chip_width
                     height: 36
                     window: root.window
                 }

@@ -40,26 +40,15 @@ Item {
     readonly property real card_inner_width: content_width - 2
 
     // ---- The label column ----
-    // Every card row's label sits in one column: 112 px unless a label of the current language
-    // needs more (some English ones), at most 136 px; a longer label is elided.
+    // Every card row's label sits in one 112 px column; a label longer than that (some English
+    // ones) wraps onto a second line of its row (ReadyCardRow).
     readonly property string capture_label: venue ? Tr.t("采集设备", "Capture device")
                                             : ui_initialized ? (english ? "Meeting mic" : "会议麦克风")
                                             : Tr.t("麦克风", "Microphone")
     readonly property string playback_label: venue ? Tr.t("播报扬声器", "Playback speaker")
                                              : ui_initialized ? (english ? "Meeting speaker" : "会议扬声器")
                                              : Tr.t("扬声器", "Speaker")
-    readonly property real label_column_width: {
-        const labels = [window ? window.active_input_role_text : "", window ? window.active_output_role_text : "",
-                        capture_label, playback_label]
-        let widest = 112
-        for (const label of labels)
-            widest = Math.max(widest, Math.ceil(label_metrics.advanceWidth(label)) + 1)
-        return Math.min(widest, 136)
-    }
-    FontMetrics {
-        id: label_metrics
-        font.pixelSize: 13
-    }
+    readonly property real label_column_width: 112
 
     // ---- The four summary fields ----
     readonly property alias input_field: input_field
@@ -67,6 +56,14 @@ Item {
     readonly property alias route_field: route_field
     readonly property alias voice_field: voice_field
 
+    // A device list without the chosen entry (the venue lists before the application fills them)
+    // and an unset language read as such, never as an empty name.
+    function shown_device(text) {
+        return text !== "" ? text : Tr.t("未找到设备", "Unavailable")
+    }
+    function shown_language(text) {
+        return text !== "" ? text : Tr.t("未选择", "Not selected")
+    }
     function scroll_to(y) {
         scroll_area.contentY = scroll_area.originY - Math.min(Math.max(y, Math.min(panel_height - viewport_height, 0)), 0)
     }
@@ -234,8 +231,11 @@ Item {
                 font.pixelSize: 13
                 color: Theme.muted_color
                 verticalAlignment: Text.AlignVCenter
+                // A label longer than the column wraps: two lines of 13 px fit a 51 px row.
+                wrapMode: Text.WordWrap
+                lineHeight: 0.95
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -438,8 +438,9 @@ Item {
                                 x: -8
                                 y: 10
                                 width: Math.min(natural_width, parent.width + 8)
-                                title: root.window ? root.window.list_text(root.window.active_input_devices,
-                                                                           root.window.active_input_index) : ""
+                                title: root.window ? root.shown_device(root.window.list_text(root.window.active_input_devices,
+                                                                                             root.window.active_input_index))
+                                                   : ""
                                 detail: root.window && root.window.default_input_selected
                                         ? Tr.t("不翻译我说的话", "your speech won't be translated") : ""
                                 expanded: root.window ? root.window.device_picker_open && root.window.device_picker_mode
@@ -466,8 +467,9 @@ Item {
                                 x: -8
                                 y: 10
                                 width: Math.min(natural_width, parent.width + 8)
-                                title: root.window ? root.window.list_text(root.window.active_output_devices,
-                                                                           root.window.active_output_index) : ""
+                                title: root.window ? root.shown_device(root.window.list_text(root.window.active_output_devices,
+                                                                                             root.window.active_output_index))
+                                                   : ""
                                 expanded: root.window ? root.window.device_picker_open && root.window.device_picker_mode
                                                         && root.window.near(root.window.device_picker_role, 2) : false
                                 onClicked: root.window.open_device_picker(false, 2)
@@ -490,7 +492,8 @@ Item {
                     CardRow {
                         objectName: "service_row"
                         width: parent.width
-                        height: 51
+                        // Two lines of fields while they do not fit side by side.
+                        height: service_fields.stacked ? 89 : 51
                         icon_name: "key"
                         label_text: Tr.t("翻译服务", "Service")
                         ready: root.window ? root.window.service_access_ready : false
@@ -503,6 +506,10 @@ Item {
                             // the other what it needs, keeping at least its own natural width.
                             readonly property real total: Math.max(width - 6, 0)
                             readonly property real half: total / 2
+                            // When both texts together are longer than the row (the English route
+                            // note beside a long voice name), neither is cut: the voice field goes
+                            // under the route field and each takes the row's whole width.
+                            readonly property bool stacked: route_field.natural_width + voice_field.natural_width > total
                             readonly property real route_width: {
                                 const route = route_field.natural_width
                                 const voice = voice_field.natural_width
@@ -514,7 +521,7 @@ Item {
                                 id: route_field
                                 objectName: "route_field"
                                 y: 9.5
-                                width: service_fields.route_width
+                                width: service_fields.stacked ? service_fields.width : service_fields.route_width
                                 title: !root.window ? ""
                                        : root.window.managed_access
                                          ? (root.english ? "Route: " : "线路：") + root.window.translation_node_label
@@ -535,9 +542,10 @@ Item {
                             SourceCard {
                                 id: voice_field
                                 objectName: "voice_field"
-                                x: service_fields.route_width + 6
-                                y: 9.5
-                                width: service_fields.total - service_fields.route_width
+                                x: service_fields.stacked ? 0 : service_fields.route_width + 6
+                                y: service_fields.stacked ? 9.5 + 32 + 6 : 9.5
+                                width: service_fields.stacked ? service_fields.width
+                                                              : service_fields.total - service_fields.route_width
                                 title: Tr.t("音色", "Voice")
                                 detail: root.window ? root.window.selected_voice_text : ""
                                 expanded: root.window ? root.window.voice_list_open && root.window.voice_list_origin > 2
@@ -589,7 +597,8 @@ Item {
                         RowValue {
                             objectName: "route_summary"
                             readonly property bool missing: root.window ? root.window.virtual_devices_missing : false
-                            text: root.venue ? (root.window.source_language_text + " → " + root.window.target_language_text)
+                            text: root.venue ? (root.shown_language(root.window.source_language_text) + " → "
+                                                + root.shown_language(root.window.target_language_text))
                                   : root.ui_initialized
                                     ? (missing ? Tr.t("内置音频组件尚未安装", "Bundled audio component is not installed")
                                                : Tr.t("双向 Windows 音频路由已就绪", "Two-way Windows audio routes ready"))
@@ -767,7 +776,7 @@ Item {
                             objectName: "capture_text"
                             font.family: Theme.mono_font_family
                             font.pixelSize: 13
-                            text: root.window ? root.window.active_input_route_text : ""
+                            text: root.window ? root.shown_device(root.window.active_input_route_text) : ""
                         }
                         Loader {
                             objectName: "CopyCaptureDeviceButton"
@@ -808,7 +817,7 @@ Item {
                             font.family: Theme.mono_font_family
                             font.pixelSize: 13
                             font.letterSpacing: 1
-                            text: root.window ? root.window.active_output_route_text : ""
+                            text: root.window ? root.shown_device(root.window.active_output_route_text) : ""
                         }
                         Loader {
                             objectName: "CopyPlaybackDeviceButton"

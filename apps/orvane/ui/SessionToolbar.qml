@@ -49,6 +49,11 @@ Rectangle {
         const values = list ? list.values : []
         return index >= 0 && index < values.length ? String(values[index]) : ""
     }
+    // A device list without the chosen entry (the venue lists before the application fills them)
+    // names the device as unavailable, so the control's name never ends in nothing.
+    function shown_device(text) {
+        return text !== "" ? text : Tr.t("未找到设备", "Unavailable")
+    }
     function picker_open(role) {
         const w = root.window
         return !!w && w.device_picker_open && w.device_picker_mode && w.near(w.device_picker_role, role)
@@ -134,7 +139,8 @@ Rectangle {
                     icon: "mic"
                     enabled: root.devices_enabled
                     role_text: root.reachable ? root.window.active_input_role_text : ""
-                    value_text: root.reachable ? root.list_text(root.window.active_input_devices, root.window.active_input_index) : ""
+                    value_text: root.reachable ? root.shown_device(root.list_text(root.window.active_input_devices,
+                                                                                  root.window.active_input_index)) : ""
                     picker_open: root.picker_open(3)
                     show_level: root.busy
                     level: root.reachable ? root.window.active_input_level : 0
@@ -166,7 +172,7 @@ Rectangle {
                         const w = root.window
                         if (!w)
                             return ""
-                        const name = root.list_text(w.active_output_devices, w.active_output_index)
+                        const name = root.shown_device(root.list_text(w.active_output_devices, w.active_output_index))
                         const muted = w.windows_platform && !root.venue && w.near(w.speaker_volume, 0)
                         return muted ? name + (w.english_ui ? " · Muted" : " · 静音") : name
                     }

@@ -56,6 +56,9 @@ QtObject {
     // The scroll bar: its background, and its thumb and arrows at rest.
     readonly property color scroll_bar_color: dark ? "#2C2C2C" : "#FCFCFC"
     readonly property color scroll_thumb_color: dark ? "#9F9F9F" : "#8B8B8B"
+    // The voice pick list's scroll arrows: at rest or hovered, and pressed.
+    readonly property color list_arrow_color: dark ? "#14FFFFFF" : "#73000000"
+    readonly property color list_arrow_pressed_color: dark ? "#C9FFFFFF" : "#99000000"
     // The keyboard ring of list rows: the accent at alpha 0xA6.
     readonly property color row_focus_ring_color: dark ? "#A65A8CF0" : "#A62F6FEB"
     // The ring of an unselected radio choice: the text colour at alpha 0x4D.

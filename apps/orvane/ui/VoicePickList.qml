@@ -139,6 +139,9 @@ Item {
                 id: bar
                 objectName: "scroll_bar"
                 height: list.height
+                // The pick list's arrows move it 10 px a click and have their own look.
+                arrow_step: 10
+                list_arrows: true
                 page_size: list.height
                 maximum: Math.max(root.row_count * 40 - list.height, 0)
                 onValueChanged: {

@@ -151,8 +151,12 @@ Reply<T> request(ControllerCore& core, Body<T> body, Undelivered<T> undelivered 
 }
 
 void run_audio_controller(ChannelReceiver<Command> commands, ReplySlot<Reply<std::monostate>> startup,
-                          bool diagnostics, BackendFactory factory) {
+                          bool diagnostics, BackendFactory factory, AudioServerProbe probe,
+                          const std::string& probed_backend) {
     AbandonOnDrop<Reply<std::monostate>> startup_guard(startup);
+    // The connection the first context is made on; read before it, so a server lost in between
+    // is seen as lost.
+    const std::uint64_t connection = probe ? probe().connection : 0;
     auto backend = factory();
     if (!backend) {
         startup_guard.disarm();
@@ -161,6 +165,12 @@ void run_audio_controller(ChannelReceiver<Command> commands, ReplySlot<Reply<std
     }
     log_line(LogStream::Err, "ORVANE_AUDIO", fmt::format("backend={} binding=0.38.0", (*backend)->backend_id()));
     ControllerState state(std::move(*backend));
+    state.connection = connection;
+    // The probe tells nothing about another backend's devices.
+    if (state.backend->backend_id() == probed_backend) {
+        state.probe = std::move(probe);
+        if (state.probe) state.factory = std::move(factory);
+    }
     startup_guard.disarm();
     // A spawner that stopped waiting gets no controller: tear down at once.
     if (!startup.deliver(Reply<std::monostate>{})) return;
@@ -177,9 +187,12 @@ void run_audio_controller(ChannelReceiver<Command> commands, ReplySlot<Reply<std
         auto received = commands.receive_for(kLoopWait);
         if (received) {
             if (!*received) break;
+            follow_audio_server(state);
             (*received)(state);
         } else if (received.error().kind == RecvError::Kind::Closed) {
             break;
+        } else {
+            follow_audio_server(state);
         }
         const auto now = std::chrono::steady_clock::now();
         if (diagnostics && now - last_tick >= kTickInterval) {
@@ -198,7 +211,8 @@ using audio_detail::Reply;
 
 Result<AudioController, AudioError> AudioController::spawn() { return spawn_with(cubeb_backend_factory()); }
 
-Result<AudioController, AudioError> AudioController::spawn_with(BackendFactory factory) {
+Result<AudioController, AudioError> AudioController::spawn_with(BackendFactory factory, AudioServerProbe probe,
+                                                                std::string probed_backend) {
     auto ends = make_unbounded_channel<audio_detail::Command>();
     audio_detail::ReplySlot<Reply<std::monostate>> startup;
     const bool diagnostics = audio_diagnostics_enabled();
@@ -207,12 +221,15 @@ Result<AudioController, AudioError> AudioController::spawn_with(BackendFactory f
     struct Box {
         ChannelReceiver<audio_detail::Command> commands;
         BackendFactory factory;
+        AudioServerProbe probe;
+        std::string probed_backend;
     };
-    auto box = std::make_shared<Box>(Box{std::move(ends.receiver), std::move(factory)});
+    auto box = std::make_shared<Box>(
+        Box{std::move(ends.receiver), std::move(factory), std::move(probe), std::move(probed_backend)});
     try {
         core->thread = spawn_named_thread("orvane-audio-control", [box, startup, diagnostics] {
             audio_detail::run_audio_controller(std::move(box->commands), startup, diagnostics,
-                                               std::move(box->factory));
+                                               std::move(box->factory), std::move(box->probe), box->probed_backend);
         });
     } catch (const std::system_error& e) {
         return fail(AudioError{fmt::format("audio control thread: {}", e.code().message())});

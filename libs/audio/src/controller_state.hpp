@@ -1,6 +1,7 @@
 // What the controller thread owns: the library context and the stream table.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -21,6 +22,16 @@ struct ControllerState {
     ~ControllerState();
 
     std::unique_ptr<AudioBackend> backend;
+    // Following the audio server (all empty without a probe): the factory that makes a fresh
+    // context, the probe, whether `backend` is a live library context (not the stand-in used
+    // while the server is away), the connection it was made on, and when to try again after a
+    // failed re-creation.
+    BackendFactory factory;
+    AudioServerProbe probe;
+    bool backend_live = true;
+    std::uint64_t connection = 0;
+    std::chrono::steady_clock::time_point next_attempt{};
+    bool attempt_failed = false;
     // Iteration order is unspecified.
     std::unordered_map<std::uint64_t, std::unique_ptr<OpenStream>> streams;
     std::uint64_t last_id = 0;
@@ -30,5 +41,13 @@ struct ControllerState {
 
 // Removes the stream from the table and closes it; an unknown id changes nothing.
 void run_close_stream_command(ControllerState& state, std::uint64_t stream_id);
+
+// Keeps the library context in step with the audio server (see AudioController::spawn_with).
+// Does nothing without a probe.
+void follow_audio_server(ControllerState& state);
+
+// The stand-in context while the server is away: no devices, no preferred rate, no latency,
+// and every stream fails as for a missing device.
+std::unique_ptr<AudioBackend> absent_server_backend();
 
 }  // namespace orvane::audio_detail

@@ -83,6 +83,14 @@ Result<std::uint32_t, AudioError> OpenStream::output_latency() {
     return *latency;
 }
 
+void OpenStream::mark_device_lost() {
+    std::uint8_t current = status_->state.load(std::memory_order_acquire);
+    while (!is_final_state(current) &&
+           !status_->state.compare_exchange_weak(current, static_cast<std::uint8_t>(StreamState::DeviceChanged),
+                                                 std::memory_order_acq_rel, std::memory_order_acquire)) {
+    }
+}
+
 void OpenStream::close() {
     if (monitor_) {
         try {

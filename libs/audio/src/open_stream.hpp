@@ -50,6 +50,8 @@ public:
     // capture's writer first, then stops and destroys the library stream, joins the capture
     // worker and unlinks the queues from the stream. Idempotent.
     void close();
+    // Marks the stream device-changed unless it has ended already (its server went away).
+    void mark_device_lost();
 
     // The capture pipeline's counters; none for an output stream.
     std::shared_ptr<CaptureStats> capture_stats() const { return capture_ ? capture_->stats() : nullptr; }

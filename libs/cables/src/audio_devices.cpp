@@ -52,6 +52,7 @@ private:
     };
 
     void ensure_listening() {
+        ensure_following_server();
         auto tree = driver_tree();
         // Not mutex_: the tree may call on_removed while this waits for it.
         std::lock_guard lock(listen_mutex_);
@@ -65,6 +66,40 @@ private:
         (void)tree->ensure_watching();
     }
 
+    // Subscribes to the current audio server watch (once per watch).
+    void ensure_following_server() {
+        auto watch = audio_server_watch();
+        std::lock_guard lock(listen_mutex_);
+        if (following_ == watch) return;
+        server_token_ = watch->subscribe([this](const platform::AudioServerState& state) { on_server(state); });
+        following_ = std::move(watch);
+    }
+
+    // On the server watch's thread: a lost server invalidates every watched stream, as the
+    // removal of all their devices would; a new connection wakes the followers to reopen.
+    void on_server(const platform::AudioServerState& state) {
+        std::vector<std::shared_ptr<std::function<void()>>> wake;
+        std::unique_lock lock(mutex_);
+        for (const auto& subscriber : subscribers_) {
+            if (auto listener = subscriber.lock()) wake.push_back(std::move(listener));
+        }
+        if (!state.connected) {
+            for (const auto& entry : entries_) {
+                if (auto status = entry.status.lock()) mark_device_changed(*status);
+            }
+        }
+        lock.unlock();
+        for (const auto& listener : wake) (*listener)();
+    }
+
+    static void mark_device_changed(StreamStatus& status) {
+        std::uint8_t current = status.state.load(std::memory_order_acquire);
+        while (!is_final_state(current) &&
+               !status.state.compare_exchange_weak(current, static_cast<std::uint8_t>(StreamState::DeviceChanged),
+                                                   std::memory_order_acq_rel, std::memory_order_acquire)) {
+        }
+    }
+
     // On the tree's thread.
     void on_removed(const platform::RemovedEndpoint& removed) {
         const StreamDirection direction = direction_of(removed.kind);
@@ -75,13 +110,7 @@ private:
         }
         for (const auto& entry : entries_) {
             if (entry.id != removed.name || entry.direction != direction) continue;
-            auto status = entry.status.lock();
-            if (!status) continue;
-            std::uint8_t current = status->state.load(std::memory_order_acquire);
-            while (!is_final_state(current) &&
-                   !status->state.compare_exchange_weak(current, static_cast<std::uint8_t>(StreamState::DeviceChanged),
-                                                        std::memory_order_acq_rel, std::memory_order_acquire)) {
-            }
+            if (auto status = entry.status.lock()) mark_device_changed(*status);
         }
         lock.unlock();
         for (const auto& listener : wake) (*listener)();
@@ -93,7 +122,19 @@ private:
     std::mutex listen_mutex_;
     // Held so that a replaced tree's address is never taken for the current one's.
     std::shared_ptr<platform::DriverTree> listening_;
+    std::shared_ptr<platform::AudioServerWatch> following_;
+    std::shared_ptr<void> server_token_;
 };
+
+std::mutex& server_watch_mutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::shared_ptr<platform::AudioServerWatch>& installed_server_watch() {
+    static auto* watch = new std::shared_ptr<platform::AudioServerWatch>();
+    return *watch;
+}
 
 }  // namespace
 
@@ -114,8 +155,28 @@ void AudioControllerRegistry::replace(std::optional<AudioController> controller,
     if (starter) starter_ = std::move(starter);
 }
 
+std::shared_ptr<platform::AudioServerWatch> audio_server_watch() {
+    std::lock_guard lock(server_watch_mutex());
+    auto& watch = installed_server_watch();
+    if (!watch) watch = platform::pulse_audio_server_watch();
+    return watch;
+}
+
+void set_audio_server_watch(std::shared_ptr<platform::AudioServerWatch> watch) {
+    std::lock_guard lock(server_watch_mutex());
+    installed_server_watch() = std::move(watch);
+}
+
+AudioServerProbe audio_server_probe(std::shared_ptr<platform::AudioServerWatch> watch) {
+    return [watch = std::move(watch)] {
+        const platform::AudioServerState state = watch->state();
+        return AudioServerLink{state.connected, state.connection};
+    };
+}
+
 AudioControllerRegistry& process_audio_controllers() {
-    static auto* registry = new AudioControllerRegistry([] { return AudioController::spawn(); });
+    static auto* registry = new AudioControllerRegistry(
+        [] { return AudioController::spawn_with(cubeb_backend_factory(), audio_server_probe(audio_server_watch())); });
     return *registry;
 }
 

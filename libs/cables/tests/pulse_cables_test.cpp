@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "cables_test_support.hpp"
 #include "orvane/cables/cable_driver.hpp"
 #include "orvane/cables/device_choices.hpp"
@@ -124,6 +126,47 @@ TEST_F(PulseCables, ARemovedCableEndsItsStreamAndLeavesNothingPlayingElsewhere) 
     EXPECT_EQ(stream->status()->played_frames.load(), played);
     stream->close();
     EXPECT_TRUE(wait_until([&] { return daemon->sink_inputs_of(::getpid()).empty(); }));
+}
+
+// The sound server killed and started again: its streams end at once, the listeners hear of it,
+// no device is listed while it is away, and once it and its cable are back the cable opens
+// again on the same controller.
+TEST_F(PulseCables, AServerRestartEndsEveryStreamAndTheCableOpensAgainAfterIt) {
+    process_audio_controllers().replace(std::nullopt, [] {
+        return AudioController::spawn_with(cubeb_backend_factory(), audio_server_probe(audio_server_watch()));
+    });
+    ASSERT_TRUE(wait_until([] { return audio_server_watch()->state().connected; }));
+    ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
+    auto queue = PlaybackQueue::create(48000 * 30);
+    auto stream = open_playback_stream_on("OrvaneVirtualMic", queue);
+    ASSERT_TRUE(stream) << stream.error().display();
+    std::atomic<int> wakes{0};
+    const auto token = subscribe_device_removals([&] { wakes.fetch_add(1); });
+    const auto before = audio_server_watch()->state().connection;
+
+    daemon->kill_server();
+    ASSERT_TRUE(wait_until([&] { return stream->has_ended(); }));
+    ASSERT_TRUE(wait_until([&] { return !audio_server_watch()->state().connected; }));
+    EXPECT_GE(wakes.load(), 1);
+    auto listed = list_devices_of_kind(false);
+    EXPECT_TRUE(!listed || listed->empty()) << "no device while the server is away";
+    EXPECT_FALSE(open_playback_stream_on("OrvaneVirtualMic", queue));
+
+    ASSERT_TRUE(daemon->restart_server());
+    ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
+    const auto reopen_started = std::chrono::steady_clock::now();
+    std::optional<StreamHandle> reopened;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto opened = open_playback_stream_on("OrvaneVirtualMic", queue);
+            if (opened) reopened.emplace(std::move(*opened));
+            return reopened.has_value();
+        },
+        20s));
+    EXPECT_LT(std::chrono::steady_clock::now() - reopen_started, 10s);
+    EXPECT_GT(audio_server_watch()->state().connection, before);
+    EXPECT_GE(wakes.load(), 2) << "the new connection wakes the followers as well";
+    EXPECT_TRUE(wait_until([&] { return daemon->sink_inputs_of(::getpid()) == std::vector<std::string>{"OrvaneVirtualMic"}; }));
 }
 
 TEST_F(PulseCables, MeetingBusBlocksReachTheSessionOnlyWhileCurrent) {

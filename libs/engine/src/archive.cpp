@@ -42,12 +42,18 @@ public:
     }
 };
 
-ArchiveError io_error(std::string detail) { return ArchiveError{ArchiveError::Kind::Io, std::move(detail)}; }
+ArchiveError io_error(std::string detail) { return ArchiveError{ArchiveError::Kind::Io, std::move(detail), {}}; }
 
-ArchiveError io_error(const FileError& error) { return io_error(error.display()); }
+ArchiveError io_error(const FileError& error) {
+    return ArchiveError{ArchiveError::Kind::Io, error.display(), platform::write_cause_of(error.error_number)};
+}
 
 ArchiveError io_error(std::string_view action, const std::filesystem::path& path, const std::error_code& code) {
-    return io_error(fmt::format("{} {}: {}", action, path.string(), code.message()));
+    ArchiveError error = io_error(fmt::format("{} {}: {}", action, path.string(), code.message()));
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+        error.cause = platform::write_cause_of(code.value());
+    }
+    return error;
 }
 
 bool is_valid_record_id(std::string_view id) {
@@ -116,6 +122,52 @@ void log_skipped(const std::filesystem::path& path) {
     log_line(LogStream::Err, kLogTag, "skipped unreadable session " + path.string());
 }
 
+// Transcripts are private; a mode that cannot be changed is reported and the file used as it is.
+void restrict_logged(const std::filesystem::path& path) {
+    if (Status<std::string> limited = platform::restrict_to_owner(path); !limited) {
+        log_line(LogStream::Err, kLogTag, "permissions not limited to the owner: " + limited.error());
+    }
+}
+
+// The last moment a record that was never closed is known to have been running: its last
+// caption or the latest end its bills recorded, else its start.
+UtcTime last_known_activity(const Session& session) {
+    UtcTime last = session.started_at;
+    std::uint64_t latest_caption_ms = 0;
+    for (const Caption& caption : session.captions) latest_caption_ms = std::max(latest_caption_ms, caption.elapsed_ms);
+    if (auto at = add_milliseconds(session.started_at, latest_caption_ms)) last = std::max(last, *at);
+    for (const ArchivedBill& filed : session.bills) {
+        if (filed.bill.ended_at_ms == 0) continue;
+        last = std::max(last, UtcTime::from_unix_ms(filed.bill.ended_at_ms));
+    }
+    return last;
+}
+
+// Every "*.json" regular file of `folder` (symbolic links and other kinds passed over), in
+// listing order; an entry that cannot be examined is logged and passed over.
+Result<std::vector<std::filesystem::path>, ArchiveError> record_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code code;
+    std::filesystem::directory_iterator entries(folder, code);
+    if (code) return fail(io_error("list folder", folder, code));
+    for (const std::filesystem::directory_iterator end; entries != end; entries.increment(code)) {
+        if (code) return fail(io_error("list folder", folder, code));
+        const std::filesystem::path& path = entries->path();
+        if (path.extension() != ".json") continue;
+        std::error_code status_code;
+        const std::filesystem::file_status status = entries->symlink_status(status_code);
+        if (status_code) {
+            // One entry that cannot be examined is that entry's problem, not the history's.
+            log_skipped(path);
+            continue;
+        }
+        if (!std::filesystem::is_regular_file(status)) continue;
+        files.push_back(path);
+    }
+    if (code) return fail(io_error("list folder", folder, code));
+    return files;
+}
+
 void store_caption_text(std::string& stored, std::string_view text) {
     // Nearly every caption is one line; only those with a break are rebuilt.
     if (has_line_break(text)) {
@@ -171,34 +223,34 @@ Result<Archive, ArchiveError> Archive::load(std::filesystem::path folder,
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) return fail(io_error("create folder", folder, code));
+    restrict_logged(folder);
 
     std::vector<Session> sessions;
-    std::filesystem::directory_iterator entries(folder, code);
-    if (code) return fail(io_error("list folder", folder, code));
-    for (const std::filesystem::directory_iterator end; entries != end; entries.increment(code)) {
-        if (code) return fail(io_error("list folder", folder, code));
-        const std::filesystem::path& path = entries->path();
-        if (path.extension() != ".json") continue;
-        std::error_code status_code;
-        const std::filesystem::file_status status = entries->symlink_status(status_code);
-        if (status_code) {
-            // One entry that cannot be examined is that entry's problem, not the history's.
-            log_skipped(path);
-            continue;
-        }
-        if (!std::filesystem::is_regular_file(status)) continue;
+    const std::vector<std::filesystem::path> files = ORVANE_TRY(record_files(folder));
+    for (const std::filesystem::path& path : files) {
         std::optional<Session> session = load_record(path);
         if (!session) {
             log_skipped(path);
             continue;
         }
+        restrict_logged(path);
         sessions.push_back(std::move(*session));
     }
-    if (code) return fail(io_error("list folder", folder, code));
 
     std::stable_sort(sessions.begin(), sessions.end(),
                      [](const Session& a, const Session& b) { return a.started_at > b.started_at; });
-    return Archive(std::move(folder), std::move(sessions), std::move(environment));
+    Archive archive(std::move(folder), std::move(sessions), std::move(environment));
+    // A record left open belongs to a run that ended without closing it.
+    for (std::size_t i = 0; i < archive.sessions_.size(); ++i) {
+        Session& session = archive.sessions_[i];
+        if (session.ended_at) continue;
+        session.ended_at = last_known_activity(session);
+        log_line(LogStream::Err, kLogTag, "closed interrupted session " + session.id);
+        if (Status<ArchiveError> saved = archive.save_session(i); !saved) {
+            log_line(LogStream::Err, kLogTag, "update failed: " + saved.error().display());
+        }
+    }
+    return archive;
 }
 
 const Session* Archive::find(std::string_view id) const {
@@ -216,10 +268,87 @@ Status<ArchiveError> Archive::save_session(std::size_t index) {
     if (index >= sessions_.size()) panic(fmt::format("archive record {} of {} saved", index, sessions_.size()));
     const Session& session = sessions_[index];
     const std::filesystem::path target = folder_ / (session.id + ".json");
-    if (Status<FileError> written = replace_file_atomically(target, session_json(session)); !written) {
+    Status<ArchiveError> outcome;
+    if (Status<FileError> written = replace_file_atomically(target, session_json(session), ReplaceOptions{.owner_only = true});
+        !written) {
+        outcome = fail(io_error(written.error()));
+    }
+    note_saved(session.id, outcome);
+    if (const auto spare = spare_copies_.find(session.id); spare != spare_copies_.end()) {
+        if (outcome) {
+            if (Status<std::string> removed = platform::remove_file(spare->second); !removed) {
+                log_line(LogStream::Err, kLogTag, "spare copy not removed: " + removed.error());
+            }
+            spare_copies_.erase(spare);
+        } else if (auto kept = save_spare_copy(session); !kept) {
+            log_line(LogStream::Err, kLogTag, "spare copy failed: " + kept.error().display());
+        }
+    }
+    return outcome;
+}
+
+void Archive::note_saved(const std::string& id, const Status<ArchiveError>& outcome) {
+    if (outcome) {
+        unsaved_.erase(id);
+        if (unsaved_.empty()) save_trouble_.reset();
+        return;
+    }
+    unsaved_.insert_or_assign(id, outcome.error());
+    save_trouble_ = outcome.error();
+}
+
+Result<std::filesystem::path, ArchiveError> Archive::save_spare_copy(const Session& session) {
+    if (!spare_folder_) return fail(io_error("no spare folder"));
+    std::error_code code;
+    std::filesystem::create_directories(*spare_folder_, code);
+    if (code) return fail(io_error("create folder", *spare_folder_, code));
+    restrict_logged(*spare_folder_);
+    const std::filesystem::path target = *spare_folder_ / (session.id + ".json");
+    if (Status<FileError> written = replace_file_atomically(target, session_json(session), ReplaceOptions{.owner_only = true});
+        !written) {
         return fail(io_error(written.error()));
     }
-    return {};
+    spare_copies_.insert_or_assign(session.id, target);
+    return target;
+}
+
+std::size_t Archive::recover_spare_records() {
+    if (!spare_folder_) return 0;
+    std::error_code code;
+    if (!std::filesystem::is_directory(*spare_folder_, code)) return 0;
+    auto files = record_files(*spare_folder_);
+    if (!files) {
+        log_line(LogStream::Err, kLogTag, "spare records unavailable: " + files.error().display());
+        return 0;
+    }
+    std::size_t recovered = 0;
+    for (const std::filesystem::path& path : *files) {
+        std::optional<Session> session = load_record(path);
+        if (!session) {
+            log_skipped(path);
+            continue;
+        }
+        if (!session->ended_at) session->ended_at = last_known_activity(*session);
+        const std::string id = session->id;
+        if (Session* known = find_mutable(id)) {
+            *known = std::move(*session);
+        } else {
+            sessions_.push_back(std::move(*session));
+        }
+        // The copy stays listed as spare until the record is written where it belongs.
+        spare_copies_.insert_or_assign(id, path);
+        ++recovered;
+        log_line(LogStream::Err, kLogTag, "recovered session " + id);
+    }
+    std::stable_sort(sessions_.begin(), sessions_.end(),
+                     [](const Session& a, const Session& b) { return a.started_at > b.started_at; });
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+        if (!spare_copies_.contains(sessions_[i].id)) continue;
+        if (Status<ArchiveError> saved = save_session(i); !saved) {
+            log_line(LogStream::Err, kLogTag, "update failed: " + saved.error().display());
+        }
+    }
+    return recovered;
 }
 
 Result<std::string, ArchiveError> Archive::begin_session(std::string provider, std::string direction,
@@ -247,7 +376,9 @@ Result<std::string, ArchiveError> Archive::begin_session(std::string provider, s
     active_id_ = id;
     active_started_ = started;
     last_save_ = started;
+    active_dirty_ = true;
     ORVANE_TRY(save_session(0));
+    active_dirty_ = false;
     return id;
 }
 
@@ -269,11 +400,22 @@ Status<ArchiveError> Archive::finish_active() {
     for (std::size_t i = 0; i < sessions_.size(); ++i) {
         if (sessions_[i].id != *active_id_) continue;
         sessions_[i].ended_at = environment_->utc_now();
-        ORVANE_TRY(save_session(i));
+        if (Status<ArchiveError> saved = save_session(i); !saved) {
+            // Closed all the same when the record is safe elsewhere; the next start takes it in.
+            if (!spare_copies_.contains(sessions_[i].id)) {
+                if (auto kept = save_spare_copy(sessions_[i]); !kept) {
+                    log_line(LogStream::Err, kLogTag, "spare copy failed: " + kept.error().display());
+                    return saved;
+                }
+            }
+            log_line(LogStream::Err, kLogTag,
+                     fmt::format("kept session {} at {}", sessions_[i].id, spare_copies_.at(sessions_[i].id).string()));
+        }
         break;
     }
     active_id_.reset();
     active_started_.reset();
+    active_dirty_ = false;
     return {};
 }
 
@@ -300,9 +442,25 @@ Status<ArchiveError> Archive::sync_active_captions(std::span<const CaptionRow> r
     }
     if (captions.size() > rows.size()) captions.resize(rows.size());
 
+    active_dirty_ = true;
     if (now - last_save_ < kCaptionSaveInterval) return {};
     ORVANE_TRY(save_session(static_cast<std::size_t>(found - sessions_.begin())));
     last_save_ = now;
+    active_dirty_ = false;
+    return {};
+}
+
+Status<ArchiveError> Archive::save_active_if_due() {
+    if (!active_id_ || !active_dirty_) return {};
+    const auto now = environment_->monotonic_now();
+    if (now - last_save_ < kCaptionSaveInterval) return {};
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+        if (sessions_[i].id != *active_id_) continue;
+        ORVANE_TRY(save_session(i));
+        last_save_ = now;
+        active_dirty_ = false;
+        return {};
+    }
     return {};
 }
 
@@ -317,16 +475,26 @@ Status<ArchiveError> Archive::record_bill(std::string_view record_id, const Stre
         } else {
             session.bills.push_back(ArchivedBill{bill, personal_api});
         }
+        if (bill.interim && active_id_ == record_id) {
+            // A running stream's figures reach the disk with the captions' pace.
+            const auto now = environment_->monotonic_now();
+            active_dirty_ = true;
+            if (now - last_save_ < kCaptionSaveInterval) return {};
+            ORVANE_TRY(save_session(i));
+            last_save_ = now;
+            active_dirty_ = false;
+            return {};
+        }
         return save_session(i);
     }
     return {};
 }
 
 Status<ArchiveError> Archive::delete_session(std::string_view id) {
-    if (active_id_ && *active_id_ == id) return fail(ArchiveError{ArchiveError::Kind::SessionActive, {}});
+    if (active_id_ && *active_id_ == id) return fail(ArchiveError{ArchiveError::Kind::SessionActive, {}, {}});
     const auto found =
         std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& session) { return session.id == id; });
-    if (found == sessions_.end()) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}});
+    if (found == sessions_.end()) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}, {}});
     const std::filesystem::path path = folder_ / (found->id + ".json");
     if (const platform::OsResult<void> removed = platform::remove_file(path); !removed) {
         return fail(io_error(fmt::format("remove {}: {}", path.string(), std::strerror(removed.error()))));
@@ -346,8 +514,9 @@ SharedArchive::Guard lock_archive(SharedArchive& archive) {
 void archive_stream_bill(SharedArchive* archive, BillRoutes& routes, const StreamBill& bill) {
     const auto route = routes.find(bill.id);
     if (route == routes.end()) return;
-    const BillRoute target = std::move(route->second);
-    routes.erase(route);
+    const BillRoute target = route->second;
+    // The stream's final bill ends its route; interim ones leave it for the next.
+    if (!bill.interim) routes.erase(route);
     if (archive == nullptr) return;
     SharedArchive::Guard guard = lock_archive(*archive);
     if (Status<ArchiveError> filed = guard->record_bill(target.record_id, bill, target.personal_api); !filed) {

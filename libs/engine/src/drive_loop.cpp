@@ -12,6 +12,7 @@
 #include "orvane/core/select.hpp"
 #include "orvane/engine/detail/child_task.hpp"
 #include "orvane/engine/detail/select_sources.hpp"
+#include "orvane/engine/service_stall.hpp"
 #include "orvane/engine/stream_usage.hpp"
 
 namespace orvane {
@@ -242,6 +243,18 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
 
     const auto period = keepalive_period(provider);
     ClockAlarm tick(clock, executor, clock->now() + period);
+    ServiceStallWatch stall;
+    bool stall_told = false;
+    const auto tell_stall = [&](bool stalled) {
+        if (stalled == stall_told || !options.on_stall) return;
+        stall_told = stalled;
+        options.on_stall(stalled);
+    };
+    // Every frame goes out through here, so the stall watch sees what the service was sent.
+    const auto send_watched = [&](PcmFrame frame) {
+        stall.frame_sent(frame, provider_frame_rate(provider), clock->now());
+        return send_frame(session, provider, std::move(frame));
+    };
     detail::Switchable<ChannelReceiver<CaptureChunk>> capture(inputs.capture);
 
     // Leaves the running state because of the stop signal.
@@ -275,15 +288,16 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
                 // A stop, or a capture target disabled after conversion, drops this frame and
                 // the rest of the chunk.
                 if (stop.get() || (sink.live && !sink.is_live())) break;
-                auto sent = send_frame(session, provider, std::move(frame));
+                auto sent = send_watched(std::move(frame));
                 if (!sent) co_return fail(std::move(sent).error());
             }
         } else if (picked->index() == 3) {
             tick.set_deadline(next_tick(tick.deadline(), clock->now(), period));
             if (auto frame = stream.keepalive_frame()) {
-                auto sent = send_frame(session, provider, std::move(*frame));
+                auto sent = send_watched(std::move(*frame));
                 if (!sent) co_return fail(std::move(sent).error());
             }
+            tell_stall(stall.stalled(clock->now()));
         } else {
             auto& received = std::get<2>(*picked);
             if (!received) {
@@ -295,6 +309,8 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
                 co_return fail(provider_error(kConnectionInterrupted));
             }
             ProviderEvent event = std::move(*received);
+            stall.event_received();
+            tell_stall(false);
             if (usage != nullptr) usage->apply_usage(event);
 
             if (const auto* audio = event.get_if<ProviderEvent::Audio>(); audio != nullptr && inputs.playback) {

@@ -50,9 +50,32 @@ StreamUsage::StreamUsage(std::string id, ChannelSender<StreamBill> bills, Direct
 
 StreamUsage::~StreamUsage() { finish(); }
 
-void StreamUsage::mark_connected() { connected_at_ = clock_->now(); }
+void StreamUsage::mark_connected() {
+    connected_at_ = clock_->now();
+    send_interim(*connected_at_);
+}
+
+void StreamUsage::send_interim(EngineClock::time_point now) {
+    if (!connected_at_ || ended_marked_ || billed_) return;
+    last_interim_ = now;
+    const auto elapsed = now - *connected_at_;
+    const auto connected_ms = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+    // What the bill would say if the stream ended now without the service's closing.
+    StreamBill bill{id_,          std::string(direction_), std::string(model_), started_at_ms_,
+                    clock_->unix_time_ms(), connected_ms, tokens_, false,
+                    error_ ? error_ : std::optional<std::string>(kSessionInterrupted), true};
+    (void)bills_.try_send(std::move(bill));
+}
 
 void StreamUsage::apply_usage(const ProviderEvent& event) {
+    apply_event(event);
+    if (!connected_at_ || ended_marked_) return;
+    const auto now = clock_->now();
+    if (!last_interim_ || now - *last_interim_ >= kInterimBillInterval) send_interim(now);
+}
+
+void StreamUsage::apply_event(const ProviderEvent& event) {
     if (event.get_if<ProviderEvent::Closed>() != nullptr) {
         finalized_ = true;
     } else if (const auto* error = event.get_if<ProviderEvent::Error>()) {
@@ -105,8 +128,8 @@ void StreamUsage::finish() {
     mark_ended();
     if (billed_) return;
     if (!finalized_ && !error_) error_ = std::string(kSessionInterrupted);
-    StreamBill bill{id_, std::string(direction_), std::string(model_), started_at_ms_, ended_at_ms_, connected_ms_,
-                    tokens_, finalized_, error_};
+    StreamBill bill{id_,     std::string(direction_), std::string(model_), started_at_ms_, ended_at_ms_,
+                    connected_ms_, tokens_, finalized_, error_, false};
     // Unbounded: never full. A receiver that is gone loses the bill without a report.
     (void)bills_.try_send(std::move(bill));
     billed_ = true;

@@ -19,7 +19,8 @@ constexpr std::uint64_t kLongestCueMs = 6000;
 
 ArchiveError file_error(std::string_view action, const std::filesystem::path& path, int code) {
     return ArchiveError{ArchiveError::Kind::Io,
-                        fmt::format("{} {}: {}", action, path.string(), std::system_category().message(code))};
+                        fmt::format("{} {}: {}", action, path.string(), std::system_category().message(code)),
+                        platform::write_cause_of(code)};
 }
 
 // A cue's text: trimmed, and free of blank lines, which would end the cue early.
@@ -54,13 +55,14 @@ std::string session_transcript_srt(const Session& session) {
 Result<std::filesystem::path, ArchiveError> export_session_transcript(const Archive& archive, std::string_view id,
                                                                      const std::filesystem::path& folder) {
     const Session* session = archive.find(id);
-    if (!session) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}});
+    if (!session) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}, {}});
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) return fail(file_error("create folder", folder, code.value()));
     std::filesystem::path path = folder / fmt::format("Orvane-{}.srt", session->id);
     if (auto written = replace_file_atomically(path, session_transcript_srt(*session)); !written) {
-        return fail(ArchiveError{ArchiveError::Kind::Io, written.error().display()});
+        return fail(ArchiveError{ArchiveError::Kind::Io, written.error().display(),
+                                 platform::write_cause_of(written.error().error_number)});
     }
     return path;
 }

@@ -91,7 +91,10 @@ TEST_F(ArchiveTest, LoadsGoodFixturesSkipsBadOnesWithALogLineAndLeavesThemOnDisk
                                  "20250102T030405.123Z-0123456789abcdef0123456789abcdef",
                                  "20241231T235959.999Z-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
 
-    std::vector<std::string> skipped;
+    // The two fixtures without an end are closed and written back.
+    std::vector<std::string> skipped = {
+        "ORVANE_ARCHIVE closed interrupted session 20241231T235959.999Z-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+        "ORVANE_ARCHIVE closed interrupted session 20250103T080000.000Z-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
     for (const char* name : {"20250101T000000.000Z-x.json", "20250106T000000.000Z-dddddddddddddddddddddddddddddddd.json",
                              "20250107T000000.000Z-broken.json", "20250108T000000.000Z_e.json",
                              "20250109T000000.000Z-f.json"}) {
@@ -119,7 +122,8 @@ TEST_F(ArchiveTest, OddFixturesLoadWithTheirDefaults) {
     ASSERT_NE(minimal, nullptr);
     EXPECT_EQ(minimal->mode, "");
     EXPECT_EQ(minimal->listen_source_code, "");
-    EXPECT_EQ(minimal->ended_at, std::nullopt);
+    // Never closed and without captions or bills: its end is its start.
+    EXPECT_EQ(minimal->ended_at, utc("2025-01-03T08:00:00Z"));
     EXPECT_TRUE(minimal->bills.empty());
     EXPECT_EQ(minimal->started_at, utc("2025-01-03T08:00:00Z"));
 
@@ -473,6 +477,171 @@ TEST_F(ArchiveTest, TheEngineCaptionStepSkipsVenueRecordsAndLogsAFailedSave) {
     sync_active_meeting_captions(archive, std::vector{caption("a", "A", true), caption("b", "B", false)});
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("ORVANE_ARCHIVE update failed: "));
     EXPECT_EQ(archive.find(meeting)->captions.size(), 2u);
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Transcripts used to be written 0644 into a 0755 folder, readable by every local user.
+TEST_F(ArchiveTest, RecordsAreReadableByTheirOwnerOnlyAndOlderFilesAreTightenedAtLoad) {
+    fs::create_directories(folder());
+    ASSERT_EQ(::chmod(folder().c_str(), 0755), 0);
+    const std::string old_id = "20250102T030405.123Z-0123456789abcdef0123456789abcdef";
+    fs::copy_file(kTestData / "sessions" / (old_id + ".json"), file_of(old_id));
+    ASSERT_EQ(::chmod(file_of(old_id).c_str(), 0644), 0);
+
+    Archive archive = load();
+    EXPECT_EQ(mode_of(folder()), 0700u);
+    EXPECT_EQ(mode_of(file_of(old_id)), 0600u);
+    const std::string id = begin(archive);
+    EXPECT_EQ(mode_of(file_of(id)), 0600u);
+    ASSERT_TRUE(archive.finish_active().has_value());
+    EXPECT_EQ(mode_of(file_of(id)), 0600u);
+}
+
+// A killed program left its record without an end, so the history showed it as still running
+// and the usage list left it out.
+TEST_F(ArchiveTest, ARecordLeftOpenGetsTheEndOfItsLastActivityAtLoad) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> caption_ms;
+        std::optional<std::uint64_t> bill_end_unix_ms;
+        const char* expected_end;
+    };
+    const std::vector<Case> cases = {
+        {"last caption", {1000, 3000, 64'500}, std::nullopt, "2025-06-01T10:16:04.750Z"},
+        {"bill ends later", {1000}, 1'748'772'930'000u /* 10:15:30Z */, "2025-06-01T10:15:30Z"},
+        {"nothing recorded", {}, std::nullopt, "2025-06-01T10:15:00.250Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        std::string id;
+        {
+            Archive archive = load();
+            const auto opened = environment_->monotonic;
+            id = begin(archive);
+            std::vector<CaptionRow> rows;
+            for (std::size_t i = 0; i < c.caption_ms.size(); ++i) rows.push_back(caption("原文", "text", true));
+            // Each row is stored at the time its position first appears.
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                environment_->monotonic = opened + std::chrono::milliseconds(c.caption_ms[i]);
+                ASSERT_TRUE(archive.sync_active_captions(std::span(rows).first(i + 1)).has_value());
+            }
+            if (c.bill_end_unix_ms) {
+                StreamBill running = bill("stream-1");
+                running.ended_at_ms = *c.bill_end_unix_ms;
+                running.finalized = false;
+                running.error = "session_interrupted";
+                running.interim = true;
+                environment_->monotonic += 5s;
+                ASSERT_TRUE(archive.record_bill(id, running, true).has_value());
+            }
+            environment_->monotonic += 5s;
+            ASSERT_TRUE(archive.sync_active_captions(rows).has_value());
+            // The program is killed here: nothing closes the record.
+        }
+        environment_->monotonic = std::chrono::steady_clock::time_point(std::chrono::hours(1000));
+        ::testing::internal::CaptureStderr();
+        Archive reloaded = load();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(log, HasSubstr("ORVANE_ARCHIVE closed interrupted session " + id));
+        ASSERT_NE(reloaded.find(id), nullptr);
+        EXPECT_EQ(reloaded.find(id)->ended_at, utc(c.expected_end));
+        EXPECT_EQ(reloaded.find(id)->bills.size(), c.bill_end_unix_ms ? 1u : 0u);
+        // Written back, so the next load finds it closed.
+        EXPECT_THAT(read_bytes(file_of(id)), HasSubstr(std::string("\"ended_at\": \"") + c.expected_end + "\""));
+    }
+}
+
+TEST_F(ArchiveTest, AnInterimBillKeepsItsRouteAndTheFinalBillReplacesIt) {
+    Archive archive = load();
+    const std::string id = begin(archive);
+    auto shared = std::make_shared<SharedArchive>(std::move(archive));
+    BillRoutes routes{{"stream-1", BillRoute{id, true}}};
+    StreamBill running = bill("stream-1");
+    running.finalized = false;
+    running.interim = true;
+    running.connected_ms = 5000;
+    archive_stream_bill(shared.get(), routes, running);
+    EXPECT_EQ(routes.size(), 1u) << "the stream still runs";
+    StreamBill final_bill = bill("stream-1");
+    final_bill.connected_ms = 9000;
+    archive_stream_bill(shared.get(), routes, final_bill);
+    EXPECT_TRUE(routes.empty());
+    const SharedArchive::Guard guard = lock_archive(*shared);
+    ASSERT_EQ(guard->find(id)->bills.size(), 1u);
+    EXPECT_EQ(guard->find(id)->bills[0].bill.connected_ms, 9000u);
+    EXPECT_TRUE(guard->find(id)->bills[0].bill.finalized);
+}
+
+// A full disk at Stop used to lose the captions: the record stayed in memory until the exit.
+TEST_F(ArchiveTest, ARecordThatCannotBeWrittenAtCloseIsKeptInTheSpareFolderAndTakenBackLater) {
+    const fs::path spare = temp_.path() / "state" / "unsaved-sessions";
+    std::string id;
+    {
+        Archive archive = load();
+        archive.set_spare_folder(spare);
+        id = begin(archive);
+        // A folder in place of the record's file makes every write of it fail.
+        const fs::path blocker = file_of(id);
+        fs::remove(blocker);
+        fs::create_directory(blocker);
+        environment_->advance(3s);
+        const auto synced = archive.sync_active_captions(std::vector{caption("你好", "hello", true)});
+        ASSERT_FALSE(synced.has_value());
+        ASSERT_TRUE(archive.save_trouble().has_value());
+        EXPECT_EQ(archive.save_trouble()->cause, platform::WriteCause::Other);
+
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(archive.finish_active().has_value()) << "closed into the spare folder";
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("ORVANE_ARCHIVE kept session " + id));
+        EXPECT_EQ(archive.active_id(), std::nullopt);
+        ASSERT_EQ(archive.spare_copies().size(), 1u);
+        EXPECT_EQ(archive.spare_copies().at(id), spare / (id + ".json"));
+        EXPECT_EQ(mode_of(spare), 0700u);
+        EXPECT_EQ(mode_of(spare / (id + ".json")), 0600u);
+        // A bill filed after the close reaches the spare copy too.
+        ASSERT_FALSE(archive.record_bill(id, bill("stream-1"), true).has_value());
+        EXPECT_THAT(read_bytes(spare / (id + ".json")), HasSubstr("stream-1"));
+        fs::remove(blocker);
+    }
+    {
+        // The next start, with the disk writable again.
+        Archive archive = load();
+        archive.set_spare_folder(spare);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(archive.recover_spare_records(), 1u);
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("ORVANE_ARCHIVE recovered session " + id));
+        ASSERT_NE(archive.find(id), nullptr);
+        ASSERT_EQ(archive.find(id)->captions.size(), 1u);
+        EXPECT_EQ(archive.find(id)->captions[0].original, "你好");
+        EXPECT_EQ(archive.find(id)->bills.size(), 1u);
+        EXPECT_NE(archive.find(id)->ended_at, std::nullopt);
+        EXPECT_THAT(read_bytes(file_of(id)), HasSubstr("你好"));
+        EXPECT_FALSE(fs::exists(spare / (id + ".json"))) << "taken in, so removed";
+        EXPECT_TRUE(archive.spare_copies().empty());
+        EXPECT_FALSE(archive.save_trouble().has_value());
+    }
+}
+
+TEST_F(ArchiveTest, ASaveThatWorksAgainClearsTheTrouble) {
+    Archive archive = load();
+    const std::string id = begin(archive);
+    fs::remove(file_of(id));
+    fs::create_directory(file_of(id));
+    environment_->advance(3s);
+    ASSERT_FALSE(archive.sync_active_captions(std::vector{caption("一", "one", true)}).has_value());
+    ASSERT_TRUE(archive.save_trouble().has_value());
+    fs::remove(file_of(id));
+    // The next update tries again at once.
+    ASSERT_TRUE(archive.sync_active_captions(std::vector{caption("一", "one", true), caption("二", "two", true)})
+                    .has_value());
+    EXPECT_FALSE(archive.save_trouble().has_value());
+    EXPECT_THAT(read_bytes(file_of(id)), HasSubstr("二"));
 }
 
 }  // namespace

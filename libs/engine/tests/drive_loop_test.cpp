@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "drive_test_support.hpp"
+#include "orvane/engine/service_stall.hpp"
 #include "orvane/engine/stream_usage.hpp"
 
 namespace orvane {
@@ -359,6 +360,64 @@ TEST(DriveLoop, ASendErrorEndsTheDriveWithTheSessionsError) {
     const auto bills = drive.take_bills();
     ASSERT_EQ(bills.size(), 1u);
     EXPECT_EQ(bills[0].error, "sample rate 16000 != 24000");
+}
+
+// A service sent speech that answers nothing for 5 s is told stalled once; its next event ends
+// the stall; silence and keep-alive frames never make one.
+TEST(DriveLoop, AServiceThatAnswersNothingAfterSpeechIsToldStalledUntilItsNextEvent) {
+    DriveFixture drive;
+    drive.start_translation();
+    drive.advance(10s);
+    EXPECT_TRUE(drive.stalls.empty()) << "keep-alive silence is no speech";
+
+    ASSERT_TRUE(drive.capture.sender.try_send(mono_chunk(pcm_values(48000, 3000), 16000)).has_value());
+    drive.run();
+    drive.advance(4900ms);
+    EXPECT_TRUE(drive.stalls.empty()) << "too early";
+    drive.advance(200ms);
+    EXPECT_EQ(drive.stalls, (std::vector<bool>{true}));
+    drive.advance(3s);
+    EXPECT_EQ(drive.stalls, (std::vector<bool>{true})) << "told once";
+
+    drive.script->emit(ProviderEvent::transcript("late", false, TranscriptPhase::Final));
+    drive.run();
+    EXPECT_EQ(drive.stalls, (std::vector<bool>{true, false}));
+    drive.advance(10s);
+    EXPECT_EQ(drive.stalls, (std::vector<bool>{true, false})) << "answered speech is no stall";
+}
+
+TEST(ServiceStallWatch, NeedsEnoughSpeechAndEnoughSilenceFromTheService) {
+    using time_point = ServiceStallWatch::time_point;
+    const time_point t0{};
+    const auto frame = [](std::int16_t value) {
+        std::vector<std::uint8_t> pcm(3200);  // 100 ms at 16 kHz
+        for (std::size_t i = 0; i < pcm.size(); i += 2) {
+            pcm[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF);
+            pcm[i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+        }
+        return pcm;
+    };
+    struct Case {
+        const char* name;
+        int frames;
+        std::int16_t value;
+        std::chrono::milliseconds later;
+        bool stalled;
+    };
+    const std::vector<Case> cases = {
+        {"two seconds of speech, five seconds on", 20, 3000, 5000ms, true},
+        {"two seconds of speech, not yet five seconds", 20, 3000, 4999ms, false},
+        {"under two seconds of speech", 19, 3000, 60000ms, false},
+        {"quiet input below -40 dBFS", 40, 300, 60000ms, false},
+        {"speech right at -40 dBFS counts", 20, 328, 5000ms, true},
+    };
+    for (const Case& c : cases) {
+        ServiceStallWatch watch;
+        for (int i = 0; i < c.frames; ++i) watch.frame_sent(frame(c.value), 16000, t0 + i * 100ms);
+        EXPECT_EQ(watch.stalled(t0 + c.later), c.stalled) << c.name;
+        watch.event_received();
+        EXPECT_FALSE(watch.stalled(t0 + c.later + 60s)) << c.name << ": an answer ends it";
+    }
 }
 
 // --- Events -----------------------------------------------------------------------------------

@@ -130,7 +130,9 @@ protected:
 
     std::vector<StreamBill> bills_after_the_end() {
         std::vector<StreamBill> all;
-        while (auto bill = bills_.receiver.try_receive()) all.push_back(std::move(*bill));
+        while (auto bill = bills_.receiver.try_receive()) {
+            if (!bill->interim) all.push_back(std::move(*bill));  // the final bill only
+        }
         return all;
     }
 

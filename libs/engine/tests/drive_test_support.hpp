@@ -147,7 +147,11 @@ public:
                                    StartRequest{"en", std::string("zh"), false}, playback.sender, captions.sender});
     }
 
-    DriveOptions options() const { return DriveOptions{clock, seed}; }
+    DriveOptions options() {
+        DriveOptions made{clock, seed};
+        made.on_stall = [this](bool stalled) { stalls.push_back(stalled); };
+        return made;
+    }
 
     void start_translation(std::string id = "stream-1") {
         spawn(drive_translation(take_inputs(), std::move(id), bills.sender, options()));
@@ -181,9 +185,12 @@ public:
         return result->error().display();
     }
 
+    // The final bills; a connected stream's interim bills before them are passed over.
     std::vector<StreamBill> take_bills() {
         std::vector<StreamBill> all;
-        while (auto bill = bills.receiver.try_receive()) all.push_back(std::move(*bill));
+        while (auto bill = bills.receiver.try_receive()) {
+            if (!bill->interim) all.push_back(std::move(*bill));
+        }
         return all;
     }
 
@@ -198,6 +205,8 @@ public:
     ChannelEnds<StreamBill> bills = make_unbounded_channel<StreamBill>();
     std::optional<DriveInputs> inputs;
     std::optional<DriveResult> result;
+    // What the drive told of the service's stalls, in order.
+    std::vector<bool> stalls;
     std::exception_ptr escaped;
     std::unique_ptr<boost::asio::io_context> ctx = std::make_unique<boost::asio::io_context>();
     boost::asio::cancellation_signal cancel_signal;

@@ -35,9 +35,12 @@ protected:
         return std::make_unique<StreamUsage>("id-1", bills.sender, direction, provider, clock);
     }
 
+    // The final bills; the interim ones go to `interim`.
     std::vector<StreamBill> take_bills() {
         std::vector<StreamBill> all;
-        while (auto bill = bills.receiver.try_receive()) all.push_back(std::move(*bill));
+        while (auto bill = bills.receiver.try_receive()) {
+            (bill->interim ? interim : all).push_back(std::move(*bill));
+        }
         return all;
     }
 
@@ -50,6 +53,7 @@ protected:
 
     std::shared_ptr<ManualEngineClock> clock = ManualEngineClock::create(1'700'000'000'000);
     ChannelEnds<StreamBill> bills = make_unbounded_channel<StreamBill>();
+    std::vector<StreamBill> interim;
 };
 
 TEST_F(StreamUsageTest, MergesReportsAsEachServiceSendsThem) {
@@ -196,6 +200,43 @@ TEST_F(StreamUsageTest, TheClockStopsAtMarkEndedAndTheClosingStillCounts) {
     EXPECT_EQ(bill.connected_ms, 4000u);
     EXPECT_TRUE(bill.finalized);
     EXPECT_EQ(bill.error, std::nullopt);
+}
+
+// A killed program used to leave its running streams without any usage in the record.
+TEST_F(StreamUsageTest, AConnectedStreamSendsInterimBillsAtMostEveryFiveSeconds) {
+    auto usage = make(ProviderKind::DoubaoAst);
+    usage->apply_usage(doubao({5, {}, {}, {}}));
+    (void)take_bills();
+    EXPECT_TRUE(interim.empty()) << "nothing before the connect";
+    clock->advance(1s);
+    usage->mark_connected();
+    (void)take_bills();
+    ASSERT_EQ(interim.size(), 1u);
+    EXPECT_EQ(interim[0].connected_ms, 0u);
+    clock->advance(4s);
+    usage->apply_usage(doubao({10, {}, {}, {}}));
+    (void)take_bills();
+    EXPECT_EQ(interim.size(), 1u) << "4 s after the last: none";
+    clock->advance(1s);
+    usage->apply_usage(ProviderEvent::error("socket reset"));
+    (void)take_bills();
+    ASSERT_EQ(interim.size(), 2u);
+    const StreamBill& latest = interim[1];
+    EXPECT_EQ(latest.id, "id-1");
+    EXPECT_EQ(latest.connected_ms, 5000u);
+    EXPECT_EQ(latest.ended_at_ms, 1'700'000'006'000u);
+    ASSERT_TRUE(latest.tokens.has_value());
+    EXPECT_EQ(latest.tokens->total_tokens, 15.0);
+    EXPECT_FALSE(latest.finalized);
+    EXPECT_EQ(latest.error, "socket reset");
+
+    usage->mark_ended();
+    clock->advance(10s);
+    usage->apply_usage(doubao({1, {}, {}, {}}));
+    const StreamBill final_bill = bill_of(std::move(usage));
+    EXPECT_EQ(interim.size(), 2u) << "none after the end";
+    EXPECT_FALSE(final_bill.interim);
+    EXPECT_EQ(final_bill.connected_ms, 5000u);
 }
 
 TEST_F(StreamUsageTest, ABillWhoseReceiverIsGoneIsDroppedQuietly) {

@@ -1,12 +1,17 @@
 // orvane-fake-services: the test peers as a program, one subcommand per peer.
 //
-//   orvane-fake-services account --routes FILE --log FILE --dir DIR [--host NAME]...
+//   orvane-fake-services account --routes FILE --log FILE --dir DIR [--host NAME]... [--node ID]
 //     Serves until SIGTERM or SIGINT. Prints one line "port=N" on standard output once listening.
+//     Its node probe answers for the node whose host a request names (--host for the node's
+//     origin host), or for the node --node names.
 //   orvane-fake-services all --dir DIR [--host NAME]... [--account-routes FILE]
 //     The translation services on one TLS port (certificate for their built-in hosts and every
 //     --host) and the account service on a second. Prints ORVANE_TEST_RESOLVE=...,
 //     ORVANE_EXTRA_CA_FILE=... and ORVANE_SERVER_URL=..., then "ready", then one "FAKE ..." line
-//     per session event. Serves until SIGTERM, SIGINT or the end of standard input.
+//     per session event. Serves until SIGTERM, SIGINT or the end of standard input (started from a
+//     shell with no input to give, keep its standard input open, e.g. `sleep infinity |`). A line
+//     "stall MS" on standard input stalls every translation service's replies for MS
+//     milliseconds from now (told as "FAKE stall ms=MS"; the held replies go out afterwards).
 //   orvane-fake-services translate --service qwen|doubao --dir DIR [--host NAME]... [--tone HZ]
 //                                  [--start-delay-ms N] [--refuse STATUS BODY]
 //     One translation service on a TLS port (certificate from the test CA of DIR for the built-in
@@ -14,11 +19,14 @@
 //     that target language. Prints "port=N" once listening, then one "FAKE ..." line per session
 //     event. Serves until SIGTERM or SIGINT.
 //
-// Errors go to standard error with exit code 2.
+// DIR (created when missing) holds the test CA that the clients trust; any number of fakes may
+// share it. Errors go to standard error as one line, with exit code 2.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <cmath>
 #include <thread>
 
@@ -59,6 +67,7 @@ void wait_for_stop_signal(const sigset_t& signals) {
 int run_account(std::span<const std::string> arguments, const sigset_t& signals) {
     std::optional<std::string> routes_file, log_file, dir;
     std::vector<std::string> hosts;
+    std::string node_id;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& flag = arguments[i];
         if (i + 1 >= arguments.size()) return usage_error(flag + " needs a value");
@@ -71,6 +80,8 @@ int run_account(std::span<const std::string> arguments, const sigset_t& signals)
             dir = value;
         } else if (flag == "--host") {
             hosts.push_back(value);
+        } else if (flag == "--node") {
+            node_id = value;
         } else {
             return usage_error("unknown option " + flag);
         }
@@ -88,7 +99,8 @@ int run_account(std::span<const std::string> arguments, const sigset_t& signals)
     if (!*log) return usage_error("cannot write " + *log_file);
     auto log_mutex = std::make_shared<std::mutex>();
 
-    FakeAccountService service(orvane::fakes::FakeAccountServiceOptions{.folder = *dir, .extra_hosts = hosts});
+    FakeAccountService service(
+        orvane::fakes::FakeAccountServiceOptions{.folder = *dir, .extra_hosts = hosts, .node_id = node_id});
     service.set_routes(*routes);
     service.on_request([log, log_mutex](const orvane::fakes::RecordedRequest& request) {
         std::lock_guard lock(*log_mutex);
@@ -111,11 +123,38 @@ void say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
-// The end of standard input stops the program as a signal does.
-void stop_at_end_of_input() {
-    std::thread([] {
+// The instant until which the services' replies are held; shared with the services, which may
+// outlive the reader.
+struct StallBoard {
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point until{};
+
+    std::chrono::steady_clock::time_point get() {
+        std::lock_guard lock(mutex);
+        return until;
+    }
+};
+
+// Takes "stall MS" lines from standard input; its end stops the program as a signal does.
+void follow_input_commands(std::shared_ptr<StallBoard> board) {
+    std::thread([board = std::move(board)] {
+        std::string pending;
         char buffer[256];
-        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        for (ssize_t got; (got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
+            pending.append(buffer, static_cast<std::size_t>(got));
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                char* rest = nullptr;
+                if (!line.starts_with("stall ")) continue;
+                const long long ms = std::strtoll(line.c_str() + 6, &rest, 10);
+                if (rest == line.c_str() + 6 || *rest != '\0' || ms < 0) continue;
+                {
+                    std::lock_guard lock(board->mutex);
+                    board->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                }
+                say("FAKE stall ms=" + std::to_string(ms));
+            }
         }
         ::kill(::getpid(), SIGTERM);
     }).detach();
@@ -181,11 +220,13 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
                                                                       .ip_addresses = {"127.0.0.1"},
                                                                       .expired = false});
     orvane::fakes::FakeServer server{orvane::fakes::FakeServerOptions{.tls = cert, .behaviour = {}}};
+    auto stall = std::make_shared<StallBoard>();
     std::vector<std::unique_ptr<orvane::fakes::FakeTranslationService>> services;
     for (const auto kind : {FakeServiceKind::Doubao, FakeServiceKind::Gemini, FakeServiceKind::OpenAi,
                             FakeServiceKind::Qwen}) {
         services.push_back(std::make_unique<orvane::fakes::FakeTranslationService>(
-            server, kind, orvane::fakes::FakeTranslationOptions{.report = say}));
+            server, kind,
+            orvane::fakes::FakeTranslationOptions{.report = say, .stall_until = [stall] { return stall->get(); }}));
     }
 
     std::string resolve;
@@ -197,7 +238,7 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     say("ORVANE_SERVER_URL=" + account.origin());
     say("ready");
 
-    stop_at_end_of_input();
+    follow_input_commands(stall);
     wait_for_stop_signal(signals);
     return 0;
 }
@@ -293,5 +334,10 @@ int main(int argc, char** argv) {
     if (arguments.empty()) return usage_error("usage: orvane-fake-services account --routes FILE --log FILE --dir DIR [--host NAME]...");
     const auto it = kSubcommands.find(arguments[0]);
     if (it == kSubcommands.end()) return usage_error("unknown peer \"" + arguments[0] + "\"");
-    return it->second(std::span<const std::string>(arguments).subspan(1), signals);
+    try {
+        return it->second(std::span<const std::string>(arguments).subspan(1), signals);
+    } catch (const std::exception& error) {
+        // A folder that cannot be written, a port that cannot be bound: one line, not an abort.
+        return usage_error(error.what());
+    }
 }

@@ -143,6 +143,12 @@ std::string fake_request_log_line(const RecordedRequest& request) {
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// The regional nodes the fake lists, each with the host of its origin; the first is preferred.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kNodeHosts = {{
+    {"sg-1", "account.orvane.example"},
+    {"cn-shanghai-1", "cn-shanghai-1.orvane.example"},
+}};
+
 struct FakeAccountService::Impl {
     explicit Impl(FakeAccountServiceOptions options)
         : temp(options.folder.empty() ? std::make_optional<TempDir>() : std::nullopt),
@@ -188,9 +194,21 @@ struct FakeAccountService::Impl {
         return response;
     }
 
+    // The node a probe reached: the one named in the options, else the one whose origin the
+    // request's host is (the fake plays every node of its node list), else the default node.
+    std::string probed_node(const RecordedRequest& request) const {
+        if (!node_id.empty()) return node_id;
+        std::string host(request.header("host").value_or(""));
+        if (const auto colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+        for (const auto& [id, node_host] : kNodeHosts) {
+            if (lower(host) == node_host) return std::string(id);
+        }
+        return std::string(kNodeHosts.front().first);
+    }
+
     std::string probe_echo(const RecordedRequest& request) const {
         return nlohmann::json{{"api_version", 1},
-                              {"node_id", node_id},
+                              {"node_id", probed_node(request)},
                               {"provider", query_value(request.target, "provider")},
                               {"mode", query_value(request.target, "mode")}}
             .dump();
@@ -199,11 +217,17 @@ struct FakeAccountService::Impl {
     // The built-in node routes, for routes without queued answers.
     std::optional<FakeResponse> node_side(const std::string& route, const RecordedRequest& request) const {
         if (route == "GET /v1/service-nodes") {
-            return FakeResponse::json(
-                200, R"({"api_version":1,"ttl_seconds":60,"preferred_node":"sg-1","reason":"default",)"
-                     R"("nodes":[{"node_id":"sg-1","origin":"https://account.orvane.example"},)"
-                     R"({"node_id":"cn-shanghai-1","origin":"https://cn-shanghai-1.orvane.example"}],)"
-                     R"("geoip_attribution":""})");
+            nlohmann::json nodes = nlohmann::json::array();
+            for (const auto& [id, host] : kNodeHosts) {
+                nodes.push_back({{"node_id", id}, {"origin", fmt::format("https://{}", host)}});
+            }
+            return FakeResponse::json(200, nlohmann::json{{"api_version", 1},
+                                                          {"ttl_seconds", 60},
+                                                          {"preferred_node", kNodeHosts.front().first},
+                                                          {"reason", "default"},
+                                                          {"nodes", std::move(nodes)},
+                                                          {"geoip_attribution", ""}}
+                                               .dump());
         }
         if (route == "GET /v1/node-probe") return FakeResponse::json(200, probe_echo(request));
         if (route == "GET /health/ready") return FakeResponse::text(200, "ok\n");

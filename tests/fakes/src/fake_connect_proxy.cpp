@@ -115,6 +115,8 @@ struct FakeConnectProxy::Impl {
     }
 
     asio::awaitable<void> serve(std::shared_ptr<tcp::socket> client) {
+        boost::system::error_code ignored_option;
+        client->set_option(tcp::no_delay(true), ignored_option);
         std::string buffer;
         auto [ec, head_size] =
             co_await asio::async_read_until(*client, asio::dynamic_buffer(buffer, kMaxRequestHead), "\r\n\r\n", use_tuple);
@@ -141,6 +143,7 @@ struct FakeConnectProxy::Impl {
                     tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), *target_port), use_tuple);
                 connect_ec = result;
             }
+            if (!connect_ec) upstream->set_option(tcp::no_delay(true), ignored_option);
             if (connect_ec) {
                 script = ProxyScript::refuse(502);
                 upstream.reset();

@@ -21,6 +21,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -261,11 +262,16 @@ struct FakeServer::Impl {
     }
 
     asio::awaitable<void> serve_connection(tcp::socket socket) {
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         if (!tls) {
             co_await serve_stream(socket);
             co_return;
         }
-        ssl::stream<tcp::socket> stream(std::move(socket), *tls);
+        // Beast's TLS stream joins a frame's header and payload into one record and one write;
+        // Asio's own would send them apart, and the second would wait for the peer's delayed
+        // acknowledgement.
+        beast::ssl_stream<tcp::socket> stream(std::move(socket), *tls);
         auto [ec] = co_await stream.async_handshake(ssl::stream_base::server, use_tuple);
         if (ec) co_return;
         co_await serve_stream(stream);

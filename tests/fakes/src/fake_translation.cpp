@@ -222,8 +222,28 @@ struct FakeTranslationService::Impl {
             const bool heard = std::sqrt(session.squares / static_cast<double>(session.samples)) >= kHeardLevel;
             session.samples = 0;
             session.squares = 0.0;
-            if (heard) send_reply(connection, ++replies, tone(session.target));
+            if (heard) send_or_hold(connection, ++replies, tone(session.target));
         }
+    }
+
+    bool stalled() const {
+        return options.stall_until && std::chrono::steady_clock::now() < options.stall_until();
+    }
+
+    void send_or_hold(std::size_t connection, std::uint64_t n, double frequency) {
+        if (stalled() || !held.empty()) {
+            report("FAKE " + std::string(name) + " held " + std::to_string(n));
+            held.push_back(HeldReply{connection, n, frequency});
+            return;
+        }
+        send_reply(connection, n, frequency);
+    }
+
+    // The replies held by a stall that has ended go out in order.
+    void release_held() {
+        if (held.empty() || stalled()) return;
+        for (const HeldReply& reply : held) send_reply(reply.connection, reply.n, reply.frequency);
+        held.clear();
     }
 
     void send_reply(std::size_t connection, std::uint64_t n, double frequency) {
@@ -263,6 +283,7 @@ struct FakeTranslationService::Impl {
     }
 
     void poll() {
+        release_held();
         if (auto* doubao = std::get_if<std::unique_ptr<FakeDoubao>>(&service)) {
             for (const ReceivedDoubaoRequest& received : (*doubao)->received_since(seen)) {
                 ++seen;
@@ -317,6 +338,12 @@ struct FakeTranslationService::Impl {
     std::size_t seen = 0;
     std::map<std::size_t, Session> sessions;
     std::uint64_t replies = 0;
+    struct HeldReply {
+        std::size_t connection;
+        std::uint64_t n;
+        double frequency;
+    };
+    std::vector<HeldReply> held;
     // What tests read.
     mutable std::mutex mutex;
     std::vector<FakeSessionStart> started;

@@ -188,11 +188,18 @@ Result<std::unique_ptr<PulseDaemon>, std::string> PulseDaemon::start() {
     ::chmod(runtime.c_str(), 0700);
     const auto socket = runtime / "native";
     daemon->server_ = "unix:" + socket.string();
-    const auto script = daemon->folder_ / "daemon.pa";
     {
-        std::ofstream out(script);
+        std::ofstream out(daemon->folder_ / "daemon.pa");
         out << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket.string() << "\n";
     }
+    ORVANE_TRY(daemon->launch());
+    ::setenv("PULSE_SERVER", daemon->server_.c_str(), 1);
+    return daemon;
+}
+
+Status<std::string> PulseDaemon::launch() {
+    const auto runtime = folder_ / "runtime";
+    const auto script = folder_ / "daemon.pa";
     // The daemon's own environment: its runtime folder and home inside the test's folder.
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -201,24 +208,35 @@ Result<std::unique_ptr<PulseDaemon>, std::string> PulseDaemon::start() {
         env_strings.emplace_back(entry);
     }
     env_strings.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-    env_strings.push_back("HOME=" + daemon->folder_.string());
+    env_strings.push_back("HOME=" + folder_.string());
     std::vector<char*> env;
     for (auto& s : env_strings) env.push_back(s.data());
     env.push_back(nullptr);
     auto pid = spawn_with({"pulseaudio", "-n", "--file=" + script.string(), "--system=false", "--exit-idle-time=-1",
                            "--disallow-exit", "--daemonize=no", "--use-pid-file=no",
-                           "--log-target=file:" + (daemon->folder_ / "pulse.log").string()},
+                           "--log-target=file:" + (folder_ / "pulse.log").string()},
                           -1, env.data());
     if (!pid) return fail(pid.error());
-    daemon->daemon_.emplace(ChildProcess(*pid));
+    daemon_.emplace(ChildProcess(*pid));
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (daemon->pactl({"info"}).status != 0) {
-        if (!daemon->daemon_->running()) return fail(std::string("pulseaudio exited at start"));
+    while (pactl({"info"}).status != 0) {
+        if (!daemon_->running()) return fail(std::string("pulseaudio exited at start"));
         if (std::chrono::steady_clock::now() > deadline) return fail(std::string("pulseaudio did not answer"));
         std::this_thread::sleep_for(20ms);
     }
-    ::setenv("PULSE_SERVER", daemon->server_.c_str(), 1);
-    return daemon;
+    return {};
+}
+
+void PulseDaemon::kill_server() {
+    if (daemon_ && daemon_->pid() > 0) ::kill(daemon_->pid(), SIGKILL);
+    daemon_.reset();
+    readers_.clear();
+    modules_.clear();
+}
+
+Status<std::string> PulseDaemon::restart_server() {
+    if (daemon_) return fail(std::string("the server still runs"));
+    return launch();
 }
 
 PulseDaemon::~PulseDaemon() {

@@ -1,5 +1,10 @@
 #include "orvane/fakes/test_pki.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -92,13 +97,38 @@ CertPtr make_cert(EVP_PKEY* key, const std::string& common_name, bool expired) {
     return cert;
 }
 
+// Written aside and renamed over `path`, so that a fake sharing the folder never reads half a file.
 void write_pem(const std::filesystem::path& path, X509* cert, EVP_PKEY* key) {
-    std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
-    if (!file) panic(fmt::format("test PKI: cannot write {}", path.string()));
-    const int ok = cert != nullptr ? PEM_write_X509(file.get(), cert)
-                                   : PEM_write_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-    check(ok, "PEM write");
+    static std::atomic<unsigned> counter{0};
+    auto aside = path;
+    aside += fmt::format(".{}-{}.tmp", ::getpid(), counter++);
+    {
+        std::unique_ptr<FILE, FileClose> file(std::fopen(aside.c_str(), "wb"));
+        if (!file) panic(fmt::format("test PKI: cannot write {}", aside.string()));
+        const int ok = cert != nullptr ? PEM_write_X509(file.get(), cert)
+                                       : PEM_write_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+        check(ok, "PEM write");
+        if (std::fflush(file.get()) != 0) panic(fmt::format("test PKI: cannot write {}", aside.string()));
+    }
+    std::error_code error;
+    std::filesystem::rename(aside, path, error);
+    if (error) panic(fmt::format("test PKI: cannot rename {} to {}: {}", aside.string(), path.string(), error.message()));
 }
+
+// An exclusive lock on a file of the folder, held while one process creates what the others read.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& file)
+        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) panic(fmt::format("test PKI: cannot lock {}", file.string()));
+    }
+    ~FolderLock() { ::close(fd_); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -145,8 +175,14 @@ TestCa TestCa::create(const std::filesystem::path& folder, std::string stem, std
 
 TestCa TestCa::open_or_create(const std::filesystem::path& folder, const std::string& cert_name,
                              const std::string& key_name) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) panic(fmt::format("test PKI: cannot create {}: {}", folder.string(), made.message()));
     const auto cert_file = folder / cert_name;
     const auto key_file = folder / key_name;
+    // Fakes started together with one folder would otherwise each create a CA and overwrite the
+    // others' files: the first creates it, the rest wait and read it.
+    const FolderLock lock(folder / (cert_name + ".lock"));
     if (std::filesystem::exists(cert_file) && std::filesystem::exists(key_file)) {
         auto impl = std::make_unique<Impl>();
         std::unique_ptr<FILE, FileClose> cert_in(std::fopen(cert_file.c_str(), "r"));
@@ -157,10 +193,13 @@ TestCa TestCa::open_or_create(const std::filesystem::path& folder, const std::st
         if (!impl->cert || !impl->key) openssl_panic("reading the CA");
         return TestCa(std::move(impl), folder, cert_file);
     }
-    TestCa ca = create(folder, "orvane-test");
-    std::filesystem::rename(ca.cert_file_, cert_file);
-    ca.cert_file_ = cert_file;
+    TestCa ca = create(folder, fmt::format("orvane-test.{}", ::getpid()));
+    // The key first: the certificate's arrival is what says the CA is complete.
     write_pem(key_file, nullptr, ca.impl_->key.get());
+    std::error_code renamed;
+    std::filesystem::rename(ca.cert_file_, cert_file, renamed);
+    if (renamed) panic(fmt::format("test PKI: cannot rename {}: {}", ca.cert_file_.string(), renamed.message()));
+    ca.cert_file_ = cert_file;
     return ca;
 }
 
@@ -179,7 +218,9 @@ CertFiles TestCa::issue(const std::string& stem, const CertRequest& request) con
     if (!names.empty()) add_extension(cert.get(), impl_->cert.get(), NID_subject_alt_name, names);
     if (X509_sign(cert.get(), impl_->key.get(), EVP_sha256()) == 0) openssl_panic("certificate signature");
 
-    CertFiles files{folder_ / (stem + ".pem"), folder_ / (stem + "-key.pem")};
+    // Named for this process too: two fakes of one kind may share the folder.
+    const std::string name = fmt::format("{}.{}", stem, ::getpid());
+    CertFiles files{folder_ / (name + ".pem"), folder_ / (name + "-key.pem")};
     write_pem(files.cert, cert.get(), nullptr);
     write_pem(files.key, nullptr, key.get());
     return files;

@@ -1,8 +1,10 @@
 // The fake account service's routing, answer queues, origin substitution, routes file and log.
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "orvane/core/net/http_client.hpp"
 #include "orvane/core/panic.hpp"
@@ -50,6 +52,37 @@ TEST_F(FakeAccountServiceTest, OriginPlaceholdersFollowTheHostHeader) {
     const auto response = request("GET", "/v1/where", "account.test");
     EXPECT_EQ(response.body, fmt::format(R"({{"url":"https://account.test:{}/pay"}})", service_.port()));
     EXPECT_EQ(response.header("location"), fmt::format("https://account.test:{}/next", service_.port()));
+}
+
+// One fake plays every listed node: a probe answers for the node whose origin host it reached,
+// so it can stand in for a second regional node; a fake started for one node answers for it alone.
+TEST(FakeNodeProbe, AnswersForTheNodeOfTheHostItReached) {
+    const std::vector<std::string> hosts = {"account.orvane.example", "cn-shanghai-1.orvane.example", "other.test"};
+    FakeAccountService every_node{FakeAccountServiceOptions{.folder = {}, .extra_hosts = hosts}};
+    FakeAccountService one_node{FakeAccountServiceOptions{.folder = {}, .extra_hosts = hosts, .node_id = "cn-shanghai-1"}};
+    struct Case {
+        const FakeAccountService* service;
+        std::string host;
+        std::string node;
+    };
+    for (const Case& c : {Case{&every_node, "account.orvane.example", "sg-1"},
+                          Case{&every_node, "cn-shanghai-1.orvane.example", "cn-shanghai-1"},
+                          Case{&every_node, "other.test", "sg-1"},
+                          Case{&one_node, "account.orvane.example", "cn-shanghai-1"}}) {
+        auto config = net::TlsClientConfig::create(net::TlsClientOptions{
+            .system_roots = false,
+            .extra_ca_files = {c.service->ca_file()},
+            .resolve_overrides = {{c.host, c.service->port(), "127.0.0.1", c.service->port()}}});
+        ASSERT_TRUE(config.has_value()) << config.error().display();
+        const std::string url = fmt::format("https://{}:{}/v1/node-probe?provider=qwen&mode=meeting", c.host,
+                                            c.service->port());
+        auto answer = run_blocking(
+            net::http_request(*config, net::HttpRequest{.method = "GET", .url = url, .headers = {}, .body = ""}));
+        ASSERT_TRUE(answer.has_value()) << answer.error().display();
+        const auto body = nlohmann::json::parse(answer->body);
+        EXPECT_EQ(body.at("node_id"), c.node) << c.host;
+        EXPECT_EQ(body.at("provider"), "qwen");
+    }
 }
 
 TEST(FakeRoutesFile, ReadsAnswersAndRejectsMalformedTables) {

@@ -93,11 +93,28 @@ AccountStatus AccountClient::ensure_login_loaded() const {
         auto guard = ORVANE_TRY(lock_account_state(*state()));
         if (!guard->store_load_pending) return {};
     }
-    const std::optional<std::string> token = ORVANE_TRY(with_store_memo([&] { return load_login_store(login_store()); }));
+    bool damaged = false;
+    const std::optional<std::string> token =
+        ORVANE_TRY(with_store_memo([&]() -> AccountResult<std::optional<std::string>> {
+            auto loaded = load_login_store(login_store());
+            // A damaged store holds no sign-in: the user is signed out, nothing is remembered
+            // against the store, and the next sign-in replaces the file.
+            if (!loaded && loaded.error() == account_text::kStoreDamaged) {
+                damaged = true;
+                return std::optional<std::string>();
+            }
+            return loaded;
+        }));
     auto guard = ORVANE_TRY(lock_account_state(*state()));
     guard->refresh_token = token;
     guard->store_load_pending = false;
+    if (damaged) return fail(account_text::owned(account_text::kStoreDamagedSignedOut));
     return {};
+}
+
+bool AccountClient::login_in_memory_only() const {
+    auto guard = state()->lock();
+    return guard && (**guard).login_in_memory_only;
 }
 
 AccountStatus AccountClient::persist_login() const {
@@ -111,7 +128,10 @@ AccountStatus AccountClient::persist_login() const {
     ORVANE_TRY(with_store_memo([&] { return save_login_store(login_store(), token); }));
     auto guard = ORVANE_TRY(lock_account_state(*state()));
     // A newer pair stored while this one was written stays marked until it is written too.
-    if (guard->refresh_token == token) guard->persist_pending = false;
+    if (guard->refresh_token == token) {
+        guard->persist_pending = false;
+        guard->login_in_memory_only = false;
+    }
     return {};
 }
 

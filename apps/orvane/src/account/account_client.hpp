@@ -64,7 +64,9 @@ public:
     AccountStatus discard_access_token(std::string_view token) const;
 
     // ---- the sealed store, with the 30 s memo of its last failure ----
-    // Reads the store into refresh_token while store_load_pending is set.
+    // Reads the store into refresh_token while store_load_pending is set. A damaged store
+    // (account_text::kStoreDamaged) counts as read and empty, so the user is signed out and a
+    // new sign-in replaces it; that one call fails with "账户令牌存储损坏；登录已失效，请重新登录".
     AccountStatus ensure_login_loaded() const;
     // Writes the held refresh token while persist_pending is set ("账户状态不可用" without one);
     // clears persist_pending only when the token is still the one written.
@@ -79,8 +81,13 @@ public:
     // POST /v1/auth/refresh through send_with_retry. A refused refresh changes nothing locally.
     boost::asio::awaitable<AccountResult<std::string>> refresh_tokens() const;
     // Stores a new pair (expiry 30 s early, persist pending) and persists it. The caller holds
-    // token_lock. On a store failure the pair stays unusable until a later persist succeeds.
+    // token_lock. A failed write keeps the pair for this run (login_in_memory_only, logged as
+    // "ORVANE_ACCOUNT login kept in memory only: ERROR"): the service has already spent the
+    // refresh token the store holds, so dropping the pair would sign the user out. Fails only on
+    // a poisoned state.
     AccountStatus store_tokens(const TokenResponse& tokens) const;
+    // The sign-in could not be written to the sealed store and lasts for this run only.
+    bool login_in_memory_only() const;
     // A completed sign-in's pair: under token_lock, moves the generation on and drops the
     // profile, then store_tokens.
     boost::asio::awaitable<AccountStatus> adopt_sign_in_tokens(TokenResponse tokens) const;

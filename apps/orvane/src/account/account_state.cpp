@@ -40,7 +40,9 @@ std::optional<std::string> usable_access_token(AccountStateCell& state, AccountC
     auto guard = state.lock();
     if (!guard) return std::nullopt;
     const AccountState& s = **guard;
-    if (s.store_clear_pending || s.persist_pending || !s.access_expires_at) return std::nullopt;
+    if (s.store_clear_pending || (s.persist_pending && !s.login_in_memory_only) || !s.access_expires_at) {
+        return std::nullopt;
+    }
     if (!(*s.access_expires_at > now)) return std::nullopt;
     return s.access_token;
 }

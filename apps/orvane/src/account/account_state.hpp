@@ -69,8 +69,12 @@ struct AccountState {
     std::optional<StoreFailure> store_failure;
 
     // A stored token pair whose refresh token is not in the sealed store yet: no access token is
-    // handed out meanwhile.
+    // handed out meanwhile, unless login_in_memory_only says the write failed.
     bool persist_pending = false;
+    // Writing the newest pair to the sealed store failed (a full disk, a read-only folder): the
+    // service has already spent the stored refresh token, so the pair in memory is the only
+    // sign-in left. It is used for this run, and every refresh tries the write again.
+    bool login_in_memory_only = false;
     // The sealed store has not been read into refresh_token yet.
     bool store_load_pending = false;
     // The service confirmed a sign-out's revocation but the sealed store still holds the login:

@@ -23,6 +23,8 @@ inline constexpr std::string_view kPhoneBelongsToAnotherAccount =
     "此手机号码已属于另外一个账号。请使用未注册的手机号码绑定。";
 inline constexpr std::string_view kRequestNotRepeatable = "登录请求无法重试";
 inline constexpr std::string_view kStoreDamaged = "账户令牌存储损坏";
+// A damaged store holds no sign-in: the user is signed out, and signing in again replaces it.
+inline constexpr std::string_view kStoreDamagedSignedOut = "账户令牌存储损坏；登录已失效，请重新登录";
 inline constexpr std::string_view kStoreClearFailed = "无法清除安全存储中的登录状态，请重试退出登录";
 inline constexpr std::string_view kLoginFailed = "登录失败";
 inline constexpr std::string_view kServiceVersionInvalid = "服务版本信息无效";

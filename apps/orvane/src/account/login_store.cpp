@@ -53,7 +53,14 @@ AccountResult<std::optional<std::string>> load_login_store(const LoginStoreLocat
         return fail(sealed.error().display());
     }
     auto plain = store.sealer->unseal(*sealed);
-    if (!plain) return fail(plain.error().display());
+    if (!plain) {
+        // Bytes that are not a sealed token of this user can never become one again.
+        const auto kind = plain.error().kind;
+        if (kind == platform::SealError::Kind::InvalidData || kind == platform::SealError::Kind::NotFound) {
+            return fail(account_text::owned(account_text::kStoreDamaged));
+        }
+        return fail(plain.error().display());
+    }
     if (!utf8::is_valid(*plain)) return fail(account_text::owned(account_text::kStoreDamaged));
     return std::optional<std::string>(std::move(*plain));
 }

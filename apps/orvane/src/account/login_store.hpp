@@ -26,8 +26,9 @@ struct LoginStoreLocation {
 // The store for `base_url` in the configuration folder, sealed for the current user.
 LoginStoreLocation default_login_store(std::string_view base_url);
 
-// The refresh token, none when there is no file, or an error text: the system's text for a read or
-// unseal failure, "账户令牌存储损坏" when the unsealed bytes are not UTF-8. An empty unsealed
+// The refresh token, none when there is no file, or an error text: "账户令牌存储损坏" when the
+// file is not a token sealed for this user (damaged, or its sealing key is gone) or the unsealed
+// bytes are not UTF-8, the system's text for other read or unseal failures. An empty unsealed
 // content is an empty token, not none.
 AccountResult<std::optional<std::string>> load_login_store(const LoginStoreLocation& store);
 

@@ -3,6 +3,7 @@
 
 #include "account/account_client.hpp"
 #include "account/account_texts.hpp"
+#include "orvane/core/log.hpp"
 
 namespace orvane {
 
@@ -31,7 +32,14 @@ AccountStatus AccountClient::store_tokens(const TokenResponse& tokens) const {
         guard->persist_pending = true;
         guard->refresh_idempotency_key.reset();
     }
-    return persist_login();
+    if (auto persisted = persist_login(); !persisted) {
+        // The service has spent the refresh token the store holds: dropping the new pair would
+        // sign the user out. It serves this run; every refresh writes it again.
+        log_line(LogStream::Err, "ORVANE_ACCOUNT", "login kept in memory only: " + persisted.error());
+        auto guard = ORVANE_TRY(lock_account_state(*state()));
+        if (guard->persist_pending) guard->login_in_memory_only = true;
+    }
+    return {};
 }
 
 boost::asio::awaitable<AccountResult<std::string>> AccountClient::refresh_tokens() const {
@@ -46,7 +54,13 @@ boost::asio::awaitable<AccountResult<std::string>> AccountClient::refresh_tokens
         if (!guard) co_return fail(std::move(guard.error()));
         if ((*guard)->store_clear_pending) co_return fail(account_text::owned(account_text::kStoreClearFailed));
     }
-    if (auto persisted = persist_login(); !persisted) co_return fail(std::move(persisted.error()));
+    bool memory_only = false;
+    {
+        auto guard = lock_account_state(*state());
+        if (!guard) co_return fail(std::move(guard.error()));
+        memory_only = (*guard)->login_in_memory_only;
+    }
+    if (auto persisted = persist_login(); !persisted && !memory_only) co_return fail(std::move(persisted.error()));
     // Another caller refreshed while this one waited, or the persist just made the pair usable.
     if (auto token = usable_access_token()) co_return std::move(*token);
 
@@ -55,10 +69,14 @@ boost::asio::awaitable<AccountResult<std::string>> AccountClient::refresh_tokens
         auto guard = lock_account_state(*state());
         if (!guard) co_return fail(std::move(guard.error()));
         refresh_token = (*guard)->refresh_token;
+        memory_only = (*guard)->login_in_memory_only;
     }
     auto token = require_token(std::move(refresh_token));
     if (!token) co_return fail(std::move(token.error()));
-    if (auto checked = check_login_store(*token); !checked) co_return fail(std::move(checked.error()));
+    // A pair kept in memory only is newer than what the store holds; there is nothing to compare.
+    if (!memory_only) {
+        if (auto checked = check_login_store(*token); !checked) co_return fail(std::move(checked.error()));
+    }
 
     std::string key;
     {

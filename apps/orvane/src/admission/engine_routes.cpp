@@ -1,8 +1,25 @@
 #include "admission/engine_routes.hpp"
 
 #include "admission/admission_gate.hpp"
+#include "orvane/api/redact.hpp"
 
 namespace orvane {
+namespace {
+
+// A coroutine of its own with every input by value: the watch outlives the call that starts it.
+boost::asio::awaitable<void> watch_started_session(AccountClient client, AccountWatchRequest request) {
+    SessionFailureReport report = [forward = std::move(request.report_failure)](std::string detail) {
+        forward(session_sign_in_check_failed_text(detail));
+    };
+    co_await watch_session_account(std::move(client), std::move(request.stop), std::move(request.counter),
+                                   request.sequence, std::move(report));
+}
+
+}  // namespace
+
+std::string session_sign_in_check_failed_text(std::string_view detail) {
+    return std::string(kSessionSignInCheckFailedPrefix) + redact_secrets(detail);
+}
 
 void install_managed_engine_routes(EngineServices& services, AccountClient client, SessionOpener open) {
     services.relay_url_for_provider = [client](std::string_view path_name) {
@@ -17,6 +34,9 @@ void install_managed_engine_routes(EngineServices& services, AccountClient clien
                                                         std::shared_ptr<const PreparedManagedRoute> grant) -> RouteResult {
         return build_admission_gate(client, std::move(session), personal_api, kind, personal_key_configured,
                                     std::move(grant));
+    };
+    services.account_watch = [client](AccountWatchRequest request) {
+        return watch_started_session(client, std::move(request));
     };
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "account/account_texts.hpp"
 #include "bindings/account_handlers_tasks.hpp"
 #include "bindings/history.hpp"
 #include "orvane/ui/list_model.hpp"
@@ -143,6 +144,9 @@ void on_copy_text(AccountHandlers& handlers, std::string text) {
 void on_refresh_account(AccountHandlers& handlers) {
     if (!handlers.context.account) return;
     if (handlers.context.refresh_in_flight->exchange(true)) return;
+    // A started refresh restarts the timers' pace; a refused one (another runs) records nothing.
+    *handlers.context.last_refresh =
+        handlers.context.loop ? handlers.context.loop->now() : ui::UiLoop::Clock::now();
     const std::uint64_t expected = current_generation(handlers);
     start_account_task<ProfileResult>(shared_of(handlers), profile_task(*handlers.context.account),
                                       [expected](MainWindow& w, AccountHandlers& h, ProfileResult result) {
@@ -200,10 +204,19 @@ void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers
     if (current_generation(handlers) != expected_generation) return;
     if (!result) {
         if (result.error() != kNoSavedSignInText) window.set_account_status_text(result.error());
+        // The stored sign-in was lost: the user is told why, and that signing in again fixes it.
+        if (result.error() == account_text::kStoreDamagedSignedOut) window.set_notice_text(result.error());
         return;
     }
     show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
     window.set_account_status_text("");
+    say_if_login_not_saved(window, handlers);
+}
+
+void say_if_login_not_saved(MainWindow& window, const AccountHandlers& handlers) {
+    if (handlers.context.account && handlers.context.account->login_in_memory_only()) {
+        window.set_notice_text(kLoginNotSavedText);
+    }
 }
 
 void start_startup_account_refresh(AccountHandlers& handlers) {

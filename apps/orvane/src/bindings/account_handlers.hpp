@@ -51,6 +51,7 @@ inline constexpr char kVerifyingText[] = "正在验证…";
 inline constexpr char kLinkingText[] = "正在绑定…";
 inline constexpr char kWaitingForBrowserText[] = "正在等待系统浏览器授权…";
 inline constexpr char kSignedInText[] = "登录成功";
+inline constexpr char kLoginNotSavedText[] = "登录状态无法保存到本机，仅本次运行有效";
 inline constexpr char kPhoneBoundText[] = "已绑定手机号";
 inline constexpr char kGoogleBoundText[] = "已绑定 Google 账号";
 inline constexpr char kRechargeLinkExpiredText[] = "充值链接已过期，请重试";
@@ -74,6 +75,10 @@ struct AccountHandlerContext {
     SharedPendingLink pending_link;
     // Shared with the account timers: one account refresh at a time.
     std::shared_ptr<std::atomic<bool>> refresh_in_flight = std::make_shared<std::atomic<bool>>(false);
+    // When refresh_account last started a refresh, on the loop's clock; the account timers pace
+    // their refreshes from it. UI thread only.
+    std::shared_ptr<std::optional<ui::UiLoop::Clock::time_point>> last_refresh =
+        std::make_shared<std::optional<ui::UiLoop::Clock::time_point>>();
     // Empty: the system's threads and the default runtime.
     workers::ThreadStarter starter;
     workers::RuntimeBuilder runtime;
@@ -126,6 +131,9 @@ struct AccountHandlers : std::enable_shared_from_this<AccountHandlers> {
 
 // The account header from `profile` with the current access mode, service and keys.
 void show_account_header(ui::MainWindow& window, const AccountHandlers& handlers, const std::optional<Profile>& profile);
+// After a sign-in was installed or restored: when it could not be written to the sealed store
+// (AccountClient::login_in_memory_only), the notice kLoginNotSavedText.
+void say_if_login_not_saved(ui::MainWindow& window, const AccountHandlers& handlers);
 
 // Handlers (each one upgrades the window first, except the clipboard step of copy_text).
 void on_sign_out(AccountHandlers& handlers);

@@ -274,6 +274,7 @@ void apply_sms_login_result(MainWindow& window, AccountHandlers& handlers, SignI
     window.set_account_status_text(kSignedInText);
     window.set_sms_status_text("");
     show_account_header(window, handlers, *outcome.profile);
+    say_if_login_not_saved(window, handlers);
 }
 
 // ---- Google sign-in ----
@@ -304,6 +305,7 @@ void apply_google_login_result(MainWindow& window, AccountHandlers& handlers, Si
     window.set_sign_in_open(false);
     window.set_account_status_text(kSignedInText);
     show_account_header(window, handlers, *outcome.profile);
+    say_if_login_not_saved(window, handlers);
 }
 
 void on_cancel_sign_in(AccountHandlers& handlers) {

@@ -19,10 +19,11 @@ namespace orvane {
 
 inline constexpr char kBothCablesMustBeReadyText[] = "Both cables must be ready; check driver status and sample rates";
 inline constexpr char kDevicesChangedDuringTestText[] = "Audio devices changed during the test; detect again";
+// The passed test names the devices the meeting app must pick: this build's two cables.
 inline constexpr char kCableCheckPassedText[] =
-    "线路信号与隔离检测通过。请将会议软件的麦克风设为 CABLE Output，扬声器设为 Hi-Fi Cable Input。";
+    "线路信号与隔离检测通过。请将会议软件的麦克风设为 OrvaneVirtualMic，扬声器设为 OrvaneMeetingBus。";
 inline constexpr char kCableCheckPassedTextEnglish[] =
-    "Cable signal and isolation check passed. Use CABLE Output as the meeting microphone and Hi-Fi Cable Input as "
+    "Cable signal and isolation check passed. Use OrvaneVirtualMic as the meeting microphone and OrvaneMeetingBus as "
     "its speaker.";
 
 struct CableSetupDeps {

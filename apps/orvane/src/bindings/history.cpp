@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "bindings/archive_notices.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/engine/history_view.hpp"
 #include "orvane/ui/list_model.hpp"
@@ -67,8 +68,10 @@ std::shared_ptr<ListModel> caption_model(const std::vector<HistoryCaption>& capt
 // Both finalize handlers after their own first step.
 void finish_and_refresh(const HistoryBinding& binding, MainWindow& window) {
     SharedArchive::Guard archive = lock_archive(*binding.archive);
+    const bool shown_before = archive_notice_due(*archive);
     finish_active_meeting_record(*archive);
     refresh_history_view(window, *archive);
+    show_archive_save_state(window, *archive, shown_before);
 }
 
 }  // namespace
@@ -96,7 +99,8 @@ void show_history_session(MainWindow& window, const Archive& archive, std::strin
 }
 
 std::shared_ptr<SharedArchive> open_history_archive(MainWindow& window, std::filesystem::path folder,
-                                                    std::shared_ptr<ArchiveEnvironment> environment) {
+                                                    std::shared_ptr<ArchiveEnvironment> environment,
+                                                    std::optional<std::filesystem::path> spare_folder) {
     auto loaded = Archive::load(std::move(folder), std::move(environment));
     if (!loaded) {
         const std::string error = loaded.error().display();
@@ -104,9 +108,13 @@ std::shared_ptr<SharedArchive> open_history_archive(MainWindow& window, std::fil
         window.set_history_notice_text("会话记录不可用：" + error);
         return nullptr;
     }
+    loaded->set_spare_folder(std::move(spare_folder));
+    const std::size_t recovered = loaded->recover_spare_records();
     auto archive = std::make_shared<SharedArchive>(std::move(*loaded));
     SharedArchive::Guard guard = lock_archive(*archive);
     refresh_history_view(window, *guard);
+    show_recovered_records(window, recovered);
+    show_archive_save_state(window, *guard, false);
     return archive;
 }
 

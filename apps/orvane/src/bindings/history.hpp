@@ -37,10 +37,13 @@ void show_history_session(ui::MainWindow& window, const Archive& archive, std::s
 // Start-up's opening of the archive in `folder`: on success the shared archive, with the page
 // filled from it; when the folder cannot be created or listed, "ORVANE_ARCHIVE unavailable:
 // ERROR" on standard error, the page's notice "会话记录不可用：ERROR", and null (the program then
-// runs without history).
+// runs without history). Records that an earlier run kept in `spare_folder` are taken in
+// (Archive::recover_spare_records) and the page says how many; records closed later while
+// `folder` cannot be written go there.
 std::shared_ptr<SharedArchive> open_history_archive(
     ui::MainWindow& window, std::filesystem::path folder,
-    std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment());
+    std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment(),
+    std::optional<std::filesystem::path> spare_folder = std::nullopt);
 
 // What the history handlers hold. The window yields itself only on the UI thread and only
 // while it exists; without an archive the handlers leave the history alone.

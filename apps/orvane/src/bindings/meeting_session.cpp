@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "bindings/archive_notices.hpp"
 #include "orvane/api/languages.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/engine/stream_usage.hpp"
@@ -82,9 +83,16 @@ void begin_archive_record(const MeetingBindings& bindings, ui::MainWindow& windo
                      : archive->begin_meeting_session(service_label, route_label, std::string(route.speak_source()),
                                                       std::string(route.speak_target()));
     if (!begun) {
-        const std::string error = begun.error().display();
-        log_line(LogStream::Err, "ORVANE_ARCHIVE", "begin failed: " + error);
-        window.set_history_notice_text(kArchiveSaveFailedPrefix + error);
+        log_line(LogStream::Err, "ORVANE_ARCHIVE", "begin failed: " + begun.error().display());
+        // A record that could not be written is still open in memory: its captions and bills
+        // are kept there and written once the disk takes them.
+        const std::optional<std::string> open = archive->active_id();
+        if (open && bindings.commands) bindings.commands->set_archive_context(*open);
+        if (open) {
+            show_archive_save_state(window, *archive, false);
+        } else {
+            window.set_history_notice_text(kArchiveSaveFailedPrefix + write_cause_text(begun.error().cause));
+        }
         return;
     }
     if (bindings.commands) bindings.commands->set_archive_context(*begun);
@@ -242,13 +250,16 @@ void on_stop_translation(const MeetingBindings& bindings) {
 
     if (!bindings.archive) return;
     auto archive = lock_archive(*bindings.archive);
+    const bool shown_before = archive_notice_due(*archive);
     const Session* active = archive->active_session();
     if (active && active->mode != kVenueMode) {
         if (auto finished = archive->finish_active(); !finished) {
-            window->set_history_notice_text(kArchiveSaveFailedPrefix + finished.error().display());
+            log_line(LogStream::Err, "ORVANE_ARCHIVE", "session finish failed: " + finished.error().display());
         }
     }
     if (bindings.show_history) bindings.show_history(*window, *archive);
+    // Unsaved, kept in the spare folder, or written after all: the notices say which.
+    show_archive_save_state(*window, *archive, shown_before);
 }
 
 void on_set_direction(const MeetingBindings& bindings, int index) {

@@ -138,9 +138,8 @@ void venue_view_tick(const VenueBindings& b) {
     window->set_venue_input_level(std::clamp(snapshot.input_level * 10.0F, 0.0F, 1.0F));
     window->set_venue_elapsed_text(elapsed_text(snapshot, *b.controller));
     if (captions_changed) {
-        // Both texts are made of the caption lines, so they change only with them.
-        window->set_venue_status_text(snapshot.source_texts);
-        window->set_venue_notice_text(snapshot.translation_texts);
+        // The page shows the session's source and translation texts as caption rows (each row
+        // holds both); the notice line never carries them.
         view->caption_mark = std::pair{snapshot.generation, snapshot.revision};
         window->set_venue_caption_rows(caption_rows_model(*snapshot.display_lines));
         window->set_venue_caption_lines(ui::ListModel::of_texts(*snapshot.display_texts));
@@ -159,7 +158,10 @@ void venue_view_tick(const VenueBindings& b) {
     } else if (!running && blocker) {
         hint = *blocker;
     }
+    // What blocks a start or ended the session is the venue page's notice line; empty while
+    // nothing is wrong, so a session that ends normally leaves it empty.
     window->set_venue_setup_hint(hint);
+    window->set_venue_notice_text(hint);
     window->set_venue_api_key_configured(managed || venue_key_present(*settings, *keys));
     window->set_venue_can_start(!running && window->get_signed_in() && !blocker);
 }

@@ -28,25 +28,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kMeetingMode = "meeting";
 constexpr std::string_view kVenueMode = "venue";
+constexpr std::chrono::seconds kArchiveFlushInterval{1};
 
 // Takes a cell's lock. A lock that a panicking worker left poisoned is taken over, after one
 // line saying so, instead of ending the engine with it.
 template <class T>
 typename Guarded<T>::Guard lock_engine_cell(Guarded<T>& cell, std::string_view name) {
     return lock_recover_logged(cell, "ORVANE_ENGINE", name);
-}
-
-// 8-4-4-4-12 groups of the archive's random hexadecimal form.
-std::string random_uuid_text() {
-    static const std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment();
-    const std::string hex = environment->uuid_v4_hex();
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < hex.size(); ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) text.push_back('-');
-        text.push_back(hex[i]);
-    }
-    return text;
 }
 
 std::string started_at_text(const std::vector<CaptionRow>& rows) {
@@ -214,7 +202,33 @@ private:
 
     void on_bill(const StreamBill& bill) {
         archive_stream_bill(archive_.get(), bill_routes_, bill);
-        ui_->post([](EngineWindow& window) { window.refresh_history_view(); });
+        if (archive_) report_archive_state(*lock_archive(*archive_));
+        // A running stream's figures change no list the user is looking at until it ends.
+        if (!bill.interim) ui_->post([](EngineWindow& window) { window.refresh_history_view(); });
+    }
+
+    // The microphone's blocks keep coming while a session runs: at most once a second they let
+    // the running record's held-back changes reach the disk, and retry a failed write.
+    void flush_archive_if_due() {
+        if (!archive_) return;
+        const auto now = clock_->now();
+        if (now - last_archive_flush_ < kArchiveFlushInterval) return;
+        last_archive_flush_ = now;
+        SharedArchive::Guard archive = lock_archive(*archive_);
+        if (auto saved = archive->save_active_if_due(); !saved) {
+            log_line(LogStream::Err, "ORVANE_ARCHIVE", "update failed: " + saved.error().display());
+        }
+        report_archive_state(*archive);
+    }
+
+    // Tells the window when the records stop being written, or are written again.
+    void report_archive_state(const Archive& archive) {
+        std::optional<platform::WriteCause> now;
+        if (archive.save_trouble()) now = archive.save_trouble()->cause;
+        if (now == archive_trouble_shown_) return;
+        const bool was_failing = archive_trouble_shown_.has_value();
+        archive_trouble_shown_ = now;
+        ui_->post([was_failing](EngineWindow& window) { window.show_archive_save_state(was_failing); });
     }
 
     // A command was sent: a direction whose counter moved stops at once, even while its
@@ -281,7 +295,9 @@ private:
         chat_log_.push_row(event.direction, languages, event.update);
         if (archive_) {
             const std::vector<CaptionRow> all_rows = chat_log_.caption_rows(false);
-            sync_active_meeting_captions(*lock_archive(*archive_), all_rows);
+            SharedArchive::Guard archive = lock_archive(*archive_);
+            sync_active_meeting_captions(*archive, all_rows);
+            report_archive_state(*archive);
         }
         LiveCaptions captions;
         captions.rows = chat_log_.caption_rows(true);
@@ -293,6 +309,7 @@ private:
     }
 
     void on_microphone(CaptureSink block) {
+        flush_archive_if_due();
         if (!block.is_live()) return;
         std::optional<std::string> text = waiting_for_microphone_text(meter_, block.samples, clock_->now());
         if (block.captured_at >= speak_accept_from_) {
@@ -444,7 +461,16 @@ private:
                                    bills_.sender,
                                    status_.sender,
                                    sequence};
-        current.task = spawn_direction_task(executor_, std::move(inputs), DriveOptions(clock_, next_seed()));
+        DriveOptions drive_options(clock_, next_seed());
+        drive_options.on_stall = [ui = ui_, direction_counter, sequence, direction](bool stalled) {
+            log_linef(LogStream::Err, "ORVANE_ENGINE", "service_stalled={} direction={}", stalled,
+                      direction_debug_name(direction));
+            ui->post([direction_counter, sequence, stalled](EngineWindow& window) {
+                if (current_sequence(direction_counter) != sequence) return;
+                window.show_service_stall(stalled);
+            });
+        };
+        current.task = spawn_direction_task(executor_, std::move(inputs), std::move(drive_options));
         current.stop.emplace(std::move(stop.sender));
         if (forward) microphone_forward_ = std::move(*forward);
     }
@@ -516,6 +542,8 @@ private:
     BillRoutes bill_routes_;
     ChatLog chat_log_;
     std::optional<std::string> chat_session_id_;
+    std::optional<platform::WriteCause> archive_trouble_shown_;
+    Clock::time_point last_archive_flush_{};
     ChannelSender<CaptureChunk> microphone_forward_;
     std::uint64_t forward_dropped_ = 0;
     MicrophoneMeter meter_;
@@ -575,6 +603,37 @@ std::chrono::steady_clock::time_point shared_start_mark(const EngineClock& clock
     std::lock_guard lock(mutex);
     if (!mark) mark = clock.now();
     return *mark;
+}
+
+std::vector<std::string_view> empty_engine_services(const EngineServices& services) {
+    std::vector<std::string_view> empty;
+    const auto note = [&](const auto& member, std::string_view name) {
+        if (!member) empty.push_back(name);
+    };
+    note(services.service_configured, "service_configured");
+    note(services.usable_access_token, "usable_access_token");
+    note(services.relay_url_for_provider, "relay_url_for_provider");
+    note(services.resolve_qwen_voice, "resolve_qwen_voice");
+    note(services.open_provider_session, "open_provider_session");
+    note(services.personal_route_config, "personal_route_config");
+    note(services.managed_route_config, "managed_route_config");
+    note(services.managed_route_config_for_engine, "managed_route_config_for_engine");
+    note(services.account_watch, "account_watch");
+    note(services.new_stream_id, "new_stream_id");
+    return empty;
+}
+
+std::string random_uuid_text() {
+    static const std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment();
+    const std::string hex = environment->uuid_v4_hex();
+    // 8-4-4-4-12 groups of the archive's random hexadecimal form.
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < hex.size(); ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) text.push_back('-');
+        text.push_back(hex[i]);
+    }
+    return text;
 }
 
 std::string_view direction_debug_name(Direction direction) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -64,7 +65,8 @@ struct AccountWatchRequest {
 
 // The operations of other parts that a start uses. The program wires the account client, the
 // route builders and the session factory in; tests give doubles. Every member must be set
-// unless its comment says otherwise. Called on the engine thread only.
+// unless its comment says otherwise. Called on the engine thread only. A member added here is
+// added to empty_engine_services too, which the program's test holds to "none empty".
 struct EngineServices {
     // Whether the account client has a service address; without one every start fails.
     std::function<bool()> service_configured;
@@ -95,6 +97,9 @@ struct EngineServices {
     // A new random version-4 UUID as text; empty: the system's random source.
     std::function<std::string()> new_stream_id;
 };
+
+// The names of the members of `services` that are empty, in declaration order.
+std::vector<std::string_view> empty_engine_services(const EngineServices& services);
 
 // The loop's state from start-up. Shared values are reference-counted; the loop holds them
 // until it ends.
@@ -155,6 +160,9 @@ private:
 // The process-wide start mark: the instant on `clock` at which it was first asked for (by the
 // first ready line or the first start click). Any thread.
 std::chrono::steady_clock::time_point shared_start_mark(const EngineClock& clock);
+
+// A new random version-4 UUID as text, from the archive's random source: the program's stream ids.
+std::string random_uuid_text();
 
 // "Speak" / "Listen", as the loop's lines print a direction.
 std::string_view direction_debug_name(Direction direction);

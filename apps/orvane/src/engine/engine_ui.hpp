@@ -21,6 +21,9 @@ inline constexpr std::string_view kServiceNotConfiguredText = "Orvane 服务端�
 inline constexpr std::string_view kConnectionFailedText = "连接失败";
 inline constexpr std::string_view kSessionStartedText = "会话已开始";
 inline constexpr std::string_view kWaitingForMicrophoneText = "等待麦克风输入";
+// A service that was sent speech and has answered nothing for a while.
+inline constexpr std::string_view kServiceStalledText = "翻译服务暂无响应，正在等待";
+inline constexpr std::string_view kServiceStalledTextEnglish = "The translation service is not responding; waiting";
 
 // The caption lists of the running meeting session, always complete (the window replaces its
 // lists, nothing is merged).
@@ -47,11 +50,19 @@ public:
     // The service session is connected: only while `translating` is shown, sets
     // `session_started` and the status kSessionStartedText.
     virtual void mark_session_started() = 0;
+    // Only while `translating` is shown: a service that stalls (true) puts the stall text in
+    // the status line (kServiceStalledText, or kServiceStalledTextEnglish in the English
+    // interface); one that answers again (false) puts kSessionStartedText back, if the status
+    // line still shows the stall.
+    virtual void show_service_stall(bool stalled) = 0;
     // Only while `translating` is shown: the microphone level text, then the level (0..1).
     virtual void show_microphone_level(const std::string& text, float level) = 0;
     virtual void apply_live_captions(const LiveCaptions& captions) = 0;
     // The archive changed: the history page reads it again.
     virtual void refresh_history_view() = 0;
+    // Whether the session records are written changed (a save failed, or works again): the
+    // notice lines say so. `was_failing`: the records were not being written before.
+    virtual void show_archive_save_state(bool was_failing) = 0;
 };
 
 // The poster to the UI event loop together with the weak window handle.

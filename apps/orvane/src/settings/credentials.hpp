@@ -76,6 +76,7 @@ public:
 
     const Credentials& record() const { return record_; }
     bool file_unreadable() const { return file_unreadable_; }
+    const std::filesystem::path& file() const { return file_; }
 
     // Saves `record` and keeps it. Refused with kind PermissionDenied, writing nothing, while
     // the file is unreadable; on a failed write the record is kept in memory for this run.

@@ -54,8 +54,9 @@ ReadOutcome read_settings_file(const std::filesystem::path& file) {
     return outcome;
 }
 
-// Moves an unreadable file out of the way of the next save and says so in one line.
-Status<IoError> keep_aside(const std::filesystem::path& file, std::string_view reason) {
+// Moves an unreadable file out of the way of the next save and says so in one line. Returns
+// where the file went.
+Result<std::filesystem::path, IoError> keep_aside(const std::filesystem::path& file, std::string_view reason) {
     Result<std::filesystem::path, IoError> aside = move_aside_unreadable(file, std::chrono::system_clock::now());
     if (!aside) {
         log_line(LogStream::Err, "ORVANE_SETTINGS",
@@ -66,7 +67,7 @@ Status<IoError> keep_aside(const std::filesystem::path& file, std::string_view r
     log_line(LogStream::Err, "ORVANE_SETTINGS",
              fmt::format("unreadable_file={} kept_as={} reason=\"{}\"", file.string(), aside->string(),
                          reason));
-    return {};
+    return std::move(*aside);
 }
 
 void apply_load_rules(Settings& s, const std::set<std::string, std::less<>>& keys) {
@@ -95,18 +96,34 @@ std::filesystem::path settings_file_path() { return platform::app_config_dir() /
 Settings load_settings() { return load_settings_from(settings_file_path()); }
 
 Settings load_settings_from(const std::filesystem::path& file) {
+    return load_settings_noting_damage_from(file).settings;
+}
+
+SettingsLoad load_settings_noting_damage() { return load_settings_noting_damage_from(settings_file_path()); }
+
+SettingsLoad load_settings_noting_damage_from(const std::filesystem::path& file) {
     ReadOutcome outcome = read_settings_file(file);
+    SettingsLoad load;
     switch (outcome.state) {
-        case ReadOutcome::State::Missing: return Settings::defaults();
+        case ReadOutcome::State::Missing: load.settings = Settings::defaults(); return load;
         case ReadOutcome::State::Unreadable:
+            load.settings = Settings::defaults();
+            load.unreadable = true;
             // A failure to move it is reported; the next save tries again and refuses to
             // overwrite it.
-            (void)keep_aside(file, outcome.reason);
-            return Settings::defaults();
+            if (auto aside = keep_aside(file, outcome.reason)) load.kept_aside = std::move(*aside);
+            return load;
         case ReadOutcome::State::Read: break;
     }
     apply_load_rules(outcome.settings, outcome.keys);
-    return std::move(outcome.settings);
+    load.settings = std::move(outcome.settings);
+    return load;
+}
+
+std::optional<std::string> settings_damage_notice(const SettingsLoad& load) {
+    if (!load.unreadable) return std::nullopt;
+    if (!load.kept_aside) return std::string("设置文件无法读取，已改用默认设置");
+    return fmt::format("设置文件无法读取，已改用默认设置；原文件已保存为 {}", load.kept_aside->string());
 }
 
 Status<IoError> save_settings(const Settings& settings) { return save_settings_to(settings_file_path(), settings); }
@@ -120,7 +137,9 @@ Status<IoError> save_settings_to(const std::filesystem::path& file, const Settin
     ORVANE_TRY(make_folders(file.parent_path()));
 
     const ReadOutcome current = read_settings_file(file);
-    if (current.state == ReadOutcome::State::Unreadable) ORVANE_TRY(keep_aside(file, current.reason));
+    if (current.state == ReadOutcome::State::Unreadable) {
+        if (auto aside = keep_aside(file, current.reason); !aside) return fail(aside.error());
+    }
 
     const Status<FileError> replaced = replace(file, *text, ReplaceOptions{});
     if (!replaced) return fail(IoError::from_file(replaced.error()));

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "orvane/core/result.hpp"
 #include "settings/file_util.hpp"
@@ -24,6 +26,21 @@ std::filesystem::path settings_file_path();
 // into its bare id. Writes nothing else, creates no folder. Takes no lock.
 Settings load_settings();
 Settings load_settings_from(const std::filesystem::path& file);
+
+// What start-up tells the user about the load: the file was there but could not be used.
+struct SettingsLoad {
+    Settings settings;
+    bool unreadable = false;                             // the defaults replaced a bad file
+    std::optional<std::filesystem::path> kept_aside;     // where the bad file now is
+};
+// load_settings, saying whether the file was bad and where it was kept.
+SettingsLoad load_settings_noting_damage();
+SettingsLoad load_settings_noting_damage_from(const std::filesystem::path& file);
+
+// The notice for a bad settings file, in Chinese (the runtime localizer gives the English form):
+// "设置文件无法读取，已改用默认设置；原文件已保存为 PATH", or without a kept copy
+// "设置文件无法读取，已改用默认设置". None when the file was fine or missing.
+std::optional<std::string> settings_damage_notice(const SettingsLoad& load);
 
 // Writes the whole record: the text is built first (a value TOML cannot hold fails here, with
 // kind Other, before any file is touched), the folder is created if missing, and the file is

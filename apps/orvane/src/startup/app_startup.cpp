@@ -26,6 +26,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/platform/config_dir.hpp"
 #include "orvane/platform/this_process.hpp"
+#include "orvane/platform/private_files.hpp"
 #include "orvane/providers/provider_keys.hpp"
 #include "settings/credentials.hpp"
 #include "startup/initial_window.hpp"
@@ -43,15 +44,6 @@ namespace {
 // The exit waits this long for the engine's last usage confirmation.
 constexpr std::chrono::milliseconds kEngineExitWait{9000};
 constexpr std::size_t kMicrophoneChannelCapacity = 128;
-
-std::vector<AudioEndpoint> endpoints_of(const std::vector<DeviceEntry>& inputs, const std::vector<DeviceEntry>& outputs) {
-    std::vector<AudioEndpoint> endpoints;
-    endpoints.reserve(inputs.size() + outputs.size());
-    for (const auto* list : {&inputs, &outputs}) {
-        for (const DeviceEntry& entry : *list) endpoints.push_back(AudioEndpoint{entry.id, entry.name});
-    }
-    return endpoints;
-}
 
 const char* present(const std::optional<std::string>& key) { return key ? "true" : "false"; }
 
@@ -101,6 +93,7 @@ void AppStartup::load_credentials() {
     credentials_ = std::make_shared<Guarded<CredentialsStore>>(CredentialsStore::open_default());
     const auto store = credentials_->lock_recover();
     credentials_unreadable_ = store.guard->file_unreadable();
+    credentials_file_ = store.guard->file();
     const Credentials& record = store.guard->record();
     stored_keys_.doubao = record.doubao;
     stored_keys_.gemini = record.gemini;
@@ -155,7 +148,7 @@ void AppStartup::attach_window(std::shared_ptr<ui::MainWindow> window) {
 
 void AppStartup::push_first_values(bool virtual_mic_ready) {
     push_first_window_values(*window_, settings_, virtual_mic_ready, platform::app_config_dir() / "settings.toml",
-                             endpoints_of(inputs_, outputs_));
+                             route_label_endpoints());
 }
 
 void AppStartup::register_callbacks(int step) {
@@ -163,7 +156,13 @@ void AppStartup::register_callbacks(int step) {
     update_meeting_bindings();
 }
 
-void AppStartup::open_archive() { archive_ = open_history_archive(*window_, platform::app_config_dir() / "sessions"); }
+void AppStartup::open_archive() {
+    // Where records go that cannot be written to the configuration folder when they close.
+    std::optional<std::filesystem::path> spare;
+    if (auto state = platform::app_state_dir()) spare = *state / "unsaved-sessions";
+    archive_ = open_history_archive(*window_, platform::app_config_dir() / "sessions", system_archive_environment(),
+                                    std::move(spare));
+}
 
 void AppStartup::push_service_values(const std::string& output_label) {
     std::vector<std::string> labels;
@@ -252,6 +251,13 @@ void AppStartup::create_account_client() {
     if (auto client = AccountClient::from_environment()) account_.emplace(std::move(*client));
 }
 
+void AppStartup::show_driver_status() {
+    auto detection = detect_audio_driver_identities();
+    if (!detection) return;
+    const auto settings = lock_settings(*settings_cell_);
+    update_driver_status(*window_, *settings, *detection);
+}
+
 std::function<std::optional<Profile>()> AppStartup::account_snapshots() const {
     if (!account_) return {};
     return [client = *account_] { return account_snapshot(client); };
@@ -267,7 +273,9 @@ void AppStartup::bind_keys() {
     log_linef(LogStream::Out, "ORVANE_CREDENTIALS", "doubao={} qwen={} qwen_workspace={} gemini={}", present(keys.doubao),
               present(keys.qwen), present(keys.qwen_workspace_id), present(keys.gemini));
     keys_ = std::make_shared<Guarded<ProviderKeys>>(keys);
-    push_key_values(*window_, settings_, keys, false, "");
+    // With an account client the saved login is being restored until the start-up account
+    // check ends.
+    push_key_values(*window_, settings_, keys, account_.has_value(), account_.has_value(), "");
     update_account_header(*window_, std::nullopt, *lock_recovering(*personal_key_mode_, "access mode"),
                           startup_provider_index(settings_), keys);
 }
@@ -293,6 +301,7 @@ void AppStartup::start_account_timers() {
     // One in-flight flag for the periodic refresh and the refresh-account handler.
     const std::shared_ptr<AccountHandlers> handlers = account_handlers();
     account_timers_->refresh_in_flight = handlers->context.refresh_in_flight;
+    account_timers_->last_refresh = handlers->context.last_refresh;
     account_timers_->start_session_refresh = [handlers] { return start_periodic_account_refresh(*handlers); };
     // An opened recharge page makes that account's refresh faster for a while.
     handlers->context.recharge_started = [throttle = account_timers_->throttle, loop = loop_](const std::string& key) {
@@ -309,7 +318,12 @@ void AppStartup::start_account_timers() {
                                          [state = account_timers_](ui::MainWindow& w, UiInstant now) {
                                              schedule_account_refresh(w, *state, now, wall_clock_unix_ms());
                                          }));
-    if (credentials_unreadable_) window_->set_notice_text(kCredentialsUnreadableNotice);
+    // One notice line: the keys matter more than the settings' defaults.
+    if (credentials_unreadable_) {
+        window_->set_notice_text(credentials_unreadable_notice(credentials_file_));
+    } else if (settings_notice_) {
+        window_->set_notice_text(*settings_notice_);
+    }
     if (auto route_timer = start_route_settings_timer(loop_, ui::WeakWindow(window_), account_)) {
         timers_.push_back(std::move(route_timer));
     }
@@ -368,9 +382,7 @@ void AppStartup::start_device_timers() {
     device_refresh_->audio_preferences_fingerprint = [](const Settings& settings) {
         return audio_preferences_fingerprint(settings);
     };
-    device_refresh_->endpoints = [] {
-        return endpoints_of(list_input_devices_or_log(), list_output_devices_or_log());
-    };
+    device_refresh_->endpoints = [] { return route_label_endpoints(); };
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kVirtualDeviceInstallPollInterval,
                                          [state = device_refresh_](ui::MainWindow& w, UiInstant) {
                                              poll_virtual_device_install(w, *state->settings, state->catalog);
@@ -411,7 +423,9 @@ void AppStartup::install_venue() {
     bindings.services = program_venue_services(account_);
     auto installed = venue_catalog_install(*window_, std::move(bindings), default_venue_install_options());
     if (!installed) {
+        // Without a controller the venue page cannot run: its notice line says why.
         window_->set_venue_setup_hint(installed.error());
+        window_->set_venue_notice_text(installed.error());
         return;
     }
     venue_.emplace(std::move(*installed));
@@ -420,13 +434,6 @@ void AppStartup::install_venue() {
 void AppStartup::start_engine() {
     auto shutdown = make_watch(false);
     auto completion = make_unbounded_channel<std::monostate>();
-    Result<SessionNetwork, std::string> network = fail(std::string());
-    if (auto tls = net::TlsClientConfig::from_environment()) {
-        network = SessionNetwork{std::move(*tls), nullptr, {}};
-    } else {
-        network = fail(tls.error().display());
-        log_linef(LogStream::Err, "ORVANE_ENGINE", "tls setup failed: {}", network.error());
-    }
     EngineLoopInputs inputs;
     inputs.commands = command_channel_->commands;
     inputs.command_receiver.emplace(std::move(command_channel_->receiver));
@@ -440,7 +447,7 @@ void AppStartup::start_engine() {
     inputs.settings = settings_cell_;
     inputs.archive = archive_;
     inputs.ui = startup::make_window_engine_ui(loop_, ui::WeakWindow(window_), archive_);
-    inputs.services = startup::personal_key_engine_services(std::move(network), account_);
+    inputs.services = startup::program_engine_services(account_);
     start_engine_thread(std::move(inputs), std::move(completion.sender)).detach();
     engine_shutdown_.emplace(std::move(shutdown.sender));
     engine_done_.emplace(std::move(completion.receiver));
@@ -520,8 +527,7 @@ void AppStartup::update_meeting_bindings() {
         show_audio_devices_in_ui(window, devices);
     };
     b.show_speaker_route_label = [](ui::MainWindow& window, const WindowsAudioRoutes& routes, bool english) {
-        show_speaker_route_label(window, routes, english,
-                                 endpoints_of(list_input_devices_or_log(), list_output_devices_or_log()));
+        show_speaker_route_label(window, routes, english);
     };
     b.check_hifi_cable_ready = [](Settings& settings) {
         return use_hifi_cable_routes(
@@ -648,7 +654,14 @@ std::shared_ptr<AccountHandlers> AppStartup::account_handlers() {
 
 void AppStartup::provide_handlers() {
     using ui::CallbackId;
-    // The meeting handlers share one record and register together at the first of their rows.
+    // The meeting handlers share one record and register together at the first of their rows
+    // (the history export), ahead of the later rows' own steps. They are one install
+    // because each of them reads the same record, which start-up keeps completing after every
+    // step (update_meeting_bindings), so a handler sees the values of the steps after its
+    // registration when it runs. The early registration shows nowhere: no callback runs before
+    // the event loop starts, start-up raises none of these itself, and where a later step
+    // registers one of the same callbacks (the voice manager's notify, the venue's output
+    // removal) it still replaces this install's handler, as the table's order has it.
     for (CallbackId id :
          {CallbackId::export_history_session, CallbackId::set_speaker_volume, CallbackId::select_translation_node,
           CallbackId::set_dark_mode, CallbackId::set_ui_language, CallbackId::finish_onboarding,

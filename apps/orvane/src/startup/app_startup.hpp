@@ -68,6 +68,9 @@ public:
     // Step 6: the sealed personal keys ("ORVANE_CREDENTIALS file unreadable: …" when they
     // cannot be read).
     void load_credentials();
+    // The notice for a settings file that could not be used (settings_damage_notice); shown
+    // once, with the other start-up notices.
+    void note_settings_damage(std::optional<std::string> notice) { settings_notice_ = std::move(notice); }
     // Step 8: the input and output devices ("ORVANE_DEVICES speak_inputs=N listen_outputs=N").
     void list_devices();
     // Steps 10 to 12: the two playback queues, the command channel and the speak monitor.
@@ -109,6 +112,10 @@ public:
     void bind_settings();
     // Step 31: the account client from the environment; none when its address is refused.
     void create_account_client();
+    // The virtual-device and Hi-Fi Cable status of the window from a fresh detection of the
+    // cable drivers, so the Audio page and the set-up guide start from what is installed; a
+    // detection that fails leaves the status as it was.
+    void show_driver_status();
     // Steps 34 and 35: the keys cell, its log line and values, and the account header.
     void bind_keys();
     // Step 36.
@@ -125,8 +132,9 @@ public:
     void start_late_timers();
     // The microphone follower's capture slot (step 22); the engine reads it from step 45 on.
     const std::shared_ptr<CaptureSender>& microphone_capture() const { return microphone_capture_; }
-    // After step 44: the venue page (catalog worker, controller, callbacks, refresh tick); when it
-    // cannot be installed its reason stays in venue_setup_hint and the program goes on without.
+    // After the voice binders: the venue page (catalog worker, controller, callbacks, refresh
+    // tick); when it cannot be installed its reason stays in venue_setup_hint and the venue
+    // page's notice line, and the program goes on without.
     void install_venue();
     // Step 45: the engine thread with its shutdown signal and its completion channel.
     void start_engine();
@@ -161,6 +169,8 @@ private:
     Settings settings_;
     ui::StartupTexts texts_ = ui::StartupTexts::standard();
     bool credentials_unreadable_ = false;
+    std::filesystem::path credentials_file_;
+    std::optional<std::string> settings_notice_;
     // The sealed keys' store; a key save is refused for the run while its file is unreadable.
     SharedCredentials credentials_;
     ProviderKeys stored_keys_;

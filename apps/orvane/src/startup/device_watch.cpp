@@ -54,6 +54,24 @@ std::string source_failure_notice(const std::string& error) {
     return fmt::format("对方音频来源不可用：{}", error);
 }
 
+// Shows a route's failure notice and remembers it as that route's and as the timer's last.
+void show_route_notice(ui::MainWindow& window, RouteWatchState& state, std::string& shown, std::string text) {
+    window.set_notice_text(text);
+    state.last_route_notice = text;
+    shown = std::move(text);
+}
+
+// A route that works again takes its own failure notice down, unless another route's notice
+// has replaced it since.
+void clear_route_notice(ui::MainWindow& window, RouteWatchState& state, std::string& shown) {
+    if (shown.empty()) return;
+    if (state.last_route_notice == shown) {
+        window.set_notice_text("");
+        state.last_route_notice.clear();
+    }
+    shown.clear();
+}
+
 void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
     if (!state.threads.output_status) return;
     const OutputFollowerStatus status = state.threads.output_status();
@@ -61,7 +79,11 @@ void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceCho
     state.last_output_revision = status.revision;
     choices.translation_output_ready = output_serves(status.ready, status.device_id, choices.translation_output().value);
     window.set_translation_output_name(fmt::format("译语输出 {}", status.device_label));
-    if (status.error) window.set_notice_text(fmt::format("译语输出不可用：{}", *status.error));
+    if (status.error) {
+        show_route_notice(window, state, state.output_notice, fmt::format("译语输出不可用：{}", *status.error));
+    } else if (status.ready) {
+        clear_route_notice(window, state, state.output_notice);
+    }
 }
 
 void watch_virtual_mic(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
@@ -70,13 +92,23 @@ void watch_virtual_mic(ui::MainWindow& window, RouteWatchState& state, AudioDevi
     if (status.revision == state.last_virtual_mic_revision) return;
     state.last_virtual_mic_revision = status.revision;
     choices.virtual_mic_ready = status.ready;
-    if (status.reopen_count != state.last_virtual_mic_reopen) {
-        state.last_virtual_mic_reopen = status.reopen_count;
-        // A recovery replaces whatever error the reopen left behind this tick.
-        if (status.ready) window.set_status_text("虚拟麦克风已恢复");
+    const bool reopened = status.reopen_count != state.last_virtual_mic_reopen;
+    state.last_virtual_mic_reopen = status.reopen_count;
+    // A lost stream whose reopen did not succeed at once is recovered by a later ready status
+    // (the device or the sound server came back after a while).
+    if (status.ready && (reopened || state.virtual_mic_recovering)) {
+        state.virtual_mic_recovering = false;
+        // A recovery replaces whatever error the reopen left behind.
+        window.set_status_text("虚拟麦克风已恢复");
+        clear_route_notice(window, state, state.virtual_mic_notice);
         return;
     }
-    if (status.error) window.set_notice_text(fmt::format("虚拟麦克风不可用：{}", *status.error));
+    if (reopened) state.virtual_mic_recovering = true;
+    if (status.ready) {
+        clear_route_notice(window, state, state.virtual_mic_notice);
+    } else if (status.error) {
+        show_route_notice(window, state, state.virtual_mic_notice, fmt::format("虚拟麦克风不可用：{}", *status.error));
+    }
 }
 
 void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& choices) {
@@ -124,7 +156,11 @@ void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDevic
     if (status.revision != state.last_microphone_revision) {
         state.last_microphone_revision = status.revision;
         if (translating && same_selection && status.error) {
-            window.set_notice_text(fmt::format("所选麦克风不可用，正在重试：{}", *status.error));
+            show_route_notice(window, state, state.microphone_notice,
+                              fmt::format("所选麦克风不可用，正在重试：{}", *status.error));
+        } else if (status.running) {
+            // The microphone captures again: its retry notice is over.
+            clear_route_notice(window, state, state.microphone_notice);
         }
     }
     if (!is_present_microphone(choices.microphone())) {
@@ -286,10 +322,8 @@ void schedule_account_refresh(ui::MainWindow& window, AccountTimerState& state, 
         throttle.key.reset();
         if (window.get_translating()) return;
     }
-    if (!throttle.last_request || now - *throttle.last_request >= pace) {
-        throttle.last_request = now;
-        window.invoke_refresh_account();
-    }
+    const std::optional<UiInstant>& last = *state.last_refresh;
+    if (!last || now - *last >= pace) window.invoke_refresh_account();
 }
 
 void poll_virtual_device_install(ui::MainWindow& window, Guarded<Settings>& settings, const AudioCatalogPort& catalog) {

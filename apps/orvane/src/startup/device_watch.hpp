@@ -79,6 +79,14 @@ struct RouteWatchState {
     std::uint64_t last_source_selection = 0;
     std::uint64_t last_source_interruptions = 0;
     std::uint64_t last_microphone_revision = 0;
+    // The virtual microphone lost its stream and has not been ready since.
+    bool virtual_mic_recovering = false;
+    // The failure notice each route showed last (empty: none), so the route takes it down again
+    // when it works, and the last of them shown (the notice line itself cannot be read back).
+    std::string output_notice;
+    std::string virtual_mic_notice;
+    std::string microphone_notice;
+    std::string last_route_notice;
 
     // The counters as the threads report them now, so the first tick acts only on changes.
     void take_current_revisions();
@@ -95,13 +103,15 @@ struct AccountTimerState {
     std::function<std::optional<Profile>()> snapshot;
     std::function<bool()> has_sign_in;
     SharedPendingLink pending_link;
-    // Refresh pacing: the account the fast pace applies to, until when, and the last request.
+    // Refresh pacing: the account the fast pace applies to and until when.
     struct Throttle {
         std::optional<std::string> key;
         UiInstant fast_until{};
-        std::optional<UiInstant> last_request;
     };
     std::shared_ptr<Throttle> throttle = std::make_shared<Throttle>();
+    // When the refresh-account handler last started a refresh (it writes the cell, manual
+    // presses included); the pace counts from it.
+    std::shared_ptr<std::optional<UiInstant>> last_refresh = std::make_shared<std::optional<UiInstant>>();
     // Starts one background account refresh while a managed session runs; its result closure
     // clears `refresh_in_flight`. The error when no worker could be started.
     std::function<Status<std::string>()> start_session_refresh;
@@ -114,8 +124,10 @@ struct AccountTimerState {
 // background refresh at a time. A worker that cannot start clears the in-flight flag again.
 void poll_account_during_session(ui::MainWindow& window, AccountTimerState& state);
 
-// Expires the kept browser link, then raises refresh_account every 30 s while idle and signed
-// in, or every 5 s while the fast pace applies to the signed-in account.
+// Expires the kept browser link, then raises refresh_account while idle and signed in once 30 s
+// have passed since the last refresh the handler started, or 5 s while the fast pace applies to
+// the signed-in account. The handler records the refreshes it starts, so a refused raise is
+// raised again on the next tick.
 void schedule_account_refresh(ui::MainWindow& window, AccountTimerState& state, UiInstant now, std::int64_t now_unix_ms);
 
 // Asks the catalog worker for fresh lists while the virtual devices are missing and no
@@ -150,7 +162,8 @@ struct DeviceRefreshState {
     std::function<std::optional<std::string>(Settings&, const AudioDriverDetection&)> check_routes;
     // The fingerprint of the audio preferences a prepared start was made with.
     std::function<std::string(const Settings&)> audio_preferences_fingerprint;
-    // The endpoints the route labels name.
+    // Every endpoint the sound server lists, the cable ends included: what the route labels
+    // look the routes up in.
     std::function<std::vector<AudioEndpoint>()> endpoints;
 };
 

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "bindings/archive_notices.hpp"
 #include "bindings/history.hpp"
 #include "nodes/start_prefetch.hpp"
 #include "orvane/core/log.hpp"
@@ -57,6 +58,17 @@ void MainWindowEngineSteps::mark_session_started() {
     window_.set_status_text(std::string(kSessionStartedText));
 }
 
+void MainWindowEngineSteps::show_service_stall(bool stalled) {
+    if (!window_.get_translating()) return;
+    const std::string current = window_.get_status_text();
+    const bool showing = current == kServiceStalledText || current == kServiceStalledTextEnglish;
+    if (stalled) {
+        window_.set_status_text(std::string(window_.get_english_ui() ? kServiceStalledTextEnglish : kServiceStalledText));
+    } else if (showing) {
+        window_.set_status_text(std::string(kSessionStartedText));
+    }
+}
+
 void MainWindowEngineSteps::show_microphone_level(const std::string& text, float level) {
     if (!window_.get_translating()) return;
     window_.set_microphone_level_text(text);
@@ -86,6 +98,12 @@ void MainWindowEngineSteps::refresh_history_view() {
     if (!archive_) return;
     SharedArchive::Guard archive = lock_archive(*archive_);
     orvane::refresh_history_view(window_, *archive);
+}
+
+void MainWindowEngineSteps::show_archive_save_state(bool was_failing) {
+    if (!archive_) return;
+    SharedArchive::Guard archive = lock_archive(*archive_);
+    orvane::show_archive_save_state(window_, *archive, was_failing);
 }
 
 std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window,
@@ -124,6 +142,10 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
         if (!personal_api) return fail(refused());
         return session;
     };
+    services.resolve_qwen_voice = [](ProviderKind kind, const Settings& settings, const ProviderKeys& keys) {
+        return resolve_qwen_voice(kind, settings, keys);
+    };
+    services.new_stream_id = random_uuid_text;
     if (managed_client) {
         install_managed_engine_routes(services, std::move(*managed_client),
                                       [shared](ProviderKind kind, const ProviderKeys& keys,
@@ -133,6 +155,17 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
                                       });
     }
     return services;
+}
+
+EngineServices program_engine_services(std::optional<AccountClient> account) {
+    Result<SessionNetwork, std::string> network = fail(std::string());
+    if (auto tls = net::TlsClientConfig::from_environment()) {
+        network = SessionNetwork{std::move(*tls), nullptr, {}};
+    } else {
+        network = fail(tls.error().display());
+        log_linef(LogStream::Err, "ORVANE_ENGINE", "tls setup failed: {}", network.error());
+    }
+    return personal_key_engine_services(std::move(network), std::move(account));
 }
 
 ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<CaptureSender>& capture,

@@ -30,9 +30,11 @@ public:
     void show_session_start_failure(const std::string& text) override;
     void show_connection_failure(const std::string& text) override;
     void mark_session_started() override;
+    void show_service_stall(bool stalled) override;
     void show_microphone_level(const std::string& text, float level) override;
     void apply_live_captions(const LiveCaptions& captions) override;
     void refresh_history_view() override;
+    void show_archive_save_state(bool was_failing) override;
 
 private:
     ui::MainWindow& window_;
@@ -50,6 +52,11 @@ std::shared_ptr<EngineUi> make_window_engine_ui(std::shared_ptr<ui::UiLoop> loop
 // engine's "not configured" text.
 EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> network,
                                             std::optional<AccountClient> account);
+
+// The services the program hands the engine: personal_key_engine_services over the network of the
+// environment's TLS set-up (a failed set-up writes "ORVANE_ENGINE tls setup failed: <error>" on
+// standard error, and every personal-key start then reports it).
+EngineServices program_engine_services(std::optional<AccountClient> account);
 
 // The engine's microphone channel fed from `capture` (renewed here): a detached thread turns
 // each chunk into a block stamped with its arrival. The thread ends when either side closes.

@@ -11,6 +11,11 @@ namespace orvane {
 
 bool english_interface(const Settings& settings) { return settings.ui_language == "en"; }
 
+std::string credentials_unreadable_notice(const std::filesystem::path& file) {
+    return fmt::format("{}。文件：{}；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥",
+                       kCredentialsUnreadableNotice, file.string());
+}
+
 int startup_provider_index(const Settings& settings) { return settings.provider == "qwen" ? 3 : 0; }
 
 int startup_doubao_voice_index(const Settings& settings) {
@@ -20,6 +25,9 @@ int startup_doubao_voice_index(const Settings& settings) {
     return -1;
 }
 
+// Index 0 is "zh-en": the window's direction list shows 0 as 中文 → English and the direction
+// handler saves index 0 as "zh-en", so the stored direction comes back unchanged at every start
+// (reading "zh-en" as 1 would flip it each time the program starts).
 int startup_direction_index(const Settings& settings) { return settings.direction == "zh-en" ? 0 : 1; }
 
 int startup_translation_node_index(const Settings& settings) {
@@ -83,7 +91,7 @@ void push_translation_node(ui::MainWindow& window, const Settings& settings) {
 }
 
 void push_key_values(ui::MainWindow& window, const Settings& settings, const ProviderKeys& keys,
-                     bool sign_in_restoring, std::string_view venue_setup_hint) {
+                     bool account_client, bool sign_in_restoring, std::string_view venue_setup_hint) {
     if (window.get_qwen_workspace().empty() && keys.qwen_workspace_id) {
         window.set_qwen_workspace(*keys.qwen_workspace_id);
     }
@@ -92,6 +100,7 @@ void push_key_values(ui::MainWindow& window, const Settings& settings, const Pro
     window.set_personal_key_configured(present);
     window.set_api_key_status_text(present ? "已配置密钥" : "未配置密钥");
     window.set_sign_in_required(true);
+    window.set_account_service_available(account_client);
     window.set_sign_in_restoring(sign_in_restoring);
     window.set_venue_setup_hint(venue_setup_hint);
 }

@@ -22,6 +22,10 @@ inline constexpr char kIdleStatusText[] = "空闲";
 inline constexpr char kNoAccountClientText[] = "Orvane 服务地址无效，请检查 ORVANE_SERVER_URL";
 inline constexpr char kCredentialsUnreadableNotice[] = "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥";
 
+// kCredentialsUnreadableNotice, then which file it is and how to start over without it:
+// "…密钥。文件：PATH；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥".
+std::string credentials_unreadable_notice(const std::filesystem::path& file);
+
 // The interface is English exactly when ui_language is "en".
 bool english_interface(const Settings& settings);
 
@@ -57,10 +61,11 @@ void push_speaker_volume(ui::MainWindow& window, const Settings& settings);
 void push_translation_node(ui::MainWindow& window, const Settings& settings);
 
 // The keys' values: the Qwen workspace from the keys when the window has none, service_rows,
-// whether the selected service's key exists (with its text), sign_in_required, whether a
-// saved sign-in is being restored, and what blocks a venue start.
+// whether the selected service's key exists (with its text), sign_in_required, whether an
+// account client exists, whether a saved sign-in is being restored, and what blocks a venue
+// start.
 void push_key_values(ui::MainWindow& window, const Settings& settings, const ProviderKeys& keys,
-                     bool sign_in_restoring, std::string_view venue_setup_hint);
+                     bool account_client, bool sign_in_restoring, std::string_view venue_setup_hint);
 
 // The last value before the event loop: status "空闲"; then load_sign_in_methods while a
 // sign-in is still required.

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "account/price_texts.hpp"
+#include "orvane/cables/cable_detection.hpp"
 #include "orvane/ui/list_model.hpp"
+#include "startup/device_labels.hpp"
 
 namespace orvane {
 namespace {
@@ -29,10 +31,12 @@ bool has_method(const User& user, std::string_view name) {
     return std::find(user.login_methods.begin(), user.login_methods.end(), name) != user.login_methods.end();
 }
 
-std::vector<std::string> labels_of(const AudioDeviceChoices& choices) {
+std::vector<std::string> microphone_labels(const AudioDeviceChoices& choices, bool english) {
     std::vector<std::string> labels;
     labels.reserve(choices.microphones.size());
-    for (const CaptureSourceSelector& choice : choices.microphones) labels.push_back(workers::capture_source_label(choice));
+    for (const CaptureSourceSelector& choice : choices.microphones) {
+        labels.push_back(localize_device_label(workers::capture_source_label(choice), english));
+    }
     return labels;
 }
 
@@ -178,14 +182,19 @@ std::string queued_audio_status_text(bool virtual_mic_ready, std::optional<std::
 }
 
 void show_audio_devices_in_ui(ui::MainWindow& window, const AudioDeviceChoices& choices) {
-    window.set_microphones(ui::ListModel::of_texts(labels_of(choices)));
+    const bool english = window.get_english_ui();
+    window.set_microphones(ui::ListModel::of_texts(microphone_labels(choices, english)));
     std::vector<std::string> sources;
     sources.reserve(choices.listen_sources.size());
-    for (const AudioSource& source : choices.listen_sources) sources.push_back(workers::audio_source_label(source));
+    for (const AudioSource& source : choices.listen_sources) {
+        sources.push_back(listen_source_label(source, english, choices.meeting_bus_listed));
+    }
     window.set_listen_sources(ui::ListModel::of_texts(sources));
     std::vector<std::string> outputs;
     outputs.reserve(choices.translation_outputs.size());
-    for (const OutputDeviceChoice& output : choices.translation_outputs) outputs.push_back(output.label);
+    for (const OutputDeviceChoice& output : choices.translation_outputs) {
+        outputs.push_back(localize_device_label(output.label, english));
+    }
     window.set_translation_outputs(ui::ListModel::of_texts(outputs));
     window.set_microphone_index(static_cast<int>(choices.microphone_index));
     window.set_listen_source_index(static_cast<int>(choices.listen_source_index));
@@ -281,6 +290,21 @@ std::string endpoint_label(std::string_view id, const std::vector<AudioEndpoint>
         if (endpoint.id == id) return endpoint.label;
     }
     return fmt::format("{}{}", pick(english, "设备未连接 · ", "Device disconnected · "), id);
+}
+
+std::vector<AudioEndpoint> route_label_endpoints() {
+    std::vector<AudioEndpoint> endpoints;
+    auto listed = collect_audio_endpoints();
+    if (!listed) return endpoints;
+    endpoints.reserve(listed->size());
+    for (AudioDeviceInfo& endpoint : *listed) {
+        endpoints.push_back(AudioEndpoint{std::move(endpoint.id), std::move(endpoint.name)});
+    }
+    return endpoints;
+}
+
+void show_speaker_route_label(ui::MainWindow& window, const WindowsAudioRoutes& routes, bool english) {
+    show_speaker_route_label(window, routes, english, route_label_endpoints());
 }
 
 void show_speaker_route_label(ui::MainWindow& window, const WindowsAudioRoutes& routes, bool english,

@@ -65,7 +65,9 @@ std::optional<PendingLinkEntry> lookup_fresh_entry(PendingLink& link, std::strin
 // or the seconds with two decimals.
 std::string queued_audio_status_text(bool virtual_mic_ready, std::optional<std::uint64_t> queued_ms, bool english);
 
-// The three lists as new models, then their indexes and the three ready flags.
+// The three lists as new models in the window's language (microphones and speakers through
+// localize_device_label, sources through listen_source_label), then their indexes and the
+// three ready flags.
 void show_audio_devices_in_ui(ui::MainWindow& window, const AudioDeviceChoices& choices);
 
 // The status label ("未安装", "待就绪", ...) and detail line of a driver state.
@@ -97,8 +99,15 @@ std::shared_ptr<ui::ListModel> configured_key_flags(const ProviderKeys& keys);
 // endpoint's label, else "设备未连接 · <id>" / "Device disconnected · <id>".
 std::string endpoint_label(std::string_view id, const std::vector<AudioEndpoint>& endpoints, bool english);
 
+// Every capture end (monitors aside) and every render end the sound server lists, the cable
+// ends included, as id and label; empty when they cannot be listed.
+std::vector<AudioEndpoint> route_label_endpoints();
+
 // meeting_microphone_label from the speak capture route; meeting_speaker_label from the listen
-// render route while the meeting bus is the source, else the headphones text.
+// render route while the meeting bus is the source, else the headphones text. The routes are
+// looked up in route_label_endpoints().
+void show_speaker_route_label(ui::MainWindow& window, const WindowsAudioRoutes& routes, bool english);
+// The same over a given endpoint list.
 void show_speaker_route_label(ui::MainWindow& window, const WindowsAudioRoutes& routes, bool english,
                               const std::vector<AudioEndpoint>& endpoints);
 

@@ -3,11 +3,18 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
+#include <utility>
 
+#include <fmt/format.h>
+
+#include "orvane/core/atomic_file.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/platform/files.hpp"
+#include "orvane/ui/shown_window.hpp"
 #include "orvane/ui/window_commands.hpp"
 
 namespace orvane::startup {
@@ -17,6 +24,8 @@ using namespace std::chrono_literals;
 
 // How often the reader looks at its stop flag while it waits for input.
 constexpr std::chrono::milliseconds kPollMs{100};
+// How long dump waits for a fresh frame before it reads the window as it stands.
+constexpr std::chrono::milliseconds kFrameWait{5000};
 
 }  // namespace
 
@@ -38,6 +47,33 @@ void answer(const TestControlChannel::State& state, std::string_view text) {
     } else {
         log_line(LogStream::Out, "ORVANE_TEST", text);
     }
+}
+
+// dump FOLDER: once the window has drawn what the commands before changed, writes what it shows
+// as FOLDER/texts.json and FOLDER/a11y.json (the folder is made when missing).
+ui::CommandResult dump_shown_window(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view folder) {
+    if (folder.empty()) return ui::CommandResult::fail("dump needs a folder");
+    std::function<bool()> drawn;
+    if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) {
+        return ui::CommandResult::fail("the window is closed");
+    }
+    // A window that draws no frame (hidden) is read as it stands.
+    (void)pump.run_until(drawn, kFrameWait);
+    std::optional<ui::ShownWindow> shown;
+    if (!pump.run_on_ui([&] { shown = ui::read_shown_window(*state.window); })) {
+        return ui::CommandResult::fail("the window is closed");
+    }
+    if (!shown) return ui::CommandResult::fail("the window shows nothing");
+    const std::filesystem::path target(folder);
+    std::error_code made;
+    std::filesystem::create_directories(target, made);
+    if (made) return ui::CommandResult::fail(fmt::format("cannot make {}: {}", folder, made.message()));
+    for (const auto& [name, bytes] : {std::pair{"texts.json", &shown->texts_json}, std::pair{"a11y.json", &shown->a11y_json}}) {
+        if (auto written = replace_file_atomically(target / name, *bytes); !written) {
+            return ui::CommandResult::fail(written.error().display());
+        }
+    }
+    return ui::CommandResult::output({fmt::format("dump={}", folder)});
 }
 
 // Runs one line; false once the reader should end (quit).
@@ -68,6 +104,7 @@ void read_commands(TestControlChannel::State& state) {
         (void)pump.run_on_ui([&] { state.window->close(); });
         return ui::CommandResult{ui::CommandResult::Status::stop, {}, {}};
     });
+    interpreter.add_verb("dump", [&](std::string_view folder) { return dump_shown_window(state, pump, folder); });
 
     bool reported_open_error = false;
     while (!state.stop.load()) {

@@ -1,7 +1,10 @@
 // The test control channel of the development build: ORVANE_TEST_CONTROL names a FIFO that a
 // test made; a reader thread takes one command per line and runs it on the UI thread, in order,
-// through the window command interpreter that orvane-dev's scenarios use, plus `quit`, which
-// closes the main window so the normal shutdown runs.
+// through the window command interpreter that orvane-dev's scenarios use, plus two verbs of its
+// own: `quit` closes the main window so the normal shutdown runs; `dump FOLDER` writes what the
+// window shows once it has drawn the changes before it, as FOLDER/texts.json and FOLDER/a11y.json
+// in orvane-ui-shot's form (visible texts with their truncation flag, accessible nodes), and
+// answers "dump=FOLDER".
 //
 // Answers go to standard output, one line each: "ORVANE_TEST NAME=<value>" for print,
 // "ORVANE_TEST timeout NAME=<value>" for a wait that ran out, "ORVANE_TEST error <text>" for a

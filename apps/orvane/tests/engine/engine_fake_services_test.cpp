@@ -14,6 +14,8 @@
 #include "engine/engine_thread.hpp"
 #include "engine_loop_test_support.hpp"
 #include "fake_services_program.hpp"
+#include "orvane/core/net/http_client.hpp"
+#include "orvane/fakes/run.hpp"
 
 namespace orvane {
 namespace {
@@ -103,6 +105,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ServiceCase{ProviderKind::OpenAiTranslate, "openai", "FAKE openai start target=en"},
                       ServiceCase{ProviderKind::QwenLiveTranslate, "qwen", "FAKE qwen start target=en"}),
     [](const ::testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
+
+// Fakes started together with one folder that does not exist yet: it is created, both use one
+// CA, and a client trusting that CA reaches both.
+TEST(FakeServicesProgramFolder, FakesStartedTogetherCreateTheFolderAndShareOneCa) {
+    testing::TempDir dir;
+    const auto shared = dir.path() / "not" / "yet";
+    FakeServicesProgram first(shared);
+    FakeServicesProgram second(shared);
+    ASSERT_TRUE(eventually([&] { return first.has("\nready\n") && second.has("\nready\n"); }))
+        << first.out() << second.out();
+    const std::string ca = first.value_of("ORVANE_EXTRA_CA_FILE");
+    EXPECT_EQ(ca, second.value_of("ORVANE_EXTRA_CA_FILE"));
+    auto tls = net::TlsClientConfig::create(
+        net::TlsClientOptions{.system_roots = false, .extra_ca_files = {ca}, .resolve_overrides = {}});
+    ASSERT_TRUE(tls.has_value()) << tls.error().display();
+    for (const FakeServicesProgram* fake : {&first, &second}) {
+        const std::string url = fake->value_of("ORVANE_SERVER_URL") + "/health/ready";
+        auto answer = fakes::run_blocking(
+            net::http_request(*tls, net::HttpRequest{.method = "GET", .url = url, .headers = {}, .body = ""}));
+        ASSERT_TRUE(answer.has_value()) << url << ": " << answer.error().display();
+        EXPECT_EQ(answer->status, 200u);
+    }
+}
 
 }  // namespace
 }  // namespace orvane

@@ -33,11 +33,13 @@ public:
     void show_session_start_failure(const std::string& text) override { start_failures.push_back(text); }
     void show_connection_failure(const std::string& text) override { connection_failures.push_back(text); }
     void mark_session_started() override { ++sessions_started; }
+    void show_service_stall(bool stalled) override { stalls.push_back(stalled); }
     void show_microphone_level(const std::string& text, float level) override {
         levels.push_back({text, level});
     }
     void apply_live_captions(const LiveCaptions& captions) override { live_captions.push_back(captions); }
     void refresh_history_view() override { ++history_refreshes; }
+    void show_archive_save_state(bool) override { ++archive_state_reports; }
 
     struct Level {
         std::string text;
@@ -46,9 +48,11 @@ public:
     std::vector<std::string> start_failures;
     std::vector<std::string> connection_failures;
     int sessions_started = 0;
+    std::vector<bool> stalls;
     std::vector<Level> levels;
     std::vector<LiveCaptions> live_captions;
     int history_refreshes = 0;
+    int archive_state_reports = 0;
 };
 
 // Holds the posted steps until the test lets the "UI thread" run them. Posting is thread-safe,

@@ -3,12 +3,18 @@
 // node's relay carries speech in and the translation, captions and one bill out.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "admission/engine_routes.hpp"
 #include "engine/engine_loop_test_support.hpp"
 #include "engine/engine_thread.hpp"
 #include "nodes/node_test_support.hpp"
 #include "orvane/fakes/fake_qwen.hpp"
 #include "orvane/fakes/fake_relay.hpp"
+#include "orvane/core/async.hpp"
 
 namespace orvane {
 namespace {
@@ -90,6 +96,35 @@ TEST_F(ManagedEngine, SpeechGoesThroughTheRelayAndTheTranslationCaptionsAndBillC
     EXPECT_FALSE(session->bills[0].personal_api);
     ASSERT_FALSE(session->captions.empty());
     EXPECT_EQ(session->captions[0].translation, "Hello");
+}
+
+// The watch the managed routes give the engine: a failed minute check is reported as the
+// sign-in check's stop text with the fetch's own text after it, and the watch ends.
+TEST_F(ManagedEngine, TheInstalledAccountWatchReportsAFailedCheckWithTheSignInText) {
+    EngineServices services;
+    install_managed_engine_routes(services, client_,
+                                  [](ProviderKind, const ProviderKeys&, const SessionOptions&) { return nullptr; });
+    ASSERT_TRUE(services.account_watch);
+    service_.set_answers(test::kMeRoute,
+                         {fakes::FakeResponse::json(500, R"({"code":"E_DOWN","message":"maintenance"})")});
+    auto stop = make_watch(false);
+    std::mutex mutex;
+    std::vector<std::string> reports;
+    AccountWatchRequest request{false, Direction::Speak, std::make_shared<std::atomic<std::uint64_t>>(3), 3,
+                                stop.receiver, [&](std::string text) {
+                                    std::lock_guard lock(mutex);
+                                    reports.push_back(std::move(text));
+                                }};
+    IoThread engine("orvane-test-engine");
+    const int sleepers = clock_->sleepers();
+    auto watch = spawn_joinable_task(engine.executor(), services.account_watch(std::move(request)), "session-watch");
+    ASSERT_TRUE(clock_->wait_for_sleepers(sleepers + 1, 20s));
+    clock_->advance(59s);
+    EXPECT_TRUE(service_.requests(test::kMeRoute).empty()) << "nothing before the minute is up";
+    clock_->advance(1s);
+    ASSERT_TRUE(watch.wait_for(20s)) << "the watch ends after its report";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(reports, std::vector<std::string>{"登录状态校验失败，翻译已停止：E_DOWN: maintenance"});
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ protected:
         startup->bind_settings();
         startup->create_account_client();
         startup->register_callbacks(32);
+        startup->show_driver_status();
         startup->register_callbacks(33);
         startup->bind_keys();
         std::vector<char*> argv;

@@ -231,6 +231,85 @@ TEST_F(RouteWatchTest, VirtualMicrophoneRecoveryShowsNoErrorThatTick) {
     EXPECT_TRUE(window->get_virtual_devices_missing());
 }
 
+// A sound server that is away for a while: the loss, failed reopens with the device's own
+// text, then the stream back several statuses later.
+TEST_F(RouteWatchTest, VirtualMicrophoneBackAfterSeveralFailedReopensIsRecovered) {
+    window->set_translating(true);
+    window->set_status_text("会话已开始");
+    fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 1, .ready = false,
+                                        .error = std::string("configured Output endpoint OrvaneVirtualMic is unavailable")};
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"),
+              "虚拟麦克风不可用：configured Output endpoint OrvaneVirtualMic is unavailable");
+    EXPECT_TRUE(window->get_virtual_devices_missing());
+    fake.virtual_mic.revision = 2;
+    fake.virtual_mic.error = std::string("audio controller exited during operation");
+    tick();
+    fake.virtual_mic = VirtualMicStatus{.revision = 3, .reopen_count = 1, .ready = true, .error = {}};
+    tick();
+    EXPECT_EQ(window->get_status_text(), "虚拟麦克风已恢复");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+    EXPECT_FALSE(window->get_virtual_devices_missing());
+    // Recovered once: a later change of the ready stream is no new recovery.
+    window->set_status_text("会话已开始");
+    fake.virtual_mic.revision = 4;
+    tick();
+    EXPECT_EQ(window->get_status_text(), "会话已开始");
+}
+
+// Each route takes its own failure notice down when it works again, and leaves any newer notice.
+TEST_F(RouteWatchTest, ARouteThatWorksAgainTakesDownItsOwnNotice) {
+    struct Case {
+        const char* route;
+        std::function<void(FakeThreads&, bool working, std::uint64_t revision)> set;
+        const char* notice;
+    };
+    const std::vector<Case> cases = {
+        {"output",
+         [](FakeThreads& f, bool working, std::uint64_t revision) {
+             f.output = working ? OutputFollowerStatus{revision, true, "phones", "Phones", {}}
+                                : OutputFollowerStatus{revision, false, "", "未找到", std::string("no physical output available")};
+         },
+         "译语输出不可用：no physical output available"},
+        {"virtual microphone",
+         [](FakeThreads& f, bool working, std::uint64_t revision) {
+             f.virtual_mic = working ? VirtualMicStatus{revision, 0, true, {}}
+                                     : VirtualMicStatus{revision, 0, false, std::string("unavailable")};
+         },
+         "虚拟麦克风不可用：unavailable"},
+        {"microphone",
+         [](FakeThreads& f, bool working, std::uint64_t revision) {
+             f.microphone = working ? MicrophoneFollowerStatus{revision, true, std::string("uid:m1"), {}}
+                                    : MicrophoneFollowerStatus{revision, false, std::string("uid:m1"),
+                                                               std::string("selected microphone interrupted; reconnecting")};
+         },
+         "所选麦克风不可用，正在重试：selected microphone interrupted; reconnecting"},
+    };
+    window->set_translating(true);
+    std::uint64_t revision = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        c.set(fake, false, ++revision);
+        tick();
+        EXPECT_EQ(test::text_of(*window, "notice_text"), c.notice);
+        c.set(fake, true, ++revision);
+        tick();
+        EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+
+    }
+    // Another route's notice shown since stays when the first route comes back.
+    cases[2].set(fake, false, ++revision);
+    tick();
+    cases[0].set(fake, false, ++revision);
+    tick();
+    cases[2].set(fake, true, ++revision);
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), cases[0].notice);
+    cases[0].set(fake, true, ++revision);
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+}
+
 TEST_F(RouteWatchTest, OutputAndMicrophoneSections) {
     fake.output = OutputFollowerStatus{.revision = 1, .ready = true, .device_id = "phones", .device_label = "Phones", .error = {}};
     tick();
@@ -325,11 +404,26 @@ protected:
         state.snapshot = [this] { return account; };
         state.has_sign_in = [this] { return account.has_value(); };
         state.pending_link = std::make_shared<PendingLink>();
-        window->on_refresh_account([this] { ++refreshes; });
+        // As the refresh handler does: a started refresh records its instant, a refused one not.
+        window->on_refresh_account([this] {
+            ++raised;
+            if (refusing) return;
+            ++refreshes;
+            *state.last_refresh = now;
+        });
+    }
+    // Runs the 1 s timer over `span`.
+    void run_for(std::chrono::seconds span) {
+        for (const auto end = now + span; now < end; now += std::chrono::seconds(1)) {
+            schedule_account_refresh(*window, state, now, 0);
+        }
     }
     std::shared_ptr<MainWindow> window = MainWindow::create_headless();
     AccountTimerState state;
     std::optional<Profile> account = test::account_with(1, 1);
+    UiInstant now{};
+    bool refusing = false;
+    int raised = 0;
     int refreshes = 0;
 };
 
@@ -348,12 +442,6 @@ TEST_F(AccountTimerTest, PendingLinkExpiresUnlessItHasNoExpiry) {
 }
 
 TEST_F(AccountTimerTest, RefreshEveryThirtySecondsOrFiveWhileTheFastPaceHolds) {
-    UiInstant now{};
-    const auto run_for = [&](std::chrono::seconds span) {
-        for (auto end = now + span; now < end; now += std::chrono::seconds(1)) {
-            schedule_account_refresh(*window, state, now, 0);
-        }
-    };
     run_for(std::chrono::seconds(61));
     EXPECT_EQ(refreshes, 3);  // at 0, 30 and 60 s
 
@@ -374,6 +462,31 @@ TEST_F(AccountTimerTest, RefreshEveryThirtySecondsOrFiveWhileTheFastPaceHolds) {
     account.reset();
     run_for(std::chrono::seconds(60));
     EXPECT_EQ(refreshes, 0);
+}
+
+// The pace counts from the last refresh the handler started: a press in between restarts it,
+// and a raise the handler refuses (a refresh already runs) is raised again on the next tick.
+TEST_F(AccountTimerTest, ThePaceCountsFromTheLastStartedRefresh) {
+    run_for(std::chrono::seconds(20));
+    EXPECT_EQ(refreshes, 1);  // at 0 s
+    window->invoke_refresh_account();  // the user's press at 20 s
+    EXPECT_EQ(refreshes, 2);
+    run_for(std::chrono::seconds(30));
+    EXPECT_EQ(refreshes, 2) << "not at 30 s: 30 s after the press is 50 s";
+    run_for(std::chrono::seconds(1));
+    EXPECT_EQ(refreshes, 3);  // at 50 s
+
+    refusing = true;
+    raised = 0;
+    run_for(std::chrono::seconds(33));  // 51 s to 84 s: due at 80 s, refused there and after
+    EXPECT_EQ(raised, 4);
+    refusing = false;
+    run_for(std::chrono::seconds(1));  // 84 s: the refresh that was due starts now
+    EXPECT_EQ(refreshes, 4);
+    run_for(std::chrono::seconds(29));  // 85 s to 113 s
+    EXPECT_EQ(refreshes, 4);
+    run_for(std::chrono::seconds(1));
+    EXPECT_EQ(refreshes, 5);  // at 114 s, 30 s after the one that started
 }
 
 TEST_F(AccountTimerTest, SessionPollStartsOneRefreshAtATime) {

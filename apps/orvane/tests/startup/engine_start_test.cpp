@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_support.hpp"
+#include "orvane/core/net/tls_client_config.hpp"
 #include "startup_test_support.hpp"
 
 namespace orvane {
@@ -49,10 +50,69 @@ TEST(EngineWindowSteps, ConnectedOnlyWhileTranslatingIsShownAndAFailureEndsIt) {
     EXPECT_EQ(test::text_of(*window, "notice_text"), "reset by peer");
 }
 
+// The program leaves no hook of the engine empty: an empty one would silently switch a check off
+// (the session account watch once was).
+TEST(ProgramEngineServices, WithAnAccountClientEveryHookIsSet) {
+    auto tls = net::TlsClientConfig::from_environment();
+    ASSERT_TRUE(tls) << tls.error().display();
+    AccountClient client = AccountClient::create("http://127.0.0.1:9", std::move(*tls));
+    const EngineServices services = startup::program_engine_services(std::move(client));
+    EXPECT_EQ(empty_engine_services(services), std::vector<std::string_view>{});
+    EXPECT_TRUE(services.service_configured());
+}
+
+// Without an account client there is no account to watch; every other hook is set.
+TEST(ProgramEngineServices, WithoutAnAccountClientOnlyTheAccountWatchIsEmpty) {
+    const EngineServices services = startup::program_engine_services(std::nullopt);
+    EXPECT_EQ(empty_engine_services(services), std::vector<std::string_view>{"account_watch"});
+    EXPECT_FALSE(services.service_configured());
+}
+
+TEST(EngineWindowSteps, AStallShowsInTheInterfaceLanguageAndItsEndRestoresOnlyItsOwnText) {
+    struct Case {
+        bool english;
+        const char* stalled;
+    };
+    for (const Case c : {Case{false, "翻译服务暂无响应，正在等待"},
+                         Case{true, "The translation service is not responding; waiting"}}) {
+        SCOPED_TRACE(c.stalled);
+        auto window = ui::MainWindow::create_headless();
+        window->set_english_ui(c.english);
+        MainWindowEngineSteps steps(*window, nullptr);
+        window->set_status_text("已停止");
+        steps.show_service_stall(true);
+        EXPECT_EQ(window->get_status_text(), "已停止") << "no session, nothing to say";
+
+        window->set_translating(true);
+        steps.mark_session_started();
+        steps.show_service_stall(true);
+        EXPECT_EQ(window->get_status_text(), c.stalled);
+        steps.show_service_stall(false);
+        EXPECT_EQ(window->get_status_text(), "会话已开始");
+
+        // A newer status (a recovered device) stays when the stall ends.
+        steps.show_service_stall(true);
+        window->set_status_text("虚拟麦克风已恢复");
+        steps.show_service_stall(false);
+        EXPECT_EQ(window->get_status_text(), "虚拟麦克风已恢复");
+    }
+}
+
 TEST(PersonalKeyEngineServices, WithoutAnAccountClientEveryStartIsRefused) {
     const EngineServices services = startup::personal_key_engine_services(fail(std::string("no tls")), std::nullopt);
     EXPECT_FALSE(services.service_configured());
     EXPECT_EQ(services.usable_access_token(), std::nullopt);
+}
+
+// With an account client every engine service is set, the session account watch included;
+// without one only the watch stays empty, since no session can start to be watched.
+TEST(PersonalKeyEngineServices, EveryServiceIsSetAndTheAccountWatchNeedsAnAccountClient) {
+    auto tls = net::TlsClientConfig::create({.system_roots = false, .extra_ca_files = {}, .resolve_overrides = {}});
+    ASSERT_TRUE(tls) << tls.error().display();
+    const AccountClient client = AccountClient::create("https://127.0.0.1:9", std::move(*tls));
+    EXPECT_TRUE(empty_engine_services(startup::personal_key_engine_services(fail(std::string("no tls")), client)).empty());
+    EXPECT_EQ(empty_engine_services(startup::personal_key_engine_services(fail(std::string("no tls")), std::nullopt)),
+              std::vector<std::string_view>{"account_watch"});
 }
 
 TEST(PersonalKeyEngineServices, ManagedRoutesAreRefusedAndPersonalRoutesPassOrSayWhyNot) {

@@ -63,8 +63,9 @@ TEST(StartupValues, KeyStateOfTheSelectedService) {
     Settings settings;
     settings.provider = "gemini";
     auto window = MainWindow::create_headless();
-    push_key_values(*window, settings, keys, false, "");
+    push_key_values(*window, settings, keys, true, false, "");
     EXPECT_TRUE(test::flag_of(*window, "personal_key_configured")) << "the Doubao key stands for Gemini";
+    EXPECT_TRUE(test::flag_of(*window, "account_service_available"));
     EXPECT_EQ(test::text_of(*window, "api_key_status_text"), "已配置密钥");
     EXPECT_EQ(window->get_qwen_workspace(), "ws-9");
     EXPECT_TRUE(window->get_sign_in_required());
@@ -72,8 +73,9 @@ TEST(StartupValues, KeyStateOfTheSelectedService) {
     settings.provider = "qwen";
     window = MainWindow::create_headless();
     window->set_qwen_workspace("mine");
-    push_key_values(*window, settings, keys, true, "请选择可用的采集设备");
+    push_key_values(*window, settings, keys, false, true, "请选择可用的采集设备");
     EXPECT_FALSE(test::flag_of(*window, "personal_key_configured"));
+    EXPECT_FALSE(test::flag_of(*window, "account_service_available")) << "no account client";
     EXPECT_EQ(test::text_of(*window, "api_key_status_text"), "未配置密钥");
     EXPECT_EQ(window->get_qwen_workspace(), "mine");
     EXPECT_TRUE(test::flag_of(*window, "sign_in_restoring"));
@@ -119,14 +121,14 @@ TEST(StartupValues, GroupsInOrderWithTheNoticeReplacedByLaterNotices) {
     choices.microphone_index = 1;
     push_device_values(*window, choices, std::nullopt);
     EXPECT_EQ(test::text_of(*window, "translation_audio_queue_text"), "Translation audio queued: disconnected");
-    EXPECT_THAT(test::texts_of(*window, "microphones"), ElementsAre("关闭", "USB Mic"));
+    EXPECT_THAT(test::texts_of(*window, "microphones"), ElementsAre("Off", "USB Mic"));
 
     push_readiness_values(*window, choices, std::string("speak route missing"));
     EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 USB Mic");
     EXPECT_FALSE(test::flag_of(*window, "any_direction_ready"));
     push_speaker_volume(*window, settings);
     push_translation_node(*window, settings);
-    push_key_values(*window, settings, keys, true, "请选择可用的采集设备");
+    push_key_values(*window, settings, keys, true, true, "请选择可用的采集设备");
     window->set_notice_text(kCredentialsUnreadableNotice);
     // Registered late, as start-up does: the sign-in page's own raise found no handler.
     window->on_load_sign_in_methods([&] { ++sign_in_loads; });

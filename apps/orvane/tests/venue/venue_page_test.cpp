@@ -265,6 +265,7 @@ TEST_F(VenuePage, TheHintShowsTheCatalogErrorWhileIdleAndNothingWhileASessionRun
 
     catalog.set_capture_error("PulseAudio unavailable");
     ASSERT_TRUE(tick_until([&] { return text(Prop::venue_setup_hint) == "PulseAudio unavailable"; }));
+    EXPECT_EQ(text(Prop::venue_notice_text), "PulseAudio unavailable") << "the page's notice line says why";
     EXPECT_FALSE(flag(Prop::venue_can_start));
     EXPECT_GT(catalog.listings.load(), catalog.output_listings.load()) << "a failed capture list skips the outputs";
 
@@ -280,6 +281,7 @@ TEST_F(VenuePage, TheHintShowsTheCatalogErrorWhileIdleAndNothingWhileASessionRun
     ASSERT_TRUE(tick_until([&] { return catalog.listings.load() > listings + 1; }));
     tick();
     EXPECT_EQ(text(Prop::venue_setup_hint), "");
+    EXPECT_EQ(text(Prop::venue_notice_text), "");
 }
 
 // ---- Rendering ----
@@ -568,6 +570,7 @@ TEST_F(VenuePage, AFailedSessionShowsItsNoticeAndEndsTheLiveView) {
     EXPECT_FALSE(flag(Prop::venue_live_view));
     EXPECT_EQ(text(Prop::venue_setup_hint), controller().snapshot().notice);
     EXPECT_THAT(text(Prop::venue_setup_hint), HasSubstr("service refused the start"));
+    EXPECT_EQ(text(Prop::venue_notice_text), controller().snapshot().notice);
     // The failed session's record is finished by the tick.
     ASSERT_TRUE(tick_until([&] { return venue_record().contains("ended_at") && !venue_record()["ended_at"].is_null(); }));
 }
@@ -584,7 +587,13 @@ TEST_F(VenuePage, CaptionsReachThePageAndTheRecord) {
     controller().shared().update_output_captions(state.generation, 0, row);
     ASSERT_TRUE(tick_until([&] { return model(Prop::venue_caption_rows)->count() == 1; }));
     EXPECT_EQ(text(Prop::venue_live_text), "你好世界朋");
+    // The texts are the caption rows' own; neither the notice line nor the status line holds them.
+    EXPECT_EQ(model(Prop::venue_caption_rows)->get(0, QStringLiteral("translation")).toString(), QStringLiteral("Hello"));
+    EXPECT_EQ(text(Prop::venue_notice_text), "");
+    EXPECT_EQ(text(Prop::venue_status_text), "");
     harness->invoke("stop_venue_session 0");
+    tick();
+    EXPECT_EQ(text(Prop::venue_notice_text), "");
     const nlohmann::json record = venue_record();
     ASSERT_EQ(record["captions"].size(), 1u) << record.dump();
     EXPECT_EQ(record["captions"][0].value("translation", ""), "Hello");

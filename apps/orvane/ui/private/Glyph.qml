@@ -32,6 +32,15 @@ Item {
         height: root.view_height * root.fit_scale
         visible: root.path_data !== "" && root.fit_scale > 0
         antialiasing: true
+        // The OpenGL (and any other hardware) renderer draws a Shape's triangles without
+        // antialiasing: there the glyph is drawn into a 4-sample layer, which smooths its edges
+        // whatever the window's own surface offers (an X server may have no multisampled
+        // visual). The software renderer paints the path antialiased itself and gets no layer,
+        // so its pictures stay the same.
+        layer.enabled: Platform.multisampled_glyphs && visible && GraphicsInfo.api !== GraphicsInfo.Software
+                       && GraphicsInfo.api !== GraphicsInfo.Unknown
+        layer.samples: 4
+        layer.smooth: true
 
         ShapePath {
             id: main_path

@@ -6,13 +6,30 @@ MouseArea {
     id: root
 
     property bool up: true
+    // The list look (the voice pick list's arrows): the arrow's own corner radius and fill follow
+    // its state, and it shows only while it can move the list.
+    property bool list_style: false
+    // 0 at rest, 1 hovered, 2 pressed.
+    readonly property int arrow_state: pressed ? 2 : containsMouse ? 1 : 0
+    // 1 while the arrow can move the list, 0 at that end of the list.
+    readonly property int visibility_state: enabled ? 1 : 0
 
     width: 15
     height: 15
     hoverEnabled: true
     acceptedButtons: Qt.LeftButton
+    opacity: !list_style || visibility_state === 1 ? 1 : 0
 
+    Rectangle {
+        objectName: "arrow_frame"
+        anchors.fill: parent
+        visible: root.list_style
+        radius: root.arrow_state === 1 ? 4 : 6
+        color: Theme.transparent_color
+    }
+    // The 8 × 6 drawing keeps its aspect ratio: the glyph box has the drawing's proportions.
     Glyph {
+        objectName: "arrow_glyph"
         x: 3.5
         y: 4
         width: 8
@@ -21,6 +38,7 @@ MouseArea {
         view_height: 6
         filled: true
         path_data: root.up ? "M 0 6 L 4 0 L 8 6 Z" : "M 0 0 L 4 6 L 8 0 Z"
-        color: root.containsMouse ? Theme.icon_muted_color : Theme.scroll_thumb_color
+        color: root.list_style ? (root.arrow_state === 2 ? Theme.list_arrow_pressed_color : Theme.list_arrow_color)
+               : root.containsMouse ? Theme.icon_muted_color : Theme.scroll_thumb_color
     }
 }

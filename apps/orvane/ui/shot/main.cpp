@@ -50,6 +50,7 @@
 #include "anim_clock.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
+#include "orvane/ui/shown_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "signal_recorder.hpp"
 #include "ui_tree.hpp"
@@ -151,7 +152,7 @@ std::string json_arguments(const QVariantList& arguments) {
     std::string out;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (i > 0) out += ", ";
-        out += shot::to_json(arguments[i]).dump();
+        out += tree::to_json(arguments[i]).dump();
     }
     return out;
 }
@@ -253,13 +254,14 @@ public:
         std::filesystem::create_directories(options_.out);
         const QImage image = quick_window_->grabWindow();
         image.save(QString::fromStdString((options_.out / "shot.png").string()));
-        write_file("texts.json", shot::visible_texts(*quick_window_).dump(2) + "\n");
-        write_file("a11y.json", shot::accessibility_tree(*quick_window_).dump(2) + "\n");
+        const auto shown = read_shown_window(*window_);
+        write_file("texts.json", shown->texts_json);
+        write_file("a11y.json", shown->a11y_json);
         std::string calls;
         for (const auto& line : calls_) calls += line + "\n";
         write_file("calls.log", calls);
         Json state = Json::object();
-        for (const auto& name : report_names_) state[name] = shot::to_json(report(name));
+        for (const auto& name : report_names_) state[name] = tree::to_json(report(name));
         write_file("state.json", state.dump(2) + "\n");
         write_file("loaders.json", child_loaders().dump(2) + "\n");
         write_file("window.json", Json{{"title", quick_window_->title().toStdString()}}.dump(2) + "\n");
@@ -350,7 +352,7 @@ private:
         if (!objects) {
             auto model = ListModel::make();
             QVariantList values;
-            for (const auto& item : list) values.append(shot::to_variant(item));
+            for (const auto& item : list) values.append(tree::to_variant(item));
             model->set_values(values);
             return model;
         }
@@ -366,7 +368,7 @@ private:
             ListModel::Row row;
             for (const QString& role : roles) {
                 const auto cell = item.find(role.toStdString());
-                row.push_back(cell == item.end() ? QVariant() : shot::to_variant(*cell));
+                row.push_back(cell == item.end() ? QVariant() : tree::to_variant(*cell));
             }
             rows.push_back(std::move(row));
         }
@@ -390,7 +392,7 @@ private:
         const auto prop = find_property(name);
         if (!prop && is_display_binding(name)) {
             QQmlProperty property(root_, QString::fromStdString(name));
-            if (!property.write(shot::to_variant(value))) refuse("property " + quoted(name) + " refused the value");
+            if (!property.write(tree::to_variant(value))) refuse("property " + quoted(name) + " refused the value");
             return;
         }
         if (!prop) refuse("unknown property " + quoted(name));
@@ -400,7 +402,7 @@ private:
             WindowAccess::set_model(*window_, *prop, model_of(value));
             return;
         }
-        QVariant converted = shot::to_variant(value);
+        QVariant converted = tree::to_variant(value);
         switch (type) {
             case PropType::Bool:
                 if (!value.is_boolean()) refuse("property " + quoted(name) + " needs true or false");
@@ -471,7 +473,7 @@ private:
             // "@window" hands the component the main window, as the window's own children have it.
             const QVariant converted = value.is_string() && value.get<std::string>() == "@window"
                                            ? QVariant::fromValue<QObject*>(root_)
-                                           : shot::to_variant(value);
+                                           : tree::to_variant(value);
             if (!property.write(converted)) refuse("property " + quoted(name) + " refused the value");
         }
     }
@@ -499,7 +501,7 @@ private:
     QPointF target_point(const Json& target, const std::string& what) {
         if (is_name(target)) {
             const std::string name = accessible_name(target, what);
-            const auto node = shot::find_accessible(*quick_window_, name);
+            const auto node = tree::find_accessible(*quick_window_, name);
             if (!node) refuse("unknown accessible name " + quoted(name));
             return node->rect.center();
         }
@@ -585,7 +587,7 @@ private:
         } else if (kind == "press_action") {
             const std::string name = accessible_name(value, "press_action");
             // The first node of that name that offers an action (a row's label text does not).
-            const auto node = shot::find_accessible(*quick_window_, name, true);
+            const auto node = tree::find_accessible(*quick_window_, name, true);
             if (!node) refuse("unknown accessible name " + quoted(name));
             // The node's default action: "press", or the one action of a node without it (a
             // combo box's "expand").
@@ -601,7 +603,7 @@ private:
                 refuse("\"set_value\" needs [\"name\", \"text\"]");
             }
             const std::string name = accessible_name(value[0], "set_value");
-            const auto node = shot::find_accessible(*quick_window_, name, false, QAccessible::Slider);
+            const auto node = tree::find_accessible(*quick_window_, name, false, QAccessible::Slider);
             if (!node) refuse("unknown slider " + quoted(name));
             const QString typed = QString::fromStdString(value[1].get<std::string>());
             // Our sliders take the text as typed; others get the value through the toolkit.
@@ -622,7 +624,7 @@ private:
         if (!value.is_array() || value.empty() || !value[0].is_string()) refuse("\"call\" needs [\"function\", args...]");
         const std::string name = value[0].get<std::string>();
         QVariantList arguments;
-        for (size_t i = 1; i < value.size(); ++i) arguments.append(shot::to_variant(value[i]));
+        for (size_t i = 1; i < value.size(); ++i) arguments.append(tree::to_variant(value[i]));
         const QMetaObject* meta = root_->metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);

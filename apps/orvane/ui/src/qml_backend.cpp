@@ -7,10 +7,12 @@
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQmlProperty>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QWindow>
 
 #include "orvane/core/log.hpp"
+#include "modal_accessibility.hpp"
 #include "qml_objects.hpp"
 #include "shadow_image_provider.hpp"
 #include "window_icon.hpp"
@@ -149,6 +151,9 @@ public:
             return fail(UiError{UiError::Code::load_failed, describe(component.errors()).toStdString()});
         }
         QQmlEngine::setObjectOwnership(backend->root_, QQmlEngine::CppOwnership);
+        if (auto* window = qobject_cast<QQuickWindow*>(backend->root_)) {
+            install_modal_accessibility(*window);
+        }
         if (auto status = backend->bind(); !status) return fail(status.error());
         return std::unique_ptr<WindowBackend>(std::move(backend));
     }

@@ -215,6 +215,7 @@ WindowCommandInterpreter::WindowCommandInterpreter(std::shared_ptr<MainWindow> w
     verbs_.emplace("print", [this](std::string_view a) { return print(a); });
     verbs_.emplace("wait", [this](std::string_view a) { return wait(a); });
     verbs_.emplace("sleep", [this](std::string_view a) { return sleep(a); });
+    verbs_.emplace("unhandled", [this](std::string_view a) { return unhandled(a); });
 }
 
 void WindowCommandInterpreter::add_verb(std::string verb, Verb handler) { verbs_[std::move(verb)] = std::move(handler); }
@@ -323,6 +324,20 @@ CommandResult WindowCommandInterpreter::print(std::string_view arguments) {
     const auto prop = find_property(arguments);
     if (!prop) return CommandResult::fail(fmt::format("unknown property \"{}\"", arguments));
     return on_ui([&] { return CommandResult::output({fmt::format("{}={}", arguments, format_property_value(*window_, *prop))}); });
+}
+
+CommandResult WindowCommandInterpreter::unhandled(std::string_view arguments) {
+    if (!arguments.empty()) return CommandResult::fail("unhandled takes no argument");
+    return on_ui([&] {
+        std::string names;
+        for (std::size_t i = 0; i < callback_table().size(); ++i) {
+            const auto id = static_cast<CallbackId>(i);
+            if (WindowAccess::has_handler(*window_, id)) continue;
+            if (!names.empty()) names += ',';
+            names += callback_info(id).name;
+        }
+        return CommandResult::output({"unhandled=" + names});
+    });
 }
 
 CommandResult WindowCommandInterpreter::wait(std::string_view arguments) {

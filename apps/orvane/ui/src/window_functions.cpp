@@ -111,7 +111,8 @@ void MainWindow::choose_access_mode(bool managed) {
 
 void MainWindow::open_billing_action() {
     if (read_Bool(Prop::google_sign_in_busy) || read_Bool(Prop::translating) || read_Bool(Prop::venue_running)) return;
-    const bool own_keys = read_Bool(Prop::managed_service_unavailable) || !read_Bool(Prop::managed_access);
+    // The rule of the own-API row the button sits on: own keys chosen, no key for the service.
+    const bool own_keys = !read_Bool(Prop::managed_access);
     const auto keys = read_Model(Prop::service_rows);
     const int service = near(read_Int(Prop::active_mode), 2) ? read_Int(Prop::venue_provider_index)
                                                               : read_Int(Prop::provider_index);

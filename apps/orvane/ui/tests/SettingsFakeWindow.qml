@@ -48,8 +48,8 @@ QtObject {
     property string audio_devices_status_text: ""
     property bool listen_via_meeting_bus: false
     property int speaker_volume: 100
-    property string meeting_microphone_label: "CABLE Output"
-    property string meeting_speaker_label: "Hi-Fi Cable Input"
+    property string meeting_microphone_label: "OrvaneVirtualMic"
+    property string meeting_speaker_label: "OrvaneMeetingBus"
     property var qwen_voice_options: RowList { values: ["Tina", "Serena"] }
     property var doubao_voice_options: RowList { values: ["Live clone", "VV"] }
     property int qwen_voice_index: 0

@@ -117,9 +117,9 @@ TEST_F(ShotTool, TheSetupExampleShowsTheWindowsExample) {
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Meeting app audio setup example",
-                             "Match the two checked devices on the left: CABLE Output for the microphone and Hi-Fi "
-                             "Cable Input for the speaker.",
-                             "2. Select CABLE Output as microphone", "3. Select Hi-Fi Cable Input as speaker",
+                             "Match the two checked items on the left: select OrvaneVirtualMic for the microphone and "
+                             "OrvaneMeetingBus for the speaker.",
+                             "2. Select OrvaneVirtualMic as the microphone", "3. Select OrvaneMeetingBus as the speaker",
                              "Keep physical devices selected in Orvane"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
     }
@@ -127,7 +127,7 @@ TEST_F(ShotTool, TheSetupExampleShowsTheWindowsExample) {
     const auto images = nodes_with_role(shot.json("a11y.json"), "image");
     int pictures = 0;
     for (const auto& image : images) {
-        if (image["name"] == "Windows meeting audio menu: CABLE Output selected as microphone and Hi-Fi Cable Input as "
+        if (image["name"] == "Windows meeting audio menu: OrvaneVirtualMic selected as microphone and OrvaneMeetingBus as "
                              "speaker") {
             ++pictures;
         }

@@ -165,6 +165,27 @@ TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
     EXPECT_EQ(press.json("state.json")["service_menu_open"], false);
 }
 
+// The billing rows follow the billing choice alone: with the Orvane service chosen but
+// unavailable, the price row shows under "Orvane service" and the own-API row does not; with
+// own keys chosen it is the other way round. Never both.
+TEST_F(ShotTool, TheOwnApiRowAndThePriceRowNeverShowTogether) {
+    const auto chosen = run_shot("ready_summary_managed_unavailable.json", kEnglish);
+    ASSERT_EQ(chosen.exit_code, 0) << chosen.error_output;
+    auto texts = visible_texts(chosen);
+    for (const char* text : {"Billing", "Model rate", "¥0.30 / min"}) EXPECT_TRUE(contains(texts, text)) << text;
+    for (const char* text : {"No API key for the selected model", "Set key"}) {
+        EXPECT_FALSE(contains(texts, text)) << text;
+    }
+
+    const auto own = run_text(R"({"main": {"windows_platform": true, "signed_in": true, "managed_access": false,
+                                           "managed_service_unavailable": true, "price_value_text": "¥0.30"}})",
+                              kEnglish);
+    ASSERT_EQ(own.exit_code, 0) << own.error_output;
+    texts = visible_texts(own);
+    EXPECT_TRUE(contains(texts, "No API key for the selected model"));
+    EXPECT_FALSE(contains(texts, "Model rate"));
+}
+
 TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
     const auto shot = run_shot("ready_summary_own_key.json", kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
@@ -217,6 +238,62 @@ TEST_F(ShotTool, CopyButtonsBeforeStartUpCopyTheWholeName) {
     const auto shot = run_shot("ready_summary_before_start_up.json", kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "copy_text(\"OrvaneVirtualMic\")\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shot_test;
+
+std::vector<std::string> cut_texts(const ShotRun& shot) {
+    std::vector<std::string> cut;
+    for (const auto& entry : shot.json("texts.json")) {
+        if (entry.value("truncated", false)) cut.push_back(entry["text"]);
+    }
+    return cut;
+}
+
+// English texts were cut at the default size: the service row's route and voice, the Audio
+// page's notice that the saved voice is gone.
+TEST_F(ShotTool, NoTextOfTheReadyPanelHeaderOrAudioPageIsCutAtTheDefaultSizeInEnglish) {
+    for (const char* scenario : {"22-meeting-idle-ready.json", "22-meeting-idle-no-audio.json", "21-meeting-page-live.json",
+                                 "32-audio-page-voice-unavailable.json", "26-meeting-idle-own-key.json"}) {
+        SCOPED_TRACE(scenario);
+        const auto shot = run_shot(std::string("walk/") + scenario, {QStringLiteral("--lang"), QStringLiteral("en")});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(cut_texts(shot), std::vector<std::string>{});
+    }
+}
+
+// At the minimum size the header's state chip and timer ran past the right edge, and the price
+// strip's cut showed no mark.
+TEST_F(ShotTool, AtTheMinimumSizeTheStateChipStaysInsideAndThePriceStripsCutIsMarked) {
+    const QStringList minimum = {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
+                                 QStringLiteral("980x760")};
+    const auto live = run_shot("walk/21-meeting-page-live.json", minimum);
+    ASSERT_EQ(live.exit_code, 0) << live.error_output;
+    int header_texts = 0;
+    for (const auto& entry : live.json("texts.json")) {
+        const std::string text = entry["text"];
+        if (text != "Translating" && text != "12:34") continue;
+        ++header_texts;
+        EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), 980.0) << text;
+        EXPECT_FALSE(entry.value("truncated", false)) << text;
+    }
+    EXPECT_EQ(header_texts, 2);
+
+    // A long balance pushes the strip's last text past the value area's right edge.
+    const auto ready = run_text(R"({"main": {"signed_in": true, "balance_amount_text": "¥12,345.00",
+                                             "price_value_text": "¥0.30",
+                                             "microphones": ["System default", "USB Microphone"], "microphone_index": 1}})",
+                                minimum);
+    ASSERT_EQ(ready.exit_code, 0) << ready.error_output;
+    bool strip_cut = false;
+    for (const auto& entry : ready.json("texts.json")) {
+        if (entry["text"] == "Select audio") strip_cut = entry.value("truncated", false);
+    }
+    EXPECT_TRUE(strip_cut) << ready.file("texts.json");
 }
 
 }  // namespace

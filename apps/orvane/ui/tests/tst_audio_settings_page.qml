@@ -263,7 +263,7 @@ Item {
             if (data.copy) {
                 reveal(page, speaker)
                 mouseClick(findChild(speaker, "copy_button"))
-                compare(page.window.calls, ["copy_text(Hi-Fi Cable Input)"])
+                compare(page.window.calls, ["copy_text(OrvaneMeetingBus)"])
             }
         }
 

@@ -79,6 +79,7 @@ Item {
         }
         function cleanup() {
             Theme.dark = false
+            Tr.index = 0
             Platform.windows = false
             below.clicks = 0
         }
@@ -253,6 +254,24 @@ Item {
             compare(footer.y + footer.height, card.height - 24)
             compare(guide.forward_button.width, 100)
             compare(guide.back_button.width, 0)
+        }
+
+        // The step tabs were as wide as their labels; they share the row equally:
+        // (card width - 48 - 8) / 2 each, at least 64.
+        function test_step_tabs_share_the_row_data() {
+            return [{tag: "default size", width: 1280, height: 880, tab: 422, en: true},
+                    {tag: "chinese", width: 1280, height: 880, tab: 422, en: false},
+                    {tag: "800 x 600", width: 800, height: 600, tab: 348, en: true},
+                    {tag: "narrow", width: 180, height: 600, tab: 64, en: true}]
+        }
+        function test_step_tabs_share_the_row(data) {
+            Tr.index = data.en ? 1 : 0
+            const guide = make({english_ui: data.en}, {width: data.width, height: data.height})
+            const first = node(guide, "step_tab_0")
+            const second = node(guide, "step_tab_1")
+            compare(first.width, data.tab)
+            compare(second.width, data.tab)
+            compare(second.x, first.x + data.tab + 8)
         }
 
         // A 900 px card whose content is taller than its area: the content is 15 px narrower and

@@ -56,15 +56,18 @@ Item {
             Tr.index = 1
             const example = open()
             compare(findChild(example, "title").text, "Meeting app audio setup example")
+            // The devices to pick are this build's cables, in the steps and in the picture.
             compare(findChild(example, "instruction").text,
-                    "Match the two checked devices on the left: CABLE Output for the microphone and Hi-Fi Cable Input for the speaker.")
-            compare(findChild(example, "step_two").text, "2. Select CABLE Output as microphone")
-            compare(findChild(example, "step_three").text, "3. Select Hi-Fi Cable Input as speaker")
+                    "Match the two checked items on the left: select OrvaneVirtualMic for the microphone and OrvaneMeetingBus for the speaker.")
+            compare(findChild(example, "step_two").text, "2. Select OrvaneVirtualMic as the microphone")
+            compare(findChild(example, "step_three").text, "3. Select OrvaneMeetingBus as the speaker")
             const picture = findChild(example, "picture")
             compare(picture.Accessible.role, Accessible.Graphic)
             compare(picture.Accessible.name,
-                    "Windows meeting audio menu: CABLE Output selected as microphone and Hi-Fi Cable Input as speaker")
+                    "Windows meeting audio menu: OrvaneVirtualMic selected as microphone and OrvaneMeetingBus as speaker")
             compare(picture.native_width, 376)
+            const ticked = picture.entries.filter(entry => entry[0] === "device" && entry[2]).map(entry => entry[1])
+            compare(ticked, ["OrvaneVirtualMic", "OrvaneMeetingBus"])
             compare(picture.native_height, 494)
             compare(example.close_button.Accessible.name, "Close setup example")
             verify(example.close_button.activeFocus)

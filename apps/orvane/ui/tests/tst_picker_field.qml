@@ -212,8 +212,23 @@ Item {
             const value = findChild(host.picker, "value")
             compare(value.width, 216)
             verify(value.truncated)
+            compare(value.lineCount, 3)
+            const field = findChild(host.picker, "field")
+            verify(field.height > 38)
             const chevron = findChild(host.picker, "chevron")
-            compare([chevron.x, chevron.y, chevron.width, chevron.height], [238, 16, 10, 5])
+            compare([chevron.x, chevron.y, chevron.width, chevron.height], [238, 16 + (field.height - 38) / 2, 10, 5])
+        }
+
+        // A value a little longer than the field wraps onto a second line of the 38 px field
+        // instead of being cut.
+        function test_a_value_of_two_lines_is_shown_whole() {
+            const host = make_host()
+            host.picker.value_text = "The saved voice is unavailable; choose another"
+            const value = findChild(host.picker, "value")
+            verify(!value.truncated)
+            compare(value.lineCount, 2)
+            compare(findChild(host.picker, "field").height, 38)
+            compare(findChild(host.picker, "chevron").y, 16)
         }
 
         function test_field_position_is_in_window_coordinates() {

@@ -401,6 +401,62 @@ Item {
             compare(v.window.calls, ["choose_voice_row(1)"])
         }
 
+        // The pick list's arrows moved it 40 px a click, like the other lists' arrows.
+        function test_voice_list_arrows_step_10_px_and_clamp() {
+            Platform.windows = true
+            const v = make(voice_list_component, {voice_list_rows: rows(11, "Voice ")})
+            const bar = node(v.item, "scroll_bar")
+            const down = node(bar, "down_arrow")
+            const up = node(bar, "up_arrow")
+            compare(v.window.voice_list_scroll, 0)
+            mouseClick(down)
+            compare(v.window.voice_list_scroll, -10)
+            mouseClick(down)
+            compare(v.window.voice_list_scroll, -20)
+            mouseClick(up)
+            compare(v.window.voice_list_scroll, -10)
+            // Near the end the last click stops at the bottom: 11 rows of 40 in a 406 px list.
+            v.window.voice_list_scroll = -30
+            mouseClick(down)
+            compare(v.window.voice_list_scroll, -34)
+        }
+
+        // Each arrow's corner radius, fill and opacity follow its own state.
+        function test_voice_list_arrow_look_data() {
+            return [{tag: "light", dark: false, rest: "#73000000", pressed: "#99000000"},
+                    {tag: "dark", dark: true, rest: "#14ffffff", pressed: "#c9ffffff"}]
+        }
+        function test_voice_list_arrow_look(data) {
+            Platform.windows = true
+            Theme.dark = data.dark
+            const v = make(voice_list_component, {voice_list_rows: rows(11, "Voice ")})
+            const bar = node(v.item, "scroll_bar")
+            const down = node(bar, "down_arrow")
+            const up = node(bar, "up_arrow")
+            const frame = node(down, "arrow_frame")
+            const glyph = node(down, "arrow_glyph")
+            // At the top the upper arrow cannot move the list and is hidden.
+            compare(up.visibility_state, 0)
+            compare(up.opacity, 0)
+            compare(down.visibility_state, 1)
+            compare(down.opacity, 1)
+            compare(down.arrow_state, 0)
+            compare(frame.radius, 6)
+            compare(String(glyph.color), data.rest)
+            const p = down.mapToItem(scene, down.width / 2, down.height / 2)
+            mouseMove(scene, p.x, p.y)
+            compare(down.arrow_state, 1)
+            compare(frame.radius, 4)
+            compare(String(glyph.color), data.rest)
+            mousePress(scene, p.x, p.y)
+            compare(down.arrow_state, 2)
+            compare(frame.radius, 6)
+            compare(String(glyph.color), data.pressed)
+            mouseRelease(scene, p.x, p.y)
+            compare(up.visibility_state, 1)
+            compare(up.opacity, 1)
+        }
+
         function test_voice_list_opener_guard_closes() {
             const v = make(voice_list_component, {voice_list_rows: rows(3), voice_list_kind: 3,
                                                   voice_list_anchor_rect: {x: 100, y: 600, width: 100, height: 30}})

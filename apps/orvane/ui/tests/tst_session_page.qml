@@ -272,6 +272,32 @@ Item {
             verify(!pill.activeFocus && !chip.activeFocus)
         }
 
+        // The name is shown through the runtime localizer: the window's declared placeholder
+        // reads in the interface language, a user's name as it is.
+        function test_account_chip_label_passes_the_runtime_localizer_data() {
+            return [
+                {tag: "placeholder", name: "未登录", label: "<未登录>"},
+                {tag: "user name", name: "Ada", label: "<Ada>"}
+            ]
+        }
+        function test_account_chip_label_passes_the_runtime_localizer(data) {
+            RuntimeText.localize_text_handler = createTemporaryObject(chip_localizer, scene)
+            RuntimeText.ready = true
+            try {
+                const made = make_page({signed_in: true, account_name: data.name})
+                compare(find(find(made.page, "AccountChip"), "label").text, data.label)
+            } finally {
+                RuntimeText.ready = false
+                RuntimeText.localize_text_handler = null
+            }
+        }
+        Component {
+            id: chip_localizer
+            QtObject {
+                function localize_text(text, english) { return "<" + text + ">" }
+            }
+        }
+
         function test_account_chip_colours_follow_the_theme() {
             const made = make_page({})
             const pill = find(find(made.page, "AccountChip"), "chip")
@@ -548,7 +574,9 @@ Item {
                 {tag: "muted english", set: {speaker_volume: 0, english_ui: true}, value: "System Default · Muted"},
                 {tag: "muted venue", set: {speaker_volume: 0, active_mode: 2}, value: "Hall speaker"},
                 {tag: "muted before start-up", set: {speaker_volume: 0, windows_platform: false}, value: "System Default"},
-                {tag: "index outside", set: {translation_output_index: 7}, value: ""}
+                // A list without the chosen entry names the device as unavailable, never nothing.
+                {tag: "index outside", set: {translation_output_index: 7}, value: "未找到设备"},
+                {tag: "venue speaker outside its list", set: {active_mode: 2, venue_output_index: 5}, value: "未找到设备"}
             ]
         }
         function test_device_values(data) {

@@ -269,14 +269,15 @@ Item {
         }
 
         // The route and voice fields share the service row in halves; when one text would be cut
-        // while the other leaves room, the one that fits gives the other what it needs.
+        // while the other leaves room, the one that fits gives the other what it needs; when both
+        // together are longer than the row, the voice field goes under the route field.
         function test_service_fields_share_the_row_data() {
             return [
-                { tag: "both short", node: "Auto", voice: "Tina", halves: true },
-                { tag: "long voice", node: "Auto", voice: "Clone input voice in real time, at length", halves: false },
-                { tag: "long route", node: "Auto · sign in to check · a much longer line", voice: "Tina", halves: false },
+                { tag: "both short", node: "Auto", voice: "Tina", layout: "halves" },
+                { tag: "long voice", node: "Auto", voice: "Clone input voice in real time", layout: "uneven" },
+                { tag: "long route", node: "Auto · sign in to check again", voice: "Tina", layout: "uneven" },
                 { tag: "both long", node: "Auto · sign in to check · a much longer line",
-                  voice: "Clone input voice in real time, at length", halves: true },
+                  voice: "Clone input voice in real time, at length", layout: "stacked" },
             ]
         }
         function test_service_fields_share_the_row(data) {
@@ -285,31 +286,47 @@ Item {
             const item = content(made.panel)
             const route = item.route_field
             const voice = item.voice_field
+            const row = findChild(item, "service_row")
+            for (const field of [route, voice])
+                verify(field.width >= field.natural_width, "no text is cut: " + field.title)
+            if (data.layout === "stacked") {
+                compare(row.height, 89)
+                compare(voice.x, 0)
+                compare(voice.y, route.y + 32 + 6)
+                compare(voice.width, route.width)
+                return
+            }
+            compare(row.height, 51)
             const total = route.width + 6 + voice.width
             compare(voice.x, route.width + 6)
-            if (data.halves) {
+            compare(voice.y, route.y)
+            if (data.layout === "halves") {
                 compare(route.width, voice.width)
             } else {
                 const fits = route.natural_width <= total / 2 ? route : voice
                 const other = fits === route ? voice : route
-                verify(fits.width >= fits.natural_width, "the field that fits keeps its text whole")
                 verify(other.width > total / 2, "the long text gains room")
             }
         }
 
-        // Every row's label sits in one column: 112 px, wider only for a label that needs it.
-        function test_label_column_fits_the_longest_label() {
+        // Every row's label sits in one 112 px column in both languages; an English label longer
+        // than that wraps onto a second line and is shown whole.
+        function test_label_column_stays_112_and_long_labels_wrap() {
             const chinese = content(make_panel({ active_mode: 2 }).panel)
             compare(chinese.label_column_width, 112)
             Tr.index = 1
             const english = content(make_panel({ english_ui: true, active_mode: 2 }).panel)
-            verify(english.label_column_width > 112)
-            verify(english.label_column_width <= 136)
+            compare(english.label_column_width, 112)
+            let wrapped = 0
             for (const name of ["capture_row", "playback_row"]) {
                 const label = findChild(findChild(english, name), "row_label")
-                compare(label.width, english.label_column_width, name)
+                compare(label.width, 112, name)
                 verify(!label.truncated, label.text)
+                verify(label.contentHeight <= 51, label.text)
+                if (label.lineCount > 1)
+                    ++wrapped
             }
+            verify(wrapped > 0, "a long English label wraps")
         }
 
         function test_route_summary_texts_data() {

@@ -34,6 +34,26 @@ protected:
     WindowCommandInterpreter interpreter{window, pump};
 };
 
+TEST_F(WindowCommands, UnhandledListsTheEmptyCallbackSlotsInTableOrder) {
+    const auto all = run("unhandled");
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_TRUE(all[0].starts_with("unhandled=")) << all[0];
+    // The headless window starts with every slot empty, in table order.
+    std::string expected = "unhandled=";
+    for (std::size_t i = 0; i < callback_table().size(); ++i) {
+        expected += (i > 0 ? "," : "") + std::string(callback_table()[i].name);
+    }
+    EXPECT_EQ(all[0], expected);
+    window->on_refresh_audio_devices([] {});
+    window->on_sync_account([] {});
+    const auto fewer = run("unhandled");
+    ASSERT_EQ(fewer.size(), 1u);
+    EXPECT_EQ(fewer[0].find("refresh_audio_devices"), std::string::npos) << fewer[0];
+    EXPECT_EQ(fewer[0].find("sync_account"), std::string::npos) << fewer[0];
+    EXPECT_NE(fewer[0].find("refresh_account"), std::string::npos) << fewer[0];
+    EXPECT_EQ(interpreter.execute("unhandled now").status, Status::error);
+}
+
 TEST_F(WindowCommands, SetAndPrintEveryKindOfValue) {
     struct Case {
         std::string set;

@@ -234,6 +234,13 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
         const std::string_view shown = fields[6];
         if (shown == "yes") {
             row.shown = true;
+        } else if (shown.starts_with("cut:")) {
+            // Shown, and allowed to be cut at the default window size (the reason says why).
+            row.shown = true;
+            std::string_view reason = shown.substr(4);
+            while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
+            if (reason.empty()) errors.push_back("shown \"cut:\" needs a reason");
+            row.cut_reason = std::string(reason);
         } else if (shown.starts_with("never:")) {
             row.shown = false;
             std::string_view reason = shown.substr(6);
@@ -241,7 +248,7 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
             if (reason.empty()) errors.push_back("shown \"never:\" needs a reason");
             row.never_reason = std::string(reason);
         } else {
-            errors.push_back("shown \"" + std::string(shown) + "\" is neither yes nor never: <reason>");
+            errors.push_back("shown \"" + std::string(shown) + "\" is not yes, cut: <reason> or never: <reason>");
         }
         const std::string_view a11y = fields.size() == 8 ? fields[7] : std::string_view();
         if (a11y == "name") {

@@ -132,7 +132,22 @@ void title_difference(const std::string& scenario, const std::string& run, const
     out.push_back({scenario, run, what, second.title, "", "only in " + second_name});
 }
 
+Json read_json(const std::filesystem::path& path, Json fallback) {
+    const std::string text = read_whole_file(path);
+    Json parsed = Json::parse(text, nullptr, false);
+    return parsed.is_discarded() ? fallback : parsed;
+}
+
 }  // namespace
+
+void read_run_files(const std::filesystem::path& out, RunOutput& run) {
+    run.texts_file = read_whole_file(out / "texts.json");
+    run.texts = read_json(out / "texts.json", Json::array());
+    run.a11y = read_json(out / "a11y.json", Json::array());
+    run.loaders = read_json(out / "loaders.json", Json::array());
+    const Json window = read_json(out / "window.json", Json::object());
+    if (const auto title = window.find("title"); title != window.end() && title->is_string()) run.title = *title;
+}
 
 std::string RunSpec::each_word() const {
     if (!each) return {};
@@ -326,6 +341,33 @@ std::vector<Finding> unknown_texts(const std::string& scenario, const RunOutput&
     return out;
 }
 
+std::vector<Finding> truncated_texts(const std::string& scenario, const RunOutput& run,
+                                     const std::vector<FixedTextRow>& rows) {
+    std::vector<Finding> out;
+    const bool english = run.spec.english();
+    for (const auto& entry : run.texts) {
+        if (!entry.value("truncated", false)) continue;
+        const std::string text = entry.value("text", "");
+        const std::string plain = compared_text(text).text;
+        std::vector<const FixedTextRow*> owners;
+        for (const auto& row : rows) {
+            const std::string& own = row.text(english);
+            const bool matches = row.source == Source::pattern ? TextPattern(own).matches(plain) : own == plain;
+            if (matches) owners.push_back(&row);
+        }
+        if (owners.empty()) continue;
+        const auto allowed = [](const FixedTextRow* row) { return !row->cut_reason.empty(); };
+        // One text of several components (a twin row) may be allowed to cut in one of them.
+        if (std::any_of(owners.begin(), owners.end(), allowed)) continue;
+        std::string where;
+        for (const auto* row : owners) {
+            if (!allowed(row)) where += (where.empty() ? "" : ", ") + row->where();
+        }
+        out.push_back({scenario, run.spec.name(), "truncated text", text, rect_of(entry), "row " + where});
+    }
+    return out;
+}
+
 bool row_met(const FixedTextRow& row, const RunOutput& run) {
     const auto shown = shown_strings(run);
     const std::string& text = row.text(run.spec.english());
@@ -368,6 +410,62 @@ std::vector<Finding> unnamed_controls(const std::string& scenario, const RunOutp
         if (!node.value("name", "").empty()) continue;
         out.push_back({scenario, run.spec.name(), "unnamed " + role, "", rect_of(node), ""});
     }
+    return out;
+}
+
+bool has_chinese(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = utf8::decode_at(text, at);
+        if ((c >= 0x3000 && c <= 0x303F) ||  // CJK symbols and punctuation
+            (c >= 0x3400 && c <= 0x4DBF) ||  // ideographs, extension A
+            (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
+            (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+            (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms
+            (c >= 0x20000 && c <= 0x3134F)) {  // ideographs, extensions B to G
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Finding> chinese_in_english(const std::string& scenario, const RunOutput& run,
+                                        const std::vector<std::string>& own_data,
+                                        const std::set<std::string>& own_names) {
+    std::vector<Finding> out;
+    if (!run.spec.english()) return out;
+    std::set<std::string> reported;
+    auto check = [&](const std::string& text, const Json& entry, const std::string& kind) {
+        if (!has_chinese(text) || reported.contains(text) || own_names.contains(text)) return;
+        std::string rest = text;
+        for (const std::string& own : own_data) {
+            if (own.empty()) continue;
+            for (auto at = rest.find(own); at != std::string::npos; at = rest.find(own, at)) rest.erase(at, own.size());
+        }
+        if (!has_chinese(rest)) return;
+        reported.insert(text);
+        out.push_back({scenario, run.spec.name(), "Chinese in the English interface", text, rect_of(entry), kind});
+    };
+    for (const auto& entry : run.texts) check(entry.value("text", ""), entry, "shown text");
+    check(run.title, Json::object(), "window title");
+    for (const auto& node : run.a11y) check(node.value("name", ""), node, "accessible name of a " + node.value("role", "node"));
+    return out;
+}
+
+std::vector<Finding> listed_devices_shown_disconnected(const std::string& scenario, const RunOutput& run,
+                                                       const std::vector<std::string>& listed) {
+    std::vector<Finding> out;
+    auto check = [&](const std::string& text, const Json& entry, const std::string& kind) {
+        for (const std::string_view marker : {std::string_view("设备未连接 · "), std::string_view("Device disconnected · ")}) {
+            const auto at = text.find(marker);
+            if (at == std::string::npos) continue;
+            const std::string device = trimmed(text.substr(at + marker.size()));
+            if (std::find(listed.begin(), listed.end(), device) == listed.end()) continue;
+            out.push_back({scenario, run.spec.name(), "listed device shown disconnected", text, rect_of(entry),
+                           kind + ", the sound system lists " + quoted(device)});
+        }
+    };
+    for (const auto& entry : run.texts) check(entry.value("text", ""), entry, "shown text");
+    for (const auto& node : run.a11y) check(node.value("name", ""), node, "accessible name of a " + node.value("role", "node"));
     return out;
 }
 

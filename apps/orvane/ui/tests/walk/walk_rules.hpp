@@ -1,7 +1,10 @@
 // The UI walk's rules: what one run of orvane-ui-shot showed (texts.json, a11y.json,
 // loaders.json, window.json) compared with the fixed-text tables and the scenario's dynamic values.
+// The program's journeys read the same two files from the real window (the test control
+// channel's dump) and apply the rules that need no scenario: rules 4, 6 and 7.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,6 +48,10 @@ struct RunOutput {
     // The window's title: a shown text of the run like those of texts.json, without a place.
     std::string title;
 };
+
+// Reads a run's files from `out` (texts.json kept byte for byte); a missing or malformed file
+// reads as empty.
+void read_run_files(const std::filesystem::path& out, RunOutput& run);
 
 // One walk scenario (shots/walk/NN-words.json).
 struct Scenario {
@@ -117,6 +124,31 @@ std::vector<Finding> theme_differences(const std::string& scenario, const RunOut
 
 // Rule 4: every button, combo box and radio button has a name.
 std::vector<Finding> unnamed_controls(const std::string& scenario, const RunOutput& run);
+
+// Whether the text holds a Chinese character: a CJK ideograph, CJK punctuation or a full-width
+// form ("，", "（").
+bool has_chinese(std::string_view text);
+
+// Rule 6: an English run shows no Chinese in its texts, window title and accessible names, but
+// in the user's own data (`own_data`: names, archived session labels), which are shown as they
+// were written, and in the whole texts of `own_names` (a language offered by its own name, as
+// the language switch offers "中"). A text counts as the user's where the Chinese is inside one of
+// the pieces of `own_data`.
+std::vector<Finding> chinese_in_english(const std::string& scenario, const RunOutput& run,
+                                        const std::vector<std::string>& own_data,
+                                        const std::set<std::string>& own_names = {});
+
+// Rule 7: no text or accessible name says a device is disconnected ("设备未连接 · <device>",
+// "Device disconnected · <device>") while `listed` (the ids and descriptions of the devices the
+// sound system has) holds that device.
+std::vector<Finding> listed_devices_shown_disconnected(const std::string& scenario, const RunOutput& run,
+                                                       const std::vector<std::string>& listed);
+
+// Rule 8: no text of the tables shows cut (elided, or clipped at a side: texts.json marks it
+// `truncated`), unless a row it is the text of allows it ("cut: <reason>"). Texts of no row
+// (the application's own data) are not judged. The walk runs at the window's default size.
+std::vector<Finding> truncated_texts(const std::string& scenario, const RunOutput& run,
+                                     const std::vector<FixedTextRow>& rows);
 
 // The numeric language index shows the Chinese texts byte for byte, and the Chinese title.
 std::vector<Finding> index_language_differences(const std::string& scenario, const RunOutput& chinese,

@@ -296,6 +296,52 @@ TEST_F(GuideRules, TheLanguageIndexShowsTheChineseTextsByteForByte) {
     EXPECT_EQ(index_language_differences(kScenario, zh_, spaced).size(), 1u);
 }
 
+// A text of the tables cut at the default size is a finding; a row may allow it with a reason,
+// and texts of no row (the user's data) are not judged.
+TEST_F(GuideRules, ATruncatedTextOfTheTablesIsAFindingUnlessItsRowAllowsIt) {
+    ASSERT_TRUE(truncated_texts(kScenario, en_, rows_).empty());
+    const std::string skip = "Skip for now";
+    auto row_of = [&](const std::string& text) {
+        return std::find_if(rows_.begin(), rows_.end(), [&](const FixedTextRow& row) { return row.en == text; });
+    };
+    ASSERT_NE(row_of(skip), rows_.end());
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string cut_reason;  // given to the text's row
+        bool pattern_row;        // the text's row is "{text} for now" instead
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"a row's text", skip, "", false, true},
+        {"a row that allows the cut", skip, "the card is narrower than the label", false, false},
+        {"a pattern row's match", skip, "", true, true},
+        {"a pattern row that allows the cut", skip, "a device name", true, false},
+        {"the user's own text", "My meeting room speaker", "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = rows_;
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const FixedTextRow& r) { return r.en == skip; });
+        row->cut_reason = c.cut_reason;
+        if (c.pattern_row) {
+            row->source = Source::pattern;
+            row->zh = row->en = "{text} for now";
+        }
+        RunOutput run = en_;
+        Json cut{{"text", c.text}, {"x", 24}, {"y", 600}, {"w", 40}, {"h", 36}, {"truncated", true}};
+        run.texts.push_back(cut);
+        const auto found = truncated_texts(kScenario, run, rows);
+        if (!c.found) {
+            EXPECT_TRUE(found.empty()) << lines(found).front();
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].display(),
+                  "21-hifi-guide [en light] truncated text \"Skip for now\" at 24,600 40x36 (row " + row->where() + ")");
+    }
+}
+
 TEST(RunFailures, NameTheExitCodeAndTheToolsOwnLines) {
     RunOutput run;
     run.spec = RunSpec{"en", "dark", std::nullopt};
@@ -317,6 +363,77 @@ TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
     EXPECT_EQ(lines(unnamed_controls(kScenario, run)),
               (std::vector<std::string>{"21-hifi-guide [zh light] unnamed combo box at 1,2 3x4",
                                         "21-hifi-guide [zh light] unnamed radio button at 5,6 7x8"}));
+}
+
+TEST(ChineseInEnglish, FindsSystemTextsButNotTheUsersOwnData) {
+    struct Case {
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Off", false},
+        {"关闭", true},
+        {"System default · 扬声器", true},
+        {"Meeting speakers · Hi-Fi Cable（recommended）", true},  // full-width brackets
+        {"Signed in as 张伟", false},                              // the user's name
+        {"张伟 · 未登录", true},                                   // the name, and a system text
+        {"会议记录 2026", false},                                  // an archived session's label
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RunOutput run;
+        run.spec = RunSpec{"en", "light", std::nullopt};
+        run.texts.push_back(Json{{"text", c.text}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});
+        EXPECT_EQ(chinese_in_english("journey", run, {"张伟", "会议记录"}).size(), c.found ? 1u : 0u);
+        // The same as an accessible name; and a Chinese run may show anything.
+        RunOutput named;
+        named.spec = run.spec;
+        named.a11y.push_back(Json{{"role", "button"}, {"name", c.text}});
+        EXPECT_EQ(chinese_in_english("journey", named, {"张伟", "会议记录"}).size(), c.found ? 1u : 0u);
+        run.spec.lang = "zh";
+        EXPECT_TRUE(chinese_in_english("journey", run, {}).empty());
+    }
+    // The language switch offers Chinese by its own name; only the whole text is exempt.
+    RunOutput language;
+    language.spec = RunSpec{"en", "light", std::nullopt};
+    language.texts.push_back(Json{{"text", "中"}});
+    language.texts.push_back(Json{{"text", "中 · 关闭"}});
+    const auto named = chinese_in_english("journey", language, {}, {"中"});
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].text, "中 · 关闭");
+
+    RunOutput titled;
+    titled.spec = RunSpec{"en", "light", std::nullopt};
+    titled.title = "Orvane · 会议翻译";
+    const auto found = chinese_in_english("journey", titled, {});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].display(), "journey [en light] Chinese in the English interface \"Orvane · 会议翻译\" (window title)");
+}
+
+TEST(ListedDevicesShownDisconnected, OnlyDevicesTheSoundSystemListsAreFindings) {
+    struct Case {
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Device disconnected · OrvaneMeetingBus", true},
+        {"设备未连接 · OrvaneVirtualMic.capture", true},
+        {"Meeting speaker: Device disconnected · OrvaneMeetingBus", true},
+        {"Device disconnected · UnpluggedHeadset", false},
+        {"设备未连接", false},
+        {"OrvaneMeetingBus", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RunOutput run;
+        run.spec = RunSpec{"zh", "light", std::nullopt};
+        run.texts.push_back(Json{{"text", c.text}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});
+        run.a11y.push_back(Json{{"role", "combo box"}, {"name", c.text}});
+        const auto found =
+            listed_devices_shown_disconnected("journey", run, {"OrvaneMeetingBus", "OrvaneVirtualMic.capture", "Headphones"});
+        // Once as a shown text and once as an accessible name.
+        EXPECT_EQ(found.size(), c.found ? 2u : 0u);
+    }
 }
 
 TEST_F(GuideRules, CoverageListsRowsNeverMetPerLanguageAndChildrenNeverActive) {

@@ -13,12 +13,6 @@
 namespace orvane::ui::walk {
 namespace {
 
-Json read_json(const std::filesystem::path& path, Json fallback) {
-    const std::string text = read_whole_file(path);
-    Json parsed = Json::parse(text, nullptr, false);
-    return parsed.is_discarded() ? fallback : parsed;
-}
-
 // A run's folder name: "zh_light", "en_dark_onboarding_step_2".
 std::string folder_name(const RunSpec& spec) {
     std::string out;
@@ -42,15 +36,6 @@ ScenarioSet load_scenarios(const std::filesystem::path& folder) {
         set.scenarios.push_back(Scenario{file.stem().string(), std::move(json)});
     }
     return set;
-}
-
-void read_run_files(const std::filesystem::path& out, RunOutput& run) {
-    run.texts_file = read_whole_file(out / "texts.json");
-    run.texts = read_json(out / "texts.json", Json::array());
-    run.a11y = read_json(out / "a11y.json", Json::array());
-    run.loaders = read_json(out / "loaders.json", Json::array());
-    const Json window = read_json(out / "window.json", Json::object());
-    if (const auto title = window.find("title"); title != window.end() && title->is_string()) run.title = *title;
 }
 
 RunOutput run_shot(const std::filesystem::path& tool, const std::filesystem::path& scenario_file, const RunSpec& spec,
@@ -157,6 +142,7 @@ WalkResult check_walk(const std::vector<ScenarioRuns>& walked, const std::vector
             add(unknown_texts(scenario.name, run, known, scenario.dynamic_texts(run.spec)));
             add(missing_texts(scenario.name, run, rows, scenario.states(run.spec)));
             add(unnamed_controls(scenario.name, run));
+            add(truncated_texts(scenario.name, run, rows));
             coverage.add(run);
             if (const RunOutput* dark = find(run.spec, run.spec.lang.c_str(), "dark"); dark && dark->exit_code != 2) {
                 add(theme_differences(scenario.name, run, *dark));

@@ -21,9 +21,6 @@ ScenarioSet load_scenarios(const std::filesystem::path& folder);
 RunOutput run_shot(const std::filesystem::path& tool, const std::filesystem::path& scenario_file,
                    const RunSpec& spec, const std::filesystem::path& out);
 
-// Reads a run's files from `out` (texts.json kept byte for byte).
-void read_run_files(const std::filesystem::path& out, RunOutput& run);
-
 struct ScenarioRuns {
     const Scenario* scenario = nullptr;
     std::vector<RunOutput> runs;  // in Scenario::runs() order
@@ -34,7 +31,7 @@ std::vector<ScenarioRuns> run_walk(const std::filesystem::path& tool, const std:
                                    const std::vector<Scenario>& scenarios, const std::filesystem::path& out, unsigned jobs);
 
 struct WalkResult {
-    std::vector<Finding> findings;         // rules 1 to 4, the language index, failed runs
+    std::vector<Finding> findings;         // rules 1 to 4 and 8, the language index, failed runs
     std::vector<std::string> unmet_rows;   // rule 5: rows never met
     std::vector<std::string> inactive_loaders;  // rule 5: children never active
 };
@@ -42,7 +39,7 @@ struct WalkResult {
 // The children that need not be active anywhere: the postpaid voice confirmation never shows.
 const std::set<std::string>& loaders_exempt_from_coverage();
 
-// Applies the rules to recorded runs (rules 1, 2 and 4 on the light runs; the dark runs by
+// Applies the rules to recorded runs (rules 1, 2, 4 and 8 on the light runs; the dark runs by
 // their identity with the light ones; the language index by its identity with zh).
 WalkResult check_walk(const std::vector<ScenarioRuns>& walked, const std::vector<FixedTextRow>& rows);
 

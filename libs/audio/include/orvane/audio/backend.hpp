@@ -103,6 +103,17 @@ public:
 // Creates the library context ("cubeb_init"); runs on the controller thread.
 using BackendFactory = std::move_only_function<Result<std::unique_ptr<AudioBackend>, LibraryCode>()>;
 
+// The audio server's connection as the platform reports it: whether the server answers, and
+// the number of the connection (raised each time the server is reached again after a loss).
+struct AudioServerLink {
+    bool connected = true;
+    std::uint64_t connection = 0;
+};
+
+// Reads the link; called on the controller thread before every command and at least every
+// 250 ms, so it must be cheap and never wait.
+using AudioServerProbe = std::function<AudioServerLink()>;
+
 // The platform's backend: cubeb with the library's default backend choice (PulseAudio here),
 // context name "Orvane".
 BackendFactory cubeb_backend_factory();

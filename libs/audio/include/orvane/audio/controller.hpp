@@ -43,7 +43,18 @@ public:
     static Result<AudioController, AudioError> spawn();
 
     // The same over another backend, such as MemoryAudio's.
-    static Result<AudioController, AudioError> spawn_with(BackendFactory factory);
+    //
+    // With a probe the controller follows the audio server: when the probe reports the server
+    // gone, every open stream is marked device-changed and closed and the library context is
+    // dropped ("ORVANE_AUDIO server=lost"); until the server is back the controller lists no
+    // devices and every open fails as for a missing device. When the probe reports a connection
+    // newer than the context's, a fresh context is made from the factory ("ORVANE_AUDIO
+    // server=connected connection=<n>"; a failure is logged once and tried again at most every
+    // 250 ms). The probe speaks for the server of one library backend, `probed_backend` (the
+    // backend id): when the library chose another one (cubeb falls back to ALSA without a sound
+    // server), or without a probe, the context lives as long as the controller.
+    static Result<AudioController, AudioError> spawn_with(BackendFactory factory, AudioServerProbe probe = {},
+                                                          std::string probed_backend = "pulse");
 
     // Opens and starts a stream on the device the selector names. An input stream needs a
     // consumer, which receives the stream's 20 ms blocks on its "orvane-capture" thread; an

@@ -20,6 +20,7 @@
 #include "orvane/capture/capture_sender.hpp"
 #include "orvane/core/guarded.hpp"
 #include "orvane/core/result.hpp"
+#include "orvane/platform/audio_server_watch.hpp"
 
 namespace orvane {
 
@@ -48,8 +49,18 @@ private:
     Guarded<std::optional<AudioController>> slot_;
 };
 
-// The process's registry, starting AudioController::spawn (cubeb) on first use.
+// The process's registry, starting a cubeb controller on first use that follows the audio
+// server through audio_server_watch(): a server that goes away takes every stream with it, and
+// one that comes back gets a fresh library context.
 AudioControllerRegistry& process_audio_controllers();
+
+// The audio server watch every device question reads: pulse_audio_server_watch() unless
+// replaced (tests install a MemoryAudioServerWatch).
+std::shared_ptr<platform::AudioServerWatch> audio_server_watch();
+void set_audio_server_watch(std::shared_ptr<platform::AudioServerWatch> watch);
+
+// The controller's view of a watch: its connected flag and connection number.
+AudioServerProbe audio_server_probe(std::shared_ptr<platform::AudioServerWatch> watch);
 
 // The process-wide controller (process_audio_controllers().get()).
 Result<AudioController, AudioError> audio_controller();
@@ -99,7 +110,9 @@ void watch_stream_device(const StreamHandle& handle);
 
 // Calls `listener` after every device removal, once the streams on the removed device are
 // marked, on the removal watch's thread (it must return quickly: followers only wake their
-// thread). The listener stays while the returned token is held.
+// thread). The audio server counts as well: when it goes away every watched stream is marked
+// device-changed and the listeners are called, and they are called again when it is back, so
+// followers reopen at once. The listener stays while the returned token is held.
 [[nodiscard]] std::shared_ptr<void> subscribe_device_removals(std::function<void()> listener);
 
 }  // namespace orvane

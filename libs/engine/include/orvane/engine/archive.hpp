@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 #include "orvane/engine/session_record.hpp"
 #include "orvane/engine/stream_bill.hpp"
 #include "orvane/engine/utc_time.hpp"
+#include "orvane/platform/private_files.hpp"
 
 namespace orvane {
 
@@ -31,6 +33,8 @@ struct ArchiveError {
     };
     Kind kind = Kind::Io;
     std::string detail;
+    // For Kind::Io: why the write failed, in the terms the user is told.
+    platform::WriteCause cause = platform::WriteCause::Other;
 
     std::string display() const;
     friend bool operator==(const ArchiveError&, const ArchiveError&) = default;
@@ -62,6 +66,12 @@ public:
     // disk, logged as "ORVANE_ARCHIVE skipped unreadable session PATH" and passed over; it
     // never stops the others from loading. Fails only when the folder cannot be created or
     // listed. Records are sorted newest first (stable).
+    //
+    // Transcripts are private: the folder is limited to its owner (0700) and so is every record
+    // file in it (0600), also files written by earlier versions. A record that was never closed
+    // (the program was killed or lost power) gets an end: the time of its last caption or of
+    // the last end its bills recorded, whichever is later, else its start; it is written back
+    // ("ORVANE_ARCHIVE closed interrupted session ID").
     static Result<Archive, ArchiveError> load(std::filesystem::path folder,
                                               std::shared_ptr<ArchiveEnvironment> environment =
                                                   system_archive_environment());
@@ -78,8 +88,27 @@ public:
     const Session* active_session() const;
 
     // Writes the record at `index` of sessions() to "<id>.json" through "<id>.json.tmp", with
-    // fsync. On failure the previous file stays as it was. `index` must be in range.
+    // fsync, readable by its owner only. On failure the previous file stays as it was, the
+    // record counts as unsaved (save_trouble) and, when it was already kept in the spare folder,
+    // that copy is brought up to date. A success removes the record's spare copy. `index` must
+    // be in range.
     Status<ArchiveError> save_session(std::size_t index);
+
+    // The folder for records that cannot be written to folder() when they are closed (a full
+    // disk, a read-only folder); none keeps them in memory only.
+    void set_spare_folder(std::optional<std::filesystem::path> folder) { spare_folder_ = std::move(folder); }
+    // Takes in the records kept in the spare folder by an earlier run: each replaces the record
+    // of the same id (or joins the list), is written to folder() and, once written, removed from
+    // the spare folder ("ORVANE_ARCHIVE recovered session ID"). One that cannot be written stays
+    // in the spare folder and is listed from memory. Returns how many were taken in.
+    std::size_t recover_spare_records();
+
+    // The error of the newest failed save while any record is not on disk as it is in memory;
+    // none once every record has been written.
+    const std::optional<ArchiveError>& save_trouble() const { return save_trouble_; }
+    // Records closed while they could not be written to folder(), kept in the spare folder
+    // instead: id to the spare file.
+    const std::map<std::string, std::filesystem::path, std::less<>>& spare_copies() const { return spare_copies_; }
 
     // Closes the active record, then opens and saves a new one at the front of sessions(), and
     // returns its id. If closing fails, nothing is opened. If only the save fails, the record
@@ -96,8 +125,10 @@ public:
                                                                        std::string listen_target);
 
     // Sets the active record's end time and saves it, then forgets the active record. Without
-    // one it does nothing. A failed save keeps the record active (end time already set), so
-    // the next begin tries again.
+    // one it does nothing. When the save fails the record is written to the spare folder
+    // instead (spare_copies) and closed all the same; when that fails too, or without a spare
+    // folder, the save's error is returned and the record stays active (end time already set),
+    // so the next begin tries again.
     Status<ArchiveError> finish_active();
 
     // Replaces the active record's captions with `rows` (positions already stored keep their
@@ -107,8 +138,16 @@ public:
     // Without an active record: success, nothing changes.
     Status<ArchiveError> sync_active_captions(std::span<const CaptionRow> rows);
 
+    // Writes the active record when it changed since its last write (captions or interim bills
+    // held back by the 2-second pace, or a write that failed) and that write is at least
+    // kCaptionSaveInterval old. Without such changes: success, nothing written. The engine calls
+    // it while a session runs, so the last captions reach the disk without waiting for another
+    // update, and a failed write is tried again.
+    Status<ArchiveError> save_active_if_due();
+
     // Files a stream's bill in record `record_id`: replaces the bill with the same stream id or
-    // appends it, and saves at once. An unknown record drops the bill (success).
+    // appends it, and saves at once. An unknown record drops the bill (success). A running
+    // stream's interim bill (StreamBill::interim) is saved at the pace of the captions.
     Status<ArchiveError> record_bill(std::string_view record_id, const StreamBill& bill, bool personal_api);
 
     // Deletes a closed record's file and then the record. Refuses the active record
@@ -121,6 +160,10 @@ private:
             std::shared_ptr<ArchiveEnvironment> environment);
 
     Session* find_mutable(std::string_view id);
+    // Writes the record to the spare folder; the spare file, or the error.
+    Result<std::filesystem::path, ArchiveError> save_spare_copy(const Session& session);
+    // Remembers the outcome of writing record `id` to folder().
+    void note_saved(const std::string& id, const Status<ArchiveError>& outcome);
 
     std::filesystem::path folder_;
     std::vector<Session> sessions_;
@@ -128,6 +171,12 @@ private:
     std::optional<std::chrono::steady_clock::time_point> active_started_;
     std::chrono::steady_clock::time_point last_save_;
     std::shared_ptr<ArchiveEnvironment> environment_;
+    std::optional<std::filesystem::path> spare_folder_;
+    std::map<std::string, std::filesystem::path, std::less<>> spare_copies_;
+    std::map<std::string, ArchiveError, std::less<>> unsaved_;
+    std::optional<ArchiveError> save_trouble_;
+    // The active record holds changes its file lacks.
+    bool active_dirty_ = false;
 };
 
 // The caption text as the archive stores it: "\r\n" and "\r" become "\n", and lines that are

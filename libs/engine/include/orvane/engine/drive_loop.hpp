@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -125,6 +126,10 @@ struct DriveOptions {
     std::shared_ptr<const EngineClock> clock;
     // Seeds the random pick among ready sources; none draws a seed from the system.
     std::optional<std::uint64_t> seed;
+    // Told, on the drive's own thread, when the service starts to count as stalled (true: it
+    // was sent speech and has answered nothing for a while, see ServiceStallWatch) and when it
+    // answers again (false). Looked at on every keep-alive tick; empty: nobody is told.
+    std::function<void(bool stalled)> on_stall;
 };
 
 using DriveResult = Result<ProviderStream, EngineError>;

@@ -24,6 +24,9 @@ struct StreamBill {
     std::optional<TokenUsage> tokens;  // none when the service reported no usable usage
     bool finalized = false;            // the service closed the session in order
     std::optional<std::string> error;  // an error code or a redacted error text
+    // A running stream's bill so far, as it would read if the stream ended now; the final bill
+    // replaces it. Not part of the archive's file form.
+    bool interim = false;
 
     friend bool operator==(const StreamBill&, const StreamBill&) = default;
 };

@@ -1,6 +1,6 @@
 // The usage accounting of one service stream of a meeting direction: when it ran, how long it
 // was connected, the tokens the service reported, whether the service closed it in order, and
-// exactly one StreamBill at the end.
+// exactly one final StreamBill at the end (interim bills before it while connected).
 #pragma once
 
 #include <chrono>
@@ -42,6 +42,11 @@ inline constexpr std::string_view kUsageConfirmationTimeout = "usage_confirmatio
 // own failures and end codes, mark_ended as soon as the stream is over, finish last.
 class StreamUsage {
 public:
+    // While connected, an interim bill (StreamBill::interim) goes out at the connect and then
+    // with the session's events at most this often, so a record whose program is killed still
+    // holds the usage of its running streams.
+    static constexpr std::chrono::seconds kInterimBillInterval{5};
+
     // Starts the record now (wall clock of `clock`): no tokens, no error, not connected.
     StreamUsage(std::string id, ChannelSender<StreamBill> bills, Direction direction, ProviderKind provider,
                 std::shared_ptr<const EngineClock> clock = system_engine_clock());
@@ -50,12 +55,13 @@ public:
     // finish(): never throws; a bill whose receiver is gone is dropped.
     ~StreamUsage();
 
-    // Stamps the connect instant (monotonic), replacing an earlier one.
+    // Stamps the connect instant (monotonic), replacing an earlier one, and sends an interim
+    // bill.
     void mark_connected();
 
     // Merges a usage report (Qwen's cumulative snapshots per response id, Doubao's increments),
     // or records the closing, an error text (redacted) or the "usage_unavailable" notice.
-    // Other events are ignored.
+    // Other events are ignored. Sends an interim bill when the last is kInterimBillInterval old.
     void apply_usage(const ProviderEvent& event);
 
     // The error becomes redact_secrets(text), replacing an earlier one.
@@ -80,7 +86,9 @@ public:
     std::uint64_t connected_ms() const noexcept { return connected_ms_; }
 
 private:
+    void apply_event(const ProviderEvent& event);
     void apply_report(const UsageReport& report);
+    void send_interim(EngineClock::time_point now);
 
     std::shared_ptr<const EngineClock> clock_;
     std::optional<TokenUsage> tokens_;
@@ -93,6 +101,7 @@ private:
     std::uint64_t connected_ms_ = 0;
     bool finalized_ = false;
     std::optional<EngineClock::time_point> connected_at_;
+    std::optional<EngineClock::time_point> last_interim_;
     ChannelSender<StreamBill> bills_;
     std::set<std::string, std::less<>> seen_response_ids_;
     bool ended_marked_ = false;

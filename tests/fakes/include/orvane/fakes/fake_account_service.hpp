@@ -46,8 +46,9 @@ struct FakeAccountServiceOptions {
     std::filesystem::path folder;
     // Host names the certificate covers besides 127.0.0.1 and localhost.
     std::vector<std::string> extra_hosts;
-    // The translation node this service also plays: its node probe answers name it.
-    std::string node_id = "sg-1";
+    // The translation node this service plays: its node probe answers name it. Empty: every node
+    // of its node list, each answering for the host of its origin ("sg-1" for other hosts).
+    std::string node_id{};
 };
 
 class FakeAccountService {

@@ -5,7 +5,8 @@
 // "fake <service> says <n>" and, where its protocol has one, a usage report. Keep-alive silence
 // gets no reply. Every session event is told as one line:
 //   "FAKE <service> start source=<code> target=<code>" (source= only where the set-up message
-//   carries a source language), "FAKE <service> reply <n>", "FAKE <service> close".
+//   carries a source language), "FAKE <service> reply <n>" (when the reply is sent),
+//   "FAKE <service> held <n>" (a reply held by a stall), "FAKE <service> close".
 #pragma once
 
 #include <chrono>
@@ -42,6 +43,10 @@ struct FakeTranslationOptions {
     std::map<std::string, std::chrono::milliseconds, std::less<>> start_delay_by_target = {};
     // Takes every event line, on the service's own thread.
     std::function<void(const std::string& line)> report = nullptr;
+    // A stall of the service's answers: while the instant this gives lies ahead, every reply is
+    // held ("FAKE <service> held <n>") and input audio is still taken; once it has passed the
+    // held replies go out in order, each told as it is sent.
+    std::function<std::chrono::steady_clock::time_point()> stall_until = nullptr;
 };
 
 // A session's start as the service received it.

@@ -96,6 +96,12 @@ public:
     const std::string& server() const { return server_; }
     const std::filesystem::path& folder() const { return folder_; }
 
+    // Kills the server at once (SIGKILL, as a crash or a restart of the sound server would end
+    // it) and reaps it. Its devices go with it, and the readers of their monitors end.
+    void kill_server();
+    // Starts the server again on the same socket, without devices, and waits until it answers.
+    Status<std::string> restart_server();
+
     // pactl against this daemon.
     CommandOutput pactl(std::vector<std::string> args) const;
 
@@ -136,6 +142,8 @@ public:
 
 private:
     PulseDaemon() = default;
+    // Starts the server from its script and waits until it answers.
+    Status<std::string> launch();
     std::filesystem::path folder_;
     std::string server_;
     std::optional<ChildProcess> daemon_;

@@ -46,7 +46,8 @@ public:
                          std::string common_name = "Orvane Test CA");
 
     // The CA kept in `folder` as `cert_name` and `key_name` (PEM), or a new one written there, so
-    // that runs of a fake program share one CA that clients can keep trusting.
+    // that runs of a fake program share one CA that clients can keep trusting. Creates the folder
+    // when missing; any number of processes may call this on one folder at once.
     static TestCa open_or_create(const std::filesystem::path& folder, const std::string& cert_name = "ca.pem",
                                  const std::string& key_name = "ca-key.pem");
 
@@ -58,7 +59,7 @@ public:
     const std::filesystem::path& cert_file() const noexcept { return cert_file_; }
 
     // Issues a server certificate (serverAuth) for the names and addresses in `request`, signed by
-    // this CA, written as "<stem>.pem" and "<stem>-key.pem" into the CA's folder.
+    // this CA, written as "<stem>.<pid>.pem" and "<stem>.<pid>-key.pem" into the CA's folder.
     CertFiles issue(const std::string& stem, const CertRequest& request) const;
 
     struct Impl;

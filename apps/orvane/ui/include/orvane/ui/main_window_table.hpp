@@ -131,6 +131,7 @@
     P(speak_monitor_volume, Int, GS, integer(15)) \
     P(speaker_volume, Int, S, integer(100)) \
     P(sign_in_required, Bool, GS, zero()) \
+    P(account_service_available, Bool, S, zero()) \
     P(status_text, String, GS, ui_text("准备就绪", "Ready")) \
     P(meeting_language_position, Int, G, integer(1)) \
     P(toast_text, String, S, zero()) \

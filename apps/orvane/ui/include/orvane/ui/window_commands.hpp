@@ -17,6 +17,8 @@
 //   wait NAME VALUE MS      lets the UI loop run until the property reads VALUE; when MS
 //                           milliseconds pass first, prints "timeout NAME=<value>"
 //   sleep MS                lets the UI loop run for MS milliseconds
+//   unhandled               prints "unhandled=<names>": the callbacks whose slot has no handler,
+//                           in table order, separated by commas
 // Values read as texts as they are, true/false, integers, numbers in their shortest form, and
 // lists as a compact JSON array (one-role lists as plain values, others as objects by role).
 #pragma once
@@ -110,6 +112,7 @@ private:
     CommandResult print(std::string_view arguments);
     CommandResult wait(std::string_view arguments);
     CommandResult sleep(std::string_view arguments);
+    CommandResult unhandled(std::string_view arguments);
     // Runs `work` on the UI thread; an error result when the loop no longer runs.
     CommandResult on_ui(const std::function<CommandResult()>& work);
 

@@ -12,12 +12,12 @@
 
 #include "orvane/ui/list_model.hpp"
 
-namespace orvane::ui::shot {
+namespace orvane::ui::tree {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Roles this tool names; other accessible nodes are passed through to their children.
+// Roles named in the tree; other accessible nodes are passed through to their children.
 std::optional<std::string> role_name(QAccessible::Role role) {
     switch (role) {
         case QAccessible::StaticText:
@@ -67,6 +67,35 @@ std::string text_of(QAccessibleInterface& iface, QAccessible::Text kind) { retur
 
 Json flag(bool value) { return value ? "true" : "false"; }
 
+// Whether part of the text's drawn line runs past the left or right edge of a clipping ancestor
+// or of the window while the rest shows: a text cut without an ellipsis. Cuts at the top or
+// bottom edge are a scrolled list's ordinary state and do not count.
+bool cut_at_side(QQuickWindow& window, const QQuickItem& item) {
+    const QRectF drawn = item.mapRectToScene(item.boundingRect());
+    if (drawn.width() <= 0) return false;
+    double left = 0;
+    double right = window.width();
+    for (const QQuickItem* up = item.parentItem(); up != nullptr; up = up->parentItem()) {
+        if (!up->clip()) continue;
+        const QRectF box = up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+        left = std::max(left, box.left());
+        right = std::min(right, box.right());
+    }
+    constexpr double kTolerance = 0.5;
+    const bool shows = drawn.right() > left && drawn.left() < right;
+    return shows && (drawn.left() < left - kTolerance || drawn.right() > right + kTolerance);
+}
+
+// The name of the window's conditional child (a ChildLoader) that holds `item`, if any.
+std::optional<std::string> window_child_of(const QQuickItem& item) {
+    for (const QQuickItem* up = item.parentItem(); up != nullptr; up = up->parentItem()) {
+        if (QByteArray(up->metaObject()->className()).startsWith("ChildLoader")) {
+            return up->objectName().toStdString();
+        }
+    }
+    return std::nullopt;
+}
+
 
 }  // namespace
 
@@ -84,8 +113,9 @@ Json visible_texts(QQuickWindow& window) {
         if (text.isEmpty()) return;
         const QRectF rect = window_rect(*item);
         Json entry{{"text", text.toStdString()}, {"x", rect.x()}, {"y", rect.y()}, {"w", rect.width()}, {"h", rect.height()}};
-        // An elided text shows less than its text: a reviewer looks for these first.
-        if (item->property("truncated").toBool()) entry["truncated"] = true;
+        // An elided text, or one cut at a side, shows less than its text: a reviewer looks for
+        // these first.
+        if (item->property("truncated").toBool() || cut_at_side(window, *item)) entry["truncated"] = true;
         out.push_back(std::move(entry));
     });
     return out;
@@ -136,6 +166,8 @@ Json accessibility_tree(QQuickWindow& window) {
         node["y"] = rect.y();
         node["w"] = rect.width();
         node["h"] = rect.height();
+        // Which of the window's conditional children holds the node (a dialog, a menu, the shell).
+        if (const auto child = window_child_of(*item)) node["child"] = *child;
         if (state.checkable) node["checked"] = flag(state.checked);
         if (state.expandable) node["expanded"] = flag(state.expanded);
         if (*role == "text input" || *role == "combo box") node["value"] = text_of(*iface, QAccessible::Value);
@@ -306,4 +338,4 @@ QVariant to_variant(const Json& value) {
     }
 }
 
-}  // namespace orvane::ui::shot
+}  // namespace orvane::ui::tree

@@ -1,5 +1,5 @@
-// What orvane-ui-shot reads from a shown window: the visible texts, the accessibility tree and
-// reported values, each as JSON.
+// What a shown window presents, as JSON: the visible texts, the accessibility tree and reported
+// values. orvane-ui-shot writes them to its files; the program's test control channel dumps them.
 #pragma once
 
 #include <optional>
@@ -15,13 +15,13 @@ class QQuickItem;
 class QQuickWindow;
 class QAccessibleInterface;
 
-namespace orvane::ui::shot {
+namespace orvane::ui::tree {
 
 // Every visible text item in paint order: {"text", "x", "y", "w", "h"} in window coordinates.
 // Input fields give their displayed (masked) text.
 nlohmann::ordered_json visible_texts(QQuickWindow& window);
 
-// The accessible nodes of the shown items in tree order, with the roles this tool knows.
+// The accessible nodes of the shown items in tree order, with the roles named here.
 nlohmann::ordered_json accessibility_tree(QQuickWindow& window);
 
 struct AccessibleNode {
@@ -36,10 +36,10 @@ struct AccessibleNode {
 std::optional<AccessibleNode> find_accessible(QQuickWindow& window, const std::string& name, bool with_action = false,
                                               std::optional<QAccessible::Role> role = std::nullopt);
 
-// A value as the tool writes it: colours "#aarrggbb", lists and list models as arrays.
+// A value as JSON: colours "#aarrggbb", lists and list models as arrays.
 nlohmann::ordered_json to_json(const QVariant& value);
 
 // A scenario value as a QVariant (arrays as lists, objects as maps).
 QVariant to_variant(const nlohmann::ordered_json& value);
 
-}  // namespace orvane::ui::shot
+}  // namespace orvane::ui::tree

@@ -1,0 +1,167 @@
+// Audio faults a user meets, injected into the real program on its own PulseAudio daemon: the
+// sound server killed and started again (idle and mid-session), and the microphone unplugged
+// and plugged in again during a session. The program must come back on its own, say what is
+// wrong while it lasts, and take the notice down once it works again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "program_session_fixture.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+
+constexpr const char* kVirtualMicReady = "ORVANE_VIRTUAL_MIC ready=true rate=48000 error=None\n";
+constexpr const char* kOutputReady = "ORVANE_OUTPUT_STATE ready=true device=Fault Speakers rate=48000 error=None\n";
+constexpr const char* kMicrophoneReady = "ORVANE_MIC_STATE selected=Some(\"uid:FaultMic.capture\") ready=true error=None\n";
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The value of the last "ORVANE_TEST <name>=" line.
+std::string last_answer(const std::string& out, const std::string& name) {
+    const std::string key = "ORVANE_TEST " + name + "=";
+    const auto at = out.rfind(key);
+    if (at == std::string::npos) return "<none>";
+    const auto from = at + key.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+class ProgramAudioFaults : public ProgramSessionFixture {
+protected:
+    // Waits (up to `limit`) until the program's standard error holds `line` `times` times.
+    static bool wait_err(const ProgramRun& run, const std::string& line, std::size_t times,
+                         std::chrono::milliseconds limit) {
+        return test::wait_until([&] { return count_of(run.err(), line) >= times; }, limit);
+    }
+
+    // Kills the sound server and checks that the window says the devices are gone.
+    void kill_sound_server(ProgramRun& run) {
+        daemon->kill_server();
+        ASSERT_TRUE(wait_err(run, "ORVANE_AUDIO server=lost", 1, 20s)) << run.err();
+        ASSERT_TRUE(wait_err(run, "ORVANE_VIRTUAL_MIC ready=false", 1, 20s)) << run.err();
+        ASSERT_TRUE(wait_err(run, "ORVANE_OUTPUT_STATE ready=false", 1, 20s)) << run.err();
+        const std::size_t answers = count_of(run.out(), "ORVANE_TEST notice_text=");
+        control("wait virtual_devices_missing true 20000\nwait translation_output_ready false 20000\n"
+                "print notice_text\n");
+        ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", answers + 1)) << run.out();
+        const std::string notice = last_answer(run.out(), "notice_text");
+        EXPECT_TRUE(starts_with(notice, "虚拟麦克风不可用：") || starts_with(notice, "译语输出不可用：") ||
+                    starts_with(notice, "所选麦克风不可用，正在重试："))
+            << notice;
+    }
+
+    // Starts the server again with its devices; the virtual microphone and the output must be
+    // open again within 10 s of the devices' return, and the window must show it (in a session
+    // the status line says the virtual microphone recovered; idle, a device refresh may have
+    // taken the line since).
+    void bring_sound_server_back(ProgramRun& run, bool in_session) {
+        ASSERT_NO_FATAL_FAILURE(restart_sound_server());
+        const auto back = std::chrono::steady_clock::now();
+        ASSERT_TRUE(wait_err(run, kVirtualMicReady, 2, 10s)) << run.err();
+        ASSERT_TRUE(wait_err(run, kOutputReady, 2, 10s)) << run.err();
+        EXPECT_LT(std::chrono::steady_clock::now() - back, 10s);
+        const std::size_t answers = count_of(run.out(), "ORVANE_TEST notice_text=");
+        control("wait virtual_devices_missing false 10000\nwait translation_output_ready true 10000\n"
+                "print status_text\nprint notice_text\n");
+        ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", answers + 1)) << run.out();
+        if (in_session) {
+            EXPECT_EQ(last_answer(run.out(), "status_text"), "虚拟麦克风已恢复") << run.err();
+        }
+        EXPECT_EQ(last_answer(run.out(), "notice_text"), "") << run.err();
+    }
+};
+
+TEST_F(ProgramAudioFaults, IdleTheVirtualMicrophoneAndTheOutputReopenAfterASoundServerRestart) {
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(wait_err(run, kOutputReady, 1, 30s)) << run.err();
+
+    ASSERT_NO_FATAL_FAILURE(kill_sound_server(run));
+    ASSERT_NO_FATAL_FAILURE(bring_sound_server_back(run, false));
+
+    // The program was never restarted: a session starts on the devices that came back.
+    ASSERT_NO_FATAL_FAILURE(start_session(run));
+    control("print translating\nprint virtual_devices_missing\ninvoke stop_translation\nwait status_text 已停止 5000\n"
+            "quit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_NE(run.out().find("ORVANE_TEST translating=true\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.out().find("ORVANE_TEST virtual_devices_missing=false\n"), std::string::npos) << run.out();
+}
+
+TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAfterASoundServerRestart) {
+    const auto first_file = daemon->folder() / "before.f32";
+    auto first = daemon->record("OrvaneVirtualMic.capture", first_file);
+    ASSERT_TRUE(first) << first.error();
+
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_session(run));
+    speak();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(first_file, kReplyTone) > 0.1; }, 30s)) << run.err();
+
+    ASSERT_NO_FATAL_FAILURE(kill_sound_server(run));
+    first->stop();
+    // The session carries on while the devices are away.
+    control("print translating\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST translating=true\n")) << run.out();
+
+    ASSERT_NO_FATAL_FAILURE(bring_sound_server_back(run, true));
+    ASSERT_TRUE(wait_err(run, kMicrophoneReady, 2, 10s)) << run.err();
+    const auto second_file = daemon->folder() / "after.f32";
+    auto second = daemon->record("OrvaneVirtualMic.capture", second_file);
+    ASSERT_TRUE(second) << second.error();
+    speak();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 2\n"); }, 60s)) << fake->out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(second_file, kReplyTone) > 0.1; }, 30s))
+        << "the reply after the restart is not heard on the virtual microphone\n"
+        << run.err();
+
+    control("print translating\ninvoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_EQ(count_of(run.out(), "ORVANE_TEST translating=true\n"), 2u) << run.out();
+}
+
+// The microphone unplugged mid-session: its notice shows while it is gone and goes once it is
+// back; the translation of the next sentence reaches the virtual microphone.
+TEST_F(ProgramAudioFaults, AMicrophonePluggedInAgainClearsItsNoticeAndTranslationResumes) {
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_session(run));
+    ASSERT_TRUE(wait_err(run, kMicrophoneReady, 1, 30s)) << run.err();
+
+    ASSERT_TRUE(daemon->remove_cable("FaultMic"));
+    control("wait microphone_ready false 20000\nprint notice_text\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=")) << run.out();
+    EXPECT_TRUE(starts_with(last_answer(run.out(), "notice_text"), "所选麦克风不可用，正在重试："))
+        << last_answer(run.out(), "notice_text");
+
+    ASSERT_TRUE(daemon->add_microphone("FaultMic", "Fault Mic"));
+    ASSERT_TRUE(wait_err(run, kMicrophoneReady, 2, 10s)) << run.err();
+    control("wait microphone_ready true 10000\nprint notice_text\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", 2)) << run.out();
+    EXPECT_EQ(last_answer(run.out(), "notice_text"), "") << run.out();
+
+    const auto recording_file = daemon->folder() / "virtual-mic.f32";
+    auto recording = daemon->record("OrvaneVirtualMic.capture", recording_file);
+    ASSERT_TRUE(recording) << recording.error();
+    speak();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(recording_file, kReplyTone) > 0.1; }, 30s)) << run.err();
+
+    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,381 @@
+// The real program meeting damaged or unwritable files: a bad settings file, a damaged login,
+// session files from earlier versions, a run killed mid-session, a disk that fills during a
+// session and a configuration folder that turns read-only. Each checks what the window says and
+// what is on disk afterwards.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program_meeting_support.hpp"
+#include "program_mount_support.hpp"
+#include "program_run_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+namespace fs = std::filesystem;
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// The first file in `folder` whose name starts with `prefix`.
+std::optional<fs::path> file_starting(const fs::path& folder, std::string_view prefix) {
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(folder, code)) {
+        if (entry.path().filename().string().starts_with(prefix)) return entry.path();
+    }
+    return std::nullopt;
+}
+
+// The only "*.json" record in `folder`.
+std::optional<fs::path> only_record(const fs::path& folder) {
+    std::vector<fs::path> records;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(folder, code)) {
+        if (entry.path().extension() == ".json") records.push_back(entry.path());
+    }
+    if (records.size() != 1) return std::nullopt;
+    return records[0];
+}
+
+// The value printed for `name` by the control channel ("ORVANE_TEST name=value").
+std::string printed(const std::string& out, const std::string& name) {
+    const std::string key = "ORVANE_TEST " + name + "=";
+    const auto at = out.rfind(key);
+    if (at == std::string::npos) return "<not printed>";
+    const auto from = at + key.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+// Runs the program until it quits after `commands`; its standard output.
+std::string run_commands(ProgramFixture& fixture, const std::string& commands) {
+    const std::string fifo = fixture.control_fifo();
+    ProgramRun run({});
+    EXPECT_TRUE(run.started());
+    EXPECT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    fixture.control->send(commands + "quit\n");
+    const auto status = run.wait_exit(20s);
+    EXPECT_TRUE(status && status->success()) << run.err();
+    fixture.control.reset();
+    fs::remove(fifo);
+    return run.out();
+}
+
+using ProgramBadFiles = ProgramFixture;
+
+// A bad settings file was kept aside, but the user was never told that the defaults replaced it.
+TEST_F(ProgramBadFiles, ABadSettingsFileIsKeptAsideAndTheStartSaysWhereOnce) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: a folder stands where the file should be
+    };
+    const std::vector<Case> cases = {
+        {"garbage", std::string("\x01\xff\xfe not toml ==== [[", 20)},
+        {"wrong type", "speaker_volume = \"loud\"\n"},
+        {"truncated", "listen_source = \"off\"\nprovider = \"dou"},
+        {"unreadable", ""},
+    };
+    const fs::path folder = config / "Orvane";
+    const fs::path file = folder / "settings.toml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with("settings.toml.unreadable-")) fs::remove_all(entry.path());
+        }
+        if (c.bytes.empty()) {
+            fs::create_directory(file);
+        } else {
+            std::ofstream(file, std::ios::binary) << c.bytes;
+        }
+        const std::string out = run_commands(*this, "print notice_text\n");
+        const auto kept = file_starting(folder, "settings.toml.unreadable-");
+        ASSERT_TRUE(kept) << "kept aside";
+        EXPECT_EQ(printed(out, "notice_text"), "设置文件无法读取，已改用默认设置；原文件已保存为 " + kept->string());
+        if (c.bytes.empty()) {
+            EXPECT_TRUE(fs::is_directory(*kept));
+        } else {
+            EXPECT_EQ(read_file(*kept), c.bytes) << "the old file is kept as it was";
+        }
+        EXPECT_EQ(printed(out, "notice_text").find("Permission"), std::string::npos);
+    }
+    // Told once: the next start finds no bad file and says nothing about it.
+    const std::string again = run_commands(*this, "print notice_text\n");
+    EXPECT_EQ(printed(again, "notice_text").find("设置文件"), std::string::npos) << again;
+}
+
+// Session files were written 0644 into a 0755 folder: meeting transcripts readable by every
+// local user. A record left open by a killed run had no end, so it stayed out of the usage list.
+TEST_F(ProgramBadFiles, SessionFilesAreTightenedAndAnOpenRecordIsClosedAtStart) {
+    const fs::path sessions = config / "Orvane" / "sessions";
+    fs::create_directories(sessions);
+    ASSERT_EQ(::chmod(sessions.c_str(), 0755), 0);
+    const std::string id = "20250601T101500.250Z-00112233445566778899aabbccddeeff";
+    const fs::path record = sessions / (id + ".json");
+    nlohmann::ordered_json bill = {{"id", "stream-1"},          {"direction", "speak"},
+                                   {"model", "Doubao AST 2.0"}, {"started_at_ms", 1748772901000ull},
+                                   {"ended_at_ms", 1748772910000ull}, {"connected_ms", 8000},
+                                   {"tokens", nullptr},         {"finalized", false},
+                                   {"error", "session_interrupted"}, {"personal_api", true}};
+    nlohmann::ordered_json open_record = {
+        {"mode", "meeting"},   {"source_code", "zh"}, {"target_code", "en"}, {"id", id},
+        {"started_at", "2025-06-01T10:15:00.250Z"},  {"ended_at", nullptr},
+        {"provider", "Doubao AST 2.0 · 个人 API"},    {"direction", "中文 ⇄ English"},
+        {"captions", {{{"mine", true}, {"original", "大家好"}, {"translation", "Hello everyone"}, {"elapsed_ms", 2000}},
+                      {{"mine", true}, {"original", "开始吧"}, {"translation", "Let's begin"}, {"elapsed_ms", 14750}}}},
+        {"bills", {bill}}};
+    std::ofstream(record) << open_record.dump(2);
+    ASSERT_EQ(::chmod(record.c_str(), 0644), 0);
+
+    const std::string out = run_commands(*this, "print history_records\n");
+    EXPECT_EQ(mode_of(sessions), 0700u);
+    EXPECT_EQ(mode_of(record), 0600u);
+    const auto stored = nlohmann::json::parse(read_file(record));
+    // The end is its last caption's time (10:15:15.000), later than its bill's last end.
+    EXPECT_EQ(stored.at("ended_at"), "2025-06-01T10:15:15Z") << stored.dump(2);
+    // Listed among the usage records with the 8 s its stream ran.
+    EXPECT_NE(printed(out, "history_records").find("\"detail\":\"Doubao AST 2.0 · 0.13 "), std::string::npos) << out;
+}
+
+TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
+    const fs::path file = config / "Orvane" / "credentials.dpapi";
+    std::ofstream(file, std::ios::binary) << "not a sealed record \x01\x02";
+    const std::string out = run_commands(*this, "print notice_text\n");
+    EXPECT_EQ(printed(out, "notice_text"),
+              "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：" + file.string() +
+                  "；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥");
+    // Starting over as the notice says: without the file the keys can be saved again.
+    fs::rename(file, config / "Orvane" / "credentials.dpapi.old");
+    const std::string again = run_commands(*this, "invoke save_api_key 0 typed-key\nprint api_key_save_state\nprint notice_text\n");
+    EXPECT_EQ(printed(again, "api_key_save_state"), "1") << again;
+    EXPECT_TRUE(fs::exists(file));
+}
+
+// A meeting against the fake services, with the spoken sentence answered once.
+struct ProgramSessionFaults : MeetingProgramFixture {
+    // Starts the meeting and waits until the service has answered the sentence.
+    void translate_one_sentence(ProgramRun& run) {
+        control("wait signed_in true 30000\nset translating true\nset status_text 正在连接\n"
+                "invoke start_with_audio_preparation\n");
+        ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
+            << fake->out() << run.err();
+        speak();
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out();
+    }
+    fs::path sessions() const { return config / "Orvane" / "sessions"; }
+};
+
+bool has_caption(const nlohmann::json& record) {
+    for (const auto& caption : record.at("captions")) {
+        if (caption.value("original", "") == "fake doubao heard 1") return true;
+    }
+    return false;
+}
+
+std::optional<nlohmann::json> parsed(const fs::path& file) {
+    auto record = nlohmann::json::parse(read_file(file), nullptr, false);
+    if (record.is_discarded()) return std::nullopt;
+    return record;
+}
+
+// Killed mid-session, the record kept its captions but no end and no usage: it was missing from
+// the usage list.
+TEST_F(ProgramSessionFaults, ASessionKilledMidWayComesBackWithItsEndAndUsage) {
+    fs::path file;
+    {
+        ProgramRun run({});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        translate_one_sentence(run);
+        // The caption and the running stream's figures reach the disk while the session runs.
+        ASSERT_TRUE(test::wait_until(
+            [&] {
+                const auto found = only_record(sessions());
+                if (!found) return false;
+                file = *found;
+                const auto record = parsed(file);
+                return record && has_caption(*record) && !record->at("bills").empty();
+            },
+            60s))
+            << run.err();
+        EXPECT_EQ(mode_of(file), 0600u);
+        EXPECT_EQ(mode_of(sessions()), 0700u);
+        run.kill();
+    }
+    ASSERT_TRUE(parsed(file)->at("ended_at").is_null()) << "the kill left it open";
+
+    ProgramRun again({});
+    ASSERT_TRUE(again.started());
+    ASSERT_TRUE(again.wait_out("ORVANE_ENGINE loop=running\n", 2)) << again.out() << again.err();
+    control("print history_records\nprint history_rows\nquit\n");
+    const auto status = again.wait_exit(20s);
+    ASSERT_TRUE(status && status->success()) << again.err();
+    EXPECT_NE(again.err().find("ORVANE_ARCHIVE closed interrupted session "), std::string::npos) << again.err();
+
+    const auto record = parsed(file);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(has_caption(*record)) << record->dump(2);
+    ASSERT_TRUE(record->at("ended_at").is_string()) << record->dump(2);
+    EXPECT_GT(record->at("ended_at").get<std::string>(), record->at("started_at").get<std::string>());
+    const auto& bill = record->at("bills").at(0);
+    EXPECT_TRUE(bill.at("personal_api").get<bool>());
+    EXPECT_FALSE(bill.at("finalized").get<bool>());
+    EXPECT_EQ(bill.at("error"), "session_interrupted");
+    EXPECT_NE(printed(again.out(), "history_records").find("Doubao AST 2.0"), std::string::npos) << again.out();
+    EXPECT_NE(printed(again.out(), "history_rows").find("fake doubao heard 1"), std::string::npos) << again.out();
+}
+
+// A disk that filled during a session: every save failed unseen until Stop, and a disk still
+// full at Stop lost the captions for good.
+TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
+    const fs::path state = daemon->folder() / "state";
+    auto disk = PrivateMount::tmpfs(sessions(), 256);
+    if (!disk) GTEST_SKIP() << disk.error();
+    std::string id;
+    {
+        ProgramRun run({}, (*disk)->launcher());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        control("wait signed_in true 30000\nset translating true\nset status_text 正在连接\n"
+                "invoke start_with_audio_preparation\n");
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
+            << fake->out() << run.err();
+        // The record is on the small disk; then the disk fills.
+        ASSERT_TRUE(test::wait_until([&] { return only_record((*disk)->inside(sessions())).has_value(); }, 30s));
+        id = only_record((*disk)->inside(sessions()))->stem().string();
+        ASSERT_TRUE((*disk)->fill());
+        speak();
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out();
+        control("wait notice_text 会话记录暂未保存：磁盘空间不足；字幕保留在内存中，会自动重试 30000\n"
+                "print notice_text\nprint history_notice_text\n"
+                "invoke stop_translation\nwait status_text 已停止 5000\nprint notice_text\nquit\n");
+        const auto status = run.wait_exit(30s);
+        ASSERT_TRUE(status && status->success()) << run.err();
+        const std::string out = run.out();
+        EXPECT_NE(out.find("ORVANE_TEST notice_text=会话记录暂未保存：磁盘空间不足；字幕保留在内存中，会自动重试\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("ORVANE_TEST history_notice_text=会话记录不可用：磁盘空间不足\n"), std::string::npos) << out;
+        const fs::path spare = state / "Orvane" / "unsaved-sessions" / (id + ".json");
+        EXPECT_EQ(printed(out, "notice_text"), "会话记录已暂存到 " + spare.string() + "，下次启动时会恢复到历史记录");
+        const auto kept = parsed(spare);
+        ASSERT_TRUE(kept) << "kept in the second place";
+        EXPECT_TRUE(has_caption(*kept)) << kept->dump(2);
+        EXPECT_FALSE(kept->at("ended_at").is_null());
+        EXPECT_EQ(mode_of(spare), 0600u);
+        EXPECT_EQ(out.find("No space left"), std::string::npos) << "no system text in the window";
+    }
+
+    // Space again, and the next start takes the record back into history.
+    (*disk)->free_space();
+    ProgramRun again({}, (*disk)->launcher());
+    ASSERT_TRUE(again.started());
+    ASSERT_TRUE(again.wait_out("ORVANE_ENGINE loop=running\n", 2)) << again.out() << again.err();
+    control("print history_rows\nprint history_notice_text\nquit\n");
+    const auto status = again.wait_exit(20s);
+    ASSERT_TRUE(status && status->success()) << again.err();
+    EXPECT_NE(printed(again.out(), "history_rows").find("fake doubao heard 1"), std::string::npos) << again.out();
+    EXPECT_EQ(printed(again.out(), "history_notice_text"), "已恢复 1 条暂存的会话记录");
+    const auto record = parsed((*disk)->inside(sessions()) / (id + ".json"));
+    ASSERT_TRUE(record) << "written where it belongs";
+    EXPECT_TRUE(has_caption(*record)) << record->dump(2);
+    EXPECT_FALSE(record->at("ended_at").is_null());
+    EXPECT_FALSE(fs::exists(state / "Orvane" / "unsaved-sessions" / (id + ".json")));
+}
+
+// A configuration folder that refused the rotated login at start signed the user out, and a
+// personal key could not translate either.
+TEST_F(ProgramSessionFaults, AReadOnlyConfigurationFolderKeepsTheSignInForThisRun) {
+    {
+        // A first run stores the cable routes and rotates the login: the next start has nothing
+        // to write but the login.
+        ProgramRun first({});
+        ASSERT_TRUE(first.wait_out("ORVANE_ENGINE loop=running\n", 2)) << first.out() << first.err();
+        control("wait signed_in true 30000\nquit\n");
+        const auto status = first.wait_exit(30s);
+        ASSERT_TRUE(status && status->success()) << first.err();
+    }
+    const auto login = file_starting(config / "Orvane", "auth-");
+    ASSERT_TRUE(login);
+    const std::string stored = read_file(*login);
+    auto folder = PrivateMount::read_only(config / "Orvane");
+    if (!folder) GTEST_SKIP() << folder.error();
+    ProgramRun run({}, (*folder)->launcher());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\nprint signed_in\nprint notice_text\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=")) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "signed_in"), "true");
+    EXPECT_EQ(printed(run.out(), "notice_text"), "登录状态无法保存到本机，仅本次运行有效");
+    EXPECT_NE(run.err().find("ORVANE_ACCOUNT login kept in memory only: "), std::string::npos) << run.err();
+    translate_one_sentence(run);
+    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_EQ(read_file(*login), stored) << "the store was never touched";
+}
+
+// A meeting program whose account service also signs in by SMS.
+struct ProgramDamagedLogin : ProgramSessionFaults {
+    std::string fake_account_routes() const override {
+        return R"({
+          "GET /v1/auth/capabilities": [{"status": 200, "json": {"google": false, "sms": true}}],
+          "POST /v1/auth/sms/send": [{"status": 200, "json": {"challenge_id": "c-1", "phone_masked": "138****8000",
+              "expires_in_seconds": 300, "resend_after_seconds": 60, "send_state": "sent"}}],
+          "POST /v1/auth/sms/verify": [{"status": 200, "json": {"access_token": "new-access",
+              "refresh_token": "new-refresh", "expires_in_seconds": 3600}}]
+        })";
+    }
+};
+
+// A damaged login file signed the user out without a word.
+TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
+    const auto login = file_starting(config / "Orvane", "auth-");
+    ASSERT_TRUE(login);
+    std::ofstream(*login, std::ios::binary | std::ios::trunc) << "damaged \x01\x02\x03 not sealed";
+    {
+        ProgramRun run({});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        control("wait notice_text 账户令牌存储损坏；登录已失效，请重新登录 30000\nprint notice_text\nprint signed_in\n"
+                "invoke load_sign_in_methods\nwait sms_sign_in_offered true 30000\n"
+                "set phone_number_input 13800138000\ninvoke send_sign_in_sms_code\n"
+                "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n"
+                "set sms_code_input 123456\ninvoke verify_sign_in_sms_code\nwait signed_in true 30000\n"
+                "print signed_in\nquit\n");
+        const auto status = run.wait_exit(30s);
+        ASSERT_TRUE(status && status->success()) << run.err();
+        const std::string out = run.out();
+        EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+        EXPECT_NE(out.find("ORVANE_TEST notice_text=账户令牌存储损坏；登录已失效，请重新登录\n"
+                           "ORVANE_TEST signed_in=false\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(printed(out, "signed_in"), "true");
+        EXPECT_EQ(out.find("sealed data"), std::string::npos) << "no system text in the window";
+    }
+    // The new sign-in replaced the damaged file and survives a restart.
+    ProgramRun again({});
+    ASSERT_TRUE(again.started());
+    ASSERT_TRUE(again.wait_out("ORVANE_ENGINE loop=running\n", 2)) << again.out() << again.err();
+    control("wait signed_in true 30000\nprint signed_in\nprint notice_text\nquit\n");
+    const auto status = again.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << again.err();
+    EXPECT_EQ(printed(again.out(), "signed_in"), "true") << again.out();
+    EXPECT_EQ(printed(again.out(), "notice_text").find("账户令牌"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane

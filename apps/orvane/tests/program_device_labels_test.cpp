@@ -1,0 +1,197 @@
+// What the real program shows about the cables and devices right after it starts, before any
+// refresh: the meeting route labels name the cable ends, the cable statuses follow what the
+// daemon has, and the device and source lists speak the interface language. Then the paths
+// that redraw them (a source pick, a refresh, a language switch) keep them right.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "program_run_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+
+// Whether the UTF-8 text holds a Han character or CJK punctuation (full-width brackets, the
+// ideographic comma and full stop): what an English window must not show in a system text.
+bool has_chinese(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        if (length == 3 && i + 2 < text.size()) {
+            const char32_t code = ((byte & 0x0F) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                                  (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+            if ((code >= 0x3000 && code <= 0x303F) || (code >= 0x3400 && code <= 0x9FFF) ||
+                (code >= 0xFF00 && code <= 0xFFEF)) {
+                return true;
+            }
+        }
+        i += length;
+    }
+    return false;
+}
+
+TEST(ProgramDeviceLabelsSupport, ChineseIsFoundInTextsAndPunctuationOnly) {
+    EXPECT_TRUE(has_chinese("关闭"));
+    EXPECT_TRUE(has_chinese("Meeting speakers · Hi-Fi Cable（推荐）"));
+    EXPECT_TRUE(has_chinese("Off（"));
+    EXPECT_FALSE(has_chinese("Meeting speakers · Hi-Fi Cable (recommended)"));
+    EXPECT_FALSE(has_chinese("System default · Café — “Ünïcode”"));
+}
+
+// The value of "ORVANE_TEST name=value" in the program's output; empty when absent.
+std::string printed(const std::string& out, const std::string& name) {
+    const std::string key = "ORVANE_TEST " + name + "=";
+    const auto at = out.find(key);
+    if (at == std::string::npos) return {};
+    const auto from = at + key.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+struct ProgramDeviceLabels : ProgramFixture {
+    // Starts the program with `args`, sends `commands` (ending with quit) once it runs, and
+    // waits for its end.
+    ProgramRun& run_with(std::vector<std::string> args, const std::string& commands) {
+        std::filesystem::remove(daemon->folder() / "control");
+        const std::string fifo = control_fifo();
+        run.emplace(std::move(args));
+        EXPECT_TRUE(run->started());
+        EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
+        {
+            std::ofstream control(fifo);
+            control << commands;
+        }
+        const auto status = run->wait_exit(90s);
+        EXPECT_TRUE(status && status->success()) << run->err();
+        EXPECT_EQ(run->out().find("ORVANE_TEST timeout"), std::string::npos) << run->out();
+        EXPECT_EQ(run->out().find("ORVANE_TEST error"), std::string::npos) << run->out();
+        return *run;
+    }
+
+    std::optional<ProgramRun> run;
+};
+
+constexpr char kPrintStartUpValues[] =
+    "print meeting_microphone_label\nprint meeting_speaker_label\nprint hifi_cable_ready\nprint hifi_cable_missing\n"
+    "print hifi_cable_status_text\nprint virtual_devices_status_text\nprint virtual_devices_not_installed\n"
+    "print microphones\nprint listen_sources\nprint translation_outputs\n";
+
+TEST_F(ProgramDeviceLabels, RightAfterStartUpTheCablesAndListsAreShownInTheInterfaceLanguage) {
+    struct Case {
+        const char* language;
+        const char* ready;
+        std::vector<std::string> sources;
+        const char* default_output;
+    };
+    const Case cases[] = {
+        {"en", "Ready", {"\"Off\"", "\"Meeting speakers · Hi-Fi Cable (recommended)\"", "\"System audio (all apps)\""},
+         "[\"System default"},
+        {"zh", "已就绪", {"\"关闭\"", "\"会议扬声器 · Hi-Fi Cable（推荐）\"", "\"系统声音（所有应用）\""}, "[\"系统默认"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        write_settings(std::string("ui_language = \"") + c.language + "\"\nlisten_source = \"meeting-bus\"\n");
+        const ProgramRun& done = run_with({}, std::string(kPrintStartUpValues) + "quit\n");
+        const std::string out = done.out();
+        // Nothing asked the device catalog for a refresh: these are the start-up values.
+        EXPECT_EQ(done.err().find("ORVANE_CATALOG applied"), std::string::npos) << done.err();
+
+        EXPECT_EQ(printed(out, "meeting_microphone_label"), "OrvaneVirtualMic") << out;
+        EXPECT_EQ(printed(out, "meeting_speaker_label"), "OrvaneMeetingBus") << out;
+        EXPECT_EQ(printed(out, "hifi_cable_ready"), "true") << out;
+        EXPECT_EQ(printed(out, "hifi_cable_missing"), "false") << out;
+        EXPECT_EQ(printed(out, "hifi_cable_status_text"), c.ready) << out;
+        EXPECT_EQ(printed(out, "virtual_devices_status_text"), c.ready) << out;
+        EXPECT_EQ(printed(out, "virtual_devices_not_installed"), "false") << out;
+
+        const std::string microphones = printed(out, "microphones");
+        const std::string sources = printed(out, "listen_sources");
+        const std::string outputs = printed(out, "translation_outputs");
+        EXPECT_TRUE(microphones.starts_with(std::string("[") + c.sources[0])) << microphones;
+        for (const std::string& source : c.sources) EXPECT_NE(sources.find(source), std::string::npos) << sources;
+        EXPECT_TRUE(outputs.starts_with(c.default_output)) << outputs;
+        if (std::string_view(c.language) == "en") {
+            for (const std::string* list : {&microphones, &sources, &outputs}) EXPECT_FALSE(has_chinese(*list)) << *list;
+        }
+        run.reset();
+    }
+}
+
+TEST_F(ProgramDeviceLabels, ASourcePickARefreshAndALanguageSwitchKeepTheRouteLabelsOnTheCables) {
+    write_settings("ui_language = \"en\"\nlisten_source = \"off\"\n");
+    const ProgramRun& done = run_with(
+        {},
+        // Off: the speaker route is the headphones; the meeting bus (second source) names its cable.
+        "print meeting_speaker_label\ninvoke select_listen_source 1\nprint meeting_speaker_label\n"
+        "invoke refresh_audio_devices\nwait audio_devices_refreshing false 60000\n"
+        "print meeting_microphone_label\nprint meeting_speaker_label\nprint listen_sources\n"
+        "set english_ui false\ninvoke set_ui_language false\n"
+        "print meeting_microphone_label\nprint meeting_speaker_label\nprint microphones\nprint listen_sources\n"
+        "quit\n");
+    const std::string out = done.out();
+    EXPECT_NE(done.err().find("ORVANE_CATALOG applied"), std::string::npos) << done.err();
+    const std::vector<std::string> expected = {
+        "ORVANE_TEST meeting_speaker_label=Your headphones · capture meeting app in Orvane\n",
+        "ORVANE_TEST meeting_speaker_label=OrvaneMeetingBus\n",
+        "ORVANE_TEST meeting_microphone_label=OrvaneVirtualMic\nORVANE_TEST meeting_speaker_label=OrvaneMeetingBus\n"
+        "ORVANE_TEST listen_sources=",
+        "ORVANE_TEST meeting_microphone_label=OrvaneVirtualMic\nORVANE_TEST meeting_speaker_label=OrvaneMeetingBus\n"
+        "ORVANE_TEST microphones=[\"关闭\"",
+    };
+    std::size_t from = 0;
+    for (const std::string& line : expected) {
+        const auto at = out.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
+        from = at + line.size();
+    }
+    // The refreshed list in English, then the same list after the switch to Chinese (a refresh
+    // may put the meeting bus after the fixed entries).
+    const auto english_at = out.find("ORVANE_TEST listen_sources=");
+    const auto chinese_at = out.find("ORVANE_TEST listen_sources=", english_at + 1);
+    ASSERT_NE(chinese_at, std::string::npos) << out;
+    const std::string english = out.substr(english_at, out.find('\n', english_at) - english_at);
+    const std::string chinese = out.substr(chinese_at, out.find('\n', chinese_at) - chinese_at);
+    for (const char* label : {"\"Off\"", "\"Meeting speakers · Hi-Fi Cable (recommended)\"", "\"System audio (all apps)\""}) {
+        EXPECT_NE(english.find(label), std::string::npos) << english;
+    }
+    EXPECT_FALSE(has_chinese(english)) << english;
+    for (const char* label : {"\"关闭\"", "\"会议扬声器 · Hi-Fi Cable（推荐）\"", "\"系统声音（所有应用）\""}) {
+        EXPECT_NE(chinese.find(label), std::string::npos) << chinese;
+    }
+}
+
+TEST_F(ProgramDeviceLabels, HifiSetupOpensTheGuideOnTheStepTheInstalledCablesCallFor) {
+    struct Case {
+        const char* name;
+        bool remove_listen_cable;
+        const char* missing;
+        const char* variant;  // 0: "1 · Download", 1: "2 · Install and restart"
+    };
+    const Case cases[] = {
+        {"both cables", false, "false", "1"},
+        {"only the speak cable", true, "true", "0"},
+    };
+    write_settings("ui_language = \"en\"\nlisten_source = \"off\"\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.remove_listen_cable) {
+            ASSERT_TRUE(daemon->remove_cable("OrvaneMeetingBus"));
+        }
+        const ProgramRun& done = run_with({"--hifi-setup"},
+                                          "print hifi_cable_missing\nprint hifi_cable_guide_open\nprint hifi_guide_step\n"
+                                          "print hifi_guide_variant\nquit\n");
+        const std::string out = done.out();
+        EXPECT_EQ(printed(out, "hifi_cable_missing"), c.missing) << out;
+        EXPECT_EQ(printed(out, "hifi_cable_guide_open"), "true") << out;
+        EXPECT_EQ(printed(out, "hifi_guide_step"), "0") << out;
+        EXPECT_EQ(printed(out, "hifi_guide_variant"), c.variant) << out;
+        run.reset();
+    }
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,62 @@
+// The translation service stalls mid-session in the real program: the fake takes the speech but
+// holds its answers for 20 s, then sends them. While it stalls the status line says so; once it
+// answers again the session's own status comes back and the held reply is played.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program_session_fixture.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+
+TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersAgain) {
+    const auto recording_file = daemon->folder() / "virtual-mic.f32";
+    auto recording = daemon->record("OrvaneVirtualMic.capture", recording_file);
+    ASSERT_TRUE(recording) << recording.error();
+
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_session(run));
+    speak();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
+    // A service that answers is no stall.
+    control("print status_text\nprint english_ui\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out();
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST english_ui=")) << run.out();
+    // The stall text is in the interface language.
+    const std::string stalled_text = run.out().find("ORVANE_TEST english_ui=true\n") != std::string::npos
+                                         ? "The translation service is not responding; waiting"
+                                         : "翻译服务暂无响应，正在等待";
+
+    ASSERT_TRUE(fake->tell("stall 20000"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE stall ms=20000\n"); }, 10s)) << fake->out();
+    const auto stalled_at = std::chrono::steady_clock::now();
+    speak();
+    speak();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao held 2\n"); }, 30s)) << fake->out();
+    control("wait status_text " + stalled_text + " 15000\nprint status_text\nprint translating\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST translating=")) << run.out();
+    EXPECT_NE(run.out().find("ORVANE_TEST status_text=" + stalled_text + "\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.out().find("ORVANE_TEST translating=true\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.err().find("ORVANE_ENGINE service_stalled=true direction=Speak\n"), std::string::npos) << run.err();
+    EXPECT_EQ(fake->out().find("FAKE doubao reply 2\n"), std::string::npos) << "shown while the stall lasts";
+
+    // The service answers again: the held reply goes out, the status line is the session's.
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 2\n"); }, 40s)) << fake->out();
+    EXPECT_GE(std::chrono::steady_clock::now() - stalled_at, 19s);
+    control("wait status_text 会话已开始 15000\nprint status_text\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n", 2)) << run.out() << run.err();
+    EXPECT_NE(run.err().find("ORVANE_ENGINE service_stalled=false direction=Speak\n"), std::string::npos) << run.err();
+
+    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,146 @@
+// A meeting session of the real program on its own PulseAudio daemon, for tests that inject a
+// fault while it runs: the cables of orvane-driver-setup, a speaker and a microphone fed with a
+// spoken sentence, the fake services on 127.0.0.1, a stored login and a personal Doubao key,
+// and the test control channel. The daemon can be killed and brought back with the same devices.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fake_services_program.hpp"
+#include "process_test_support.hpp"
+#include "program_run_support.hpp"
+
+namespace orvane::program_test {
+
+// The recording as samples (mono float32 at 48 kHz).
+inline std::vector<float> recorded_samples(const std::filesystem::path& file) {
+    const std::string bytes = read_file(file);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The strength of `frequency` in the loudest 400 ms of the recording (100 ms steps).
+inline double loudest_tone(const std::filesystem::path& file, double frequency) {
+    constexpr std::size_t kWindow = 19200;
+    constexpr std::size_t kStep = 4800;
+    const std::vector<float> samples = recorded_samples(file);
+    std::span<const float> best;
+    double best_rms = -1.0;
+    for (std::size_t at = 0; at + kWindow <= samples.size(); at += kStep) {
+        const std::span<const float> window(samples.data() + at, kWindow);
+        if (const double level = platform::test::rms(window); level > best_rms) {
+            best_rms = level;
+            best = window;
+        }
+    }
+    return best.empty() ? 0.0 : platform::test::tone_amplitude(best, frequency);
+}
+
+// The Doubao fake's reply tone.
+inline constexpr double kReplyTone = 700.0;
+
+struct ProgramSessionFixture : ::testing::Test {
+    void SetUp() override {
+        auto started = fakes::PulseDaemon::start();
+        ASSERT_TRUE(started) << started.error();
+        daemon = std::move(*started);
+        ASSERT_NO_FATAL_FAILURE(add_devices());
+
+        config = daemon->folder() / "config";
+        std::filesystem::create_directories(config / "Orvane");
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("ORVANE_DOUBAO_API_KEY", "fault-doubao-key", 1);
+        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
+                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY"}) {
+            ::unsetenv(name);
+        }
+        std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
+                                                              "access_mode = \"personal_key\"\n"
+                                                              "access_mode_user_selected = true\n"
+                                                              "direction = \"zh-en\"\n"
+                                                              "mic_source = \"uid:FaultMic.capture\"\n"
+                                                              "listen_source = \"off\"\n"
+                                                              "onboarding_complete = true\n";
+
+        std::filesystem::create_directories(daemon->folder() / "fake");
+        fake.emplace(daemon->folder() / "fake");
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("\nready\n"); }, 60s)) << fake->out();
+        for (const char* name : {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"}) {
+            ::setenv(name, fake->value_of(name).c_str(), 1);
+        }
+        const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", "fault-refresh-token"});
+        ASSERT_EQ(stored.status, 0) << stored.out;
+
+        // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound.
+        const auto sentence = daemon->folder() / "sentence.wav";
+        speech = daemon->folder() / "speech.wav";
+        ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", sentence.string(),
+                                      "大家好，欢迎参加今天的会议，我们先看一下项目的进度。"})
+                      .status,
+                  0);
+        ASSERT_EQ(fakes::run_command({"sox", sentence.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
+        fifo = (daemon->folder() / "control").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE",
+                                 "ORVANE_SERVER_URL", "ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME"}) {
+            ::unsetenv(name);
+        }
+    }
+
+    // The cables (as orvane-driver-setup makes them), the default speaker and the microphone.
+    void add_devices() {
+        const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
+        ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
+        ASSERT_TRUE(daemon->add_sink("FaultSpeakers", "Fault Speakers"));
+        ASSERT_EQ(daemon->pactl({"set-default-sink", "FaultSpeakers"}).status, 0);
+        ASSERT_TRUE(daemon->add_microphone("FaultMic", "Fault Mic"));
+    }
+
+    // The sound server starts again and its devices come back.
+    void restart_sound_server() {
+        ASSERT_TRUE(daemon->restart_server());
+        ASSERT_NO_FATAL_FAILURE(add_devices());
+    }
+
+    void control(const std::string& commands) {
+        std::ofstream out(fifo);
+        out << commands;
+    }
+    // Plays the sentence into the microphone's sink once.
+    void speak() {
+        EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "FaultMic", speech.string()}).status, 0);
+    }
+    // The window's start of a meeting session, as the start button does; returns once the
+    // service's session has started.
+    void start_session(ProgramRun& run) {
+        control("wait signed_in true 30000\nset translating true\nset status_text 正在连接\n"
+                "invoke start_with_audio_preparation\n");
+        ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
+            << fake->out() << run.err();
+        control("wait status_text 会话已开始 30000\n");
+    }
+
+    std::unique_ptr<fakes::PulseDaemon> daemon;
+    std::filesystem::path config;
+    std::filesystem::path speech;
+    std::optional<test::FakeServicesProgram> fake;
+    std::string fifo;
+};
+
+}  // namespace orvane::program_test

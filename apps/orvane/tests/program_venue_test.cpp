@@ -1,0 +1,150 @@
+// A venue session in the real program: a private PulseAudio daemon with the cables of
+// orvane-driver-setup, a hall microphone fed with a spoken sentence and a hall speaker; the fake
+// services on 127.0.0.1; a stored login and a personal Doubao key. The test opens the venue page
+// and starts the session through the control channel as the window does, and reads what the
+// page shows: the service's translation arrives as caption rows while the page's red notice
+// line stays empty, during the session and after Stop.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "fake_services_program.hpp"
+#include "process_test_support.hpp"
+#include "program_run_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+
+struct ProgramVenue : ::testing::Test {
+    void SetUp() override {
+        auto started = fakes::PulseDaemon::start();
+        ASSERT_TRUE(started) << started.error();
+        daemon = std::move(*started);
+        const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
+        ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
+        ASSERT_TRUE(daemon->add_sink("HallSpeakers", "Hall Speakers"));
+        ASSERT_EQ(daemon->pactl({"set-default-sink", "HallSpeakers"}).status, 0);
+        ASSERT_TRUE(daemon->add_microphone("HallMic", "Hall Mic"));
+
+        config = daemon->folder() / "config";
+        std::filesystem::create_directories(config / "Orvane");
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("ORVANE_DOUBAO_API_KEY", "venue-doubao-key", 1);
+        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
+                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY"}) {
+            ::unsetenv(name);
+        }
+        std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
+                                                              "access_mode = \"personal_key\"\n"
+                                                              "access_mode_user_selected = true\n"
+                                                              "listen_source = \"off\"\n"
+                                                              "onboarding_complete = true\n"
+                                                              "[venue]\n"
+                                                              "input = \"uid:HallMic.capture\"\n"
+                                                              "output = \"uid:HallSpeakers\"\n"
+                                                              "provider = \"doubao\"\n"
+                                                              "source_language = \"zh\"\n"
+                                                              "target_language = \"en\"\n";
+
+        std::filesystem::create_directories(daemon->folder() / "fake");
+        fake.emplace(daemon->folder() / "fake");
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("\nready\n"); }, 60s)) << fake->out();
+        for (const char* name : {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"}) {
+            ::setenv(name, fake->value_of(name).c_str(), 1);
+        }
+        const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", "venue-refresh-token"});
+        ASSERT_EQ(stored.status, 0) << stored.out;
+
+        // 1.5 s of speech: the fake answers each full second of sound, so this is one reply.
+        const auto sentence = daemon->folder() / "sentence.wav";
+        speech = daemon->folder() / "speech.wav";
+        ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", sentence.string(),
+                                      "欢迎各位来到今天的发布会，我们先介绍新产品。"})
+                      .status,
+                  0);
+        ASSERT_EQ(fakes::run_command({"sox", sentence.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
+        fifo = (daemon->folder() / "control").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE",
+                                 "ORVANE_SERVER_URL", "ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME"}) {
+            ::unsetenv(name);
+        }
+    }
+
+    void control(const std::string& commands) {
+        std::ofstream out(fifo);
+        out << commands;
+    }
+    // The value the next print of `name` answers, once it has come.
+    std::optional<std::string> printed(ProgramRun& run, const std::string& name) {
+        const std::string key = "ORVANE_TEST " + name + "=";
+        const std::size_t before = count_of(run.out(), key);
+        control("print " + name + "\n");
+        if (!run.wait_out(key, before + 1)) return std::nullopt;
+        const std::string out = run.out();
+        std::size_t at = std::string::npos;
+        for (std::size_t n = 0, from = 0; n <= before; ++n, from = at + key.size()) at = out.find(key, from);
+        const std::size_t begin = at + key.size();
+        return out.substr(begin, out.find('\n', begin) - begin);
+    }
+
+    std::unique_ptr<fakes::PulseDaemon> daemon;
+    std::filesystem::path config;
+    std::filesystem::path speech;
+    std::optional<test::FakeServicesProgram> fake;
+    std::string fifo;
+};
+
+TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) {
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\nset active_mode 2\nwait venue_can_start true 30000\nprint venue_can_start\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "nothing blocks the start";
+
+    control("invoke start_venue_session\nwait venue_state 2 30000\nprint venue_state\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
+        << fake->out() << run.err();
+    EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "HallMic", speech.string()}).status, 0);
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out()
+                                                                                         << run.err();
+
+    // The reply's texts reach the caption rows the page shows while the session runs.
+    std::string rows;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            rows = printed(run, "venue_caption_rows").value_or("");
+            return rows.find("\"original\":\"fake doubao heard 1\"") != std::string::npos &&
+                   rows.find("\"translation\":\"fake doubao says 1\"") != std::string::npos;
+        },
+        30s))
+        << rows << run.err();
+    EXPECT_EQ(printed(run, "venue_running"), "true");
+    EXPECT_EQ(printed(run, "venue_live_view"), "true");
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "the translation is no notice";
+
+    // The refresh that allows the next start after the stop is the one that wrote the notice line.
+    control("invoke stop_venue_session 0\nwait venue_can_start true 20000\nprint venue_running\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "a normal stop leaves the notice line empty";
+    control("quit\n");
+    const auto status = run.wait_exit(20s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,17 @@
+// What assistive clients see of the main window while a modal child is open: only that child
+// and the children stacked above it. The toolkit's own node for a Qt Quick window lists every
+// accessible item of the scene, so a screen reader could still read and press the page behind a
+// dialog's backdrop; this node leaves out every item whose `covered_by_modal` property is true,
+// with all it holds.
+#pragma once
+
+class QQuickWindow;
+
+namespace orvane::ui {
+
+// Gives `window` the filtering node. Call it before anything asks for the window's accessible
+// node (the node is made once and then kept). The window's item named "window_content" tells
+// through its `modal_child_index` property when the set of covered children changes.
+void install_modal_accessibility(QQuickWindow& window);
+
+}  // namespace orvane::ui

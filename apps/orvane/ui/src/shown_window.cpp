@@ -1,0 +1,32 @@
+#include "orvane/ui/shown_window.hpp"
+
+#include <atomic>
+#include <memory>
+
+#include <QQuickWindow>
+
+#include "ui_tree.hpp"
+#include "window_access.hpp"
+
+namespace orvane::ui {
+
+std::optional<ShownWindow> read_shown_window(const MainWindow& window) {
+    auto* quick_window = qobject_cast<QQuickWindow*>(WindowAccess::ui_root(window));
+    if (quick_window == nullptr) return std::nullopt;
+    return ShownWindow{tree::visible_texts(*quick_window).dump(2) + "\n",
+                       tree::accessibility_tree(*quick_window).dump(2) + "\n"};
+}
+
+std::function<bool()> request_fresh_frame(const MainWindow& window) {
+    auto* quick_window = qobject_cast<QQuickWindow*>(WindowAccess::ui_root(window));
+    if (quick_window == nullptr) return [] { return true; };
+    // The render loop may swap on its own thread.
+    auto drawn = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(
+        quick_window, &QQuickWindow::frameSwapped, quick_window, [drawn] { drawn->store(true); },
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+    quick_window->update();
+    return [drawn] { return drawn->load(); };
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,113 @@
+// Line glyphs as users see them: the shot tool drawing with Qt Quick's OpenGL renderer on a
+// private X server (Xvfb), where a Shape's edges are smooth only with multisampling. The
+// software renderer of the other shot tests antialiases them anyway and would hide a fault.
+#include <set>
+#include <string>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An X server of its own: Xvfb picks a free display number and writes it to its standard
+// output (-displayfd), so parallel tests never collide.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty()) {
+            problem_ = "Xvfb is not installed";
+            return;
+        }
+        process_.setProgram(program);
+        process_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1400x1000x24")});
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (!process_.waitForStarted(10000)) {
+            problem_ = "Xvfb did not start: " + process_.errorString().toStdString();
+            return;
+        }
+        // The number arrives once the server listens; a server that cannot start ends instead.
+        QByteArray line;
+        while (!line.contains('\n') && process_.state() == QProcess::Running && process_.waitForReadyRead(30000)) {
+            line += process_.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = line.trimmed().toInt(&ok);
+        if (!ok) {
+            problem_ = "Xvfb gave no display: " + process_.readAllStandardError().toStdString();
+            return;
+        }
+        display_ = QStringLiteral(":%1").arg(number);
+    }
+    ~PrivateXServer() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(10000)) process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+
+    // Empty when the server runs; else why it does not.
+    const std::string& problem() const { return problem_; }
+    const QString& display() const { return display_; }
+
+private:
+    QProcess process_;
+    QString display_;
+    std::string problem_;
+};
+
+// The distinct colours of `image` inside `box`.
+size_t colours_in(const QImage& image, const QRect& box) {
+    std::set<QRgb> colours;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+
+// The jagged icons: a 96 px "mic" had exactly two colours under the OpenGL renderer.
+TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
+    const PrivateXServer server;
+    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server.problem();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString scenario = dir.filePath(QStringLiteral("icon.json"));
+    {
+        QFile file(scenario);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"component": "Icon", "at": [100, 100], "props": {"name": "mic", "width": 96, "height": 96}})");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
+    environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    // Mesa's software rasteriser: the same picture on every machine, no GPU needed.
+    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    QProcess shot;
+    shot.setProcessEnvironment(environment);
+    shot.start(QStringLiteral(ORVANE_UI_SHOT_PATH),
+               {QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), dir.path(), QStringLiteral("--size"),
+                QStringLiteral("400x400")});
+    ASSERT_TRUE(shot.waitForFinished(120000));
+    ASSERT_EQ(shot.exitCode(), 0) << shot.readAllStandardError().toStdString();
+
+    const QImage image(dir.filePath(QStringLiteral("shot.png")));
+    ASSERT_FALSE(image.isNull());
+    const QRect box(100, 100, 96, 96);
+    ASSERT_TRUE(image.rect().contains(box));
+    // A drawn glyph at all: more than the background's one colour.
+    const size_t colours = colours_in(image, box);
+    EXPECT_GE(colours, 16u) << "the icon's edges are not antialiased (" << colours << " colours)";
+}
+
+}  // namespace
