@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_services_program.hpp"
@@ -44,8 +45,12 @@ const std::vector<std::string> kCableProperties = {"virtual_devices_missing", "v
 const std::vector<std::string> kDeviceTexts = {"meeting_microphone_label", "meeting_speaker_label", "microphones",
                                                "listen_sources", "translation_outputs"};
 
-// The account's name as the fake account service gives it: the user's own data.
-const std::vector<std::string> kOwnData = {"Fake User"};
+// The account's name as the fake account service gives it: the user's own data. The venue page
+// names its languages in their own language (Chinese as "中文"), as the language table gives them.
+const std::vector<std::string> kOwnData = {"Fake User", "中文"};
+// The archive keeps the service label a session was held with ("{model} · 个人 API"), and the
+// history shows it as recorded.
+const std::string kArchivedServiceLabel = "Doubao AST 2.0 · 个人 API";
 // The language switch offers Chinese by its own name.
 const std::set<std::string> kLanguageNames = {"中"};
 
@@ -171,10 +176,10 @@ protected:
     bool daemon_has(const std::string& name) const { return daemon->end(name).has_value(); }
 
     // The checks of every step.
-    void check(const std::string& step, const StepView& view) {
+    void check(const std::string& step, const StepView& view, const std::vector<std::string>& own_data) {
         SCOPED_TRACE(step);
         std::vector<Finding> findings = ui::walk::unnamed_controls(step, view.shown);
-        for (auto more : {ui::walk::chinese_in_english(step, view.shown, kOwnData, kLanguageNames),
+        for (auto more : {ui::walk::chinese_in_english(step, view.shown, own_data, kLanguageNames),
                           ui::walk::listed_devices_shown_disconnected(step, view.shown, listed_devices())}) {
             findings.insert(findings.end(), more.begin(), more.end());
         }
@@ -199,9 +204,28 @@ protected:
         }
     }
 
-    void look_and_check(const std::string& step) {
-        const StepView view = look(step);
-        check(step, view);
+    // Whether the cable statuses already say what the daemon has. Right after an install they
+    // settle in turns: the installer's result, then the device timers until the cable streams
+    // are open.
+    bool cables_settled(const StepView& view) const {
+        const bool speak_cable = daemon_has("OrvaneVirtualMic") && daemon_has("OrvaneVirtualMic.capture");
+        const bool listen_cable = daemon_has("OrvaneMeetingBus") && daemon_has("OrvaneMeetingBus.capture");
+        auto is = [&](const std::string& name, bool expected) {
+            const auto found = view.values.find(name);
+            return found != view.values.end() && found->second == (expected ? "true" : "false");
+        };
+        return is("virtual_devices_missing", !speak_cable) && is("hifi_cable_missing", !listen_cable) &&
+               is("hifi_cable_ready", listen_cable);
+    }
+
+    void look_and_check(const std::string& step, std::vector<std::string> own_data = kOwnData) {
+        StepView view = look(step);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!cables_settled(view) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(200ms);
+            view = look(step);
+        }
+        check(step, view, own_data);
     }
 
     std::unique_ptr<fakes::PulseDaemon> daemon;
@@ -253,7 +277,9 @@ TEST_P(ProgramJourney, FirstStartInstallMeetingSessionVenueAudioSettingsAndHisto
 
     // The history, with the session just held.
     ASSERT_NO_FATAL_FAILURE(act("set settings_open false\nset active_mode 1\n"));
-    look_and_check("9-history");
+    std::vector<std::string> history_own_data = kOwnData;
+    history_own_data.push_back(kArchivedServiceLabel);
+    look_and_check("9-history", history_own_data);
 
     fifo->send("quit\n");
     const auto status = run->wait_exit(30s);

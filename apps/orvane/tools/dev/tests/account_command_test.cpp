@@ -98,6 +98,10 @@ protected:
             arguments.push_back("--host");
             arguments.push_back(host);
         }
+        if (!node_.empty()) {
+            arguments.push_back("--node");
+            arguments.push_back(node_);
+        }
         return arguments;
     }
 
@@ -190,6 +194,8 @@ protected:
     std::string port_;
     // Official host names the fake also answers for (its certificate names them).
     std::vector<std::string> hosts_;
+    // The node every probe answer names, whichever host it reached (empty: the host's own).
+    std::string node_;
 };
 
 TEST_F(AccountCommand, RunsTheAccountOperationsAgainstTheFakeProgram) {
@@ -275,10 +281,14 @@ TEST_F(AccountCommand, TheScenarioWindowSignsInBySmsAndOpensTheRechargePage) {
 }
 
 // The node, price and admission commands against the fake playing the official account
-// service and both node hosts (its probe answers name node "sg-1", so only that node answers).
+// service and both node hosts (its probe answers name node "sg-1" on either host, so only that
+// node answers).
 class NodeCommand : public AccountCommand {
 protected:
-    NodeCommand() { hosts_ = {"account.orvane.example", "cn-shanghai-1.orvane.example"}; }
+    NodeCommand() {
+        hosts_ = {"account.orvane.example", "cn-shanghai-1.orvane.example"};
+        node_ = "sg-1";
+    }
 
     std::string routes_text() const override {
         return R"({
