@@ -152,8 +152,8 @@ void AppStartup::push_first_values(bool virtual_mic_ready) {
                              route_label_endpoints());
 }
 
-void AppStartup::register_callbacks(int step) {
-    callbacks_.register_step(*window_, step);
+void AppStartup::register_callbacks(CallbackStage stage) {
+    callbacks_.register_stage(*window_, stage);
     update_meeting_bindings();
 }
 
@@ -237,7 +237,7 @@ void AppStartup::push_readiness_values(const std::optional<std::string>& route_p
 void AppStartup::bind_settings() {
     const SaveSettings save = default_settings_saver();
     push_speaker_volume(*window_, settings_);
-    register_callbacks(29);
+    register_callbacks(CallbackStage::SettingsBound);
     bindings_.push_back(apply_speak_monitor_settings(window_, settings_cell_, save, speak_monitor_));
     push_translation_node(*window_, settings_);
     personal_key_mode_ = std::make_shared<Guarded<bool>>(settings_.access_mode == "personal_key");
@@ -314,7 +314,7 @@ void AppStartup::start_account_timers() {
                                          [state = account_timers_](ui::MainWindow& w, UiInstant) {
                                              poll_account_during_session(w, *state);
                                          }));
-    register_callbacks(38);
+    register_callbacks(CallbackStage::AccountTimersStarted);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kAccountRefreshScheduleInterval,
                                          [state = account_timers_](ui::MainWindow& w, UiInstant now) {
                                              schedule_account_refresh(w, *state, now, wall_clock_unix_ms());
@@ -331,7 +331,7 @@ void AppStartup::start_account_timers() {
 }
 
 void AppStartup::bind_voices() {
-    register_callbacks(39);
+    register_callbacks(CallbackStage::VoicesBound);
     // The cloned-voice choice shares the pickers' binding.
     window_->on_select_cloned_voice([voices = voice_pickers()](bool doubao_picker, std::string value) {
         voices->select_cloned_voice(doubao_picker, value);
@@ -368,7 +368,7 @@ void AppStartup::start_device_timers() {
     } else {
         log_line(LogStream::Err, "ORVANE_CATALOG", worker.error());
     }
-    register_callbacks(43);
+    register_callbacks(CallbackStage::DeviceTimersStarted);
     device_refresh_ = std::make_shared<DeviceRefreshState>();
     device_refresh_->choices = choices_;
     device_refresh_->settings = settings_cell_;
@@ -395,7 +395,7 @@ void AppStartup::start_device_timers() {
 }
 
 void AppStartup::start_late_timers() {
-    register_callbacks(44);
+    register_callbacks(CallbackStage::LateTimersStarted);
     // The venue page's recharge button.
     install_account_handler(*window_, account_handlers(), ui::CallbackId::request_venue_recharge);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSmsResendInterval,
