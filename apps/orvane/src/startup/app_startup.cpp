@@ -123,6 +123,9 @@ void AppStartup::start_output_follower() {
                                                        translation_output_ready_)) {
         output_ = std::make_shared<devices::OutputFollower>(std::move(*follower));
         output_label_ = devices::read_output_status(*output_).device_name;
+    } else {
+        // Without a follower nothing plays: the window names the output as not found.
+        output_label_ = devices::not_found_device_status().device_name;
     }
 }
 
