@@ -40,10 +40,11 @@ FocusScope {
         }
     }
 
+    // The start and end anchors take the focus only when the page or a guard hands it to
+    // them; Tab and Shift+Tab never stop on them, so wrapping costs no extra key press.
     FocusScope {
         id: first_focus
         objectName: "first_focus"
-        activeFocusOnTab: true
     }
 
     Item {}
@@ -71,7 +72,6 @@ FocusScope {
     FocusScope {
         id: second_focus
         objectName: "second_focus"
-        activeFocusOnTab: true
     }
 
     Item {
