@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Layouts
 import Orvane.Ui
+import "private/anchors.js" as Anchors
 
 Item {
     id: root
@@ -171,6 +172,11 @@ Item {
             focus_field(voice_field)
     }
     onIncoming_audio_shownChanged: publish_route_card()
+    // The content's own place in the window: it moves when something above it changes height
+    // (the session header grows from 52 to 68 px when the direction selector must scroll),
+    // and every anchor it reported moves with it.
+    readonly property point window_origin: Anchors.window_origin(root)
+    onWindow_originChanged: publish_anchors()
     onContent_widthChanged: publish_anchors()
     onColumn_xChanged: publish_anchors()
     onViewport_heightChanged: {

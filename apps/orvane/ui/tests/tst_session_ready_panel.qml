@@ -558,16 +558,40 @@ Item {
             compare(item.viewport_width, 800)
         }
 
+        // The page above the panel changes height (the session header grows by 16 px when the
+        // direction selector scrolls): the fields, the route card and the meeting speaker field
+        // move in the window, and so must every anchor the pickers and the guide open at.
+        function test_anchors_follow_a_move_of_the_whole_panel() {
+            const made = make_panel()
+            const fake = made.fake
+            const item = content(made.panel)
+            const at = (name) => findChild(item, name).mapToItem(null, 0, 0).y
+            const reported = () => [fake.device_anchor_rect_1.y, fake.device_anchor_rect_2.y, fake.node_menu_anchor.y,
+                                    fake.voice_anchor_rect_3.y, fake.route_card_rect.y, fake.device_anchor_rect_6.y]
+            const before = reported()
+            made.panel.y = 16
+            const after = reported()
+            for (let i = 0; i < before.length; ++i)
+                compare(after[i], before[i] + 16, "anchor " + i + " moved with the panel")
+            compare(fake.device_anchor_rect_1.y, at("input_field"))
+            compare(fake.device_anchor_rect_6.y, at("meeting_speaker_field"))
+        }
+
         function test_headphone_advice_follows_the_language() {
             const made = make_panel({ windows_platform: false })
             const advice = findChild(content(made.panel), "HeadphoneAdviceText").item
             verify(advice.text.indexOf("建议<font") === 0)
             verify(advice.text.indexOf("使用耳机") > 0)
             verify(advice.height >= 18)
+            // Assistive technology reads the sentence, not its markup.
+            compare(advice.Accessible.role, Accessible.StaticText)
+            compare(advice.Accessible.name, "建议使用耳机，否则扬声器的声音可能被麦克风再次收录，产生回声。")
             Tr.index = 1
             made.fake.english_ui = true
             verify(advice.text.indexOf("<font") === 0)
             verify(advice.text.indexOf(" to prevent your microphone") > 0)
+            compare(advice.Accessible.name,
+                    "Use headphones to prevent your microphone from picking up speaker audio and causing echoes.")
         }
 
         function test_meeting_speaker_field() {
