@@ -221,6 +221,39 @@ Item {
                 verify(!present(item, name), name + " absent")
         }
 
+        // The headphones hint stands at the end of the speakers' value cell, centred in the row,
+        // with 12 px between it and the field, also when it appears after start-up and when a long
+        // device name has to give way.
+        function test_headphones_hint_follows_the_speaker_field_data() {
+            return [
+                { tag: "short name", name: "System Default", width: 980 },
+                { tag: "long name", name: "A speaker with a very long name that cannot fit beside the hint", width: 980 },
+                { tag: "wide page", name: "System Default", width: 1400 },
+            ]
+        }
+        function test_headphones_hint_follows_the_speaker_field(data) {
+            const made = make_panel({ windows_platform: false, english_ui: true })
+            made.panel.width = data.width - 252
+            made.fake.translation_outputs.values = [data.name]
+            made.fake.windows_platform = true
+            const item = content(made.panel)
+            const tag = findChild(item, "HeadphonesRecommendedTag")
+            verify(tag.visible)
+            const row = findChild(item, "speaker_row")
+            const mark = findChild(row, "row_mark")
+            waitForItemPolished(row)
+            const tag_at = tag.mapToItem(row, 0, 0)
+            const field = item.output_field
+            const field_at = field.mapToItem(row, 0, 0)
+            const mark_at = mark.mapToItem(row, 0, 0)
+            compare(tag.width, tag.implicitWidth)
+            compare(tag_at.y, 0)
+            compare(tag.height, 52)
+            compare(tag_at.x + tag.width + 12, mark_at.x, "the hint ends 12 px before the mark")
+            verify(field_at.x + field.width <= tag_at.x - 12 + 0.01, "the field keeps 12 px before the hint")
+            verify(field_at.x >= 170 - 8 - 0.01, "the field starts at its cell")
+        }
+
         function test_card_heights_data() {
             return [
                 { tag: "signed out", settings: {}, summary: 211, route: 158 },
