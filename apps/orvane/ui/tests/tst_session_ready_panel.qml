@@ -221,6 +221,39 @@ Item {
                 verify(!present(item, name), name + " absent")
         }
 
+        // The headphones hint stands at the end of the speakers' value cell, centred in the row,
+        // with 12 px between it and the field, also when it appears after start-up and when a long
+        // device name has to give way.
+        function test_headphones_hint_follows_the_speaker_field_data() {
+            return [
+                { tag: "short name", name: "System Default", width: 980 },
+                { tag: "long name", name: "A speaker with a very long name that cannot fit beside the hint", width: 980 },
+                { tag: "wide page", name: "System Default", width: 1400 },
+            ]
+        }
+        function test_headphones_hint_follows_the_speaker_field(data) {
+            const made = make_panel({ windows_platform: false, english_ui: true })
+            made.panel.width = data.width - 252
+            made.fake.translation_outputs.values = [data.name]
+            made.fake.windows_platform = true
+            const item = content(made.panel)
+            const tag = findChild(item, "HeadphonesRecommendedTag")
+            verify(tag.visible)
+            const row = findChild(item, "speaker_row")
+            const mark = findChild(row, "row_mark")
+            waitForItemPolished(row)
+            const tag_at = tag.mapToItem(row, 0, 0)
+            const field = item.output_field
+            const field_at = field.mapToItem(row, 0, 0)
+            const mark_at = mark.mapToItem(row, 0, 0)
+            compare(tag.width, tag.implicitWidth)
+            compare(tag_at.y, 0)
+            compare(tag.height, 52)
+            compare(tag_at.x + tag.width + 12, mark_at.x, "the hint ends 12 px before the mark")
+            verify(field_at.x + field.width <= tag_at.x - 12 + 0.01, "the field keeps 12 px before the hint")
+            verify(field_at.x >= 170 - 8 - 0.01, "the field starts at its cell")
+        }
+
         function test_card_heights_data() {
             return [
                 { tag: "signed out", settings: {}, summary: 211, route: 158 },
@@ -419,10 +452,12 @@ Item {
         function test_action_rows_data() {
             return [
                 // The labels follow the interface language index, not the English switch.
+                // "Set key" asks the window for what is missing (the key dialog with the saved
+                // workspace); "Install" shows the install prompt itself.
                 { tag: "set key", settings: { signed_in: true, managed_access: false, english_ui: false }, index: 1,
-                  slot: "SetKeyActionRow", text: "Set key", width: 80, flag: "api_key_dialog_open" },
+                  slot: "SetKeyActionRow", text: "Set key", width: 80, calls: ["request_missing_setup()"] },
                 { tag: "install", settings: { virtual_devices_missing: true, english_ui: true }, index: 2,
-                  slot: "InstallActionRow", text: "安装", width: 62, flag: "virtual_device_prompt_visible" },
+                  slot: "InstallActionRow", text: "安装", width: 62, flag: "virtual_device_prompt_visible", calls: [] },
             ]
         }
         function test_action_rows(data) {
@@ -436,8 +471,30 @@ Item {
             compare(button.height, 30)
             compare(button.y, 10.5)
             button.clicked()
-            verify(made.fake[data.flag])
-            compare(made.fake.calls, [])
+            if (data.flag)
+                verify(made.fake[data.flag])
+            verify(!made.fake.api_key_dialog_open, "the window opens the key dialog, not the row")
+            compare(made.fake.calls, data.calls)
+        }
+
+        // The set-up example button reads "View setup example" until start-up has run (a build
+        // that allows the example before it), "Configuration reference" after.
+        function test_configuration_reference_text_follows_start_up_data() {
+            return [
+                { tag: "zh", index: 0, before: "查看配置示例", after: "配置参考" },
+                { tag: "en", index: 1, before: "View setup example", after: "Configuration reference" },
+                { tag: "index 2 reads Chinese", index: 2, before: "查看配置示例", after: "配置参考" },
+            ]
+        }
+        function test_configuration_reference_text_follows_start_up(data) {
+            Tr.index = data.index
+            const made = make_panel({ windows_platform: false, macos_platform: true })
+            const slot = findChild(content(made.panel), "ConfigurationReferenceCard")
+            verify(slot.active)
+            const button = findChild(slot.item, "button")
+            compare(button.text, data.before)
+            made.fake.windows_platform = true
+            compare(button.text, data.after)
         }
 
         // ---- The four fields ----
