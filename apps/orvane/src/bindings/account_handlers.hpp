@@ -89,6 +89,9 @@ struct AccountHandlerContext {
     // Told the account a recharge page was opened for (start-up refreshes that account faster for
     // a while); may be empty.
     std::function<void(const std::string& key)> recharge_started;
+    // Told on sign-out that no recharge is pending any more (the faster refresh ends); may be
+    // empty.
+    std::function<void()> recharge_forgotten;
 };
 
 // What a sign-in task hands back: the new account's profile, and the session generation that

@@ -312,6 +312,10 @@ void AppStartup::start_account_timers() {
         throttle->key = key;
         throttle->fast_until = loop->now() + kRechargeFastRefreshWindow;
     };
+    handlers->context.recharge_forgotten = [throttle = account_timers_->throttle] {
+        throttle->key.reset();
+        throttle->fast_until = {};
+    };
     start_startup_account_refresh(*handlers);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSessionAccountPollInterval,
                                          [state = account_timers_](ui::MainWindow& w, UiInstant) {
