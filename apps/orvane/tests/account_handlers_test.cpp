@@ -30,12 +30,18 @@ TEST_F(AccountHandlersTest, SignOutStopsBothDirectionsRevokesAndForgetsTheLogin)
     window().set_sms_busy(true);
     int aborted = 0;
     window().on_abort_venue_session([&aborted] { ++aborted; });
+    int recharges_forgotten = 0;
+    handlers->context.recharge_forgotten = [&recharges_forgotten] { ++recharges_forgotten; };
+    *handlers->context.pending_link->lock().value() = PendingLinkEntry{"https://example.test/recharge", "u1", 0};
 
     harness_->invoke("sign_out");
     EXPECT_EQ(channel_.drain(), (std::vector<std::string>{"Stop Speak 1", "Stop Listen 1"}));
     EXPECT_FALSE(window().get_translating());
     EXPECT_FALSE(window().get_sms_busy());
     EXPECT_EQ(aborted, 1);
+    // The pending recharge and its kept link go with the account.
+    EXPECT_EQ(recharges_forgotten, 1);
+    EXPECT_FALSE(handlers->context.pending_link->lock().value()->has_value());
 
     ASSERT_TRUE(wait_for([&] { return prop("account_status_text") == kSignedOutText; }));
     EXPECT_EQ(service_.requests(kLogoutRoute).size(), 1u);

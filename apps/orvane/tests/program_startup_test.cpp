@@ -79,6 +79,26 @@ TEST_F(ProgramStartup, UnreadableCredentialsAreReportedNoticedAndLeftAlone) {
     EXPECT_EQ(read_file(file), sealed) << "the file is unchanged";
 }
 
+TEST_F(ProgramStartup, AnOutputFollowerThatCannotStartNamesTheOutputNotFound) {
+    // A stored output that is neither "default" nor a "uid:" choice: the follower refuses it.
+    write_settings("listen_source = \"off\"\nlisten_output = \"speakers\"\n");
+    const std::string fifo = control_fifo();
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    {
+        std::ofstream control(fifo);
+        control << "print translation_output_name\nprint translation_output_ready\nquit\n";
+    }
+    const auto status = run.wait_exit(9s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_NE(run.err().find("ORVANE_HEADPHONES "), std::string::npos) << run.err();
+    EXPECT_NE(run.out().find("ORVANE_TEST translation_output_name=译语输出 未找到\n"
+                             "ORVANE_TEST translation_output_ready=false\n"),
+              std::string::npos)
+        << run.out();
+}
+
 TEST_F(ProgramStartup, HifiSetupOpensTheCableGuide) {
     const std::string fifo = control_fifo();
     ProgramRun run({"--hifi-setup"});

@@ -134,6 +134,16 @@ TEST_F(SettingsShortcutsTest, MissingPermissionPageShowsTheChineseToast) {
     EXPECT_TRUE(wait_for_property("toast_text", "请在 Windows 设置中允许桌面应用访问麦克风"));
 }
 
+TEST_F(SettingsShortcutsTest, PermissionToastGoesAwayAfterTwoSeconds) {
+    install();
+    harness.invoke("open_microphone_privacy_settings");
+    ASSERT_TRUE(wait_for_property("toast_text", "请在 Windows 设置中允许桌面应用访问麦克风"));
+    harness.loop->advance(kToastDuration - 1ms);
+    EXPECT_EQ(harness.print("toast_text"), "请在 Windows 设置中允许桌面应用访问麦克风");
+    harness.loop->advance(1ms);
+    EXPECT_EQ(harness.print("toast_text"), "");
+}
+
 TEST_F(SettingsShortcutsTest, DownloadPageGoesToTheBrowserAsOneArgument) {
     add_fake("xdg-open");
     install();

@@ -42,6 +42,7 @@ Item {
         height: 21
         text: root.label
         font_size: Theme.length_14
+        overflow: Text.ElideRight
         color: Theme.text_color
     }
 

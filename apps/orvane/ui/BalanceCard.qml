@@ -22,7 +22,21 @@ AccountActionRow {
     divider: Sizes.cards.balance.divider
     text_reserve: insufficient ? Sizes.insufficient_label_reserve : 0
 
+    // The mark stands between the texts and the button, so it is read before "Top up".
+    Component.onCompleted: {
+        const items = []
+        for (let i = 0; i < root.children.length; ++i) {
+            const item = root.children[i]
+            if (item === root.button)
+                items.push(insufficient_label)
+            if (item !== insufficient_label)
+                items.push(item)
+        }
+        root.children = items
+    }
+
     Loader {
+        id: insufficient_label
         objectName: "InsufficientBalanceLabel"
         active: root.insufficient
         x: 28 + root.content_width - root.action_width - 12 - Sizes.insufficient_label_width

@@ -189,7 +189,10 @@ Item {
                                 color: root.label_color
                             }
                         }
+                        // The label beside the glyph, read out as a text of its own like the
+                        // plain label.
                         Text {
+                            objectName: "glyph_label"
                             visible: root.text !== ""
                             height: row.height
                             text: root.text
@@ -197,6 +200,8 @@ Item {
                             font.pixelSize: root.label_size
                             font.weight: root.label_weight
                             verticalAlignment: Text.AlignVCenter
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
                 }

@@ -24,7 +24,9 @@ Text {
     verticalAlignment: Text.AlignVCenter
     color: Theme.muted_color
     height: Math.max(implicitHeight, 18)
-    Accessible.ignored: true
+    // Read out as the sentence it shows, without the markup.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: (english ? "" : "建议") + emphasis_text + rest_text
 
     function escaped(plain) {
         return plain.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")

@@ -73,6 +73,8 @@ Item {
             elide: Text.ElideRight
             lineHeightMode: Text.FixedHeight
             lineHeight: 21
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "summary"
@@ -87,6 +89,8 @@ Item {
             elide: Text.ElideRight
             lineHeightMode: Text.FixedHeight
             lineHeight: 18
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 

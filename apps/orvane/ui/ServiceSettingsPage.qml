@@ -153,7 +153,9 @@ Item {
                     window: root.w
                 }
             }
-            // The key row keeps its place while signed out, drawn and usable only when signed in.
+            // The key row keeps its place while signed out (a Column gives an invisible child no
+            // room, so the row stays and only its content hides): drawn and usable only when
+            // signed in.
             Item {
                 id: key_row
                 objectName: "api_key_row"
@@ -161,56 +163,62 @@ Item {
                 readonly property real text_width: Math.max(width - button_width - 16, 0)
                 width: column.width
                 height: root.api_key_state_text === "" ? 55 : Rules.text_row_height(key_state.implicitHeight, 30, 1)
-                visible: root.signed_in
 
-                Rectangle {
-                    objectName: "divider"
-                    y: key_row.height - 1
+                Item {
+                    objectName: "api_key_content"
                     width: key_row.width
-                    height: 1
-                    color: Theme.border_color
-                }
-                BodyText {
-                    objectName: "api_key_title"
-                    y: 12
-                    width: key_row.text_width
-                    height: 21
-                    text: root.api_key_title
-                    font_size: Theme.length_14
-                    overflow: Text.ElideRight
-                    color: Theme.text_color
-                }
-                BodyText {
-                    id: key_state
-                    objectName: "api_key_state"
-                    visible: root.api_key_state_text !== ""
-                    y: 35
-                    width: key_row.text_width
-                    height: implicitHeight
-                    text: root.api_key_state_text
-                    font_size: Theme.length_12
-                    wrap: Text.WordWrap
-                    color: Theme.muted_color
-                }
-                Text {
-                    id: key_label_measure
-                    visible: false
-                    text: key_button.text
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                }
-                Button {
-                    id: key_button
-                    objectName: "api_key_button"
-                    x: key_row.width - key_row.button_width
-                    y: (key_row.height - 1 - 30) / 2
-                    width: key_row.button_width
-                    height: 30
-                    kind: "secondary"
-                    enabled: root.signed_in
-                    text: root.w && Rules.entry(root.w.service_rows, root.provider) === true
-                          ? Tr.t("更换密钥", "Replace key") : Tr.t("设置密钥", "Set key")
-                    onClicked: root.open_api_key_dialog()
+                    height: key_row.height
+                    visible: root.signed_in
+
+                    Rectangle {
+                        objectName: "divider"
+                        y: key_row.height - 1
+                        width: key_row.width
+                        height: 1
+                        color: Theme.border_color
+                    }
+                    BodyText {
+                        objectName: "api_key_title"
+                        y: 12
+                        width: key_row.text_width
+                        height: 21
+                        text: root.api_key_title
+                        font_size: Theme.length_14
+                        overflow: Text.ElideRight
+                        color: Theme.text_color
+                    }
+                    BodyText {
+                        id: key_state
+                        objectName: "api_key_state"
+                        visible: root.api_key_state_text !== ""
+                        y: 35
+                        width: key_row.text_width
+                        height: implicitHeight
+                        text: root.api_key_state_text
+                        font_size: Theme.length_12
+                        wrap: Text.WordWrap
+                        color: Theme.muted_color
+                    }
+                    Text {
+                        id: key_label_measure
+                        visible: false
+                        text: key_button.text
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                    }
+                    Button {
+                        id: key_button
+                        objectName: "api_key_button"
+                        x: key_row.width - key_row.button_width
+                        y: (key_row.height - 1 - 30) / 2
+                        width: key_row.button_width
+                        height: 30
+                        kind: "secondary"
+                        enabled: root.signed_in
+                        text: root.w && Rules.entry(root.w.service_rows, root.provider) === true
+                              ? Tr.t("更换密钥", "Replace key") : Tr.t("设置密钥", "Set key")
+                        onClicked: root.open_api_key_dialog()
+                    }
                 }
             }
             Loader {

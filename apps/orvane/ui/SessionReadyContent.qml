@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Layouts
 import Orvane.Ui
+import "private/anchors.js" as Anchors
 
 Item {
     id: root
@@ -171,6 +172,11 @@ Item {
             focus_field(voice_field)
     }
     onIncoming_audio_shownChanged: publish_route_card()
+    // The content's own place in the window: it moves when something above it changes height
+    // (the session header grows from 52 to 68 px when the direction selector must scroll),
+    // and every anchor it reported moves with it.
+    readonly property point window_origin: Anchors.window_origin(root)
+    onWindow_originChanged: publish_anchors()
     onContent_widthChanged: publish_anchors()
     onColumn_xChanged: publish_anchors()
     onViewport_heightChanged: {
@@ -458,7 +464,16 @@ Item {
                         icon_name: "speaker"
                         label_text: root.window ? root.window.active_output_role_text : ""
                         ready: root.window ? root.window.active_output_ready : false
+                        // The field's cell with the headphones hint at its end. The hint is placed here
+                        // by hand rather than as a layout cell of its own: a cell that turns visible
+                        // after start-up was sometimes left unplaced at the cell's top-left, over the
+                        // field, at the window's minimum width.
                         Item {
+                            id: speaker_cell
+                            readonly property bool hint_shown: root.ui_initialized && !root.venue
+                            // The field's own share: the row's value width less the hint and its gap.
+                            readonly property real field_cell_width: Math.max(width - (hint_shown
+                                                                     ? headphones_tag.implicitWidth + 12 : 0), 0)
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             SourceCard {
@@ -466,7 +481,7 @@ Item {
                                 objectName: "output_field"
                                 x: -8
                                 y: 10
-                                width: Math.min(natural_width, parent.width + 8)
+                                width: Math.min(natural_width, speaker_cell.field_cell_width + 8)
                                 title: root.window ? root.shown_device(root.window.list_text(root.window.active_output_devices,
                                                                                              root.window.active_output_index))
                                                    : ""
@@ -475,17 +490,20 @@ Item {
                                 onClicked: root.window.open_device_picker(false, 2)
                                 onWidthChanged: root.publish_anchors()
                             }
-                        }
-                        Text {
-                            objectName: "HeadphonesRecommendedTag"
-                            visible: root.ui_initialized && !root.venue
-                            Layout.fillHeight: true
-                            text: root.english ? "Headphones recommended" : "建议使用耳机"
-                            font.pixelSize: 12
-                            color: Theme.accent_color
-                            verticalAlignment: Text.AlignVCenter
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
+                            Text {
+                                id: headphones_tag
+                                objectName: "HeadphonesRecommendedTag"
+                                visible: speaker_cell.hint_shown
+                                x: speaker_cell.width - width
+                                width: implicitWidth
+                                height: speaker_cell.height
+                                text: root.english ? "Headphones recommended" : "建议使用耳机"
+                                font.pixelSize: 12
+                                color: Theme.accent_color
+                                verticalAlignment: Text.AlignVCenter
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
                         }
                     }
                     CardDivider { width: parent.width }

@@ -1,5 +1,6 @@
 // The action at the end of a summary row, by `kind`: "set_key" (an 80 × 30 button in an
-// 80 × 51 slot of the service row, opens the API key dialog for the current mode's service) or
+// 80 × 51 slot of the service row, asks the window for what the session still needs: the API
+// key dialog of the current mode's service, with the saved Qwen workspace) or
 // "install" (62 × 30 in 62 × 51, virtual-devices row, offers to install the audio component).
 // Never disabled; neither raises a callback.
 import QtQuick
@@ -27,8 +28,9 @@ Item {
             if (!w)
                 return
             if (root.kind === "set_key") {
-                w.api_key_dialog_for_venue = w.near(w.active_mode, 2)
-                w.api_key_dialog_open = true
+                // What the session still needs: for a signed-in user the key dialog of the
+                // current service, opened with the window's Qwen workspace.
+                w.request_missing_setup()
             } else {
                 w.virtual_device_prompt_visible = true
             }

@@ -2,7 +2,8 @@
 // "check_audio" (36 high, "Check Windows audio settings", disabled while an audio set-up
 // runs), "setup_tips" (30 high, starts the configuration guide), "hifi_suggestion" (36 high,
 // opens the Hi-Fi Cable guide at its suggestion step) and "configuration_reference" (24 high,
-// opens the meeting-app set-up example). Each reports where it is for the guides.
+// "View setup example" until start-up has run, "Configuration reference" after; opens the
+// meeting-app set-up example). Each reports where it is for the guides.
 import QtQuick
 import Orvane.Ui
 
@@ -26,7 +27,10 @@ Item {
         : kind === "setup_tips" ? (english ? "Setup tips" : "配置说明")
         : kind === "hifi_suggestion" ? (english ? "For a better experience, install Hi-Fi Cable (optional)"
                                                 : "为了更好的体验，建议安装 Hi-Fi Cable（可跳过）")
-        : kind === "configuration_reference" ? Tr.t("配置参考", "Configuration reference") : ""
+        : kind === "configuration_reference"
+          ? (window && window.windows_platform ? Tr.t("配置参考", "Configuration reference")
+                                               : Tr.t("查看配置示例", "View setup example"))
+          : ""
     // Full-width rows of the column; the title row's tips button sits at its end.
     readonly property bool full_width: kind === "check_audio" || kind === "hifi_suggestion"
 

@@ -40,10 +40,29 @@ FocusScope {
         }
     }
 
+    // From an anchor, Tab and Shift+Tab go on to the next stop of the chain. The toolkit moves
+    // the focus by Tab only from a Tab stop (or from the window's content item, which would
+    // start over at the page's first stop), and the anchors are no Tab stops: they take the
+    // focus only when the page or a guard hands it to them, so a wrap costs no extra key press.
+    // Shift+Tab may come as Backtab or as Tab with Shift; with Control or Alt the key is not
+    // focus navigation and goes on.
+    function step_from(anchor, event) {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier)) {
+            event.accepted = false
+            return
+        }
+        const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+        const next = anchor.nextItemInFocusChain(forward)
+        if (next && next !== anchor)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        event.accepted = true
+    }
+
     FocusScope {
         id: first_focus
         objectName: "first_focus"
-        activeFocusOnTab: true
+        Keys.onTabPressed: (event) => root.step_from(first_focus, event)
+        Keys.onBacktabPressed: (event) => root.step_from(first_focus, event)
     }
 
     Item {}
@@ -71,7 +90,8 @@ FocusScope {
     FocusScope {
         id: second_focus
         objectName: "second_focus"
-        activeFocusOnTab: true
+        Keys.onTabPressed: (event) => root.step_from(second_focus, event)
+        Keys.onBacktabPressed: (event) => root.step_from(second_focus, event)
     }
 
     Item {

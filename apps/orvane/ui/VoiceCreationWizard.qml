@@ -151,6 +151,12 @@ Item {
         root.focus_input()
     }
 
+    // Another service brings another form: it starts at its top with the close button focused.
+    onService_is_doubaoChanged: {
+        root.focus_index = 0
+        root.form_scroll_offset = 0
+        root.focus_input()
+    }
     onForm_scroll_offsetChanged: {
         if (flick.contentY !== -root.form_scroll_offset)
             flick.contentY = -root.form_scroll_offset

@@ -3,6 +3,8 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
+#include "orvane/core/utf8.hpp"
+
 namespace orvane {
 namespace {
 
@@ -12,42 +14,6 @@ std::string ascii_lowercase(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
-}
-
-// Length in bytes of the Unicode white space character at the start of `text`, or 0.
-std::size_t leading_space_length(std::string_view text) {
-    if (text.empty()) return 0;
-    const auto b0 = static_cast<unsigned char>(text[0]);
-    if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0d)) return 1;
-    if (text.size() >= 2 && b0 == 0xc2) {
-        const auto b1 = static_cast<unsigned char>(text[1]);
-        if (b1 == 0x85 || b1 == 0xa0) return 2;  // NEL, NO-BREAK SPACE
-    }
-    if (text.size() >= 3) {
-        const auto b1 = static_cast<unsigned char>(text[1]);
-        const auto b2 = static_cast<unsigned char>(text[2]);
-        if (b0 == 0xe1 && b1 == 0x9a && b2 == 0x80) return 3;  // OGHAM SPACE MARK
-        if (b0 == 0xe2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8a) || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf)) {
-            return 3;  // EN QUAD..HAIR SPACE, LINE and PARAGRAPH SEPARATOR, NARROW NO-BREAK SPACE
-        }
-        if (b0 == 0xe2 && b1 == 0x81 && b2 == 0x9f) return 3;  // MEDIUM MATHEMATICAL SPACE
-        if (b0 == 0xe3 && b1 == 0x80 && b2 == 0x80) return 3;  // IDEOGRAPHIC SPACE
-    }
-    return 0;
-}
-
-// Length in bytes of the Unicode white space character at the end of `text`, or 0.
-std::size_t trailing_space_length(std::string_view text) {
-    for (std::size_t len = 1; len <= 3 && len <= text.size(); ++len) {
-        if (leading_space_length(text.substr(text.size() - len)) == len) return len;
-    }
-    return 0;
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-    while (const std::size_t n = leading_space_length(text)) text.remove_prefix(n);
-    while (const std::size_t n = trailing_space_length(text)) text.remove_suffix(n);
-    return text;
 }
 
 }  // namespace
@@ -62,7 +28,7 @@ bool qwen_workspace_label_ok(std::string_view text) {
 }
 
 std::optional<std::string> parse_qwen_workspace_id(std::string_view text) {
-    const std::string_view trimmed = trim_unicode_space(text);
+    const std::string_view trimmed = utf8::trim(text);
     if (qwen_workspace_label_ok(trimmed)) return std::string(trimmed);
 
     const std::string address =

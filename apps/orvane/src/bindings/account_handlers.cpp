@@ -50,6 +50,8 @@ void on_sign_out(AccountHandlers& handlers) {
     const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
     if (!window) return;
     window->cancel_audio_preparation();
+    // The recharge that was pending and the link kept for it belong to the account signing out.
+    if (handlers.context.recharge_forgotten) handlers.context.recharge_forgotten();
     if (handlers.context.pending_link) {
         if (auto link = handlers.context.pending_link->lock()) (*link)->reset();
     }

@@ -23,6 +23,7 @@
 #include "account/cancel_race.hpp"
 #include "account/pending_link.hpp"
 #include "account/recharge_link.hpp"
+#include "bindings/passing_toast.hpp"
 #include "bindings/shared_settings.hpp"
 #include "orvane/engine/archive.hpp"
 #include "orvane/engine/command_channel.hpp"
@@ -56,7 +57,6 @@ inline constexpr char kPhoneBoundText[] = "已绑定手机号";
 inline constexpr char kGoogleBoundText[] = "已绑定 Google 账号";
 inline constexpr char kRechargeLinkExpiredText[] = "充值链接已过期，请重试";
 inline constexpr char kBrowserReopenedText[] = "已重新打开浏览器";
-inline constexpr std::chrono::milliseconds kToastDuration{2000};
 inline constexpr std::chrono::milliseconds kHistoryNoticeDuration{1800};
 // How long after a recharge page was opened its account is refreshed at the fast pace.
 inline constexpr std::chrono::seconds kRechargeFastRefreshWindow{900};
@@ -89,6 +89,9 @@ struct AccountHandlerContext {
     // Told the account a recharge page was opened for (start-up refreshes that account faster for
     // a while); may be empty.
     std::function<void(const std::string& key)> recharge_started;
+    // Told on sign-out that no recharge is pending any more (the faster refresh ends); may be
+    // empty.
+    std::function<void()> recharge_forgotten;
 };
 
 // What a sign-in task hands back: the new account's profile, and the session generation that

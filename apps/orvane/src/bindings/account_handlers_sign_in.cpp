@@ -201,17 +201,40 @@ std::string sms_sent_text(const SmsSendResponse& receipt, bool binding) {
     return fmt::format("验证码已发送至 {}，{} 分钟内有效", receipt.phone_masked, minutes);
 }
 
+// ---- The SMS forms of sign-in and phone binding ----
+
+namespace {
+
+// The phone number the form holds, in the form the service takes; none after telling the user
+// that it is not a phone number.
+std::optional<std::string> typed_phone_number(MainWindow& window) {
+    std::optional<std::string> phone = sms_phone_number(window.get_phone_number_input(), window.get_phone_prefix_input());
+    if (!phone) window.set_sms_status_text(kInvalidPhoneText);
+    return phone;
+}
+
+// The six-digit code the form holds for `challenge`; none after telling the user what is missing
+// (a code to ask for first, or six digits).
+std::optional<std::string> typed_sms_code(MainWindow& window, const std::optional<std::string>& challenge) {
+    if (!challenge) {
+        window.set_sms_status_text(kRequestCodeFirstText);
+        return std::nullopt;
+    }
+    std::optional<std::string> code = six_digit_code(window.get_sms_code_input());
+    if (!code) window.set_sms_status_text(kSixDigitCodeText);
+    return code;
+}
+
+}  // namespace
+
 // ---- SMS sign-in ----
 
 void on_send_sign_in_sms_code(AccountHandlers& handlers) {
     const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
     if (!window || window->get_sms_busy() || !window->get_sms_sign_in_offered()) return;
     if (!require_client(*window, handlers, &MainWindow::set_sms_status_text)) return;
-    std::optional<std::string> phone = sms_phone_number(window->get_phone_number_input(), window->get_phone_prefix_input());
-    if (!phone) {
-        window->set_sms_status_text(kInvalidPhoneText);
-        return;
-    }
+    std::optional<std::string> phone = typed_phone_number(*window);
+    if (!phone) return;
     CancelReceiver cancel = new_attempt(handlers.sms_sign_in_cancel);
     window->set_sms_busy(true);
     window->set_sms_status_text(kSendingCodeText);
@@ -242,15 +265,8 @@ void on_verify_sign_in_sms_code(AccountHandlers& handlers) {
     const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
     if (!window || window->get_sms_busy() || !window->get_sms_sign_in_offered()) return;
     if (!require_client(*window, handlers, &MainWindow::set_sms_status_text)) return;
-    if (!handlers.sms_challenge) {
-        window->set_sms_status_text(kRequestCodeFirstText);
-        return;
-    }
-    std::optional<std::string> code = six_digit_code(window->get_sms_code_input());
-    if (!code) {
-        window->set_sms_status_text(kSixDigitCodeText);
-        return;
-    }
+    std::optional<std::string> code = typed_sms_code(*window, handlers.sms_challenge);
+    if (!code) return;
     handlers.sms_sign_in_cancel_requested = false;
     CancelReceiver cancel = new_attempt(handlers.sms_sign_in_cancel);
     window->set_sms_busy(true);
@@ -359,11 +375,8 @@ void on_send_binding_sms_code(AccountHandlers& handlers) {
         return;
     }
     if (!require_client(*window, handlers, &MainWindow::set_sms_status_text)) return;
-    std::optional<std::string> phone = sms_phone_number(window->get_phone_number_input(), window->get_phone_prefix_input());
-    if (!phone) {
-        window->set_sms_status_text(kInvalidPhoneText);
-        return;
-    }
+    std::optional<std::string> phone = typed_phone_number(*window);
+    if (!phone) return;
     const std::uint64_t binding = handlers.binding_generation->fetch_add(1) + 1;
     CancelReceiver cancel = new_attempt(handlers.phone_binding_cancel);
     window->set_sms_busy(true);
@@ -388,15 +401,8 @@ void on_verify_binding_sms_code(AccountHandlers& handlers) {
     const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
     if (!window || window->get_sms_busy() || window->get_google_binding_busy()) return;
     if (!require_client(*window, handlers, &MainWindow::set_sms_status_text)) return;
-    if (!handlers.binding_challenge) {
-        window->set_sms_status_text(kRequestCodeFirstText);
-        return;
-    }
-    std::optional<std::string> code = six_digit_code(window->get_sms_code_input());
-    if (!code) {
-        window->set_sms_status_text(kSixDigitCodeText);
-        return;
-    }
+    std::optional<std::string> code = typed_sms_code(*window, handlers.binding_challenge);
+    if (!code) return;
     CancelReceiver cancel = new_attempt(handlers.phone_binding_cancel);
     window->set_sms_busy(true);
     window->set_sms_status_text(kLinkingText);

@@ -84,9 +84,10 @@ void SettingsShortcuts::open_microphone_privacy_settings() {
     deps_.launcher->start(kSoundPanelProgram, {kMicrophonePermissionTab},
                           [self = shared_from_this()](const platform::LaunchOutcome& outcome) {
                               if (outcome) return;
-                              self->post([](ui::MainWindow& window) {
-                                  window.set_toast_text(window.get_english_ui() ? kMicrophonePermissionToastEnglish
-                                                                                : kMicrophonePermissionToast);
+                              self->post([self](ui::MainWindow& window) {
+                                  self->toast_.show(window, self->window_, self->deps_.loop.get(),
+                                                    window.get_english_ui() ? kMicrophonePermissionToastEnglish
+                                                                            : kMicrophonePermissionToast);
                               });
                           });
 }

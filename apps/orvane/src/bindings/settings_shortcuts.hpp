@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bindings/passing_toast.hpp"
 #include "bindings/shared_settings.hpp"
 #include "orvane/cables/cable_detection.hpp"
 #include "orvane/ui/main_window.hpp"
@@ -78,7 +79,8 @@ public:
     // Starts the sound panel; a start that fails shows the system's reason in
     // hifi_cable_test_result_text. Its exit status is not looked at.
     void open_sound_control_panel();
-    // Starts the input-device page; a failed start or a non-zero exit shows the permission toast.
+    // Starts the input-device page; a failed start or a non-zero exit shows the permission toast
+    // for kToastDuration.
     void open_microphone_privacy_settings();
     // Opens the download page; a failure shows "无法打开系统浏览器" in hifi_cable_test_result_text.
     void open_cable_download_page();
@@ -92,6 +94,7 @@ private:
 
     ui::WeakWindow window_;
     SettingsShortcutDeps deps_;
+    PassingToast toast_;
 };
 
 // Registers the four handlers on `window`.

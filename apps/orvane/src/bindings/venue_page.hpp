@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "account/account_client.hpp"
+#include "bindings/passing_toast.hpp"
 #include "bindings/shared_settings.hpp"
 #include "bindings/venue_output_callbacks.hpp"
 #include "bindings/venue_view.hpp"
@@ -70,6 +71,8 @@ struct VenueBindings {
     SharedVenueView view;
     std::shared_ptr<venue::VenueCatalogClient> catalog;
     VenueServices services;
+    // The export's toast, taken away again after a while.
+    std::shared_ptr<PassingToast> toast = std::make_shared<PassingToast>();
 };
 
 using SharedVenueBindings = std::shared_ptr<const VenueBindings>;

@@ -95,7 +95,12 @@ void on_export_venue_transcript(const VenueBindings& b) {
     const std::filesystem::path folder =
         b.services.downloads_folder ? b.services.downloads_folder() : std::filesystem::path();
     if (auto written = export_session_transcript(*archive, *view->archive_session_id, folder)) {
-        window->set_toast_text("已导出：" + written->string());
+        const std::string shown = "已导出：" + written->string();
+        if (b.toast) {
+            b.toast->show(*window, b.window, b.loop.get(), shown);
+        } else {
+            window->set_toast_text(shown);
+        }
     } else {
         view->notice = "导出失败：" + written.error().display();
     }

@@ -122,6 +122,9 @@ void AppStartup::start_output_follower() {
                                                        translation_output_ready_)) {
         output_ = std::make_shared<devices::OutputFollower>(std::move(*follower));
         output_label_ = devices::read_output_status(*output_).device_name;
+    } else {
+        // Without a follower nothing plays: the window names the output as not found.
+        output_label_ = devices::not_found_device_status().device_name;
     }
 }
 
@@ -151,8 +154,8 @@ void AppStartup::push_first_values(bool virtual_mic_ready) {
                              route_label_endpoints());
 }
 
-void AppStartup::register_callbacks(int step) {
-    callbacks_.register_step(*window_, step);
+void AppStartup::register_callbacks(CallbackStage stage) {
+    callbacks_.register_stage(*window_, stage);
     update_meeting_bindings();
 }
 
@@ -236,7 +239,7 @@ void AppStartup::push_readiness_values(const std::optional<std::string>& route_p
 void AppStartup::bind_settings() {
     const SaveSettings save = default_settings_saver();
     push_speaker_volume(*window_, settings_);
-    register_callbacks(29);
+    register_callbacks(CallbackStage::SettingsBound);
     bindings_.push_back(apply_speak_monitor_settings(window_, settings_cell_, save, speak_monitor_));
     push_translation_node(*window_, settings_);
     personal_key_mode_ = std::make_shared<Guarded<bool>>(settings_.access_mode == "personal_key");
@@ -308,12 +311,16 @@ void AppStartup::start_account_timers() {
         throttle->key = key;
         throttle->fast_until = loop->now() + kRechargeFastRefreshWindow;
     };
+    handlers->context.recharge_forgotten = [throttle = account_timers_->throttle] {
+        throttle->key.reset();
+        throttle->fast_until = {};
+    };
     start_startup_account_refresh(*handlers);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSessionAccountPollInterval,
                                          [state = account_timers_](ui::MainWindow& w, UiInstant) {
                                              poll_account_during_session(w, *state);
                                          }));
-    register_callbacks(38);
+    register_callbacks(CallbackStage::AccountTimersStarted);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kAccountRefreshScheduleInterval,
                                          [state = account_timers_](ui::MainWindow& w, UiInstant now) {
                                              schedule_account_refresh(w, *state, now, wall_clock_unix_ms());
@@ -330,7 +337,7 @@ void AppStartup::start_account_timers() {
 }
 
 void AppStartup::bind_voices() {
-    register_callbacks(39);
+    register_callbacks(CallbackStage::VoicesBound);
     // The cloned-voice choice shares the pickers' binding.
     window_->on_select_cloned_voice([voices = voice_pickers()](bool doubao_picker, std::string value) {
         voices->select_cloned_voice(doubao_picker, value);
@@ -367,7 +374,7 @@ void AppStartup::start_device_timers() {
     } else {
         log_line(LogStream::Err, "ORVANE_CATALOG", worker.error());
     }
-    register_callbacks(43);
+    register_callbacks(CallbackStage::DeviceTimersStarted);
     device_refresh_ = std::make_shared<DeviceRefreshState>();
     device_refresh_->choices = choices_;
     device_refresh_->settings = settings_cell_;
@@ -394,7 +401,7 @@ void AppStartup::start_device_timers() {
 }
 
 void AppStartup::start_late_timers() {
-    register_callbacks(44);
+    register_callbacks(CallbackStage::LateTimersStarted);
     // The venue page's recharge button.
     install_account_handler(*window_, account_handlers(), ui::CallbackId::request_venue_recharge);
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kSmsResendInterval,

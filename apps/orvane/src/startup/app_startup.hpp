@@ -65,84 +65,84 @@ public:
     const std::shared_ptr<ui::UiLoop>& loop() const { return loop_; }
     const ui::StartupTexts& texts() const { return texts_; }
 
-    // Step 6: the sealed personal keys ("ORVANE_CREDENTIALS file unreadable: …" when they
+    // The sealed personal keys ("ORVANE_CREDENTIALS file unreadable: …" when they
     // cannot be read).
     void load_credentials();
     // The notice for a settings file that could not be used (settings_damage_notice); shown
     // once, with the other start-up notices.
     void note_settings_damage(std::optional<std::string> notice) { settings_notice_ = std::move(notice); }
-    // Step 8: the input and output devices ("ORVANE_DEVICES speak_inputs=N listen_outputs=N").
+    // The input and output devices ("ORVANE_DEVICES speak_inputs=N listen_outputs=N").
     void list_devices();
-    // Steps 10 to 12: the two playback queues, the command channel and the speak monitor.
+    // The two playback queues, the command channel and the speak monitor.
     void create_command_channel();
     const std::shared_ptr<PlaybackQueue>& speak_queue() const { return speak_queue_; }
-    // Step 14: the output follower on the listen queue with the speak monitor.
+    // The output follower on the listen queue with the speak monitor.
     void start_output_follower();
-    // The listen capture slot (step 22) that the source control's capture paths feed; the engine
-    // thread renews it at every "I hear" start.
+    // The listen capture slot that the source control's capture paths feed; the engine thread
+    // renews it at every "I hear" start.
     const std::shared_ptr<CaptureSender>& listen_capture() const { return listen_capture_; }
-    // The label of the output the follower opened at step 14 (empty without a follower).
+    // The label of the output the follower opened (empty without a follower).
     const std::string& output_label() const { return output_label_; }
-    // Step 15 after the window exists: the runtime texts and the session clock timer.
+    // Once the window exists: the runtime texts and the session clock timer.
     void attach_window(std::shared_ptr<ui::MainWindow> window);
-    // Step 16.
+    // The window's first values: settings, devices and the virtual microphone's state.
     void push_first_values(bool virtual_mic_ready);
-    // The callbacks of `step` (start-up table) that this build has handlers for.
-    void register_callbacks(int step);
-    // Steps 18 and 19: the archive and the history page.
+    // The callbacks of `stage` (start-up table) that this build has handlers for.
+    void register_callbacks(CallbackStage stage);
+    // The archive and the history page.
     void open_archive();
-    // Step 21.
+    // The service, voice and output values of the window.
     void push_service_values(const std::string& output_label);
-    // Step 23, the listen sources: the audio host's process list (or the fixed entries).
+    // The listen sources: the audio host's process list (or the fixed entries).
     void list_listen_sources(const std::filesystem::path& audio_host);
-    // Step 23, the microphones: the list and the position of the stored `mic_source` in it.
+    // The microphones: the list and the position of the stored `mic_source` in it.
     void list_microphones();
-    // The microphone follower's first selection (step 24): "uid:<id>" of the stored microphone
+    // The microphone follower's first selection: "uid:<id>" of the stored microphone
     // when it is present, none otherwise.
     std::optional<std::string> microphone_selection() const;
-    // Steps 23, 25 and 26: the device choices, the source-control worker, the shared cells and
-    // the input stopper, then group C.
+    // The device choices, the source-control worker, the shared cells and the input stopper,
+    // then the device values of the window.
     void build_device_choices(std::shared_ptr<devices::VirtualMicFollower> virtual_mic, bool virtual_mic_ready,
                               std::shared_ptr<devices::MicrophoneFollower> microphone);
-    // Step 27 (after its registration): the route watch and the queued-audio timers.
+    // Right after the device-choice callbacks: the route watch and the queued-audio timers.
     void start_route_timers();
-    // Step 28.
+    // The readiness values (microphone, source, output, routes) of the window.
     void push_readiness_values(const std::optional<std::string>& route_problem);
-    // Steps 29 and 30: the settings cell, speak-monitor and meeting-language binders.
+    // The settings cell, speak-monitor and meeting-language binders.
     void bind_settings();
-    // Step 31: the account client from the environment; none when its address is refused.
+    // The account client from the environment; none when its address is refused.
     void create_account_client();
     // The virtual-device and Hi-Fi Cable status of the window from a fresh detection of the
     // cable drivers, so the Audio page and the set-up guide start from what is installed; a
     // detection that fails leaves the status as it was.
     void show_driver_status();
-    // Steps 34 and 35: the keys cell, its log line and values, and the account header.
+    // The keys cell, its log line and values, and the account header.
     void bind_keys();
-    // Step 36.
+    // Opens the Hi-Fi Cable guide when the program was started with --hifi-setup.
     void open_hifi_guide_if_asked(int argc, char** argv);
-    // Step 37: without an account client the account page says why.
+    // Without an account client the account page says why.
     void show_account_client_state();
-    // Step 38: the account timers and the credentials notice.
+    // The account timers and the credentials notice.
     void start_account_timers();
-    // Step 39: the voice pickers.
+    // The voice pickers.
     void bind_voices();
-    // Step 43 (after its registration): the device install poll and the catalog timers.
+    // Right after the device-refresh callback: the device install poll and the catalog timers.
     void start_device_timers();
-    // Step 44: the SMS, guide and header timers.
+    // The SMS, guide and header timers.
     void start_late_timers();
-    // The microphone follower's capture slot (step 22); the engine reads it from step 45 on.
+    // The microphone follower's capture slot; the engine reads it once it runs.
     const std::shared_ptr<CaptureSender>& microphone_capture() const { return microphone_capture_; }
     // After the voice binders: the venue page (catalog worker, controller, callbacks, refresh
     // tick); when it cannot be installed its reason stays in venue_setup_hint and the venue
     // page's notice line, and the program goes on without.
     void install_venue();
-    // Step 45: the engine thread with its shutdown signal and its completion channel.
+    // The engine thread with its shutdown signal and its completion channel.
     void start_engine();
-    // Step 46: the idle status, the two ready lines, then the sign-in methods request.
+    // The idle status, the two ready lines, then the sign-in methods request.
     void finish();
-    // Shutdown S1.
+    // The first step of shutting down: the audio inputs stop feeding the engine.
     void stop_audio_inputs();
-    // Shutdown S1 to S5: the audio inputs, the engine's shutdown with its bounded wait, the venue
+    // Shutting down, in this order: the audio inputs, the engine's shutdown with its bounded wait, the venue
     // session and its record ("ORVANE_ARCHIVE venue finish on exit failed: …"), then the active
     // archive record.
     void shut_down();
@@ -217,7 +217,7 @@ private:
     std::filesystem::path audio_host_;
     std::optional<startup::ListenSources> listen_sources_;
     std::optional<startup::MicrophoneChoices> microphones_;
-    // The listen capture slot (step 22), fed by the capture paths the source control starts.
+    // The listen capture slot, fed by the capture paths the source control starts.
     std::shared_ptr<CaptureSender> listen_capture_ = CaptureSender::create(128);
     std::shared_ptr<CaptureSender> microphone_capture_ = CaptureSender::create(128);
     std::optional<VenueInstallation> venue_;

@@ -1,10 +1,11 @@
-// The window callbacks that start-up registers itself, in their order and at their start-up
-// steps; the binders it calls register the others. A callback whose handler does not exist in
+// The window callbacks that start-up registers itself, in their order and at the point of
+// start-up where their handlers have what they use; the binders it calls register the others. A callback whose handler does not exist in
 // this build keeps its slot empty (the window then answers with the default).
 //
 // Thread contract: UI thread, during start-up.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <span>
@@ -15,8 +16,33 @@
 
 namespace orvane {
 
+// The points of start-up at which a group of callbacks goes on the window, in start-up order.
+// A group is registered once everything its handlers reach exists, and before the first timer or
+// binder that could make the window call them.
+enum class CallbackStage : std::uint8_t {
+    FirstValuesShown,      // the window holds its first values: clipboard and privacy shortcuts
+    ArchiveOpened,         // the history archive exists: the history page and the cable install
+    DeviceChoicesBuilt,    // the device choices exist: closing a history record
+    SettingsBound,         // the settings cell exists: speaker volume and node choice
+    AccountClientCreated,  // the account client exists (or is known to be missing): Start
+    DriverStatusShown,     // the cable status is shown: cable set-up, appearance, onboarding
+    AccountTimersStarted,  // the account timers run: a refresh the user asks for
+    VoicesBound,           // the voice pickers exist: service, direction, voices and keys
+    VenueInstalled,        // the venue page exists: the device and source pickers
+    DeviceTimersStarted,   // the device timers run: refreshing the device lists
+    LateTimersStarted,     // every timer runs: session, account, sign-in and guide actions
+};
+
+// Every stage, in start-up order.
+inline constexpr CallbackStage kCallbackStages[] = {
+    CallbackStage::FirstValuesShown,     CallbackStage::ArchiveOpened,       CallbackStage::DeviceChoicesBuilt,
+    CallbackStage::SettingsBound,        CallbackStage::AccountClientCreated, CallbackStage::DriverStatusShown,
+    CallbackStage::AccountTimersStarted, CallbackStage::VoicesBound,          CallbackStage::VenueInstalled,
+    CallbackStage::DeviceTimersStarted,  CallbackStage::LateTimersStarted,
+};
+
 struct StartupCallback {
-    int step;
+    CallbackStage stage;
     ui::CallbackId id;
     std::string_view name;
 };
@@ -33,9 +59,9 @@ public:
     void provide(ui::CallbackId id, Install install);
     bool provided(ui::CallbackId id) const { return installers_.contains(id); }
 
-    // Registers, in table order, every row of `step` that has a handler. `observe`, when set,
+    // Registers, in table order, every row of `stage` that has a handler. `observe`, when set,
     // sees each registration right after it.
-    void register_step(ui::MainWindow& window, int step) const;
+    void register_stage(ui::MainWindow& window, CallbackStage stage) const;
     void set_observer(std::function<void(const StartupCallback&)> observe) { observe_ = std::move(observe); }
 
 private:

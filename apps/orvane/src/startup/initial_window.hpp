@@ -23,7 +23,9 @@ inline constexpr char kNoAccountClientText[] = "Orvane 服务地址无效，请�
 inline constexpr char kCredentialsUnreadableNotice[] = "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥";
 
 // kCredentialsUnreadableNotice, then which file it is and how to start over without it:
-// "…密钥。文件：PATH；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥".
+// "…密钥。文件：PATH；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥". The fixed
+// text asks the user to back up or repair the file; without its path and the way out the user
+// could do neither, and no key can be saved for the rest of the run.
 std::string credentials_unreadable_notice(const std::filesystem::path& file);
 
 // The interface is English exactly when ui_language is "en".

@@ -14,7 +14,8 @@ bool has_option(int argc, char** argv, std::string_view option);
 // The listing mode: one "ORVANE_DEVICE direction=D id=\"..\" label=\"..\" rate=N channels=N" line
 // per capture endpoint, then per playback endpoint, on standard output (monitors of playback
 // endpoints are not listed). Returns the exit status: 0, or 1 after "ORVANE_DEVICES <error>" on
-// standard error when the endpoints cannot be listed.
+// standard error when the endpoints cannot be listed: a script that asked for the list must be
+// able to tell an empty machine from a listing that failed, so a failure never ends with 0.
 int list_audio_devices();
 
 // SIGINT, SIGTERM and SIGHUP close the window (so the normal shutdown follows); a second signal

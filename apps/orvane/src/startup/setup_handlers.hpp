@@ -77,11 +77,11 @@ private:
     bool guide_shown_ = false;
 };
 
-// Registers install_virtual_audio_devices (start-up step 20).
+// Registers install_virtual_audio_devices (once the archive is open).
 void register_install_handler(ui::MainWindow& window, const std::shared_ptr<SetupHandlers>& handlers);
-// Registers open_usage_page (step 44).
+// Registers open_usage_page (with the late start-up callbacks).
 void register_usage_page_handler(ui::MainWindow& window, const std::shared_ptr<SetupHandlers>& handlers);
-// Registers finish_configuration_guide (step 44).
+// Registers finish_configuration_guide (with the late start-up callbacks).
 void register_finish_guide_handler(ui::MainWindow& window, const std::shared_ptr<SetupHandlers>& handlers);
 // The 500 ms guide timer.
 std::unique_ptr<ui::UiTimer> start_configuration_guide_timer(ui::UiLoop& loop,

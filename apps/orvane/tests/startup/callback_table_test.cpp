@@ -13,7 +13,7 @@ namespace {
 
 using ui::MainWindow;
 
-TEST(StartupCallbackTable, EveryRowIsAWindowCallbackOnceInStepOrder) {
+TEST(StartupCallbackTable, EveryRowIsAWindowCallbackOnceInStageOrder) {
     const auto table = startup_callback_table();
     ASSERT_EQ(table.size(), 52U);
     std::set<ui::CallbackId> seen;
@@ -22,15 +22,15 @@ TEST(StartupCallbackTable, EveryRowIsAWindowCallbackOnceInStepOrder) {
         EXPECT_EQ(ui::callback_info(table[i].id).name, table[i].name);
         EXPECT_TRUE(seen.insert(table[i].id).second);
         if (i > 0) {
-            EXPECT_LE(table[i - 1].step, table[i].step);
+            EXPECT_LE(table[i - 1].stage, table[i].stage);
         }
     }
     EXPECT_EQ(table.front().name, "open_microphone_privacy_settings");
     EXPECT_EQ(table.back().name, "finish_configuration_guide");
 }
 
-// A window that records each registration as it happens, in step order.
-TEST(StartupCallbackTable, RegistrationsFollowTheTableAtTheirSteps) {
+// A window that records each registration as it happens, in stage order.
+TEST(StartupCallbackTable, RegistrationsFollowTheTableAtTheirStages) {
     const auto window = MainWindow::create_headless();
     StartupCallbacks callbacks;
     for (const StartupCallback& row : startup_callback_table()) {
@@ -38,16 +38,16 @@ TEST(StartupCallbackTable, RegistrationsFollowTheTableAtTheirSteps) {
             ui::WindowAccess::set_handler(w, id, [](const QVariantList&) { return QVariant(); });
         });
     }
-    std::vector<std::pair<int, std::string>> recorded;
+    std::vector<std::pair<CallbackStage, std::string>> recorded;
     callbacks.set_observer([&](const StartupCallback& row) {
         EXPECT_TRUE(ui::WindowAccess::has_handler(*window, row.id)) << row.name;
-        recorded.emplace_back(row.step, std::string(row.name));
+        recorded.emplace_back(row.stage, std::string(row.name));
     });
-    for (int step = 1; step <= 46; ++step) callbacks.register_step(*window, step);
+    for (const CallbackStage stage : kCallbackStages) callbacks.register_stage(*window, stage);
 
     ASSERT_EQ(recorded.size(), 52U);
     for (std::size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(recorded[i].first, startup_callback_table()[i].step);
+        EXPECT_EQ(recorded[i].first, startup_callback_table()[i].stage);
         EXPECT_EQ(recorded[i].second, startup_callback_table()[i].name);
     }
 }
@@ -58,9 +58,9 @@ TEST(StartupCallbackTable, MissingHandlersLeaveTheirSlotsEmpty) {
     callbacks.provide(ui::CallbackId::open_usage_page, [](MainWindow& w) { w.on_open_usage_page([] {}); });
     int registered = 0;
     callbacks.set_observer([&](const StartupCallback&) { ++registered; });
-    callbacks.register_step(*window, 43);
+    callbacks.register_stage(*window, CallbackStage::DeviceTimersStarted);
     EXPECT_EQ(registered, 0);
-    callbacks.register_step(*window, 44);
+    callbacks.register_stage(*window, CallbackStage::LateTimersStarted);
     EXPECT_EQ(registered, 1);
     EXPECT_TRUE(ui::WindowAccess::has_handler(*window, ui::CallbackId::open_usage_page));
     EXPECT_FALSE(ui::WindowAccess::has_handler(*window, ui::CallbackId::toggle_translation));

@@ -663,6 +663,13 @@ TEST_F(VenuePage, ExportWritesTheRecordIntoDownloadsUnderHome) {
     EXPECT_EQ(text(Prop::toast_text), "已导出：" + expected.string());
     EXPECT_TRUE(fs::exists(expected));
     EXPECT_TRUE(venue_record()["ended_at"].is_null()) << "the running session's record stays open";
+    // The toast is a passing one: a second export restarts its time, then it goes.
+    harness->loop->advance(kToastDuration - 500ms);
+    harness->invoke("export_venue_transcript");
+    harness->loop->advance(kToastDuration - 1ms);
+    EXPECT_EQ(text(Prop::toast_text), "已导出：" + expected.string());
+    harness->loop->advance(1ms);
+    EXPECT_EQ(text(Prop::toast_text), "");
 }
 
 // ---- Handlers ----

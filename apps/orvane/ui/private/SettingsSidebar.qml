@@ -17,7 +17,7 @@ Rectangle {
     readonly property var tabs: [
         { index: 0, icon: "globe", zh: "翻译服务", en: "Translation", y: 66 },
         { index: 1, icon: "headphones", zh: "音频设备", en: "Audio devices", y: 104 },
-        { index: 2, icon: "settings", zh: "通用", en: "General", y: 142 },
+        { index: 2, icon: "monitor", zh: "通用", en: "General", y: 142 },
         { index: 3, icon: "user", zh: "账号", en: "Account", y: 194 },
         { index: 4, icon: "receipt", zh: "API 用量", en: "API usage", y: 232 }
     ]

@@ -342,9 +342,19 @@ void MainWindow::cancel_audio_preparation() {
 }
 
 void MainWindow::start_configuration_guide() {
-    const auto shown = read_Model(Prop::shown_caption_rows);
+    // The tour waits while the meeting's caption list holds rows, also once a stop has taken
+    // them off the screen (the caption area shows a stopped meeting's rows no longer); in venue
+    // mode it looks at the live venue captions.
+    std::shared_ptr<ListModel> captions;
+    if (near(read_Int(Prop::active_mode), 2)) {
+        if (read_Bool(Prop::venue_running) && read_Bool(Prop::venue_live_view)) {
+            captions = read_Model(Prop::venue_caption_rows);
+        }
+    } else {
+        captions = read_Model(Prop::chat_rows);
+    }
     if (!read_Bool(Prop::signed_in) || read_Bool(Prop::session_busy) || read_Bool(Prop::venue_running) ||
-        read_Bool(Prop::onboarding_visible) || (shown && shown->count() > 0)) {
+        read_Bool(Prop::onboarding_visible) || (captions && captions->count() > 0)) {
         return;
     }
     write_Int(Prop::configuration_guide_step, 0);

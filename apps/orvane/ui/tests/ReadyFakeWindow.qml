@@ -120,7 +120,8 @@ QtObject {
     property bool session_failed: venue ? near(venue_state, 5) : (status_text === "连接失败" || status_text === "配置错误")
     property var shown_caption_rows: venue ? (venue_running ? caption_rows : no_rows)
                                            : (translating || session_failed ? caption_rows : no_rows)
-    property bool meeting_setup_example_allowed: windows_platform && !venue
+    property bool macos_platform: false
+    property bool meeting_setup_example_allowed: (windows_platform || macos_platform) && !venue
     property bool meeting_cable_route_incomplete: windows_platform && !venue && !(hifi_cable_ready && listen_via_meeting_bus)
     property bool hifi_cable_suggestion_visible: windows_platform && hifi_cable_missing && !venue && !translating
     property bool price_estimate_visible: signed_in && managed_access
@@ -168,6 +169,7 @@ QtObject {
     function open_hifi_cable_guide(step) { record("open_hifi_cable_guide", [step]) }
     function choose_access_mode(managed) { record("choose_access_mode", [managed]) }
     function open_billing_action() { record("open_billing_action", []) }
+    function request_missing_setup() { record("request_missing_setup", []) }
     function copy_text(text) { record("copy_text", [text]) }
     // The window's picker function: a second press on the same role closes it.
     function open_device_picker(input, role) {

@@ -124,6 +124,33 @@ TEST_F(ShotTool, AccountIdCopyButtonInBothLanguages) {
     }
 }
 
+// Assistive technology reads the insufficient-balance mark before "Top up", as it stands left
+// of the button, and the label beside the copy glyph right after its button.
+TEST_F(ShotTool, BalanceMarkAndCopyLabelAreReadInPlace) {
+    const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
+        "account_id": "acc-42", "balance_text": "¥ 0.40", "balance_insufficient": true}})",
+                               kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json tree = shot.json("a11y.json");
+    const auto index_of = [&tree](const std::string& role, const std::string& name) {
+        for (std::size_t i = 0; i < tree.size(); ++i) {
+            if (tree[i]["role"] == role && tree[i]["name"] == name) return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long balance = index_of("text", "¥ 0.40");
+    const long mark = index_of("text", "Insufficient balance");
+    const long top_up = index_of("button", "Top up");
+    ASSERT_GE(balance, 0);
+    EXPECT_LT(balance, mark);
+    EXPECT_LT(mark, top_up);
+    const long copy = index_of("button", "Copy");
+    ASSERT_GE(copy, 0);
+    ASSERT_LT(copy + 1, static_cast<long>(tree.size()));
+    EXPECT_EQ(tree[copy + 1]["role"], "text");
+    EXPECT_EQ(tree[copy + 1]["name"], "Copy");
+}
+
 TEST_F(ShotTool, UsageRecordsExpandTheirDetailsOnly) {
     const std::string records = R"([
         {"when": "2026-12-17 09:30:12 · Speak", "title": "Qwen · 1.00 minutes · Provider confirmed",

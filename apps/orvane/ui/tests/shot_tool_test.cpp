@@ -632,6 +632,30 @@ TEST_F(ShotTool, HistoryDetailButtonsEndAtTheRightEdgeInBothLanguages) {
     }
 }
 
+// Assistive technology reads each record's title and summary after the record's button, and
+// the label beside the Export and Delete glyphs right after each button.
+TEST_F(ShotTool, HistoryRecordsAndGlyphButtonsReadTheirTexts) {
+    const auto shot = run_shot("history_list_detail.json", {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json tree = shot.json("a11y.json");
+    const auto index_of = [&tree](const std::string& role, const std::string& name, std::size_t from = 0) {
+        for (std::size_t i = from; i < tree.size(); ++i) {
+            if (tree[i]["role"] == role && tree[i]["name"] == name) return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long row = index_of("button", "Design sync with the Berlin team, 08:10 · 12 min · Qwen Live Translate");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(index_of("text", "Design sync with the Berlin team", row), row + 1);
+    EXPECT_EQ(index_of("text", "08:10 · 12 min · Qwen Live Translate", row), row + 2);
+    for (const char* name : {"Export", "Delete"}) {
+        SCOPED_TRACE(name);
+        const long button = index_of("button", name);
+        ASSERT_GE(button, 0);
+        EXPECT_EQ(index_of("text", name, button), button + 1);
+    }
+}
+
 TEST_F(ShotTool, HistoryExportAndTheDeleteConfirmation) {
     const auto exported = run_shot("history_export.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(exported.exit_code, 0) << exported.error_output;

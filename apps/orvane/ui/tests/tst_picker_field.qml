@@ -260,6 +260,15 @@ Item {
             }
         }
 
+        // A title longer than its column ends in an ellipsis there and never runs under the box.
+        function test_device_row_long_title_is_elided() {
+            const host = make_host("device")
+            host.device.label = "A microphone role title long enough to run well past the text column of the row"
+            const label = findChild(host.device, "label")
+            verify(label.content_width <= label.width, label.content_width + " > " + label.width)
+            verify(label.x + label.content_width <= findChild(host.device, "field").x - 16)
+        }
+
         function test_device_row_meter_follows_the_host() {
             const host = make_host("device")
             host.device.show_level = true

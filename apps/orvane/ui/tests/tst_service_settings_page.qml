@@ -98,9 +98,12 @@ Item {
             compare(service_rows(page).length, 0)
             for (const name of ["ServiceSettingsHeading", "QwenWorkspaceField", "ApiKeyGuideCard", "ServiceChangeLockedNotice"])
                 verify(!loaded(page, name), name)
+            // Nothing of the key row is drawn, but the row keeps its 55 px in the column.
             const key_row = findChild(page, "api_key_row")
-            verify(!key_row.visible)
+            verify(!findChild(page, "api_key_content").visible)
             compare(key_row.height, 55)
+            waitForItemPolished(findChild(page, "service_column"))
+            compare(findChild(page, "TranslationVoicePicker").y, key_row.y + 55)
         }
 
         function test_signed_in_rows_by_service_data() {
@@ -121,7 +124,7 @@ Item {
             compare(!!loaded(page, "QwenWorkspaceField"), data.workspace)
             compare(!!loaded(page, "ApiKeyGuideCard"), data.guide)
             compare(!!loaded(page, "TranslationVoicePicker"), data.voice)
-            verify(findChild(page, "api_key_row").visible)
+            verify(findChild(page, "api_key_content").visible)
         }
 
         function test_service_rows_in_order() {

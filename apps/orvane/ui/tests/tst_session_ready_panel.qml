@@ -221,6 +221,39 @@ Item {
                 verify(!present(item, name), name + " absent")
         }
 
+        // The headphones hint stands at the end of the speakers' value cell, centred in the row,
+        // with 12 px between it and the field, also when it appears after start-up and when a long
+        // device name has to give way.
+        function test_headphones_hint_follows_the_speaker_field_data() {
+            return [
+                { tag: "short name", name: "System Default", width: 980 },
+                { tag: "long name", name: "A speaker with a very long name that cannot fit beside the hint", width: 980 },
+                { tag: "wide page", name: "System Default", width: 1400 },
+            ]
+        }
+        function test_headphones_hint_follows_the_speaker_field(data) {
+            const made = make_panel({ windows_platform: false, english_ui: true })
+            made.panel.width = data.width - 252
+            made.fake.translation_outputs.values = [data.name]
+            made.fake.windows_platform = true
+            const item = content(made.panel)
+            const tag = findChild(item, "HeadphonesRecommendedTag")
+            verify(tag.visible)
+            const row = findChild(item, "speaker_row")
+            const mark = findChild(row, "row_mark")
+            waitForItemPolished(row)
+            const tag_at = tag.mapToItem(row, 0, 0)
+            const field = item.output_field
+            const field_at = field.mapToItem(row, 0, 0)
+            const mark_at = mark.mapToItem(row, 0, 0)
+            compare(tag.width, tag.implicitWidth)
+            compare(tag_at.y, 0)
+            compare(tag.height, 52)
+            compare(tag_at.x + tag.width + 12, mark_at.x, "the hint ends 12 px before the mark")
+            verify(field_at.x + field.width <= tag_at.x - 12 + 0.01, "the field keeps 12 px before the hint")
+            verify(field_at.x >= 170 - 8 - 0.01, "the field starts at its cell")
+        }
+
         function test_card_heights_data() {
             return [
                 { tag: "signed out", settings: {}, summary: 211, route: 158 },
@@ -419,10 +452,12 @@ Item {
         function test_action_rows_data() {
             return [
                 // The labels follow the interface language index, not the English switch.
+                // "Set key" asks the window for what is missing (the key dialog with the saved
+                // workspace); "Install" shows the install prompt itself.
                 { tag: "set key", settings: { signed_in: true, managed_access: false, english_ui: false }, index: 1,
-                  slot: "SetKeyActionRow", text: "Set key", width: 80, flag: "api_key_dialog_open" },
+                  slot: "SetKeyActionRow", text: "Set key", width: 80, calls: ["request_missing_setup()"] },
                 { tag: "install", settings: { virtual_devices_missing: true, english_ui: true }, index: 2,
-                  slot: "InstallActionRow", text: "安装", width: 62, flag: "virtual_device_prompt_visible" },
+                  slot: "InstallActionRow", text: "安装", width: 62, flag: "virtual_device_prompt_visible", calls: [] },
             ]
         }
         function test_action_rows(data) {
@@ -436,8 +471,30 @@ Item {
             compare(button.height, 30)
             compare(button.y, 10.5)
             button.clicked()
-            verify(made.fake[data.flag])
-            compare(made.fake.calls, [])
+            if (data.flag)
+                verify(made.fake[data.flag])
+            verify(!made.fake.api_key_dialog_open, "the window opens the key dialog, not the row")
+            compare(made.fake.calls, data.calls)
+        }
+
+        // The set-up example button reads "View setup example" until start-up has run (a build
+        // that allows the example before it), "Configuration reference" after.
+        function test_configuration_reference_text_follows_start_up_data() {
+            return [
+                { tag: "zh", index: 0, before: "查看配置示例", after: "配置参考" },
+                { tag: "en", index: 1, before: "View setup example", after: "Configuration reference" },
+                { tag: "index 2 reads Chinese", index: 2, before: "查看配置示例", after: "配置参考" },
+            ]
+        }
+        function test_configuration_reference_text_follows_start_up(data) {
+            Tr.index = data.index
+            const made = make_panel({ windows_platform: false, macos_platform: true })
+            const slot = findChild(content(made.panel), "ConfigurationReferenceCard")
+            verify(slot.active)
+            const button = findChild(slot.item, "button")
+            compare(button.text, data.before)
+            made.fake.windows_platform = true
+            compare(button.text, data.after)
         }
 
         // ---- The four fields ----
@@ -558,16 +615,40 @@ Item {
             compare(item.viewport_width, 800)
         }
 
+        // The page above the panel changes height (the session header grows by 16 px when the
+        // direction selector scrolls): the fields, the route card and the meeting speaker field
+        // move in the window, and so must every anchor the pickers and the guide open at.
+        function test_anchors_follow_a_move_of_the_whole_panel() {
+            const made = make_panel()
+            const fake = made.fake
+            const item = content(made.panel)
+            const at = (name) => findChild(item, name).mapToItem(null, 0, 0).y
+            const reported = () => [fake.device_anchor_rect_1.y, fake.device_anchor_rect_2.y, fake.node_menu_anchor.y,
+                                    fake.voice_anchor_rect_3.y, fake.route_card_rect.y, fake.device_anchor_rect_6.y]
+            const before = reported()
+            made.panel.y = 16
+            const after = reported()
+            for (let i = 0; i < before.length; ++i)
+                compare(after[i], before[i] + 16, "anchor " + i + " moved with the panel")
+            compare(fake.device_anchor_rect_1.y, at("input_field"))
+            compare(fake.device_anchor_rect_6.y, at("meeting_speaker_field"))
+        }
+
         function test_headphone_advice_follows_the_language() {
             const made = make_panel({ windows_platform: false })
             const advice = findChild(content(made.panel), "HeadphoneAdviceText").item
             verify(advice.text.indexOf("建议<font") === 0)
             verify(advice.text.indexOf("使用耳机") > 0)
             verify(advice.height >= 18)
+            // Assistive technology reads the sentence, not its markup.
+            compare(advice.Accessible.role, Accessible.StaticText)
+            compare(advice.Accessible.name, "建议使用耳机，否则扬声器的声音可能被麦克风再次收录，产生回声。")
             Tr.index = 1
             made.fake.english_ui = true
             verify(advice.text.indexOf("<font") === 0)
             verify(advice.text.indexOf(" to prevent your microphone") > 0)
+            compare(advice.Accessible.name,
+                    "Use headphones to prevent your microphone from picking up speaker audio and causing echoes.")
         }
 
         function test_meeting_speaker_field() {

@@ -96,6 +96,16 @@ Item {
                 compare(child(dialog, "settings_tab_" + i).active, i === data.tab)
         }
 
+        // The sidebar's glyphs, one per tab in order (General is the monitor, not the gear the
+        // rail uses for "Settings").
+        function test_tab_glyphs() {
+            const dialog = make_dialog({settings_tab: 0})
+            const glyphs = []
+            for (let i = 0; i < 5; ++i)
+                glyphs.push(child(dialog, "settings_tab_" + i).icon)
+            compare(glyphs, ["globe", "headphones", "monitor", "user", "receipt"])
+        }
+
         function test_account_page_survives_3_to_4_only() {
             const dialog = make_dialog({settings_tab: 3})
             const account = page(dialog, "AccountPage")

@@ -371,11 +371,13 @@ Item {
             const panel = findChild(host.page, "SignInVerificationPanel")
             verify(panel !== null)
             const cycle = ["google", "prefix", "number", "send", "code", "verify", "cancel"]
+            // Twelve presses: the seven stops, one press onto the frame's start anchor, then round
+            // again; the frame adds no other stop.
             const forward = walk(panel, host.shell, Qt.Key_Tab, Qt.NoModifier, 12)
-            compare(forward, cycle.concat(cycle.slice(0, 3)))
-            // From the number field back round through Cancel.
+            compare(forward, cycle.concat(cycle.slice(0, 4)))
+            // From the send button back round through Cancel (one press onto the end anchor).
             const backward = walk(panel, host.shell, Qt.Key_Tab, Qt.ShiftModifier, 12)
-            compare(backward, ["prefix", "google"].concat(cycle.slice().reverse()))
+            compare(backward, ["number", "prefix", "google"].concat(cycle.slice().reverse().slice(0, 7)))
         }
     }
 }

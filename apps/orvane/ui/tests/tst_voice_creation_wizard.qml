@@ -203,6 +203,27 @@ Item {
             verify(!child(wizard, "VoiceSlotSection").active)
         }
 
+        // A change of service while the wizard stays open starts the new form at its top, with
+        // the close button focused, in either direction.
+        function test_a_change_of_service_returns_to_the_top_and_the_close_button_data() {
+            return [
+                {tag: "Doubao to Qwen", doubao: true, stop: 7},
+                {tag: "Qwen to Doubao", doubao: false, stop: 4}
+            ]
+        }
+        function test_a_change_of_service_returns_to_the_top_and_the_close_button(data) {
+            scene.height = 500
+            const wizard = make_wizard({voice_provider_doubao: data.doubao})
+            wizard.focus_stop(data.stop)
+            tryCompare(wizard, "focus_index", data.stop)
+            verify(wizard.form_scroll_offset < 0, "the focused field scrolled the form")
+            wizard.window.voice_provider_doubao = !data.doubao
+            compare(wizard.focus_index, 0)
+            compare(wizard.form_scroll_offset, 0)
+            compare(child(wizard, "form_view").contentY, 0)
+            verify(child(wizard, "close_button").activeFocus)
+        }
+
         function test_backdrop_closes() {
             const wizard = make_wizard()
             mouseClick(wizard, 300 + 300, 110 + 300)

@@ -61,8 +61,16 @@ TEST_F(ShotTool, PostpaidVoiceAsksForConfirmationFirst) {
     EXPECT_TRUE(confirm);
 }
 
-// Each part of the voice pages loads alone in both languages and themes with its texts.
-TEST_F(ShotTool, VoicePagePartsShowTheirTextsInBothLanguagesAndThemes) {
+// Each part of the voice pages loads alone in both languages and themes with its texts: one case
+// per language and theme, so that each fits its time on a busy machine.
+struct LanguageAndTheme {
+    const char* lang;
+    const char* theme;
+};
+
+class VoicePageParts : public ShotTool, public testing::WithParamInterface<LanguageAndTheme> {};
+
+TEST_P(VoicePageParts, ShowTheirTexts) {
     struct Case {
         const char* scenario;
         std::vector<std::string> zh;
@@ -85,19 +93,23 @@ TEST_F(ShotTool, VoicePagePartsShowTheirTextsInBothLanguagesAndThemes) {
         {"voice_parts_preview_input.json", {"你好，这是我的新音色。"}, {"你好，这是我的新音色。"}},
         {"voice_parts_scroll_bar.json", {}, {}},
     };
+    const auto [lang, theme] = GetParam();
     for (const Case& c : cases) {
-        for (const char* lang : {"zh", "en"}) {
-            for (const char* theme : {"light", "dark"}) {
-                SCOPED_TRACE(std::string(c.scenario) + " " + lang + " " + theme);
-                const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang),
-                                                        QStringLiteral("--theme"), QString::fromLatin1(theme)});
-                ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-                const auto texts = visible_texts(shot);
-                for (const auto& text : std::string(lang) == "en" ? c.en : c.zh) EXPECT_TRUE(contains(texts, text)) << text;
-            }
-        }
+        SCOPED_TRACE(c.scenario);
+        const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang),
+                                                QStringLiteral("--theme"), QString::fromLatin1(theme)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const auto texts = visible_texts(shot);
+        for (const auto& text : std::string(lang) == "en" ? c.en : c.zh) EXPECT_TRUE(contains(texts, text)) << text;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndThemes, VoicePageParts,
+                         testing::Values(LanguageAndTheme{"zh", "light"}, LanguageAndTheme{"zh", "dark"},
+                                         LanguageAndTheme{"en", "light"}, LanguageAndTheme{"en", "dark"}),
+                         [](const testing::TestParamInfo<LanguageAndTheme>& info) {
+                             return std::string(info.param.lang) + "_" + info.param.theme;
+                         });
 
 TEST_F(ShotTool, RecordingIndicatorAtHalfLevelFillsTheMiddleOfItsTrack) {
     const auto shot = run_text(R"({"component": "RecordingIndicator", "at": [24, 24],

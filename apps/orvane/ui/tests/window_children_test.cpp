@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -246,25 +247,36 @@ TEST_F(WindowChildren, TheSignInFrameKeepsTabInside) {
         QKeyEvent up(QEvent::KeyRelease, key, modifiers);
         QCoreApplication::sendEvent(quick, &up);
     };
-    // The landing page's buttons and fields take part; the focus never leaves the frame, and
-    // each way round it passes the frame's own stops.
+    // The landing page's buttons and fields take part; the focus never leaves the frame. Going
+    // forward the wrap lands on the start anchor (from the tail guard) and the end anchor is no
+    // stop; going back the wrap lands on the end anchor and the start anchor is no stop. So one
+    // round takes exactly one press more than the page has focusable elements.
     auto inside = [&] {
         for (QQuickItem* at = quick->activeFocusItem(); at != nullptr; at = at->parentItem()) {
             if (at == page) return true;
         }
         return false;
     };
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
-        bool passed_first = false;
-        bool passed_second = false;
-        for (int i = 0; i < 40; ++i) {
-            press(key, modifiers);
-            EXPECT_TRUE(inside()) << "key " << key << ", press " << i;
-            passed_first = passed_first || first->hasActiveFocus();
-            passed_second = passed_second || second->hasActiveFocus();
+    struct Way {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QQuickItem* wrap_anchor;
+        QQuickItem* never;
+    };
+    std::vector<int> round_lengths;
+    for (const Way& way : {Way{Qt::Key_Tab, Qt::NoModifier, first, second}, Way{Qt::Key_Backtab, Qt::ShiftModifier, second, first}}) {
+        std::vector<int> wraps;
+        for (int i = 0; i < 60; ++i) {
+            press(way.key, way.modifiers);
+            EXPECT_TRUE(inside()) << "key " << way.key << ", press " << i;
+            EXPECT_FALSE(way.never->hasActiveFocus()) << "key " << way.key << ", press " << i;
+            if (way.wrap_anchor->hasActiveFocus()) wraps.push_back(i);
         }
-        EXPECT_TRUE(passed_first && passed_second) << "key " << key;
+        ASSERT_GE(wraps.size(), 2u) << "key " << way.key;
+        round_lengths.push_back(wraps[1] - wraps[0]);
     }
+    // Both ways round pass the same stops.
+    EXPECT_EQ(round_lengths[0], round_lengths[1]);
     // Signed out: opaque page background, landing page; linking while signed in: the backdrop.
     auto inner = [&](const char* name) {
         auto* loader = page->findChild<QQuickItem*>(QString::fromLatin1(name));

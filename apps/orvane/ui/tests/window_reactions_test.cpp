@@ -485,6 +485,20 @@ TEST_P(WindowReactions, TheConfigurationGuideNeedsAQuietSignedInWindow) {
     EXPECT_EQ(WindowAccess::number(*window, Prop::configuration_guide_step), 0);
 }
 
+TEST_P(WindowReactions, TheGuideWaitsWhileAStoppedMeetingStillHoldsItsCaptions) {
+    window->set_signed_in(true);
+    // A normal stop takes the rows off the screen but the meeting's list keeps them.
+    window->set_chat_rows(ListModel::of_texts({"hello"}));
+    window->set_status_text("已停止");
+    ASSERT_EQ(WindowAccess::model(*window, Prop::shown_caption_rows)->count(), 0);
+    window->start_configuration_guide();
+    EXPECT_FALSE(window->get_configuration_guide_visible());
+
+    window->set_chat_rows(ListModel::make());
+    window->start_configuration_guide();
+    EXPECT_TRUE(window->get_configuration_guide_visible());
+}
+
 TEST_P(WindowReactions, TheGuideLooksAtVenueCaptionsInVenueMode) {
     window->set_signed_in(true);
     window->set_chat_rows(ListModel::of_texts({"meeting"}));
