@@ -527,7 +527,11 @@ Item {
                             // When both texts together are longer than the row (the English route
                             // note beside a long voice name), neither is cut: the voice field goes
                             // under the route field and each takes the row's whole width.
-                            readonly property bool stacked: route_field.natural_width + voice_field.natural_width > total
+                            // Before the row has a width nothing stacks: a row that starts
+                            // two lines high and drops back to one while the card rows are first
+                            // laid out left the speaker row's headphones tag where its row layout
+                            // never placed it, over the speaker field.
+                            readonly property bool stacked: total > 0 && route_field.natural_width + voice_field.natural_width > total
                             readonly property real route_width: {
                                 const route = route_field.natural_width
                                 const voice = voice_field.natural_width

@@ -296,4 +296,37 @@ TEST_F(ShotTool, AtTheMinimumSizeTheStateChipStaysInsideAndThePriceStripsCutIsMa
     EXPECT_TRUE(strip_cut) << ready.file("texts.json");
 }
 
+// At the minimum width the speaker row's headphones tag was left where its row layout never
+// placed it: over the top of the speaker field instead of to its right.
+TEST_F(ShotTool, TheHeadphonesTagSitsRightOfTheSpeakerFieldAtTheMinimumWidth) {
+    struct Case {
+        const char* lang;
+        const char* field;
+        const char* tag;
+    };
+    for (const Case& c : {Case{"en", "System Default", "Headphones recommended"}, Case{"zh", "系统默认", "建议使用耳机"}}) {
+        for (const char* scenario : {"ready_summary_managed.json", "ready_summary_signed_out.json"}) {
+            SCOPED_TRACE(std::string(c.lang) + " " + scenario);
+            const auto shot = run_shot(scenario, {QStringLiteral("--lang"), QString::fromUtf8(c.lang),
+                                                  QStringLiteral("--size"), QStringLiteral("980x700")});
+            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+            const Json* field = nullptr;
+            const Json* tag = nullptr;
+            const Json texts = shot.json("texts.json");
+            for (const auto& entry : texts) {
+                // The speaker field's title, not the toolbar's device text of the same name.
+                if (entry["text"] == c.field && entry["h"].get<double>() >= 30 && !field) field = &entry;
+                if (entry["text"] == c.tag) tag = &entry;
+            }
+            ASSERT_TRUE(field && tag) << shot.file("texts.json");
+            const double field_right = (*field)["x"].get<double>() + (*field)["w"].get<double>();
+            EXPECT_GE((*tag)["x"].get<double>(), field_right + 12) << shot.file("texts.json");
+            // Centred in the row as the field is: the row's full height, level with the field.
+            EXPECT_LE((*tag)["y"].get<double>(), (*field)["y"].get<double>());
+            EXPECT_GE((*tag)["y"].get<double>() + (*tag)["h"].get<double>(),
+                      (*field)["y"].get<double>() + (*field)["h"].get<double>());
+        }
+    }
+}
+
 }  // namespace
