@@ -276,7 +276,7 @@ Status<ArchiveError> Archive::save_session(std::size_t index) {
     note_saved(session.id, outcome);
     if (const auto spare = spare_copies_.find(session.id); spare != spare_copies_.end()) {
         if (outcome) {
-            if (Status<std::string> removed = platform::remove_file(spare->second); !removed) {
+            if (Status<std::string> removed = platform::remove_file_if_present(spare->second); !removed) {
                 log_line(LogStream::Err, kLogTag, "spare copy not removed: " + removed.error());
             }
             spare_copies_.erase(spare);

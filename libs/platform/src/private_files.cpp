@@ -40,7 +40,7 @@ Status<std::string> restrict_to_owner(const std::filesystem::path& path) {
     return {};
 }
 
-Status<std::string> remove_file(const std::filesystem::path& path) {
+Status<std::string> remove_file_if_present(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         return fail(with_context("remove " + path.string(), errno_text(errno)));
     }

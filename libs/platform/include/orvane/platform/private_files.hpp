@@ -29,7 +29,7 @@ WriteCause write_cause_of(int error_number);
 Status<std::string> restrict_to_owner(const std::filesystem::path& path);
 
 // Removes a regular file; a file that does not exist counts as removed. Any thread.
-Status<std::string> remove_file(const std::filesystem::path& path);
+Status<std::string> remove_file_if_present(const std::filesystem::path& path);
 
 // The per-user folder for state the program keeps across runs outside the configuration folder,
 // "Orvane" under the first usable of LOCALAPPDATA, XDG_STATE_HOME, HOME (else the user
