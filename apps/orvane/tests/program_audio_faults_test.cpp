@@ -71,7 +71,21 @@ protected:
         if (in_session) {
             EXPECT_EQ(last_answer(run.out(), "status_text"), "虚拟麦克风已恢复") << run.err();
         }
-        EXPECT_EQ(last_answer(run.out(), "notice_text"), "") << run.err();
+        // The microphone may come back after the virtual microphone and the output: its notice
+        // goes once it does.
+        EXPECT_TRUE(notice_clears(run, 10s)) << last_answer(run.out(), "notice_text") << "\n" << run.err();
+    }
+
+    // Asks for the notice line until it is empty or `limit` has passed.
+    bool notice_clears(ProgramRun& run, std::chrono::milliseconds limit) {
+        return test::wait_until(
+            [&] {
+                const std::size_t answers = count_of(run.out(), "ORVANE_TEST notice_text=");
+                control("print notice_text\n");
+                return run.wait_out("ORVANE_TEST notice_text=", answers + 1) &&
+                       last_answer(run.out(), "notice_text").empty();
+            },
+            limit);
     }
 };
 
@@ -122,7 +136,7 @@ TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAf
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 2\n"); }, 60s)) << fake->out() << run.err();
     ASSERT_TRUE(test::wait_until([&] { return loudest_tone(second_file, kReplyTone) > 0.1; }, 30s))
         << "the reply after the restart is not heard on the virtual microphone\n"
-        << run.err();
+        << fake->out() << run.err();
 
     control("print translating\ninvoke stop_translation\nwait status_text 已停止 5000\nquit\n");
     const auto status = run.wait_exit(30s);
