@@ -45,14 +45,22 @@ function(orvane_add_library target)
   orvane_target_defaults(${target})
 endfunction()
 
-# orvane_discover_tests(<test program> [PULSE <gtest filter>] [PROPERTIES <ctest properties...>])
+# orvane_discover_tests(<test program> [PULSE <gtest filter>] [SERIAL <gtest filter>]
+#                       [PROPERTIES <ctest properties...>])
 # Registers each test case of a GoogleTest program as its own ctest entry. The cases the PULSE
 # filter names use ./test's PulseAudio daemon: they hold the one lock on it, so they never run
 # side by side (one test's streams would play into another's captures), and get a longer time
-# limit for a busy machine.
+# limit for a busy machine. The cases the SERIAL filter names run alone: they time real audio
+# through a sound server that they stop and start again, which a machine busy with the rest of
+# the suite can delay past any fixed wait.
 function(orvane_discover_tests program)
-  cmake_parse_arguments(ARG "" "PULSE" "PROPERTIES" ${ARGN})
-  if(ARG_PULSE)
+  cmake_parse_arguments(ARG "" "PULSE;SERIAL" "PROPERTIES" ${ARGN})
+  if(ARG_SERIAL)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL}"
+      PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL}"
+      PROPERTIES TIMEOUT ${ORVANE_PULSE_TEST_TIMEOUT} RUN_SERIAL TRUE ${ARG_PROPERTIES})
+  elseif(ARG_PULSE)
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_PULSE}"
       PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_PULSE}"
@@ -68,7 +76,7 @@ function(orvane_add_tests target)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "PULSE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PULSE;SERIAL" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
@@ -79,7 +87,9 @@ function(orvane_add_tests target)
   target_compile_definitions(${target}_tests PRIVATE
     ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   orvane_target_defaults(${target}_tests)
-  if(ARG_PULSE)
+  if(ARG_SERIAL)
+    orvane_discover_tests(${target}_tests SERIAL "${ARG_SERIAL}")
+  elseif(ARG_PULSE)
     orvane_discover_tests(${target}_tests PULSE "${ARG_PULSE}")
   else()
     orvane_discover_tests(${target}_tests)
