@@ -80,16 +80,7 @@ protected:
         ASSERT_TRUE(daemon->add_microphone("JourneyMic", "Journey Mic"));
         ASSERT_EQ(daemon->pactl({"set-default-source", "JourneyMic.capture"}).status, 0);
 
-        config = daemon->folder() / "config";
-        std::filesystem::create_directories(config / "Orvane");
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("ORVANE_DOUBAO_API_KEY", "journey-doubao-key", 1);
-        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
-                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY"}) {
-            ::unsetenv(name);
-        }
+        config = use_program_environment(daemon->folder(), "journey-doubao-key");
         // A first start: nothing stored but the interface language.
         std::ofstream(config / "Orvane" / "settings.toml") << "ui_language = \"" << GetParam() << "\"\n";
 
@@ -104,7 +95,7 @@ protected:
         run.reset();
         fifo.reset();
         test::FakeServicesProgram::forget_for_programs();
-        for (const char* name : {"ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME"}) ::unsetenv(name);
+        forget_program_environment();
     }
 
     void start_program() {

@@ -27,17 +27,7 @@ struct MeetingProgramFixture : ::testing::Test {
         ASSERT_EQ(daemon->pactl({"set-default-sink", "E2ESpeakers"}).status, 0);
         ASSERT_TRUE(daemon->add_microphone("E2EMic", "E2E Mic"));
 
-        config = daemon->folder() / "config";
-        std::filesystem::create_directories(config / "Orvane");
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (daemon->folder() / "state").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("ORVANE_DOUBAO_API_KEY", "e2e-doubao-key", 1);
-        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
-                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY"}) {
-            ::unsetenv(name);
-        }
+        config = use_program_environment(daemon->folder(), "e2e-doubao-key");
         std::ofstream(config / "Orvane" / "settings.toml")
             << "provider = \"doubao\"\n"
                "access_mode = \"personal_key\"\n"
@@ -54,19 +44,13 @@ struct MeetingProgramFixture : ::testing::Test {
 
         // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound, so this
         // is one reply.
-        const auto sentence = daemon->folder() / "sentence.wav";
-        speech = daemon->folder() / "speech.wav";
-        ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", sentence.string(),
-                                      "大家好，欢迎参加今天的会议，我们先看一下项目的进度。"})
-                      .status,
-                  0);
-        ASSERT_EQ(fakes::run_command({"sox", sentence.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
+        ASSERT_NO_FATAL_FAILURE(write_spoken_sentence(daemon->folder(), "大家好，欢迎参加今天的会议，我们先看一下项目的进度。", speech));
         fifo.emplace(daemon->folder());
     }
     void TearDown() override {
         fifo.reset();
         test::FakeServicesProgram::forget_for_programs();
-        for (const char* name : {"ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
+        forget_program_environment();
     }
 
     // Account routes the fake serves besides its defaults (a routes file's JSON text); none by

@@ -200,6 +200,43 @@ inline void store_login(const std::string& refresh_token) {
     ASSERT_EQ(stored.status, 0) << stored.out;
 }
 
+// The environment of the next program run: its configuration, data and state folders under
+// `folder` (config/, data/, state/; sealing keys and records kept aside stay there too),
+// offscreen, with `doubao_key` as the only personal key, and nothing else of the user's
+// environment that would steer it (another audio host, Windows folders, other keys, a control
+// FIFO). Returns the configuration folder, with its "Orvane" folder made.
+inline std::filesystem::path use_program_environment(const std::filesystem::path& folder,
+                                                     const std::string& doubao_key) {
+    const std::filesystem::path config = folder / "config";
+    std::filesystem::create_directories(config / "Orvane");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("ORVANE_DOUBAO_API_KEY", doubao_key.c_str(), 1);
+    for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
+                             "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY",
+                             "ORVANE_TEST_CONTROL"}) {
+        ::unsetenv(name);
+    }
+    return config;
+}
+
+// Takes back what use_program_environment set that would otherwise reach the next test.
+inline void forget_program_environment() {
+    for (const char* name : {"ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
+}
+
+// `sentence` spoken in Mandarin by espeak-ng and cut to 1.5 s, as `folder`/speech.wav: the fake
+// services answer each full second of sound, so it draws one reply.
+inline void write_spoken_sentence(const std::filesystem::path& folder, const std::string& sentence,
+                                  std::filesystem::path& speech) {
+    const auto whole = folder / "sentence.wav";
+    speech = folder / "speech.wav";
+    ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", whole.string(), sentence}).status, 0);
+    ASSERT_EQ(fakes::run_command({"sox", whole.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
+}
+
 // A daemon with both cables and a configuration folder whose settings store the cable routes.
 struct ProgramFixture : ::testing::Test {
     void SetUp() override {
@@ -208,24 +245,12 @@ struct ProgramFixture : ::testing::Test {
         daemon = std::move(*started);
         ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
         ASSERT_TRUE(daemon->add_cable(CableSpec::listen()));
-        config = daemon->folder() / "config";
-        std::filesystem::create_directories(config / "Orvane");
+        config = use_program_environment(daemon->folder(), "doubao-test-key");
         write_settings("listen_source = \"off\"\n");
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        // Sealing keys and records kept aside stay in the test's folder too.
-        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (daemon->folder() / "state").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("ORVANE_DOUBAO_API_KEY", "doubao-test-key", 1);
-        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
-                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY",
-                                 "ORVANE_TEST_CONTROL"}) {
-            ::unsetenv(name);
-        }
     }
     void TearDown() override {
         control.reset();
-        for (const char* name : {"ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
+        forget_program_environment();
     }
 
     // The settings file: `top_level` (lines before any table), then the stored cable routes.

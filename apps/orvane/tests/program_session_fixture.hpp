@@ -56,16 +56,7 @@ struct ProgramSessionFixture : ::testing::Test {
         daemon = std::move(*started);
         ASSERT_NO_FATAL_FAILURE(add_devices());
 
-        config = daemon->folder() / "config";
-        std::filesystem::create_directories(config / "Orvane");
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (daemon->folder() / "data").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("ORVANE_DOUBAO_API_KEY", "fault-doubao-key", 1);
-        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
-                                 "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY"}) {
-            ::unsetenv(name);
-        }
+        config = use_program_environment(daemon->folder(), "fault-doubao-key");
         std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
                                                               "access_mode = \"personal_key\"\n"
                                                               "access_mode_user_selected = true\n"
@@ -84,22 +75,17 @@ struct ProgramSessionFixture : ::testing::Test {
         ASSERT_EQ(stored.status, 0) << stored.out;
 
         // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound.
-        const auto sentence = daemon->folder() / "sentence.wav";
-        speech = daemon->folder() / "speech.wav";
-        ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", sentence.string(),
-                                      "大家好，欢迎参加今天的会议，我们先看一下项目的进度。"})
-                      .status,
-                  0);
-        ASSERT_EQ(fakes::run_command({"sox", sentence.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
+        ASSERT_NO_FATAL_FAILURE(write_spoken_sentence(daemon->folder(), "大家好，欢迎参加今天的会议，我们先看一下项目的进度。", speech));
         fifo = (daemon->folder() / "control").string();
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
     }
     void TearDown() override {
         for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE",
-                                 "ORVANE_SERVER_URL", "ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME"}) {
+                                 "ORVANE_SERVER_URL"}) {
             ::unsetenv(name);
         }
+        forget_program_environment();
     }
 
     // The cables (as orvane-driver-setup makes them), the default speaker and the microphone.
