@@ -119,7 +119,7 @@ TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAf
     ASSERT_NO_FATAL_FAILURE(start_session(run));
     speak();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
-    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(first_file, kReplyTone) > 0.1; }, 30s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(first_file, kReplyTone) > kReplyHeard; }, 30s)) << run.err();
 
     ASSERT_NO_FATAL_FAILURE(kill_sound_server(run));
     first->stop();
@@ -132,10 +132,16 @@ TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAf
     const auto second_file = daemon->folder() / "after.f32";
     auto second = daemon->record("OrvaneVirtualMic.capture", second_file);
     ASSERT_TRUE(second) << second.error();
+    // The first sentence may have given more than one reply (one per second of speech), the
+    // last of them while the devices were away: wait for a reply to this sentence.
+    const std::size_t replies_before = count_of(fake->out(), "FAKE doubao reply ");
     speak();
-    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 2\n"); }, 60s)) << fake->out() << run.err();
-    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(second_file, kReplyTone) > 0.1; }, 30s))
-        << "the reply after the restart is not heard on the virtual microphone\n"
+    ASSERT_TRUE(test::wait_until([&] { return count_of(fake->out(), "FAKE doubao reply ") > replies_before; }, 60s))
+        << "no reply to the sentence spoken after the restart\n"
+        << fake->out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(second_file, kReplyTone) > kReplyHeard; }, 30s))
+        << "the reply after the restart is not heard on the virtual microphone (its tone measures "
+        << loudest_tone(second_file, kReplyTone) << ")\n"
         << fake->out() << run.err();
 
     control("print translating\ninvoke stop_translation\nwait status_text 已停止 5000\nquit\n");
@@ -170,7 +176,7 @@ TEST_F(ProgramAudioFaults, AMicrophonePluggedInAgainClearsItsNoticeAndTranslatio
     ASSERT_TRUE(recording) << recording.error();
     speak();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
-    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(recording_file, kReplyTone) > 0.1; }, 30s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return loudest_tone(recording_file, kReplyTone) > kReplyHeard; }, 30s)) << run.err();
 
     control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
     const auto status = run.wait_exit(30s);

@@ -48,6 +48,11 @@ inline double loudest_tone(const std::filesystem::path& file, double frequency) 
 
 // The Doubao fake's reply tone.
 inline constexpr double kReplyTone = 700.0;
+// The strength from which a reply counts as heard. On the virtual microphone the fake's tone
+// measures up to 0.15 in its loudest 400 ms, and down to 0.09 on a busy machine, where a
+// moment of silence in the playback or the recording lowers it; a recording without a reply
+// measures near 0.
+inline constexpr double kReplyHeard = 0.05;
 
 struct ProgramSessionFixture : ::testing::Test {
     void SetUp() override {

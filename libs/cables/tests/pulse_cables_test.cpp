@@ -169,6 +169,38 @@ TEST_F(PulseCables, AServerRestartEndsEveryStreamAndTheCableOpensAgainAfterIt) {
     EXPECT_TRUE(wait_until([&] { return daemon->sink_inputs_of(::getpid()) == std::vector<std::string>{"OrvaneVirtualMic"}; }));
 }
 
+// A stream opened on the device that is the default at that moment stays there when the
+// default changes (a device plugged in, the user's choice), as a stream on a Windows endpoint
+// does: the server moves it to the new default, and it is moved back.
+TEST_F(PulseCables, AStreamStaysOnItsDeviceWhenTheDefaultChanges) {
+    ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
+    ASSERT_TRUE(daemon->add_microphone("TestMic", "Test Microphone"));
+    ASSERT_EQ(daemon->pactl({"set-default-sink", "OrvaneVirtualMic"}).status, 0);
+    ASSERT_EQ(daemon->pactl({"set-default-source", "TestMic.capture"}).status, 0);
+    auto queue = PlaybackQueue::create(48000 * 30);
+    queue->push(std::vector<float>(48000 * 20, 0.3f));
+    auto playback = open_playback_stream_on("OrvaneVirtualMic", queue);
+    ASSERT_TRUE(playback) << playback.error().display();
+    auto capture = open_capture_stream_into("uid:TestMic.capture", [](CaptureSink) {});
+    ASSERT_TRUE(capture) << capture.error().display();
+    const auto pid = ::getpid();
+    ASSERT_TRUE(wait_until([&] { return daemon->sink_inputs_of(pid) == std::vector<std::string>{"OrvaneVirtualMic"}; }));
+    ASSERT_TRUE(wait_until([&] { return daemon->source_outputs_of(pid) == std::vector<std::string>{"TestMic.capture"}; }));
+
+    ASSERT_TRUE(daemon->add_sink("Speakers", "Speakers"));
+    ASSERT_TRUE(daemon->add_microphone("OtherMic", "Other Microphone"));
+    ASSERT_EQ(daemon->pactl({"set-default-sink", "Speakers"}).status, 0);
+    ASSERT_EQ(daemon->pactl({"set-default-source", "OtherMic.capture"}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return daemon->sink_inputs_of(pid) == std::vector<std::string>{"OrvaneVirtualMic"}; }))
+        << "playing on " << testing::PrintToString(daemon->sink_inputs_of(pid));
+    EXPECT_TRUE(wait_until([&] { return daemon->source_outputs_of(pid) == std::vector<std::string>{"TestMic.capture"}; }))
+        << "recording from " << testing::PrintToString(daemon->source_outputs_of(pid));
+    EXPECT_FALSE(playback->has_ended());
+    EXPECT_FALSE(capture->has_ended());
+    playback->close();
+    capture->close();
+}
+
 TEST_F(PulseCables, MeetingBusBlocksReachTheSessionOnlyWhileCurrent) {
     ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
     ASSERT_TRUE(daemon->add_cable(CableSpec::listen()));

@@ -1,5 +1,9 @@
 // The driver tree over PulseAudio's sinks and sources, with a subscription that counts
-// endpoints coming and going and reports removed ones.
+// endpoints coming and going and reports removed ones. The same subscription keeps this
+// process's streams on the device they were opened on: PulseAudio moves a stream that was
+// opened on the default device whenever the default changes (a sink or source plugged in,
+// the user's choice of default), where a Windows stream stays on its endpoint; the virtual
+// microphone's stream would then play the meeting's translation on the speakers.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -7,6 +11,7 @@
 #include <utility>
 
 #include "orvane/platform/driver_tree.hpp"
+#include "orvane/platform/this_process.hpp"
 #include "pulse_session.hpp"
 
 namespace orvane::platform {
@@ -24,6 +29,8 @@ constexpr const char* kDriverNodeKey = "orvane.driver_node";
 constexpr const char* kHardwareIdKey = "orvane.hardware_id";
 constexpr const char* kDriverStatusKey = "orvane.driver_status";
 constexpr const char* kFormFactorKey = "device.form_factor";
+// The process capture's monitor streams follow the stream they record; they are left alone.
+constexpr const char* kProcessCaptureStreamName = "orvane process capture";
 
 struct EndpointRecord {
     std::string name;
@@ -160,12 +167,22 @@ private:
         pa_context_set_subscribe_callback(context, &PulseDriverTree::on_event, this);
         auto subscribed = session_->wait_operation(
             pa_context_subscribe(context,
-                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                                                     PA_SUBSCRIPTION_MASK_SOURCE),
+                                 static_cast<pa_subscription_mask_t>(
+                                     PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                     PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
                                  nullptr, nullptr),
             kRequestTimeout);
         std::vector<EndpointRecord> endpoints;
         if (subscribed) subscribed = list_locked(endpoints);
+        // Streams opened before this connection's subscription are pinned where they are now.
+        if (subscribed) {
+            subscribed = session_->wait_operation(pa_context_get_sink_input_info_list(context, &on_sink_input, this),
+                                                  kRequestTimeout);
+        }
+        if (subscribed) {
+            subscribed = session_->wait_operation(
+                pa_context_get_source_output_info_list(context, &on_source_output, this), kRequestTimeout);
+        }
         if (!subscribed) {
             const std::string text = subscribed.error().text;
             pa_context_set_subscribe_callback(context, nullptr, nullptr);
@@ -189,6 +206,7 @@ private:
             PulseSession::Lock pulse(*session_);
             pa_context_set_subscribe_callback(session_->context(), nullptr, nullptr);
             session_->set_state_listener({});
+            pinned_.clear();
         }
         session_.reset();
         std::lock_guard names(names_mutex_);
@@ -242,10 +260,70 @@ private:
     }
 
     // On the main loop thread.
+    // Where one of this process's streams was first seen; on the main loop thread only (and
+    // cleared with its lock held).
+    struct PinnedStream {
+        EndpointKind kind;
+        std::uint32_t stream;
+        friend auto operator<=>(const PinnedStream&, const PinnedStream&) = default;
+    };
+
+    static bool own_stream(const pa_proplist* properties, const char* name) {
+        static const std::string own_pid = std::to_string(current_process_id());
+        if (name != nullptr && std::strcmp(name, kProcessCaptureStreamName) == 0) return false;
+        return property(properties, PA_PROP_APPLICATION_PROCESS_ID) == own_pid;
+    }
+
+    // A stream of ours seen for the first time is pinned to its device; one seen on another
+    // device than its pin is moved back while the pinned device is still there (a removed
+    // device's streams are ended by the removal listeners instead).
+    void keep_in_place(pa_context* context, EndpointKind kind, std::uint32_t stream, std::uint32_t device) {
+        const auto [pin, first] = pinned_.try_emplace(PinnedStream{kind, stream}, device);
+        if (first || pin->second == device) return;
+        {
+            std::lock_guard names(names_mutex_);
+            if (!names_.contains({kind, pin->second})) return;
+        }
+        pa_operation* op = kind == EndpointKind::Render
+                               ? pa_context_move_sink_input_by_index(context, stream, pin->second, nullptr, nullptr)
+                               : pa_context_move_source_output_by_index(context, stream, pin->second, nullptr, nullptr);
+        if (op != nullptr) pa_operation_unref(op);
+    }
+
+    static void on_sink_input(pa_context* context, const pa_sink_input_info* info, int eol, void* userdata) {
+        if (eol != 0 || info == nullptr || !own_stream(info->proplist, info->name)) return;
+        static_cast<PulseDriverTree*>(userdata)->keep_in_place(context, EndpointKind::Render, info->index, info->sink);
+    }
+
+    static void on_source_output(pa_context* context, const pa_source_output_info* info, int eol, void* userdata) {
+        if (eol != 0 || info == nullptr || !own_stream(info->proplist, info->name)) return;
+        static_cast<PulseDriverTree*>(userdata)->keep_in_place(context, EndpointKind::Capture, info->index,
+                                                               info->source);
+    }
+
+    static void on_stream_event(pa_context* context, pa_subscription_event_type_t facility,
+                                pa_subscription_event_type_t what, std::uint32_t index, PulseDriverTree& self) {
+        const EndpointKind kind =
+            facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT ? EndpointKind::Render : EndpointKind::Capture;
+        if (what == PA_SUBSCRIPTION_EVENT_REMOVE) {
+            self.pinned_.erase(PinnedStream{kind, index});
+            return;
+        }
+        pa_operation* op = kind == EndpointKind::Render
+                               ? pa_context_get_sink_input_info(context, index, &on_sink_input, &self)
+                               : pa_context_get_source_output_info(context, index, &on_source_output, &self);
+        if (op != nullptr) pa_operation_unref(op);
+    }
+
     static void on_event(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* userdata) {
         auto* self = static_cast<PulseDriverTree*>(userdata);
         const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const auto what = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT || facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
+            on_stream_event(context, static_cast<pa_subscription_event_type_t>(facility),
+                            static_cast<pa_subscription_event_type_t>(what), index, *self);
+            return;
+        }
         if (facility != PA_SUBSCRIPTION_EVENT_SINK && facility != PA_SUBSCRIPTION_EVENT_SOURCE) return;
         const EndpointKind kind =
             facility == PA_SUBSCRIPTION_EVENT_SINK ? EndpointKind::Render : EndpointKind::Capture;
@@ -293,6 +371,7 @@ private:
     std::map<std::pair<EndpointKind, std::uint32_t>, std::string> names_;
     std::mutex listeners_mutex_;
     std::vector<RemovalListener> listeners_;
+    std::map<PinnedStream, std::uint32_t> pinned_;
 };
 
 }  // namespace

@@ -358,30 +358,46 @@ Result<ChildProcess, std::string> PulseDaemon::record(const std::string& source,
     return recorder;
 }
 
-std::vector<std::string> PulseDaemon::sink_inputs_of(pid_t pid) {
-    std::map<std::string, std::string> sink_names;
+namespace {
+
+// The devices that `pid`'s streams are on, by name: `devices` and `streams` are pactl's list
+// words ("sinks" / "sink-inputs"), `heading` a stream's first line and `device` the line that
+// names its device by index.
+std::vector<std::string> streams_of(const PulseDaemon& daemon, pid_t pid, const std::string& devices,
+                                    const std::string& streams, std::string_view heading, std::string_view device) {
+    std::map<std::string, std::string> device_names;
     {
-        std::istringstream lines(pactl({"list", "short", "sinks"}).out);
+        std::istringstream lines(daemon.pactl({"list", "short", devices}).out);
         std::string line;
         while (std::getline(lines, line)) {
             std::istringstream fields(line);
             std::string index, name;
             fields >> index >> name;
-            sink_names[index] = name;
+            device_names[index] = name;
         }
     }
-    std::vector<std::string> sinks;
-    std::istringstream lines(pactl({"list", "sink-inputs"}).out);
-    std::string line, sink;
+    std::vector<std::string> found;
+    std::istringstream lines(daemon.pactl({"list", streams}).out);
+    std::string line, on;
     const std::string wanted = "application.process.id = \"" + std::to_string(pid) + "\"";
     while (std::getline(lines, line)) {
-        const auto text = line.substr(line.find_first_not_of(" \t") == std::string::npos ? line.size()
-                                                                                         : line.find_first_not_of(" \t"));
-        if (text.starts_with("Sink Input #")) sink.clear();
-        if (text.starts_with("Sink: ")) sink = text.substr(6);
-        if (text == wanted) sinks.push_back(sink_names.contains(sink) ? sink_names[sink] : sink);
+        const auto first = line.find_first_not_of(" \t");
+        const std::string text = first == std::string::npos ? std::string() : line.substr(first);
+        if (text.starts_with(heading)) on.clear();
+        if (text.starts_with(device)) on = text.substr(device.size());
+        if (text == wanted) found.push_back(device_names.contains(on) ? device_names[on] : on);
     }
-    return sinks;
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> PulseDaemon::sink_inputs_of(pid_t pid) {
+    return streams_of(*this, pid, "sinks", "sink-inputs", "Sink Input #", "Sink: ");
+}
+
+std::vector<std::string> PulseDaemon::source_outputs_of(pid_t pid) {
+    return streams_of(*this, pid, "sources", "source-outputs", "Source Output #", "Source: ");
 }
 
 std::vector<float> read_f32_file(const std::filesystem::path& file) {

@@ -139,6 +139,8 @@ public:
 
     // The sink inputs of process `pid` (their sink names).
     std::vector<std::string> sink_inputs_of(pid_t pid);
+    // The sources its recording streams are on.
+    std::vector<std::string> source_outputs_of(pid_t pid);
 
 private:
     PulseDaemon() = default;
