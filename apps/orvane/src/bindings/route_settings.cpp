@@ -70,7 +70,7 @@ void refresh_route_status(ui::MainWindow& window, RouteSettingsState& state) {
     }
     const ProviderKind provider = route_provider_of(window);
     const std::string mode = route_mode_of(window);
-    const auto node = current_route_node_id(*state.client.state(), provider, mode);
+    const auto node = current_route_node_id(*state.client.state(), provider, mode, state.client.now());
     window.set_active_node_index(node ? node_index_for_id(*node) : 0);
 
     const int active_mode = window.get_active_mode();

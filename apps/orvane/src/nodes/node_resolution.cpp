@@ -306,16 +306,31 @@ std::optional<SignInSnapshot> current_route_key(AccountStateCell& state) {
 }
 
 std::optional<std::string> current_route_node_id(AccountStateCell& state, ProviderKind provider,
-                                                 std::string_view mode) {
-    auto guard = state.lock();
-    if (!guard) return std::nullopt;
-    const AccountState& s = **guard;
-    if (!s.profile || s.store_clear_pending || !s.current_route) return std::nullopt;
-    const CurrentNodeRoute& route = *s.current_route;
-    if (!route.node || route.generation != s.generation || route.provider != provider || route.mode != mode) {
-        return std::nullopt;
+                                                 std::string_view mode, AccountClock::TimePoint now) {
+    std::shared_ptr<NodeRoute> live;
+    std::optional<std::string> chosen;
+    {
+        auto guard = state.lock();
+        if (!guard) return std::nullopt;
+        const AccountState& s = **guard;
+        if (!s.profile || s.store_clear_pending) return std::nullopt;
+        if (auto route = s.current_node_route.lock();
+            route && state_matches_sign_in(s, route->sign_in) && route->provider == provider && route->mode == mode &&
+            route->active_count.load() > 0 && !route->closed.load(std::memory_order_acquire)) {
+            live = std::move(route);
+        }
+        if (const auto& current = s.current_route; current && current->node && current->generation == s.generation &&
+                                                   current->provider == provider && current->mode == mode &&
+                                                   now - current->chosen_at < kRouteNodeShownFor) {
+            chosen = current->node->node_id;
+        }
     }
-    return route.node->node_id;
+    // Outside the state lock: a resolution holds the node lock across its network waits, so it is
+    // only tried, and while it is held the route knows no node yet anyway.
+    if (live) {
+        if (const auto node = live->resolved_node.try_lock(); node && **node) return (**node)->node_id;
+    }
+    return chosen;
 }
 
 }  // namespace orvane

@@ -57,9 +57,19 @@ boost::asio::awaitable<Status<std::string>> probe_route_task(AccountClient clien
 // sign-out is pending or the state is unavailable.
 std::optional<SignInSnapshot> current_route_key(AccountStateCell& state);
 
-// The node of the account's current route for this provider and mode under the current
-// session generation; none otherwise.
+// How long the account's last route choice stands for the node the automatic choice takes,
+// once no route in use vouches for it: the route settings probe again every 30 s, so an older
+// choice means the probes stopped (personal access, an unusual page) or failed, and the node
+// it names may no longer be the one a start would take.
+inline constexpr std::chrono::seconds kRouteNodeShownFor{60};
+
+// The node the route settings show for this provider and mode of the signed-in account at
+// `now`: the node of the running managed session's route while that route is in use for the
+// same sign-in, provider and mode (its node lock only tried, never waited for); else the node
+// of the account's current route when it was chosen under the current session generation less
+// than kRouteNodeShownFor ago; none otherwise, and none while signed out, a sign-out is pending
+// or the state is unavailable.
 std::optional<std::string> current_route_node_id(AccountStateCell& state, ProviderKind provider,
-                                                 std::string_view mode);
+                                                 std::string_view mode, AccountClock::TimePoint now);
 
 }  // namespace orvane

@@ -153,6 +153,46 @@ TEST_F(RouteSettingsTimer, PersonalAccessOrARunningSessionProbesNothingButStillS
     EXPECT_EQ(probes_started_.load(), 0);
 }
 
+// The node of a choice nothing renews any more (probes stopped or failing) used to stay on show
+// for the rest of the run; it now goes after 60 s, unless a running session's route vouches for it.
+TEST_F(RouteSettingsTimer, TheLastChoiceIsShownForSixtySecondsOnceNoProbeRenewsIt) {
+    sign_in_window();
+    ASSERT_TRUE(fakes::run_blocking(probe_translation_route(client_, ProviderKind::QwenLiveTranslate, "meeting")));
+    window_->set_managed_access(false);
+    tick();
+    EXPECT_EQ(node(), 2);
+    clock_->advance(std::chrono::seconds(59));
+    tick();
+    EXPECT_EQ(node(), 2);
+    clock_->advance(std::chrono::seconds(1));
+    tick();
+    EXPECT_EQ(node(), 0);
+    EXPECT_EQ(probes_started_.load(), 0);
+}
+
+TEST_F(RouteSettingsTimer, ARunningManagedSessionShowsItsRoutesNodeUntilTheRouteCloses) {
+    const SignInSnapshot snapshot = sign_in();
+    window_->set_signed_in(true);
+    window_->set_translating(true);
+    auto route = make_node_route(snapshot, "meeting", NodePreference::Auto, ProviderKind::QwenLiveTranslate);
+    route->active_count = 1;
+    read_state([&](AccountState& s) {
+        s.current_node_route = route;
+        return 0;
+    });
+    ASSERT_TRUE(fakes::run_blocking(resolve_translation_node(client_, route)));
+    clock_->advance(std::chrono::seconds(61));  // the account's last choice alone no longer counts
+    tick();
+    EXPECT_EQ(node(), 2);
+    window_->set_provider_index(0);  // the route serves Qwen, not Doubao
+    tick();
+    EXPECT_EQ(node(), 0);
+    window_->set_provider_index(3);
+    route->closed = true;
+    tick();
+    EXPECT_EQ(node(), 0);
+}
+
 // A probe thread that could not be created used to stop the program; now the tick clears its
 // flags, logs one line, and a later due tick tries again.
 TEST_F(RouteSettingsTimer, AProbeThreadThatCannotStartIsRetriedByALaterDueTick) {

@@ -245,9 +245,12 @@ TEST_F(NodeResolution, NoAnsweringNodeLeavesTheProbeListAlone) {
 TEST_F(NodeResolution, RouteProbeRecordsTheCurrentRouteOfTheSignIn) {
     const auto probed = fakes::run_blocking(probe_route_task(client_, ProviderKind::QwenLiveTranslate, "meeting"));
     ASSERT_TRUE(probed) << probed.error();
-    EXPECT_EQ(current_route_node_id(*client_.state(), ProviderKind::QwenLiveTranslate, "meeting"), "sg-1");
-    EXPECT_EQ(current_route_node_id(*client_.state(), ProviderKind::QwenLiveTranslate, "venue"), std::nullopt);
-    EXPECT_EQ(current_route_node_id(*client_.state(), ProviderKind::DoubaoAst, "meeting"), std::nullopt);
+    const auto shown = [&](ProviderKind provider, std::string_view mode) {
+        return current_route_node_id(*client_.state(), provider, mode, clock_->now());
+    };
+    EXPECT_EQ(shown(ProviderKind::QwenLiveTranslate, "meeting"), "sg-1");
+    EXPECT_EQ(shown(ProviderKind::QwenLiveTranslate, "venue"), std::nullopt);
+    EXPECT_EQ(shown(ProviderKind::DoubaoAst, "meeting"), std::nullopt);
 
     sign_out();
     const auto signed_out = fakes::run_blocking(probe_route_task(client_, ProviderKind::QwenLiveTranslate, "meeting"));
@@ -266,7 +269,8 @@ TEST_F(NodeResolution, ASignInChangeDuringTheRouteProbeDropsItsOutcome) {
     const auto probed = fakes::run_blocking(probe_route_task(client_, ProviderKind::QwenLiveTranslate, "meeting"));
     ASSERT_FALSE(probed);
     EXPECT_EQ(probed.error(), "账号已切换，绑定已停止");
-    EXPECT_EQ(current_route_node_id(*client_.state(), ProviderKind::QwenLiveTranslate, "meeting"), std::nullopt);
+    EXPECT_EQ(current_route_node_id(*client_.state(), ProviderKind::QwenLiveTranslate, "meeting", clock_->now()),
+              std::nullopt);
 }
 
 }  // namespace
