@@ -84,6 +84,9 @@ GeminiSetupReply read_gemini_setup_reply(std::string_view text) {
     if (!message) return GeminiSetupReply::Ignored;
     // Present even if repeated: the answer counts whatever its value.
     if (message->object.value().contains("setupComplete")) return GeminiSetupReply::Complete;
+    // Only the service's own error object refuses the setup. A plain search for the word
+    // "error" would also refuse a caption, a key name such as "errorCount" or any other text
+    // that merely mentions it.
     const auto error = detail::json_member(message->object, "error");
     if (error && !error->is_null()) return GeminiSetupReply::Refused;
     return GeminiSetupReply::Ignored;

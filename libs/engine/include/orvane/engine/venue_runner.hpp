@@ -59,7 +59,9 @@ struct VenueOutputEnd {
     friend bool operator==(const VenueOutputEnd&, const VenueOutputEnd&) = default;
 };
 
-// How a venue run ended without an error. The values are the run's end codes.
+// How a venue run ended without an error. The values are the run's end codes. Once every
+// output has finished by itself the run ends instead of waiting for the stop signal: the venue
+// session lets its speakers play out what was translated only after this end.
 enum class VenueEnd : std::uint8_t {
     // Every output task ended by itself (the input ended and each output finished).
     AllOutputsEnded = 0,
