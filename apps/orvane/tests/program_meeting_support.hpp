@@ -10,14 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "fake_services_program.hpp"
-#include "program_run_support.hpp"
+#include "program_session_fixture.hpp"
 
 namespace orvane::program_test {
 
 using namespace std::chrono_literals;
 
-struct MeetingProgramFixture : ::testing::Test {
+struct MeetingProgramFixture : ProgramWithFakes {
     void SetUp() override {
         auto started = fakes::PulseDaemon::start();
         ASSERT_TRUE(started) << started.error();
@@ -36,38 +35,20 @@ struct MeetingProgramFixture : ::testing::Test {
                "mic_source = \"uid:E2EMic.capture\"\n"
                "listen_source = \"off\"\n"
                "onboarding_complete = true\n";
-
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake", fake_account_routes());
-        ASSERT_TRUE(fake->use_for_programs());
-        store_login("e2e-refresh-token");
-
         // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound, so this
         // is one reply.
-        ASSERT_NO_FATAL_FAILURE(write_spoken_sentence(daemon->folder(), "大家好，欢迎参加今天的会议，我们先看一下项目的进度。", speech));
-        fifo.emplace(daemon->folder());
-    }
-    void TearDown() override {
-        fifo.reset();
-        test::FakeServicesProgram::forget_for_programs();
-        forget_program_environment();
+        ASSERT_NO_FATAL_FAILURE(
+            start_fakes("e2e-refresh-token", "大家好，欢迎参加今天的会议，我们先看一下项目的进度。", fake_account_routes()));
     }
 
     // Account routes the fake serves besides its defaults (a routes file's JSON text); none by
     // default.
     virtual std::string fake_account_routes() const { return {}; }
 
-    void control(const std::string& commands) { fifo->send(commands); }
     // Plays the sentence into the microphone's sink once.
     void speak() {
         EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "E2EMic", speech.string()}).status, 0);
     }
-
-    std::unique_ptr<fakes::PulseDaemon> daemon;
-    std::filesystem::path config;
-    std::filesystem::path speech;
-    std::optional<test::FakeServicesProgram> fake;
-    std::optional<ControlFifo> fifo;
 };
 
 }  // namespace orvane::program_test

@@ -54,7 +54,39 @@ inline constexpr double kReplyTone = 700.0;
 // measures near 0.
 inline constexpr double kReplyHeard = 0.05;
 
-struct ProgramSessionFixture : ::testing::Test {
+// What the program tests on a private daemon share: the fake services in the daemon's folder
+// with the program's environment pointed at them, a stored login, a spoken sentence and the
+// test control channel.
+struct ProgramWithFakes : ::testing::Test {
+    void TearDown() override {
+        fifo.reset();
+        test::FakeServicesProgram::forget_for_programs();
+        forget_program_environment();
+    }
+
+    // Once the daemon runs and the settings are written: starts the fakes (serving
+    // `account_routes` besides their own), stores the login of `refresh_token`, speaks
+    // `sentence` into `speech` and opens the control channel.
+    void start_fakes(const std::string& refresh_token, const std::string& sentence,
+                     const std::string& account_routes = {}) {
+        std::filesystem::create_directories(daemon->folder() / "fake");
+        fake.emplace(daemon->folder() / "fake", account_routes);
+        ASSERT_TRUE(fake->use_for_programs());
+        ASSERT_NO_FATAL_FAILURE(store_login(refresh_token));
+        ASSERT_NO_FATAL_FAILURE(write_spoken_sentence(daemon->folder(), sentence, speech));
+        fifo.emplace(daemon->folder());
+    }
+
+    void control(const std::string& commands) { fifo->send(commands); }
+
+    std::unique_ptr<fakes::PulseDaemon> daemon;
+    std::filesystem::path config;
+    std::filesystem::path speech;
+    std::optional<test::FakeServicesProgram> fake;
+    std::optional<ControlFifo> fifo;
+};
+
+struct ProgramSessionFixture : ProgramWithFakes {
     void SetUp() override {
         auto started = fakes::PulseDaemon::start();
         ASSERT_TRUE(started) << started.error();
@@ -69,28 +101,8 @@ struct ProgramSessionFixture : ::testing::Test {
                                                               "mic_source = \"uid:FaultMic.capture\"\n"
                                                               "listen_source = \"off\"\n"
                                                               "onboarding_complete = true\n";
-
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(test::wait_until([&] { return fake->has("\nready\n"); }, 60s)) << fake->out();
-        for (const char* name : {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"}) {
-            ::setenv(name, fake->value_of(name).c_str(), 1);
-        }
-        const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", "fault-refresh-token"});
-        ASSERT_EQ(stored.status, 0) << stored.out;
-
         // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound.
-        ASSERT_NO_FATAL_FAILURE(write_spoken_sentence(daemon->folder(), "大家好，欢迎参加今天的会议，我们先看一下项目的进度。", speech));
-        fifo = (daemon->folder() / "control").string();
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
-    }
-    void TearDown() override {
-        for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE",
-                                 "ORVANE_SERVER_URL"}) {
-            ::unsetenv(name);
-        }
-        forget_program_environment();
+        ASSERT_NO_FATAL_FAILURE(start_fakes("fault-refresh-token", "大家好，欢迎参加今天的会议，我们先看一下项目的进度。"));
     }
 
     // The cables (as orvane-driver-setup makes them), the default speaker and the microphone.
@@ -108,10 +120,6 @@ struct ProgramSessionFixture : ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(add_devices());
     }
 
-    void control(const std::string& commands) {
-        std::ofstream out(fifo);
-        out << commands;
-    }
     // Plays the sentence into the microphone's sink once.
     void speak() {
         EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "FaultMic", speech.string()}).status, 0);
@@ -126,12 +134,6 @@ struct ProgramSessionFixture : ::testing::Test {
             << fake->out() << run.err();
         control("wait status_text 会话已开始 30000\n");
     }
-
-    std::unique_ptr<fakes::PulseDaemon> daemon;
-    std::filesystem::path config;
-    std::filesystem::path speech;
-    std::optional<test::FakeServicesProgram> fake;
-    std::string fifo;
 };
 
 }  // namespace orvane::program_test

@@ -12,9 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "fake_services_program.hpp"
-#include "process_test_support.hpp"
-#include "program_run_support.hpp"
+#include "program_session_fixture.hpp"
 
 namespace orvane {
 namespace {
@@ -22,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace program_test;
 
-struct ProgramVenue : ::testing::Test {
+struct ProgramVenue : ProgramWithFakes {
     void SetUp() override {
         auto started = fakes::PulseDaemon::start();
         ASSERT_TRUE(started) << started.error();
@@ -45,34 +43,10 @@ struct ProgramVenue : ::testing::Test {
                                                               "provider = \"doubao\"\n"
                                                               "source_language = \"zh\"\n"
                                                               "target_language = \"en\"\n";
-
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(test::wait_until([&] { return fake->has("\nready\n"); }, 60s)) << fake->out();
-        for (const char* name : {"ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE", "ORVANE_SERVER_URL"}) {
-            ::setenv(name, fake->value_of(name).c_str(), 1);
-        }
-        const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", "venue-refresh-token"});
-        ASSERT_EQ(stored.status, 0) << stored.out;
-
         // 1.5 s of speech: the fake answers each full second of sound, so this is one reply.
-        ASSERT_NO_FATAL_FAILURE(write_spoken_sentence(daemon->folder(), "欢迎各位来到今天的发布会，我们先介绍新产品。", speech));
-        fifo = (daemon->folder() / "control").string();
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
-    }
-    void TearDown() override {
-        for (const char* name : {"ORVANE_TEST_CONTROL", "ORVANE_TEST_RESOLVE", "ORVANE_EXTRA_CA_FILE",
-                                 "ORVANE_SERVER_URL"}) {
-            ::unsetenv(name);
-        }
-        forget_program_environment();
+        ASSERT_NO_FATAL_FAILURE(start_fakes("venue-refresh-token", "欢迎各位来到今天的发布会，我们先介绍新产品。"));
     }
 
-    void control(const std::string& commands) {
-        std::ofstream out(fifo);
-        out << commands;
-    }
     // The value the next print of `name` answers, once it has come.
     std::optional<std::string> printed(ProgramRun& run, const std::string& name) {
         const std::string key = "ORVANE_TEST " + name + "=";
@@ -85,12 +59,6 @@ struct ProgramVenue : ::testing::Test {
         const std::size_t begin = at + key.size();
         return out.substr(begin, out.find('\n', begin) - begin);
     }
-
-    std::unique_ptr<fakes::PulseDaemon> daemon;
-    std::filesystem::path config;
-    std::filesystem::path speech;
-    std::optional<test::FakeServicesProgram> fake;
-    std::string fifo;
 };
 
 TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) {
