@@ -68,8 +68,8 @@ public:
         inputs.services.managed_route_config = [](ProviderKind, const ProviderKeys&, const SessionOptions&,
                                                   NodePreference) -> RouteResult { return fail(std::string("off")); };
         inputs.services.managed_route_config_for_engine =
-            [](std::unique_ptr<ProviderSession> s, bool, ProviderKind, bool,
-               std::shared_ptr<const PreparedManagedRoute>) -> RouteResult { return s; };
+            [](std::unique_ptr<ProviderSession> s, bool, ProviderKind, bool, std::shared_ptr<const PreparedManagedRoute>,
+               AdmissionRefusal) -> RouteResult { return s; };
         spawn_task(engine_.executor(), run_engine_loop(std::move(inputs)), "bench engine loop");
 
         const auto sequence = commands_->advance_sequence(Direction::Speak);

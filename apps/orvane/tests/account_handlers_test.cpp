@@ -166,6 +166,64 @@ TEST_F(AccountHandlersTest, StartupRefreshWithoutASavedLoginShowsNothing) {
     EXPECT_EQ(prop("account_status_text"), "");
 }
 
+// The account service failed at start-up: the stored sign-in was shown as signed out, with the
+// service's raw status, and only the 30 s refresh looked again.
+TEST_F(AccountHandlersTest, AStoredSignInTheServiceCannotCheckIsKeptAndCheckedAgainWithBackoff) {
+    seal_login("r1");
+    service_.set_answers(kRefreshRoute, {fakes::FakeAnswer::json(500, R"({"code":"INTERNAL","message":"down"})"),
+                                         fakes::FakeAnswer::json(200, "{not json"), fakes::FakeAnswer::dropped(),
+                                         fakes::FakeAnswer::dropped(),
+                                         fakes::FakeAnswer::json(200, token_json("a1", "r2", 3600))});
+    service_.set_answers(kProfileRoute, {fakes::FakeAnswer::json(200, profile_json("u1"))});
+    auto handlers = install();
+    window().set_sign_in_restoring(true);
+    start_startup_account_refresh(*handlers);
+
+    // A 500, an unreadable answer, then no answer at all (a send and its one resend): each check
+    // comes back later, 2, 4 and 8 s after the failure, with the sign-in still held.
+    const std::size_t expected_requests[] = {1, 2, 4};
+    const std::chrono::milliseconds waits[] = {2s, 4s, 8s};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(wait_for([&] { return handlers->restore_failures == i + 1; }));
+        EXPECT_EQ(service_.requests(kRefreshRoute).size(), expected_requests[i]);
+        EXPECT_EQ(prop("sign_in_restoring"), "true");
+        EXPECT_EQ(prop("account_status_text"), kAccountServiceRetryingText);
+        EXPECT_FALSE(window().get_signed_in());
+        EXPECT_TRUE(account_has_sign_in(client()));
+        harness_->loop->advance(waits[i] - 1ms);
+        harness_->loop->run_pending();
+        EXPECT_EQ(service_.requests(kRefreshRoute).size(), expected_requests[i]) << "not before its time";
+        harness_->loop->advance(1ms);
+    }
+    ASSERT_TRUE(wait_for([&] { return window().get_signed_in(); }));
+    EXPECT_EQ(prop("sign_in_restoring"), "false");
+    EXPECT_EQ(prop("account_status_text"), "");
+    EXPECT_EQ(handlers->restore_failures, 0u);
+    EXPECT_EQ(service_.requests(kRefreshRoute).back().body, R"({"refresh_token":"r1"})");
+}
+
+TEST_F(AccountHandlersTest, ASignInTheServiceRefusesEndsTheRestoreAtOnce) {
+    seal_login("r1");
+    service_.set_answers(kRefreshRoute,
+                         {fakes::FakeAnswer::json(401, R"({"code":"UNAUTHORIZED","message":"refresh token revoked"})")});
+    auto handlers = install();
+    window().set_sign_in_restoring(true);
+    start_startup_account_refresh(*handlers);
+    ASSERT_TRUE(wait_for([&] { return prop("sign_in_restoring") == "false"; }));
+    EXPECT_EQ(prop("account_status_text"), "UNAUTHORIZED: refresh token revoked");
+    EXPECT_EQ(handlers->restore_failures, 0u);
+    EXPECT_FALSE(handlers->restore_retry_timer);
+}
+
+TEST(RestoreRetry, DoublesFromTwoSecondsToThirty) {
+    const std::vector<std::chrono::milliseconds> expected = {2s, 4s, 8s, 16s, 30s, 30s};
+    for (unsigned failures = 0; failures < expected.size(); ++failures) {
+        EXPECT_EQ(restore_retry_delay(failures), expected[failures]) << failures;
+    }
+    EXPECT_EQ(restore_retry_delay(1000), 30s);
+}
+
 TEST_F(AccountHandlersTest, APeriodicResultWhileNotTranslatingOnlyClearsTheInFlightFlag) {
     sign_in();
     auto handlers = install();

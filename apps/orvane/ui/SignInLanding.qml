@@ -560,6 +560,7 @@ Rectangle {
         }
 
         Loader {
+            id: restore_notice
             objectName: "SessionRestoreNotice"
             active: root.restoring_session
             x: root.metrics.sign_in_column_inset + 1
@@ -568,6 +569,24 @@ Rectangle {
             sourceComponent: ConversationText {
                 width: parent ? parent.width : 0
                 text: root.tr("正在恢复登录状态…", "Restoring your session…")
+                color: Theme.landing_muted_color
+                horizontal_alignment: Text.AlignHCenter
+            }
+        }
+
+        // Why the restore takes longer (the account service does not answer and the check is
+        // tried again): the account status line, under the notice while it is not empty.
+        Loader {
+            objectName: "SessionRestoreReason"
+            active: root.restoring_session && root.account_status_display !== ""
+            x: restore_notice.x
+            y: restore_notice.item ? restore_notice.y + restore_notice.item.height + 8 : 0
+            width: restore_notice.width
+            sourceComponent: ConversationText {
+                width: parent ? parent.width : 0
+                text: root.account_status_display
+                font_size: 14
+                wrap: true
                 color: Theme.landing_muted_color
                 horizontal_alignment: Text.AlignHCenter
             }

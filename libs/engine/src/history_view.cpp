@@ -117,7 +117,7 @@ std::vector<HistoryRow> collect_rows(std::span<const Session> sessions, std::str
     std::vector<HistoryRow> rows;
     for (const Session& session : sessions) {
         if (rows.size() == limit) break;
-        if (session.captions.empty() && session.bills.empty()) continue;
+        if (session_is_empty(session)) continue;
         if (!matches(session, query, english, scratch)) continue;
         HistoryRow row;
         row.date = session_date_label(session, english, now);
@@ -131,6 +131,12 @@ std::vector<HistoryRow> collect_rows(std::span<const Session> sessions, std::str
 }
 
 }  // namespace
+
+bool session_is_empty(const Session& session) {
+    return session.captions.empty() && std::all_of(session.bills.begin(), session.bills.end(), [](const ArchivedBill& bill) {
+               return bill_is_empty(bill.bill);
+           });
+}
 
 std::vector<HistoryRow> history_rows(std::span<const Session> sessions, std::string_view search, bool english,
                                      UtcTime now) {
@@ -205,6 +211,7 @@ std::vector<UsageRecord> usage_records(std::span<const Session> sessions, bool e
     std::vector<UsageRecord> records;
     std::vector<std::vector<const ArchivedBill*>> groups;
     for (const Session& session : sessions.first(std::min(sessions.size(), kUsageRecordSessions))) {
+        if (session_is_empty(session)) continue;
         groups.clear();
         for (const ArchivedBill& bill : session.bills) {
             if (!bill.personal_api) continue;

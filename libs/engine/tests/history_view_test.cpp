@@ -164,6 +164,12 @@ TEST(HistoryList, ListsRecordsWithCaptionsOrBillsThatMatchTheSearch) {
     Session billed = record("billed", "2025-03-19T09:00:00Z");
     billed.bills.push_back(personal_bill("speak", "qwen", 10.0));
     sessions.push_back(billed);
+    // A start that never reached its service: an empty 0-minute record with its failed bill.
+    Session never_connected = record("never-connected", "2025-03-19T08:00:00Z");
+    never_connected.bills.push_back(personal_bill("speak", "qwen", std::nullopt, 0));
+    never_connected.bills.back().bill.finalized = false;
+    never_connected.bills.back().bill.error = "网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。";
+    sessions.push_back(never_connected);
     sessions.push_back(record("march-7", "2025-03-07T01:00:00Z", {{true, "世界和平", "World peace", 0}}));
 
     const auto ids = [](const std::vector<HistoryRow>& rows) {
@@ -284,12 +290,24 @@ TEST(UsageRecords, ComeFromPersonalBillsOfTheNewest100Records) {
     managed.personal_api = false;
     first.bills.push_back(managed);
     first.bills.push_back(personal_bill("listen", "Doubao AST 2.0", 3.0));
+    // Tokens without connected time are usage all the same.
+    first.bills.push_back(personal_bill("listen", "Doubao AST 2.0", 5.0, 0));
+    // A start that never reached its service (no caption, nothing connected or counted) is no
+    // usage; a record with captions keeps its bills whatever they hold (a killed run's first
+    // figures).
+    Session& never_connected = sessions[1];
+    never_connected.bills.front() = personal_bill("speak", "gpt-realtime-translate", std::nullopt, 0);
+    Session& killed = sessions[2];
+    killed.captions.push_back({true, "开始", "Begin", 0});
+    killed.bills.front() = personal_bill("speak", "Doubao AST 2.0", std::nullopt, 0);
 
     const std::vector<UsageRecord> records = usage_records(sessions, false);
-    ASSERT_EQ(records.size(), 2u + 99u);
-    EXPECT_EQ(records[0].tokens, "4 Token");
+    ASSERT_EQ(records.size(), 2u + 98u);
+    EXPECT_EQ(records[0].tokens, "9 Token");
     EXPECT_TRUE(records[0].when.ends_with("我听"));
     EXPECT_EQ(records[1].tokens, "2 Token");
+    EXPECT_EQ(records[2].title, "豆包 · 0.00 分钟 · 服务商未返回 Token 用量");
+    EXPECT_EQ(records[3].tokens, "3 Token");
     EXPECT_EQ(records.back().tokens, "99 Token");
 }
 

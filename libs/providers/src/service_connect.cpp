@@ -6,6 +6,8 @@
 #include <boost/url/url_view.hpp>
 #include <fmt/format.h>
 
+#include "orvane/api/redact.hpp"
+#include "orvane/core/log.hpp"
 #include "orvane/platform/system_proxy.hpp"
 
 namespace orvane::detail {
@@ -32,6 +34,22 @@ EngineError handshake_failure(const net::NetError& error) {
         case net::NetErrorKind::EndOfStream: return network_error("socket closed");
         case net::NetErrorKind::TimedOut: return network_error("service handshake timed out");
         default: return network_error(error.display());
+    }
+}
+
+// The connection failed before the service answered anything: the name did not resolve, nothing
+// accepted the connection, TLS did not complete, or the upgrade request got no answer. A refused
+// upgrade is the service's answer, and a URL that is not allowed is this side's own refusal.
+bool service_never_answered(const net::NetError& error) {
+    if (error.kind == net::NetErrorKind::Cancelled || error.kind == net::NetErrorKind::Closed) return false;
+    switch (error.stage) {
+        case net::NetStage::Resolve:
+        case net::NetStage::Connect:
+        case net::NetStage::Tls: return true;
+        case net::NetStage::Upgrade:
+            return error.kind == net::NetErrorKind::Failed || error.kind == net::NetErrorKind::TimedOut ||
+                   error.kind == net::NetErrorKind::EndOfStream;
+        default: return false;
     }
 }
 
@@ -130,10 +148,18 @@ asio::awaitable<Result<ServiceConnection, EngineError>> connect_service(ServiceR
     const bool managed = is_managed_request(request.headers);
     const Clock::time_point started = Clock::now();
     const SessionLimits limits = network.limits;
+    const std::string host = url_host(request.url);
     auto opened = co_await open_service_websocket(std::move(request), std::move(network));
     if (!opened) {
         if (auto* engine_error = std::get_if<EngineError>(&opened.error())) co_return fail(std::move(*engine_error));
-        co_return fail(relay_rejection_text(std::get<net::NetError>(opened.error()), managed));
+        const net::NetError& error = std::get<net::NetError>(opened.error());
+        if (service_never_answered(error)) {
+            // "connect failed: Connection refused" means something here, not to the user.
+            log_linef(LogStream::Err, "ORVANE_NET", "service_unreachable host={} error=\"{}\"", host,
+                      redact_secrets(error.display()));
+            co_return fail(network_error(std::string(kServiceUnreachableText)));
+        }
+        co_return fail(relay_rejection_text(error, managed));
     }
     ServiceConnection connection;
     connection.socket = std::make_shared<net::WsClient>(std::move(opened->socket));

@@ -73,8 +73,10 @@ struct ServiceConnection {
 
 // The common connection step of a start: the managed flag from the request's headers, then
 // open_service_websocket under the start's budget. A failure of the tunnel is network_error
-// with the tunnel's text; any other failure of the connection or of the upgrade goes through
-// relay_rejection_text with the managed flag.
+// with the tunnel's text. A connection that never reached the service (resolution, connect,
+// TLS, or an upgrade request without an answer) is network_error kServiceUnreachableText, its
+// cause logged as "ORVANE_NET service_unreachable host=HOST error=\"TEXT\""; any other failure
+// of the upgrade goes through relay_rejection_text with the managed flag.
 boost::asio::awaitable<Result<ServiceConnection, EngineError>> connect_service(ServiceRequest request,
                                                                               SessionNetwork network);
 

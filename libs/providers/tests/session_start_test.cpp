@@ -1,5 +1,10 @@
 // Starting a session: the factory, the writer state around starts, credentials and relay
 // headers, refusals, time limits, and the way through the system proxy.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <map>
 #include <string>
 
@@ -110,7 +115,31 @@ TEST_F(SessionStart, TheRelayGetsOnlyItsHeadersAndItsRefusalsMapToTheUsersTexts)
     EXPECT_EQ(start(*draining), fail(protocol_error("所选翻译节点暂不可用，请稍后重试或选择其他节点")));
 }
 
-TEST_F(SessionStart, EveryConnectionStepIsBoundedWithAClearText) {
+// A port on 127.0.0.1 that refuses connections: bound, never listening, for as long as it lives.
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
+// A start that never reached the service showed the system's English ("connect failed:
+// Connection refused", "TLS handshake timed out") to the user.
+TEST_F(SessionStart, EveryConnectionStepIsBoundedAndAServiceNeverReachedIsSaidInTheUsersWords) {
     SessionLimits limits;
     limits.connect_and_handshake = kShortLimit;
     fakes::FakeWsService mute(server_, "/v1/mute");  // never answers hello
@@ -119,29 +148,44 @@ TEST_F(SessionStart, EveryConnectionStepIsBoundedWithAClearText) {
     fakes::FakeServer silent_server{fakes::FakeServerOptions{.tls = pki_.server, .behaviour = fakes::ConnectionBehaviour::Silent}};
     SessionNetwork silent_network = network(limits);
     silent_network.tls = trusting(pki_.ca.cert_file(), {net::ResolveOverride{"svc.test", 443, "127.0.0.1", silent_server.port()}});
+    const RefusingPort refusing;
+    SessionNetwork refused_network = network(limits);
+    refused_network.tls = trusting(pki_.ca.cert_file(), {net::ResolveOverride{"svc.test", 443, "127.0.0.1", refusing.port()}});
+    const std::string unreachable(kServiceUnreachableText);
 
     struct Case {
         const char* name;
         std::string url;
         SessionNetwork network;
         std::string text;
+        std::string logged;  // the cause in the log line; empty: no such line
     };
     const Case cases[] = {
-        {"a peer that never answers TLS", kServiceUrl, silent_network, "TLS handshake timed out"},
-        {"an upgrade nobody answers", "wss://svc.test/v1/hung", network(limits), "WebSocket upgrade timed out"},
+        {"nothing listens", kServiceUrl, refused_network, unreachable, "error=\"connect failed: Connection refused\""},
+        {"a peer that never answers TLS", kServiceUrl, silent_network, unreachable, "error=\"TLS handshake timed out"},
+        {"an upgrade nobody answers", "wss://svc.test/v1/hung", network(limits), unreachable,
+         "error=\"WebSocket upgrade timed out"},
+        // The service took the connection: its own silence is the handshake's to report.
         {"a service that never answers the handshake", "wss://svc.test/v1/mute", network(limits),
-         "service handshake timed out"},
+         "service handshake timed out", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_events();
         auto s = session({}, "k-1", std::nullopt, c.url, ProviderKind::QwenLiveTranslate, c.network);
         const auto began = Clock::now();
+        testing::internal::CaptureStderr();
         const auto result = start(*s);
+        const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_LT(Clock::now() - began, kGenerous);
         ASSERT_FALSE(result);
         EXPECT_TRUE(is_network_error(result.error()));
         EXPECT_NE(result.error().display().find(c.text), std::string::npos) << result.error().display();
+        if (c.logged.empty()) {
+            EXPECT_EQ(log.find("ORVANE_NET service_unreachable"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("ORVANE_NET service_unreachable host=svc.test " + c.logged), std::string::npos) << log;
+        }
     }
 }
 

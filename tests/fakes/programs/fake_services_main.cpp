@@ -11,7 +11,10 @@
 //     per session event. Serves until SIGTERM, SIGINT or the end of standard input (started from a
 //     shell with no input to give, keep its standard input open, e.g. `sleep infinity |`). A line
 //     "stall MS" on standard input stalls every translation service's replies for MS
-//     milliseconds from now (told as "FAKE stall ms=MS"; the held replies go out afterwards).
+//     milliseconds from now (told as "FAKE stall ms=MS"; the held replies go out afterwards). A
+//     line "routes FILE" replaces the account service's answers of the routes that FILE (in the
+//     form of --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT").
+//     Every request to the account service is told as "FAKE account METHOD PATH".
 //   orvane-fake-services translate --service qwen|doubao --dir DIR [--host NAME]... [--tone HZ]
 //                                  [--start-delay-ms N] [--refuse STATUS BODY]
 //     One translation service on a TLS port (certificate from the test CA of DIR for the built-in
@@ -135,9 +138,19 @@ struct StallBoard {
     }
 };
 
-// Takes "stall MS" lines from standard input; its end stops the program as a signal does.
-void follow_input_commands(std::shared_ptr<StallBoard> board) {
-    std::thread([board = std::move(board)] {
+// The routes file's JSON text, or why it cannot be had.
+orvane::Result<orvane::fakes::FakeRoutes, std::string> read_routes_file(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return orvane::fail("cannot read " + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return orvane::fakes::parse_fake_routes(text.str());
+}
+
+// Takes "stall MS" and "routes FILE" lines from standard input; its end stops the program as a
+// signal does.
+void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<FakeAccountService> account) {
+    std::thread([board = std::move(board), account = std::move(account)] {
         std::string pending;
         char buffer[256];
         for (ssize_t got; (got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
@@ -145,6 +158,16 @@ void follow_input_commands(std::shared_ptr<StallBoard> board) {
             for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
+                if (line.starts_with("routes ")) {
+                    const std::string file = line.substr(7);
+                    if (auto routes = read_routes_file(file)) {
+                        account->set_routes(*routes);
+                        say("FAKE routes " + file);
+                    } else {
+                        say("FAKE routes-error " + routes.error());
+                    }
+                    continue;
+                }
                 char* rest = nullptr;
                 if (!line.starts_with("stall ")) continue;
                 const long long ms = std::strtoll(line.c_str() + 6, &rest, 10);
@@ -203,17 +226,18 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     }
     if (!dir) return usage_error("all needs --dir DIR");
 
-    FakeAccountService account(orvane::fakes::FakeAccountServiceOptions{.folder = *dir, .extra_hosts = {}});
-    account.set_routes(default_account_routes());
+    // Shared with the input reader, which may still hold it while the program ends.
+    auto account =
+        std::make_shared<FakeAccountService>(orvane::fakes::FakeAccountServiceOptions{.folder = *dir, .extra_hosts = {}});
+    account->set_routes(default_account_routes());
     if (routes_file) {
-        std::ifstream routes_in(*routes_file, std::ios::binary);
-        if (!routes_in) return usage_error("cannot read " + *routes_file);
-        std::stringstream routes_text;
-        routes_text << routes_in.rdbuf();
-        auto routes = orvane::fakes::parse_fake_routes(routes_text.str());
+        auto routes = read_routes_file(*routes_file);
         if (!routes) return usage_error(routes.error());
-        account.set_routes(*routes);
+        account->set_routes(*routes);
     }
+    account->on_request([](const orvane::fakes::RecordedRequest& request) {
+        say("FAKE account " + request.method + " " + request.path());
+    });
     const auto ca = orvane::fakes::TestCa::open_or_create(*dir);
     const auto cert = ca.issue("services", orvane::fakes::CertRequest{.common_name = "fake services",
                                                                       .dns_names = hosts,
@@ -235,10 +259,10 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     }
     say("ORVANE_TEST_RESOLVE=" + resolve);
     say("ORVANE_EXTRA_CA_FILE=" + ca.cert_file().string());
-    say("ORVANE_SERVER_URL=" + account.origin());
+    say("ORVANE_SERVER_URL=" + account->origin());
     say("ready");
 
-    follow_input_commands(stall);
+    follow_input_commands(stall, account);
     wait_for_stop_signal(signals);
     return 0;
 }

@@ -152,4 +152,8 @@ boost::asio::awaitable<AccountResult<Profile>> load_account_profile(AccountClien
     co_return co_await client.fetch_profile(std::nullopt, false);
 }
 
+boost::asio::awaitable<CheckedAccountResult<Profile>> load_account_profile_checked(AccountClient client) {
+    co_return co_await client.fetch_profile_checked(std::nullopt, false);
+}
+
 }  // namespace orvane

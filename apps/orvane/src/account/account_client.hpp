@@ -80,6 +80,8 @@ public:
     // A usable access token: the held one, else one refresh (single-flight under token_lock) with
     // POST /v1/auth/refresh through send_with_retry. A refused refresh changes nothing locally.
     boost::asio::awaitable<AccountResult<std::string>> refresh_tokens() const;
+    // The same, telling a service that did not answer usably apart from every other failure.
+    boost::asio::awaitable<CheckedAccountResult<std::string>> refresh_tokens_checked() const;
     // Stores a new pair (expiry 30 s early, persist pending) and persists it. The caller holds
     // token_lock. A failed write keeps the pair for this run (login_in_memory_only, logged as
     // "ORVANE_ACCOUNT login kept in memory only: ERROR"): the service has already spent the
@@ -98,6 +100,10 @@ public:
     // for this generation less than 2 whole seconds ago is returned without a request.
     boost::asio::awaitable<AccountResult<Profile>> fetch_profile(std::optional<SignInSnapshot> binding,
                                                                  bool allow_recent) const;
+    // The same, telling a service that did not answer usably (for the token refresh or the
+    // profile) apart from every other failure.
+    boost::asio::awaitable<CheckedAccountResult<Profile>> fetch_profile_checked(std::optional<SignInSnapshot> binding,
+                                                                                bool allow_recent) const;
     // The profile as load_account_profile loads it (with `binding`: as fetch_profile checks it
     // against that sign-in); with `require_google` its user's login_methods must hold "google"
     // ("Google 绑定尚未生效，请刷新账户后确认").
@@ -144,6 +150,8 @@ private:
 
 // fetch_profile with no binding snapshot and allow_recent clear, on a client copy it owns.
 boost::asio::awaitable<AccountResult<Profile>> load_account_profile(AccountClient client);
+// The same with fetch_profile_checked.
+boost::asio::awaitable<CheckedAccountResult<Profile>> load_account_profile_checked(AccountClient client);
 
 // "0.1.0" against a minimum: "服务版本信息无效" when the minimum is not MAJOR.MINOR.PATCH with
 // optional pre-release and build parts, "客户端版本与 Orvane 服务不兼容，请更新客户端" when the

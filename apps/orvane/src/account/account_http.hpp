@@ -115,6 +115,12 @@ std::string server_error_text(std::string_view path, const ServerError& error);
 // "服务请求失败：" with status_text.
 std::string error_response_text(const AccountResponse& response);
 
+// After read_json_response failed on `response`: whether that is the service's own failure (a 5xx
+// answer, or a success answer whose body was not the record) rather than a refusal.
+inline bool service_failed(const AccountResponse& response) noexcept {
+    return response.status >= 500 || response.success();
+}
+
 // A success answer read as the record `read` yields ("服务返回的数据无效" when the body is
 // unreadable or not that record); any other status gives error_response_text.
 template <class Read>

@@ -28,6 +28,17 @@ template <class T>
 using AccountResult = Result<T, AccountError>;
 using AccountStatus = Status<AccountError>;
 
+// A failed account operation, with what the UI needs to know of its cause: whether the account
+// service itself failed to answer usably (no answer at all, a 5xx answer, or a success answer
+// that could not be read). Such a failure says nothing about the sign-in, which stays as it was;
+// any other failure (a refusal, the sealed store, the state) has `service_unavailable` clear.
+struct AccountFailure {
+    AccountError text;
+    bool service_unavailable = false;
+};
+template <class T>
+using CheckedAccountResult = Result<T, AccountFailure>;
+
 // Per-sign-in slots of the translation-node resolution. Only that code defines and fills them;
 // here they exist so that a fresh state starts without any.
 struct NodeDiscoveryCache;

@@ -128,14 +128,23 @@ AccountStatus check_service_compatibility(std::uint32_t api_version, std::string
 
 boost::asio::awaitable<AccountResult<Profile>> AccountClient::fetch_profile(std::optional<SignInSnapshot> binding,
                                                                             bool allow_recent) const {
+    auto profile = co_await fetch_profile_checked(std::move(binding), allow_recent);
+    if (!profile) co_return fail(std::move(profile.error().text));
+    co_return std::move(*profile);
+}
+
+boost::asio::awaitable<CheckedAccountResult<Profile>> AccountClient::fetch_profile_checked(
+    std::optional<SignInSnapshot> binding, bool allow_recent) const {
+    // Failures that say nothing about the service.
+    const auto local = [](std::string text) { return fail(AccountFailure{std::move(text), false}); };
     auto held = co_await profile_lock().lock();
-    if (!held) co_return fail(account_text::owned(account_text::kStateUnavailable));
+    if (!held) co_return local(account_text::owned(account_text::kStateUnavailable));
 
     std::uint64_t generation = 0;
     std::optional<std::string> account_key;
     {
         auto guard = lock_account_state(*state());
-        if (!guard) co_return fail(std::move(guard.error()));
+        if (!guard) co_return local(std::move(guard.error()));
         const AccountState& s = **guard;
         if (allow_recent && !s.store_clear_pending && s.profile_fetched_at && s.profile_generation == s.generation &&
             s.profile) {
@@ -146,43 +155,43 @@ boost::asio::awaitable<AccountResult<Profile>> AccountClient::fetch_profile(std:
         if (s.profile) account_key = s.profile->user.id;
     }
 
-    const auto send = [this](const std::string& token) -> boost::asio::awaitable<AccountResult<AccountResponse>> {
+    const auto send = [this](const std::string& token) -> boost::asio::awaitable<CheckedAccountResult<AccountResponse>> {
         auto request = prepare_request(base_url(), "GET", kProfilePath,
                                        {{"x-orvane-runtime-protocol", "1"}, {"authorization", "Bearer " + token}});
-        if (!request) co_return fail(std::move(request.error()));
-        if (request->unsendable) co_return fail(account_text::owned(account_text::kRequestNotRepeatable));
+        if (!request) co_return fail(AccountFailure{std::move(request.error()), false});
+        if (request->unsendable) co_return fail(AccountFailure{account_text::owned(account_text::kRequestNotRepeatable), false});
         auto answer = co_await transport().send_once(*request);
-        if (!answer) co_return fail(account_text::owned(account_text::kServerUnreachable));
+        if (!answer) co_return fail(AccountFailure{account_text::owned(account_text::kServerUnreachable), true});
         co_return std::move(*answer);
     };
 
-    auto token = co_await refresh_tokens();
+    auto token = co_await refresh_tokens_checked();
     if (!token) co_return fail(std::move(token.error()));
     auto answer = co_await send(*token);
     if (!answer) co_return fail(std::move(answer.error()));
     if (answer->status == 401) {
-        if (auto discarded = discard_access_token(*token); !discarded) co_return fail(std::move(discarded.error()));
+        if (auto discarded = discard_access_token(*token); !discarded) co_return local(std::move(discarded.error()));
         log_linef(LogStream::Err, "ORVANE_AUTH", "access_rejected retry=refresh path={}", kProfilePath);
-        auto fresh_token = co_await refresh_tokens();
+        auto fresh_token = co_await refresh_tokens_checked();
         if (!fresh_token) co_return fail(std::move(fresh_token.error()));
         answer = co_await send(*fresh_token);
         if (!answer) co_return fail(std::move(answer.error()));
     }
     auto profile = read_json_response(*answer, read_profile_json);
-    if (!profile) co_return fail(std::move(profile.error()));
+    if (!profile) co_return fail(AccountFailure{std::move(profile.error()), service_failed(*answer)});
     if (auto compatible = check_service_compatibility(profile->api_version, profile->minimum_client_version);
         !compatible) {
-        co_return fail(std::move(compatible.error()));
+        co_return local(std::move(compatible.error()));
     }
 
     auto guard = lock_account_state(*state());
-    if (!guard) co_return fail(std::move(guard.error()));
+    if (!guard) co_return local(std::move(guard.error()));
     AccountState& s = **guard;
-    if (s.generation != generation) co_return fail(account_text::owned(account_text::kSignInChangedDuringRequest));
+    if (s.generation != generation) co_return local(account_text::owned(account_text::kSignInChangedDuringRequest));
     if (binding) {
         const bool same = binding->generation == s.generation && profile->user.id == binding->account_key &&
                           account_key && *account_key == binding->account_key;
-        if (!same) co_return fail(account_text::owned(account_text::kBindingResultDiscarded));
+        if (!same) co_return local(account_text::owned(account_text::kBindingResultDiscarded));
     }
     s.profile = *profile;
     s.profile_fetched_at = now();

@@ -43,62 +43,73 @@ AccountStatus AccountClient::store_tokens(const TokenResponse& tokens) const {
 }
 
 boost::asio::awaitable<AccountResult<std::string>> AccountClient::refresh_tokens() const {
+    auto token = co_await refresh_tokens_checked();
+    if (!token) co_return fail(std::move(token.error().text));
+    co_return std::move(*token);
+}
+
+boost::asio::awaitable<CheckedAccountResult<std::string>> AccountClient::refresh_tokens_checked() const {
+    // Failures that say nothing about the service.
+    const auto local = [](std::string text) { return fail(AccountFailure{std::move(text), false}); };
     if (auto token = usable_access_token()) co_return std::move(*token);
 
     auto held = co_await token_lock().lock();
-    if (!held) co_return fail(account_text::owned(account_text::kStateUnavailable));
+    if (!held) co_return local(account_text::owned(account_text::kStateUnavailable));
 
-    if (auto loaded = ensure_login_loaded(); !loaded) co_return fail(std::move(loaded.error()));
+    if (auto loaded = ensure_login_loaded(); !loaded) co_return local(std::move(loaded.error()));
     {
         auto guard = lock_account_state(*state());
-        if (!guard) co_return fail(std::move(guard.error()));
-        if ((*guard)->store_clear_pending) co_return fail(account_text::owned(account_text::kStoreClearFailed));
+        if (!guard) co_return local(std::move(guard.error()));
+        if ((*guard)->store_clear_pending) co_return local(account_text::owned(account_text::kStoreClearFailed));
     }
     bool memory_only = false;
     {
         auto guard = lock_account_state(*state());
-        if (!guard) co_return fail(std::move(guard.error()));
+        if (!guard) co_return local(std::move(guard.error()));
         memory_only = (*guard)->login_in_memory_only;
     }
-    if (auto persisted = persist_login(); !persisted && !memory_only) co_return fail(std::move(persisted.error()));
+    if (auto persisted = persist_login(); !persisted && !memory_only) co_return local(std::move(persisted.error()));
     // Another caller refreshed while this one waited, or the persist just made the pair usable.
     if (auto token = usable_access_token()) co_return std::move(*token);
 
     std::optional<std::string> refresh_token;
     {
         auto guard = lock_account_state(*state());
-        if (!guard) co_return fail(std::move(guard.error()));
+        if (!guard) co_return local(std::move(guard.error()));
         refresh_token = (*guard)->refresh_token;
         memory_only = (*guard)->login_in_memory_only;
     }
     auto token = require_token(std::move(refresh_token));
-    if (!token) co_return fail(std::move(token.error()));
+    if (!token) co_return local(std::move(token.error()));
     // A pair kept in memory only is newer than what the store holds; there is nothing to compare.
     if (!memory_only) {
-        if (auto checked = check_login_store(*token); !checked) co_return fail(std::move(checked.error()));
+        if (auto checked = check_login_store(*token); !checked) co_return local(std::move(checked.error()));
     }
 
     std::string key;
     {
         auto guard = lock_account_state(*state());
-        if (!guard) co_return fail(std::move(guard.error()));
+        if (!guard) co_return local(std::move(guard.error()));
         if (!(*guard)->refresh_idempotency_key) (*guard)->refresh_idempotency_key = new_idempotency_key();
         key = *(*guard)->refresh_idempotency_key;
     }
 
     auto request = prepare_request(base_url(), "POST", "/v1/auth/refresh", {{"Idempotency-Key", key}},
                                    JsonTextMembers{{"refresh_token", *token}});
-    if (!request) co_return fail(std::move(request.error()));
+    if (!request) co_return local(std::move(request.error()));
     auto answer = co_await send_with_retry(transport(), *request);
-    if (!answer) co_return fail(std::move(answer.error()));
+    if (!answer) {
+        const bool unanswered = answer.error() == account_text::kServerUnreachable;
+        co_return fail(AccountFailure{std::move(answer.error()), unanswered});
+    }
     auto tokens = read_json_response(*answer, read_token_response_json);
-    if (!tokens) co_return fail(std::move(tokens.error()));
-    if (auto stored = store_tokens(*tokens); !stored) co_return fail(std::move(stored.error()));
+    if (!tokens) co_return fail(AccountFailure{std::move(tokens.error()), service_failed(*answer)});
+    if (auto stored = store_tokens(*tokens); !stored) co_return local(std::move(stored.error()));
 
     auto guard = lock_account_state(*state());
-    if (!guard) co_return fail(std::move(guard.error()));
+    if (!guard) co_return local(std::move(guard.error()));
     // Handed out even when its lifetime was 30 s or less: this caller asked for it now.
-    if (!(*guard)->access_token) co_return fail(account_text::owned(account_text::kLoginFailed));
+    if (!(*guard)->access_token) co_return local(account_text::owned(account_text::kLoginFailed));
     co_return *(*guard)->access_token;
 }
 

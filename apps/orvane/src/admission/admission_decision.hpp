@@ -16,6 +16,9 @@ inline constexpr std::string_view kPriceUnavailable = "所选模型价格暂不�
 inline constexpr std::string_view kPersonalKeyMissing = "请配置个人密钥";
 inline constexpr std::string_view kInsufficientBalance = "余额不足";
 inline constexpr std::string_view kTranslationStopped = "翻译已停止";
+// Before a refusal whose cause is the profile check with the account service: the check's own
+// text follows (the service unreachable, its error, a refused sign-in).
+inline constexpr std::string_view kAccountCheckFailedPrefix = "账户服务校验失败：";
 }  // namespace admission_text
 
 struct AdmissionRequest {

@@ -49,13 +49,15 @@ boost::asio::awaitable<AccountResult<Profile>> profile_for_start(std::shared_ptr
 // Wraps a direction's session (a personal-key session or a managed relay session). Its start
 // admits the session (same sign-in, a current profile, then the personal key or price and
 // balance), writes "ORVANE_START phase=account elapsed_ms=N" and only then starts the wrapped
-// session; a refusal leaves the wrapped session untouched. Audio passes through at all times;
-// mark_closing marks the gate stopped and passes on.
+// session; a refusal leaves the wrapped session untouched and raises `refusal` (when given). A
+// profile check that fails refuses with admission_text::kAccountCheckFailedPrefix and the
+// check's text, so the user learns it was the account service, not the translation service.
+// Audio passes through at all times; mark_closing marks the gate stopped and passes on.
 class AdmissionGate final : public ProviderSession {
 public:
     AdmissionGate(AccountClient client, SignInSnapshot sign_in, std::unique_ptr<ProviderSession> inner,
                   std::shared_ptr<const AdmissionGrant> grant, bool personal_access, ProviderKind kind,
-                  bool personal_key_present);
+                  bool personal_key_present, std::shared_ptr<std::atomic<bool>> refusal = nullptr);
 
     ProviderKind kind() const noexcept override { return kind_; }
     boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> start(StartRequest request,
@@ -73,6 +75,7 @@ private:
     bool personal_access_;
     ProviderKind kind_;
     bool personal_key_present_;
+    std::shared_ptr<std::atomic<bool>> refusal_;
     std::atomic<bool> stopped_{false};
 };
 
@@ -80,6 +83,7 @@ private:
 // Orvane", "账户状态不可用") when there is none (`inner` is released then).
 Result<std::unique_ptr<ProviderSession>, std::string> build_admission_gate(
     const AccountClient& client, std::unique_ptr<ProviderSession> inner, bool personal_access, ProviderKind kind,
-    bool personal_key_present, std::shared_ptr<const AdmissionGrant> grant);
+    bool personal_key_present, std::shared_ptr<const AdmissionGrant> grant,
+    std::shared_ptr<std::atomic<bool>> refusal = nullptr);
 
 }  // namespace orvane

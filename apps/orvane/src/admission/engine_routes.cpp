@@ -31,9 +31,10 @@ void install_managed_engine_routes(EngineServices& services, AccountClient clien
     };
     services.managed_route_config_for_engine = [client](std::unique_ptr<ProviderSession> session, bool personal_api,
                                                         ProviderKind kind, bool personal_key_configured,
-                                                        std::shared_ptr<const PreparedManagedRoute> grant) -> RouteResult {
+                                                        std::shared_ptr<const PreparedManagedRoute> grant,
+                                                        AdmissionRefusal refusal) -> RouteResult {
         return build_admission_gate(client, std::move(session), personal_api, kind, personal_key_configured,
-                                    std::move(grant));
+                                    std::move(grant), std::move(refusal));
     };
     services.account_watch = [client](AccountWatchRequest request) {
         return watch_started_session(client, std::move(request));

@@ -7,6 +7,8 @@
 
 #include "account/account_texts.hpp"
 #include "bindings/account_handlers_tasks.hpp"
+#include "orvane/api/redact.hpp"
+#include "orvane/core/log.hpp"
 #include "bindings/history.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "startup/status_texts.hpp"
@@ -28,6 +30,37 @@ Profile freshest_profile(const AccountHandlers& handlers, Profile fetched) {
 
 std::function<boost::asio::awaitable<ProfileResult>()> profile_task(const AccountClient& client) {
     return [client]() -> boost::asio::awaitable<ProfileResult> { co_return co_await load_account_profile(client); };
+}
+
+std::function<boost::asio::awaitable<ProfileCheck>()> checked_profile_task(const AccountClient& client) {
+    return [client]() -> boost::asio::awaitable<ProfileCheck> {
+        co_return co_await load_account_profile_checked(client);
+    };
+}
+
+// The start-up check has ended: the landing page's restore notice goes.
+void end_restore(MainWindow& window, AccountHandlers& handlers) {
+    window.set_sign_in_restoring(false);
+    handlers.restoring = false;
+    handlers.restore_failures = 0;
+    handlers.restore_retry_timer.reset();
+}
+
+// The account service did not answer the check of a stored sign-in: the sign-in is kept and
+// shown as being restored, and the check runs again later. False when it cannot be retried (no
+// UI loop), so the caller ends the restoring.
+bool retry_restore_later(MainWindow& window, AccountHandlers& handlers, std::string_view cause) {
+    if (!handlers.context.loop) return false;
+    const std::chrono::milliseconds delay = restore_retry_delay(handlers.restore_failures);
+    ++handlers.restore_failures;
+    log_linef(LogStream::Err, "ORVANE_AUTH", "restore_retry in_ms={} error=\"{}\"", delay.count(),
+              redact_secrets(cause));
+    window.set_account_status_text(kAccountServiceRetryingText);
+    handlers.restore_retry_timer =
+        handlers.context.loop->start_single_shot(delay, [weak = std::weak_ptr<AccountHandlers>(shared_of(handlers))] {
+            if (const std::shared_ptr<AccountHandlers> live = weak.lock()) start_startup_account_refresh(*live);
+        });
+    return true;
 }
 
 void stop_both_directions(const AccountHandlers& handlers) {
@@ -200,16 +233,32 @@ void apply_periodic_account_refresh(MainWindow& window, AccountHandlers& handler
     show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
 }
 
-void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers, ProfileResult result,
+std::chrono::milliseconds restore_retry_delay(unsigned failures) {
+    std::chrono::milliseconds delay = kFirstRestoreRetry;
+    for (unsigned i = 0; i < failures && delay < kLongestRestoreRetry; ++i) delay *= 2;
+    return std::min<std::chrono::milliseconds>(delay, kLongestRestoreRetry);
+}
+
+void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers, ProfileCheck result,
                                    std::uint64_t expected_generation) {
-    window.set_sign_in_restoring(false);
-    if (current_generation(handlers) != expected_generation) return;
-    if (!result) {
-        if (result.error() != kNoSavedSignInText) window.set_account_status_text(result.error());
-        // The stored sign-in was lost: the user is told why, and that signing in again fixes it.
-        if (result.error() == account_text::kStoreDamagedSignedOut) window.set_notice_text(result.error());
+    if (current_generation(handlers) != expected_generation) {
+        end_restore(window, handlers);
         return;
     }
+    if (!result) {
+        const AccountFailure& failure = result.error();
+        // Nothing is known about the sign-in yet: it stays, and so does the restoring notice.
+        if (failure.service_unavailable && handlers.context.account &&
+            account_has_sign_in(*handlers.context.account) && retry_restore_later(window, handlers, failure.text)) {
+            return;
+        }
+        end_restore(window, handlers);
+        if (failure.text != kNoSavedSignInText) window.set_account_status_text(failure.text);
+        // The stored sign-in was lost: the user is told why, and that signing in again fixes it.
+        if (failure.text == account_text::kStoreDamagedSignedOut) window.set_notice_text(failure.text);
+        return;
+    }
+    end_restore(window, handlers);
     show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
     window.set_account_status_text("");
     say_if_login_not_saved(window, handlers);
@@ -226,11 +275,12 @@ void start_startup_account_refresh(AccountHandlers& handlers) {
         if (const std::shared_ptr<MainWindow> window = handlers.window.upgrade()) window->set_sign_in_restoring(false);
         return;
     }
+    handlers.restoring = true;
     const std::uint64_t expected = current_generation(handlers);
-    start_account_task<ProfileResult>(shared_of(handlers), profile_task(*handlers.context.account),
-                                      [expected](MainWindow& w, AccountHandlers& h, ProfileResult result) {
-                                          apply_startup_account_refresh(w, h, std::move(result), expected);
-                                      });
+    start_account_task<ProfileCheck>(shared_of(handlers), checked_profile_task(*handlers.context.account),
+                                     [expected](MainWindow& w, AccountHandlers& h, ProfileCheck result) {
+                                         apply_startup_account_refresh(w, h, std::move(result), expected);
+                                     });
 }
 
 Status<std::string> start_periodic_account_refresh(AccountHandlers& handlers) {

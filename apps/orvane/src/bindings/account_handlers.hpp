@@ -53,6 +53,8 @@ inline constexpr char kLinkingText[] = "正在绑定…";
 inline constexpr char kWaitingForBrowserText[] = "正在等待系统浏览器授权…";
 inline constexpr char kSignedInText[] = "登录成功";
 inline constexpr char kLoginNotSavedText[] = "登录状态无法保存到本机，仅本次运行有效";
+// The stored sign-in is kept while the account service cannot check it; the check is retried.
+inline constexpr char kAccountServiceRetryingText[] = "账户服务暂不可用，正在重试…";
 inline constexpr char kPhoneBoundText[] = "已绑定手机号";
 inline constexpr char kGoogleBoundText[] = "已绑定 Google 账号";
 inline constexpr char kRechargeLinkExpiredText[] = "充值链接已过期，请重试";
@@ -60,6 +62,13 @@ inline constexpr char kBrowserReopenedText[] = "已重新打开浏览器";
 inline constexpr std::chrono::milliseconds kHistoryNoticeDuration{1800};
 // How long after a recharge page was opened its account is refreshed at the fast pace.
 inline constexpr std::chrono::seconds kRechargeFastRefreshWindow{900};
+// Start-up's check of a stored sign-in that the account service did not answer usably is tried
+// again after this, doubling with every failure up to kLongestRestoreRetry.
+inline constexpr std::chrono::seconds kFirstRestoreRetry{2};
+inline constexpr std::chrono::seconds kLongestRestoreRetry{30};
+
+// The wait before the check after `failures` checks that the service did not answer usably.
+std::chrono::milliseconds restore_retry_delay(unsigned failures);
 
 // What the handlers work with; start-up fills it, tests build it by hand.
 struct AccountHandlerContext {
@@ -130,6 +139,11 @@ struct AccountHandlers : std::enable_shared_from_this<AccountHandlers> {
     // The toasts' clearing timers (every copy starts its own) and the history notice's.
     std::vector<std::unique_ptr<ui::UiTimer>> toast_timers;
     std::unique_ptr<ui::UiTimer> history_notice_timer;
+    // Start-up's check of the stored sign-in: whether it still runs (sign_in_restoring shows it),
+    // how many checks the account service did not answer usably, and the timer of the next one.
+    bool restoring = false;
+    unsigned restore_failures = 0;
+    std::unique_ptr<ui::UiTimer> restore_retry_timer;
 };
 
 // The account header from `profile` with the current access mode, service and keys.
@@ -179,8 +193,13 @@ void apply_account_sync_result(ui::MainWindow& window, AccountHandlers& handlers
 void apply_account_refresh_result(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
                                   std::uint64_t expected_generation);
 void apply_periodic_account_refresh(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result);
-void apply_startup_account_refresh(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
-                                   std::uint64_t expected_generation);
+// Start-up's check of the stored sign-in. A check the account service did not answer usably (no
+// answer, a 5xx answer, an unreadable one) while the stored sign-in is still held leaves
+// sign_in_restoring set, shows kAccountServiceRetryingText as the account status and tries again
+// after restore_retry_delay (the cause goes to the log as "ORVANE_AUTH restore_retry in_ms=N
+// error=\"TEXT\""); any other outcome ends the restoring.
+void apply_startup_account_refresh(ui::MainWindow& window, AccountHandlers& handlers,
+                                   CheckedAccountResult<Profile> result, std::uint64_t expected_generation);
 
 void apply_google_login_result(ui::MainWindow& window, AccountHandlers& handlers, SignInOutcome outcome,
                                std::uint64_t expected_generation);
@@ -201,7 +220,8 @@ void apply_auth_capabilities_result(ui::MainWindow& window, AccountHandlers& han
 void apply_recharge_intent_result(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<RechargeLink> result,
                                   std::uint64_t expected_generation, const std::string& expected_user, int purpose);
 
-// Start-up's account check: clears sign_in_restoring when it ends (at once without a client).
+// Start-up's account check: clears sign_in_restoring when it ends (at once without a client);
+// see apply_startup_account_refresh for a service that does not answer.
 void start_startup_account_refresh(AccountHandlers& handlers);
 // The periodic refresh during a managed session; the caller has set refresh_in_flight.
 Status<std::string> start_periodic_account_refresh(AccountHandlers& handlers);

@@ -19,6 +19,7 @@
 namespace orvane::account_tasks {
 
 using ProfileResult = AccountResult<Profile>;
+using ProfileCheck = CheckedAccountResult<Profile>;
 using SignOutOutcome = std::optional<std::string>;
 
 inline std::optional<Profile> snapshot_of(const AccountHandlers& handlers) {
@@ -46,6 +47,8 @@ R failed_result(std::string text) {
         return SignOutOutcome(std::move(text));
     } else if constexpr (std::is_same_v<R, SignInOutcome>) {
         return SignInOutcome{fail(std::move(text)), std::nullopt};
+    } else if constexpr (std::is_same_v<R, ProfileCheck>) {
+        return ProfileCheck(fail(AccountFailure{std::move(text), false}));
     } else {
         return R(fail(std::move(text)));
     }

@@ -37,7 +37,7 @@ awaitable<DriveResult> run_direction_task(DirectionTaskInputs inputs, DriveOptio
     }
     if (result) co_return result;
     StatusReport report{direction_status_text(inputs.direction, result.error().display()), inputs.sequence,
-                        inputs.direction};
+                        inputs.direction, inputs.admission_refused && inputs.admission_refused->load()};
     // An aborted task's send is cancelled at once: an abort is no failure to report.
     (void)co_await inputs.status.send(std::move(report));
     co_return result;

@@ -3,6 +3,7 @@
 // of a replaced task. All run on the engine thread's runtime, detached; none touches the UI.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,11 +32,18 @@ inline constexpr std::size_t kSessionCaptionCapacity = 64;
 // How long a replaced direction task may take to end by itself before it is aborted.
 inline constexpr std::chrono::seconds kRetireGrace{8};
 
+// Raised by the admission around a direction's session when it refuses that session's start: the
+// account, not the service, kept the session from beginning. Shared by the admission and the
+// direction task, both on the engine thread.
+using AdmissionRefusal = std::shared_ptr<std::atomic<bool>>;
+
 // A direction task's drive failed.
 struct StatusReport {
     std::string text;
     std::uint64_t sequence = 0;
     Direction direction = Direction::Speak;
+    // The admission refused the start (an access check), rather than the service failing.
+    bool access_refused = false;
     friend bool operator==(const StatusReport&, const StatusReport&) = default;
 };
 
@@ -74,6 +82,8 @@ struct DirectionTaskInputs {
     ChannelSender<StreamBill> bills;
     ChannelSender<StatusReport> status;
     std::uint64_t sequence = 0;
+    // Raised when the session's admission refused its start; may be null (no admission).
+    AdmissionRefusal admission_refused;
 };
 
 // Runs the direction's drive with the start options of direction_language_codes. A failed

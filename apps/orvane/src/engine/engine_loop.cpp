@@ -266,9 +266,13 @@ private:
             }
         }
         ui_->post([speak = counter(Direction::Speak), listen = counter(Direction::Listen), speak_now, listen_now,
-                   text = std::move(report.text)](EngineWindow& window) {
+                   text = std::move(report.text), refused = report.access_refused](EngineWindow& window) {
             if (current_sequence(speak) != speak_now || current_sequence(listen) != listen_now) return;
-            window.show_connection_failure(text);
+            if (refused) {
+                window.show_access_refusal(text);
+            } else {
+                window.show_connection_failure(text);
+            }
         });
     }
 
@@ -407,10 +411,11 @@ private:
             personal_api
                 ? services_.personal_route_config(services_.open_provider_session(provider, keys, options), kMeetingMode)
                 : services_.managed_route_config(provider, keys, options, node);
+        auto refusal = std::make_shared<std::atomic<bool>>(false);
         if (route) {
             route = services_.managed_route_config_for_engine(std::move(*route), personal_api, provider,
-                                                              keys.has_key(provider),
-                                                              envelope.start_admission);
+                                                              keys.has_key(provider), envelope.start_admission,
+                                                              refusal);
         }
         if (!route || *route == nullptr) {
             report(route ? std::string("translation session unavailable") : redact_secrets(route.error()));
@@ -460,7 +465,8 @@ private:
                                    std::move(stream_id),
                                    bills_.sender,
                                    status_.sender,
-                                   sequence};
+                                   sequence,
+                                   std::move(refusal)};
         DriveOptions drive_options(clock_, next_seed());
         drive_options.on_stall = [ui = ui_, direction_counter, sequence, direction](bool stalled) {
             log_linef(LogStream::Err, "ORVANE_ENGINE", "service_stalled={} direction={}", stalled,

@@ -87,9 +87,11 @@ struct EngineServices {
     // The managed route: the session through the relay, on the preferred node.
     std::function<RouteResult(ProviderKind, const ProviderKeys&, const SessionOptions&, NodePreference)>
         managed_route_config;
-    // The account and admission checks around either route's session.
+    // The account and admission checks around either route's session; a refused start raises
+    // `refusal`.
     std::function<RouteResult(std::unique_ptr<ProviderSession>, bool personal_api, ProviderKind,
-                              bool personal_key_configured, std::shared_ptr<const PreparedManagedRoute> admission)>
+                              bool personal_key_configured, std::shared_ptr<const PreparedManagedRoute> admission,
+                              AdmissionRefusal refusal)>
         managed_route_config_for_engine;
     // The session account watch, started detached on the engine's runtime for every started
     // session; may be empty (no watch).

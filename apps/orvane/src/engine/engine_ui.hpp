@@ -47,6 +47,10 @@ public:
     // A running direction failed: clears `translating`, sets the status to
     // kConnectionFailedText and the notice to `text`, and refreshes the history page.
     virtual void show_connection_failure(const std::string& text) = 0;
+    // A started direction's admission refused it (the account check, not the service): clears
+    // `translating`, sets the status to kAccessCheckFailedText and the notice to `text`, and
+    // refreshes the history page.
+    virtual void show_access_refusal(const std::string& text) = 0;
     // The service session is connected: only while `translating` is shown, sets
     // `session_started` and the status kSessionStartedText.
     virtual void mark_session_started() = 0;

@@ -306,6 +306,7 @@ void AppStartup::start_account_timers() {
     account_timers_->refresh_in_flight = handlers->context.refresh_in_flight;
     account_timers_->last_refresh = handlers->context.last_refresh;
     account_timers_->start_session_refresh = [handlers] { return start_periodic_account_refresh(*handlers); };
+    account_timers_->restoring_sign_in = [handlers] { return handlers->restoring; };
     // An opened recharge page makes that account's refresh faster for a while.
     handlers->context.recharge_started = [throttle = account_timers_->throttle, loop = loop_](const std::string& key) {
         throttle->key = key;

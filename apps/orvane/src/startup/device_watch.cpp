@@ -311,6 +311,8 @@ void schedule_account_refresh(ui::MainWindow& window, AccountTimerState& state, 
     }
 
     if (!state.has_client()) return;
+    // Start-up's check of the stored sign-in paces its own retries.
+    if (state.restoring_sign_in && state.restoring_sign_in()) return;
     if (!window.get_signed_in() && !(state.has_sign_in && state.has_sign_in())) return;
     const std::optional<Profile> account = state.snapshot();
     const std::string key = account ? account->user.id : std::string();

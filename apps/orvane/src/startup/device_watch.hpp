@@ -102,6 +102,8 @@ struct AccountTimerState {
     // Empty without an account client.
     std::function<std::optional<Profile>()> snapshot;
     std::function<bool()> has_sign_in;
+    // Start-up is still checking the stored sign-in (it retries by itself); may be empty.
+    std::function<bool()> restoring_sign_in;
     SharedPendingLink pending_link;
     // Refresh pacing: the account the fast pace applies to and until when.
     struct Throttle {
@@ -126,7 +128,8 @@ void poll_account_during_session(ui::MainWindow& window, AccountTimerState& stat
 
 // Expires the kept browser link, then raises refresh_account while idle and signed in once 30 s
 // have passed since the last refresh the handler started, or 5 s while the fast pace applies to
-// the signed-in account. The handler records the refreshes it starts, so a refused raise is
+// the signed-in account; nothing while start-up still restores the stored sign-in
+// (restoring_sign_in), whose check retries by itself. The handler records the refreshes it starts, so a refused raise is
 // raised again on the next tick.
 void schedule_account_refresh(ui::MainWindow& window, AccountTimerState& state, UiInstant now, std::int64_t now_unix_ms);
 

@@ -52,6 +52,13 @@ void MainWindowEngineSteps::show_connection_failure(const std::string& text) {
     refresh_history_view();
 }
 
+void MainWindowEngineSteps::show_access_refusal(const std::string& text) {
+    window_.set_translating(false);
+    window_.set_status_text(std::string(kAccessCheckFailedText));
+    window_.set_notice_text(text);
+    refresh_history_view();
+}
+
 void MainWindowEngineSteps::mark_session_started() {
     if (!window_.get_translating()) return;
     window_.set_session_started(true);
@@ -138,7 +145,8 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
                                               NodePreference) -> RouteResult { return fail(refused()); };
     services.managed_route_config_for_engine = [refused](std::unique_ptr<ProviderSession> session, bool personal_api,
                                                          ProviderKind, bool,
-                                                         std::shared_ptr<const PreparedManagedRoute>) -> RouteResult {
+                                                         std::shared_ptr<const PreparedManagedRoute>,
+                                                         AdmissionRefusal) -> RouteResult {
         if (!personal_api) return fail(refused());
         return session;
     };

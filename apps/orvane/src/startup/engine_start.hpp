@@ -29,6 +29,7 @@ public:
 
     void show_session_start_failure(const std::string& text) override;
     void show_connection_failure(const std::string& text) override;
+    void show_access_refusal(const std::string& text) override;
     void mark_session_started() override;
     void show_service_stall(bool stalled) override;
     void show_microphone_level(const std::string& text, float level) override;

@@ -53,7 +53,7 @@ protected:
                                           ProviderKind kind = ProviderKind::QwenLiveTranslate, bool personal = false,
                                           bool key = false) {
         auto built = build_admission_gate(client_, std::make_unique<RecordingSession>(record_), personal, kind, key,
-                                          std::move(grant));
+                                          std::move(grant), refusal_);
         EXPECT_TRUE(built) << built.error();
         return std::move(*built);
     }
@@ -72,6 +72,8 @@ protected:
     std::size_t profile_fetches() { return service_.requests(test::kMeRoute).size(); }
 
     std::shared_ptr<RecordingSession::Record> record_ = std::make_shared<RecordingSession::Record>();
+    // Raised by every gate made here when it refuses.
+    std::shared_ptr<std::atomic<bool>> refusal_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 TEST_F(AdmissionGateTest, AnAdmittedStartWritesOneTimingLineAndStartsTheWrappedSession) {
@@ -81,6 +83,7 @@ TEST_F(AdmissionGateTest, AnAdmittedStartWritesOneTimingLineAndStartsTheWrappedS
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(started) << started.error().display();
     EXPECT_EQ(record_->starts.load(), 1);
+    EXPECT_FALSE(refusal_->load());
     const auto first = log.find("ORVANE_START phase=account elapsed_ms=");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(log.find("ORVANE_START phase=account", first + 1), std::string::npos);
@@ -106,14 +109,17 @@ TEST_F(AdmissionGateTest, RefusalsLeaveTheWrappedSessionAloneAndWriteNoLine) {
         EXPECT_THAT(::testing::internal::GetCapturedStderr(), Not(HasSubstr("phase=account")));
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().display(), c.text);
+        EXPECT_TRUE(refusal_->exchange(false));
     }
     EXPECT_EQ(record_->starts.load(), 0);
 
+    // A profile check that fails names the account service, whatever its cause.
     service_.set_answers(test::kMeRoute, {FakeResponse::json(500, R"({"code":"DOWN","message":"down"})")});
     auto session = gate(nullptr);
     const auto failed = start(*session);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().display(), "DOWN: down");
+    EXPECT_EQ(failed.error().display(), "账户服务校验失败：DOWN: down");
+    EXPECT_TRUE(refusal_->load());
 }
 
 TEST_F(AdmissionGateTest, AYoungGrantServesItsOneFetchIncludingAFailure) {
@@ -126,7 +132,7 @@ TEST_F(AdmissionGateTest, AYoungGrantServesItsOneFetchIncludingAFailure) {
     clock_->advance(std::chrono::seconds(29));
     const auto again = start(*listen);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().display(), "DOWN: down");
+    EXPECT_EQ(again.error().display(), "账户服务校验失败：DOWN: down");
     EXPECT_EQ(profile_fetches(), 1u);
 
     clock_->advance(std::chrono::seconds(1));

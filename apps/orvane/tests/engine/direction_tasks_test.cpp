@@ -48,7 +48,8 @@ struct TaskFixture {
                                            "stream-1",
                                            bills.sender,
                                            status.sender,
-                                           sequence});
+                                           sequence,
+                                           refusal});
     }
     ~TaskFixture() { ctx.reset(); }
 
@@ -78,6 +79,7 @@ struct TaskFixture {
     ChannelEnds<StreamBill> bills = make_unbounded_channel<StreamBill>();
     ChannelEnds<StatusReport> status = make_channel<StatusReport>(kStatusReportCapacity);
     Watch<bool> stop = make_watch(false);
+    AdmissionRefusal refusal = std::make_shared<std::atomic<bool>>(false);
     std::optional<DirectionTaskInputs> inputs;
     std::optional<DirectionTask> task;
     std::unique_ptr<boost::asio::io_context> ctx = std::make_unique<boost::asio::io_context>();
@@ -93,7 +95,7 @@ TEST(DirectionTask, StartsWithTheDirectionsCodesAndAFailureBecomesOneReport) {
     EXPECT_TRUE(f.task->is_finished());
     auto report = f.status.receiver.try_receive();
     ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(*report, (StatusReport{"我听：bad key=<redacted> here", 5, Direction::Listen}));
+    EXPECT_EQ(*report, (StatusReport{"我听：bad key=<redacted> here", 5, Direction::Listen, false}));
     EXPECT_FALSE(f.status.receiver.try_receive().has_value());
 }
 
@@ -107,7 +109,18 @@ TEST(DirectionTask, ADriveThatFailsAfterItsSessionWasReplacedStillReports) {
     f.run();
     auto report = f.status.receiver.try_receive();
     ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(*report, (StatusReport{"我说：handshake refused", 5, Direction::Speak}));
+    EXPECT_EQ(*report, (StatusReport{"我说：handshake refused", 5, Direction::Speak, false}));
+}
+
+TEST(DirectionTask, AStartItsAdmissionRefusedIsReportedAsSuch) {
+    TaskFixture f(Direction::Speak);
+    f.script->start_errors.push_back(EngineError::provider("余额不足"));
+    f.refusal->store(true);  // as the admission does before its start fails
+    f.spawn();
+    f.run();
+    auto report = f.status.receiver.try_receive();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(*report, (StatusReport{"我说：余额不足", 5, Direction::Speak, true}));
 }
 
 TEST(DirectionTask, AStoppedDriveEndsQuietly) {

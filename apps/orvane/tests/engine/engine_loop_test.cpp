@@ -223,6 +223,24 @@ TEST(EngineLoop, ACurrentFailureStopsBothDirectionsAndShowsConnectionFailed) {
               std::vector<std::string>{"我听：bad request Authorization: Bearer <redacted>"});
 }
 
+// A start the account check refused read as a failed connection to the translation service.
+TEST(EngineLoop, AStartTheAdmissionRefusesShowsAnAccessCheckFailure) {
+    testing::TempDir dir;
+    EngineLoopFixture f;
+    f.begin_meeting_record(dir);
+    f.services.admission_refuses = true;
+    f.services.prepare = [](testing::SessionScript& script) {
+        script.start_errors.push_back(EngineError::provider("账户服务校验失败：Orvane 服务端不可达"));
+    };
+    f.start();
+    f.start_direction(Direction::Speak);
+    f.run();
+    f.deliver();
+    EXPECT_TRUE(f.window.connection_failures.empty());
+    EXPECT_EQ(f.window.access_refusals, std::vector<std::string>{"我说：账户服务校验失败：Orvane 服务端不可达"});
+    EXPECT_EQ(lock_archive(*f.archive)->active_id(), std::nullopt);
+}
+
 TEST(EngineLoop, AFailureReportOfAReplacedSessionIsIgnored) {
     testing::TempDir dir;
     EngineLoopFixture f;

@@ -32,6 +32,7 @@ class RecordingWindow final : public EngineWindow {
 public:
     void show_session_start_failure(const std::string& text) override { start_failures.push_back(text); }
     void show_connection_failure(const std::string& text) override { connection_failures.push_back(text); }
+    void show_access_refusal(const std::string& text) override { access_refusals.push_back(text); }
     void mark_session_started() override { ++sessions_started; }
     void show_service_stall(bool stalled) override { stalls.push_back(stalled); }
     void show_microphone_level(const std::string& text, float level) override {
@@ -47,6 +48,7 @@ public:
     };
     std::vector<std::string> start_failures;
     std::vector<std::string> connection_failures;
+    std::vector<std::string> access_refusals;
     int sessions_started = 0;
     std::vector<bool> stalls;
     std::vector<Level> levels;
@@ -89,6 +91,9 @@ struct RecordingServices {
     std::optional<std::string> voice_error;
     std::optional<std::string> relay_error;
     std::optional<std::string> route_error;
+    // The admission around each session refuses its start (raises its flag; the script's start
+    // error stands for the refusal's text).
+    bool admission_refuses = false;
     // Applied to each new script before the session starts.
     std::function<void(SessionScript&)> prepare;
 
@@ -96,6 +101,8 @@ struct RecordingServices {
     std::vector<SessionOptions> options;  // as each session was built
     std::vector<std::string> routes;      // "personal" or "managed", per session
     std::vector<AccountWatchRequest> watches;
+    // The refusal flag each session's admission was given, per session.
+    std::vector<AdmissionRefusal> refusals;
     int stream_ids = 0;
 
     std::unique_ptr<ProviderSession> make(ProviderKind kind, const SessionOptions& built) {
@@ -133,8 +140,11 @@ struct RecordingServices {
             return make(kind, built);
         };
         s.managed_route_config_for_engine = [this](std::unique_ptr<ProviderSession> session, bool, ProviderKind, bool,
-                                                   std::shared_ptr<const PreparedManagedRoute>) -> RouteResult {
+                                                   std::shared_ptr<const PreparedManagedRoute>,
+                                                   AdmissionRefusal refusal) -> RouteResult {
             if (route_error) return fail(*route_error);
+            if (admission_refuses) refusal->store(true);
+            refusals.push_back(std::move(refusal));
             return session;
         };
         s.account_watch = [this](AccountWatchRequest request) -> boost::asio::awaitable<void> {

@@ -457,8 +457,15 @@ TEST_F(AccountTimerTest, RefreshEveryThirtySecondsOrFiveWhileTheFastPaceHolds) {
     run_for(std::chrono::seconds(60));
     EXPECT_EQ(refreshes, 0);
 
-    // Signed out: nothing.
+    // Start-up still restores the stored sign-in: its own check retries, nothing else runs.
     window->set_translating(false);
+    bool restoring = true;
+    state.restoring_sign_in = [&restoring] { return restoring; };
+    run_for(std::chrono::seconds(60));
+    EXPECT_EQ(refreshes, 0);
+
+    // Signed out: nothing.
+    restoring = false;
     account.reset();
     run_for(std::chrono::seconds(60));
     EXPECT_EQ(refreshes, 0);

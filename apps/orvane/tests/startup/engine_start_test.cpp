@@ -48,6 +48,14 @@ TEST(EngineWindowSteps, ConnectedOnlyWhileTranslatingIsShownAndAFailureEndsIt) {
     EXPECT_FALSE(window->get_translating());
     EXPECT_EQ(window->get_status_text(), "连接失败");
     EXPECT_EQ(test::text_of(*window, "notice_text"), "reset by peer");
+
+    // The account check refused a start: no connection failed, so the banner naming the
+    // translation service stays away.
+    window->set_translating(true);
+    steps.show_access_refusal("我说：账户服务校验失败：Orvane 服务端不可达");
+    EXPECT_FALSE(window->get_translating());
+    EXPECT_EQ(window->get_status_text(), "访问校验失败");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "我说：账户服务校验失败：Orvane 服务端不可达");
 }
 
 // The program leaves no hook of the engine empty: an empty one would silently switch a check off
@@ -124,10 +132,10 @@ TEST(PersonalKeyEngineServices, ManagedRoutesAreRefusedAndPersonalRoutesPassOrSa
     ASSERT_FALSE(managed);
     EXPECT_EQ(managed.error(), "Orvane 服务端尚未配置");
     const auto wrapped_managed = services.managed_route_config_for_engine(std::make_unique<StubSession>(), false,
-                                                                          ProviderKind::DoubaoAst, true, nullptr);
+                                                                          ProviderKind::DoubaoAst, true, nullptr, nullptr);
     EXPECT_FALSE(wrapped_managed);
     const auto wrapped_personal = services.managed_route_config_for_engine(std::make_unique<StubSession>(), true,
-                                                                           ProviderKind::DoubaoAst, true, nullptr);
+                                                                           ProviderKind::DoubaoAst, true, nullptr, nullptr);
     ASSERT_TRUE(wrapped_personal);
     EXPECT_NE(*wrapped_personal, nullptr);
     // The TLS set-up failed: no session, and the start reports why.

@@ -80,8 +80,10 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"已恢复 {0} 条暂存的会话记录", "Recovered {0} session records that were kept aside", false},
         {"设置文件无法读取，已改用默认设置；原文件已保存为 {0}", "The settings file could not be read, so default settings are in use. The old file was kept as {0}", false},
         {"本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：{0}；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥", "The local credentials file cannot be read. Back it up or repair it first so the stored keys are not overwritten. File: {0}. To start over, move that file away, restart Orvane and save your API keys again", false},
+        {"账户服务校验失败：{0}", "Account service check failed: {0}", true},
         // Plain texts.
         {"磁盘空间不足", "Not enough disk space", false},
+        {"账户服务暂不可用，正在重试…", "The account service is unavailable; retrying…", false},
         {"登录状态无法保存到本机，仅本次运行有效", "Your sign-in could not be saved on this computer; it lasts for this run only", false},
         {"设置文件无法读取，已改用默认设置", "The settings file could not be read, so default settings are in use", false},
         {"文件夹为只读", "The folder is read-only", false},

@@ -131,8 +131,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 999u);
-    EXPECT_EQ(runtime_texts().size(), 999u);
+    ASSERT_EQ(entries.size(), 1001u);
+    EXPECT_EQ(runtime_texts().size(), 1001u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -145,7 +145,7 @@ TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
             EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
         }
     }
-    EXPECT_EQ(templates, 70u);
+    EXPECT_EQ(templates, 71u);
 }
 
 TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
@@ -153,7 +153,7 @@ TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
     for (const auto& entry : runtime_text_catalogue()) {
         if (!has_placeholder(entry.chinese)) forms[entry.chinese].push_back(entry.english);
     }
-    EXPECT_EQ(forms.size(), 917u);
+    EXPECT_EQ(forms.size(), 918u);
     size_t repeated = 0;
     for (const auto& [key, english] : forms) {
         if (english.size() < 2) continue;
@@ -192,6 +192,28 @@ TEST(RuntimeTextCatalogue, KeysWithATrailingColonAreSeparateEntries) {
     EXPECT_EQ(localize_runtime_text_default("我的麦克风：", true), "My microphone:");
     EXPECT_EQ(localize_runtime_text_default("我的麦克风", true), "My microphone");
     EXPECT_EQ(localize_runtime_text_default("对方音频来源：", true), "Incoming audio source:");
+}
+
+// The notices of a start that could not begin, as the application writes them: the Chinese
+// interface shows them as they are, the English one reads every piece in English.
+TEST(RuntimeTextCatalogue, StartFailureNoticesReadInEitherLanguage) {
+    const struct {
+        std::string_view chinese;
+        std::string_view english;
+    } cases[] = {
+        {"我说：网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。",
+         "Speaking: The network dropped or the service is unavailable. Translation stopped; captions so far are kept."},
+        {"我说：账户服务校验失败：Orvane 服务端不可达",
+         "Speaking: Account service check failed: The Orvane service cannot be reached"},
+        {"我听：账户服务校验失败：服务请求失败：500 Internal Server Error",
+         "Listening: Account service check failed: Service request failed: 500 Internal Server Error"},
+        {"账户服务暂不可用，正在重试…", "The account service is unavailable; retrying…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chinese));
+        EXPECT_EQ(localize_runtime_text_default(c.chinese, true), c.english);
+        EXPECT_EQ(localize_runtime_text_default(c.chinese, false), c.chinese);
+    }
 }
 
 TEST(RuntimeTextCatalogue, IsSharedAndSafeToBuildFromManyThreads) {

@@ -319,8 +319,16 @@ Item {
             fuzzy(notice.y, (t.page.content_height - notice.item.height) / 2, "centred")
             t.fake.english_ui = false
             compare(notice.item.text, "正在恢复登录状态…")
+            compare(child(t.page, "SessionRestoreReason").item, null)
+            // The account service does not answer: why the restore goes on stands under it.
+            t.fake.account_status_text = "账户服务暂不可用，正在重试…"
+            const reason = child(t.page, "SessionRestoreReason")
+            verify(reason.item !== null)
+            compare(reason.item.text, "账户服务暂不可用，正在重试…")
+            verify(reason.y >= notice.y + notice.item.height)
             t.fake.sign_in_restoring = false
             compare(notice.item, null)
+            compare(reason.item, null)
             verify(child(t.page, "sign_in_form").visible)
         }
 

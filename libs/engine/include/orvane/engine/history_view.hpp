@@ -66,16 +66,21 @@ std::string history_row_texts(const Session& session, bool english, bool with_da
 // "Untitled session"; venue records get "会场口译 · " / "Venue interpretation · " in front.
 std::string session_title(const Session& session, bool english);
 
-// Records with at least one caption or bill whose title or a caption text contains the search
-// text (trimmed, compared in Unicode lower case), in archive order.
+// Whether a record holds nothing to show: no caption, and no bill or only empty ones
+// (bill_is_empty). A start that never reached its service leaves such a record, kept on disk
+// with its failed bill; neither the history lists nor the usage list show it.
+bool session_is_empty(const Session& session);
+
+// Records that are not empty (session_is_empty) whose title or a caption text contains the
+// search text (trimmed, compared in Unicode lower case), in archive order.
 std::vector<HistoryRow> history_rows(std::span<const Session> sessions, std::string_view search, bool english,
                                      UtcTime now);
 
 // One usage line for bills of one record that share direction and model (`group` not empty).
 UsageRecord usage_record(std::span<const ArchivedBill* const> group, const Session& session, bool english);
 
-// Usage lines of the newest kUsageRecordSessions records: their personal-API bills grouped by
-// direction and model in order of first appearance.
+// Usage lines of the newest kUsageRecordSessions records, empty ones (session_is_empty) left out:
+// their personal-API bills grouped by direction and model in order of first appearance.
 std::vector<UsageRecord> usage_records(std::span<const Session> sessions, bool english);
 
 // The detail rows of one record, one per caption in order.

@@ -31,6 +31,11 @@ struct StreamBill {
     friend bool operator==(const StreamBill&, const StreamBill&) = default;
 };
 
+// A bill with nothing to account for yet: no connected time and no tokens. A stream whose start
+// failed before the service answered leaves one (its error says why); so does a running stream
+// whose first figures were saved at once.
+inline bool bill_is_empty(const StreamBill& bill) { return bill.connected_ms == 0 && !bill.tokens; }
+
 // Appends the bill's nine members, pretty-printed at `indent_level` + 1 (two spaces per level),
 // separated by ",\n" and with nothing after the last one, so the caller can add members of its
 // own or close the object. "tokens" goes through write_token_usage_json, or null.
