@@ -1,21 +1,31 @@
 // Frame time of the session page while a meeting runs and its level meter moves: one microphone
 // level write and one drawn frame per iteration, in the window as the program makes it (line
-// glyphs drawn into 4-sample layers, so that they are smooth under OpenGL) beside the same
-// window drawing its glyphs directly. Both windows live in one run, measured in turn.
+// glyphs drawn into 4-sample layers, so that they are smooth under OpenGL), beside the same
+// window drawing its glyphs directly, beside the software renderer's frame. All three come from
+// one run: Qt Quick picks one renderer per process, so the software renderer's window lives in a
+// second copy of this program (started with --software-frames) that draws a frame whenever it is
+// asked and answers with the frame's time.
 //
-// The renderer comes from the environment: by default offscreen with the software renderer
-// (which never uses the layers), or the program's OpenGL renderer on an X server:
-//   QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=rhi DISPLAY=:N build/bench/bench_ui_session_frames
-// The label names the renderer; the Ratio benchmark's counters give both frame times and the
-// multisampled glyphs' cost as a ratio.
+// The first two windows use the renderer the environment gives; without one, the program's own
+// renderer (OpenGL through xcb) where an X display is set, else the software renderer offscreen
+// (which never uses the layers, so its first two rows are equal):
+//   xvfb-run -a build/bench/bench_ui_session_frames
+// The label names the renderer; the Ratio benchmark draws a frame of each of the first two windows
+// in turn and gives both frame times and the multisampled glyphs' cost as a ratio as its counters.
+// Under OpenGL a frame includes reading the whole window back (the grab that makes it).
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <benchmark/benchmark.h>
@@ -27,6 +37,9 @@
 namespace {
 
 using namespace orvane::ui;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kSoftwareFramesFlag[] = "--software-frames";
 
 struct SessionWindow {
     std::shared_ptr<MainWindow> window;
@@ -98,6 +111,91 @@ void draw_frame(SessionWindow& session) {
 
 void label(benchmark::State& state, SessionWindow& session) { state.SetLabel(renderer_name(*session.quick)); }
 
+// The software renderer's copy of this program, started on first use: it shows the session
+// window offscreen, says "ready", then draws one frame for each line "frame" on its standard
+// input and answers "ns N" with the frame's time. It ends when its input closes.
+class SoftwareFrames {
+public:
+    SoftwareFrames() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kSoftwareFramesFlag)});
+        if (!process_.waitForStarted(30000)) fail("did not start");
+        while (answer() != "ready") {
+        }
+    }
+    ~SoftwareFrames() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(30000)) process_.kill();
+    }
+    SoftwareFrames(const SoftwareFrames&) = delete;
+    SoftwareFrames& operator=(const SoftwareFrames&) = delete;
+
+    // One frame of the software renderer's window, and how long it took.
+    Clock::duration frame() {
+        process_.write("frame\n");
+        if (!process_.waitForBytesWritten(30000)) fail("took no request");
+        for (;;) {
+            const std::string line = answer();
+            if (!line.starts_with("ns ")) continue;
+            long long nanoseconds = 0;
+            const char* first = line.data() + 3;
+            const char* last = line.data() + line.size();
+            if (std::from_chars(first, last, nanoseconds).ptr != last) fail("gave a malformed answer");
+            return std::chrono::nanoseconds(nanoseconds);
+        }
+    }
+
+private:
+    std::string answer() {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(60000)) fail("gave no answer");
+        }
+        return process_.readLine().trimmed().toStdString();
+    }
+    [[noreturn]] static void fail(const char* what) {
+        std::fprintf(stderr, "bench_ui_session_frames: the software renderer's copy %s\n", what);
+        std::abort();
+    }
+
+    QProcess process_;
+};
+
+std::unique_ptr<SoftwareFrames>& software_frames_slot() {
+    static std::unique_ptr<SoftwareFrames> slot;
+    return slot;
+}
+
+SoftwareFrames& software_frames() {
+    auto& slot = software_frames_slot();
+    if (!slot) slot = std::make_unique<SoftwareFrames>();
+    return *slot;
+}
+
+// The copy's side: the same session window, one frame per request.
+int serve_software_frames(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    AnimClock::instance()->set_frozen(true);
+    SessionWindow session = make_session_window(false);
+    QCoreApplication::processEvents();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char request[64];
+    while (std::fgets(request, sizeof request, stdin) != nullptr) {
+        const auto start = Clock::now();
+        draw_frame(session);
+        const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+        std::printf("ns %lld\n", static_cast<long long>(took.count()));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 void BM_SessionFrameMultisampled(benchmark::State& state) {
     SessionWindow& session = windows().multisampled;
     for (auto _ : state) draw_frame(session);
@@ -112,21 +210,36 @@ void BM_SessionFrameSingleSample(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionFrameSingleSample)->Unit(benchmark::kMillisecond);
 
-// Both windows in one loop, a frame of each per iteration; counters give ms per frame and the
+// The software renderer's frame, timed inside its copy (the request and answer are not counted).
+void BM_SessionFrameSoftware(benchmark::State& state) {
+    SoftwareFrames& software = software_frames();
+    for (auto _ : state) {
+        state.SetIterationTime(std::chrono::duration<double>(software.frame()).count());
+    }
+    state.SetLabel("software");
+}
+BENCHMARK(BM_SessionFrameSoftware)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Both windows of this renderer in one loop, a frame of each per iteration, so that both meet
+// the same load of the machine; the order alternates, since a frame drawn right after the other
+// window's may wait for that window's own frame. Counters give ms per frame and the
 // multisampled window's cost relative to the single-sample one.
 void BM_SessionFrameRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     Windows& w = windows();
     Clock::duration multi{};
     Clock::duration single{};
+    bool multisampled_first = true;
     for (auto _ : state) {
+        SessionWindow& first = multisampled_first ? w.multisampled : w.single_sample;
+        SessionWindow& second = multisampled_first ? w.single_sample : w.multisampled;
         const auto t0 = Clock::now();
-        draw_frame(w.multisampled);
+        draw_frame(first);
         const auto t1 = Clock::now();
-        draw_frame(w.single_sample);
+        draw_frame(second);
         const auto t2 = Clock::now();
-        multi += t1 - t0;
-        single += t2 - t1;
+        (multisampled_first ? multi : single) += t1 - t0;
+        (multisampled_first ? single : multi) += t2 - t1;
+        multisampled_first = !multisampled_first;
     }
     const double n = static_cast<double>(state.iterations());
     const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
@@ -140,12 +253,18 @@ BENCHMARK(BM_SessionFrameRatio)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    if (argc == 2 && std::strcmp(argv[1], kSoftwareFramesFlag) == 0) return serve_software_frames(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qgetenv("QT_QPA_PLATFORM") != "xcb") {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     QGuiApplication app(argc, argv);
     (void)windows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    software_frames_slot().reset();
     return 0;
 }

@@ -16,6 +16,13 @@ Item {
     property real session_extra_width: 0
 
     readonly property bool for_qwen: window ? window.qwen_route_menu : false
+    // How far left of the places above the chips stand: at the narrowest window sizes the
+    // session header narrows its service trigger (the trigger's rectangle, which the window
+    // keeps, is then narrower than `session_content_x`) and the chips move left by as much.
+    readonly property real chip_shift: {
+        const rect = window ? window.service_chip_rect : null
+        return rect && rect.width > 0 ? Math.max(0, session_content_x - rect.width) : 0
+    }
 
     // Asks for the menu of chip `chip` (0 the first, 1 the second language chip).
     signal chip_toggled(int chip)
@@ -27,12 +34,13 @@ Item {
             return
         }
         const in_band = y >= 8 && y <= 44
-        const first_left = root.session_content_x + 293
+        const first_left = root.session_content_x + 293 - root.chip_shift
         if (in_band && x >= first_left && x < first_left + root.leading_column_width) {
             root.chip_toggled(0)
             return
         }
-        if (in_band && x >= root.language_menu_x_second && x < root.language_menu_x_second + root.session_extra_width) {
+        const second_left = root.language_menu_x_second - root.chip_shift
+        if (in_band && x >= second_left && x < second_left + root.session_extra_width) {
             root.chip_toggled(1)
             return
         }
@@ -79,6 +87,7 @@ Item {
         active: !root.for_qwen
         sourceComponent: LanguageMenuList {
             window: root.window
+            chip_shift: root.chip_shift
         }
     }
 }

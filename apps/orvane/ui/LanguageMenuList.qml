@@ -13,6 +13,8 @@ Item {
 
     // The main window (the menu's side and mode, the language models, `select_language_row`).
     property var window: null
+    // How far left of the window's `language_menu_x` the chip stands (LanguageMenu).
+    property real chip_shift: 0
 
     readonly property bool venue: window ? window.venue_language_menu : false
     readonly property bool first_side: window ? window.language_menu_picker === 0 : true
@@ -38,7 +40,7 @@ Item {
     readonly property alias scroll_host: host
 
     objectName: "LanguageMenuList"
-    x: window ? window.language_menu_x : 0
+    x: window ? window.language_menu_x - chip_shift : 0
     y: 50
     width: 260
     height: card_height

@@ -21,19 +21,32 @@ Rectangle {
     readonly property bool selector_shown: reachable && !venue && window.qwen_meeting_languages_ready
     readonly property real service_picker_width: reachable ? window.session_content_x : 0
     readonly property real language_width: language_cell.item ? language_cell.item.preferred_width : 0
-    // Padding 12 + 16 and five gaps between the six cells; the stretch cell needs nothing.
-    function row_width_with(spacing, account_width) {
-        return 28 + 5 * spacing + service_picker_width + 9 + language_width + account_width + state_chip.preferred_width
+    // Padding 12 + 16, the two gaps left of the language control (trigger, divider, control)
+    // and `right_gaps` right of it: three (control, stretch, account chip, state chip), or two
+    // when the stretch has no width, since the row gives an empty cell no gap.
+    function row_width_with(left_gap, right_gap, right_gaps, trigger_width, account_width) {
+        return 28 + 2 * left_gap + right_gaps * right_gap + trigger_width + 9 + language_width + account_width
+               + state_chip.preferred_width
     }
     // Without the direction selector the row never scrolls: when it would run past the right
-    // edge (a narrow window, long English labels), the gaps close to 6 and the account chip gives
-    // up width (its name elides, down to 30), so that the state chip and the timer stay in view.
-    readonly property bool tight: !selector_shown && row_width_with(10, account_chip.chip_width) > width
+    // edge (a narrow window, long English labels), the gaps right of the language control close
+    // to 6, the account chip gives up width (its name elides, down to 30) and then the service
+    // trigger does (its name elides, down to 64), so that the state chip and the timer stay in
+    // view. The gaps left of the language control stay, so the language chips move only by what
+    // the trigger gives up, which the language menu follows (`chip_shift` of LanguageMenu).
+    readonly property bool tight: !selector_shown
+                                  && row_width_with(10, 10, 3, service_picker_width, account_chip.chip_width) > width
     readonly property real row_spacing: selector_shown || tight ? 6 : 10
+    readonly property real left_spacing: selector_shown ? 6 : 10
     readonly property real account_chip_width: tight
-        ? Math.max(30, Math.min(account_chip.chip_width, width - row_width_with(6, 0)))
+        ? Math.max(30, Math.min(account_chip.chip_width, width - row_width_with(10, 6, 2, service_picker_width, 0)))
         : account_chip.chip_width
-    readonly property real row_minimum_width: row_width_with(row_spacing, account_chip_width)
+    readonly property real trigger_width: tight
+        ? Math.max(Math.min(64, service_picker_width),
+                   Math.min(service_picker_width, width - row_width_with(10, 6, 2, 0, account_chip_width)))
+        : service_picker_width
+    readonly property real row_minimum_width: row_width_with(left_spacing, row_spacing, tight ? 2 : 3, trigger_width,
+                                                             account_chip_width)
     readonly property real viewport_width: selector_shown ? Math.max(width, row_minimum_width) : width
     readonly property real panel_height: selector_shown && viewport_width > width ? 68 : 52
 
@@ -91,7 +104,7 @@ Rectangle {
                 ServicePickerTrigger {
                     id: trigger
                     objectName: "ServicePickerTrigger"
-                    width: root.service_picker_width
+                    width: root.trigger_width
                     enabled: root.service_picker_enabled
                     chevron_shown: root.service_picker_chevron_shown
                     service_name: root.reachable ? root.window.active_service_name : ""
@@ -100,12 +113,13 @@ Rectangle {
                     Component.onCompleted: root.publish_service_rect(window_rect)
                 }
 
+                // The cell takes what the gaps beside it close beyond the left ones.
                 Item {
                     objectName: "divider"
-                    width: 9
+                    width: 9 + 2 * (root.left_spacing - root.row_spacing)
                     height: 36
                     Rectangle {
-                        x: 4
+                        x: 4 + root.left_spacing - root.row_spacing
                         y: 8
                         width: 1
                         height: 20

@@ -1,6 +1,7 @@
 // Modal children of the main window are modal for assistive technology and the pointer too: while
 // one is open, the accessibility tree holds only its nodes, and hover behind its backdrop
 // changes nothing.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,24 +15,45 @@ using namespace shot_test;
 
 class ModalChildren : public ShotTool {};
 
-// Each modal child opened over the signed-in window by a walk scenario.
+// Each modal child of the window, opened by a scenario file of the shots folder (most of them the
+// walk's) or, where no file opens it, by the scenario's own text.
 struct ModalCase {
-    const char* scenario;
     const char* child;
+    const char* scenario;
 };
 const std::vector<ModalCase> kModalCases = {
-    {"30-settings-general.json", "SettingsDialog"},
-    {"49-device-dialog-listen.json", "AudioDeviceDialog"},
-    {"40-voice-manager.json", "VoiceManagerDialog"},
-    {"42-reference-audio-empty.json", "ReferenceAudioPage"},
-    {"41-voice-creation-qwen.json", "VoiceCreationWizard"},
-    {"46-api-key-dialog-empty.json", "ApiKeyDialog"},
-    {"47-setup-example.json", "MeetingAppSetupExample"},
-    {"49-install-prompt.json", "VirtualDeviceInstallPrompt"},
-    {"50-installing-overlay.json", "InstallingVirtualDevicesOverlay"},
-    {"48-history-delete-confirmation.json", "DeleteRecordDialog"},
-    {"44-hifi-guide-step-0.json", "HifiCableSetupGuide"},
+    {"SettingsDialog", "walk/30-settings-general.json"},
+    {"AudioDeviceDialog", "walk/49-device-dialog-listen.json"},
+    {"PostpaidVoiceConfirmDialog",
+     R"({"main": {"signed_in": true, "postpaid_voice_confirm_visible": true, "doubao_voice_reset_flag": true}})"},
+    {"VoiceManagerDialog", "walk/40-voice-manager.json"},
+    {"ReferenceAudioPage", "walk/42-reference-audio-empty.json"},
+    {"VoiceCreationWizard", "walk/41-voice-creation-qwen.json"},
+    {"ApiKeyDialog", "walk/46-api-key-dialog-empty.json"},
+    {"MeetingAppSetupExample", "walk/47-setup-example.json"},
+    {"VirtualDeviceInstallPrompt", "walk/49-install-prompt.json"},
+    {"InstallingVirtualDevicesOverlay", "walk/50-installing-overlay.json"},
+    {"DeleteRecordDialog", "walk/48-history-delete-confirmation.json"},
+    // The compact sign-in panel, opened over the signed-in window.
+    {"SignInPage", "sign_in_panel_step0.json"},
+    {"HifiCableSetupGuide", "walk/44-hifi-guide-step-0.json"},
 };
+
+Json scenario_of(const ModalCase& c) {
+    const std::string text = c.scenario;
+    if (text.starts_with('{')) return Json::parse(text);
+    std::ifstream in(std::string(ORVANE_UI_SHOTS_DIR) + "/" + text);
+    return Json::parse(in);
+}
+
+// The case's scenario with `moves` after its own actions.
+std::string with_actions(const ModalCase& c, const Json& moves) {
+    Json scenario = scenario_of(c);
+    Json& actions = scenario["actions"];
+    if (actions.is_null()) actions = Json::array();
+    for (const auto& move : moves) actions.push_back(move);
+    return scenario.dump();
+}
 
 bool child_active(const Json& loaders, const std::string& name) {
     for (const auto& loader : loaders) {
@@ -44,11 +66,13 @@ bool child_active(const Json& loaders, const std::string& name) {
 // dialog: the page's nodes were still offered.
 TEST_F(ModalChildren, WithAModalChildOpenTheAccessibilityTreeHoldsOnlyItsNodes) {
     for (const auto& c : kModalCases) {
-        SCOPED_TRACE(c.scenario);
-        const auto shot = run(std::string(ORVANE_UI_SHOTS_DIR) + "/walk/" + c.scenario, {QStringLiteral("--lang"), QStringLiteral("en")});
+        SCOPED_TRACE(c.child);
+        const auto shot = run_text(with_actions(c, Json::array()), {QStringLiteral("--lang"), QStringLiteral("en")});
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        ASSERT_TRUE(child_active(shot.json("loaders.json"), "AppShell") || std::string(c.child) == "HifiCableSetupGuide");
-        ASSERT_TRUE(child_active(shot.json("loaders.json"), c.child));
+        const Json loaders = shot.json("loaders.json");
+        // The page is there behind the child (the Hi-Fi Cable guide's scenario opens it alone).
+        ASSERT_TRUE(child_active(loaders, "AppShell") || std::string(c.child) == "HifiCableSetupGuide");
+        ASSERT_TRUE(child_active(loaders, c.child));
         const Json tree = shot.json("a11y.json");
         ASSERT_FALSE(tree.empty());
         for (const auto& node : tree) {
@@ -70,26 +94,31 @@ TEST_F(ModalChildren, TheWholeWindowIsOfferedAgainOnceTheDialogCloses) {
     EXPECT_TRUE(contains(names, "Venue interpretation"));
 }
 
-// Rows behind the dimmed backdrop lit up under the pointer.
-TEST_F(ModalChildren, HoverBehindTheBackdropChangesNothing) {
-    const std::string open = R"({"main": {"signed_in": true, "settings_open": true}, "actions": [)";
-    const auto still = run_text(open + "]}");
-    ASSERT_EQ(still.exit_code, 0) << still.error_output;
-    // The navigation rail's rows and the session page's header lie behind the backdrop there.
-    const auto hovered = run_text(open + R"({"hover": [40, 120]}, {"hover": [120, 170]}, {"hover": [700, 30]}]})");
-    ASSERT_EQ(hovered.exit_code, 0) << hovered.error_output;
-    const QImage before(QString::fromStdString((still.out / "shot.png").string()));
-    const QImage after(QString::fromStdString((hovered.out / "shot.png").string()));
-    ASSERT_FALSE(before.isNull());
-    EXPECT_TRUE(before == after);
+// Rows behind the dimmed backdrop lit up under the pointer. The points are the navigation
+// rail's rows (two pages and Settings) and the session page's header.
+const Json kHoverMoves = Json::parse(R"([{"hover": [40, 120]}, {"hover": [120, 170]}, {"hover": [130, 850]},
+                                         {"hover": [700, 30]}])");
 
-    // Without the dialog the same moves light the rows up: the points do meet hover targets.
-    const std::string page = R"({"main": {"signed_in": true}, "actions": [)";
-    const auto page_still = run_text(page + "]}");
-    const auto page_hovered = run_text(page + R"({"hover": [40, 120]}, {"hover": [120, 170]}, {"hover": [700, 30]}]})");
+TEST_F(ModalChildren, HoverBehindTheBackdropChangesNothing) {
+    // Without a modal child the same moves light the rows up: the points do meet hover targets.
+    const std::string page = R"({"main": {"signed_in": true}})";
+    const auto page_still = run_text(page);
+    const auto page_hovered = run_text(R"({"main": {"signed_in": true}, "actions": )" + kHoverMoves.dump() + "}");
     ASSERT_EQ(page_hovered.exit_code, 0) << page_hovered.error_output;
     EXPECT_FALSE(QImage(QString::fromStdString((page_still.out / "shot.png").string())) ==
                  QImage(QString::fromStdString((page_hovered.out / "shot.png").string())));
+
+    for (const auto& c : kModalCases) {
+        SCOPED_TRACE(c.child);
+        const auto still = run_text(with_actions(c, Json::array()));
+        ASSERT_EQ(still.exit_code, 0) << still.error_output;
+        const auto hovered = run_text(with_actions(c, kHoverMoves));
+        ASSERT_EQ(hovered.exit_code, 0) << hovered.error_output;
+        const QImage before(QString::fromStdString((still.out / "shot.png").string()));
+        const QImage after(QString::fromStdString((hovered.out / "shot.png").string()));
+        ASSERT_FALSE(before.isNull());
+        EXPECT_TRUE(before == after);
+    }
 }
 
 }  // namespace

@@ -266,23 +266,45 @@ TEST_F(ShotTool, NoTextOfTheReadyPanelHeaderOrAudioPageIsCutAtTheDefaultSizeInEn
     }
 }
 
-// At the minimum size the header's state chip and timer ran past the right edge, and the price
-// strip's cut showed no mark.
+// At the minimum size the header's state chip and timer ran past the right edge ("Translating
+// 12:3"; in English "Connection failed" beside the service and language chevrons, too), and the
+// price strip's cut showed no mark.
 TEST_F(ShotTool, AtTheMinimumSizeTheStateChipStaysInsideAndThePriceStripsCutIsMarked) {
+    // The chip's texts in each language.
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> english;
+        std::vector<std::string> chinese;
+    };
+    const std::vector<Case> cases = {
+        {"walk/21-meeting-page-live.json", {"Translating", "12:34"}, {"翻译中", "12:34"}},
+        {"walk/21-meeting-page-failed.json", {"Connection failed"}, {"连接失败"}},
+        {"walk/21-meeting-page-connecting.json", {"Connecting"}, {"正在连接"}},
+        {"walk/28-meeting-preparing-audio.json", {"Connecting"}, {"正在连接"}},
+        {"walk/21-meeting-page-idle.json", {"Idle"}, {"未开始"}},
+        {"walk/24-venue-running.json", {"Interpreting", "03:21"}, {"口译中", "03:21"}},
+    };
+    for (const auto& c : cases) {
+        for (const char* lang : {"en", "zh"}) {
+            SCOPED_TRACE(std::string(c.scenario) + " " + lang);
+            const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang),
+                                                    QStringLiteral("--size"), QStringLiteral("980x760")});
+            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+            const auto& chip = std::string(lang) == "en" ? c.english : c.chinese;
+            size_t found = 0;
+            for (const auto& entry : shot.json("texts.json")) {
+                const std::string text = entry["text"];
+                if (entry["y"].get<double>() > 52 || std::find(chip.begin(), chip.end(), text) == chip.end()) continue;
+                ++found;
+                EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), 980.0) << text;
+                EXPECT_FALSE(entry.value("truncated", false)) << text;
+            }
+            EXPECT_EQ(found, chip.size()) << shot.file("texts.json");
+        }
+    }
+
     const QStringList minimum = {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
                                  QStringLiteral("980x760")};
-    const auto live = run_shot("walk/21-meeting-page-live.json", minimum);
-    ASSERT_EQ(live.exit_code, 0) << live.error_output;
-    int header_texts = 0;
-    for (const auto& entry : live.json("texts.json")) {
-        const std::string text = entry["text"];
-        if (text != "Translating" && text != "12:34") continue;
-        ++header_texts;
-        EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), 980.0) << text;
-        EXPECT_FALSE(entry.value("truncated", false)) << text;
-    }
-    EXPECT_EQ(header_texts, 2);
-
     // A long balance pushes the strip's last text past the value area's right edge.
     const auto ready = run_text(R"({"main": {"signed_in": true, "balance_amount_text": "¥12,345.00",
                                              "price_value_text": "¥0.30",
@@ -294,6 +316,62 @@ TEST_F(ShotTool, AtTheMinimumSizeTheStateChipStaysInsideAndThePriceStripsCutIsMa
         if (entry["text"] == "Select audio") strip_cut = entry.value("truncated", false);
     }
     EXPECT_TRUE(strip_cut) << ready.file("texts.json");
+}
+
+// Where the header narrows the service trigger to keep the state chip in view (English, a failed
+// start, 980 px), the language chips move left; the language list still opens under its chip,
+// and a click on the other chip through the list's backdrop moves the list there.
+TEST_F(ShotTool, TheLanguageListFollowsItsChipWhenTheHeaderNarrowsTheServiceName) {
+    struct Side {
+        const char* chip;
+        const char* heading;
+        const char* other_chip;
+        int other_picker;
+    };
+    const Side sides[] = {{"I speak 中文", "Language I speak", "They speak English", 1},
+                          {"They speak English", "Language they speak", "I speak 中文", 0}};
+    const auto open_list = [this](const Side& side, const char* size, const char* then) {
+        return run_text(std::string(R"({"main": {"signed_in": true, "account_name": "Ada", "any_direction_ready": true,
+                                                 "microphone_ready": true, "status_text": "连接失败"},
+                                        "actions": [{"click": ")") +
+                            side.chip + "\"}" + then + R"(],
+                                        "report": ["language_menu_open", "language_menu_picker"]})",
+                        {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"), QString::fromLatin1(size)});
+    };
+    // How far right of its chip the list's heading stands, and whether the service name is cut.
+    const auto heading_offset = [](const ShotRun& shot, const Side& side) {
+        double chip = -1;
+        for (const auto& node : shot.json("a11y.json")) {
+            if (node["role"] == "button" && node["name"] == side.chip) chip = node["x"].get<double>();
+        }
+        double heading = -1;
+        bool service_cut = false;
+        for (const auto& entry : shot.json("texts.json")) {
+            if (entry["text"] == side.heading) heading = entry["x"].get<double>();
+            if (entry["text"] == "Doubao Interpreter") service_cut = entry.value("truncated", false);
+        }
+        EXPECT_GE(chip, 0) << shot.file("a11y.json");
+        EXPECT_GE(heading, 0) << shot.file("texts.json");
+        return std::pair{heading - chip, service_cut};
+    };
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.chip);
+        const auto wide = open_list(side, "1280x880", "");
+        ASSERT_EQ(wide.exit_code, 0) << wide.error_output;
+        const auto narrow = open_list(side, "980x760", "");
+        ASSERT_EQ(narrow.exit_code, 0) << narrow.error_output;
+        const auto [wide_offset, wide_cut] = heading_offset(wide, side);
+        const auto [narrow_offset, narrow_cut] = heading_offset(narrow, side);
+        EXPECT_FALSE(wide_cut);
+        EXPECT_TRUE(narrow_cut);
+        EXPECT_DOUBLE_EQ(narrow_offset, wide_offset);
+
+        const auto moved = open_list(side, "980x760", (std::string(R"(, {"click": ")") + side.other_chip + "\"}").c_str());
+        ASSERT_EQ(moved.exit_code, 0) << moved.error_output;
+        const Json state = moved.json("state.json");
+        EXPECT_EQ(state["language_menu_open"], true);
+        EXPECT_EQ(state["language_menu_picker"], side.other_picker);
+    }
 }
 
 // At the minimum width the speaker row's headphones tag was left where its row layout never
