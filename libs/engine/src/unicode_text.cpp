@@ -1,28 +1,13 @@
 #include "unicode_text.hpp"
 
-#include <clocale>
 #include <cstring>
-#include <cwctype>
 
-#include <locale.h>
-#include <wctype.h>
+#include "orvane/platform/text_case.hpp"
 
 namespace orvane::text {
 namespace {
 
-// glibc's built-in C.UTF-8 locale carries the Unicode case tables; the process's own locale
-// does not matter.
-locale_t unicode_ctype() {
-    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-char32_t lower(char32_t c) {
-    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
-    const locale_t locale = unicode_ctype();
-    if (locale == static_cast<locale_t>(nullptr)) return c;
-    return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), locale));
-}
+char32_t lower(char32_t c) { return platform::simple_lower_case(c); }
 
 }  // namespace
 

@@ -1,13 +1,11 @@
 #include "audio_sources/audio_source.hpp"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <string_view>
 #include <unordered_map>
 
 #include "orvane/core/overloaded.hpp"
 #include "orvane/core/utf8.hpp"
+#include "orvane/platform/text_case.hpp"
 
 namespace orvane::audio_sources {
 
@@ -15,14 +13,6 @@ namespace {
 
 // The one character whose full lower-case mapping is two characters.
 constexpr char32_t kCapitalIWithDot = 0x0130;
-
-locale_t unicode_locale() {
-    static const locale_t locale = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        return l != static_cast<locale_t>(0) ? l : ::newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-    }();
-    return locale;
-}
 
 }  // namespace
 
@@ -40,10 +30,9 @@ std::string AudioSource::setting_value() const {
 std::string unicode_lowercase(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const locale_t locale = unicode_locale();
     std::size_t at = 0;
     while (at < text.size()) {
-        // Runs of ASCII, by far the most common in paths and labels, map without the locale.
+        // Runs of ASCII, by far the most common in paths and labels, map without the case tables.
         std::size_t end = at;
         while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
         if (end > at) {
@@ -61,7 +50,7 @@ std::string unicode_lowercase(std::string_view text) {
             utf8::append(out, 0x0307);
             continue;
         }
-        utf8::append(out, static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), locale)));
+        utf8::append(out, platform::simple_lower_case(c));
     }
     return out;
 }
