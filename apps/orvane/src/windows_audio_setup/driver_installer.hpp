@@ -1,6 +1,12 @@
 // Installing the virtual cables when the Speak cable is missing: start orvane-driver-setup from
 // the program's folder, wait for it (at most a minute), read its exit code, and after a
 // successful run wait for the new endpoints to appear.
+//
+// On this build the helper needs no elevation prompt (it loads the sound server's cable modules
+// as the user) and is done in seconds, so it is started directly rather than through an
+// elevated shell, and its wait has a limit: a helper that hangs would otherwise keep the
+// installing overlay up for good. It is then ended and the user reads "驱动安装失败（超时），
+// 请查看系统提示".
 #pragma once
 
 #include <chrono>

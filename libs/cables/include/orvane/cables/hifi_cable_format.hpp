@@ -39,7 +39,10 @@ using HifiEngineCheck = std::function<Status<std::string>(platform::EndpointForm
                                                           std::string_view render_id, std::string_view capture_id)>;
 
 // The check through the process's audio controller: a 100 ms output stream on the render end
-// and a 100 ms input stream on the capture end.
+// and a 100 ms input stream on the capture end. A stream the controller opens is already
+// running, so a failed start reads "Open audio stream: ..." here, and the format policy answers a
+// format or an error, never an empty format: the Windows texts for those two cases have no
+// occasion on this build.
 Status<std::string> run_hifi_engine_check(platform::EndpointFormatPolicy& policy, std::string_view render_id,
                                           std::string_view capture_id);
 
