@@ -58,6 +58,7 @@ int run_window_program(int argc, char** argv) {
 
     auto created = ui::MainWindow::create();
     if (!created) {
+        // Without a window there is nothing to run: the program ends here, saying why.
         log_linef(LogStream::Err, "ORVANE_WINDOW", "create_failed error={}", created.error().display());
         return 1;
     }

@@ -52,6 +52,8 @@ void engine_thread_main(EngineLoopInputs inputs, ChannelSender<std::monostate> c
 std::thread start_engine_thread(EngineLoopInputs inputs, ChannelSender<std::monostate> completion) {
     auto moved = std::make_shared<EngineLoopInputs>(std::move(inputs));
     try {
+        // Named, unlike the one-job workers: the engine runs for the whole program, and a
+        // thread list or a stack dump should tell it apart from them.
         return spawn_named_thread("orvane-engine", [moved, completion = std::move(completion)]() mutable {
             const DetachedJob job;
             engine_thread_main(std::move(*moved), std::move(completion));

@@ -22,6 +22,10 @@ bool has_option(int argc, char** argv, std::string_view option) {
     return false;
 }
 
+// Lists the endpoints a meeting application can be given: the sound server's ".monitor"
+// sources only mirror an output and are no device of their own, so they are left out. A
+// listing that fails ends with status 1 rather than 0, so that a script asking for the list
+// can tell a failure from a machine without devices.
 int list_audio_devices() {
     std::vector<AudioDeviceInfo> endpoints;
     for (const bool input : {true, false}) {
