@@ -1,6 +1,8 @@
 // The real program on a private PulseAudio daemon: its start-up lines in order, the engine loop
-// running, a quit or SIGTERM that ends it with status 0, the device listing mode, and an
-// unreadable credentials file that is reported and left alone.
+// running, a quit or SIGTERM that ends it with status 0, the device listing mode, an unreadable
+// credentials file that is reported and left alone, and the start-up steps that cannot do their
+// work (no audio host, a refused service address, unusable session records) without stopping
+// the program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <ostream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "program_run_support.hpp"
 
@@ -114,6 +120,96 @@ TEST_F(ProgramStartup, HifiSetupOpensTheCableGuide) {
               std::string::npos)
         << run.out();
 }
+
+// One start-up step that cannot do its work: the program still opens, says so on standard
+// error and in the window, and the window's close still ends it with status 0.
+struct StartStepFault {
+    std::string name;
+    // Variables of this run only (taken back after it).
+    std::vector<std::pair<std::string, std::string>> environment;
+    // A file that takes the place of a folder the program wants, under the configuration folder.
+    std::string file_in_place_of;
+    std::string commands;
+    std::string error_line;
+    // Control answers, in this order (each a whole line, or a line's start).
+    std::vector<std::string> answers;
+    // What shutting down must not write on standard error.
+    std::string not_at_exit;
+
+    friend void PrintTo(const StartStepFault& fault, std::ostream* out) { *out << fault.name; }
+};
+
+class ProgramStartStepFaults : public ProgramFixture, public ::testing::WithParamInterface<StartStepFault> {};
+
+TEST_P(ProgramStartStepFaults, TheProgramStartsWithoutTheStepAndSaysWhy) {
+    const StartStepFault& fault = GetParam();
+    for (const auto& [name, value] : fault.environment) {
+        const std::string expanded = value == "@missing" ? (daemon->folder() / "no-such-program").string() : value;
+        ::setenv(name.c_str(), expanded.c_str(), 1);
+    }
+    if (!fault.file_in_place_of.empty()) std::ofstream(config / "Orvane" / fault.file_in_place_of) << "not a folder\n";
+    const std::string fifo = control_fifo();
+    ProgramRun run({});
+    for (const auto& [name, value] : fault.environment) ::unsetenv(name.c_str());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    {
+        std::ofstream control(fifo);
+        control << fault.commands << "quit\n";
+    }
+    const auto status = run.wait_exit(9s);
+    ASSERT_TRUE(status) << "the program did not end within 9 s\n" << run.err();
+    EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err();
+
+    const std::string out = run.out();
+    const std::string err = run.err();
+    if (!fault.error_line.empty()) {
+        EXPECT_NE(("\n" + err).find("\n" + fault.error_line), std::string::npos) << err;
+    }
+    std::size_t from = out.find("ORVANE_ENGINE loop=running\n");
+    for (const std::string& answer : fault.answers) {
+        const auto at = out.find("\nORVANE_TEST " + answer, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << answer << "\n" << out;
+        from = at + answer.size();
+    }
+    if (!fault.not_at_exit.empty()) {
+        EXPECT_EQ(err.find(fault.not_at_exit), std::string::npos) << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ProgramStartStepFaults,
+    ::testing::Values(
+        // The audio host cannot list the processes: the fixed sources (in the default English
+        // interface), the stored routes' meeting bus among them.
+        StartStepFault{"AudioHostMissing",
+                       {{"ORVANE_AUDIO_HOST", "@missing"}},
+                       "",
+                       "print listen_sources\nprint listen_source_index\n",
+                       "ORVANE_SOURCES ",
+                       {"listen_sources=[\"Off\",\"Meeting speakers · Hi-Fi Cable (recommended)\","
+                        "\"System audio (all apps)\"]\n",
+                        "listen_source_index=0\n"},
+                       ""},
+        // No account client: the account page says why, and nothing waits for the service.
+        StartStepFault{"ServiceAddressRefused",
+                       {{"ORVANE_SERVER_URL", "http://orvane.invalid"}},
+                       "",
+                       "print account_status_text\nprint account_service_available\n",
+                       "",
+                       {"account_status_text=Orvane 服务地址无效，请检查 ORVANE_SERVER_URL\n",
+                        "account_service_available=false\n"},
+                       ""},
+        // The session records cannot be opened: no history, its notice says why, and the
+        // exit does not try to close a record.
+        StartStepFault{"HistoryFolderUnusable",
+                       {},
+                       "sessions",
+                       "print history_notice_text\n",
+                       "ORVANE_ARCHIVE unavailable: ",
+                       {"history_notice_text=会话记录不可用："},
+                       "finish on exit failed"}),
+    [](const ::testing::TestParamInfo<StartStepFault>& info) { return info.param.name; });
 
 using ProgramListing = ProgramFixture;
 
