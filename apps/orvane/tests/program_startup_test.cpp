@@ -1,8 +1,8 @@
 // The real program on a private PulseAudio daemon: its start-up lines in order, the engine loop
 // running, a quit or SIGTERM that ends it with status 0, the device listing mode, an unreadable
-// credentials file that is reported and left alone, and the start-up steps that cannot do their
-// work (no audio host, a refused service address, unusable session records) without stopping
-// the program.
+// credentials file that is reported and left alone, the stored microphone opened or shown as not
+// connected, and the start-up steps that cannot do their work (no audio host, a refused service
+// address, unusable session records) without stopping the program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,6 +210,63 @@ INSTANTIATE_TEST_SUITE_P(
                        {"history_notice_text=会话记录不可用："},
                        "finish on exit failed"}),
     [](const ::testing::TestParamInfo<StartStepFault>& info) { return info.param.name; });
+
+// The stored microphone at start: a present one is opened, counted and named; one that is not
+// plugged in stays the choice, shown as not connected, and nothing is opened for it.
+struct StartMicrophone {
+    std::string name;
+    bool plugged_in = false;
+    std::string devices_line;
+    std::vector<std::string> answers;
+
+    friend void PrintTo(const StartMicrophone& mic, std::ostream* out) { *out << mic.name; }
+};
+
+class ProgramStartMicrophone : public ProgramFixture, public ::testing::WithParamInterface<StartMicrophone> {};
+
+TEST_P(ProgramStartMicrophone, TheStoredMicrophoneIsTheChoiceWhetherOrNotItIsThere) {
+    const StartMicrophone& mic = GetParam();
+    if (mic.plugged_in) {
+        ASSERT_TRUE(daemon->add_microphone("DeskMic", "Desk Mic"));
+    }
+    write_settings("listen_source = \"off\"\nmic_source = \"uid:DeskMic.capture\"\n");
+    const std::string fifo = control_fifo();
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    {
+        std::ofstream control(fifo);
+        control << "print microphone_name\nprint microphone_ready\nprint any_direction_ready\nprint notice_text\nquit\n";
+    }
+    const auto status = run.wait_exit(9s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+
+    const std::string out = run.out();
+    EXPECT_NE(out.find(mic.devices_line), std::string::npos) << out;
+    EXPECT_EQ(out.find("ORVANE_MIC opened=Desk Mic\n") != std::string::npos, mic.plugged_in) << out;
+    std::size_t from = out.find("ORVANE_ENGINE loop=running\n");
+    for (const std::string& answer : mic.answers) {
+        const auto at = out.find("\nORVANE_TEST " + answer, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << answer << "\n" << out;
+        from = at + answer.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, ProgramStartMicrophone,
+    ::testing::Values(StartMicrophone{"PluggedIn",
+                                      true,
+                                      "ORVANE_DEVICES speak_inputs=1 ",
+                                      {"microphone_name=输入 Desk Mic\n", "microphone_ready=true\n",
+                                       "any_direction_ready=true\n"}},
+                      // Nothing can be translated: neither direction has both of its devices.
+                      StartMicrophone{"NotPluggedIn",
+                                      false,
+                                      "ORVANE_DEVICES speak_inputs=0 ",
+                                      {"microphone_name=输入 设备未连接 · DeskMic.capture\n", "microphone_ready=false\n",
+                                       "any_direction_ready=false\n",
+                                       "notice_text=请选择至少一路可用音频来源，并检查输出设备\n"}}),
+    [](const ::testing::TestParamInfo<StartMicrophone>& info) { return info.param.name; });
 
 using ProgramListing = ProgramFixture;
 
