@@ -164,7 +164,8 @@ void on_open_venue_history(const VenueBindings& b) {
         auto view = b.view->borrow();
         id = view->archive_session_id;
     }
-    if (id) window->invoke_filter_history(*id);
+    // The history page opens on the venue's own record.
+    if (id) window->invoke_open_history_session(*id);
     window->set_active_mode(1);
 }
 

@@ -148,7 +148,10 @@ protected:
         VenueBindings b = prepare(std::move(initial), personal);
         harness->window->on_sync_account([this] { ++sync_requests; });
         harness->window->on_refresh_account([this] { ++refresh_requests; });
-        harness->window->on_filter_history([this](std::string text) { filters.push_back(text); });
+        harness->window->on_open_history_session([this](std::string id) {
+            opened_records.push_back(id);
+            on_open_history_session(HistoryBinding{ui::WeakWindow(harness->window), archive}, id);
+        });
         b.services.account_snapshot = [this] { return account; };
         b.services.access_token = [this] { return token; };
         b.services.relay_url = [](std::string_view service) -> Result<std::string, std::string> {
@@ -200,7 +203,7 @@ protected:
     int connections_made = 0;
     std::vector<std::shared_ptr<RemoteScript>> scripts;
     std::vector<SessionOptions> managed_options;
-    std::vector<std::string> filters;
+    std::vector<std::string> opened_records;
     int sync_requests = 0;
     int refresh_requests = 0;
     int history_shows = 0;
@@ -711,16 +714,20 @@ TEST_F(VenuePage, AKeyKeptForThisRunOnlySaysSo) {
     EXPECT_EQ(text(Prop::venue_api_key_status_text), "仅本次运行可用 · 保存失败");
 }
 
-TEST_F(VenuePage, OpeningTheVenueHistoryFiltersByTheRecordAndShowsTheHistoryPage) {
+TEST_F(VenuePage, OpeningTheVenueHistoryShowsTheVenueRecordOnTheHistoryPage) {
     install(personal_settings());
     harness->invoke("open_venue_history");
-    EXPECT_TRUE(filters.empty());
+    EXPECT_TRUE(opened_records.empty());
     EXPECT_EQ(window().get_active_mode(), 1);
     window().set_active_mode(2);
     harness->invoke("start_venue_session");
+    const std::string record = text(Prop::venue_session_id);
+    ASSERT_FALSE(record.empty());
     harness->invoke("open_venue_history");
-    ASSERT_EQ(filters.size(), 1u);
-    EXPECT_EQ(filters[0], text(Prop::venue_session_id));
+    ASSERT_EQ(opened_records.size(), 1u);
+    EXPECT_EQ(opened_records[0], record);
+    // The record itself is open on the history page, not a search for its id.
+    EXPECT_EQ(window().get_history_session_id(), record);
     EXPECT_EQ(window().get_active_mode(), 1);
 }
 
