@@ -210,10 +210,32 @@ void on_sync_account(AccountHandlers& handlers) {
     }
     window->set_account_status_text(kSyncingAccountText);
     const std::uint64_t expected = current_generation(handlers);
-    start_account_task<ProfileResult>(shared_of(handlers), profile_task(*handlers.context.account),
+    const AccountClient client = *handlers.context.account;
+    // The header follows the account's cache as soon as the profile is in, before the result.
+    std::function<boost::asio::awaitable<ProfileResult>()> task =
+        [client, loop = handlers.context.loop, shared = shared_of(handlers),
+         expected]() -> boost::asio::awaitable<ProfileResult> {
+        ProfileResult result = co_await load_account_profile(client);
+        if (result && loop) {
+            (void)loop->post([shared, expected, user = result->user.id] {
+                refresh_account_header_from_cache(*shared, expected, user);
+            });
+        }
+        co_return result;
+    };
+    start_account_task<ProfileResult>(shared_of(handlers), std::move(task),
                                       [expected](MainWindow& w, AccountHandlers& h, ProfileResult result) {
                                           apply_account_sync_result(w, h, std::move(result), expected);
                                       });
+}
+
+void refresh_account_header_from_cache(AccountHandlers& handlers, std::uint64_t expected_generation,
+                                       std::string_view expected_user_id) {
+    if (current_generation(handlers) != expected_generation) return;
+    const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
+    if (!window) return;
+    std::optional<Profile> cached = snapshot_of(handlers);
+    if (cached && cached->user.id == expected_user_id) show_account_header(*window, handlers, cached);
 }
 
 void apply_account_sync_result(MainWindow& window, AccountHandlers& handlers, ProfileResult result,

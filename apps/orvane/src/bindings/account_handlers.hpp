@@ -190,6 +190,10 @@ void apply_sign_out_result(ui::MainWindow& window, AccountHandlers& handlers, st
                            std::uint64_t expected_generation);
 void apply_account_sync_result(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
                                std::uint64_t expected_generation);
+// Posted by the account sync while it runs: the header shows the cached profile when it is
+// still the account of `expected_user_id` and no sign-in or sign-out came in between.
+void refresh_account_header_from_cache(AccountHandlers& handlers, std::uint64_t expected_generation,
+                                       std::string_view expected_user_id);
 void apply_account_refresh_result(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result,
                                   std::uint64_t expected_generation);
 void apply_periodic_account_refresh(ui::MainWindow& window, AccountHandlers& handlers, AccountResult<Profile> result);
