@@ -7,6 +7,7 @@
 #include "admission/admission.hpp"
 #include "bindings/qwen_voice.hpp"
 #include "orvane/api/redact.hpp"
+#include "orvane/core/utf8.hpp"
 #include "orvane/providers/voice_validation.hpp"
 #include "settings/venue_settings.hpp"
 #include "voices/voice_choices.hpp"
@@ -16,9 +17,9 @@ namespace {
 
 std::string pick(bool english, std::string_view zh, std::string_view en) { return std::string(english ? en : zh); }
 
-bool blank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
+// Nothing but white space, Unicode white space (the ideographic space) included, as every
+// other key check of the program trims.
+bool blank(std::string_view text) { return utf8::trim(text).empty(); }
 
 bool used_by(const VenueOutputSettings& output, const VenueDeviceChoice& device, const VenueCatalogSnapshot& catalog) {
     if (output.output == "default") return catalog.default_output_id == device.id;

@@ -244,6 +244,8 @@ TEST(VenueReadiness, TheOneSentenceThatBlocksAStartInItsOrder) {
         {"two outputs on two speakers", multi({{"uid:spk2", "en"}}), "", false, 0, false, std::nullopt},
         {"a key of spaces in personal mode",
          [](Settings&, ProviderKeys& k) { k.doubao = "   "; }, "", false, 0, false, "请配置当前服务的 API Key"},
+        {"a key of ideographic spaces in personal mode",
+         [](Settings&, ProviderKeys& k) { k.doubao = "\u3000\u3000"; }, "", false, 0, false, "请配置当前服务的 API Key"},
         {"no key in managed mode", [](Settings&, ProviderKeys& k) { k.doubao.reset(); }, "", true, 0, false, std::nullopt},
         {"Qwen in personal mode with the workspace in doubt",
          [](Settings& s, ProviderKeys&) { s.venue.provider = "qwen"; }, "", false, 1, false,
