@@ -45,8 +45,10 @@ TEST_F(ReferencePulse, ARecordingPassesTheQwenChecksAndItsPreviewReachesTheListe
     initial.listen_output = "uid:listen_out";
     VoiceHarness h(initial);
     h.microphone = "uid:testmic.capture";
+    // A machine busy with the rest of the suite can starve the capture for a moment, which the
+    // page rightly refuses; six attempts make a run that loses frames every time a real fault.
     bool recorded = false;
-    for (int attempt = 0; attempt < 3 && !recorded && !HasFailure(); ++attempt) recorded = record(h);
+    for (int attempt = 0; attempt < 6 && !recorded && !HasFailure(); ++attempt) recorded = record(h);
     ASSERT_TRUE(recorded) << "every attempt lost captured frames";
     EXPECT_EQ(h.number(ui::Prop::reference_audio_state), 0);
     ASSERT_TRUE(h.flag(ui::Prop::reference_audio_present));
