@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "orvane/cables/windows_audio_routes.hpp"
 #include "settings/settings_store.hpp"
@@ -82,8 +83,22 @@ TEST_F(SetupState, EdgeCases) {
              s.windows_hifi_default_applied = true;
              s.windows_meeting_speaker_default_applied = true;
          },
-         detection(CableDriverStatus::not_installed(), speak_only), [](Settings& s) { s.listen_source = "system"; },
+         detection(CableDriverStatus::not_installed(), speak_only),
+         [](Settings& s) {
+             // Until the cable is back: then the default brings the meeting bus back.
+             s.listen_source = "system";
+             s.windows_hifi_default_applied = false;
+             s.windows_meeting_speaker_default_applied = false;
+         },
          true, speak_only},
+        {"a ready Hi-Fi Cable that is not the stored pair keeps the default applied",
+         [](Settings& s) {
+             s.windows_audio = {kDetected.speak_render_id, kDetected.speak_capture_id, "Other", "Other.capture"};
+             s.listen_source = "meeting-bus";
+             s.windows_hifi_default_applied = true;
+             s.windows_meeting_speaker_default_applied = true;
+         },
+         detection(), [](Settings& s) { s.listen_source = "system"; }, true, speak_only},
         {"stored Listen ids of another cable stay but are not installed",
          [](Settings& s) {
              s.windows_audio = {kDetected.speak_render_id, kDetected.speak_capture_id, "Other", "Other.capture"};
@@ -150,6 +165,67 @@ TEST_F(SetupState, EdgeCases) {
             ASSERT_TRUE(installed) << installed.error();
             EXPECT_EQ(*installed, c.installed);
         }
+    }
+}
+
+// The cable ends appear one after the other while the driver installs, and a detection can be
+// applied after a newer one (the device list's, taken before the install, after the
+// installer's own): whatever the order, the detections that end with the cables ready leave
+// the meeting bus as the source, unless the user picked a source.
+TEST_F(SetupState, TheMeetingBusIsTheSourceWhateverOrderTheDetectionsCameIn) {
+    const WindowsAudioRoutes speak_only{kDetected.speak_render_id, kDetected.speak_capture_id, "", ""};
+    const AudioDriverDetection ready = detection();
+    AudioDriverDetection nothing = detection(CableDriverStatus::not_installed(), {});
+    nothing.vb_cable = CableDriverStatus::not_installed();
+    const AudioDriverDetection speak_cable = detection(CableDriverStatus::not_installed(), speak_only);
+    const AudioDriverDetection bus_without_capture = detection(CableDriverStatus::not_ready(), speak_only);
+    const AudioDriverDetection rates_differ = detection(CableDriverStatus::needs_attention("rates differ"));
+    auto user_picked = [](const char* source) {
+        return [source](Settings& s) {
+            s.listen_source = source;
+            s.listen_source_user_selected = true;
+            s.windows_hifi_default_applied = true;
+            s.windows_meeting_speaker_default_applied = true;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(Settings&)> stored;
+        std::vector<AudioDriverDetection> detections;
+        const char* source;
+    } cases[] = {
+        {"in the order of the install", [](Settings&) {}, {nothing, speak_cable, bus_without_capture, ready},
+         "meeting-bus"},
+        {"a detection from before the install applied after the installer's", [](Settings&) {},
+         {ready, nothing, ready}, "meeting-bus"},
+        {"the Speak cable alone, applied late", [](Settings&) {}, {speak_cable, ready, speak_cable, ready},
+         "meeting-bus"},
+        {"the meeting bus without its capture end for a moment", [](Settings&) {},
+         {ready, bus_without_capture, ready}, "meeting-bus"},
+        {"differing rates for a moment", [](Settings&) {}, {ready, rates_differ, ready}, "meeting-bus"},
+        {"twice away and back", [](Settings&) {}, {ready, nothing, ready, speak_cable, bus_without_capture, ready},
+         "meeting-bus"},
+        {"the user's meeting bus comes back too", user_picked("meeting-bus"), {ready, nothing, ready},
+         "meeting-bus"},
+        {"the user's system sound stays", user_picked("system"), {speak_cable, ready, nothing, ready}, "system"},
+        {"the user's application stays", user_picked("app:/usr/bin/zoom"), {ready, nothing, ready},
+         "app:/usr/bin/zoom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings working;
+        c.stored(working);
+        ASSERT_TRUE(save_settings(working));
+        for (const auto& detected : c.detections) ASSERT_TRUE(install_windows_audio_routes(working, detected, saver()));
+
+        EXPECT_EQ(working.listen_source, c.source);
+        EXPECT_EQ(working.windows_audio, kDetected);
+        EXPECT_TRUE(working.windows_hifi_default_applied);
+        EXPECT_TRUE(working.windows_meeting_speaker_default_applied);
+        EXPECT_EQ(load_settings(), working);
+        auto installed = windows_audio_route_registry();
+        ASSERT_TRUE(installed) << installed.error();
+        EXPECT_EQ(*installed, kDetected);
     }
 }
 

@@ -56,8 +56,9 @@ Status<std::string> apply_detected_cables_to_settings(Settings& settings, const 
         stored.listen_render_id = detected.listen_render_id;
         stored.listen_capture_id = detected.listen_capture_id;
     }
+    const bool hifi_ready = detection.hifi_cable.is_ready() && !detected.listen_capture_id.empty();
     const bool defaults_done = settings.windows_hifi_default_applied && settings.windows_meeting_speaker_default_applied;
-    if (!defaults_done && detection.hifi_cable.is_ready() && !detected.listen_capture_id.empty()) {
+    if (!defaults_done && hifi_ready) {
         if ((settings.listen_source == kMeetingBus || settings.listen_source == kSystem) &&
             (adopt || entry.routes.listen_capture_id == detected.listen_capture_id)) {
             stored.listen_render_id = detected.listen_render_id;
@@ -69,6 +70,16 @@ Status<std::string> apply_detected_cables_to_settings(Settings& settings, const 
     }
     if (settings.listen_source == kMeetingBus && !stored_listen_is_detected_hifi(settings, detection)) {
         settings.listen_source = kSystem;
+        // A Hi-Fi Cable that is not ready takes the meeting bus away only until it is back: the
+        // next detection that finds it ready applies the default again. A detection can show
+        // the cable gone for a moment (its ends being re-created, or a detection taken before
+        // an install and applied after the installer's own), and the source must not stay on
+        // system sound for good because of it. A ready cable that is not the stored pair keeps
+        // the default applied, and so does any pick of the user's.
+        if (!hifi_ready) {
+            settings.windows_hifi_default_applied = false;
+            settings.windows_meeting_speaker_default_applied = false;
+        }
     }
     if (Tracked::of(settings) == entry) return {};
     if (auto saved = save(settings); !saved) return fail(saved.error().display());

@@ -18,7 +18,9 @@ namespace orvane {
 
 // Brings the stored routes, the other-side source and the one-time default flags in line with
 // the detection, and saves through `save` when one of them changed (windows_audio_auto alone
-// never causes a save). The only error is the save's text; the changes stay in `settings`.
+// never causes a save). A meeting bus that a not-ready Hi-Fi Cable takes away as the source
+// comes back with the cable: the one-time default counts as not applied until then. The only
+// error is the save's text; the changes stay in `settings`.
 Status<std::string> apply_detected_cables_to_settings(Settings& settings, const AudioDriverDetection& detection,
                                                       const SaveSettings& save);
 

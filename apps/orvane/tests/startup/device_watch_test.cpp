@@ -7,6 +7,7 @@
 
 #include "binding_test_support.hpp"
 #include "startup_test_support.hpp"
+#include "windows_audio_setup/setup_state.hpp"
 
 namespace orvane {
 namespace {
@@ -754,6 +755,74 @@ TEST_F(DeviceRefreshTest, WaitingPreparationWithChangedSettingsAsksToStartAgain)
     EXPECT_EQ(toggles, 0);
     EXPECT_FALSE(window->get_translating());
     EXPECT_EQ(window->get_status_text(), "Audio settings changed; start again");
+}
+
+// The install's refreshes interleave: the installer applies its own detection on its thread,
+// and the device list the window asked for before (its detection taken before the cables were
+// all there) can be applied after it. Whatever the order, the refresh that sees both cables
+// ready names the meeting bus as the meeting apps' speaker.
+TEST_F(DeviceRefreshTest, TheMeetingSpeakerIsTheMeetingBusWhateverOrderTheInstallsRefreshesRunIn) {
+    const AudioDriverDetection ready = test::ready_detection();
+    AudioDriverDetection nothing;
+    nothing.vb_cable = CableDriverStatus::not_installed();
+    nothing.hifi_cable = CableDriverStatus::not_installed();
+    AudioDriverDetection speak_cable = ready;
+    speak_cable.routes.listen_render_id.clear();
+    speak_cable.routes.listen_capture_id.clear();
+    speak_cable.hifi_cable = CableDriverStatus::not_installed();
+    AudioDriverDetection bus_without_capture = speak_cable;
+    bus_without_capture.hifi_cable = CableDriverStatus::not_ready();
+
+    const SaveSettings save = [](const Settings&) -> Status<IoError> { return {}; };
+    state.check_routes = [save](Settings& settings, const AudioDriverDetection& detected) -> std::optional<std::string> {
+        if (auto installed = install_windows_audio_routes(settings, detected, save); !installed) return installed.error();
+        return std::nullopt;
+    };
+    state.endpoints = [] {
+        return std::vector<AudioEndpoint>{{"OrvaneVirtualMic.capture", "OrvaneVirtualMic"},
+                                          {"OrvaneMeetingBus", "OrvaneMeetingBus"}};
+    };
+    // One step of the install: the installer's detection, or a device list the window applies.
+    struct Step {
+        bool installer;
+        AudioDriverDetection detected;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"in order", {{false, nothing}, {true, ready}, {false, ready}}},
+        {"a list from before the install after the installer's detection", {{true, ready}, {false, nothing}, {false, ready}}},
+        {"a list with the Speak cable alone after the installer's detection",
+         {{true, ready}, {false, speak_cable}, {false, ready}}},
+        {"a list with the meeting bus still without its capture end",
+         {{false, speak_cable}, {true, ready}, {false, bus_without_capture}, {false, ready}}},
+    };
+    std::uint64_t request = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *state.settings->lock().value() = Settings{};
+        window->set_listen_via_meeting_bus(false);
+        window->set_meeting_speaker_label("");
+        for (const auto& step : c.steps) {
+            if (step.installer) {
+                ASSERT_TRUE(refresh_cable_detection(state.settings, save, [&step] {
+                    return Result<AudioDriverDetection, std::string>(step.detected);
+                }));
+                continue;
+            }
+            AudioCatalog catalog = catalog_with_microphones({device("m1", "Mic 1")});
+            catalog.detection = step.detected;
+            replies.push_back(CatalogReply{++request, std::move(catalog)});
+            refresh();
+        }
+        EXPECT_EQ(test::text_of(*window, "meeting_speaker_label"), "OrvaneMeetingBus");
+        EXPECT_EQ(test::text_of(*window, "meeting_microphone_label"), "OrvaneVirtualMic");
+        EXPECT_TRUE(window->get_listen_via_meeting_bus());
+        EXPECT_TRUE(window->get_hifi_cable_ready());
+        EXPECT_EQ(state.settings->lock().value()->listen_source, "meeting-bus");
+    }
+    ASSERT_TRUE(set_windows_audio_routes({}));
 }
 
 }  // namespace
