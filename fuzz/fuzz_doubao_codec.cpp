@@ -1,11 +1,22 @@
 // Binary Doubao replies through the codec's readers, and a run of replies (the input cut into
 // pieces by a length byte) through the session reader's steps, which keep state between them.
+// A reply over the WebSocket client's size cap ends the session as the socket's read fails.
 #include "doubao_tasks.hpp"
 #include "fuzz_support.hpp"
+#include "orvane/core/net/ws_client.hpp"
 #include "orvane/providers/doubao_codec.hpp"
+#include "session_tasks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orvane;
+    if (size > net::WsOptions{}.read_message_max) {
+        net::NetError too_large;
+        too_large.stage = net::NetStage::Read;
+        too_large.kind = net::NetErrorKind::TooLarge;
+        fuzz::check(detail::socket_end_event(too_large, false).ends_session(),
+                    "a reply over the size cap ends the session");
+        return 0;
+    }
     const ByteView whole(data, size);
     (void)read_doubao_reply(whole, "secret");
     (void)doubao_reply_event(whole);

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::as_text(data, size);
     for (const json::DuplicateKeys keys : {json::DuplicateKeys::Reject, json::DuplicateKeys::FailOnRead}) {
         auto document = json::parse(text, {.duplicate_keys = keys});
+        if (text.size() > json::kDefaultMaxBytes) fuzz::check(!document, "a text over the size cap is refused");
         if (!document) {
             fuzz::check(!document.error().message.empty(), "a refusal says why");
             continue;

@@ -1,13 +1,144 @@
-// One text frame of a JSON translation service (OpenAI, Qwen, Gemini) through every reader a
-// frame meets: the handshake steps in each state, the setup answer and the event readers.
+// Messages of a JSON translation service (OpenAI, Qwen, Gemini) through every reader a message
+// meets: the handshake steps in each state, the setup answer, the usage reader and the event
+// readers, whose events are prepared as the session's reader delivers them. The input is one
+// message; cut at its NUL bytes (which no JSON text holds) it is also a run of messages read by
+// one reader per service, as a session reads them.
+//
+// What the engine relies on: translated speech in whole 16-bit samples, mono at the service's
+// output rate, no byte lost or reordered across messages; captions in UTF-8 with a known phase;
+// usage counters finite and not negative under a response id; error texts without the key;
+// nothing after the event that ends the session. A message over the WebSocket client's size
+// cap ends the session as the socket's read fails.
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <type_traits>
+#include <variant>
+
 #include "fuzz_support.hpp"
+#include "orvane/core/net/ws_client.hpp"
+#include "orvane/core/utf8.hpp"
 #include "orvane/providers/gemini_session.hpp"
 #include "orvane/providers/openai_session.hpp"
 #include "orvane/providers/qwen_session.hpp"
+#include "session_tasks.hpp"
+
+namespace {
+
+using namespace orvane;
+
+// The key the session was started with; the dictionary holds it, so errors can quote it.
+const std::optional<std::string> kSecret = std::string("sk-fuzz-frames-0123456789");
+
+struct Service {
+    ProviderKind kind;
+    std::function<std::optional<ProviderEvent>(std::string_view)> parse;
+};
+
+const std::array<Service, 3>& services() {
+    static const std::array<Service, 3> all{{
+        {ProviderKind::OpenAiTranslate, parse_openai_event},
+        {ProviderKind::QwenLiveTranslate, parse_qwen_event},
+        {ProviderKind::GeminiLiveTranslate, parse_gemini_event},
+    }};
+    return all;
+}
+
+bool finite_and_not_negative(const std::optional<double>& counter) {
+    return !counter || (*counter >= 0.0 && *counter <= std::numeric_limits<double>::max());
+}
+
+void check_event(const ProviderEvent& event, std::uint32_t output_rate) {
+    (void)event.describe();
+    std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, ProviderEvent::Audio>) {
+                fuzz::check(value.chunk.size_bytes() % 2 == 0, "speech comes in whole 16-bit samples");
+                fuzz::check(value.chunk.sample_rate == output_rate && value.chunk.channels == 1,
+                            "speech is mono at the service's output rate");
+            } else if constexpr (std::is_same_v<T, ProviderEvent::Transcript>) {
+                fuzz::check(utf8::is_valid(value.text), "a caption is UTF-8");
+                fuzz::check(static_cast<std::uint8_t>(value.phase) <= 2, "a caption's phase is one of the three");
+            } else if constexpr (std::is_same_v<T, ProviderEvent::Usage>) {
+                const TokenUsage& usage = value.report.usage;
+                for (const auto* counter :
+                     {&usage.total_tokens, &usage.input_tokens, &usage.output_tokens, &usage.input_audio_tokens,
+                      &usage.input_text_tokens, &usage.input_image_tokens, &usage.output_audio_tokens,
+                      &usage.output_text_tokens}) {
+                    fuzz::check(finite_and_not_negative(*counter), "usage counters are finite and not negative");
+                }
+                fuzz::check(usage.total().has_value(), "reported usage has a total");
+                fuzz::check(!value.report.response_id.empty(), "reported usage names its response");
+            } else if constexpr (std::is_same_v<T, ProviderEvent::UsageUnavailable>) {
+                fuzz::check(value.code == "usage_unavailable" || value.code == "goAway",
+                            "a usage gap is usage_unavailable or goAway");
+            } else if constexpr (std::is_same_v<T, ProviderEvent::Error>) {
+                fuzz::check(!value.text.empty(), "an error says something");
+                fuzz::check(value.text.find(*kSecret) == std::string::npos, "an error never quotes the key");
+            }
+        },
+        event.value);
+}
+
+// One reader of one service over a run of messages.
+class Reader {
+public:
+    explicit Reader(const Service& service)
+        : service_(service), output_rate_(session_audio_format(service.kind).output_rate) {}
+
+    void read(std::string_view message) {
+        if (ended_) return;  // the reader has stopped
+        std::optional<ProviderEvent> parsed = service_.parse(message);
+        if (const auto* audio = parsed ? parsed->get_if<ProviderEvent::Audio>() : nullptr) {
+            const auto bytes = audio->chunk.bytes();
+            parsed_audio_.insert(parsed_audio_.end(), bytes.begin(), bytes.end());
+        }
+        const auto event = detail::json_reader_event(state_, std::move(parsed), output_rate_, kSecret);
+        if (!event) return;
+        check_event(*event, output_rate_);
+        if (const auto* audio = event->get_if<ProviderEvent::Audio>()) {
+            const auto bytes = audio->chunk.bytes();
+            delivered_audio_.insert(delivered_audio_.end(), bytes.begin(), bytes.end());
+        }
+        ended_ = event->ends_session();
+        check_audio_kept();
+    }
+
+private:
+    void check_audio_kept() const {
+        const std::size_t held = state_.carry.holds_byte() ? 1 : 0;
+        fuzz::check(delivered_audio_.size() + held == parsed_audio_.size(), "no speech byte is lost or added");
+        fuzz::check(std::equal(delivered_audio_.begin(), delivered_audio_.end(), parsed_audio_.begin()),
+                    "speech bytes arrive in the order the service sent them");
+    }
+
+    const Service& service_;
+    std::uint32_t output_rate_;
+    detail::JsonReaderState state_;
+    std::vector<std::uint8_t> parsed_audio_;
+    std::vector<std::uint8_t> delivered_audio_;
+    bool ended_ = false;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace orvane;
-    const std::string_view text = fuzz::as_text(data, size);
+    // The WebSocket client refuses a larger message: the read fails and ends the session.
+    if (size > net::WsOptions{}.read_message_max) {
+        net::NetError too_large;
+        too_large.stage = net::NetStage::Read;
+        too_large.kind = net::NetErrorKind::TooLarge;
+        fuzz::check(detail::socket_end_event(too_large, false).ends_session(),
+                    "a message over the size cap ends the session");
+        return 0;
+    }
+    // A text message arrives as UTF-8 (the client checks it); a binary one is read as text.
+    const std::string_view raw = fuzz::as_text(data, size);
+    const std::string lossy = utf8::is_valid(raw) ? std::string() : utf8::to_lossy(raw);
+    const std::string_view text = lossy.empty() ? raw : std::string_view(lossy);
+
     for (std::uint8_t start = 0; start < 3; ++start) {
         std::uint8_t state = start;
         (void)openai_handshake_step(state, text);
@@ -18,9 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)qwen_config_fields(7, text, true);
     (void)read_gemini_setup_reply(text);
-    (void)parse_openai_event(text);
-    (void)parse_qwen_event(text);
-    (void)parse_qwen_usage(text);
-    (void)parse_gemini_event(text);
+    if (const auto usage = parse_qwen_usage(text)) check_event(ProviderEvent::usage(*usage), 0);
+
+    for (const Service& service : services()) {
+        Reader whole(service);
+        whole.read(text);
+        if (text.find('\0') == std::string_view::npos) continue;
+        Reader run(service);
+        for (const std::string& message : fuzz::split_at_nul(text)) run.read(message);
+    }
     return 0;
 }

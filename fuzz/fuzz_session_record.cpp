@@ -5,6 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orvane;
     auto session = read_session_json(fuzz::as_text(data, size));
+    if (size > kMaxSessionFileBytes) fuzz::check(!session, "a record over the archive's cap is refused");
     if (!session) return 0;
     const std::string written = session_json(*session);
     // The writer lays the record out with indentation, so a compact file near the read limit

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +23,15 @@ inline void check(bool holds, const char* promise) {
     if (holds) return;
     std::fprintf(stderr, "fuzz: broken promise: %s\n", promise);
     std::abort();
+}
+
+// Writes a scratch file whole, without the flushes to disk of the program's atomic replace:
+// the targets read it back at once, and a flush per input would leave them a tenth of their
+// speed on a busy disk.
+inline bool write_scratch_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
 }
 
 // Splits the input at NUL bytes, as a command line arrives: every piece, empty ones included.

@@ -6,6 +6,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orvane;
     auto audio = parse_reference_wav(std::vector<std::uint8_t>(data, data + size));
+    if (size >= kReferenceAudioMaxBytes) {
+        fuzz::check(!audio && audio.error() == ReferenceAudioError::TooLarge, "a file at the size cap is refused");
+    }
     if (!audio) return 0;
     const std::vector<std::int16_t> samples = audio->samples();
     fuzz::check(samples.size() == audio->sample_count(), "the samples are as many as counted");

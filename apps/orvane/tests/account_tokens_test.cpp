@@ -117,6 +117,9 @@ TEST(ServerUrls, OneValidatorTwoTables) {
         {official + "/#top", only, only},
         {"ftp://account.orvane.example", only, only},
         {"orvane", invalid, invalid},
+        // Addresses the rules would take but the HTTP client reads otherwise or not at all.
+        {"http://127.0.0.1.evil.example/", only, invalid},
+        {"https://user+account.example", only, invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.value_or("(unset)"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvane/audio/backend.hpp"
+#include "orvane/platform/cubeb_leak_exemption.hpp"
 
 namespace orvane {
 
@@ -177,6 +178,7 @@ private:
 
 BackendFactory cubeb_backend_factory() {
     return []() -> Result<std::unique_ptr<AudioBackend>, LibraryCode> {
+        platform::exempt_cubeb_server_info_requests();
         cubeb* context = nullptr;
         const int rv = cubeb_init(&context, kContextName, kBackendName);
         if (rv != CUBEB_OK) return fail(LibraryCode{rv});
@@ -185,17 +187,3 @@ BackendFactory cubeb_backend_factory() {
 }
 
 }  // namespace orvane
-
-// LeakSanitizer, in the programs that can hold a cubeb context (only this file opens one):
-// libcubeb's PulseAudio backend subscribes to the server's events and, at every server
-// change (a new default device), asks for the server information without releasing the
-// operation libpulse hands back, 88 bytes per event. libpulse recycles its operations through a
-// free list, so the stack a report shows is the first allocation of that block, often one of
-// our own PulseAudio requests. The entry covers libpulse's allocations in these programs only:
-// the platform layer's own tests hold no cubeb context, so a request of ours left unreleased
-// still fails there.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:pa_xmalloc\n";
-}
-#endif

@@ -13,6 +13,18 @@
 #include "orvane/cables/windows_audio_routes.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 
+// g++ names an AddressSanitizer build by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(ORVANE_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace orvane {
 namespace {
 
@@ -199,6 +211,28 @@ TEST_F(PulseCables, AStreamStaysOnItsDeviceWhenTheDefaultChanges) {
     EXPECT_FALSE(capture->has_ended());
     playback->close();
     capture->close();
+}
+
+// libcubeb leaves one server-information request unreleased at every server change (a new
+// default device). In an AddressSanitizer build only those requests are exempted from the leak
+// check: the session with the sound server of the audio controller and of the driver tree
+// leaves nothing else behind.
+TEST_F(PulseCables, ServerChangesLeaveNothingUnreleasedButLibcubebsOwnRequests) {
+    ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
+    ASSERT_TRUE(daemon->add_cable(CableSpec::listen()));
+    ASSERT_TRUE(list_devices_of_kind(false)) << "the controller's context is open";
+    for (const char* sink : {"OrvaneVirtualMic", "OrvaneMeetingBus", "OrvaneVirtualMic"}) {
+        ASSERT_EQ(daemon->pactl({"set-default-sink", sink}).status, 0);
+        // A round trip on the controller's context: the server announced the change before
+        // it answers.
+        auto outputs = list_devices_of_kind(false);
+        ASSERT_TRUE(outputs) << outputs.error().display();
+    }
+    // The cubeb context waits for its requests before it goes.
+    process_audio_controllers().replace(std::nullopt);
+#if defined(ORVANE_LEAK_CHECKED)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(PulseCables, MeetingBusBlocksReachTheSessionOnlyWhileCurrent) {

@@ -191,10 +191,11 @@ private:
         const std::size_t original_chars = length(original_trimmed);
         const std::size_t translation_chars = length(translation_trimmed);
 
+        // The separator counted is the one the display row being extended would add.
         const bool new_row = out_.empty() || out_.back().mine != row.mine ||
                              out_.back().source_is_english != row.source_is_english || closed_ ||
-                             !fits(original_chars_, original_chars, row.original_uses_spaces) ||
-                             !fits(translation_chars_, translation_chars, row.translation_uses_spaces);
+                             !fits(original_chars_, original_chars, out_.back().original_uses_spaces) ||
+                             !fits(translation_chars_, translation_chars, out_.back().translation_uses_spaces);
         if (new_row) {
             out_.push_back(CaptionRow{{}, {}, row.time, row.mine, row.source_is_english, row.original_uses_spaces,
                                       row.translation_uses_spaces});

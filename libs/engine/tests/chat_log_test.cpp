@@ -272,6 +272,18 @@ TEST(CaptionRendering, JoinsOneSpeakersRowsUntilASideWouldPass512) {
                             RowTexts{repeat("b", 300), "", "10:00:07", false}));
 }
 
+// A row whose language joins words without spaces, after one that joins them with spaces, used
+// to be measured without the space the display row then added: 513 characters.
+TEST(CaptionRendering, TheSeparatorCountedIsTheOneTheDisplayRowAdds) {
+    ChatLog log;
+    log.apply_update(Direction::Listen, true, true, false, update(repeat("a", 300), kOriginal, kFinal), "10:00:00");
+    log.apply_update(Direction::Listen, true, false, false, update(repeat("b", 212), kOriginal, kFinal), "10:00:01");
+
+    EXPECT_THAT(texts_of(log.caption_rows(false)),
+                ElementsAre(RowTexts{repeat("a", 300), "", "10:00:00", false},
+                            RowTexts{repeat("b", 212), "", "10:00:01", false}));
+}
+
 TEST(CaptionRendering, AFullParagraphClosesAtASentenceEndOrAFinishedSegment) {
     struct Case {
         std::string_view name;

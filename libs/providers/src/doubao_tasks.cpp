@@ -172,18 +172,6 @@ asio::awaitable<void> doubao_reader_task(std::shared_ptr<net::WsClient> socket, 
 
 }  // namespace
 
-Bytes OddByteCarry::take_even(ByteView payload) {
-    Bytes out;
-    out.reserve(payload.size() + 1);
-    if (held_) out.push_back(*std::exchange(held_, std::nullopt));
-    out.insert(out.end(), payload.begin(), payload.end());
-    if (out.size() % 2 != 0) {
-        held_ = out.back();
-        out.pop_back();
-    }
-    return out;
-}
-
 std::optional<ProviderEvent> doubao_reader_step(DoubaoReaderState& state, ByteView reply, std::string_view secret) {
     std::optional<DoubaoReply> read = read_doubao_reply(reply, secret);
     if (!read) {

@@ -35,6 +35,7 @@
 #include "orvane/providers/doubao_codec.hpp"
 #include "orvane/providers/session.hpp"
 #include "pcm_writer.hpp"
+#include "session_tasks.hpp"
 
 namespace orvane::detail {
 
@@ -44,19 +45,6 @@ inline constexpr std::chrono::milliseconds kDoubaoTick{80};
 
 // Set once, when a task has ended (the reader's end stops the other two).
 using TaskEnded = OnceCell<std::monostate>;
-
-// Keeps translated speech in whole 16-bit samples: a payload of odd length leaves its last
-// byte here, to lead the next payload. A plain value of the reader; not thread-safe.
-class OddByteCarry {
-public:
-    // The held byte (if any) followed by `payload`, without its last byte when the total is
-    // odd; that byte is held instead. May be empty.
-    Bytes take_even(ByteView payload);
-    bool holds_byte() const noexcept { return held_.has_value(); }
-
-private:
-    std::optional<std::uint8_t> held_;
-};
 
 // What the reader keeps between replies.
 struct DoubaoReaderState {

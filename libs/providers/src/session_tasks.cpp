@@ -142,6 +142,7 @@ asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket,
                                           RunClosing closing, MessageParser parse, std::uint32_t output_rate,
                                           std::optional<std::string> secret, MessageObserver observe, Signal done) {
     const SetOnExit done_on_exit{done};
+    JsonReaderState state;
     for (;;) {
         auto message = co_await socket->read();
         if (!message) {
@@ -151,13 +152,8 @@ asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket,
         const std::string text = message->is_text() ? std::move(message->data) : utf8::to_lossy(message->data);
         std::optional<ProviderEvent> event = parse(text);
         if (observe) observe(text, event);
+        event = json_reader_event(state, std::move(event), output_rate, secret);
         if (!event) continue;
-        if (auto* audio = std::get_if<ProviderEvent::Audio>(&event->value)) {
-            audio->chunk.sample_rate = output_rate;
-            audio->chunk.channels = 1;
-        } else if (auto* error = std::get_if<ProviderEvent::Error>(&event->value)) {
-            error->text = redact_service_error(error->text, secret);
-        }
         const bool last = event->ends_session();
         co_await deliver(events, std::move(*event));
         if (last) co_return;
@@ -165,6 +161,29 @@ asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket,
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> OddByteCarry::take_even(std::span<const std::uint8_t> payload) {
+    std::vector<std::uint8_t> out;
+    out.reserve(payload.size() + 1);
+    if (held_) out.push_back(*std::exchange(held_, std::nullopt));
+    out.insert(out.end(), payload.begin(), payload.end());
+    if (out.size() % 2 != 0) {
+        held_ = out.back();
+        out.pop_back();
+    }
+    return out;
+}
+
+std::optional<ProviderEvent> json_reader_event(JsonReaderState& state, std::optional<ProviderEvent> parsed,
+                                               std::uint32_t output_rate, const std::optional<std::string>& secret) {
+    if (!parsed) return parsed;
+    if (auto* audio = std::get_if<ProviderEvent::Audio>(&parsed->value)) {
+        audio->chunk = AudioChunk::from_bytes(state.carry.take_even(audio->chunk.bytes()), output_rate, 1);
+    } else if (auto* error = std::get_if<ProviderEvent::Error>(&parsed->value)) {
+        error->text = redact_service_error(error->text, secret);
+    }
+    return parsed;
+}
 
 bool mentions_session_close(std::string_view text) { return text.find("session.close") != std::string_view::npos; }
 

@@ -11,10 +11,10 @@
 // socket from this side. So no writer outlives its session, its socket or its reader.
 //
 // Reader task: reads the service's messages; the service's parser turns each (binary ones
-// read as text) into at most one event, which goes to the engine (waiting while the engine's
-// channel is full; dropped when the engine is gone). Every reader ends with exactly one last
-// event, unless the engine is gone: the parser's Error or Closed, or the end of the socket as
-// socket_end_event describes it.
+// read as text) into at most one event, which json_reader_event prepares and which goes to the
+// engine (waiting while the engine's channel is full; dropped when the engine is gone). Every
+// reader ends with exactly one last event, unless the engine is gone: the parser's Error or
+// Closed, or the end of the socket as socket_end_event describes it.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -83,6 +84,31 @@ struct SessionTaskPlan {
 ChannelSender<AudioChunk> spawn_session_tasks(boost::asio::any_io_executor executor,
                                               std::shared_ptr<net::WsClient> socket, ProviderEventSender events,
                                               RunClosing closing, SessionTaskPlan plan);
+
+// Keeps translated speech in whole 16-bit samples: a payload of odd length leaves its last
+// byte here, to lead the next payload. A plain value of a reader; not thread-safe.
+class OddByteCarry {
+public:
+    // The held byte (if any) followed by `payload`, without its last byte when the total is
+    // odd; that byte is held instead. May be empty.
+    std::vector<std::uint8_t> take_even(std::span<const std::uint8_t> payload);
+    bool holds_byte() const noexcept { return held_.has_value(); }
+
+private:
+    std::optional<std::uint8_t> held_;
+};
+
+// What the reader of a JSON session keeps between messages.
+struct JsonReaderState {
+    OddByteCarry carry;
+};
+
+// The event the parser made of one message, as the reader delivers it: Audio in whole 16-bit
+// samples (a service that splits a sample between two messages has its byte carried over, as
+// the Doubao reader does; an event may then be empty), mono at `output_rate`; Error with its
+// text through redact_service_error; every other event unchanged. Pure apart from `state`.
+std::optional<ProviderEvent> json_reader_event(JsonReaderState& state, std::optional<ProviderEvent> parsed,
+                                               std::uint32_t output_rate, const std::optional<std::string>& secret);
 
 // The last event of a reader whose read failed with `error`: after mark_closing (`closing`)
 // any close, end of stream or close from this side is ProviderEvent::Closed; otherwise a close

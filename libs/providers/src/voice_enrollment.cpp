@@ -110,23 +110,28 @@ boost::asio::awaitable<Result<json::Value, VoiceEnrollmentError>> send_enrollmen
         co_return fail(Error{Error::Request{error.timed_out(), may_take_effect && !before_sending(error.stage)}});
     }
 
-    const unsigned status = reply->status;
+    co_return read_enrollment_reply(reply->status, reply->body, api_key, may_take_effect);
+}
+
+Result<json::Value, VoiceEnrollmentError> read_enrollment_reply(unsigned status, std::string_view body,
+                                                                std::string_view api_key, bool may_take_effect) {
+    using Error = VoiceEnrollmentError;
     const bool maybe_acted = may_take_effect && !is_4xx(status);
-    auto document = json::parse(reply->body, json::ParseOptions{.max_bytes = kEnrollmentReplyLimit,
-                                                               .depth_allowance = json::kDefaultDepthAllowance,
-                                                               .duplicate_keys = json::DuplicateKeys::FailOnRead});
+    auto document = json::parse(body, json::ParseOptions{.max_bytes = kEnrollmentReplyLimit,
+                                                         .depth_allowance = json::kDefaultDepthAllowance,
+                                                         .duplicate_keys = json::DuplicateKeys::FailOnRead});
     if (!document) {
-        if (is_2xx(status)) co_return fail(Error{Error::InvalidResponse{maybe_acted}});
-        co_return fail(Error{Error::Rejected{status_u16(status), std::nullopt, maybe_acted}});
+        if (is_2xx(status)) return fail(Error{Error::InvalidResponse{maybe_acted}});
+        return fail(Error{Error::Rejected{status_u16(status), std::nullopt, maybe_acted}});
     }
     const json::Value& value = document->value();
     const json::Value* code = nullptr;
     if (value.is_object()) {
         if (const auto found = value.find("code"); found != value.end()) code = &*found;
     }
-    if (code_counts_as_success(code) && is_2xx(status)) co_return value;
-    co_return fail(Error{Error::Rejected{status_u16(status), safe_error_code(code, api_key),
-                                         may_take_effect && !is_2xx(status) && !is_4xx(status)}});
+    if (code_counts_as_success(code) && is_2xx(status)) return value;
+    return fail(Error{Error::Rejected{status_u16(status), safe_error_code(code, api_key),
+                                      may_take_effect && !is_2xx(status) && !is_4xx(status)}});
 }
 
 }  // namespace orvane

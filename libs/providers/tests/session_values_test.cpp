@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/core/base64.hpp"
+#include "orvane/core/utf8.hpp"
+#include "orvane/providers/gemini_session.hpp"
+#include "orvane/providers/openai_session.hpp"
+#include "orvane/providers/qwen_session.hpp"
 #include "orvane/providers/session.hpp"
 #include "service_connect.hpp"
 #include "session_tasks.hpp"
-#include "orvane/core/utf8.hpp"
 
 namespace orvane::detail {
 namespace {
@@ -146,6 +150,64 @@ TEST(RedactServiceError, RemovesTheSecretAndTheKnownMarkers) {
     EXPECT_EQ(redact_service_error("Authorization: Bearer tok-9 refused", std::nullopt),
               "Authorization: Bearer <redacted> refused");
     EXPECT_EQ(redact_service_error("nothing secret", std::string()), "nothing secret");
+}
+
+// A service that splits a 16-bit sample between two messages must not shift every later sample
+// by a byte: the engine plays each chunk as whole samples.
+TEST(JsonReaderEvent, KeepsSpeechInWholeSamplesAcrossMessages) {
+    struct Service {
+        const char* name;
+        std::optional<ProviderEvent> (*parse)(std::string_view);
+        std::string (*message)(const std::string& base64);
+        std::uint32_t rate;
+    };
+    const Service services[] = {
+        {"openai", parse_openai_event,
+         [](const std::string& b) { return R"({"type":"session.output_audio.delta","delta":")" + b + R"("})"; },
+         24000},
+        {"qwen", parse_qwen_event,
+         [](const std::string& b) { return R"({"type":"response.audio.delta","delta":")" + b + R"("})"; }, 24000},
+        {"gemini", parse_gemini_event,
+         [](const std::string& b) {
+             return R"({"serverContent":{"modelTurn":{"parts":[{"inlineData":{"data":")" + b + R"("}}]}}})";
+         },
+         24000},
+    };
+    // Payload sizes of successive messages; the bytes rise 0, 1, 2, ... across all of them.
+    const std::size_t sizes[] = {3, 1, 0, 5, 2, 1, 4};
+    for (const Service& service : services) {
+        SCOPED_TRACE(service.name);
+        JsonReaderState state;
+        std::vector<std::uint8_t> sent;
+        std::vector<std::uint8_t> delivered;
+        for (const std::size_t size : sizes) {
+            std::vector<std::uint8_t> payload;
+            for (std::size_t i = 0; i < size; ++i) payload.push_back(static_cast<std::uint8_t>(sent.size() + i));
+            sent.insert(sent.end(), payload.begin(), payload.end());
+            const auto event = json_reader_event(state, service.parse(service.message(base64_encode(payload))),
+                                                 service.rate, std::nullopt);
+            ASSERT_TRUE(event.has_value());
+            const auto* audio = event->get_if<ProviderEvent::Audio>();
+            ASSERT_NE(audio, nullptr) << event->describe();
+            EXPECT_EQ(audio->chunk.size_bytes() % 2, 0u);
+            EXPECT_EQ(audio->chunk.sample_rate, service.rate);
+            EXPECT_EQ(audio->chunk.channels, 1);
+            delivered.insert(delivered.end(), audio->chunk.bytes().begin(), audio->chunk.bytes().end());
+            EXPECT_EQ(state.carry.holds_byte(), sent.size() % 2 == 1);
+        }
+        // 16 bytes sent: all delivered, in order.
+        EXPECT_EQ(delivered, sent);
+    }
+}
+
+TEST(JsonReaderEvent, RedactsErrorsAndPassesOtherEventsOn) {
+    JsonReaderState state;
+    EXPECT_EQ(json_reader_event(state, ProviderEvent::error("bad key sk-9"), 24000, std::string("sk-9")),
+              ProviderEvent::error("bad key <redacted>"));
+    const auto transcript = ProviderEvent::transcript("hello", true, TranscriptPhase::Final);
+    EXPECT_EQ(json_reader_event(state, transcript, 24000, std::nullopt), transcript);
+    EXPECT_EQ(json_reader_event(state, std::nullopt, 24000, std::nullopt), std::nullopt);
+    EXPECT_FALSE(state.carry.holds_byte());
 }
 
 }  // namespace

@@ -67,11 +67,18 @@ AccountResult<std::string> select_server_url(std::optional<std::string_view> val
     const auto official = url_origin(kOfficialAccountOrigin);
     const std::string scheme = lower(url.scheme());
     const bool plain_parts = !url.has_userinfo() && !url.has_query() && !url.has_fragment();
+    // An address the rules take must also be one the HTTP client connects to as written: a URL
+    // reader that reads "http://127.0.0.1.example.com/" as host 127.0.0.1, or a host name the
+    // client refuses, would otherwise send every request elsewhere or nowhere.
+    const auto accept = [&]() -> AccountResult<std::string> {
+        if (!net::parse_net_url(text)) return fail(account_text::owned(account_text::kServerUrlInvalid));
+        return std::string(text);
+    };
     if (origin && plain_parts) {
-        if (origin == official) return std::string(text);
-        if (rules.any_https_origin && scheme == "https") return std::string(text);
+        if (origin == official) return accept();
+        if (rules.any_https_origin && scheme == "https") return accept();
         if (rules.loopback_http && scheme == "http") {
-            if (net::is_loopback_host(url.encoded_host_address())) return std::string(text);
+            if (net::is_loopback_host(url.encoded_host_address())) return accept();
             return fail(account_text::owned(account_text::kHttpsRequired));
         }
     }

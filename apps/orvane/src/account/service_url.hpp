@@ -25,7 +25,7 @@ const ServerUrlRules& build_server_url_rules();
 
 // The base URL to use for a value of ORVANE_SERVER_URL (none: unset or not valid UTF-8).
 // Surrounding white space is trimmed; empty means the official origin. Fails with
-// "ORVANE_SERVER_URL 无效" (not a URL), "Orvane 服务必须使用 HTTPS；本机 loopback 例外仅限开发构建"
+// "ORVANE_SERVER_URL 无效" (not a URL, or one the HTTP client would not connect to as written), "Orvane 服务必须使用 HTTPS；本机 loopback 例外仅限开发构建"
 // (plain http to another host, where loopback http is allowed) or
 // "正式客户端仅信任官方 Orvane 服务；自定义地址仅限开发构建" (anything else not accepted: another
 // scheme or host, user information, a query, a fragment, another port).

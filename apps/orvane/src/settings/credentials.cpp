@@ -16,9 +16,6 @@
 namespace orvane {
 namespace {
 
-// Far above four keys; a larger file is not ours.
-constexpr std::size_t kMaxCredentialsBytes = 1u << 20;
-
 constexpr std::array<std::string_view, 4> kKeyNames = {"doubao", "gemini", "openai", "qwen"};
 
 IoError invalid_data(std::string message) { return IoError{IoError::Kind::InvalidData, std::move(message)}; }

@@ -2,6 +2,7 @@
 // settings.toml.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ struct Credentials {
 };
 
 inline constexpr char kCredentialsFileName[] = "credentials.dpapi";
+// The most sealed bytes a load reads: far above four keys, so a larger file is not ours.
+inline constexpr std::size_t kMaxCredentialsBytes = 1u << 20;
 
 // The configuration folder joined with "credentials.dpapi".
 std::filesystem::path credentials_file_path();

@@ -14,9 +14,6 @@
 namespace orvane {
 namespace {
 
-// Far above any real settings file; a larger one is treated as unreadable and kept aside.
-constexpr std::size_t kMaxSettingsBytes = 16u * 1024u * 1024u;
-
 struct ReadOutcome {
     enum class State { Missing, Unreadable, Read } state = State::Missing;
     std::string reason;  // why the file is unreadable

@@ -1,6 +1,7 @@
 // Loading and saving settings.toml in the configuration folder.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 namespace orvane {
 
 inline constexpr char kSettingsFileName[] = "settings.toml";
+// The most bytes a load reads: far above any real settings file, so a larger one is treated as
+// unreadable and kept aside.
+inline constexpr std::size_t kMaxSettingsBytes = 16u * 1024u * 1024u;
 
 // The configuration folder joined with "settings.toml".
 std::filesystem::path settings_file_path();

@@ -80,6 +80,7 @@ struct EnrollmentRequest {
 //                                              connection existed}
 //   declared or actual body above 1 MiB,       InvalidResponse {maybe_acted}
 //   or the body could not be read
+// and the rest as read_enrollment_reply:
 //   body not JSON, status 2xx                  InvalidResponse {maybe_acted}
 //   body not JSON, other status                Rejected {status, no code, maybe_acted}
 //   JSON, 2xx, "code" absent / integer 0 /     the JSON value
@@ -92,5 +93,9 @@ struct EnrollmentRequest {
 // the key. Runs on the caller's single-threaded io_context.
 boost::asio::awaitable<Result<json::Value, VoiceEnrollmentError>> send_enrollment_request(
     EnrollmentNetwork network, EnrollmentRequest request, std::string api_key, bool may_take_effect);
+
+// A reply that arrived whole (status and a body of at most 1 MiB), read as above. Pure.
+Result<json::Value, VoiceEnrollmentError> read_enrollment_reply(unsigned status, std::string_view body,
+                                                                std::string_view api_key, bool may_take_effect);
 
 }  // namespace orvane
