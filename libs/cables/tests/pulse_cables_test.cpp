@@ -159,7 +159,8 @@ TEST_F(PulseCables, AServerRestartEndsEveryStreamAndTheCableOpensAgainAfterIt) {
     daemon->kill_server();
     ASSERT_TRUE(wait_until([&] { return stream->has_ended(); }));
     ASSERT_TRUE(wait_until([&] { return !audio_server_watch()->state().connected; }));
-    EXPECT_GE(wakes.load(), 1);
+    // The followers are woken on the watch's thread after the streams are marked ended.
+    EXPECT_TRUE(wait_until([&] { return wakes.load() >= 1; })) << "the loss wakes the followers";
     auto listed = list_devices_of_kind(false);
     EXPECT_TRUE(!listed || listed->empty()) << "no device while the server is away";
     EXPECT_FALSE(open_playback_stream_on("OrvaneVirtualMic", queue));
@@ -177,7 +178,7 @@ TEST_F(PulseCables, AServerRestartEndsEveryStreamAndTheCableOpensAgainAfterIt) {
         20s));
     EXPECT_LT(std::chrono::steady_clock::now() - reopen_started, 10s);
     EXPECT_GT(audio_server_watch()->state().connection, before);
-    EXPECT_GE(wakes.load(), 2) << "the new connection wakes the followers as well";
+    EXPECT_TRUE(wait_until([&] { return wakes.load() >= 2; })) << "the new connection wakes the followers as well";
     EXPECT_TRUE(wait_until([&] { return daemon->sink_inputs_of(::getpid()) == std::vector<std::string>{"OrvaneVirtualMic"}; }));
 }
 

@@ -450,7 +450,7 @@ TEST_F(DoubaoSession, AServiceThatNeverAnswersTheStartRunsIntoTheTimeLimit) {
     SessionOptions options;
     options.endpoint_override = "wss://openspeech.bytedance.com/mute";
     SessionLimits limits;
-    limits.connect_and_handshake = kShortLimit;
+    limits.connect_and_handshake = kLimitPastTls;
     auto s = session(options, kDoubaoKey, limits);
     EXPECT_EQ(start(*s), fail(network_error("service handshake timed out")));
 }

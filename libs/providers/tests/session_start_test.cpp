@@ -140,16 +140,18 @@ private:
 // A start that never reached the service showed the system's English ("connect failed:
 // Connection refused", "TLS handshake timed out") to the user.
 TEST_F(SessionStart, EveryConnectionStepIsBoundedAndAServiceNeverReachedIsSaidInTheUsersWords) {
-    SessionLimits limits;
-    limits.connect_and_handshake = kShortLimit;
+    SessionLimits at_tls;
+    at_tls.connect_and_handshake = kShortLimit;
+    SessionLimits past_tls;
+    past_tls.connect_and_handshake = kLimitPastTls;
     fakes::FakeWsService mute(server_, "/v1/mute");  // never answers hello
     fakes::FakeWsService hung(server_, "/v1/hung");
     hung.hang_upgrades();
     fakes::FakeServer silent_server{fakes::FakeServerOptions{.tls = pki_.server, .behaviour = fakes::ConnectionBehaviour::Silent}};
-    SessionNetwork silent_network = network(limits);
+    SessionNetwork silent_network = network(at_tls);
     silent_network.tls = trusting(pki_.ca.cert_file(), {net::ResolveOverride{"svc.test", 443, "127.0.0.1", silent_server.port()}});
     const RefusingPort refusing;
-    SessionNetwork refused_network = network(limits);
+    SessionNetwork refused_network = network(at_tls);
     refused_network.tls = trusting(pki_.ca.cert_file(), {net::ResolveOverride{"svc.test", 443, "127.0.0.1", refusing.port()}});
     const std::string unreachable(kServiceUnreachableText);
 
@@ -163,10 +165,10 @@ TEST_F(SessionStart, EveryConnectionStepIsBoundedAndAServiceNeverReachedIsSaidIn
     const Case cases[] = {
         {"nothing listens", kServiceUrl, refused_network, unreachable, "error=\"connect failed: Connection refused\""},
         {"a peer that never answers TLS", kServiceUrl, silent_network, unreachable, "error=\"TLS handshake timed out"},
-        {"an upgrade nobody answers", "wss://svc.test/v1/hung", network(limits), unreachable,
+        {"an upgrade nobody answers", "wss://svc.test/v1/hung", network(past_tls), unreachable,
          "error=\"WebSocket upgrade timed out"},
         // The service took the connection: its own silence is the handshake's to report.
-        {"a service that never answers the handshake", "wss://svc.test/v1/mute", network(limits),
+        {"a service that never answers the handshake", "wss://svc.test/v1/mute", network(past_tls),
          "service handshake timed out", ""},
     };
     for (const Case& c : cases) {

@@ -32,6 +32,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 inline constexpr std::chrono::milliseconds kShortLimit{300};
+// The connection limit of a test whose step under test comes after the TLS handshake: the limit
+// covers the connect and the handshake too, so it leaves them room on a loaded machine or under
+// an emulator, where a TLS handshake alone can take longer than kShortLimit.
+inline constexpr std::chrono::milliseconds kLimitPastTls{2'000};
 inline constexpr std::chrono::milliseconds kGenerous{10'000};
 
 inline const std::string kServicePath = "/v1/test";

@@ -16,12 +16,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/flat_stream.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -268,11 +268,12 @@ struct FakeServer::Impl {
             co_await serve_stream(socket);
             co_return;
         }
-        // Beast's TLS stream joins a frame's header and payload into one record and one write;
-        // Asio's own would send them apart, and the second would wait for the peer's delayed
-        // acknowledgement.
-        beast::ssl_stream<tcp::socket> stream(std::move(socket), *tls);
-        auto [ec] = co_await stream.async_handshake(ssl::stream_base::server, use_tuple);
+        // Beast's flat stream joins a frame's header and payload into one record and one write;
+        // Asio's TLS stream alone would send them apart, and the second would wait for the
+        // peer's delayed acknowledgement. (beast::ssl_stream is this pair, but clang 16 finds
+        // its teardown ambiguous.)
+        beast::flat_stream<ssl::stream<tcp::socket>> stream(std::move(socket), *tls);
+        auto [ec] = co_await stream.next_layer().async_handshake(ssl::stream_base::server, use_tuple);
         if (ec) co_return;
         co_await serve_stream(stream);
     }

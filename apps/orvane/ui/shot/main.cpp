@@ -45,6 +45,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QWheelEvent>
+#include <QtQuickTest/quicktest.h>
 #include <nlohmann/json.hpp>
 
 #include "anim_clock.hpp"
@@ -157,10 +158,19 @@ std::string json_arguments(const QVariantList& arguments) {
     return out;
 }
 
-void settle(int rounds = 3) {
+// Delivers what the last step queued, then lets the window lay out what changed: Qt Quick
+// places and sizes items (a Column's rows, a layout's cells) in its polish pass before a frame,
+// so without it the next click could meet the positions from before the change.
+void settle(const QQuickWindow& window, int rounds = 3) {
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (QQuickTest::qIsPolishScheduled(&window) && !QQuickTest::qWaitForPolish(&window)) {
+        std::fprintf(stderr, "orvane-ui-shot: the window did not finish its layout within %d ms\n",
+                     QQuickTest::defaultTimeout);
+        std::fflush(stderr);
+        std::_Exit(3);
     }
 }
 
@@ -204,7 +214,7 @@ public:
         while ((!quick_window_->isExposed() || QGuiApplication::focusWindow() != quick_window_) && timer.elapsed() < 5000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        settle();
+        settle(*quick_window_);
     }
 
     void run(const Json& scenario) {
@@ -241,7 +251,7 @@ public:
             } else {
                 refuse("unknown key " + quoted(key));
             }
-            settle();
+            settle(*quick_window_);
         }
     }
 
@@ -250,7 +260,7 @@ public:
     }
 
     void write_outputs() {
-        settle();
+        settle(*quick_window_);
         std::filesystem::create_directories(options_.out);
         const QImage image = quick_window_->grabWindow();
         image.save(QString::fromStdString((options_.out / "shot.png").string()));
@@ -512,7 +522,7 @@ private:
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, at, quick_window_->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(quick_window_, &event);
-        settle(1);
+        settle(*quick_window_, 1);
     }
 
     void key(int code, Qt::KeyboardModifiers modifiers, const QString& typed) {
@@ -520,7 +530,7 @@ private:
         QCoreApplication::sendEvent(quick_window_, &press);
         QKeyEvent release(QEvent::KeyRelease, code, modifiers, typed);
         QCoreApplication::sendEvent(quick_window_, &release);
-        settle(1);
+        settle(*quick_window_, 1);
     }
 
     static QString key_text(int code, Qt::KeyboardModifiers modifiers) {
@@ -617,7 +627,7 @@ private:
         } else {
             refuse("unknown action " + quoted(kind));
         }
-        settle();
+        settle(*quick_window_);
     }
 
     void call(const Json& value) {
