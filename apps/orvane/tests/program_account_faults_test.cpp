@@ -43,29 +43,6 @@ const nlohmann::json kProfile = {{"status", 200}, {"json", nlohmann::json::parse
       "doubao": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000},
       "qwen": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000}}})")}};
 
-// The texts the window showed, from a dump's texts.json.
-std::vector<std::string> shown_texts(const fs::path& folder) {
-    std::vector<std::string> texts;
-    for (const auto& entry : nlohmann::json::parse(read_file(folder / "texts.json"))) {
-        texts.push_back(entry.at("text").get<std::string>());
-    }
-    return texts;
-}
-
-bool any_contains(const std::vector<std::string>& texts, const std::string& needle) {
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string& text) { return text.find(needle) != std::string::npos; });
-}
-
-// The last value printed for `name` ("ORVANE_TEST name=value").
-std::string printed(const std::string& out, const std::string& name) {
-    const std::string key = "ORVANE_TEST " + name + "=";
-    const auto at = out.rfind(key);
-    if (at == std::string::npos) return "<not printed>";
-    const auto from = at + key.size();
-    return out.substr(from, out.find('\n', from) - from);
-}
-
 // The dumps of the window in Chinese, then in English, switched as the language button does.
 std::string dumps_in_both_languages(const fs::path& chinese, const fs::path& english) {
     return "set english_ui false\ninvoke set_ui_language false\ndump " + chinese.string() +

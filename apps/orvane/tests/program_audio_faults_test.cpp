@@ -21,15 +21,6 @@ constexpr const char* kMicrophoneReady = "ORVANE_MIC_STATE selected=Some(\"uid:F
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The value of the last "ORVANE_TEST <name>=" line.
-std::string last_answer(const std::string& out, const std::string& name) {
-    const std::string key = "ORVANE_TEST " + name + "=";
-    const auto at = out.rfind(key);
-    if (at == std::string::npos) return "<none>";
-    const auto from = at + key.size();
-    return out.substr(from, out.find('\n', from) - from);
-}
-
 class ProgramAudioFaults : public ProgramSessionFixture {
 protected:
     // Waits (up to `limit`) until the program's standard error holds `line` `times` times.
@@ -48,7 +39,7 @@ protected:
         control("wait virtual_devices_missing true 20000\nwait translation_output_ready false 20000\n"
                 "print notice_text\n");
         ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", answers + 1)) << run.out();
-        const std::string notice = last_answer(run.out(), "notice_text");
+        const std::string notice = printed(run.out(), "notice_text");
         EXPECT_TRUE(starts_with(notice, "虚拟麦克风不可用：") || starts_with(notice, "译语输出不可用：") ||
                     starts_with(notice, "所选麦克风不可用，正在重试："))
             << notice;
@@ -69,11 +60,11 @@ protected:
                 "print status_text\nprint notice_text\n");
         ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", answers + 1)) << run.out();
         if (in_session) {
-            EXPECT_EQ(last_answer(run.out(), "status_text"), "虚拟麦克风已恢复") << run.err();
+            EXPECT_EQ(printed(run.out(), "status_text"), "虚拟麦克风已恢复") << run.err();
         }
         // The microphone may come back after the virtual microphone and the output: its notice
         // goes once it does.
-        EXPECT_TRUE(notice_clears(run, 10s)) << last_answer(run.out(), "notice_text") << "\n" << run.err();
+        EXPECT_TRUE(notice_clears(run, 10s)) << printed(run.out(), "notice_text") << "\n" << run.err();
     }
 
     // Asks for the notice line until it is empty or `limit` has passed.
@@ -83,7 +74,7 @@ protected:
                 const std::size_t answers = count_of(run.out(), "ORVANE_TEST notice_text=");
                 control("print notice_text\n");
                 return run.wait_out("ORVANE_TEST notice_text=", answers + 1) &&
-                       last_answer(run.out(), "notice_text").empty();
+                       printed(run.out(), "notice_text").empty();
             },
             limit);
     }
@@ -162,14 +153,14 @@ TEST_F(ProgramAudioFaults, AMicrophonePluggedInAgainClearsItsNoticeAndTranslatio
     ASSERT_TRUE(daemon->remove_cable("FaultMic"));
     control("wait microphone_ready false 20000\nprint notice_text\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=")) << run.out();
-    EXPECT_TRUE(starts_with(last_answer(run.out(), "notice_text"), "所选麦克风不可用，正在重试："))
-        << last_answer(run.out(), "notice_text");
+    EXPECT_TRUE(starts_with(printed(run.out(), "notice_text"), "所选麦克风不可用，正在重试："))
+        << printed(run.out(), "notice_text");
 
     ASSERT_TRUE(daemon->add_microphone("FaultMic", "Fault Mic"));
     ASSERT_TRUE(wait_err(run, kMicrophoneReady, 2, 10s)) << run.err();
     control("wait microphone_ready true 10000\nprint notice_text\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", 2)) << run.out();
-    EXPECT_EQ(last_answer(run.out(), "notice_text"), "") << run.out();
+    EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
 
     const auto recording_file = daemon->folder() / "virtual-mic.f32";
     auto recording = daemon->record("OrvaneVirtualMic.capture", recording_file);

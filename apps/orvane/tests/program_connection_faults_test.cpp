@@ -66,29 +66,6 @@ std::string resolve_host_to(const std::string& resolve, const std::string& host,
     return out;
 }
 
-// The texts the window showed, from a dump's texts.json.
-std::vector<std::string> shown_texts(const fs::path& folder) {
-    std::vector<std::string> texts;
-    for (const auto& entry : nlohmann::json::parse(read_file(folder / "texts.json"))) {
-        texts.push_back(entry.at("text").get<std::string>());
-    }
-    return texts;
-}
-
-bool any_contains(const std::vector<std::string>& texts, const std::string& needle) {
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string& text) { return text.find(needle) != std::string::npos; });
-}
-
-// The value printed for `name` by the control channel ("ORVANE_TEST name=value"), the last one.
-std::string printed(const std::string& out, const std::string& name) {
-    const std::string key = "ORVANE_TEST " + name + "=";
-    const auto at = out.rfind(key);
-    if (at == std::string::npos) return "<not printed>";
-    const auto from = at + key.size();
-    return out.substr(from, out.find('\n', from) - from);
-}
-
 std::vector<nlohmann::json> records_in(const fs::path& folder) {
     std::vector<nlohmann::json> records;
     std::error_code code;

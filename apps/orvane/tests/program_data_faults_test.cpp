@@ -49,15 +49,6 @@ std::optional<fs::path> only_record(const fs::path& folder) {
     return records[0];
 }
 
-// The value printed for `name` by the control channel ("ORVANE_TEST name=value").
-std::string printed(const std::string& out, const std::string& name) {
-    const std::string key = "ORVANE_TEST " + name + "=";
-    const auto at = out.rfind(key);
-    if (at == std::string::npos) return "<not printed>";
-    const auto from = at + key.size();
-    return out.substr(from, out.find('\n', from) - from);
-}
-
 // Runs the program until it quits after `commands`; its standard output.
 std::string run_commands(ProgramFixture& fixture, const std::string& commands) {
     const std::string fifo = fixture.control_fifo();

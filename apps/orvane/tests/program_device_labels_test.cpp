@@ -43,8 +43,8 @@ TEST(ProgramDeviceLabelsSupport, ChineseIsFoundInTextsAndPunctuationOnly) {
     EXPECT_FALSE(has_chinese("System default · Café — “Ünïcode”"));
 }
 
-// The value of "ORVANE_TEST name=value" in the program's output; empty when absent.
-std::string printed(const std::string& out, const std::string& name) {
+// The first value of "ORVANE_TEST name=value" in the program's output; empty when absent.
+std::string first_printed(const std::string& out, const std::string& name) {
     const std::string key = "ORVANE_TEST " + name + "=";
     const auto at = out.find(key);
     if (at == std::string::npos) return {};
@@ -100,17 +100,17 @@ TEST_F(ProgramDeviceLabels, RightAfterStartUpTheCablesAndListsAreShownInTheInter
         // Nothing asked the device catalog for a refresh: these are the start-up values.
         EXPECT_EQ(done.err().find("ORVANE_CATALOG applied"), std::string::npos) << done.err();
 
-        EXPECT_EQ(printed(out, "meeting_microphone_label"), "OrvaneVirtualMic") << out;
-        EXPECT_EQ(printed(out, "meeting_speaker_label"), "OrvaneMeetingBus") << out;
-        EXPECT_EQ(printed(out, "hifi_cable_ready"), "true") << out;
-        EXPECT_EQ(printed(out, "hifi_cable_missing"), "false") << out;
-        EXPECT_EQ(printed(out, "hifi_cable_status_text"), c.ready) << out;
-        EXPECT_EQ(printed(out, "virtual_devices_status_text"), c.ready) << out;
-        EXPECT_EQ(printed(out, "virtual_devices_not_installed"), "false") << out;
+        EXPECT_EQ(first_printed(out, "meeting_microphone_label"), "OrvaneVirtualMic") << out;
+        EXPECT_EQ(first_printed(out, "meeting_speaker_label"), "OrvaneMeetingBus") << out;
+        EXPECT_EQ(first_printed(out, "hifi_cable_ready"), "true") << out;
+        EXPECT_EQ(first_printed(out, "hifi_cable_missing"), "false") << out;
+        EXPECT_EQ(first_printed(out, "hifi_cable_status_text"), c.ready) << out;
+        EXPECT_EQ(first_printed(out, "virtual_devices_status_text"), c.ready) << out;
+        EXPECT_EQ(first_printed(out, "virtual_devices_not_installed"), "false") << out;
 
-        const std::string microphones = printed(out, "microphones");
-        const std::string sources = printed(out, "listen_sources");
-        const std::string outputs = printed(out, "translation_outputs");
+        const std::string microphones = first_printed(out, "microphones");
+        const std::string sources = first_printed(out, "listen_sources");
+        const std::string outputs = first_printed(out, "translation_outputs");
         EXPECT_TRUE(microphones.starts_with(std::string("[") + c.sources[0])) << microphones;
         for (const std::string& source : c.sources) EXPECT_NE(sources.find(source), std::string::npos) << sources;
         EXPECT_TRUE(outputs.starts_with(c.default_output)) << outputs;
@@ -185,10 +185,10 @@ TEST_F(ProgramDeviceLabels, HifiSetupOpensTheGuideOnTheStepTheInstalledCablesCal
                                           "print hifi_cable_missing\nprint hifi_cable_guide_open\nprint hifi_guide_step\n"
                                           "print hifi_guide_variant\nquit\n");
         const std::string out = done.out();
-        EXPECT_EQ(printed(out, "hifi_cable_missing"), c.missing) << out;
-        EXPECT_EQ(printed(out, "hifi_cable_guide_open"), "true") << out;
-        EXPECT_EQ(printed(out, "hifi_guide_step"), "0") << out;
-        EXPECT_EQ(printed(out, "hifi_guide_variant"), c.variant) << out;
+        EXPECT_EQ(first_printed(out, "hifi_cable_missing"), c.missing) << out;
+        EXPECT_EQ(first_printed(out, "hifi_cable_guide_open"), "true") << out;
+        EXPECT_EQ(first_printed(out, "hifi_guide_step"), "0") << out;
+        EXPECT_EQ(first_printed(out, "hifi_guide_variant"), c.variant) << out;
         run.reset();
     }
 }

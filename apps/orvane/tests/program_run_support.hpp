@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "audio_test_support.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
@@ -35,6 +38,29 @@ inline std::string read_file(const std::filesystem::path& file) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The last value the control channel printed for `name` ("ORVANE_TEST name=value").
+inline std::string printed(const std::string& out, const std::string& name) {
+    const std::string key = "ORVANE_TEST " + name + "=";
+    const auto at = out.rfind(key);
+    if (at == std::string::npos) return "<not printed>";
+    const auto from = at + key.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+// The texts the window showed, from the texts.json of a dump into `folder`.
+inline std::vector<std::string> shown_texts(const std::filesystem::path& folder) {
+    std::vector<std::string> texts;
+    for (const auto& entry : nlohmann::json::parse(read_file(folder / "texts.json"))) {
+        texts.push_back(entry.at("text").get<std::string>());
+    }
+    return texts;
+}
+
+inline bool any_contains(const std::vector<std::string>& texts, const std::string& needle) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& text) { return text.find(needle) != std::string::npos; });
 }
 
 inline std::size_t count_of(const std::string& text, const std::string& needle) {
