@@ -209,7 +209,7 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
     control("set translating true\nset status_text 正在连接\ninvoke start_with_audio_preparation\n"
             "wait status_text 会话已开始 60000\nprint status_text\n");
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
-        << fake->out() << run.err();
+        << fake->out() << run.out() << run.err();
     ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out() << run.err();
     control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
     const auto status = run.wait_exit(30s);
