@@ -250,7 +250,7 @@ TEST_P(ProgramJourney, FirstStartInstallMeetingSessionVenueAudioSettingsAndHisto
 
     // A session on the user's own key: started as the window starts it, then stopped.
     ASSERT_NO_FATAL_FAILURE(act("invoke set_access_mode false\n"
-                                "set translating true\nset status_text 正在连接\ninvoke start_with_audio_preparation\n"
+                                "call toggle_session\n"
                                 "wait session_started true 45000\n"));
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
         << fake->out() << run->err();

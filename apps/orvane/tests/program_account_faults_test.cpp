@@ -182,7 +182,7 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
         answer(kProfileRoute, nlohmann::json::array({{{"status", 500}, {"body", "<html>Internal Server Error</html>"}}})));
     // A profile fetched less than 2 s before a start serves it without asking the service: the
     // sign-in's fetch is let age past that first (the wait only makes the cache older).
-    control("sleep 2500\nset translating true\nset status_text 正在连接\ninvoke start_with_audio_preparation\n"
+    control("sleep 2500\ncall toggle_session\n"
             "wait status_text 访问校验失败 60000\nprint status_text\nprint notice_text\nprint translating\n"
             "print history_rows\nprint history_records\n" +
             dumps_in_both_languages(chinese, english));
@@ -206,7 +206,7 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
 
     // The account service answers again: the next start runs.
     ASSERT_NO_FATAL_FAILURE(answer(kProfileRoute, nlohmann::json::array({kProfile})));
-    control("set translating true\nset status_text 正在连接\ninvoke start_with_audio_preparation\n"
+    control("call toggle_session\n"
             "wait status_text 会话已开始 60000\nprint status_text\n");
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
         << fake->out() << run.out() << run.err();

@@ -103,7 +103,7 @@ TEST_F(ProgramSessionFixture, AServiceThatCannotBeReachedIsToldInTheUsersWordsAn
         ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
         // An earlier run's failed start is not listed after a restart either.
         control("wait signed_in true 30000\nprint history_rows\nprint history_records\n"
-                "set translating true\nset status_text 正在连接\ninvoke start_with_audio_preparation\n"
+                "call toggle_session\n"
                 "wait status_text 连接失败 60000\nprint status_text\nprint notice_text\nprint translating\n"
                 "print history_rows\nprint history_extra_rows\nprint history_records\n"
                 "set english_ui false\ninvoke set_ui_language false\ndump " + chinese.string() +

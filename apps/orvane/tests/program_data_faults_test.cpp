@@ -157,8 +157,7 @@ TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
 struct ProgramSessionFaults : MeetingProgramFixture {
     // Starts the meeting and waits until the service has answered the sentence.
     void translate_one_sentence(ProgramRun& run) {
-        control("wait signed_in true 30000\nset translating true\nset status_text 正在连接\n"
-                "invoke start_with_audio_preparation\n");
+        control("wait signed_in true 30000\ncall toggle_session\n");
         ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
         ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
             << fake->out() << run.err();
@@ -239,8 +238,7 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
         ProgramRun run({}, (*disk)->launcher());
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-        control("wait signed_in true 30000\nset translating true\nset status_text 正在连接\n"
-                "invoke start_with_audio_preparation\n");
+        control("wait signed_in true 30000\ncall toggle_session\n");
         ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
             << fake->out() << run.err();
         // The record is on the small disk; then the disk fills.

@@ -77,9 +77,8 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
     ProgramRun run({});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    // The window's start: "connecting", then the start button's handler.
-    control("wait signed_in true 30000\nprint account_status_text\nprint signed_in\nset translating true\nset status_text 正在连接\n"
-            "invoke start_with_audio_preparation\n");
+    // The start button, pressed as the user presses it.
+    control("wait signed_in true 30000\nprint account_status_text\nprint signed_in\ncall toggle_session\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST signed_in=true\n")) << run.out() << run.err();
     ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))

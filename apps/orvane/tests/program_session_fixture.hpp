@@ -127,8 +127,7 @@ struct ProgramSessionFixture : ProgramWithFakes {
     // The window's start of a meeting session, as the start button does; returns once the
     // service's session has started.
     void start_session(ProgramRun& run) {
-        control("wait signed_in true 30000\nset translating true\nset status_text 正在连接\n"
-                "invoke start_with_audio_preparation\n");
+        control("wait signed_in true 30000\ncall toggle_session\n");
         ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
         ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
             << fake->out() << run.err();

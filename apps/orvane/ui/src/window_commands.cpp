@@ -310,6 +310,7 @@ CommandResult WindowCommandInterpreter::call(std::string_view arguments) {
         {"start_configuration_guide", &MainWindow::start_configuration_guide},
         {"open_account_settings", &MainWindow::open_account_settings},
         {"finish_onboarding_wizard", &MainWindow::finish_onboarding_wizard},
+        {"toggle_session", &MainWindow::toggle_session},
     };
     const auto it = plain.find(name);
     if (it == plain.end()) return CommandResult::fail(fmt::format("unknown function \"{}\"", name));

@@ -12,7 +12,8 @@
 //   call FUNCTION [ARG]     open_hifi_cable_guide STEP, toggle_language_side_menu SIDE,
 //                           open_language_menu SLOT, cancel_audio_preparation,
 //                           redetect_audio_devices, start_configuration_guide,
-//                           open_account_settings, finish_onboarding_wizard
+//                           open_account_settings, finish_onboarding_wizard,
+//                           toggle_session (the start button: start or stop in one step)
 //   print NAME              prints "NAME=<value>"
 //   wait NAME VALUE MS      lets the UI loop run until the property reads VALUE; when MS
 //                           milliseconds pass first, prints "timeout NAME=<value>"
