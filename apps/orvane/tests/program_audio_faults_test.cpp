@@ -99,6 +99,36 @@ TEST_F(ProgramAudioFaults, IdleTheVirtualMicrophoneAndTheOutputReopenAfterASound
     EXPECT_NE(run.out().find("ORVANE_TEST virtual_devices_missing=false\n"), std::string::npos) << run.out();
 }
 
+// The server's devices come back one by one: the microphone only after the device lists were
+// read as the server returned. It is listed once it is back, and a session starts on it.
+TEST_F(ProgramAudioFaults, AMicrophoneThatReturnsAfterTheSoundServerIsListedAndAStartUsesIt) {
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(wait_err(run, kOutputReady, 1, 30s)) << run.err();
+    ASSERT_NO_FATAL_FAILURE(kill_sound_server(run));
+
+    const std::size_t lists_before = count_of(run.err(), "ORVANE_CATALOG applied");
+    ASSERT_TRUE(daemon->restart_server());
+    ASSERT_NO_FATAL_FAILURE(add_cables_and_speakers());
+    ASSERT_TRUE(wait_err(run, kVirtualMicReady, 2, 10s)) << run.err();
+    ASSERT_TRUE(wait_err(run, kOutputReady, 2, 10s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return count_of(run.err(), "ORVANE_CATALOG applied") > lists_before; }, 20s))
+        << run.err();
+
+    ASSERT_TRUE(daemon->add_microphone("FaultMic", "Fault Mic"));
+    ASSERT_TRUE(wait_err(run, kMicrophoneReady, 2, 10s)) << run.err();
+    // Ready to start, as the window shows it, on that microphone.
+    control("wait any_direction_ready true 10000\nprint any_direction_ready\nprint microphone_name\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST microphone_name=")) << run.out();
+    EXPECT_EQ(printed(run.out(), "any_direction_ready"), "true") << run.err();
+    EXPECT_EQ(printed(run.out(), "microphone_name"), "输入 Fault Mic") << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_session(run));
+    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+}
+
 TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAfterASoundServerRestart) {
     const auto first_file = daemon->folder() / "before.f32";
     auto first = daemon->record("OrvaneVirtualMic.capture", first_file);

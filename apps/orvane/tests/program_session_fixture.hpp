@@ -107,11 +107,14 @@ struct ProgramSessionFixture : ProgramWithFakes {
 
     // The cables (as orvane-driver-setup makes them), the default speaker and the microphone.
     void add_devices() {
+        ASSERT_NO_FATAL_FAILURE(add_cables_and_speakers());
+        ASSERT_TRUE(daemon->add_microphone("FaultMic", "Fault Mic"));
+    }
+    void add_cables_and_speakers() {
         const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
         ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
         ASSERT_TRUE(daemon->add_sink("FaultSpeakers", "Fault Speakers"));
         ASSERT_EQ(daemon->pactl({"set-default-sink", "FaultSpeakers"}).status, 0);
-        ASSERT_TRUE(daemon->add_microphone("FaultMic", "Fault Mic"));
     }
 
     // The sound server starts again and its devices come back.
@@ -128,7 +131,13 @@ struct ProgramSessionFixture : ProgramWithFakes {
     // service's session has started.
     void start_session(ProgramRun& run) {
         control("wait signed_in true 30000\ncall toggle_session\n");
-        ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
+        if (!run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) {
+            // What the window said instead.
+            control("print status_text\nprint notice_text\nprint translating\nprint microphone_ready\n"
+                    "print virtual_devices_missing\nprint translation_output_ready\n");
+            (void)run.wait_out("ORVANE_TEST translation_output_ready=");
+            FAIL() << "the start sent no command\n" << run.out() << run.err();
+        }
         ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
             << fake->out() << run.err();
         control("wait status_text 会话已开始 30000\n");

@@ -78,6 +78,10 @@ private:
     // On the server watch's thread: a lost server invalidates every watched stream, as the
     // removal of all their devices would; a new connection wakes the followers to reopen.
     void on_server(const platform::AudioServerState& state) {
+        // The device watch follows the new connection before the followers reopen their
+        // streams, so it sees each stream on the device it was opened on before the server
+        // can move it (a sink that appears next may become the default).
+        if (state.connected) (void)driver_tree()->ensure_watching();
         std::vector<std::shared_ptr<std::function<void()>>> wake;
         std::unique_lock lock(mutex_);
         for (const auto& subscriber : subscribers_) {

@@ -38,13 +38,20 @@ std::size_t MemoryDriverTree::add_endpoint(std::string name, EndpointKind kind, 
                                            std::optional<std::uint32_t> form_factor) {
     std::lock_guard lock(mutex_);
     tree_.nodes.push_back(DriverTreeNode{std::move(name), {}, true, {}, parent, kind, form_factor});
+    ++changes_;
     return tree_.nodes.size() - 1;
+}
+
+std::uint64_t MemoryDriverTree::endpoint_changes() const {
+    std::lock_guard lock(mutex_);
+    return changes_;
 }
 
 void MemoryDriverTree::add_monitor(std::string name) {
     std::lock_guard lock(mutex_);
     tree_.nodes.push_back(DriverTreeNode{name, {}, true, {}, std::nullopt, EndpointKind::Capture, {}});
     tree_.monitors.push_back(std::move(name));
+    ++changes_;
 }
 
 void MemoryDriverTree::set_status_readable(std::size_t node, bool readable) {
@@ -61,6 +68,7 @@ void MemoryDriverTree::remove_endpoint(std::string_view name) {
         if (!at || !tree_.nodes[*at].endpoint) return;
         removed = RemovedEndpoint{*tree_.nodes[*at].endpoint, std::string(name)};
         tree_.nodes.erase(tree_.nodes.begin() + static_cast<std::ptrdiff_t>(*at));
+        ++changes_;
         for (auto& node : tree_.nodes) {
             if (!node.parent) continue;
             if (*node.parent == *at) {

@@ -150,6 +150,8 @@ public:
         return ensure_connected_locked();
     }
 
+    std::uint64_t endpoint_changes() const override { return changes_.load(std::memory_order_acquire); }
+
 private:
     // With mutex_ held. Connects and subscribes when there is no live connection.
     Status<DriverTreeError> ensure_connected_locked() {
@@ -159,6 +161,8 @@ private:
         if (!connected) return fail(DriverTreeError{DriverTreeError::Kind::Unavailable, connected.error().text});
         session_ = std::move(*connected);
         dead_.store(false, std::memory_order_release);
+        // What was listed on the connection before may be gone or back.
+        changes_.fetch_add(1, std::memory_order_acq_rel);
         PulseSession::Lock pulse(*session_);
         session_->set_state_listener([this](pa_context_state_t state) {
             if (pulse_detail::context_is_dead(state)) dead_.store(true, std::memory_order_release);

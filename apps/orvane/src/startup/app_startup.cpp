@@ -22,6 +22,8 @@
 #include "bindings/voice_pickers.hpp"
 #include "bindings/voice_reference.hpp"
 #include "orvane/ui/file_chooser.hpp"
+#include "orvane/cables/audio_devices.hpp"
+#include "orvane/cables/cable_driver.hpp"
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/platform/config_dir.hpp"
@@ -394,6 +396,18 @@ void AppStartup::start_device_timers() {
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kVirtualDeviceInstallPollInterval,
                                          [state = device_refresh_](ui::MainWindow& w, UiInstant) {
                                              poll_virtual_device_install(w, *state->settings, state->catalog);
+                                         }));
+    auto server_return = std::make_shared<ServerReturnWatch>();
+    server_return->server = [] {
+        const platform::AudioServerState state = audio_server_watch()->state();
+        return std::pair{state.connection, state.connected};
+    };
+    server_return->endpoint_changes = [] { return driver_tree()->endpoint_changes(); };
+    // The lists start-up has read belong to the connection of now.
+    server_return->connection = server_return->server().first;
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kServerReturnPollInterval,
+                                         [watch = server_return, catalog = catalog_](ui::MainWindow&, UiInstant now) {
+                                             refresh_devices_after_server_return(*watch, catalog, now);
                                          }));
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kAudioDeviceRefreshInterval,
                                          [state = device_refresh_](ui::MainWindow& w, UiInstant) {

@@ -338,6 +338,28 @@ void poll_virtual_device_install(ui::MainWindow& window, Guarded<Settings>& sett
     if (catalog.request) (void)catalog.request();
 }
 
+void refresh_devices_after_server_return(ServerReturnWatch& watch, const AudioCatalogPort& catalog, UiInstant now) {
+    if (!watch.server || !watch.endpoint_changes) return;
+    const auto [connection, connected] = watch.server();
+    if (!watch.connection) {
+        watch.connection = connection;
+        return;
+    }
+    if (connection != *watch.connection) {
+        watch.connection = connection;
+        watch.settle_until = now + kServerReturnSettle;
+        watch.requested_at.reset();
+    }
+    if (!watch.settle_until || !connected) return;
+    if (now >= *watch.settle_until) {
+        watch.settle_until.reset();
+        return;
+    }
+    const std::uint64_t changes = watch.endpoint_changes();
+    if (watch.requested_at == changes) return;
+    if (catalog.request && catalog.request()) watch.requested_at = changes;
+}
+
 void count_down_sms_resend(ui::MainWindow& window) {
     const int seconds = window.get_sms_resend_seconds();
     if (seconds > 0) window.set_sms_resend_seconds(seconds - 1);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "orvane/api/account_records.hpp"
 #include "account/price_texts.hpp"
@@ -35,6 +36,10 @@ inline constexpr std::chrono::milliseconds kSessionAccountPollInterval{5000};
 inline constexpr std::chrono::milliseconds kAccountRefreshScheduleInterval{1000};
 inline constexpr std::chrono::milliseconds kVirtualDeviceInstallPollInterval{2000};
 inline constexpr std::chrono::milliseconds kAudioDeviceRefreshInterval{50};
+inline constexpr std::chrono::milliseconds kServerReturnPollInterval{1000};
+// How long after the sound server comes back its device lists follow every endpoint that
+// comes or goes.
+inline constexpr std::chrono::seconds kServerReturnSettle{30};
 inline constexpr std::chrono::milliseconds kSmsResendInterval{1000};
 inline constexpr std::chrono::milliseconds kAccountHeaderInterval{250};
 
@@ -136,6 +141,23 @@ void schedule_account_refresh(ui::MainWindow& window, AccountTimerState& state, 
 // Asks the catalog worker for fresh lists while the virtual devices are missing and no
 // installation runs (only with automatic set-up on, or no routes configured).
 void poll_virtual_device_install(ui::MainWindow& window, Guarded<Settings>& settings, const AudioCatalogPort& catalog);
+
+// A sound server that comes back brings its devices back one by one (the virtual cables, then
+// the speakers, a headset last), so lists read as it returns can miss some and a start would
+// find its microphone absent. For kServerReturnSettle after each new connection (after the one
+// `connection` holds: start-up reads its own lists; none: the first one seen), the catalog is
+// asked again whenever endpoints came or went since the last request.
+struct ServerReturnWatch {
+    // The sound server's connection number and whether it answers now.
+    std::function<std::pair<std::uint64_t, bool>()> server;
+    // The device watch's count of endpoints that came or went.
+    std::function<std::uint64_t()> endpoint_changes;
+
+    std::optional<std::uint64_t> connection;
+    std::optional<UiInstant> settle_until;
+    std::optional<std::uint64_t> requested_at;
+};
+void refresh_devices_after_server_return(ServerReturnWatch& watch, const AudioCatalogPort& catalog, UiInstant now);
 
 void count_down_sms_resend(ui::MainWindow& window);
 

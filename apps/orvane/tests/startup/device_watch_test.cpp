@@ -587,6 +587,59 @@ TEST(VirtualDeviceInstallPoll, AsksForACatalogOnlyWhileDevicesAreMissingAndNotIn
     EXPECT_EQ(requests, 2);
 }
 
+// The sound server came back and its devices return one by one: the lists are read again for
+// each change while the server settles, never on start-up's own connection, never after.
+TEST(ServerReturnWatch, ReadsTheDeviceListsAgainForEachChangeWhileTheReturningServerSettles) {
+    std::uint64_t connection = 1;
+    bool connected = true;
+    std::uint64_t changes = 5;
+    bool accepted = true;
+    int requests = 0;
+    ServerReturnWatch watch;
+    watch.server = [&] { return std::pair{connection, connected}; };
+    watch.endpoint_changes = [&] { return changes; };
+    AudioCatalogPort catalog{.request = [&]() -> Status<std::string> {
+                                 ++requests;
+                                 if (!accepted) return fail(std::string("catalog worker closed"));
+                                 return {};
+                             },
+                             .take_latest = {}};
+    const UiInstant start{};
+    const auto at = [&](int seconds) { return start + std::chrono::seconds(seconds); };
+
+    struct Step {
+        const char* what;
+        int second;
+        std::uint64_t connection;
+        bool connected;
+        std::uint64_t changes;
+        bool accepted;
+        int requests_after;
+    };
+    const Step steps[] = {
+        {"start-up's own connection", 0, 1, true, 5, true, 0},
+        {"devices change on it", 1, 1, true, 6, true, 0},
+        {"the server is away", 2, 1, false, 6, true, 0},
+        {"it is back, still without answer", 3, 2, false, 7, true, 0},
+        {"it answers: the lists are read", 4, 2, true, 8, true, 1},
+        {"nothing came or went since", 5, 2, true, 8, true, 1},
+        {"the speakers come back", 6, 2, true, 9, true, 2},
+        {"a refused request is asked again", 7, 2, true, 10, false, 3},
+        {"the next tick asks again", 8, 2, true, 10, true, 4},
+        {"settled: later changes are the user's to refresh", 3 + 30, 2, true, 11, true, 4},
+        {"another return", 40, 3, true, 12, true, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        connection = step.connection;
+        connected = step.connected;
+        changes = step.changes;
+        accepted = step.accepted;
+        refresh_devices_after_server_return(watch, catalog, at(step.second));
+        EXPECT_EQ(requests, step.requests_after);
+    }
+}
+
 class DeviceRefreshTest : public ::testing::Test {
 protected:
     DeviceRefreshTest() {

@@ -112,6 +112,10 @@ public:
     // Starts the watch again when it stopped (the server went away and came back); cheap while
     // it runs. Callers that rely on the watch call it before each stream they open.
     virtual Status<DriverTreeError> ensure_watching() = 0;
+    // Counts the endpoints that came or went while the watch ran, and each new connection of
+    // the watch (the whole set may differ after one). Cheap (no server round trip): a caller
+    // that compares two readings knows whether its device lists may be out of date.
+    virtual std::uint64_t endpoint_changes() const = 0;
 };
 
 // The process's PulseAudio tree: one connection to the server the environment names, made on
@@ -141,6 +145,7 @@ public:
     Result<DriverTreeSnapshot, DriverTreeError> snapshot() override;
     Status<DriverTreeError> watch_removals(RemovalListener listener) override;
     Status<DriverTreeError> ensure_watching() override { return {}; }
+    std::uint64_t endpoint_changes() const override;
 
 private:
     mutable std::mutex mutex_;
@@ -149,6 +154,7 @@ private:
     int failures_left_ = 0;
     DriverTreeError::Kind failure_kind_ = DriverTreeError::Kind::Changed;
     int snapshots_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace orvane::platform
