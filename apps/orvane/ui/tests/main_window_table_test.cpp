@@ -58,9 +58,9 @@ TEST(MainWindowTable, CallbacksInDeclarationOrderWithTheirSignatures) {
 
 TEST(MainWindowTable, InvokersExistForExactlyTheApplicationsCallbacks) {
     const std::set<std::string_view> expected = {
-        "sync_account",         "refresh_account",       "open_history_session", "load_sign_in_methods",
-        "start_recharge",       "refresh_audio_devices", "save_api_key",         "select_listen_source",
-        "toggle_translation",   "stop_translation",      "abort_venue_session"};
+        "sync_account",         "refresh_account",       "filter_history",       "open_history_session",
+        "load_sign_in_methods", "start_recharge",        "refresh_audio_devices", "save_api_key",
+        "select_listen_source", "toggle_translation",    "stop_translation",     "abort_venue_session"};
     std::set<std::string_view> with_invoker;
     for (const auto& info : callback_table()) {
         if (info.has_invoker) with_invoker.insert(info.name);

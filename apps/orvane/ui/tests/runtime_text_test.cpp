@@ -131,8 +131,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1001u);
-    EXPECT_EQ(runtime_texts().size(), 1001u);
+    ASSERT_EQ(entries.size(), 1029u);
+    EXPECT_EQ(runtime_texts().size(), 1029u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -145,7 +145,7 @@ TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
             EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
         }
     }
-    EXPECT_EQ(templates, 71u);
+    EXPECT_EQ(templates, 76u);
 }
 
 TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
@@ -153,7 +153,7 @@ TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
     for (const auto& entry : runtime_text_catalogue()) {
         if (!has_placeholder(entry.chinese)) forms[entry.chinese].push_back(entry.english);
     }
-    EXPECT_EQ(forms.size(), 918u);
+    EXPECT_EQ(forms.size(), 941u);
     size_t repeated = 0;
     for (const auto& [key, english] : forms) {
         if (english.size() < 2) continue;
@@ -208,6 +208,38 @@ TEST(RuntimeTextCatalogue, StartFailureNoticesReadInEitherLanguage) {
         {"我听：账户服务校验失败：服务请求失败：500 Internal Server Error",
          "Listening: Account service check failed: Service request failed: 500 Internal Server Error"},
         {"账户服务暂不可用，正在重试…", "The account service is unavailable; retrying…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chinese));
+        EXPECT_EQ(localize_runtime_text_default(c.chinese, true), c.english);
+        EXPECT_EQ(localize_runtime_text_default(c.chinese, false), c.chinese);
+    }
+}
+
+// Texts that the application writes in Chinese only (a failed volume save, a retried
+// microphone, the relay's close reasons, node and installer errors): an English interface used
+// to show them untranslated, also inside the "我说：" / "我听：" notices.
+TEST(RuntimeTextCatalogue, ApplicationNoticesReadInEnglish) {
+    const struct {
+        std::string_view chinese;
+        std::string_view english;
+    } cases[] = {
+        {"音量保存失败：failed to write whole buffer", "Could not save the volume: failed to write whole buffer"},
+        {"所选麦克风不可用，正在重试：无法打开所选麦克风，请检查音频设置",
+         "Selected microphone unavailable, retrying: Unable to open the selected microphone. Check audio settings"},
+        {"我说：余额不足，翻译已停止，请充值后重试", "Speaking: Insufficient balance; translation stopped. Top up and try again"},
+        {"我听：翻译服务连接已关闭（代码 1011）", "Listening: The translation service closed the connection (code 1011)"},
+        {"我说：翻译服务连接已中断", "Speaking: The connection to the translation service was interrupted"},
+        {"我说：登录或使用授权已失效，请重新登录后重试",
+         "Speaking: Sign-in or usage authorization has expired; sign in again and try again"},
+        {"我听：线路探测超时", "Listening: The route check timed out"},
+        {"我说：翻译节点响应无效", "Speaking: The translation node's answer is invalid"},
+        {"虚拟声卡安装失败：驱动安装失败（超时），请查看系统提示",
+         "Virtual audio installation failed: Audio driver installation failed (timed out). Check the Windows prompt."},
+        {"虚拟声卡安装失败：VB-CABLE 已注册但端点尚未就绪，请重新检测或重启 Windows；不会重复安装",
+         "Virtual audio installation failed: VB-CABLE is registered but its endpoints are not ready; detect again or "
+         "restart Windows. It is not installed again"},
+        {"无法打开浏览器：无法打开系统浏览器", "Could not open the browser: The system browser could not be opened"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.chinese));

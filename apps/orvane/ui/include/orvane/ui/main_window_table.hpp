@@ -499,7 +499,7 @@
     C(open_sound_control_panel, void, (), no_invoker) \
     C(delete_history_session, void, (std::string), no_invoker) \
     C(export_history_session, void, (std::string), no_invoker) \
-    C(filter_history, void, (std::string), no_invoker) \
+    C(filter_history, void, (std::string), invoker) \
     C(open_history_session, void, (std::string), invoker) \
     C(install_virtual_audio_devices, void, (), no_invoker) \
     C(set_ui_language, void, (bool), no_invoker) \

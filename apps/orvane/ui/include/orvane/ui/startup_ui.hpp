@@ -36,7 +36,10 @@ std::string format_ui_startup_line(const StartupTexts& texts);
 void install_runtime_text_handler(MainWindow& window);
 
 // The family of the system's general UI font, "Segoe UI" when there is none (no GUI
-// application, an empty or blank name, or a name that is not valid UTF-16).
+// application, an empty or blank name, or a name that is not valid UTF-16). The name comes from
+// the toolkit's general system font, which on Windows is the message font of the non-client
+// metrics and on this build the desktop's configured UI font; both pass through the same
+// face-name rules below.
 std::string system_ui_font_family();
 
 // A font face name as the system keeps it (UTF-16 units, at most 32, ending at the first zero)
