@@ -225,7 +225,7 @@ Window {
     property string balance_amount_text: "余额待查询"
     property string balance_breakdown_text: ""
     property bool balance_insufficient: false
-    property string balance_text: ""
+    property string balance_text: "余额待查询"
     property bool windows_platform: false
 
     // ---- The window's own properties ----

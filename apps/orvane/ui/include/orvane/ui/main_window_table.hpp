@@ -224,7 +224,7 @@
     P(balance_amount_text, String, S, text("余额待查询")) \
     P(balance_breakdown_text, String, S, zero()) \
     P(balance_insufficient, Bool, GS, zero()) \
-    P(balance_text, String, S, zero()) \
+    P(balance_text, String, S, text("余额待查询")) \
     P(windows_platform, Bool, S, zero())
 
 // P(name, type, N, initial): the window's own properties. They have no accessor of the facade;
