@@ -32,6 +32,7 @@ Item {
         id: label_measure
         visible: false
         text: root.label
+        textFormat: Text.PlainText
         font.pixelSize: Theme.length_12
         font.weight: Font.Medium
     }
@@ -56,6 +57,8 @@ Item {
             anchors.leftMargin: 13
             anchors.rightMargin: 13
             text: root.label
+            // The account's name as the service gives it, never read as markup.
+            textFormat: Text.PlainText
             color: root.signed_in ? Theme.accent_color : Theme.text_color
             font.pixelSize: Theme.length_12
             font.weight: Font.Medium

@@ -55,12 +55,14 @@ Item {
         id: role_measure
         visible: false
         text: root.role_text
+        textFormat: Text.PlainText
         font.pixelSize: 11
     }
     Text {
         id: value_measure
         visible: false
         text: root.value_text
+        textFormat: Text.PlainText
         font.pixelSize: 13
     }
 
@@ -96,6 +98,9 @@ Item {
             width: parent.width
             height: 13
             text: root.role_text
+            // Application texts are shown as written: a device name that looks like markup
+            // ("<b>Desk</b>", "&amp;") keeps its characters.
+            textFormat: Text.PlainText
             color: Theme.muted_color
             font.pixelSize: 11
             elide: Text.ElideRight
@@ -109,6 +114,7 @@ Item {
             width: parent.width
             height: 17
             text: root.value_text
+            textFormat: Text.PlainText
             color: root.default_device_selected ? Theme.muted_color : Theme.text_color
             font.pixelSize: 13
             elide: Text.ElideRight

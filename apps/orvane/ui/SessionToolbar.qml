@@ -236,6 +236,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 18
             text: root.status_text
+            // Notices carry service and device texts; they are shown as written.
+            textFormat: Text.PlainText
             color: root.notice_shown ? Theme.danger_color : Theme.muted_color
             font.pixelSize: Theme.length_12
             elide: Text.ElideRight

@@ -42,12 +42,14 @@ Item {
         id: title_measure
         visible: false
         text: root.title
+        textFormat: Text.PlainText
         font.pixelSize: 14
     }
     Text {
         id: detail_measure
         visible: false
         text: root.detail === "" ? "" : " · " + root.detail
+        textFormat: Text.PlainText
         font.pixelSize: 14
     }
 
@@ -90,6 +92,8 @@ Item {
         width: root.title_width
         height: 32
         text: root.title
+        // Device names and voice labels are shown as written, never read as markup.
+        textFormat: Text.PlainText
         font.pixelSize: 14
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -105,6 +109,7 @@ Item {
         width: root.detail_width
         height: 32
         text: detail_measure.text
+        textFormat: Text.PlainText
         font.pixelSize: 14
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

@@ -14,6 +14,7 @@ Text {
     height: 18
     text: venue ? Tr.t("直接播报译声", "Direct speech playback")
                 : (window !== null ? RuntimeText.localize(window.translation_audio_queue_text) : "")
+    textFormat: Text.PlainText
     color: Theme.muted_color
     font.pixelSize: Theme.length_12
     maximumLineCount: 1

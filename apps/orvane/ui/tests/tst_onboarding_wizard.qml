@@ -338,6 +338,26 @@ Item {
             compare(status[1], data.first[1])
         }
 
+        // The installed microphone's name comes from the application and is shown as written,
+        // even when it looks like markup.
+        function test_the_installed_microphone_is_named_as_written() {
+            const wizard = make_wizard({onboarding_step: 2, virtual_devices_missing: false,
+                                        meeting_microphone_label: "<b>Desk</b> Mic"})
+            const title = child(child(wizard, "microphone_row"), "title")
+            compare(title.text, "<b>Desk</b> Mic")
+            const plain = createTemporaryObject(plain_text_component, scene, {text: "<b>Desk</b> Mic"})
+            tryVerify(() => Math.abs(title.content_width - plain.contentWidth) < 0.5, 2000,
+                      "shown " + title.content_width + " px, as written " + plain.contentWidth + " px")
+        }
+        Component {
+            id: plain_text_component
+            Text {
+                textFormat: Text.PlainText
+                font.family: Theme.mono_font_family
+                font.pixelSize: Theme.length_14
+            }
+        }
+
         function test_mapping_rows_and_copy_buttons_data() {
             return [
                 {tag: "windows, english_ui off", windows: true, english: false, lang: 1, captions: ["会议麦克风", "会议扬声器"], copy: false},

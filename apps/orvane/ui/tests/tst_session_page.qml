@@ -678,6 +678,46 @@ Item {
             compare(String(status.color), data.red ? "#dc2626" : "#6b6b6b")
         }
 
+        // A device name, an account name, a notice or a queue state that looks like markup is
+        // shown with all its characters: "<b>USB</b>" must not turn into a bold "USB".
+        function test_application_texts_keep_their_characters_data() {
+            return [
+                {tag: "device name", set: {microphone_index: 1}, devices: ["Default", "<i>Mic</i>"],
+                 part: ["SessionToolbar", "input_control", "device_line"], text: "<i>Mic</i>",
+                 size: 13, weight: Font.Normal},
+                {tag: "account name", set: {signed_in: true, account_name: "<i>Ada</i>"},
+                 part: ["SessionHeader", "AccountChip", "label"], text: "<i>Ada</i>", size: 12, weight: Font.Medium},
+                {tag: "notice", set: {notice_text: "<h1>502</h1> Bad Gateway"},
+                 part: ["SessionToolbar", "status_text"], text: "<h1>502</h1> Bad Gateway", size: 12,
+                 weight: Font.Normal},
+                {tag: "queue state", set: {translating: true, status_text: "会话已开始",
+                                           translation_audio_queue_text: "<u>queued</u> 2"},
+                 part: ["SessionToolbar", "TranslationQueueText"], text: "<u>queued</u> 2", size: 12,
+                 weight: Font.Normal}
+            ]
+        }
+        function test_application_texts_keep_their_characters(data) {
+            const made = make_page(data.set)
+            if (data.devices)
+                made.fake.microphones.values = data.devices
+            let item = cell(made.page, data.part[0])
+            for (let i = 1; i < data.part.length; ++i) {
+                const next = find(item, data.part[i])
+                item = next && next.item !== undefined && next.item !== null ? next.item : next
+            }
+            compare(item.text, data.text)
+            const plain = createTemporaryObject(plain_text_component, scene,
+                                                {text: data.text, "font.pixelSize": data.size, "font.weight": data.weight})
+            tryVerify(() => Math.abs(item.contentWidth - plain.contentWidth) < 0.5, 2000,
+                      "shown " + item.contentWidth + " px, as written " + plain.contentWidth + " px")
+        }
+        Component {
+            id: plain_text_component
+            Text {
+                textFormat: Text.PlainText
+            }
+        }
+
         function test_status_companion_data() {
             return [
                 {tag: "idle", set: {}, hint: true, queue: ""},

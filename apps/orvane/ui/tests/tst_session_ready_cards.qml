@@ -75,6 +75,38 @@ Item {
             compare(findChild(findChild(made.content, "microphone_row"), "row_mark").visible, data.mark)
         }
 
+        // A device name or a failure notice that looks like markup is shown with all its
+        // characters in the summary's field and in the failure banner.
+        function test_application_texts_keep_their_characters_data() {
+            return [
+                { tag: "device field", settings: { microphone_index: 0 }, devices: ["<i>Mic</i>"],
+                  text: "<i>Mic</i>", size: 14,
+                  shown: (content) => findChild(content.input_field, "title") },
+                { tag: "failure banner", settings: { status_text: "连接失败", notice_text: "<b>502</b> Bad Gateway" },
+                  text: "<b>502</b> Bad Gateway", size: 12,
+                  shown: (content) => findChild(findChild(content, "ReadyConnectionBanner").item, "explanation") }
+            ]
+        }
+        function test_application_texts_keep_their_characters(data) {
+            const made = make_panel(data.settings)
+            if (data.devices)
+                made.fake.microphones.values = data.devices
+            const item = data.shown(made.content)
+            verify(item)
+            compare(item.text, data.text)
+            const plain = createTemporaryObject(plain_text_component, scene, { text: data.text, "font.pixelSize": data.size })
+            // A Text reports contentWidth, a BodyText its content_width.
+            const width = () => item.contentWidth !== undefined ? item.contentWidth : item.content_width
+            tryVerify(() => Math.abs(width() - plain.contentWidth) < 0.5, 2000,
+                      "shown " + width() + " px, as written " + plain.contentWidth + " px")
+        }
+        Component {
+            id: plain_text_component
+            Text {
+                textFormat: Text.PlainText
+            }
+        }
+
         function test_route_field_by_access_data() {
             return [
                 { tag: "managed", settings: { managed_access: true }, english: true, title: "Route: Auto", enabled: true },
