@@ -112,6 +112,8 @@ Item {
             width: 218
             height: 38
             text: root.value_text
+            // Device names come from the sound system: never read as markup.
+            textFormat: Text.PlainText
             font.pixelSize: 14
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight

@@ -89,6 +89,8 @@ Item {
             width: implicitWidth
             height: 24
             text: root.status_label
+            // The status word is the application's: never read as markup.
+            textFormat: Text.PlainText
             font.pixelSize: Theme.length_12
             font.weight: Font.Medium
             verticalAlignment: Text.AlignVCenter

@@ -70,7 +70,9 @@ ReadyCardRow {
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
-        contentWidth: Math.max(width, price_row.implicitWidth)
+        // The row ends in a 10 px gap before its (empty) filler, so a strip scrolled to its end
+        // keeps that gap after the estimated time.
+        contentWidth: Math.max(width, price_row.implicitWidth + 10)
         contentHeight: 51
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds

@@ -549,7 +549,10 @@ Item {
                                          ? (root.english ? "Route: " : "线路：") + root.window.translation_node_label
                                          : (root.english ? "Personal API · direct" : "个人 API · 直连")
                                 expanded: root.window ? root.window.start_overlay_open : false
-                                enabled: root.window ? root.window.managed_access && !root.session_busy : false
+                                // Locked while either session runs, also the one of the other mode:
+                                // the route is shared by meeting translation and the venue.
+                                enabled: root.window ? root.window.managed_access && !root.window.translating
+                                                       && !root.window.venue_running : false
                                 onClicked: {
                                     const w = root.window
                                     if (w.start_overlay_open) {

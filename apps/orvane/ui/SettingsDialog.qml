@@ -110,7 +110,8 @@ Item {
         height: root.card_height
         radius: Theme.radius_large
         color: Theme.surface_color
-        clip: true
+        // Before start-up has filled the window the card does not clip its children.
+        clip: Platform.windows
 
         MouseArea {
             objectName: "card_touch"

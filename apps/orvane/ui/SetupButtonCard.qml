@@ -31,7 +31,7 @@ Item {
           ? (window && window.windows_platform ? Tr.t("配置参考", "Configuration reference")
                                                : Tr.t("查看配置示例", "View setup example"))
           : ""
-    // Full-width rows of the column; the title row's tips button sits at its end.
+    // Full-width rows of the column.
     readonly property bool full_width: kind === "check_audio" || kind === "hifi_suggestion"
 
     implicitHeight: kind === "configuration_reference" ? 24 : kind === "setup_tips" ? 30 : 36
@@ -57,11 +57,12 @@ Item {
         kind: "link"
         text: root.text
         label_size: root.kind === "configuration_reference" ? 12 : root.full_width ? 14 : 13
-        // The two full-width rows read from the left; the compact ones stay centred.
+        // The two full-width rows read from the left; the compact ones stay centred. The tips
+        // button spans the cell the title row leaves it (at least 64), its text centred there.
         label_left: root.full_width
-        x: root.full_width ? 0 : root.width - width
+        x: root.kind === "configuration_reference" ? root.width - width : 0
         width: root.full_width ? Math.max(root.width, 80)
-             : root.kind === "configuration_reference" ? (root.english ? 156 : 98) : implicitWidth
+             : root.kind === "configuration_reference" ? (root.english ? 156 : 98) : root.width
         height: root.height
         enabled: root.kind !== "check_audio" || !(root.window && root.window.audio_setup_busy)
         onClicked: root.activate()

@@ -116,6 +116,12 @@ Item {
                   enabled: false },
                 { tag: "own keys, Chinese", settings: { managed_access: false }, english: false, title: "个人 API · 直连",
                   enabled: false },
+                { tag: "managed, venue page while a meeting translates",
+                  settings: { managed_access: true, active_mode: 2, translating: true }, english: true,
+                  title: "Route: Auto", enabled: false },
+                { tag: "managed, meeting page while the venue runs",
+                  settings: { managed_access: true, venue_running: true }, english: true,
+                  title: "Route: Auto", enabled: false },
             ]
         }
         function test_route_field_by_access(data) {

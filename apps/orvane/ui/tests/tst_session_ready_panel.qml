@@ -402,7 +402,7 @@ Item {
                   slot: "CheckWindowsAudioCard", text: "Check Windows audio settings", height: 36,
                   calls: ["open_sound_control_panel()"], left: true },
                 { tag: "setup tips", settings: {}, slot: "SetupTipsCard", text: "配置说明", height: 30,
-                  calls: ["start_configuration_guide()"] },
+                  calls: ["start_configuration_guide()"], spans_cell: true },
                 { tag: "Hi-Fi suggestion", settings: { hifi_cable_missing: true }, slot: "HifiCableSuggestionCard",
                   text: "为了更好的体验，建议安装 Hi-Fi Cable（可跳过）", height: 36, calls: ["open_hifi_cable_guide(3)"],
                   left: true },
@@ -421,6 +421,11 @@ Item {
             compare(label.x, data.left ? 10 : 0)
             compare(label.width, button.width - (data.left ? 10 : 0))
             compare(label.horizontalAlignment, data.left ? Text.AlignLeft : Text.AlignHCenter)
+            if (data.spans_cell) {
+                verify(card.width >= 64)
+                compare(button.x, 0)
+                compare(button.width, card.width, "the button spans the cell the title row leaves it")
+            }
             button.clicked()
             compare(made.fake.calls, data.calls)
             compare(made.fake.meeting_setup_example_open, !!data.example_open)
