@@ -1,7 +1,10 @@
 // Settings page, Qwen voice picker, interface language and workspace handlers on the headless
 // window.
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -254,6 +257,32 @@ TEST_F(MeetingSettingsTest, ARefreshWithoutACatalogWorkerSaysSoEverywhere) {
     EXPECT_EQ(h.window.print("device_detection_requested"), "false");
     for (const char* property : {"audio_devices_status_text", "hifi_cable_test_result_text", "notice_text"}) {
         EXPECT_EQ(h.window.print(property), "音频列表工作线程不可用") << property;
+    }
+}
+
+TEST_F(MeetingSettingsTest, ARefreshAfterTheCatalogWorkerStoppedShowsThatReason) {
+    workers::AudioCatalogSources sources;
+    sources.list_processes = nullptr;
+    auto spawned = workers::spawn_audio_catalog_worker("unused", 1, sources);
+    ASSERT_TRUE(spawned.has_value());
+    std::shared_ptr<workers::AudioCatalogWorker> worker(std::move(*spawned));
+    h.bindings.catalog = catalog_port(worker, 1);
+    h.install();
+    // The worker's thread ends on its own time; its queue refuses requests once it has.
+    worker->stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (worker->request().has_value() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(worker->request().has_value());
+
+    window().set_device_detection_requested(true);
+    window().set_audio_devices_refreshing(false);
+    h.window.invoke("refresh_audio_devices");
+    EXPECT_EQ(h.window.print("audio_devices_refreshing"), "false");
+    EXPECT_EQ(h.window.print("device_detection_requested"), "false");
+    for (const char* property : {"audio_devices_status_text", "hifi_cable_test_result_text", "notice_text"}) {
+        EXPECT_EQ(h.window.print(property), "audio catalog worker closed") << property;
     }
 }
 

@@ -25,10 +25,9 @@ Item {
     readonly property string billing_note: Tr.t("个人 API 调用费用由对应服务商收取，与 Orvane 服务余额独立。",
                                                 "Provider usage is billed separately and does not use your Orvane balance.")
     readonly property string api_key_title: Tr.t("API 密钥", "API key")
-    // No key state while signed out: the row is not drawn and keeps its 55 px.
+    // Also computed while signed out: the row is not drawn then but keeps the height it has
+    // when signed in, so signing in or out never moves the rows below it.
     readonly property string api_key_state_text: {
-        if (!signed_in)
-            return ""
         const state = Rules.key_state(w ? w.api_key_status_text : "", w ? w.service_rows : null, provider)
         return state === "saved" ? Tr.t("已保存到本机文件", "Saved on this device")
              : state === "run_only" ? Tr.t("仅本次运行可用 · 保存失败", "Available for this run only · save failed")

@@ -3,6 +3,9 @@
 //
 #include "bindings/settings_page.hpp"
 
+#include <optional>
+#include <string>
+
 #include "orvane/core/log.hpp"
 #include "orvane/core/utf8.hpp"
 
@@ -133,13 +136,20 @@ void on_export_history_session(const MeetingBindings& bindings, const std::strin
 void on_refresh_audio_devices(const MeetingBindings& bindings) {
     const auto window = bindings.window.upgrade();
     if (!window) return;
-    const bool accepted = bindings.catalog.request && bindings.catalog.request().has_value();
-    if (!accepted) {
+    // Without a worker the request cannot start; a worker that has stopped says so itself
+    // ("audio catalog worker closed"), and that reason is what the user sees.
+    std::optional<std::string> refused;
+    if (!bindings.catalog.request) {
+        refused = kCatalogWorkerMissing;
+    } else if (auto requested = bindings.catalog.request(); !requested) {
+        refused = requested.error();
+    }
+    if (refused) {
         window->set_audio_devices_refreshing(false);
         window->set_device_detection_requested(false);
-        window->set_audio_devices_status_text(kCatalogWorkerMissing);
-        window->set_hifi_cable_test_result_text(kCatalogWorkerMissing);
-        window->set_notice_text(kCatalogWorkerMissing);
+        window->set_audio_devices_status_text(*refused);
+        window->set_hifi_cable_test_result_text(*refused);
+        window->set_notice_text(*refused);
         return;
     }
     window->set_audio_devices_refreshing(true);

@@ -98,12 +98,18 @@ Item {
             compare(service_rows(page).length, 0)
             for (const name of ["ServiceSettingsHeading", "QwenWorkspaceField", "ApiKeyGuideCard", "ServiceChangeLockedNotice"])
                 verify(!loaded(page, name), name)
-            // Nothing of the key row is drawn, but the row keeps its 55 px in the column.
+            // Nothing of the key row is drawn, but the row keeps its place in the column: the
+            // height it has with its key state line, so signing in moves nothing below it.
             const key_row = findChild(page, "api_key_row")
             verify(!findChild(page, "api_key_content").visible)
-            compare(key_row.height, 55)
+            const signed_out_height = key_row.height
+            verify(signed_out_height > 55, "the hidden row keeps room for its key state line")
             waitForItemPolished(findChild(page, "service_column"))
-            compare(findChild(page, "TranslationVoicePicker").y, key_row.y + 55)
+            compare(findChild(page, "TranslationVoicePicker").y, key_row.y + signed_out_height)
+            page.window.signed_in = true
+            verify(findChild(page, "api_key_content").visible)
+            compare(findChild(page, "api_key_state").text, "未配置密钥")
+            compare(key_row.height, signed_out_height)
         }
 
         function test_signed_in_rows_by_service_data() {
