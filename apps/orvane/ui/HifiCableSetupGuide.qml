@@ -202,7 +202,8 @@ Item {
 
                 Text {
                     objectName: "title"
-                    width: Math.max(parent.width - 48, 0)
+                    // Everything the 36 px close button leaves.
+                    width: Math.max(parent.width - 36, 0)
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
                     text: root.t("设置 Hi-Fi Cable", "Set up Hi-Fi Cable")
@@ -337,7 +338,10 @@ Item {
                 height: 36
 
                 readonly property real back_width: root.install_step ? 90 : 0
-                readonly property real shared_width: Math.max((width - 3 * 12 - back_width - 100) / 2, 80)
+                // "Skip for now" (at least 80) and the empty cell after it share what the row
+                // leaves beyond 80 + Back + Next and the three 12 px gaps, half each.
+                readonly property real spare_width: Math.max(width - 3 * 12 - 80 - back_width - 100, 0)
+                readonly property real shared_width: 80 + spare_width / 2
 
                 Button {
                     id: skip_button

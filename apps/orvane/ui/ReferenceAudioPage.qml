@@ -4,6 +4,7 @@
 // outside the card or the close button closes it. Tab and Shift+Tab move among its six buttons
 // (VoiceRules.reference_tab_target).
 import QtQuick
+import QtQuick.Controls as Controls
 import Orvane.Ui
 import "voice_rules.js" as VoiceRules
 
@@ -215,6 +216,15 @@ Item {
                     onContentYChanged: {
                         if (root.scroll_offset !== -contentY)
                             root.scroll_offset = -contentY
+                    }
+                    // Until start-up turns the program's own bar on, the toolkit's bar shows
+                    // while the content overflows; the entries leave it their 16 px strip.
+                    Controls.ScrollBar.vertical: Controls.ScrollBar {
+                        objectName: "standard_scroll_bar"
+                        policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+                    }
+                    Controls.ScrollBar.horizontal: Controls.ScrollBar {
+                        policy: Controls.ScrollBar.AlwaysOff
                     }
 
                     Column {

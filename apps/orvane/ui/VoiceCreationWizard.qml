@@ -5,6 +5,7 @@
 // window's. Clicking outside the card or the close button closes it. Tab and Shift+Tab walk its
 // stops (VoiceRules.wizard_tab_target).
 import QtQuick
+import QtQuick.Controls as Controls
 import Orvane.Ui
 import "voice_rules.js" as VoiceRules
 
@@ -262,6 +263,15 @@ Item {
                     onContentYChanged: {
                         if (root.form_scroll_offset !== -contentY)
                             root.form_scroll_offset = -contentY
+                    }
+                    // Until start-up turns the program's own bar on, the toolkit's bar shows
+                    // while the content overflows; the entries leave it their 16 px strip.
+                    Controls.ScrollBar.vertical: Controls.ScrollBar {
+                        objectName: "standard_scroll_bar"
+                        policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+                    }
+                    Controls.ScrollBar.horizontal: Controls.ScrollBar {
+                        policy: Controls.ScrollBar.AlwaysOff
                     }
 
                     Column {

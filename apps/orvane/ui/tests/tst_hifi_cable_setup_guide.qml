@@ -254,6 +254,30 @@ Item {
             compare(footer.y + footer.height, card.height - 24)
             compare(guide.forward_button.width, 100)
             compare(guide.back_button.width, 0)
+            // The title takes the header row but the close button's 36 px cell.
+            compare(node(guide, "title").width, data.card[2] - 48 - 36)
+            compare(guide.close_button.x, data.card[2] - 48 - 36)
+        }
+
+        // Footer: "Skip for now" is at least 80 wide and takes half of what the row leaves
+        // beyond 80 + Back + Next + 3 x 12 (the empty cell after it takes the other half);
+        // Back (90, install step only) and Next/Done (100) stay at the right edge.
+        function test_footer_shares_its_spare_width_data() {
+            return [{tag: "download step, 900 card", width: 1280, variant: 0, skip: 398, back: 0},
+                    {tag: "install step, 900 card", width: 1280, variant: 1, skip: 353, back: 90},
+                    {tag: "install step, 600 card", width: 648, variant: 1, skip: 203, back: 90},
+                    {tag: "install step, narrow card", width: 300, variant: 1, skip: 80, back: 90}]
+        }
+        function test_footer_shares_its_spare_width(data) {
+            const guide = make({hifi_guide_variant: data.variant}, {width: data.width, height: 800})
+            const footer = node(guide, "footer")
+            compare(guide.skip_button.x, 0)
+            compare(guide.skip_button.width, data.skip)
+            compare(guide.forward_button.width, 100)
+            compare(guide.forward_button.x, footer.width - 100)
+            compare(guide.back_button.width, data.back)
+            if (data.back > 0)
+                compare(guide.back_button.x, footer.width - 100 - 12 - 90)
         }
 
         // The step tabs were as wide as their labels; they share the row equally:

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls as Controls
 import QtTest
 import Orvane.Ui
 
@@ -252,6 +253,33 @@ Item {
             settle(page)
             verify(!page.body_overflows)
             compare(child(page, "page_scroll_bar").item, null)
+        }
+
+        // Before start-up turns the program's own bar on, the toolkit's bar serves an
+        // overflowing body; once it is on, the toolkit's bar stays off.
+        function test_the_toolkit_bar_serves_until_the_own_bar_is_on_data() {
+            return [{tag: "own bar", windows: true, own: true, standard: false},
+                    {tag: "toolkit bar", windows: false, own: false, standard: true}]
+        }
+        function test_the_toolkit_bar_serves_until_the_own_bar_is_on(data) {
+            Platform.windows = data.windows
+            scene.height = 520
+            const page = make_page({reference_reading_text: "A long reading text. ".repeat(40)})
+            verify(page.body_overflows)
+            compare(child(page, "page_scroll_bar").item !== null, data.own)
+            const standard = child(page, "standard_scroll_bar")
+            verify(standard !== null)
+            compare(standard.policy, data.standard ? Controls.ScrollBar.AsNeeded : Controls.ScrollBar.AlwaysOff)
+            compare(standard.visible, data.standard)
+            if (!data.standard)
+                return
+            verify(standard.size < 1)
+            compare(child(page, "body_column").width, child(page, "body_view").width - 16)
+            // Once the body fits, the toolkit's bar has nothing left to show.
+            page.window.reference_reading_text = "R"
+            scene.height = 800
+            settle(page)
+            tryCompare(standard, "size", 1)
         }
 
         function test_indicator_and_row_stand_together() {

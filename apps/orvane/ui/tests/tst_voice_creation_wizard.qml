@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls as Controls
 import QtTest
 import Orvane.Ui
 
@@ -45,6 +46,7 @@ Item {
         function cleanup() {
             Theme.dark = false
             Tr.index = 0
+            Platform.windows = false
             scene.width = 1280
             scene.height = 800
         }
@@ -62,6 +64,26 @@ Item {
             const card = child(wizard, "card")
             compare([card.x, card.y, card.width, card.height], data.card)
             compare(child(wizard, "footer").y, data.card[3] - 24 - 36)
+        }
+
+        // A form taller than its body: the program's own bar once start-up has turned it on,
+        // the toolkit's bar before; never both.
+        function test_an_overflowing_form_shows_one_scroll_bar_data() {
+            return [{tag: "own bar", windows: true, own: true, standard: false},
+                    {tag: "toolkit bar", windows: false, own: false, standard: true}]
+        }
+        function test_an_overflowing_form_shows_one_scroll_bar(data) {
+            Platform.windows = data.windows
+            scene.height = 420
+            const wizard = make_wizard()
+            verify(wizard.content_overflows)
+            compare(child(wizard, "form_scroll_bar").item !== null, data.own)
+            const standard = child(wizard, "standard_scroll_bar")
+            verify(standard !== null)
+            compare(standard.policy, data.standard ? Controls.ScrollBar.AsNeeded : Controls.ScrollBar.AlwaysOff)
+            compare(standard.visible, data.standard)
+            if (data.standard)
+                verify(standard.size < 1)
         }
 
         function test_opening_focuses_close_and_return_closes() {
