@@ -202,7 +202,8 @@ Item {
 
                 Text {
                     objectName: "title"
-                    width: Math.max(parent.width - 48, 0)
+                    // Everything left of the 36 px close button.
+                    width: Math.max(parent.width - 36, 0)
                     height: parent.height
                     verticalAlignment: Text.AlignVCenter
                     text: root.t("设置 Hi-Fi Cable", "Set up Hi-Fi Cable")
@@ -211,7 +212,7 @@ Item {
                     color: Theme.text_color
                     font.pixelSize: Theme.length_24
                     font.weight: Font.DemiBold
-                    Accessible.role: Accessible.Heading
+                    Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
                 Button {
