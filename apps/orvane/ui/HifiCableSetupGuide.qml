@@ -212,7 +212,7 @@ Item {
                     color: Theme.text_color
                     font.pixelSize: Theme.length_24
                     font.weight: Font.DemiBold
-                    Accessible.role: Accessible.Heading
+                    Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
                 Button {

@@ -242,14 +242,18 @@ Item {
         }
 
         function test_card_geometry_data() {
-            return [{tag: "1280 x 800", width: 1280, height: 800, card: [190, 40, 900, 720]},
-                    {tag: "800 x 600", width: 800, height: 600, card: [24, 24, 752, 552]},
-                    {tag: "980 x 760", width: 980, height: 760, card: [40, 24, 900, 712]}]
+            return [{tag: "1280 x 800", width: 1280, height: 800, card: [190, 40, 900, 720], title: 816},
+                    {tag: "800 x 600", width: 800, height: 600, card: [24, 24, 752, 552], title: 668},
+                    {tag: "980 x 760", width: 980, height: 760, card: [40, 24, 900, 712], title: 816}]
         }
         function test_card_geometry(data) {
             const guide = make({}, {width: data.width, height: data.height})
             const card = node(guide, "card")
             compare([card.x, card.y, card.width, card.height], data.card)
+            // The title takes the header row up to the close button at its right end.
+            const close = guide.close_button
+            compare(node(guide, "title").width, data.title)
+            compare([close.x, close.width, close.height], [data.title, 36, 36])
             const footer = node(guide, "footer")
             compare(footer.y + footer.height, card.height - 24)
             compare(guide.forward_button.width, 100)
