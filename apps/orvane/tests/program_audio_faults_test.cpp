@@ -52,8 +52,8 @@ protected:
     void bring_sound_server_back(ProgramRun& run, bool in_session) {
         ASSERT_NO_FATAL_FAILURE(restart_sound_server());
         const auto back = std::chrono::steady_clock::now();
-        ASSERT_TRUE(wait_err(run, kVirtualMicReady, 2, 10s)) << run.err();
-        ASSERT_TRUE(wait_err(run, kOutputReady, 2, 10s)) << run.err();
+        ASSERT_TRUE(wait_err(run, kVirtualMicReady, 2, 10s)) << run.how_it_ended() << "\n" << run.err();
+        ASSERT_TRUE(wait_err(run, kOutputReady, 2, 10s)) << run.how_it_ended() << "\n" << run.err();
         EXPECT_LT(std::chrono::steady_clock::now() - back, 10s);
         const std::size_t answers = count_of(run.out(), "ORVANE_TEST notice_text=");
         control("wait virtual_devices_missing false 10000\nwait translation_output_ready true 10000\n"
@@ -111,8 +111,8 @@ TEST_F(ProgramAudioFaults, AMicrophoneThatReturnsAfterTheSoundServerIsListedAndA
     const std::size_t lists_before = count_of(run.err(), "ORVANE_CATALOG applied");
     ASSERT_TRUE(daemon->restart_server());
     ASSERT_NO_FATAL_FAILURE(add_cables_and_speakers());
-    ASSERT_TRUE(wait_err(run, kVirtualMicReady, 2, 10s)) << run.err();
-    ASSERT_TRUE(wait_err(run, kOutputReady, 2, 10s)) << run.err();
+    ASSERT_TRUE(wait_err(run, kVirtualMicReady, 2, 10s)) << run.how_it_ended() << "\n" << run.err();
+    ASSERT_TRUE(wait_err(run, kOutputReady, 2, 10s)) << run.how_it_ended() << "\n" << run.err();
     ASSERT_TRUE(test::wait_until([&] { return count_of(run.err(), "ORVANE_CATALOG applied") > lists_before; }, 20s))
         << run.err();
 

@@ -153,6 +153,13 @@ public:
         return **status;
     }
 
+    // "the program still runs", or how it ended (for failure messages).
+    std::string how_it_ended() {
+        auto status = child_->wait_for(std::chrono::milliseconds(0));
+        if (!status || !*status) return "the program still runs";
+        return "the program ended: " + (**status).display();
+    }
+
 private:
     void collect(int fd, std::string& into) {
         char buffer[4096];
