@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "orvane/audio/backend.hpp"
-#include "orvane/platform/cubeb_leak_exemption.hpp"
+#include "orvane/platform/cubeb_pulse_shims.hpp"
 
 namespace orvane {
 
@@ -178,7 +178,7 @@ private:
 
 BackendFactory cubeb_backend_factory() {
     return []() -> Result<std::unique_ptr<AudioBackend>, LibraryCode> {
-        platform::exempt_cubeb_server_info_requests();
+        platform::link_cubeb_pulse_shims();
         cubeb* context = nullptr;
         const int rv = cubeb_init(&context, kContextName, kBackendName);
         if (rv != CUBEB_OK) return fail(LibraryCode{rv});

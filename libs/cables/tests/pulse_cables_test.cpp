@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
 #include "cables_test_support.hpp"
 #include "orvane/cables/cable_driver.hpp"
@@ -143,6 +144,36 @@ TEST_F(PulseCables, ARemovedCableEndsItsStreamAndLeavesNothingPlayingElsewhere) 
 // The sound server killed and started again: its streams end at once, the listeners hear of it,
 // no device is listed while it is away, and once it and its cable are back the cable opens
 // again on the same controller.
+// A server that names no default device yet while its first one appears (as one coming back
+// does): listing the devices then must not crash the program, and lists what is there.
+TEST_F(PulseCables, ListingDevicesWhileTheFirstOneAppearsOnAnEmptyServer) {
+    std::atomic<bool> done{false};
+    std::atomic<int> listings{0};
+    std::thread lister([&] {
+        while (!done.load()) {
+            (void)list_devices_of_kind(false);
+            (void)list_devices_of_kind(true);
+            listings.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        const auto sink = daemon->load_module("module-null-sink", {"sink_name=First" + std::to_string(round)});
+        ASSERT_TRUE(sink) << sink.error();
+        ASSERT_TRUE(daemon->unload_module(*sink));
+    }
+    const auto sink = daemon->load_module("module-null-sink", {"sink_name=Last"});
+    ASSERT_TRUE(sink) << sink.error();
+    const int before = listings.load();
+    ASSERT_TRUE(wait_until([&] { return listings.load() > before + 1; }));
+    done.store(true);
+    lister.join();
+    const auto outputs = list_devices_of_kind(false);
+    ASSERT_TRUE(outputs) << outputs.error().display();
+    ASSERT_EQ(outputs->size(), 1u);
+    EXPECT_EQ(outputs->front().id, "Last");
+    EXPECT_TRUE(outputs->front().is_default);
+}
+
 TEST_F(PulseCables, AServerRestartEndsEveryStreamAndTheCableOpensAgainAfterIt) {
     process_audio_controllers().replace(std::nullopt, [] {
         return AudioController::spawn_with(cubeb_backend_factory(), audio_server_probe(audio_server_watch()));
