@@ -118,11 +118,12 @@ TEST_F(ProgramAudioFaults, AMicrophoneThatReturnsAfterTheSoundServerIsListedAndA
 
     ASSERT_TRUE(daemon->add_microphone("FaultMic", "Fault Mic"));
     ASSERT_TRUE(wait_err(run, kMicrophoneReady, 2, 10s)) << run.err();
-    // Ready to start, as the window shows it, on that microphone.
-    control("wait any_direction_ready true 10000\nprint any_direction_ready\nprint microphone_name\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST microphone_name=")) << run.out();
-    EXPECT_EQ(printed(run.out(), "any_direction_ready"), "true") << run.err();
+    // Listed by its name and ready, as the window shows it.
+    control("wait microphone_name 输入 Fault Mic 20000\nwait microphone_ready true 10000\n"
+            "wait any_direction_ready true 10000\nprint microphone_name\nprint microphone_ready\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST microphone_ready=")) << run.out();
     EXPECT_EQ(printed(run.out(), "microphone_name"), "输入 Fault Mic") << run.err();
+    EXPECT_EQ(printed(run.out(), "microphone_ready"), "true") << run.err();
     ASSERT_NO_FATAL_FAILURE(start_session(run));
     control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
     const auto status = run.wait_exit(30s);
