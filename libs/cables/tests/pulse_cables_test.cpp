@@ -14,14 +14,7 @@
 #include "orvane/cables/windows_audio_routes.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 
-// g++ names an AddressSanitizer build by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_LEAK_CHECKED 1
-#endif
-#endif
+#include "orvane/platform/leak_checked.hpp"
 #if defined(ORVANE_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif

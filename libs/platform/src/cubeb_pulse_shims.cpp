@@ -29,14 +29,7 @@
 // its call in the audio library go.
 #include "orvane/platform/cubeb_pulse_shims.hpp"
 
-// g++ names an AddressSanitizer build by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_LEAK_CHECKED 1
-#endif
-#endif
+#include "orvane/platform/leak_checked.hpp"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -94,24 +87,28 @@ bool on_own_stack(const void* address) {
     return known && at >= low && at < low + size;
 }
 
-// A listing's server information request: libcubeb's callback and its record. Each distinct
-// pair stays for the life of the process (a few: one per thread and call path that lists),
-// as the answer may come after the request's caller has given up waiting.
-struct ListingRequest {
-    pa_server_info_cb_t callback;
+// libcubeb's callbacks with their userdata, as handed to libpulse through a wrapper: each
+// distinct pair stays for the life of the process (a few), as libpulse may call the wrapper
+// after its caller has gone on.
+template <class Callback>
+struct CubebCall {
+    Callback callback;
     void* userdata;
 };
 
-std::mutex listings_lock;
-std::list<ListingRequest> listings;
-
-void* listing_request(pa_server_info_cb_t callback, void* userdata) {
-    const std::lock_guard lock(listings_lock);
-    for (ListingRequest& known : listings) {
+template <class Callback>
+void* kept_call(Callback callback, void* userdata) {
+    static std::mutex lock;
+    static std::list<CubebCall<Callback>> calls;
+    const std::lock_guard held(lock);
+    for (CubebCall<Callback>& known : calls) {
         if (known.callback == callback && known.userdata == userdata) return &known;
     }
-    return &listings.emplace_back(ListingRequest{callback, userdata});
+    return &calls.emplace_back(CubebCall<Callback>{callback, userdata});
 }
+
+// A listing's server information request: libcubeb's callback and its record on the stack.
+using ListingRequest = CubebCall<pa_server_info_cb_t>;
 
 void answer_listing(pa_context* context, const pa_server_info* info, void* data) {
     const auto* request = static_cast<const ListingRequest*>(data);
@@ -128,23 +125,8 @@ void answer_listing(pa_context* context, const pa_server_info* info, void* data)
 #if defined(ORVANE_LEAK_CHECKED)
 thread_local bool handling_cubeb_event = false;
 
-struct CubebSubscriber {
-    pa_context_subscribe_cb_t callback;
-    void* userdata;
-};
-
-// Every wrapped subscriber stays for the life of the process (one per cubeb context and
-// subscription), as libpulse may call it until its context is gone.
-std::mutex subscribers_lock;
-std::list<CubebSubscriber> subscribers;
-
-void* wrapped_subscriber(pa_context_subscribe_cb_t callback, void* userdata) {
-    const std::lock_guard lock(subscribers_lock);
-    for (CubebSubscriber& known : subscribers) {
-        if (known.callback == callback && known.userdata == userdata) return &known;
-    }
-    return &subscribers.emplace_back(CubebSubscriber{callback, userdata});
-}
+// One per cubeb context and subscription.
+using CubebSubscriber = CubebCall<pa_context_subscribe_cb_t>;
 
 void run_cubeb_event(pa_context* context, pa_subscription_event_type_t event, std::uint32_t index, void* data) {
     const auto* subscriber = static_cast<const CubebSubscriber*>(data);
@@ -162,7 +144,7 @@ extern "C" void pa_context_set_subscribe_callback(pa_context* context, pa_contex
     using Function = void (*)(pa_context*, pa_context_subscribe_cb_t, void*);
     static const Function next = libpulse_definition<Function>("pa_context_set_subscribe_callback");
     if (lies_in_libcubeb(reinterpret_cast<const void*>(callback))) {
-        next(context, run_cubeb_event, wrapped_subscriber(callback, userdata));
+        next(context, run_cubeb_event, kept_call(callback, userdata));
         return;
     }
     next(context, callback, userdata);
@@ -175,7 +157,7 @@ extern "C" pa_operation* pa_context_get_server_info(pa_context* context, pa_serv
     static const Function next = libpulse_definition<Function>("pa_context_get_server_info");
     const bool from_cubeb = lies_in_libcubeb(reinterpret_cast<const void*>(callback));
     pa_operation* operation = from_cubeb && on_own_stack(userdata)
-                                  ? next(context, answer_listing, listing_request(callback, userdata))
+                                  ? next(context, answer_listing, kept_call(callback, userdata))
                                   : next(context, callback, userdata);
 #if defined(ORVANE_LEAK_CHECKED)
     if (operation != nullptr && handling_cubeb_event && from_cubeb) __lsan_ignore_object(operation);
