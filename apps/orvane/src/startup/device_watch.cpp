@@ -461,6 +461,10 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
             }
         }
     }
+    // A microphone gone from the new lists is not ready, also while it stays the choice (its
+    // entry then says it is not connected): a start made before the next device check must not
+    // arm it.
+    if (!is_present_microphone(new_microphone)) choices->microphone_ready = false;
     if (outputs[output_index].value != choices->translation_output().value) {
         if (state.threads.set_output_preference) {
             if (auto sent = state.threads.set_output_preference(outputs[output_index].value); !sent) {

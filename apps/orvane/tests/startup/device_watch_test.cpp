@@ -777,6 +777,19 @@ TEST_F(DeviceRefreshTest, UnchangedMicrophoneKeepsItsReadiness) {
     EXPECT_TRUE(fake.microphone_requests.empty());
 }
 
+// The chosen microphone is gone from the new lists: it stays the choice, shown as not
+// connected, and is not ready at once (a start before the next device check would otherwise
+// wait for it for ever).
+TEST_F(DeviceRefreshTest, TheChosenMicrophoneGoneFromTheListsIsNotReady) {
+    window->set_virtual_devices_missing(false);
+    replies.push_back(CatalogReply{7, catalog_with_microphones({device("m2", "Mic 2")})});
+    refresh();
+    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 设备未连接 · m1");
+    EXPECT_FALSE(state.choices->borrow()->microphone_ready);
+    EXPECT_FALSE(state.choices->borrow()->speak_ready());
+    EXPECT_TRUE(fake.microphone_requests.empty());
+}
+
 TEST_F(DeviceRefreshTest, ChangedMicrophoneWhileTranslatingConnectsIt) {
     window->set_translating(true);
     state.settings->lock().value()->mic_source = "uid:m2";
