@@ -51,7 +51,12 @@ TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersA
     EXPECT_GE(std::chrono::steady_clock::now() - stalled_at, 19s);
     control("wait status_text 会话已开始 15000\nprint status_text\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n", 2)) << run.out() << run.err();
-    EXPECT_NE(run.err().find("ORVANE_ENGINE service_stalled=false direction=Speak\n"), std::string::npos) << run.err();
+    // The reply that ends the stall may reach the window before the engine has marked the stall
+    // over: wait for that mark.
+    EXPECT_TRUE(test::wait_until(
+        [&] { return run.err().find("ORVANE_ENGINE service_stalled=false direction=Speak\n") != std::string::npos; },
+        15s))
+        << run.err();
 
     control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
     const auto status = run.wait_exit(30s);
