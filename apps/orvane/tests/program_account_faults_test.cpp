@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,69 +76,75 @@ struct ProgramAccountFaults : MeetingProgramFixture {
 
 // The stored sign-in was shown as signed out ("未登录", "登录后开始翻译") with the service's raw
 // status while the account service failed, and was only looked at again 30 s later.
-TEST_F(ProgramAccountFaults, AStoredSignInIsKeptAndRestoredOnceTheServiceAnswersAgain) {
-    struct Fault {
-        const char* name;
-        nlohmann::json answer;
-        const char* logged;  // the check's own text, in the log line
-    };
-    const Fault faults[] = {
-        {"500", {{"status", 500}, {"body", "<html>Internal Server Error</html>"}}, "服务请求失败：500 Internal Server Error"},
-        {"garbage", {{"status", 200}, {"body", "{\"access_token\": 12"}}, "服务返回的数据无效"},
-        {"dropped connection", {{"status", 200}, {"drop", true}}, "Orvane 服务端不可达"},
-    };
-    int run_number = 0;
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.name);
-        ASSERT_NO_FATAL_FAILURE(answer(kRefreshRoute, nlohmann::json::array({fault.answer})));
-        const std::string login_before = stored_login();
-        ASSERT_FALSE(login_before.empty());
-        const fs::path chinese = daemon->folder() / ("zh-" + std::to_string(run_number));
-        const fs::path english = daemon->folder() / ("en-" + std::to_string(run_number));
-        const fs::path restored = daemon->folder() / ("restored-" + std::to_string(run_number));
-        ++run_number;
+// One fault of the service per case, each its own run of the program and its own test.
+struct RestoreFault {
+    const char* name;
+    nlohmann::json answer;
+    const char* logged;  // the check's own text, in the log line
 
-        ProgramRun run({});
-        ASSERT_TRUE(run.started());
-        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-        control(std::string("wait account_status_text ") + kRetrying + " 30000\nprint signed_in\n" +
-                dumps_in_both_languages(chinese, english));
-        ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + english.string() + "\n")) << run.out() << run.err();
-        // Tried again after 2 s, then after 4 s: the sign-in is kept all along.
-        ASSERT_TRUE(err_has(run, std::string("ORVANE_AUTH restore_retry in_ms=2000 error=\"") + fault.logged + "\""))
-            << run.err();
-        ASSERT_TRUE(err_has(run, "ORVANE_AUTH restore_retry in_ms=4000 ")) << run.err();
-        EXPECT_EQ(printed(run.out(), "signed_in"), "false");
-        EXPECT_EQ(stored_login(), login_before) << "the stored sign-in is untouched";
+    friend void PrintTo(const RestoreFault& fault, std::ostream* out) { *out << fault.name; }
+};
 
-        for (const auto& [folder, english_ui] : {std::pair{chinese, false}, std::pair{english, true}}) {
-            SCOPED_TRACE(english_ui ? "English" : "Chinese");
-            const std::vector<std::string> texts = shown_texts(folder);
-            EXPECT_TRUE(any_contains(texts, english_ui ? "Restoring your session…" : "正在恢复登录状态…"))
-                << nlohmann::json(texts);
-            EXPECT_TRUE(any_contains(texts, english_ui ? "The account service is unavailable; retrying…" : kRetrying))
-                << nlohmann::json(texts);
-            for (const char* raw : {"Internal Server Error", "服务请求失败", "Service request failed", "服务返回的数据无效",
-                                    "服务端不可达", "cannot be reached", "未登录"}) {
-                EXPECT_FALSE(any_contains(texts, raw)) << raw;
-            }
+class ProgramRestoreFaults : public ProgramAccountFaults, public ::testing::WithParamInterface<RestoreFault> {};
+
+TEST_P(ProgramRestoreFaults, AStoredSignInIsKeptAndRestoredOnceTheServiceAnswersAgain) {
+    const RestoreFault& fault = GetParam();
+    ASSERT_NO_FATAL_FAILURE(answer(kRefreshRoute, nlohmann::json::array({fault.answer})));
+    const std::string login_before = stored_login();
+    ASSERT_FALSE(login_before.empty());
+    const fs::path chinese = daemon->folder() / "zh";
+    const fs::path english = daemon->folder() / "en";
+    const fs::path restored = daemon->folder() / "restored";
+
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control(std::string("wait account_status_text ") + kRetrying + " 30000\nprint signed_in\n" +
+            dumps_in_both_languages(chinese, english));
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + english.string() + "\n")) << run.out() << run.err();
+    // Tried again after 2 s, then after 4 s: the sign-in is kept all along.
+    ASSERT_TRUE(err_has(run, std::string("ORVANE_AUTH restore_retry in_ms=2000 error=\"") + fault.logged + "\""))
+        << run.err();
+    ASSERT_TRUE(err_has(run, "ORVANE_AUTH restore_retry in_ms=4000 ")) << run.err();
+    EXPECT_EQ(printed(run.out(), "signed_in"), "false");
+    EXPECT_EQ(stored_login(), login_before) << "the stored sign-in is untouched";
+
+    for (const auto& [folder, english_ui] : {std::pair{chinese, false}, std::pair{english, true}}) {
+        SCOPED_TRACE(english_ui ? "English" : "Chinese");
+        const std::vector<std::string> texts = shown_texts(folder);
+        EXPECT_TRUE(any_contains(texts, english_ui ? "Restoring your session…" : "正在恢复登录状态…"))
+            << nlohmann::json(texts);
+        EXPECT_TRUE(any_contains(texts, english_ui ? "The account service is unavailable; retrying…" : kRetrying))
+            << nlohmann::json(texts);
+        for (const char* raw : {"Internal Server Error", "服务请求失败", "Service request failed", "服务返回的数据无效",
+                                "服务端不可达", "cannot be reached", "未登录"}) {
+            EXPECT_FALSE(any_contains(texts, raw)) << raw;
         }
-
-        // The service answers again: the next check restores the sign-in by itself.
-        ASSERT_NO_FATAL_FAILURE(answer(kRefreshRoute, nlohmann::json::array({kTokens})));
-        control("wait signed_in true 60000\nprint signed_in\nprint account_name\nprint account_status_text\n"
-                "dump " + restored.string() + "\nquit\n");
-        const auto status = run.wait_exit(90s);
-        ASSERT_TRUE(status && status->success()) << run.out() << run.err();
-        EXPECT_EQ(printed(run.out(), "signed_in"), "true") << run.out();
-        EXPECT_EQ(printed(run.out(), "account_name"), "Fake User");
-        EXPECT_EQ(printed(run.out(), "account_status_text"), "");
-        const std::vector<std::string> texts = shown_texts(restored);
-        EXPECT_TRUE(any_contains(texts, "Fake User")) << nlohmann::json(texts);
-        EXPECT_FALSE(any_contains(texts, "Restoring your session…"));
-        EXPECT_FALSE(any_contains(texts, "The account service is unavailable; retrying…"));
     }
+
+    // The service answers again: the next check restores the sign-in by itself.
+    ASSERT_NO_FATAL_FAILURE(answer(kRefreshRoute, nlohmann::json::array({kTokens})));
+    control("wait signed_in true 60000\nprint signed_in\nprint account_name\nprint account_status_text\n"
+            "dump " + restored.string() + "\nquit\n");
+    const auto status = run.wait_exit(90s);
+    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "signed_in"), "true") << run.out();
+    EXPECT_EQ(printed(run.out(), "account_name"), "Fake User");
+    EXPECT_EQ(printed(run.out(), "account_status_text"), "");
+    const std::vector<std::string> texts = shown_texts(restored);
+    EXPECT_TRUE(any_contains(texts, "Fake User")) << nlohmann::json(texts);
+    EXPECT_FALSE(any_contains(texts, "Restoring your session…"));
+    EXPECT_FALSE(any_contains(texts, "The account service is unavailable; retrying…"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProgramRestoreFaults,
+    ::testing::Values(
+        RestoreFault{"ServerError", {{"status", 500}, {"body", "<html>Internal Server Error</html>"}},
+                     "服务请求失败：500 Internal Server Error"},
+        RestoreFault{"Garbage", {{"status", 200}, {"body", "{\"access_token\": 12"}}, "服务返回的数据无效"},
+        RestoreFault{"DroppedConnection", {{"status", 200}, {"drop", true}}, "Orvane 服务端不可达"}),
+    [](const ::testing::TestParamInfo<RestoreFault>& info) { return std::string(info.param.name); });
 
 // A slow service: the stored sign-in shows as being restored for as long as the check takes, and
 // nothing is retried meanwhile.

@@ -1,6 +1,7 @@
 // The Hi-Fi Cable set-up guide on the window through orvane-ui-shot: its texts in both
 // languages, what its buttons and keys raise, and how it closes.
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,54 +112,64 @@ TEST_F(ShotTool, HifiGuideInstallStepShowsItsEnglishTexts) {
     EXPECT_FALSE(shows(texts, "Windows Sound settings"));
 }
 
-TEST_F(ShotTool, HifiGuideButtonsAndKeysRaiseWhatTheyShould) {
-    struct Case {
-        const char* name;
-        const char* main;
-        const char* actions;
-        const char* calls;
-        bool open;
-        int variant;
-    };
-    const char* missing = R"({"hifi_cable_missing": true})";
-    const char* installed = R"({"hifi_cable_missing": false})";
-    for (const auto& c : std::vector<Case>{
-             {"escape", missing, R"({"key": "Escape"})", "set_windows_audio_auto()\n", false, 0},
-             {"escape while translating", R"({"hifi_cable_missing": true, "translating": true})",
-              R"({"key": "Escape"})", "set_windows_audio_auto()\n", false, 0},
-             {"escape on the install step", installed, R"({"key": "Escape"})", "set_windows_audio_auto()\n", false,
-              1},
-             {"skip", missing, R"({"press_action": "Skip for now"})", "set_windows_audio_auto()\n", false, 0},
-             {"close button", installed, R"({"press_action": "Close Hi-Fi Cable guide"})",
-              "set_windows_audio_auto()\n", false, 1},
-             {"done", installed, R"({"press_action": "Done"})", "", false, 1},
-             {"next", missing, R"({"press_action": "Next"})", "", true, 1},
-             {"back", installed, R"({"press_action": "Back"})", "", true, 0},
-             {"second tab while translating", R"({"hifi_cable_missing": true, "translating": true})",
-              R"({"press_action": "2 · Install and restart"})", "", true, 1},
-             {"next while translating", R"({"hifi_cable_missing": true, "translating": true})",
-              R"({"press_action": "Next"})", "", true, 0},
-             {"download page while translating", R"({"hifi_cable_missing": true, "translating": true})",
-              R"({"press_action": "Open official download page"})", "open_cable_download_page()\n", true, 0},
-             {"ctrl return on next", missing, R"({"key": "Ctrl+Return"})", "", true, 0},
-             {"meta return on next", missing, R"({"key": "Meta+Return"})", "", true, 0},
-             {"return on next", missing, R"({"key": "Return"})", "", true, 1},
-             {"detect", installed, R"({"press_action": "Detect installed devices"})", "refresh_audio_devices()\n",
-              true, 1},
-             {"detecting", R"({"hifi_cable_missing": false, "audio_devices_refreshing": true})",
-              R"({"press_action": "Detecting…"})", "", true, 1},
-             {"sound settings", R"({"hifi_cable_missing": false, "hifi_cable_test_result_text": "No such file or directory"})",
-              R"({"press_action": "Windows Sound settings"})", "open_sound_control_panel()\n", true, 1}}) {
-        SCOPED_TRACE(c.name);
-        const auto shot = run_text(
-            scenario(c.main, c.actions, R"(["hifi_cable_guide_open", "hifi_guide_variant", "translating"])"),
-            kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        EXPECT_EQ(shot.file("calls.log"), c.calls);
-        EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], c.open);
-        EXPECT_EQ(shot.json("state.json")["hifi_guide_variant"], c.variant);
-    }
+// What a button or key of the guide raises, and whether the guide stays open and on which step:
+// one case per button or key, each its own test.
+struct GuideActionCase {
+    const char* name;
+    const char* main;
+    const char* actions;
+    const char* calls;
+    bool open;
+    int variant;
+
+    friend void PrintTo(const GuideActionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+constexpr const char* kCableMissing = R"({"hifi_cable_missing": true})";
+constexpr const char* kCableInstalled = R"({"hifi_cable_missing": false})";
+constexpr const char* kCableMissingWhileTranslating = R"({"hifi_cable_missing": true, "translating": true})";
+
+const GuideActionCase kGuideActionCases[] = {
+    {"Escape", kCableMissing, R"({"key": "Escape"})", "set_windows_audio_auto()\n", false, 0},
+    {"EscapeWhileTranslating", kCableMissingWhileTranslating, R"({"key": "Escape"})", "set_windows_audio_auto()\n",
+     false, 0},
+    {"EscapeOnTheInstallStep", kCableInstalled, R"({"key": "Escape"})", "set_windows_audio_auto()\n", false, 1},
+    {"Skip", kCableMissing, R"({"press_action": "Skip for now"})", "set_windows_audio_auto()\n", false, 0},
+    {"CloseButton", kCableInstalled, R"({"press_action": "Close Hi-Fi Cable guide"})", "set_windows_audio_auto()\n",
+     false, 1},
+    {"Done", kCableInstalled, R"({"press_action": "Done"})", "", false, 1},
+    {"Next", kCableMissing, R"({"press_action": "Next"})", "", true, 1},
+    {"Back", kCableInstalled, R"({"press_action": "Back"})", "", true, 0},
+    {"SecondTabWhileTranslating", kCableMissingWhileTranslating, R"({"press_action": "2 · Install and restart"})", "",
+     true, 1},
+    {"NextWhileTranslating", kCableMissingWhileTranslating, R"({"press_action": "Next"})", "", true, 0},
+    {"DownloadPageWhileTranslating", kCableMissingWhileTranslating,
+     R"({"press_action": "Open official download page"})", "open_cable_download_page()\n", true, 0},
+    {"CtrlReturnOnNext", kCableMissing, R"({"key": "Ctrl+Return"})", "", true, 0},
+    {"MetaReturnOnNext", kCableMissing, R"({"key": "Meta+Return"})", "", true, 0},
+    {"ReturnOnNext", kCableMissing, R"({"key": "Return"})", "", true, 1},
+    {"Detect", kCableInstalled, R"({"press_action": "Detect installed devices"})", "refresh_audio_devices()\n", true,
+     1},
+    {"Detecting", R"({"hifi_cable_missing": false, "audio_devices_refreshing": true})",
+     R"({"press_action": "Detecting…"})", "", true, 1},
+    {"SoundSettings", R"({"hifi_cable_missing": false, "hifi_cable_test_result_text": "No such file or directory"})",
+     R"({"press_action": "Windows Sound settings"})", "open_sound_control_panel()\n", true, 1},
+};
+
+class HifiGuideAction : public ShotTool, public testing::WithParamInterface<GuideActionCase> {};
+
+TEST_P(HifiGuideAction, RaisesWhatItShould) {
+    const GuideActionCase& c = GetParam();
+    const auto shot = run_text(
+        scenario(c.main, c.actions, R"(["hifi_cable_guide_open", "hifi_guide_variant", "translating"])"), kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), c.calls);
+    EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], c.open);
+    EXPECT_EQ(shot.json("state.json")["hifi_guide_variant"], c.variant);
 }
+
+INSTANTIATE_TEST_SUITE_P(ButtonsAndKeys, HifiGuideAction, testing::ValuesIn(kGuideActionCases),
+                         [](const testing::TestParamInfo<GuideActionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShotTool, HifiGuideDetectionShowsItsStateAndResult) {
     const auto detect = run_text(scenario(R"({"hifi_cable_missing": false, "audio_devices_status_text": "old"})",

@@ -2,6 +2,7 @@
 // one is open, the accessibility tree holds only its nodes, and hover behind its backdrop
 // changes nothing.
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class ModalChildren : public ShotTool {};
 struct ModalCase {
     const char* child;
     const char* scenario;
+
+    friend void PrintTo(const ModalCase& c, std::ostream* out) { *out << c.child; }
 };
 const std::vector<ModalCase> kModalCases = {
     {"SettingsDialog", "walk/30-settings-general.json"},
@@ -55,6 +58,10 @@ std::string with_actions(const ModalCase& c, const Json& moves) {
     return scenario.dump();
 }
 
+// One case per modal child, each its own test with its own time limit: a child's shots take a
+// few seconds, all of them together too long for a busy machine.
+class EachModalChild : public ShotTool, public testing::WithParamInterface<ModalCase> {};
+
 bool child_active(const Json& loaders, const std::string& name) {
     for (const auto& loader : loaders) {
         if (loader["name"] == name) return loader["active"].get<bool>();
@@ -64,20 +71,18 @@ bool child_active(const Json& loaders, const std::string& name) {
 
 // Pressing "Venue interpretation" or "Copy" through accessibility acted behind the settings
 // dialog: the page's nodes were still offered.
-TEST_F(ModalChildren, WithAModalChildOpenTheAccessibilityTreeHoldsOnlyItsNodes) {
-    for (const auto& c : kModalCases) {
-        SCOPED_TRACE(c.child);
-        const auto shot = run_text(with_actions(c, Json::array()), {QStringLiteral("--lang"), QStringLiteral("en")});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        const Json loaders = shot.json("loaders.json");
-        // The page is there behind the child (the Hi-Fi Cable guide's scenario opens it alone).
-        ASSERT_TRUE(child_active(loaders, "AppShell") || std::string(c.child) == "HifiCableSetupGuide");
-        ASSERT_TRUE(child_active(loaders, c.child));
-        const Json tree = shot.json("a11y.json");
-        ASSERT_FALSE(tree.empty());
-        for (const auto& node : tree) {
-            EXPECT_EQ(node.value("child", std::string("(none)")), c.child) << node.dump();
-        }
+TEST_P(EachModalChild, LeavesOnlyItsNodesInTheAccessibilityTree) {
+    const ModalCase& c = GetParam();
+    const auto shot = run_text(with_actions(c, Json::array()), {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json loaders = shot.json("loaders.json");
+    // The page is there behind the child (the Hi-Fi Cable guide's scenario opens it alone).
+    ASSERT_TRUE(child_active(loaders, "AppShell") || std::string(c.child) == "HifiCableSetupGuide");
+    ASSERT_TRUE(child_active(loaders, c.child));
+    const Json tree = shot.json("a11y.json");
+    ASSERT_FALSE(tree.empty());
+    for (const auto& node : tree) {
+        EXPECT_EQ(node.value("child", std::string("(none)")), c.child) << node.dump();
     }
 }
 
@@ -99,26 +104,29 @@ TEST_F(ModalChildren, TheWholeWindowIsOfferedAgainOnceTheDialogCloses) {
 const Json kHoverMoves = Json::parse(R"([{"hover": [40, 120]}, {"hover": [120, 170]}, {"hover": [130, 850]},
                                          {"hover": [700, 30]}])");
 
-TEST_F(ModalChildren, HoverBehindTheBackdropChangesNothing) {
-    // Without a modal child the same moves light the rows up: the points do meet hover targets.
+// Without a modal child the same moves light the rows up: the points do meet hover targets.
+TEST_F(ModalChildren, TheHoverPointsLightRowsOfThePageUp) {
     const std::string page = R"({"main": {"signed_in": true}})";
     const auto page_still = run_text(page);
     const auto page_hovered = run_text(R"({"main": {"signed_in": true}, "actions": )" + kHoverMoves.dump() + "}");
     ASSERT_EQ(page_hovered.exit_code, 0) << page_hovered.error_output;
     EXPECT_FALSE(QImage(QString::fromStdString((page_still.out / "shot.png").string())) ==
                  QImage(QString::fromStdString((page_hovered.out / "shot.png").string())));
-
-    for (const auto& c : kModalCases) {
-        SCOPED_TRACE(c.child);
-        const auto still = run_text(with_actions(c, Json::array()));
-        ASSERT_EQ(still.exit_code, 0) << still.error_output;
-        const auto hovered = run_text(with_actions(c, kHoverMoves));
-        ASSERT_EQ(hovered.exit_code, 0) << hovered.error_output;
-        const QImage before(QString::fromStdString((still.out / "shot.png").string()));
-        const QImage after(QString::fromStdString((hovered.out / "shot.png").string()));
-        ASSERT_FALSE(before.isNull());
-        EXPECT_TRUE(before == after);
-    }
 }
+
+TEST_P(EachModalChild, HoverBehindItsBackdropChangesNothing) {
+    const ModalCase& c = GetParam();
+    const auto still = run_text(with_actions(c, Json::array()));
+    ASSERT_EQ(still.exit_code, 0) << still.error_output;
+    const auto hovered = run_text(with_actions(c, kHoverMoves));
+    ASSERT_EQ(hovered.exit_code, 0) << hovered.error_output;
+    const QImage before(QString::fromStdString((still.out / "shot.png").string()));
+    const QImage after(QString::fromStdString((hovered.out / "shot.png").string()));
+    ASSERT_FALSE(before.isNull());
+    EXPECT_TRUE(before == after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, EachModalChild, testing::ValuesIn(kModalCases),
+                         [](const testing::TestParamInfo<ModalCase>& info) { return std::string(info.param.child); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The session page's middle in the real window, through orvane-ui-shot: the summary's texts
 // and fields, the two field presses, the caption list and the failure banner.
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,41 +269,58 @@ TEST_F(ShotTool, NoTextOfTheReadyPanelHeaderOrAudioPageIsCutAtTheDefaultSizeInEn
 
 // At the minimum size the header's state chip and timer ran past the right edge ("Translating
 // 12:3"; in English "Connection failed" beside the service and language chevrons, too), and the
-// price strip's cut showed no mark.
-TEST_F(ShotTool, AtTheMinimumSizeTheStateChipStaysInsideAndThePriceStripsCutIsMarked) {
-    // The chip's texts in each language.
-    struct Case {
-        const char* scenario;
-        std::vector<std::string> english;
-        std::vector<std::string> chinese;
-    };
-    const std::vector<Case> cases = {
-        {"walk/21-meeting-page-live.json", {"Translating", "12:34"}, {"翻译中", "12:34"}},
-        {"walk/21-meeting-page-failed.json", {"Connection failed"}, {"连接失败"}},
-        {"walk/21-meeting-page-connecting.json", {"Connecting"}, {"正在连接"}},
-        {"walk/28-meeting-preparing-audio.json", {"Connecting"}, {"正在连接"}},
-        {"walk/21-meeting-page-idle.json", {"Idle"}, {"未开始"}},
-        {"walk/24-venue-running.json", {"Interpreting", "03:21"}, {"口译中", "03:21"}},
-    };
-    for (const auto& c : cases) {
-        for (const char* lang : {"en", "zh"}) {
-            SCOPED_TRACE(std::string(c.scenario) + " " + lang);
-            const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang),
-                                                    QStringLiteral("--size"), QStringLiteral("980x760")});
-            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-            const auto& chip = std::string(lang) == "en" ? c.english : c.chinese;
-            size_t found = 0;
-            for (const auto& entry : shot.json("texts.json")) {
-                const std::string text = entry["text"];
-                if (entry["y"].get<double>() > 52 || std::find(chip.begin(), chip.end(), text) == chip.end()) continue;
-                ++found;
-                EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), 980.0) << text;
-                EXPECT_FALSE(entry.value("truncated", false)) << text;
-            }
-            EXPECT_EQ(found, chip.size()) << shot.file("texts.json");
-        }
-    }
+// price strip's cut showed no mark. One case per session state and language, each its own test.
+namespace {
 
+struct ChipCase {
+    const char* name;
+    const char* scenario;
+    const char* lang;
+    // The chip's texts in the case's language.
+    std::vector<std::string> chip;
+
+    friend void PrintTo(const ChipCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const std::vector<ChipCase> kChipCases = {
+    {"LiveEnglish", "walk/21-meeting-page-live.json", "en", {"Translating", "12:34"}},
+    {"LiveChinese", "walk/21-meeting-page-live.json", "zh", {"翻译中", "12:34"}},
+    {"FailedEnglish", "walk/21-meeting-page-failed.json", "en", {"Connection failed"}},
+    {"FailedChinese", "walk/21-meeting-page-failed.json", "zh", {"连接失败"}},
+    {"ConnectingEnglish", "walk/21-meeting-page-connecting.json", "en", {"Connecting"}},
+    {"ConnectingChinese", "walk/21-meeting-page-connecting.json", "zh", {"正在连接"}},
+    {"PreparingAudioEnglish", "walk/28-meeting-preparing-audio.json", "en", {"Connecting"}},
+    {"PreparingAudioChinese", "walk/28-meeting-preparing-audio.json", "zh", {"正在连接"}},
+    {"IdleEnglish", "walk/21-meeting-page-idle.json", "en", {"Idle"}},
+    {"IdleChinese", "walk/21-meeting-page-idle.json", "zh", {"未开始"}},
+    {"VenueRunningEnglish", "walk/24-venue-running.json", "en", {"Interpreting", "03:21"}},
+    {"VenueRunningChinese", "walk/24-venue-running.json", "zh", {"口译中", "03:21"}},
+};
+
+class MinimumSizeStateChip : public ShotTool, public testing::WithParamInterface<ChipCase> {};
+
+TEST_P(MinimumSizeStateChip, StaysInsideTheWindowUncut) {
+    const ChipCase& c = GetParam();
+    const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang),
+                                            QStringLiteral("--size"), QStringLiteral("980x760")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    size_t found = 0;
+    for (const auto& entry : shot.json("texts.json")) {
+        const std::string text = entry["text"];
+        if (entry["y"].get<double>() > 52 || std::find(c.chip.begin(), c.chip.end(), text) == c.chip.end()) continue;
+        ++found;
+        EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), 980.0) << text;
+        EXPECT_FALSE(entry.value("truncated", false)) << text;
+    }
+    EXPECT_EQ(found, c.chip.size()) << shot.file("texts.json");
+}
+
+INSTANTIATE_TEST_SUITE_P(StatesAndLanguages, MinimumSizeStateChip, testing::ValuesIn(kChipCases),
+                         [](const testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+TEST_F(ShotTool, AtTheMinimumSizeThePriceStripsCutIsMarked) {
     const QStringList minimum = {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
                                  QStringLiteral("980x760")};
     // A long balance pushes the strip's last text past the value area's right edge.

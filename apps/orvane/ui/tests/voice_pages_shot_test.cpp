@@ -1,5 +1,6 @@
 // The voice manager and the small parts of the voice pages through orvane-ui-shot: what the
 // window shows and raises, in both languages and themes.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ TEST_F(ShotTool, PostpaidVoiceAsksForConfirmationFirst) {
 struct LanguageAndTheme {
     const char* lang;
     const char* theme;
+
+    // The case's name in the test list, where the default would print the two pointers' bytes.
+    friend void PrintTo(const LanguageAndTheme& c, std::ostream* out) { *out << c.lang << " " << c.theme; }
 };
 
 class VoicePageParts : public ShotTool, public testing::WithParamInterface<LanguageAndTheme> {};

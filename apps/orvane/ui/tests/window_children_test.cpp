@@ -1,6 +1,7 @@
 // The main window's 23 conditional children on the real window: their order, their conditions,
 // their creation hooks and focus, the sign-in frame, and the names file.
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -87,97 +88,104 @@ TEST_F(WindowChildren, TwentyThreeLoadersInStackingOrder) {
     for (size_t i = 1; i < all.size(); ++i) EXPECT_GE(all[i]->z(), all[i - 1]->z());
 }
 
-TEST_F(WindowChildren, EachChildShowsExactlyWhileItsConditionHolds) {
-    struct Case {
-        const char* name;
-        std::vector<Write> writes;
-        std::set<std::string> shown;
-    };
-    const Write signed_in{Prop::signed_in, true};
-    const Write initialised{Prop::windows_platform, true};
-    const std::vector<Case> cases = {
-        {"SignedOutWithoutSignInRequired", {}, {"AppShell"}},
-        {"SignInRequired", {{Prop::sign_in_required, true}}, {"SignInPage"}},
-        {"SignInRequiredHidesTheWizardToo", {{Prop::sign_in_required, true}, {Prop::onboarding_visible, true}},
-         {"SignInPage"}},
-        {"LinkingAnAccountKeepsTheShell", {signed_in, {Prop::sign_in_open, true}}, {"AppShell", "SignInPage"}},
-        {"OnboardingReplacesTheShell", {signed_in, {Prop::onboarding_visible, true}}, {"OnboardingWizard"}},
-        {"TheNodeMenu", {{Prop::start_overlay_open, true}}, {"AppShell", "TranslationNodeMenu"}},
-        {"TheServiceMenu", {{Prop::service_menu_open, true}}, {"AppShell", "ServiceMenu"}},
-        {"TheLanguageMenu", {{Prop::language_menu_open, true}}, {"AppShell", "LanguageMenu"}},
-        {"TheMonitorCard", {initialised, {Prop::anchored_popup_open, true}}, {"AppShell", "SpeakMonitorCard"}},
-        {"NoMonitorCardInVenueMode", {initialised, {Prop::anchored_popup_open, true}, {Prop::active_mode, 2}},
-         {"AppShell"}},
-        {"TheSettings", {{Prop::settings_open, true}}, {"AppShell", "SettingsDialog"}},
-        {"TheOneRolePicker", {{Prop::device_picker_mode, true}, {Prop::device_picker_open, true}},
-         {"AppShell", "AudioDevicePicker"}},
-        {"TheFullDeviceDialog", {{Prop::device_picker_open, true}}, {"AppShell", "AudioDeviceDialog"}},
-        {"FlippingTheModeSwapsPickerForDialog",
-         {{Prop::device_picker_mode, true}, {Prop::device_picker_open, true}, {Prop::device_picker_mode, false}},
-         {"AppShell", "AudioDeviceDialog"}},
-        {"TheVoiceList", {{Prop::voice_list_open, true}}, {"AppShell", "MainOverlayScrollList"}},
-        {"ThePostpaidConfirmationAloneShowsNothing", {{Prop::postpaid_voice_confirm_visible, true}}, {"AppShell"}},
-        {"ThePostpaidConfirmationWithTheGate",
-         {{Prop::postpaid_voice_confirm_visible, true}, {Prop::doubao_voice_reset_flag, true}},
-         {"AppShell", "PostpaidVoiceConfirmDialog"}},
-        {"VoiceDialogsOpen",
-         {{Prop::voice_manager_open, true}, {Prop::reference_page_open, true}, {Prop::voice_creation_open, true}},
-         {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
-        {"VoiceDialogsFromTheSettingsWaitForTheGate",
-         {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
-          {Prop::voice_creation_open, true}},
-         {"AppShell"}},
-        {"VoiceDialogsFromTheSettingsWithTheGate",
-         {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
-          {Prop::voice_creation_open, true}, {Prop::doubao_voice_reset_flag, true}},
-         {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
-        {"VoiceDialogsAppearWhenTheSettingsFlagClears",
-         {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
-          {Prop::voice_creation_open, true}, {Prop::voice_provider_doubao, false}},
-         {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
-        {"TheKeyDialogNeedsASignedInUser", {{Prop::api_key_dialog_open, true}}, {"AppShell"}},
-        {"TheKeyDialog", {signed_in, {Prop::api_key_dialog_open, true}}, {"AppShell", "ApiKeyDialog"}},
-        {"TheSetupExampleWaitsForStartUp", {{Prop::meeting_setup_example_open, true}}, {"AppShell"}},
-        {"TheSetupExample", {initialised, {Prop::meeting_setup_example_open, true}},
-         {"AppShell", "MeetingAppSetupExample"}},
-        {"TheStartUpOverrideShowsTheExample", {{Prop::macos_platform, true}, {Prop::meeting_setup_example_open, true}},
-         {"AppShell", "MeetingAppSetupExample"}},
-        {"NoSetupExampleInVenueMode", {initialised, {Prop::meeting_setup_example_open, true}, {Prop::active_mode, 2}},
-         {"AppShell"}},
-        {"TheInstallPrompt", {{Prop::virtual_device_prompt_visible, true}}, {"AppShell", "VirtualDeviceInstallPrompt"}},
-        {"TheInstallingOverlay", {{Prop::virtual_devices_installing, true}},
-         {"AppShell", "InstallingVirtualDevicesOverlay"}},
-        {"TheDeleteConfirmation", {{Prop::delete_record_dialog_open, true}}, {"AppShell", "DeleteRecordDialog"}},
-        {"TheToast", {{Prop::toast_text, QStringLiteral("已复制")}}, {"AppShell", "ToastOverlay"}},
-        {"TheHistoryNoticeOnTheHistoryPage",
-         {{Prop::history_notice_text, QStringLiteral("已导出")}, {Prop::active_mode, 1}}, {"AppShell", "ToastOverlay"}},
-        {"NoHistoryNoticeElsewhere", {{Prop::history_notice_text, QStringLiteral("已导出")}}, {"AppShell"}},
-        {"TheHifiGuideWaitsForStartUp", {{Prop::hifi_cable_guide_open, true}}, {"AppShell"}},
-        {"TheHifiGuide", {initialised, {Prop::hifi_cable_guide_open, true}}, {"AppShell", "HifiCableSetupGuide"}},
-        {"TheFeatureTour", {signed_in, {Prop::configuration_guide_visible, true}}, {"AppShell", "ConfigurationCoach"}},
-        {"TheTourHidesWhileASessionRuns",
-         {signed_in, {Prop::configuration_guide_visible, true}, {Prop::translating, true}}, {"AppShell"}},
-        {"TheTourHidesBehindAnOverlay",
-         {signed_in, {Prop::configuration_guide_visible, true}, {Prop::voice_list_open, true}},
-         {"AppShell", "MainOverlayScrollList"}},
-        {"TheTourOnlyInMeetingMode", {signed_in, {Prop::configuration_guide_visible, true}, {Prop::active_mode, 2}},
-         {"AppShell"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        window = test::make_window(test::Backend::qml);
-        content = WindowAccess::ui_root(*window)->findChild<QQuickItem*>(QStringLiteral("window_content"));
-        ASSERT_NE(content, nullptr);
-        test::apply(*window, c.writes);
-        EXPECT_EQ(shown(), c.shown);
-        // A placeholder carries its child's name and draws, says and takes nothing.
-        for (const auto& name : c.shown) {
-            QQuickItem* child = item(name);
-            ASSERT_NE(child, nullptr) << name;
-            EXPECT_EQ(child->objectName().toStdString(), name);
-        }
+// Which children a set of writes shows, and each child's placeholder: one case per condition, each
+// its own test, so that the windows they build never add up to one test's time on a busy machine.
+struct ChildCase {
+    const char* name;
+    std::vector<Write> writes;
+    std::set<std::string> shown;
+
+    friend void PrintTo(const ChildCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const Write kSignedIn{Prop::signed_in, true};
+const Write kInitialised{Prop::windows_platform, true};
+
+const std::vector<ChildCase> kChildCases = {
+    {"SignedOutWithoutSignInRequired", {}, {"AppShell"}},
+    {"SignInRequired", {{Prop::sign_in_required, true}}, {"SignInPage"}},
+    {"SignInRequiredHidesTheWizardToo", {{Prop::sign_in_required, true}, {Prop::onboarding_visible, true}},
+     {"SignInPage"}},
+    {"LinkingAnAccountKeepsTheShell", {kSignedIn, {Prop::sign_in_open, true}}, {"AppShell", "SignInPage"}},
+    {"OnboardingReplacesTheShell", {kSignedIn, {Prop::onboarding_visible, true}}, {"OnboardingWizard"}},
+    {"TheNodeMenu", {{Prop::start_overlay_open, true}}, {"AppShell", "TranslationNodeMenu"}},
+    {"TheServiceMenu", {{Prop::service_menu_open, true}}, {"AppShell", "ServiceMenu"}},
+    {"TheLanguageMenu", {{Prop::language_menu_open, true}}, {"AppShell", "LanguageMenu"}},
+    {"TheMonitorCard", {kInitialised, {Prop::anchored_popup_open, true}}, {"AppShell", "SpeakMonitorCard"}},
+    {"NoMonitorCardInVenueMode", {kInitialised, {Prop::anchored_popup_open, true}, {Prop::active_mode, 2}},
+     {"AppShell"}},
+    {"TheSettings", {{Prop::settings_open, true}}, {"AppShell", "SettingsDialog"}},
+    {"TheOneRolePicker", {{Prop::device_picker_mode, true}, {Prop::device_picker_open, true}},
+     {"AppShell", "AudioDevicePicker"}},
+    {"TheFullDeviceDialog", {{Prop::device_picker_open, true}}, {"AppShell", "AudioDeviceDialog"}},
+    {"FlippingTheModeSwapsPickerForDialog",
+     {{Prop::device_picker_mode, true}, {Prop::device_picker_open, true}, {Prop::device_picker_mode, false}},
+     {"AppShell", "AudioDeviceDialog"}},
+    {"TheVoiceList", {{Prop::voice_list_open, true}}, {"AppShell", "MainOverlayScrollList"}},
+    {"ThePostpaidConfirmationAloneShowsNothing", {{Prop::postpaid_voice_confirm_visible, true}}, {"AppShell"}},
+    {"ThePostpaidConfirmationWithTheGate",
+     {{Prop::postpaid_voice_confirm_visible, true}, {Prop::doubao_voice_reset_flag, true}},
+     {"AppShell", "PostpaidVoiceConfirmDialog"}},
+    {"VoiceDialogsOpen",
+     {{Prop::voice_manager_open, true}, {Prop::reference_page_open, true}, {Prop::voice_creation_open, true}},
+     {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
+    {"VoiceDialogsFromTheSettingsWaitForTheGate",
+     {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
+      {Prop::voice_creation_open, true}},
+     {"AppShell"}},
+    {"VoiceDialogsFromTheSettingsWithTheGate",
+     {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
+      {Prop::voice_creation_open, true}, {Prop::doubao_voice_reset_flag, true}},
+     {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
+    {"VoiceDialogsAppearWhenTheSettingsFlagClears",
+     {{Prop::voice_provider_doubao, true}, {Prop::voice_manager_open, true}, {Prop::reference_page_open, true},
+      {Prop::voice_creation_open, true}, {Prop::voice_provider_doubao, false}},
+     {"AppShell", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard"}},
+    {"TheKeyDialogNeedsASignedInUser", {{Prop::api_key_dialog_open, true}}, {"AppShell"}},
+    {"TheKeyDialog", {kSignedIn, {Prop::api_key_dialog_open, true}}, {"AppShell", "ApiKeyDialog"}},
+    {"TheSetupExampleWaitsForStartUp", {{Prop::meeting_setup_example_open, true}}, {"AppShell"}},
+    {"TheSetupExample", {kInitialised, {Prop::meeting_setup_example_open, true}},
+     {"AppShell", "MeetingAppSetupExample"}},
+    {"TheStartUpOverrideShowsTheExample", {{Prop::macos_platform, true}, {Prop::meeting_setup_example_open, true}},
+     {"AppShell", "MeetingAppSetupExample"}},
+    {"NoSetupExampleInVenueMode", {kInitialised, {Prop::meeting_setup_example_open, true}, {Prop::active_mode, 2}},
+     {"AppShell"}},
+    {"TheInstallPrompt", {{Prop::virtual_device_prompt_visible, true}}, {"AppShell", "VirtualDeviceInstallPrompt"}},
+    {"TheInstallingOverlay", {{Prop::virtual_devices_installing, true}},
+     {"AppShell", "InstallingVirtualDevicesOverlay"}},
+    {"TheDeleteConfirmation", {{Prop::delete_record_dialog_open, true}}, {"AppShell", "DeleteRecordDialog"}},
+    {"TheToast", {{Prop::toast_text, QStringLiteral("已复制")}}, {"AppShell", "ToastOverlay"}},
+    {"TheHistoryNoticeOnTheHistoryPage",
+     {{Prop::history_notice_text, QStringLiteral("已导出")}, {Prop::active_mode, 1}}, {"AppShell", "ToastOverlay"}},
+    {"NoHistoryNoticeElsewhere", {{Prop::history_notice_text, QStringLiteral("已导出")}}, {"AppShell"}},
+    {"TheHifiGuideWaitsForStartUp", {{Prop::hifi_cable_guide_open, true}}, {"AppShell"}},
+    {"TheHifiGuide", {kInitialised, {Prop::hifi_cable_guide_open, true}}, {"AppShell", "HifiCableSetupGuide"}},
+    {"TheFeatureTour", {kSignedIn, {Prop::configuration_guide_visible, true}}, {"AppShell", "ConfigurationCoach"}},
+    {"TheTourHidesWhileASessionRuns",
+     {kSignedIn, {Prop::configuration_guide_visible, true}, {Prop::translating, true}}, {"AppShell"}},
+    {"TheTourHidesBehindAnOverlay",
+     {kSignedIn, {Prop::configuration_guide_visible, true}, {Prop::voice_list_open, true}},
+     {"AppShell", "MainOverlayScrollList"}},
+    {"TheTourOnlyInMeetingMode", {kSignedIn, {Prop::configuration_guide_visible, true}, {Prop::active_mode, 2}},
+     {"AppShell"}},
+};
+
+class EachChildCondition : public WindowChildren, public testing::WithParamInterface<ChildCase> {};
+
+TEST_P(EachChildCondition, ShowsExactlyItsChildren) {
+    const ChildCase& c = GetParam();
+    test::apply(*window, c.writes);
+    EXPECT_EQ(shown(), c.shown);
+    // A placeholder carries its child's name and draws, says and takes nothing.
+    for (const auto& name : c.shown) {
+        QQuickItem* child = item(name);
+        ASSERT_NE(child, nullptr) << name;
+        EXPECT_EQ(child->objectName().toStdString(), name);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Conditions, EachChildCondition, testing::ValuesIn(kChildCases),
+                         [](const testing::TestParamInfo<ChildCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowChildren, SigningOutDropsTheShellAndTheSettingsCloses) {
     window->set_sign_in_required(true);
@@ -361,103 +369,113 @@ TEST_F(WindowChildren, EscapeShortcutFollowsTheWindowsRule) {
     EXPECT_FALSE(window->get_settings_open());
 }
 
-// Display bindings the children read, on their edge cases.
-TEST_F(WindowChildren, DisplayBindingsFollowTheirState) {
-    struct Case {
-        const char* property;
-        std::vector<Write> writes;
-        bool english;
-        QVariant expected;
-    };
-    const std::vector<Case> cases = {
-        {"minutes_left_display_text", {{Prop::meeting_minutes_left_text, QStringLiteral("12.5")}}, true,
-         QStringLiteral("Select audio")},
-        {"minutes_left_display_text",
-         {{Prop::meeting_minutes_left_text, QStringLiteral("12.5")}, {Prop::microphone_ready, true}}, true,
-         QStringLiteral("12.5 min")},
-        {"minutes_left_display_text", {{Prop::active_mode, 2}}, false, QStringLiteral("待定")},
-        {"active_service_name", {{Prop::provider_index, 3}}, true, QStringLiteral("Qwen Live")},
-        {"active_service_name", {{Prop::provider_index, 1}}, false, QStringLiteral("Gemini Live")},
-        {"active_service_name", {{Prop::provider_index, 4}}, false, QString()},
-        {"active_service_name", {{Prop::active_mode, 2}, {Prop::venue_provider_index, 0}}, false,
-         QStringLiteral("豆包同声传译")},
-        {"selected_voice_text", {{Prop::provider_index, 1}}, true, QStringLiteral("Service default voice")},
-        {"selected_voice_text", {{Prop::doubao_voice_index, -1}}, true,
-         QStringLiteral("The saved voice is unavailable; choose another voice")},
-        {"selected_voice_text", {}, true, QStringLiteral("Clone input voice in real time")},
-        {"selected_voice_text", {{Prop::doubao_voice_index, -1}, {Prop::provider_index, 3}}, false,
-         QStringLiteral("女声 · Tina · 甜美温暖")},
-        {"source_language_text", {{Prop::direction_index, 1}}, false, QStringLiteral("English")},
-        {"target_language_text", {{Prop::direction_index, 1}}, true, QStringLiteral("中文")},
-        {"target_language_text", {{Prop::active_mode, 2}, {Prop::venue_target_language_index, -1}}, true,
-         QStringLiteral("Choose a target language")},
-        {"target_language_text", {{Prop::active_mode, 2}}, true, QString()},
-        {"active_input_title", {{Prop::active_mode, 2}, {Prop::translating, true}}, true, QStringLiteral("Input")},
-        {"active_output_role_text", {{Prop::active_mode, 2}, {Prop::venue_multi_output, true}}, true,
-         QStringLiteral("Output 1 speaker")},
-        {"active_output_role_text", {{Prop::venue_multi_output, true}}, true, QStringLiteral("My speakers")},
-        {"default_input_selected", {{Prop::active_mode, 2}}, false, false},
-        {"default_input_selected", {}, false, true},
-        {"session_live", {{Prop::active_mode, 2}, {Prop::venue_running, true}, {Prop::venue_state, 5}}, false, true},
-        {"own_key_missing", {{Prop::signed_in, true}}, false, false},
-        {"own_key_missing", {{Prop::signed_in, true}, {Prop::managed_access, false}, {Prop::provider_index, 3}}, false,
-         true},
-        // The Orvane service chosen but unavailable: the price row shows, the own-API row not.
-        {"own_key_missing", {{Prop::signed_in, true}, {Prop::managed_service_unavailable, true}}, false, false},
-        {"price_estimate_visible", {{Prop::signed_in, true}, {Prop::managed_service_unavailable, true}}, false, true},
-        {"own_key_missing",
-         {{Prop::signed_in, true}, {Prop::managed_access, false}, {Prop::managed_service_unavailable, true}}, false,
-         true},
-        {"price_estimate_visible",
-         {{Prop::signed_in, true}, {Prop::managed_access, false}, {Prop::managed_service_unavailable, true}}, false,
-         false},
-        {"managed_service_ready", {{Prop::managed_access, true}}, false, false},
-        {"hifi_cable_setup_suggested", {{Prop::windows_platform, true}, {Prop::hifi_cable_missing, true}}, false, true},
-        {"hifi_cable_setup_suggested",
-         {{Prop::windows_platform, true}, {Prop::hifi_cable_missing, true}, {Prop::active_mode, 2}}, false, false},
-        {"api_key_dialog_provider_index",
-         {{Prop::api_key_dialog_for_venue, true}, {Prop::provider_index, 3}, {Prop::venue_provider_index, 0}}, false, 0},
-        {"configuration_guide_title", {{Prop::configuration_guide_step, -1}, {Prop::english_ui, true}}, false,
-         QStringLiteral("Preview your translated voice")},
-        {"configuration_guide_body",
-         {{Prop::configuration_guide_step, 1}, {Prop::windows_platform, true}, {Prop::listen_via_meeting_bus, true}},
-         false,
-         QStringLiteral("会议软件的麦克风选择 OrvaneVirtualMic，把你的译声发送给对方；扬声器选择 OrvaneMeetingBus，把会议原声送进 "
-                        "Orvane，再由你选择的耳机播放译声。")},
-        {"chinese_language_option_label", {{Prop::english_ui, true}}, true, QStringLiteral("中文 · Chinese")},
-        {"chinese_language_option_label", {}, false, QStringLiteral("中文")},
-        {"english_language_option_label", {}, false, QStringLiteral("English · 英语")},
-        {"auto_node_label", {{Prop::english_ui, true}}, false, QStringLiteral("Auto · sign in to check")},
-        {"auto_node_label", {{Prop::english_ui, true}, {Prop::signed_in, true}, {Prop::node_check_running, true}}, false,
-         QStringLiteral("Auto · checking…")},
-        {"auto_node_label", {{Prop::active_node_index, 2}, {Prop::signed_in, true}, {Prop::node_check_failed, true}},
-         false, QStringLiteral("自动-新加坡")},
-        {"translation_node_label", {{Prop::translation_node_index, 5}}, false, QStringLiteral("新加坡")},
-        {"sms_send_button_text", {{Prop::sms_resend_seconds, 30}}, true, QStringLiteral("Resend (30s)")},
-        {"sms_send_button_text", {{Prop::sms_resend_seconds, -2}}, true, QStringLiteral("Send code")},
-        {"qwen_workspace_message", {{Prop::qwen_workspace_state, 3}}, true, QString()},
-        {"qwen_workspace_message", {{Prop::qwen_workspace_state, 1}}, true,
-         QStringLiteral("Invalid workspace ID or Beijing API URL")},
-        {"voice_list_centered", {{Prop::voice_list_kind, 3}}, false, true},
-        {"voice_list_centered", {{Prop::voice_list_kind, 2}}, false, false},
-        {"notice_display_text", {{Prop::notice_text, QStringLiteral("请检查音频设备")}}, false,
-         QStringLiteral("请检查音频设备")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.property) + " " + std::to_string(&c - cases.data()));
-        auto fresh = test::make_window(test::Backend::qml);
-        ASSERT_TRUE(fresh->select_ui_translation(c.english));
-        test::apply(*fresh, c.writes);
-        const QVariant value = QQmlProperty::read(WindowAccess::ui_root(*fresh), QString::fromLatin1(c.property));
-        if (c.expected.typeId() == QMetaType::QString) {
-            EXPECT_EQ(value.toString().toStdString(), c.expected.toString().toStdString());
-        } else if (c.expected.typeId() == QMetaType::Bool) {
-            EXPECT_EQ(value.toBool(), c.expected.toBool());
-        } else {
-            EXPECT_EQ(value.toInt(), c.expected.toInt());
-        }
+// Display bindings the children read, on their edge cases: one case per binding and state, each
+// its own test on its own window.
+struct BindingCase {
+    const char* property;
+    std::vector<Write> writes;
+    bool english;
+    QVariant expected;
+
+    friend void PrintTo(const BindingCase& c, std::ostream* out) { *out << c.property; }
+};
+
+const std::vector<BindingCase> kBindingCases = {
+    {"minutes_left_display_text", {{Prop::meeting_minutes_left_text, QStringLiteral("12.5")}}, true,
+     QStringLiteral("Select audio")},
+    {"minutes_left_display_text",
+     {{Prop::meeting_minutes_left_text, QStringLiteral("12.5")}, {Prop::microphone_ready, true}}, true,
+     QStringLiteral("12.5 min")},
+    {"minutes_left_display_text", {{Prop::active_mode, 2}}, false, QStringLiteral("待定")},
+    {"active_service_name", {{Prop::provider_index, 3}}, true, QStringLiteral("Qwen Live")},
+    {"active_service_name", {{Prop::provider_index, 1}}, false, QStringLiteral("Gemini Live")},
+    {"active_service_name", {{Prop::provider_index, 4}}, false, QString()},
+    {"active_service_name", {{Prop::active_mode, 2}, {Prop::venue_provider_index, 0}}, false,
+     QStringLiteral("豆包同声传译")},
+    {"selected_voice_text", {{Prop::provider_index, 1}}, true, QStringLiteral("Service default voice")},
+    {"selected_voice_text", {{Prop::doubao_voice_index, -1}}, true,
+     QStringLiteral("The saved voice is unavailable; choose another voice")},
+    {"selected_voice_text", {}, true, QStringLiteral("Clone input voice in real time")},
+    {"selected_voice_text", {{Prop::doubao_voice_index, -1}, {Prop::provider_index, 3}}, false,
+     QStringLiteral("女声 · Tina · 甜美温暖")},
+    {"source_language_text", {{Prop::direction_index, 1}}, false, QStringLiteral("English")},
+    {"target_language_text", {{Prop::direction_index, 1}}, true, QStringLiteral("中文")},
+    {"target_language_text", {{Prop::active_mode, 2}, {Prop::venue_target_language_index, -1}}, true,
+     QStringLiteral("Choose a target language")},
+    {"target_language_text", {{Prop::active_mode, 2}}, true, QString()},
+    {"active_input_title", {{Prop::active_mode, 2}, {Prop::translating, true}}, true, QStringLiteral("Input")},
+    {"active_output_role_text", {{Prop::active_mode, 2}, {Prop::venue_multi_output, true}}, true,
+     QStringLiteral("Output 1 speaker")},
+    {"active_output_role_text", {{Prop::venue_multi_output, true}}, true, QStringLiteral("My speakers")},
+    {"default_input_selected", {{Prop::active_mode, 2}}, false, false},
+    {"default_input_selected", {}, false, true},
+    {"session_live", {{Prop::active_mode, 2}, {Prop::venue_running, true}, {Prop::venue_state, 5}}, false, true},
+    {"own_key_missing", {{Prop::signed_in, true}}, false, false},
+    {"own_key_missing", {{Prop::signed_in, true}, {Prop::managed_access, false}, {Prop::provider_index, 3}}, false,
+     true},
+    // The Orvane service chosen but unavailable: the price row shows, the own-API row not.
+    {"own_key_missing", {{Prop::signed_in, true}, {Prop::managed_service_unavailable, true}}, false, false},
+    {"price_estimate_visible", {{Prop::signed_in, true}, {Prop::managed_service_unavailable, true}}, false, true},
+    {"own_key_missing",
+     {{Prop::signed_in, true}, {Prop::managed_access, false}, {Prop::managed_service_unavailable, true}}, false,
+     true},
+    {"price_estimate_visible",
+     {{Prop::signed_in, true}, {Prop::managed_access, false}, {Prop::managed_service_unavailable, true}}, false,
+     false},
+    {"managed_service_ready", {{Prop::managed_access, true}}, false, false},
+    {"hifi_cable_setup_suggested", {{Prop::windows_platform, true}, {Prop::hifi_cable_missing, true}}, false, true},
+    {"hifi_cable_setup_suggested",
+     {{Prop::windows_platform, true}, {Prop::hifi_cable_missing, true}, {Prop::active_mode, 2}}, false, false},
+    {"api_key_dialog_provider_index",
+     {{Prop::api_key_dialog_for_venue, true}, {Prop::provider_index, 3}, {Prop::venue_provider_index, 0}}, false, 0},
+    {"configuration_guide_title", {{Prop::configuration_guide_step, -1}, {Prop::english_ui, true}}, false,
+     QStringLiteral("Preview your translated voice")},
+    {"configuration_guide_body",
+     {{Prop::configuration_guide_step, 1}, {Prop::windows_platform, true}, {Prop::listen_via_meeting_bus, true}},
+     false,
+     QStringLiteral("会议软件的麦克风选择 OrvaneVirtualMic，把你的译声发送给对方；扬声器选择 OrvaneMeetingBus，把会议原声送进 "
+                    "Orvane，再由你选择的耳机播放译声。")},
+    {"chinese_language_option_label", {{Prop::english_ui, true}}, true, QStringLiteral("中文 · Chinese")},
+    {"chinese_language_option_label", {}, false, QStringLiteral("中文")},
+    {"english_language_option_label", {}, false, QStringLiteral("English · 英语")},
+    {"auto_node_label", {{Prop::english_ui, true}}, false, QStringLiteral("Auto · sign in to check")},
+    {"auto_node_label", {{Prop::english_ui, true}, {Prop::signed_in, true}, {Prop::node_check_running, true}}, false,
+     QStringLiteral("Auto · checking…")},
+    {"auto_node_label", {{Prop::active_node_index, 2}, {Prop::signed_in, true}, {Prop::node_check_failed, true}},
+     false, QStringLiteral("自动-新加坡")},
+    {"translation_node_label", {{Prop::translation_node_index, 5}}, false, QStringLiteral("新加坡")},
+    {"sms_send_button_text", {{Prop::sms_resend_seconds, 30}}, true, QStringLiteral("Resend (30s)")},
+    {"sms_send_button_text", {{Prop::sms_resend_seconds, -2}}, true, QStringLiteral("Send code")},
+    {"qwen_workspace_message", {{Prop::qwen_workspace_state, 3}}, true, QString()},
+    {"qwen_workspace_message", {{Prop::qwen_workspace_state, 1}}, true,
+     QStringLiteral("Invalid workspace ID or Beijing API URL")},
+    {"voice_list_centered", {{Prop::voice_list_kind, 3}}, false, true},
+    {"voice_list_centered", {{Prop::voice_list_kind, 2}}, false, false},
+    {"notice_display_text", {{Prop::notice_text, QStringLiteral("请检查音频设备")}}, false,
+     QStringLiteral("请检查音频设备")},
+};
+
+class DisplayBinding : public WindowChildren, public testing::WithParamInterface<BindingCase> {};
+
+TEST_P(DisplayBinding, FollowsItsState) {
+    const BindingCase& c = GetParam();
+    ASSERT_TRUE(window->select_ui_translation(c.english));
+    test::apply(*window, c.writes);
+    const QVariant value = QQmlProperty::read(WindowAccess::ui_root(*window), QString::fromLatin1(c.property));
+    if (c.expected.typeId() == QMetaType::QString) {
+        EXPECT_EQ(value.toString().toStdString(), c.expected.toString().toStdString());
+    } else if (c.expected.typeId() == QMetaType::Bool) {
+        EXPECT_EQ(value.toBool(), c.expected.toBool());
+    } else {
+        EXPECT_EQ(value.toInt(), c.expected.toInt());
     }
 }
+
+// Named by the binding and the case's place in the table (a binding has several cases).
+INSTANTIATE_TEST_SUITE_P(Bindings, DisplayBinding, testing::ValuesIn(kBindingCases),
+                         [](const testing::TestParamInfo<BindingCase>& info) {
+                             return std::string(info.param.property) + "_" + std::to_string(info.index);
+                         });
 
 TEST_F(WindowChildren, TheWindowKeepsTheTourHeightAfterItCloses) {
     loader("ConfigurationCoach")->setProperty(

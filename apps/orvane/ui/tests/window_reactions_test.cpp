@@ -1,6 +1,10 @@
 // The window's own reactions to property changes and its public functions, on both the
 // headless window and the real QML window.
 #include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,8 @@ struct ReactionCase {
     std::vector<Write> expect;
     std::vector<std::string> raised;
     std::optional<FocusTarget> focus;
+
+    friend void PrintTo(const ReactionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const std::vector<ReactionCase>& reaction_cases() {
@@ -306,25 +312,40 @@ const std::vector<ReactionCase>& reaction_cases() {
 
 class WindowReactions : public test::WindowTest {};
 
-TEST_P(WindowReactions, RunAsTheTableSays) {
-    for (const auto& c : reaction_cases()) {
-        SCOPED_TRACE(c.name);
-        window = test::make_window(GetParam());
-        ASSERT_NE(window, nullptr);
-        test::apply(*window, c.before);
-        CallbackRecorder recorder(*window);
-        test::apply(*window, c.action);
-        for (const auto& expected : c.expect) {
-            SCOPED_TRACE(std::string(property_info(expected.prop).name));
-            EXPECT_EQ(test::value_of(*window, expected.prop),
-                      test::comparable(expected.value, property_info(expected.prop).type));
-        }
-        EXPECT_EQ(recorder.raised, c.raised);
-        if (c.focus) {
-            EXPECT_EQ(WindowAccess::last_focus(*window), *c.focus);
-        }
+// One row of the table on one window, each its own test: the whole table on the real window is
+// too long for one test's time on a busy machine.
+class WindowReaction : public testing::TestWithParam<std::tuple<Backend, ReactionCase>> {
+protected:
+    void TearDown() override { EXPECT_EQ(test::QtWarnings::messages(), std::vector<std::string>{}); }
+
+    test::QtWarnings warnings;
+};
+
+TEST_P(WindowReaction, RunsAsTheTableSays) {
+    const auto& [backend, c] = GetParam();
+    const auto window = test::make_window(backend);
+    ASSERT_NE(window, nullptr);
+    test::apply(*window, c.before);
+    CallbackRecorder recorder(*window);
+    test::apply(*window, c.action);
+    for (const auto& expected : c.expect) {
+        SCOPED_TRACE(std::string(property_info(expected.prop).name));
+        EXPECT_EQ(test::value_of(*window, expected.prop),
+                  test::comparable(expected.value, property_info(expected.prop).type));
+    }
+    EXPECT_EQ(recorder.raised, c.raised);
+    if (c.focus) {
+        EXPECT_EQ(WindowAccess::last_focus(*window), *c.focus);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowReaction,
+                         testing::Combine(testing::Values(Backend::headless, Backend::qml),
+                                          testing::ValuesIn(reaction_cases())),
+                         [](const testing::TestParamInfo<std::tuple<Backend, ReactionCase>>& info) {
+                             return std::string(std::get<1>(info.param).name) +
+                                    (std::get<0>(info.param) == Backend::headless ? "_Headless" : "_Qml");
+                         });
 
 TEST_P(WindowReactions, WatchersMirrorTheGlobals) {
     window->set_english_ui(true);
