@@ -1,6 +1,7 @@
 // The real window: Main.qml loads offscreen without a warning and matches the table row for
 // row; both kinds of window behave alike.
 #include <algorithm>
+#include <ostream>
 #include <set>
 
 #include <QMetaObject>
@@ -288,79 +289,89 @@ TEST_F(QmlWindow, BehavesLikeTheHeadlessWindow) {
 }
 
 // The indicators the window's functions read agree on both windows over states that matter.
-TEST_F(QmlWindow, TwinnedIndicatorsAgreeWithTheHeadlessWindow) {
-    const std::vector<Prop> indicators = {
-        Prop::session_busy, Prop::session_connecting, Prop::session_failed, Prop::audio_ready,
-        Prop::service_access_ready, Prop::start_shortcut_mode, Prop::qwen_language_picker_active,
-        Prop::voice_list_doubao, Prop::voice_list_rows, Prop::voice_list_row_names, Prop::voice_list_anchor,
-        Prop::device_picker_rows, Prop::device_picker_selected, Prop::shown_caption_rows, Prop::qwen_language_rows,
-        Prop::venue_language_rows, Prop::sign_in_page_shown, Prop::language_menu_viewport_height};
-    struct State {
-        const char* name;
-        std::vector<test::Write> writes;
-        std::vector<std::pair<Prop, QVariant>> expect;  // on both windows
-    };
-    const std::vector<State> states = {
-        {"Idle", {}, {{Prop::session_connecting, false}, {Prop::start_shortcut_mode, true}}},
-        {"EnglishConnectingIsNotConnecting", {{Prop::status_text, QStringLiteral("Connecting")}},
-         {{Prop::session_connecting, false}}},
-        {"ChineseConnecting", {{Prop::status_text, QStringLiteral("正在连接")}}, {{Prop::session_connecting, true}}},
-        {"PreparingCountsAsConnecting", {{Prop::audio_preparation_pending, true}},
-         {{Prop::session_connecting, true}, {Prop::session_busy, true}}},
-        {"FailedKeepsTheCaptions", {{Prop::status_text, QStringLiteral("连接失败")}}, {{Prop::session_failed, true}}},
-        {"ConfigurationError", {{Prop::status_text, QStringLiteral("配置错误")}}, {{Prop::session_failed, true}}},
-        {"VenueConnecting", {{Prop::active_mode, 2}, {Prop::venue_state, 1}, {Prop::status_text, QStringLiteral("正在连接")}},
-         {{Prop::session_connecting, true}, {Prop::session_failed, false}}},
-        {"VenueFailed", {{Prop::active_mode, 2}, {Prop::venue_state, 5}, {Prop::venue_running, true}},
-         {{Prop::session_failed, true}, {Prop::session_busy, true}}},
-        {"HistoryPageHasNoShortcut", {{Prop::active_mode, 1}}, {{Prop::start_shortcut_mode, false}}},
-        {"HifiRouteIsReadyAudio",
-         {{Prop::windows_platform, true}, {Prop::listen_via_meeting_bus, true}, {Prop::translation_output_ready, true}},
-         {{Prop::audio_ready, true}}},
-        {"MissingCableIsNot",
-         {{Prop::windows_platform, true}, {Prop::listen_via_meeting_bus, true}, {Prop::translation_output_ready, true},
-          {Prop::hifi_cable_missing, true}},
-         {{Prop::audio_ready, false}}},
-        {"VenueDevices", {{Prop::active_mode, 2}, {Prop::venue_input_available, true}, {Prop::venue_outputs_valid, true}},
-         {{Prop::audio_ready, true}}},
-        {"OwnKeyMissing", {{Prop::managed_access, false}}, {{Prop::service_access_ready, false}}},
-        {"OwnVenueKey", {{Prop::managed_access, false}, {Prop::active_mode, 2}, {Prop::venue_api_key_configured, true}},
-         {{Prop::service_access_ready, true}}},
-        {"ServiceUnavailable", {{Prop::managed_service_unavailable, true}}, {{Prop::service_access_ready, false}}},
-        {"QwenPickerFlag",
-         {{Prop::qwen_meeting_languages_ready, true}, {Prop::qwen_route_menu, true}, {Prop::language_menu_open, true}},
-         {{Prop::qwen_language_picker_active, true}}},
-        {"QwenPickersNotOffered", {{Prop::qwen_route_menu, true}, {Prop::language_menu_open, true}},
-         {{Prop::qwen_language_picker_active, false}}},
-        {"VoiceListKinds", {{Prop::provider_index, 3}, {Prop::voice_list_kind, 3}, {Prop::qwen_voice_index, 4}},
-         {{Prop::voice_list_doubao, false}, {Prop::voice_list_anchor, 4.0}}},
-        {"VoiceListDoubaoKind", {{Prop::provider_index, 3}, {Prop::voice_list_kind, 2}, {Prop::doubao_voice_index, 1}},
-         {{Prop::voice_list_doubao, true}, {Prop::voice_list_anchor, 1.0}}},
-        {"RoleSixPicker", {{Prop::device_picker_mode, true}, {Prop::device_picker_role, 6}, {Prop::hifi_cable_ready, true}},
-         {{Prop::device_picker_selected, 1}}},
-        {"ListenSourcePicker", {{Prop::device_picker_for_input, false}, {Prop::listen_source_index, 1}},
-         {{Prop::device_picker_selected, 1}}},
-        {"OddQwenPicker", {{Prop::qwen_route_slot, 3}}, {}},
-        {"ShortWindow", {{Prop::window_height, 20.0}}, {{Prop::language_menu_viewport_height, -10.0}}},
-        {"TargetVenueLanguages", {{Prop::language_menu_picker, 1}}, {}},
-    };
-    for (const auto& state : states) {
-        SCOPED_TRACE(state.name);
-        auto real = test::make_window(Backend::qml);
-        auto headless = MainWindow::create_headless();
-        test::apply(*real, state.writes);
-        test::apply(*headless, state.writes);
-        for (Prop prop : indicators) {
-            SCOPED_TRACE(std::string(property_info(prop).name));
-            EXPECT_EQ(test::value_of(*real, prop), test::value_of(*headless, prop))
-                << test::describe(test::value_of(*real, prop)) << " vs " << test::describe(test::value_of(*headless, prop));
-        }
-        for (const auto& [prop, value] : state.expect) {
-            SCOPED_TRACE(std::string(property_info(prop).name));
-            EXPECT_EQ(test::value_of(*real, prop), test::comparable(value, property_info(prop).type));
-        }
+// The indicators the real window computes in QML and the headless window in C++, which must agree.
+const std::vector<Prop> kTwinnedIndicators = {
+    Prop::session_busy, Prop::session_connecting, Prop::session_failed, Prop::audio_ready,
+    Prop::service_access_ready, Prop::start_shortcut_mode, Prop::qwen_language_picker_active,
+    Prop::voice_list_doubao, Prop::voice_list_rows, Prop::voice_list_row_names, Prop::voice_list_anchor,
+    Prop::device_picker_rows, Prop::device_picker_selected, Prop::shown_caption_rows, Prop::qwen_language_rows,
+    Prop::venue_language_rows, Prop::sign_in_page_shown, Prop::language_menu_viewport_height};
+
+// One state of the window per case, each its own test on a fresh pair of windows.
+struct TwinState {
+    const char* name;
+    std::vector<test::Write> writes;
+    std::vector<std::pair<Prop, QVariant>> expect;  // on both windows
+
+    friend void PrintTo(const TwinState& state, std::ostream* out) { *out << state.name; }
+};
+
+const std::vector<TwinState> kTwinStates = {
+    {"Idle", {}, {{Prop::session_connecting, false}, {Prop::start_shortcut_mode, true}}},
+    {"EnglishConnectingIsNotConnecting", {{Prop::status_text, QStringLiteral("Connecting")}},
+     {{Prop::session_connecting, false}}},
+    {"ChineseConnecting", {{Prop::status_text, QStringLiteral("正在连接")}}, {{Prop::session_connecting, true}}},
+    {"PreparingCountsAsConnecting", {{Prop::audio_preparation_pending, true}},
+     {{Prop::session_connecting, true}, {Prop::session_busy, true}}},
+    {"FailedKeepsTheCaptions", {{Prop::status_text, QStringLiteral("连接失败")}}, {{Prop::session_failed, true}}},
+    {"ConfigurationError", {{Prop::status_text, QStringLiteral("配置错误")}}, {{Prop::session_failed, true}}},
+    {"VenueConnecting", {{Prop::active_mode, 2}, {Prop::venue_state, 1}, {Prop::status_text, QStringLiteral("正在连接")}},
+     {{Prop::session_connecting, true}, {Prop::session_failed, false}}},
+    {"VenueFailed", {{Prop::active_mode, 2}, {Prop::venue_state, 5}, {Prop::venue_running, true}},
+     {{Prop::session_failed, true}, {Prop::session_busy, true}}},
+    {"HistoryPageHasNoShortcut", {{Prop::active_mode, 1}}, {{Prop::start_shortcut_mode, false}}},
+    {"HifiRouteIsReadyAudio",
+     {{Prop::windows_platform, true}, {Prop::listen_via_meeting_bus, true}, {Prop::translation_output_ready, true}},
+     {{Prop::audio_ready, true}}},
+    {"MissingCableIsNot",
+     {{Prop::windows_platform, true}, {Prop::listen_via_meeting_bus, true}, {Prop::translation_output_ready, true},
+      {Prop::hifi_cable_missing, true}},
+     {{Prop::audio_ready, false}}},
+    {"VenueDevices", {{Prop::active_mode, 2}, {Prop::venue_input_available, true}, {Prop::venue_outputs_valid, true}},
+     {{Prop::audio_ready, true}}},
+    {"OwnKeyMissing", {{Prop::managed_access, false}}, {{Prop::service_access_ready, false}}},
+    {"OwnVenueKey", {{Prop::managed_access, false}, {Prop::active_mode, 2}, {Prop::venue_api_key_configured, true}},
+     {{Prop::service_access_ready, true}}},
+    {"ServiceUnavailable", {{Prop::managed_service_unavailable, true}}, {{Prop::service_access_ready, false}}},
+    {"QwenPickerFlag",
+     {{Prop::qwen_meeting_languages_ready, true}, {Prop::qwen_route_menu, true}, {Prop::language_menu_open, true}},
+     {{Prop::qwen_language_picker_active, true}}},
+    {"QwenPickersNotOffered", {{Prop::qwen_route_menu, true}, {Prop::language_menu_open, true}},
+     {{Prop::qwen_language_picker_active, false}}},
+    {"VoiceListKinds", {{Prop::provider_index, 3}, {Prop::voice_list_kind, 3}, {Prop::qwen_voice_index, 4}},
+     {{Prop::voice_list_doubao, false}, {Prop::voice_list_anchor, 4.0}}},
+    {"VoiceListDoubaoKind", {{Prop::provider_index, 3}, {Prop::voice_list_kind, 2}, {Prop::doubao_voice_index, 1}},
+     {{Prop::voice_list_doubao, true}, {Prop::voice_list_anchor, 1.0}}},
+    {"RoleSixPicker", {{Prop::device_picker_mode, true}, {Prop::device_picker_role, 6}, {Prop::hifi_cable_ready, true}},
+     {{Prop::device_picker_selected, 1}}},
+    {"ListenSourcePicker", {{Prop::device_picker_for_input, false}, {Prop::listen_source_index, 1}},
+     {{Prop::device_picker_selected, 1}}},
+    {"OddQwenPicker", {{Prop::qwen_route_slot, 3}}, {}},
+    {"ShortWindow", {{Prop::window_height, 20.0}}, {{Prop::language_menu_viewport_height, -10.0}}},
+    {"TargetVenueLanguages", {{Prop::language_menu_picker, 1}}, {}},
+};
+
+class TwinnedIndicators : public QmlWindow, public testing::WithParamInterface<TwinState> {};
+
+TEST_P(TwinnedIndicators, AgreeWithTheHeadlessWindow) {
+    const TwinState& state = GetParam();
+    auto real = test::make_window(Backend::qml);
+    auto headless = MainWindow::create_headless();
+    test::apply(*real, state.writes);
+    test::apply(*headless, state.writes);
+    for (Prop prop : kTwinnedIndicators) {
+        SCOPED_TRACE(std::string(property_info(prop).name));
+        EXPECT_EQ(test::value_of(*real, prop), test::value_of(*headless, prop))
+            << test::describe(test::value_of(*real, prop)) << " vs " << test::describe(test::value_of(*headless, prop));
+    }
+    for (const auto& [prop, value] : state.expect) {
+        SCOPED_TRACE(std::string(property_info(prop).name));
+        EXPECT_EQ(test::value_of(*real, prop), test::comparable(value, property_info(prop).type));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(States, TwinnedIndicators, testing::ValuesIn(kTwinStates),
+                         [](const testing::TestParamInfo<TwinState>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvane::ui

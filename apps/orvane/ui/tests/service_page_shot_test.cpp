@@ -1,5 +1,6 @@
 // The Service settings page and the API key dialog on the real window, driven by the shot tool:
 // what they show and what reaches the application.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -222,29 +223,40 @@ TEST_F(ShotTool, ServicePageVoiceBoxOpensTheVoiceListAtItself) {
     EXPECT_EQ(shot.file("calls.log"), "");
 }
 
-TEST_F(ShotTool, ServiceScenarioFilesShowTheirState) {
-    struct Case {
-        const char* file;
-        const char* lang;
-        const char* text;
-    };
-    for (const auto& c : std::vector<Case>{
-             {"settings_service_doubao.json", "en", "Saved on this device"},
-             {"settings_service_doubao.json", "zh", "需要其他语言请选择其他模型"},
-             {"settings_service_qwen.json", "en", "Invalid workspace ID or Beijing API URL"},
-             {"settings_service_qwen.json", "zh", "两条链路独立配置，互不反转。千问自动识别实际输入语言，所选输入用于链路和字幕标记。"},
-             {"settings_service_signed_out.json", "en", "I speak Chinese and they hear English; they speak English and I get Chinese captions and voice"},
-             {"settings_service_translating.json", "en", "Stop translating before changing service"},
-             {"settings_service_translating.json", "zh", "翻译中不能更改音色，请先停止翻译"},
-             {"api_key_dialog_doubao.json", "en", "This key looks incomplete. Check that you pasted all of it."},
-             {"api_key_dialog_qwen.json", "zh", "千问 Live"},
-         }) {
-        SCOPED_TRACE(std::string(c.file) + " " + c.lang);
-        const auto shot = run_shot(c.file, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        EXPECT_TRUE(contains(visible_texts(shot), c.text));
-        EXPECT_EQ(shot.file("calls.log"), "");
-    }
+// Each settings and key-dialog scenario file in a language, with one of its texts: one case per
+// file and language, each its own test.
+struct ScenarioFileCase {
+    const char* name;
+    const char* file;
+    const char* lang;
+    const char* text;
+
+    friend void PrintTo(const ScenarioFileCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const ScenarioFileCase kScenarioFileCases[] = {
+    {"SettingsServiceDoubaoEnglish", "settings_service_doubao.json", "en", "Saved on this device"},
+    {"SettingsServiceDoubaoChinese", "settings_service_doubao.json", "zh", "需要其他语言请选择其他模型"},
+    {"SettingsServiceQwenEnglish", "settings_service_qwen.json", "en", "Invalid workspace ID or Beijing API URL"},
+    {"SettingsServiceQwenChinese", "settings_service_qwen.json", "zh", "两条链路独立配置，互不反转。千问自动识别实际输入语言，所选输入用于链路和字幕标记。"},
+    {"SettingsServiceSignedOutEnglish", "settings_service_signed_out.json", "en", "I speak Chinese and they hear English; they speak English and I get Chinese captions and voice"},
+    {"SettingsServiceTranslatingEnglish", "settings_service_translating.json", "en", "Stop translating before changing service"},
+    {"SettingsServiceTranslatingChinese", "settings_service_translating.json", "zh", "翻译中不能更改音色，请先停止翻译"},
+    {"ApiKeyDialogDoubaoEnglish", "api_key_dialog_doubao.json", "en", "This key looks incomplete. Check that you pasted all of it."},
+    {"ApiKeyDialogQwenChinese", "api_key_dialog_qwen.json", "zh", "千问 Live"},
+};
+
+class ServiceScenarioFile : public ShotTool, public testing::WithParamInterface<ScenarioFileCase> {};
+
+TEST_P(ServiceScenarioFile, ShowsItsState) {
+    const ScenarioFileCase& c = GetParam();
+    const auto shot = run_shot(c.file, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_TRUE(contains(visible_texts(shot), c.text));
+    EXPECT_EQ(shot.file("calls.log"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(FilesAndLanguages, ServiceScenarioFile, testing::ValuesIn(kScenarioFileCases),
+                         [](const testing::TestParamInfo<ScenarioFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

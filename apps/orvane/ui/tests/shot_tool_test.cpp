@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -581,17 +582,40 @@ TEST_F(ShotTool, ServiceTriggerAndAccountChip) {
     });
 }
 
-TEST_F(ShotTool, SessionPageScenariosLoadInBothLanguagesAndThemes) {
-    for (const char* scenario : {"session_live.json", "session_failed.json", "session_venue_live.json",
-                                 "session_venue_signed_out.json"}) {
-        for (const char* lang : {"zh", "en"}) {
-            SCOPED_TRACE(std::string(scenario) + " " + lang);
-            const auto shot = run_shot(scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang), QStringLiteral("--theme"),
-                                                  QStringLiteral("dark")});
-            EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
-        }
-    }
+// Each session page scenario loads in either language (in the dark theme): one case per scenario
+// and language, each its own test.
+struct SessionScenarioCase {
+    const char* name;
+    const char* scenario;
+    const char* lang;
+
+    friend void PrintTo(const SessionScenarioCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const SessionScenarioCase kSessionScenarioCases[] = {
+    {"LiveChinese", "session_live.json", "zh"},
+    {"LiveEnglish", "session_live.json", "en"},
+    {"FailedChinese", "session_failed.json", "zh"},
+    {"FailedEnglish", "session_failed.json", "en"},
+    {"VenueLiveChinese", "session_venue_live.json", "zh"},
+    {"VenueLiveEnglish", "session_venue_live.json", "en"},
+    {"VenueSignedOutChinese", "session_venue_signed_out.json", "zh"},
+    {"VenueSignedOutEnglish", "session_venue_signed_out.json", "en"},
+};
+
+class SessionPageScenario : public ShotTool, public testing::WithParamInterface<SessionScenarioCase> {};
+
+TEST_P(SessionPageScenario, LoadsInTheDarkTheme) {
+    const SessionScenarioCase& c = GetParam();
+    const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang), QStringLiteral("--theme"),
+                                            QStringLiteral("dark")});
+    EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
 }
+
+INSTANTIATE_TEST_SUITE_P(ScenariosAndLanguages, SessionPageScenario, testing::ValuesIn(kSessionScenarioCases),
+                         [](const testing::TestParamInfo<SessionScenarioCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 
@@ -891,55 +915,74 @@ TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"voice_list_open": false, "qwen_voice_index": 1})j"));
 }
 
-TEST_F(ShotTool, VenueCardPassesRowEditsToTheWindowUnlessLocked) {
-    // The second Remove button (row 1), found in a first run.
-    const auto shown = run_shot("venue_output_card.json", kEnglish);
-    ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
-    Json second_remove = nullptr;
-    int removes = 0;
-    for (const auto& node : shown.json("a11y.json")) {
-        if (node["role"] == "button" && node["name"] == "Remove" && ++removes == 2) second_remove = node;
-    }
-    ASSERT_FALSE(second_remove.is_null());
-    const double remove_x = second_remove["x"].get<double>() + 38;
-    const double remove_y = second_remove["y"].get<double>() + 15;
-    const std::string remove_click =
-        R"j({"click": [)j" + std::to_string(remove_x) + ", " + std::to_string(remove_y) + "]}";
+// One edit of the venue output card per case, idle or while a session runs (when the card is
+// locked and passes nothing on), each its own test.
+struct VenueCardEdit {
+    const char* name;
+    // The edit's actions; empty for the click on the second row's Remove button, found in a
+    // first run.
+    const char* actions;
+    const char* calls;
+    bool running;
 
-    struct Case {
-        const char* name;
-        std::string actions;
-        const char* calls;
-    };
-    const std::vector<Case> cases = {
-        {"language of row 0", R"j([{"click": "Output 2 · Target language"}, {"key": "Down"}, {"key": "Down"},
-            {"key": "Down"}, {"key": "Return"}])j", "set_venue_output_choice(0, 3, 4)\n"},
-        {"speaker of row 2", R"j([{"click": "Output 4 · Playback speaker"}, {"key": "Up"}, {"key": "Up"},
-            {"key": "Return"}])j", "set_venue_output_choice(2, 0, 1)\n"},
-        {"remove row 1", "[" + remove_click + "]", "remove_venue_output(1)\n"},
-        {"add", R"j([{"press_action": "Add language and speaker"}])j", "add_venue_output()\n"},
-    };
-    for (const bool running : {false, true}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (running ? " while running" : ""));
-            std::ifstream in(std::string(ORVANE_UI_SHOTS_DIR) + "/venue_output_card.json");
-            Json scenario = Json::parse(in);
-            scenario["main"]["venue_running"] = running;
-            scenario["actions"] = Json::parse(c.actions);
-            const auto shot = run_text(scenario.dump(), kEnglish);
-            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-            // Only the window's callbacks of the edit: entering venue mode raises its own, and the
-            // card's signals are logged beside them.
-            std::string calls;
-            std::istringstream lines(shot.file("calls.log"));
-            for (std::string line; std::getline(lines, line);) {
-                if (line == "stop_venue_session(2)" || line == "refresh_account()" ||
-                    line.rfind("VenueOutputModeCard.", 0) == 0) {
-                    continue;
-                }
-                calls += line + "\n";
-            }
-            EXPECT_EQ(calls, running ? "" : c.calls);
+    friend void PrintTo(const VenueCardEdit& c, std::ostream* out) { *out << c.name; }
+};
+
+constexpr const char* kRowZeroLanguage = R"j([{"click": "Output 2 · Target language"}, {"key": "Down"}, {"key": "Down"},
+    {"key": "Down"}, {"key": "Return"}])j";
+constexpr const char* kRowTwoSpeaker = R"j([{"click": "Output 4 · Playback speaker"}, {"key": "Up"}, {"key": "Up"},
+    {"key": "Return"}])j";
+constexpr const char* kAddRow = R"j([{"press_action": "Add language and speaker"}])j";
+
+const VenueCardEdit kVenueCardEdits[] = {
+    {"LanguageOfRowZero", kRowZeroLanguage, "set_venue_output_choice(0, 3, 4)\n", false},
+    {"SpeakerOfRowTwo", kRowTwoSpeaker, "set_venue_output_choice(2, 0, 1)\n", false},
+    {"RemoveRowOne", "", "remove_venue_output(1)\n", false},
+    {"Add", kAddRow, "add_venue_output()\n", false},
+    {"LanguageOfRowZeroWhileRunning", kRowZeroLanguage, "set_venue_output_choice(0, 3, 4)\n", true},
+    {"SpeakerOfRowTwoWhileRunning", kRowTwoSpeaker, "set_venue_output_choice(2, 0, 1)\n", true},
+    {"RemoveRowOneWhileRunning", "", "remove_venue_output(1)\n", true},
+    {"AddWhileRunning", kAddRow, "add_venue_output()\n", true},
+};
+
+class VenueCardEdits : public ShotTool, public testing::WithParamInterface<VenueCardEdit> {};
+
+TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
+    const VenueCardEdit& c = GetParam();
+    std::string actions = c.actions;
+    if (actions.empty()) {
+        // The second Remove button (row 1), found in a first run.
+        const auto shown = run_shot("venue_output_card.json", kEnglish);
+        ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
+        Json second_remove = nullptr;
+        int removes = 0;
+        for (const auto& node : shown.json("a11y.json")) {
+            if (node["role"] == "button" && node["name"] == "Remove" && ++removes == 2) second_remove = node;
         }
+        ASSERT_FALSE(second_remove.is_null());
+        const double remove_x = second_remove["x"].get<double>() + 38;
+        const double remove_y = second_remove["y"].get<double>() + 15;
+        actions = R"j([{"click": [)j" + std::to_string(remove_x) + ", " + std::to_string(remove_y) + "]}]";
     }
+    std::ifstream in(std::string(ORVANE_UI_SHOTS_DIR) + "/venue_output_card.json");
+    Json scenario = Json::parse(in);
+    scenario["main"]["venue_running"] = c.running;
+    scenario["actions"] = Json::parse(actions);
+    const auto shot = run_text(scenario.dump(), kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    // Only the window's callbacks of the edit: entering venue mode raises its own, and the
+    // card's signals are logged beside them.
+    std::string calls;
+    std::istringstream lines(shot.file("calls.log"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "stop_venue_session(2)" || line == "refresh_account()" ||
+            line.rfind("VenueOutputModeCard.", 0) == 0) {
+            continue;
+        }
+        calls += line + "\n";
+    }
+    EXPECT_EQ(calls, c.running ? "" : c.calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(IdleAndRunning, VenueCardEdits, testing::ValuesIn(kVenueCardEdits),
+                         [](const testing::TestParamInfo<VenueCardEdit>& info) { return std::string(info.param.name); });
