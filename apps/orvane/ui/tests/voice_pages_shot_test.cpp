@@ -2,6 +2,7 @@
 // window shows and raises, in both languages and themes.
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,7 +64,35 @@ TEST_F(ShotTool, PostpaidVoiceAsksForConfirmationFirst) {
 }
 
 // Each part of the voice pages loads alone in both languages and themes with its texts: one case
-// per language and theme, so that each fits its time on a busy machine.
+// per part, language and theme, so that each fits its time on a busy machine.
+struct VoicePart {
+    const char* name;
+    const char* scenario;
+    std::vector<std::string> zh;
+    std::vector<std::string> en;
+
+    friend void PrintTo(const VoicePart& part, std::ostream* out) { *out << part.name; }
+};
+
+const std::vector<VoicePart> kVoiceParts = {
+    {"Recording", "voice_parts_recording.json", {"正在录制 · 00:07"}, {"Recording · 00:07"}},
+    {"RecordedAudio", "voice_parts_recorded_audio.json",
+     {"录制的音频", "7.20 s · 48000 Hz · PCM16 mono"},
+     {"Recorded audio", "7.20 s · 48000 Hz · PCM16 mono"}},
+    {"BusyLine", "voice_parts_busy_line.json", {"正在处理参考音频…"}, {"Processing reference audio…"}},
+    {"Notice", "voice_parts_notice.json",
+     {"服务请求失败，请检查账号权限与配置 · HTTP 500"},
+     {"Service request failed. Check account permissions and settings. · HTTP 500"}},
+    {"EmptyState", "voice_parts_empty_state.json", {"还没有可用的克隆音色"}, {"No cloned voices available yet"}},
+    {"SlotChoice", "voice_parts_slot_choice.json", {"已有预付费槽位", "后付费自定义名称"},
+     {"Existing prepaid slot", "Postpaid custom name"}},
+    {"PreviewCaption", "voice_parts_preview_caption.json",
+     {"豆包试听文本（可选，4–300 字符）"},
+     {"Doubao preview text (optional, 4–300 characters)"}},
+    {"PreviewInput", "voice_parts_preview_input.json", {"你好，这是我的新音色。"}, {"你好，这是我的新音色。"}},
+    {"ScrollBar", "voice_parts_scroll_bar.json", {}, {}},
+};
+
 struct LanguageAndTheme {
     const char* lang;
     const char* theme;
@@ -72,47 +101,24 @@ struct LanguageAndTheme {
     friend void PrintTo(const LanguageAndTheme& c, std::ostream* out) { *out << c.lang << " " << c.theme; }
 };
 
-class VoicePageParts : public ShotTool, public testing::WithParamInterface<LanguageAndTheme> {};
+class VoicePageParts : public ShotTool, public testing::WithParamInterface<std::tuple<VoicePart, LanguageAndTheme>> {};
 
 TEST_P(VoicePageParts, ShowTheirTexts) {
-    struct Case {
-        const char* scenario;
-        std::vector<std::string> zh;
-        std::vector<std::string> en;
-    };
-    const std::vector<Case> cases = {
-        {"voice_parts_recording.json", {"正在录制 · 00:07"}, {"Recording · 00:07"}},
-        {"voice_parts_recorded_audio.json",
-         {"录制的音频", "7.20 s · 48000 Hz · PCM16 mono"},
-         {"Recorded audio", "7.20 s · 48000 Hz · PCM16 mono"}},
-        {"voice_parts_busy_line.json", {"正在处理参考音频…"}, {"Processing reference audio…"}},
-        {"voice_parts_notice.json",
-         {"服务请求失败，请检查账号权限与配置 · HTTP 500"},
-         {"Service request failed. Check account permissions and settings. · HTTP 500"}},
-        {"voice_parts_empty_state.json", {"还没有可用的克隆音色"}, {"No cloned voices available yet"}},
-        {"voice_parts_slot_choice.json", {"已有预付费槽位", "后付费自定义名称"}, {"Existing prepaid slot", "Postpaid custom name"}},
-        {"voice_parts_preview_caption.json",
-         {"豆包试听文本（可选，4–300 字符）"},
-         {"Doubao preview text (optional, 4–300 characters)"}},
-        {"voice_parts_preview_input.json", {"你好，这是我的新音色。"}, {"你好，这是我的新音色。"}},
-        {"voice_parts_scroll_bar.json", {}, {}},
-    };
-    const auto [lang, theme] = GetParam();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.scenario);
-        const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang),
-                                                QStringLiteral("--theme"), QString::fromLatin1(theme)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        const auto texts = visible_texts(shot);
-        for (const auto& text : std::string(lang) == "en" ? c.en : c.zh) EXPECT_TRUE(contains(texts, text)) << text;
-    }
+    const auto& [part, look] = GetParam();
+    const auto shot = run_shot(part.scenario, {QStringLiteral("--lang"), QString::fromLatin1(look.lang),
+                                               QStringLiteral("--theme"), QString::fromLatin1(look.theme)});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const auto texts = visible_texts(shot);
+    for (const auto& text : std::string(look.lang) == "en" ? part.en : part.zh) EXPECT_TRUE(contains(texts, text)) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndThemes, VoicePageParts,
-                         testing::Values(LanguageAndTheme{"zh", "light"}, LanguageAndTheme{"zh", "dark"},
-                                         LanguageAndTheme{"en", "light"}, LanguageAndTheme{"en", "dark"}),
-                         [](const testing::TestParamInfo<LanguageAndTheme>& info) {
-                             return std::string(info.param.lang) + "_" + info.param.theme;
+                         testing::Combine(testing::ValuesIn(kVoiceParts),
+                                          testing::Values(LanguageAndTheme{"zh", "light"}, LanguageAndTheme{"zh", "dark"},
+                                                          LanguageAndTheme{"en", "light"}, LanguageAndTheme{"en", "dark"})),
+                         [](const testing::TestParamInfo<std::tuple<VoicePart, LanguageAndTheme>>& info) {
+                             const LanguageAndTheme& look = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param).name) + "_" + look.lang + "_" + look.theme;
                          });
 
 TEST_F(ShotTool, RecordingIndicatorAtHalfLevelFillsTheMiddleOfItsTrack) {
