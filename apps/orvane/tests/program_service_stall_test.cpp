@@ -43,7 +43,12 @@ TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersA
     ASSERT_TRUE(run.wait_out("ORVANE_TEST translating=")) << run.out();
     EXPECT_NE(run.out().find("ORVANE_TEST status_text=" + stalled_text + "\n"), std::string::npos) << run.out();
     EXPECT_NE(run.out().find("ORVANE_TEST translating=true\n"), std::string::npos) << run.out();
-    EXPECT_NE(run.err().find("ORVANE_ENGINE service_stalled=true direction=Speak\n"), std::string::npos) << run.err();
+    // The engine marks the stall before the window hears of it, but standard error is read apart
+    // from standard output: wait for that mark too.
+    EXPECT_TRUE(test::wait_until(
+        [&] { return run.err().find("ORVANE_ENGINE service_stalled=true direction=Speak\n") != std::string::npos; },
+        15s))
+        << run.err();
     EXPECT_EQ(fake->out().find("FAKE doubao reply 2\n"), std::string::npos) << "shown while the stall lasts";
 
     // The service answers again: the held reply goes out, the status line is the session's.
