@@ -1,5 +1,6 @@
 // The settings dialog's Account and API usage page on the real window through orvane-ui-shot:
 // the order of what it shows, what its buttons raise and report, in English and Chinese.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,47 +66,57 @@ TEST_F(ShotTool, AccountViewListsItsSectionsInOrder) {
     }
 }
 
-TEST_F(ShotTool, AccountPageButtonsRaiseTheirCallbacks) {
-    struct Case {
-        const char* name;
-        const char* main;
-        const char* press;
-        const char* calls;
-        const char* state;
-    };
-    for (const auto& c : std::vector<Case>{
-             {"sign in", R"({"settings_tab": 3, "sign_in_step": 2})", "Sign in", "load_sign_in_methods()\n",
-              R"({"settings_tab": 3, "sign_in_open": true, "sign_in_step": 0})"},
-             {"top up", R"({"settings_tab": 3, "signed_in": true})", "Top up", "start_recharge()\nsync_account()\n",
-              R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
-             {"use own api", R"({"settings_tab": 3, "signed_in": true})", "Use own API", "set_access_mode(false)\n",
-              R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
-             {"use orvane", R"({"settings_tab": 3, "signed_in": true, "managed_access": false})", "Use Orvane",
-              "set_access_mode(true)\n", R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
-             {"configure", R"({"settings_tab": 3, "signed_in": true, "managed_access": false})", "Configure", "",
-              R"({"settings_tab": 0, "sign_in_open": false, "sign_in_step": 0})"},
-             {"view usage", R"({"settings_tab": 3, "signed_in": true})", "View usage", "sync_account()\n",
-              R"({"settings_tab": 4, "sign_in_open": false, "sign_in_step": 0})"},
-             {"sign out", R"({"settings_tab": 3, "signed_in": true})", "Sign out", "sign_out()\n",
-              R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
-             {"google link", R"({"settings_tab": 3, "signed_in": true})", "Link", "start_google_binding()\n",
-              R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
-             {"phone link", R"({"settings_tab": 3, "signed_in": true, "google_linked": true})", "Link",
-              "begin_phone_binding()\n", R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
-             {"open usage page", R"({"settings_tab": 4})", "Open usage page", "open_usage_page()\n",
-              R"({"settings_tab": 4, "sign_in_open": false, "sign_in_step": 0})"},
-         }) {
-        SCOPED_TRACE(c.name);
-        Json main = Json::parse(c.main);
-        main["settings_open"] = true;
-        const auto shot = run_text(R"({"main": )" + main.dump() + R"(, "actions": [{"press_action": ")" + c.press +
-                                       R"("}], "report": ["settings_tab", "sign_in_open", "sign_in_step"]})",
-                                   kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        EXPECT_EQ(shot.file("calls.log"), c.calls);
-        EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
-    }
+// What each button of the account page raises, and where the settings and sign-in end up: one
+// case per button, each its own test.
+struct AccountButtonCase {
+    const char* name;
+    const char* main;
+    const char* press;
+    const char* calls;
+    const char* state;
+
+    friend void PrintTo(const AccountButtonCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const AccountButtonCase kAccountButtonCases[] = {
+    {"SignIn", R"({"settings_tab": 3, "sign_in_step": 2})", "Sign in", "load_sign_in_methods()\n",
+     R"({"settings_tab": 3, "sign_in_open": true, "sign_in_step": 0})"},
+    {"TopUp", R"({"settings_tab": 3, "signed_in": true})", "Top up", "start_recharge()\nsync_account()\n",
+     R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+    {"UseOwnApi", R"({"settings_tab": 3, "signed_in": true})", "Use own API", "set_access_mode(false)\n",
+     R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+    {"UseOrvane", R"({"settings_tab": 3, "signed_in": true, "managed_access": false})", "Use Orvane",
+     "set_access_mode(true)\n", R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+    {"Configure", R"({"settings_tab": 3, "signed_in": true, "managed_access": false})", "Configure", "",
+     R"({"settings_tab": 0, "sign_in_open": false, "sign_in_step": 0})"},
+    {"ViewUsage", R"({"settings_tab": 3, "signed_in": true})", "View usage", "sync_account()\n",
+     R"({"settings_tab": 4, "sign_in_open": false, "sign_in_step": 0})"},
+    {"SignOut", R"({"settings_tab": 3, "signed_in": true})", "Sign out", "sign_out()\n",
+     R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+    {"GoogleLink", R"({"settings_tab": 3, "signed_in": true})", "Link", "start_google_binding()\n",
+     R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+    {"PhoneLink", R"({"settings_tab": 3, "signed_in": true, "google_linked": true})", "Link",
+     "begin_phone_binding()\n", R"({"settings_tab": 3, "sign_in_open": false, "sign_in_step": 0})"},
+    {"OpenUsagePage", R"({"settings_tab": 4})", "Open usage page", "open_usage_page()\n",
+     R"({"settings_tab": 4, "sign_in_open": false, "sign_in_step": 0})"},
+};
+
+class AccountPageButton : public ShotTool, public testing::WithParamInterface<AccountButtonCase> {};
+
+TEST_P(AccountPageButton, RaisesItsCallback) {
+    const AccountButtonCase& c = GetParam();
+    Json main = Json::parse(c.main);
+    main["settings_open"] = true;
+    const auto shot = run_text(R"({"main": )" + main.dump() + R"(, "actions": [{"press_action": ")" + c.press +
+                                   R"("}], "report": ["settings_tab", "sign_in_open", "sign_in_step"]})",
+                               kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(shot.file("calls.log"), c.calls);
+    EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, AccountPageButton, testing::ValuesIn(kAccountButtonCases),
+                         [](const testing::TestParamInfo<AccountButtonCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShotTool, AccountIdCopyButtonInBothLanguages) {
     for (const char* lang : {"en", "zh"}) {

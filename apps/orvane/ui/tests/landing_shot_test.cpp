@@ -1,6 +1,7 @@
 // The signed-out landing page in the real window, driven by orvane-ui-shot: the texts and
 // button faces a signed-out user meets, the language switch, the sign-in actions and the
 // typed phone number, in both languages and both themes.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,19 +68,29 @@ TEST_F(ShotTool, LandingShowsHeaderHeroDemoAndSignInColumn) {
     EXPECT_TRUE(contains(visible_texts(chinese), "欢迎使用 Orvane"));
 }
 
-TEST_F(ShotTool, LandingIgnoresTheTheme) {
-    for (const auto& lang : {"en", "zh"}) {
-        SCOPED_TRACE(lang);
-        const QStringList common{QStringLiteral("--lang"), QString::fromLatin1(lang), QStringLiteral("--size"),
-                                 QStringLiteral("1280x880"), QStringLiteral("--theme")};
-        const auto light = run_shot("landing/signed_out.json", common + QStringList{QStringLiteral("light")});
-        const auto dark = run_shot("landing/signed_out.json", common + QStringList{QStringLiteral("dark")});
-        ASSERT_EQ(light.exit_code, 0) << light.error_output;
-        ASSERT_EQ(dark.exit_code, 0) << dark.error_output;
-        EXPECT_EQ(light.file("texts.json"), dark.file("texts.json"));
-        EXPECT_EQ(light.file("a11y.json"), dark.file("a11y.json"));
-    }
+// The landing page looks the same in either theme: one case per language, each its own test.
+struct LandingLanguage {
+    const char* lang;
+
+    friend void PrintTo(const LandingLanguage& c, std::ostream* out) { *out << c.lang; }
+};
+
+class LandingInALanguage : public ShotTool, public testing::WithParamInterface<LandingLanguage> {};
+
+TEST_P(LandingInALanguage, IgnoresTheTheme) {
+    const char* lang = GetParam().lang;
+    const QStringList common{QStringLiteral("--lang"), QString::fromLatin1(lang), QStringLiteral("--size"),
+                             QStringLiteral("1280x880"), QStringLiteral("--theme")};
+    const auto light = run_shot("landing/signed_out.json", common + QStringList{QStringLiteral("light")});
+    const auto dark = run_shot("landing/signed_out.json", common + QStringList{QStringLiteral("dark")});
+    ASSERT_EQ(light.exit_code, 0) << light.error_output;
+    ASSERT_EQ(dark.exit_code, 0) << dark.error_output;
+    EXPECT_EQ(light.file("texts.json"), dark.file("texts.json"));
+    EXPECT_EQ(light.file("a11y.json"), dark.file("a11y.json"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, LandingInALanguage, testing::Values(LandingLanguage{"en"}, LandingLanguage{"zh"}),
+                         [](const testing::TestParamInfo<LandingLanguage>& info) { return std::string(info.param.lang); });
 
 TEST_F(ShotTool, LandingLanguageButtonSwitchesBothWays) {
     const auto shot = run_shot("landing/language_switch.json", kChinese);

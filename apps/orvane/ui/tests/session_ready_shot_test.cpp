@@ -1,6 +1,7 @@
 // The session page's middle in the real window, through orvane-ui-shot: the summary's texts
 // and fields, the two field presses, the caption list and the failure banner.
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -256,22 +257,39 @@ std::vector<std::string> cut_texts(const ShotRun& shot) {
 }
 
 // English texts were cut at the default size: the service row's route and voice, the Audio
-// page's notice that the saved voice is gone.
-TEST_F(ShotTool, NoTextOfTheReadyPanelHeaderOrAudioPageIsCutAtTheDefaultSizeInEnglish) {
-    for (const char* scenario : {"22-meeting-idle-ready.json", "22-meeting-idle-no-audio.json", "21-meeting-page-live.json",
-                                 "32-audio-page-voice-unavailable.json", "26-meeting-idle-own-key.json"}) {
-        SCOPED_TRACE(scenario);
-        const auto shot = run_shot(std::string("walk/") + scenario, {QStringLiteral("--lang"), QStringLiteral("en")});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        EXPECT_EQ(cut_texts(shot), std::vector<std::string>{});
-    }
+// page's notice that the saved voice is gone. One case per scenario, each its own test.
+struct UncutScenario {
+    const char* scenario;
+
+    friend void PrintTo(const UncutScenario& c, std::ostream* out) { *out << c.scenario; }
+};
+
+class DefaultSizeEnglish : public ShotTool, public testing::WithParamInterface<UncutScenario> {};
+
+TEST_P(DefaultSizeEnglish, CutsNoTextOfTheReadyPanelHeaderOrAudioPage) {
+    const auto shot = run_shot(std::string("walk/") + GetParam().scenario, {QStringLiteral("--lang"), QStringLiteral("en")});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_EQ(cut_texts(shot), std::vector<std::string>{});
 }
+
+// Named by the scenario file: its name with the letters and digits kept.
+INSTANTIATE_TEST_SUITE_P(Scenarios, DefaultSizeEnglish,
+                         testing::Values(UncutScenario{"22-meeting-idle-ready.json"},
+                                         UncutScenario{"22-meeting-idle-no-audio.json"},
+                                         UncutScenario{"21-meeting-page-live.json"},
+                                         UncutScenario{"32-audio-page-voice-unavailable.json"},
+                                         UncutScenario{"26-meeting-idle-own-key.json"}),
+                         [](const testing::TestParamInfo<UncutScenario>& info) {
+                             std::string name;
+                             for (const char* at = info.param.scenario; *at != '\0' && *at != '.'; ++at) {
+                                 name += std::isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
+                             }
+                             return name;
+                         });
 
 // At the minimum size the header's state chip and timer ran past the right edge ("Translating
 // 12:3"; in English "Connection failed" beside the service and language chevrons, too), and the
 // price strip's cut showed no mark. One case per session state and language, each its own test.
-namespace {
-
 struct ChipCase {
     const char* name;
     const char* scenario;
@@ -318,8 +336,6 @@ TEST_P(MinimumSizeStateChip, StaysInsideTheWindowUncut) {
 INSTANTIATE_TEST_SUITE_P(StatesAndLanguages, MinimumSizeStateChip, testing::ValuesIn(kChipCases),
                          [](const testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
-
 TEST_F(ShotTool, AtTheMinimumSizeThePriceStripsCutIsMarked) {
     const QStringList minimum = {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
                                  QStringLiteral("980x760")};
@@ -339,15 +355,22 @@ TEST_F(ShotTool, AtTheMinimumSizeThePriceStripsCutIsMarked) {
 // Where the header narrows the service trigger to keep the state chip in view (English, a failed
 // start, 980 px), the language chips move left; the language list still opens under its chip,
 // and a click on the other chip through the list's backdrop moves the list there.
-TEST_F(ShotTool, TheLanguageListFollowsItsChipWhenTheHeaderNarrowsTheServiceName) {
-    struct Side {
-        const char* chip;
-        const char* heading;
-        const char* other_chip;
-        int other_picker;
-    };
-    const Side sides[] = {{"I speak 中文", "Language I speak", "They speak English", 1},
-                          {"They speak English", "Language they speak", "I speak 中文", 0}};
+// One case per language chip, each its own test.
+struct LanguageChipSide {
+    const char* name;
+    const char* chip;
+    const char* heading;
+    const char* other_chip;
+    int other_picker;
+
+    friend void PrintTo(const LanguageChipSide& side, std::ostream* out) { *out << side.name; }
+};
+
+class LanguageListUnderItsChip : public ShotTool, public testing::WithParamInterface<LanguageChipSide> {};
+
+TEST_P(LanguageListUnderItsChip, FollowsItsChipWhenTheHeaderNarrowsTheServiceName) {
+    using Side = LanguageChipSide;
+    const Side& side = GetParam();
     const auto open_list = [this](const Side& side, const char* size, const char* then) {
         return run_text(std::string(R"({"main": {"signed_in": true, "account_name": "Ada", "any_direction_ready": true,
                                                  "microphone_ready": true, "status_text": "连接失败"},
@@ -372,25 +395,28 @@ TEST_F(ShotTool, TheLanguageListFollowsItsChipWhenTheHeaderNarrowsTheServiceName
         EXPECT_GE(heading, 0) << shot.file("texts.json");
         return std::pair{heading - chip, service_cut};
     };
-    for (const Side& side : sides) {
-        SCOPED_TRACE(side.chip);
-        const auto wide = open_list(side, "1280x880", "");
-        ASSERT_EQ(wide.exit_code, 0) << wide.error_output;
-        const auto narrow = open_list(side, "980x760", "");
-        ASSERT_EQ(narrow.exit_code, 0) << narrow.error_output;
-        const auto [wide_offset, wide_cut] = heading_offset(wide, side);
-        const auto [narrow_offset, narrow_cut] = heading_offset(narrow, side);
-        EXPECT_FALSE(wide_cut);
-        EXPECT_TRUE(narrow_cut);
-        EXPECT_DOUBLE_EQ(narrow_offset, wide_offset);
+    const auto wide = open_list(side, "1280x880", "");
+    ASSERT_EQ(wide.exit_code, 0) << wide.error_output;
+    const auto narrow = open_list(side, "980x760", "");
+    ASSERT_EQ(narrow.exit_code, 0) << narrow.error_output;
+    const auto [wide_offset, wide_cut] = heading_offset(wide, side);
+    const auto [narrow_offset, narrow_cut] = heading_offset(narrow, side);
+    EXPECT_FALSE(wide_cut);
+    EXPECT_TRUE(narrow_cut);
+    EXPECT_DOUBLE_EQ(narrow_offset, wide_offset);
 
-        const auto moved = open_list(side, "980x760", (std::string(R"(, {"click": ")") + side.other_chip + "\"}").c_str());
-        ASSERT_EQ(moved.exit_code, 0) << moved.error_output;
-        const Json state = moved.json("state.json");
-        EXPECT_EQ(state["language_menu_open"], true);
-        EXPECT_EQ(state["language_menu_picker"], side.other_picker);
-    }
+    const auto moved = open_list(side, "980x760", (std::string(R"(, {"click": ")") + side.other_chip + "\"}").c_str());
+    ASSERT_EQ(moved.exit_code, 0) << moved.error_output;
+    const Json state = moved.json("state.json");
+    EXPECT_EQ(state["language_menu_open"], true);
+    EXPECT_EQ(state["language_menu_picker"], side.other_picker);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, LanguageListUnderItsChip,
+                         testing::Values(LanguageChipSide{"ISpeak", "I speak 中文", "Language I speak", "They speak English", 1},
+                                         LanguageChipSide{"TheySpeak", "They speak English", "Language they speak",
+                                                          "I speak 中文", 0}),
+                         [](const testing::TestParamInfo<LanguageChipSide>& info) { return std::string(info.param.name); });
 
 // At the minimum width the speaker row's headphones tag was left where its row layout never
 // placed it: over the top of the speaker field instead of to its right.

@@ -216,34 +216,45 @@ TEST_F(ShotTool, MainWindowPropertiesAndLanguage) {
               Json::parse(R"({"status_text": "空闲", "microphones": ["关闭", "USB"], "english_ui": false, "Tr.index": 0, "AnimClock.ms": 0})"));
 }
 
-TEST_F(ShotTool, WindowTitleAndSizeFollowTheSignInAndTheLanguage) {
-    struct Case {
-        const char* lang;
-        const char* main;
-        const char* title;
-    };
-    for (const auto& c : std::vector<Case>{
-             {"zh", "{}", "Orvane · 会议翻译"},
-             {"en", "{}", "Orvane · Meeting translation"},
-             {"en", R"({"sign_in_required": true})", "Orvane · Sign in"},
-             {"zh", R"({"sign_in_required": true})", "Orvane · 登录"},
-             {"en", R"({"sign_in_required": true, "signed_in": true})", "Orvane · Meeting translation"},
-             {"en", R"({"active_mode": 2})", "Orvane · Venue interpretation"},
-             {"zh", R"({"active_mode": 2})", "Orvane · 会场口译"},
-         }) {
-        SCOPED_TRACE(std::string(c.lang) + " " + c.main);
-        const auto shot = run_text(std::string(R"({"main": )") + c.main +
-                                       R"(, "report": ["title", "width", "height", "minimumWidth", "minimumHeight"]})",
-                                   {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        const Json state = shot.json("state.json");
-        EXPECT_EQ(state["title"], c.title);
-        EXPECT_EQ(state["width"], 1280);
-        EXPECT_EQ(state["height"], 880);
-        EXPECT_EQ(state["minimumWidth"], 980);
-        EXPECT_EQ(state["minimumHeight"], 760);
-    }
+// The window's title for each page and language, at the same size and minimum size: one case per
+// page and language, each its own test.
+struct WindowTitleCase {
+    const char* name;
+    const char* lang;
+    const char* main;
+    const char* title;
+
+    friend void PrintTo(const WindowTitleCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const WindowTitleCase kWindowTitleCases[] = {
+    {"MeetingChinese", "zh", "{}", "Orvane · 会议翻译"},
+    {"MeetingEnglish", "en", "{}", "Orvane · Meeting translation"},
+    {"SignInEnglish", "en", R"({"sign_in_required": true})", "Orvane · Sign in"},
+    {"SignInChinese", "zh", R"({"sign_in_required": true})", "Orvane · 登录"},
+    {"SignedInEnglish", "en", R"({"sign_in_required": true, "signed_in": true})", "Orvane · Meeting translation"},
+    {"VenueEnglish", "en", R"({"active_mode": 2})", "Orvane · Venue interpretation"},
+    {"VenueChinese", "zh", R"({"active_mode": 2})", "Orvane · 会场口译"},
+};
+
+class WindowTitleAndSize : public ShotTool, public testing::WithParamInterface<WindowTitleCase> {};
+
+TEST_P(WindowTitleAndSize, FollowTheSignInAndTheLanguage) {
+    const WindowTitleCase& c = GetParam();
+    const auto shot = run_text(std::string(R"({"main": )") + c.main +
+                                   R"(, "report": ["title", "width", "height", "minimumWidth", "minimumHeight"]})",
+                               {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json state = shot.json("state.json");
+    EXPECT_EQ(state["title"], c.title);
+    EXPECT_EQ(state["width"], 1280);
+    EXPECT_EQ(state["height"], 880);
+    EXPECT_EQ(state["minimumWidth"], 980);
+    EXPECT_EQ(state["minimumHeight"], 760);
 }
+
+INSTANTIATE_TEST_SUITE_P(PagesAndLanguages, WindowTitleAndSize, testing::ValuesIn(kWindowTitleCases),
+                         [](const testing::TestParamInfo<WindowTitleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShotTool, CtrlReturnStartsOverAFocusedFieldInBothLanguages) {
     for (const char* lang : {"zh", "en"}) {
