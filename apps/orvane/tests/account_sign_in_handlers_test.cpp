@@ -24,7 +24,7 @@ using fakes::FakeAnswer;
 
 constexpr char kSpawnFailure[] = "failed to spawn thread: Resource temporarily unavailable";
 
-const char* const kReceipt =
+const char* const kSignInReceipt =
     R"({"challenge_id":"c-1","phone_masked":"138****8000","expires_in_seconds":300,"resend_after_seconds":60,"send_state":"sent"})";
 
 bool port_refuses(std::uint16_t port) {
@@ -179,7 +179,7 @@ TEST(SmsFormRules, SentCodeTexts) {
 
 TEST_F(SignInHandlers, SmsSignInFromTheFormToTheSignedInHeader) {
     auto handlers = install();
-    service_.set_answers(kSmsSendRoute, {FakeAnswer::json(200, kReceipt)});
+    service_.set_answers(kSmsSendRoute, {FakeAnswer::json(200, kSignInReceipt)});
     service_.set_answers(kSmsVerifyRoute, {FakeAnswer::json(200, token_json("a1", "r1", 3600))});
     service_.set_answers(kProfileRoute, {FakeAnswer::json(200, profile_json("u-sms"))});
     window().set_sms_sign_in_offered(true);
@@ -434,7 +434,7 @@ TEST_F(SignInHandlers, PhoneBindingFromTheFormToTheBoundHeader) {
     sign_in();
     auto handlers = install();
     service_.set_answers(kCapabilitiesRoute, {FakeAnswer::json(200, R"({"google":false,"sms":true})")});
-    service_.set_answers(kBindSendRoute, {FakeAnswer::json(200, kReceipt)});
+    service_.set_answers(kBindSendRoute, {FakeAnswer::json(200, kSignInReceipt)});
     service_.set_answers(kBindVerifyRoute, {FakeAnswer::json(200, R"({"bound":true})")});
     window().set_signed_in(true);
     window().set_sms_code_input("old");
@@ -648,7 +648,7 @@ TEST_F(SignInHandlers, EveryFlowRecoversFromAThreadThatCannotStart) {
     // The next press works again.
     starter_ = {};
     handlers->context.starter = {};
-    service_.set_answers(kSmsSendRoute, {FakeAnswer::json(200, kReceipt)});
+    service_.set_answers(kSmsSendRoute, {FakeAnswer::json(200, kSignInReceipt)});
     form();
     harness_->invoke("send_sign_in_sms_code");
     ASSERT_TRUE(wait_for([&] { return prop("sms_status_text") == "验证码已发送至 138****8000，5 分钟内有效"; }));

@@ -115,7 +115,12 @@ TEST(ClonedVoiceRecords, EachCaseGivesItsOutcome) {
          },
          "voice enrollment rejected (HTTP 400, code=Some(\"InvalidParameter\"), result_unknown=false)"},
         {"settings entry without usage_approved",
-         [] { return read_doubao_entry(std::string(kVoiceTable) + "slot = { Prepaid = { speaker_id = \"S_abc\" } }\n"); },
+         [] {
+             // Appended in place: g++ 12 takes `std::string(kVoiceTable) + "..."` here for an overflow.
+             std::string entry = kVoiceTable;
+             entry += "slot = { Prepaid = { speaker_id = \"S_abc\" } }\n";
+             return read_doubao_entry(entry);
+         },
          "missing field `usage_approved`", true},
         {"settings slot of two keys",
          [] {

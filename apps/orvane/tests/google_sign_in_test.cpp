@@ -71,7 +71,7 @@ private:
     bool connected_ = false;
 };
 
-bool port_refuses(std::uint16_t port) { return !Peer(port).connected(); }
+bool port_is_closed(std::uint16_t port) { return !Peer(port).connected(); }
 
 std::string get(std::string_view target) { return fmt::format("GET {} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", target); }
 
@@ -179,7 +179,7 @@ TEST_F(GoogleSignIn, TheBrowserGetsThePageOnlyAfterTheProfileWasLoaded) {
     EXPECT_EQ(pkce_code_challenge(verifier), s.challenge);
     EXPECT_NE(exchange.header("idempotency-key"), service_.requests(kStartRoute).at(0).header("idempotency-key"));
     EXPECT_EQ(sealed_login(), "gr");
-    EXPECT_TRUE(port_refuses(s.port));
+    EXPECT_TRUE(port_is_closed(s.port));
 }
 
 TEST_F(GoogleSignIn, EveryMalformedRequestIsAnswered400AndTheAttemptGoesOn) {
@@ -300,7 +300,7 @@ TEST_F(GoogleSignIn, ACancelDuringTheWaitClosesThePort) {
     const Started s = started();
     cancel_.sender.send(true);
     EXPECT_EQ(error_of(task.get()), "登录已取消");
-    EXPECT_TRUE(port_refuses(s.port));
+    EXPECT_TRUE(port_is_closed(s.port));
 }
 
 TEST_F(GoogleSignIn, ACancelDuringAStalledProfileLoadWithdrawsTheNewSignIn) {
@@ -338,7 +338,7 @@ TEST(LoopbackWait, NoCallbackWithinTheLimitTimesOutAndClosesThePort) {
     }());
     ASSERT_FALSE(waited);
     EXPECT_EQ(waited.error(), "登录超时，请返回 App 重新开始 Google 登录");
-    EXPECT_TRUE(port_refuses(port));
+    EXPECT_TRUE(port_is_closed(port));
 }
 
 // The sign-in with the fake browser as xdg-open: the fake account service plays Google, issues the
@@ -487,7 +487,7 @@ TEST_F(GoogleBinding, ACancelKeepsTheSignIn) {
     const Started s = started();
     cancel_.sender.send(true);
     EXPECT_EQ(error_of(task.get()), "绑定已取消");
-    EXPECT_TRUE(port_refuses(s.port));
+    EXPECT_TRUE(port_is_closed(s.port));
     EXPECT_TRUE(service_.requests(kLogoutRoute).empty());
     EXPECT_EQ(sealed_login(), "r1");
 }

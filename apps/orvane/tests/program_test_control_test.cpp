@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_all(int fd) {
+std::string read_all_from(int fd) {
     std::string text;
     char buffer[4096];
     for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
@@ -58,7 +58,7 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
         std::ofstream control(fifo);
         control << "set notice_text hello world\nprint notice_text\nwait notice_text nope 10\nquit\n";
     }
-    const std::string output = read_all(out.get());
+    const std::string output = read_all_from(out.get());
     const auto status = (*child)->wait_for(30s);
     ASSERT_TRUE(status && *status) << output;
     EXPECT_TRUE((*status)->success()) << (*status)->display();

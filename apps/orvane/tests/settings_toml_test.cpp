@@ -18,7 +18,7 @@ namespace {
 using test::data_path;
 using test::read_file;
 
-Result<Settings, toml_in::ReadError> read_text(const std::string& text) { return settings_from_toml_text(text); }
+Result<Settings, toml_in::ReadError> read_settings_text(const std::string& text) { return settings_from_toml_text(text); }
 
 TEST(SettingsWriter, DefaultRecordMatchesTheGoldenFile) {
     const auto text = settings_to_toml(Settings::defaults());
@@ -84,12 +84,12 @@ TEST(SettingsToml, EveryRecordRoundTrips) {
     const Settings full = test::full_settings();
     const auto text = settings_to_toml(full);
     ASSERT_TRUE(text);
-    const auto read = read_text(*text);
+    const auto read = read_settings_text(*text);
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(*read, full);
 
     Settings defaults;
-    const auto default_read = read_text(*settings_to_toml(defaults));
+    const auto default_read = read_settings_text(*settings_to_toml(defaults));
     ASSERT_TRUE(default_read);
     EXPECT_EQ(*default_read, defaults);
 }
@@ -118,7 +118,7 @@ TEST(SettingsToml, ReceiptsWithEveryOutcomeAndTargetRoundTrip) {
                                          DoubaoVoiceState::Ready, DoubaoVoiceState::Failed, DoubaoVoiceState::Active}) {
         s.doubao_clones.push_back({"", {DoubaoVoiceSlot::postpaid(""), "", state, 0, std::nullopt}, false});
     }
-    const auto read = read_text(*settings_to_toml(s));
+    const auto read = read_settings_text(*settings_to_toml(s));
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(*read, s);
 }
@@ -339,7 +339,7 @@ TEST(SettingsReader, AppliesTheReadingRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = read_text(c.toml);
+        const auto read = read_settings_text(c.toml);
         if (!c.expect) {
             ASSERT_FALSE(read) << "read unexpectedly";
             EXPECT_NE(read.error().message.find(c.error_part), std::string::npos) << read.error().message;
@@ -398,10 +398,10 @@ TEST(DoubaoVoiceToml, EnumerationReadersAcceptTheirFormsOnly) {
 
 TEST(SettingsReader, ErrorsNameThePositionButNeverTheTextValue) {
     const auto read =
-        read_text("dark_mode = true\n\n[windows_audio]\nspeak_render_id = \"secret-looking\"\nlisten_render_id = 7\n");
+        read_settings_text("dark_mode = true\n\n[windows_audio]\nspeak_render_id = \"secret-looking\"\nlisten_render_id = 7\n");
     ASSERT_FALSE(read);
     EXPECT_NE(read.error().message.find("line 5"), std::string::npos) << read.error().message;
-    const auto unknown = read_text("translation_node = \"sk-not-a-node\"");
+    const auto unknown = read_settings_text("translation_node = \"sk-not-a-node\"");
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message.find("sk-not-a-node"), std::string::npos) << unknown.error().message;
 }

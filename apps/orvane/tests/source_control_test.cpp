@@ -20,9 +20,9 @@ using audio_sources::RunningAppSource;
 using audio_sources::SystemSource;
 using namespace std::chrono_literals;
 
-class FakeMeetingBus final : public MeetingBusCapture {
+class ControlMeetingBus final : public MeetingBusCapture {
 public:
-    explicit FakeMeetingBus(std::shared_ptr<Guarded<MeetingAudioStatus>> status) : status_(std::move(status)) {}
+    explicit ControlMeetingBus(std::shared_ptr<Guarded<MeetingAudioStatus>> status) : status_(std::move(status)) {}
     MeetingAudioStatus status() const override { return *status_->lock_recover().guard; }
 
 private:
@@ -35,7 +35,7 @@ struct ControlFixture : test::ListenHarness {
 
     ControlFixture() {
         context.start_meeting_bus = [this](BusReopenContext) -> Result<std::unique_ptr<MeetingBusCapture>, std::string> {
-            return std::unique_ptr<MeetingBusCapture>(std::make_unique<FakeMeetingBus>(bus));
+            return std::unique_ptr<MeetingBusCapture>(std::make_unique<ControlMeetingBus>(bus));
         };
     }
 };
@@ -93,7 +93,7 @@ TEST(SourceControl, SlowFirstStartKeepsItsHandleAndTheNextRequestWorks) {
     f.host.script("sleep 20000\n");
     f.context.start_meeting_bus = [this_bus = f.bus](BusReopenContext) -> Result<std::unique_ptr<MeetingBusCapture>, std::string> {
         std::this_thread::sleep_for(1500ms);
-        return std::unique_ptr<MeetingBusCapture>(std::make_unique<FakeMeetingBus>(this_bus));
+        return std::unique_ptr<MeetingBusCapture>(std::make_unique<ControlMeetingBus>(this_bus));
     };
     const auto started = std::chrono::steady_clock::now();
     auto control = start_source_control(AudioSource{MeetingBusSource{}}, f.context, 1s);

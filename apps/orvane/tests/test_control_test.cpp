@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ControlFixture {
+struct TestControlFixture {
     test::TempDir folder;
     std::string fifo = (folder.path() / "control").string();
     std::shared_ptr<ui::ManualUiLoop> loop = std::make_shared<ui::ManualUiLoop>();
@@ -31,7 +31,7 @@ struct ControlFixture {
     std::mutex mutex;
     std::vector<std::string> answers;
 
-    ControlFixture() { EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0); }
+    TestControlFixture() { EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0); }
 
     TestControlChannel::AnswerSink sink() {
         return [this](std::string_view answer) {
@@ -58,7 +58,7 @@ struct ControlFixture {
 };
 
 TEST(TestControl, CommandsRunInOrderOnTheUiThreadWithPrefixedAnswers) {
-    ControlFixture f;
+    TestControlFixture f;
     std::vector<std::string> seen_by_handler;
     f.window->on_refresh_audio_devices([&] { seen_by_handler.push_back(ui::format_property_value(*f.window, ui::Prop::notice_text)); });
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
@@ -81,7 +81,7 @@ TEST(TestControl, CommandsRunInOrderOnTheUiThreadWithPrefixedAnswers) {
 }
 
 TEST(TestControl, WaitSeesAValueSetLaterWithoutBlockingTheUiThread) {
-    ControlFixture f;
+    TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
     std::thread writer([&] {
         std::ofstream out(f.fifo);
@@ -98,7 +98,7 @@ TEST(TestControl, WaitSeesAValueSetLaterWithoutBlockingTheUiThread) {
 }
 
 TEST(TestControl, ReopensTheFifoAfterTheLastWriterClosedIt) {
-    ControlFixture f;
+    TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
     f.write("set notice_text one\nprint notice_text\n");
     ASSERT_TRUE(f.wait_answers(1));
@@ -109,7 +109,7 @@ TEST(TestControl, ReopensTheFifoAfterTheLastWriterClosedIt) {
 }
 
 TEST(TestControl, QuitEndsTheReader) {
-    ControlFixture f;
+    TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
     f.write("quit\nprint notice_text\n");
     ASSERT_TRUE(f.loop->run_until([&] { return channel.quit_requested(); }, 10s));
@@ -119,7 +119,7 @@ TEST(TestControl, QuitEndsTheReader) {
 
 // The headless window draws nothing: dump says so and writes no file.
 TEST(TestControl, DumpRefusesAWindowThatShowsNothingAndAMissingFolder) {
-    ControlFixture f;
+    TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
     const auto folder = f.folder.path() / "dump";
     f.write("dump " + folder.string() + "\ndump\n");
@@ -130,7 +130,7 @@ TEST(TestControl, DumpRefusesAWindowThatShowsNothingAndAMissingFolder) {
 }
 
 TEST(TestControl, StartsOnlyWhenTheVariableNamesAPathInTheDevelopmentBuild) {
-    ControlFixture f;
+    TestControlFixture f;
     platform::MapEnvironment empty;
     EXPECT_EQ(start_test_control(empty, f.window, f.loop), nullptr);
     platform::MapEnvironment blank(std::map<std::string, std::string, std::less<>>{{"ORVANE_TEST_CONTROL", ""}});

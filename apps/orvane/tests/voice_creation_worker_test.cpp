@@ -10,7 +10,7 @@ namespace orvane::test {
 namespace {
 
 using fakes::FakeResponse;
-constexpr char kModel[] = "qwen3.8-livetranslate-flash-realtime";
+constexpr char kWorkerModel[] = "qwen3.8-livetranslate-flash-realtime";
 const QwenVoiceScope kScope{QwenRegion::Beijing, ""};
 
 class VoiceCreationWorker : public ::testing::Test {
@@ -33,9 +33,9 @@ protected:
 
 TEST_F(VoiceCreationWorker, HandsBackTheCreatedVoice) {
     fake_.script(fakes::kQwenCustomizationRoute,
-                 {FakeResponse::json(200, std::string(R"({"output":{"voice":"myvoice1","target_model":")") + kModel + R"("}})")});
+                 {FakeResponse::json(200, std::string(R"({"output":{"voice":"myvoice1","target_model":")") + kWorkerModel + R"("}})")});
     const CreationResult result = create(request());
-    EXPECT_EQ(result, (CreationResult{QwenClonedVoice{"myvoice1", kModel, kScope, std::nullopt}}));
+    EXPECT_EQ(result, (CreationResult{QwenClonedVoice{"myvoice1", kWorkerModel, kScope, std::nullopt}}));
     const auto sent = fake_.requests();
     ASSERT_EQ(sent.size(), 1u);
     const auto body = nlohmann::json::parse(sent[0].body);

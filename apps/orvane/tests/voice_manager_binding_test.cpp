@@ -8,12 +8,12 @@
 namespace orvane::test {
 namespace {
 
-constexpr char kModel[] = "qwen3.8-livetranslate-flash-realtime";
+constexpr char kManagerModel[] = "qwen3.8-livetranslate-flash-realtime";
 
 Settings with_clone(QwenRegion region) {
     Settings settings;
     settings.qwen_region = region == QwenRegion::Intl ? "intl" : "beijing";
-    settings.qwen_clones = {SavedQwenVoice{"Mine", QwenClonedVoice{"myvoice1", kModel, {region, ""}, std::nullopt}}};
+    settings.qwen_clones = {SavedQwenVoice{"Mine", QwenClonedVoice{"myvoice1", kManagerModel, {region, ""}, std::nullopt}}};
     return settings;
 }
 

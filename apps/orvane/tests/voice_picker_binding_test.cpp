@@ -16,7 +16,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-QwenClonedVoice qwen_clone(std::string id, QwenRegion region, std::string workspace) {
+QwenClonedVoice picker_clone(std::string id, QwenRegion region, std::string workspace) {
     return QwenClonedVoice{.voice_id = std::move(id),
                            .target_model = "qwen3.8-livetranslate-flash-realtime",
                            .scope = {region, std::move(workspace)},
@@ -37,8 +37,8 @@ class VoicePickerBindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Settings settings;
-        settings.qwen_clones = {{"Beijing voice", qwen_clone("vc-bj", QwenRegion::Beijing, "")},
-                                {"Workspace voice", qwen_clone("vc-ws", QwenRegion::Beijing, "ws-1")}};
+        settings.qwen_clones = {{"Beijing voice", picker_clone("vc-bj", QwenRegion::Beijing, "")},
+                                {"Workspace voice", picker_clone("vc-ws", QwenRegion::Beijing, "ws-1")}};
         settings.doubao_clones = {doubao_clone("My Doubao", "S_doubao1")};
         *harness.settings->lock().value() = settings;
         harness.store_initial();

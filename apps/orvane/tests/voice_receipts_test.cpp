@@ -10,22 +10,22 @@
 namespace orvane::test {
 namespace {
 
-constexpr char kModel[] = "qwen3.8-livetranslate-flash-realtime";
-const QwenVoiceScope kScope{QwenRegion::Intl, "ws-01"};
+constexpr char kReceiptsModel[] = "qwen3.8-livetranslate-flash-realtime";
+const QwenVoiceScope kReceiptScope{QwenRegion::Intl, "ws-01"};
 
-CreationTarget qwen_target(std::string name = "myvoice", QwenVoiceScope scope = kScope) {
+CreationTarget receipt_qwen_target(std::string name = "myvoice", QwenVoiceScope scope = kReceiptScope) {
     return CreationTarget{CreationTarget::Qwen{std::move(scope), std::move(name)}};
 }
 
-CreationTarget doubao_target(std::string slot = "S_slot01") {
+CreationTarget receipt_doubao_target(std::string slot = "S_slot01") {
     return CreationTarget{CreationTarget::Doubao{DoubaoVoiceSlot::prepaid(std::move(slot))}};
 }
 
-QwenClonedVoice qwen_voice(std::string id = "myvoice1", QwenVoiceScope scope = kScope) {
-    return QwenClonedVoice{std::move(id), kModel, std::move(scope), std::nullopt};
+QwenClonedVoice qwen_voice(std::string id = "myvoice1", QwenVoiceScope scope = kReceiptScope) {
+    return QwenClonedVoice{std::move(id), kReceiptsModel, std::move(scope), std::nullopt};
 }
 
-CreationReceipt receipt_with(CreationOutcome outcome, std::string name = "n", CreationTarget target = qwen_target()) {
+CreationReceipt receipt_with(CreationOutcome outcome, std::string name = "n", CreationTarget target = receipt_qwen_target()) {
     CreationReceipt receipt = new_creation_receipt(std::move(target), std::move(name)).value();
     receipt.outcome = std::move(outcome);
     return receipt;
@@ -39,7 +39,7 @@ CreationOutcome doubao_state(DoubaoVoiceState state, std::optional<std::uint32_t
 
 TEST(CreationReceipts, ANewReceiptIsPendingWithAVersion4IdAndReadsBack) {
     const auto before = std::chrono::system_clock::now();
-    const CreationReceipt receipt = new_creation_receipt(qwen_target(), " My voice ").value();
+    const CreationReceipt receipt = new_creation_receipt(receipt_qwen_target(), " My voice ").value();
     ASSERT_EQ(receipt.attempt_id.size(), 36u);
     EXPECT_EQ(receipt.attempt_id[14], '4');
     EXPECT_EQ(receipt.attempt_id, [&] {
@@ -53,7 +53,7 @@ TEST(CreationReceipts, ANewReceiptIsPendingWithAVersion4IdAndReadsBack) {
     EXPECT_GE(receipt.started_at_ms,
               static_cast<std::uint64_t>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch()).count()));
-    EXPECT_EQ(new_creation_receipt(qwen_target(), "n", std::chrono::system_clock::time_point(-std::chrono::hours(1)))
+    EXPECT_EQ(new_creation_receipt(receipt_qwen_target(), "n", std::chrono::system_clock::time_point(-std::chrono::hours(1)))
                   ->started_at_ms,
               0u);
 
@@ -73,21 +73,21 @@ TEST(CreationReceipts, CheckTheDisplayNameAndTheTarget) {
     std::string chinese80;
     for (int i = 0; i < 80; ++i) chinese80 += "声";
     const std::vector<Case> cases = {
-        {std::string(80, 'a'), qwen_target(), ""},
-        {std::string(81, 'a'), qwen_target(), "invalid voice display name"},
-        {"   ", qwen_target(), "invalid voice display name"},
-        {"two\nlines", qwen_target(), "invalid voice display name"},
-        {"next\u0085line", qwen_target(), "invalid voice display name"},
-        {"tab\tinside", qwen_target(), "invalid voice display name"},
-        {chinese80, qwen_target(), ""},
-        {"n", qwen_target(std::string(16, 'Q')), ""},
-        {"n", qwen_target(std::string(17, 'Q')), "invalid qwen preferred name"},
-        {"n", qwen_target(""), "invalid qwen preferred name"},
-        {"n", qwen_target("my-voice"), "invalid qwen preferred name"},
-        {"n", qwen_target("voixé"), "invalid qwen preferred name"},
-        {"", qwen_target("my-voice", {QwenRegion::Beijing, "ws-"}), "invalid qwen scope"},
-        {"n", doubao_target("custom_speaker_id"), "invalid doubao slot"},
-        {"n", doubao_target(), ""},
+        {std::string(80, 'a'), receipt_qwen_target(), ""},
+        {std::string(81, 'a'), receipt_qwen_target(), "invalid voice display name"},
+        {"   ", receipt_qwen_target(), "invalid voice display name"},
+        {"two\nlines", receipt_qwen_target(), "invalid voice display name"},
+        {"next\u0085line", receipt_qwen_target(), "invalid voice display name"},
+        {"tab\tinside", receipt_qwen_target(), "invalid voice display name"},
+        {chinese80, receipt_qwen_target(), ""},
+        {"n", receipt_qwen_target(std::string(16, 'Q')), ""},
+        {"n", receipt_qwen_target(std::string(17, 'Q')), "invalid qwen preferred name"},
+        {"n", receipt_qwen_target(""), "invalid qwen preferred name"},
+        {"n", receipt_qwen_target("my-voice"), "invalid qwen preferred name"},
+        {"n", receipt_qwen_target("voixé"), "invalid qwen preferred name"},
+        {"", receipt_qwen_target("my-voice", {QwenRegion::Beijing, "ws-"}), "invalid qwen scope"},
+        {"n", receipt_doubao_target("custom_speaker_id"), "invalid doubao slot"},
+        {"n", receipt_doubao_target(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,9 +125,9 @@ TEST(CreationReceipts, OutcomesMapToWizardCodesAndOpenness) {
         EXPECT_EQ(creation_outcome_status(c.outcome), c.codes);
         EXPECT_EQ(c.outcome.is_open(), c.open);
         const CreationReceipt receipt = receipt_with(c.outcome);
-        EXPECT_EQ(receipt.is_open_for(qwen_target()), c.open);
-        EXPECT_FALSE(receipt.is_open_for(qwen_target("other")));
-        EXPECT_FALSE(receipt.is_open_for(qwen_target("myvoice", {QwenRegion::Beijing, "ws-01"})));
+        EXPECT_EQ(receipt.is_open_for(receipt_qwen_target()), c.open);
+        EXPECT_FALSE(receipt.is_open_for(receipt_qwen_target("other")));
+        EXPECT_FALSE(receipt.is_open_for(receipt_qwen_target("myvoice", {QwenRegion::Beijing, "ws-01"})));
     }
 }
 
@@ -138,7 +138,7 @@ TEST(CreationReceipts, RecordsOnlyMatchingResults) {
     ASSERT_TRUE(record_qwen_voice(qwen, qwen_voice()));
     EXPECT_EQ(qwen.outcome, CreationOutcome{CreationOutcome::QwenReady{qwen_voice()}});
 
-    CreationReceipt doubao = receipt_with(pending(), "d", doubao_target());
+    CreationReceipt doubao = receipt_with(pending(), "d", receipt_doubao_target());
     EXPECT_EQ(record_qwen_voice(doubao, qwen_voice()).error(), "receipt provider mismatch");
     DoubaoVoiceStatus status{DoubaoVoiceSlot::prepaid("S_other1"), "S_other1", DoubaoVoiceState::Training, {}, 3u, 9u, "demo"};
     EXPECT_EQ(record_doubao_metadata(doubao, status).error(), "receipt voice slot mismatch");
@@ -192,7 +192,7 @@ protected:
     }
 
     CreationCompletion completion(CreationResult result, bool same_account = true) const {
-        return CreationCompletion{std::move(result), qwen_target(), attempt_, same_account, "key"};
+        return CreationCompletion{std::move(result), receipt_qwen_target(), attempt_, same_account, "key"};
     }
 
     Status<std::string> apply(const CreationCompletion& done) {
@@ -214,10 +214,10 @@ protected:
 TEST_F(ApplyCreationResult, FailuresCloseOrKeepTheAttemptOpen) {
     ASSERT_TRUE(apply(completion(CreationResult{CreationFailure{"timeout", 9, true}})));
     EXPECT_EQ(settings_.voice_creations[0].outcome, CreationOutcome{CreationOutcome::Unknown{}});
-    EXPECT_TRUE(has_open_receipt(settings_.voice_creations, qwen_target()));
+    EXPECT_TRUE(has_open_receipt(settings_.voice_creations, receipt_qwen_target()));
     ASSERT_TRUE(apply(completion(CreationResult{CreationFailure{"rejected", 10, false}})));
     EXPECT_EQ(settings_.voice_creations[0].outcome, rejected());
-    EXPECT_FALSE(has_open_receipt(settings_.voice_creations, qwen_target()));
+    EXPECT_FALSE(has_open_receipt(settings_.voice_creations, receipt_qwen_target()));
     EXPECT_EQ(saved_, settings_);
 }
 
@@ -256,7 +256,7 @@ TEST_F(ApplyCreationResult, ErrorsChangeNothingAndAFailedSaveCanBeRetried) {
     CreationCompletion none = completion(CreationResult{qwen_voice()});
     none.attempt_id.reset();
     CreationCompletion other_target = completion(CreationResult{qwen_voice()});
-    other_target.target = qwen_target("other");
+    other_target.target = receipt_qwen_target("other");
     const std::vector<Case> cases = {
         {"unknown attempt", missing, "missing creation receipt"},
         {"no attempt id", none, "missing creation receipt"},

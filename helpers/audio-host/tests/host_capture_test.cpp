@@ -17,7 +17,7 @@ namespace {
 
 using namespace test;
 
-constexpr std::size_t kBlockBytes = 1920;
+constexpr std::size_t kHostBlockBytes = 1920;
 
 class AudioHostWithServer : public testing::Test {
 protected:
@@ -149,7 +149,7 @@ TEST_F(AudioHostWithServer, CapturesTheTargetsToneAndNotANeighboursThenStopsOnSi
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
 
     const std::string pcm = host.stdout_bytes();
-    EXPECT_EQ(pcm.size() % kBlockBytes, 0u) << "blocks are written whole";
+    EXPECT_EQ(pcm.size() % kHostBlockBytes, 0u) << "blocks are written whole";
     const std::vector<float> samples = mono_samples(pcm);
     ASSERT_NE(std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; }), samples.end())
         << "nothing but silence";
@@ -173,13 +173,13 @@ TEST_F(AudioHostWithServer, EndsWithSelectedProcessExitedWhenTheTargetDies) {
     target.kill();
     EXPECT_EQ(host.wait_exit(), 1);
     EXPECT_EQ(host.protocol_lines(), (std::vector<std::string>{kFormatLine, error_line("selected process exited")}));
-    EXPECT_EQ(host.stdout_bytes().size() % kBlockBytes, 0u);
+    EXPECT_EQ(host.stdout_bytes().size() % kHostBlockBytes, 0u);
 }
 
 TEST_F(AudioHostWithServer, ClosingStandardOutputEndsQuietly) {
     HostProcess host({kHostPath, "--target", "system", "--exclude-pids", std::to_string(::getpid())});
     ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
-    ASSERT_TRUE(host.wait_for_stdout(kBlockBytes));
+    ASSERT_TRUE(host.wait_for_stdout(kHostBlockBytes));
     host.close_stdout();
     EXPECT_EQ(host.wait_exit(), 0);
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
@@ -190,11 +190,11 @@ TEST_F(AudioHostWithServer, EachStopSignalEndsQuietly) {
         SCOPED_TRACE(strsignal(sig));
         HostProcess host({kHostPath, "--target", "system", "--exclude-pids", std::to_string(::getpid())});
         ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
-        ASSERT_TRUE(host.wait_for_stdout(kBlockBytes));
+        ASSERT_TRUE(host.wait_for_stdout(kHostBlockBytes));
         host.signal(sig);
         EXPECT_EQ(host.wait_exit(), 0);
         EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
-        EXPECT_EQ(host.stdout_bytes().size() % kBlockBytes, 0u);
+        EXPECT_EQ(host.stdout_bytes().size() % kHostBlockBytes, 0u);
     }
 }
 

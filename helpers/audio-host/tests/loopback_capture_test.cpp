@@ -19,7 +19,7 @@ using platform::MemoryProcessLoopback;
 using Packet = MemoryProcessLoopback::Packet;
 using Script = MemoryProcessLoopback::Script;
 
-constexpr std::size_t kBlockBytes = 1920;
+constexpr std::size_t kLoopbackBlockBytes = 1920;
 
 std::string format_line() { return format_event_line(); }
 
@@ -71,7 +71,7 @@ TEST(HostPcmWriter, WritesEachBlockWholeAndStopsAfterAFailure) {
     CaptureSink block;
     block.samples.assign(1920, 0.5f);
     host_pcm_writer(block, state, streams);
-    EXPECT_EQ(out.size(), kBlockBytes);
+    EXPECT_EQ(out.size(), kLoopbackBlockBytes);
     EXPECT_FALSE(state.output_failed.load());
 
     // A block that is not whole frames is a fault, not a normal end.
@@ -81,7 +81,7 @@ TEST(HostPcmWriter, WritesEachBlockWholeAndStopsAfterAFailure) {
     EXPECT_TRUE(state.frame_failed.load());
     EXPECT_TRUE(state.output_failed.load());
     host_pcm_writer(block, state, streams);
-    EXPECT_EQ(out.size(), kBlockBytes) << "nothing is written after a failure";
+    EXPECT_EQ(out.size(), kLoopbackBlockBytes) << "nothing is written after a failure";
     EXPECT_EQ(err.size(), 0u);
 }
 
@@ -110,7 +110,7 @@ TEST(LoopbackCapture, StreamsPacketsAsMonoPcmAfterTheFormatLine) {
                       packet_of(480, 1.0f)};
     CaptureRig* rig_ptr = nullptr;
     script.on_exhausted = [&] {
-        EXPECT_TRUE(rig_ptr->out.wait_for_size(2 * kBlockBytes));
+        EXPECT_TRUE(rig_ptr->out.wait_for_size(2 * kLoopbackBlockBytes));
         rig_ptr->stop = true;
     };
     CaptureRig rig(std::move(script));
@@ -155,7 +155,7 @@ TEST(LoopbackCapture, ASilentPacketBecomesZerosInPiecesAcrossBlocks) {
     script.buffer_frames = 1500;
     CaptureRig* rig_ptr = nullptr;
     script.on_exhausted = [&] {
-        EXPECT_TRUE(rig_ptr->out.wait_for_size(2 * kBlockBytes));
+        EXPECT_TRUE(rig_ptr->out.wait_for_size(2 * kLoopbackBlockBytes));
         rig_ptr->stop = true;
     };
     CaptureRig rig(std::move(script));
@@ -175,7 +175,7 @@ TEST(LoopbackCapture, ADiscontinuityDropsThePartlyFilledBlock) {
                       packet_of(480, 0.3f), packet_of(480, 0.4f)};
     CaptureRig* rig_ptr = nullptr;
     script.on_exhausted = [&] {
-        EXPECT_TRUE(rig_ptr->out.wait_for_size(kBlockBytes));
+        EXPECT_TRUE(rig_ptr->out.wait_for_size(kLoopbackBlockBytes));
         rig_ptr->stop = true;
     };
     CaptureRig rig(std::move(script));

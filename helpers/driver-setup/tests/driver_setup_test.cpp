@@ -79,7 +79,7 @@ TEST(DriverSetup, ReportsAnUnreachableServerOnOneLine) {
     const char* saved = std::getenv("PULSE_SERVER");
     const std::string previous = saved != nullptr ? saved : "";
     ::setenv("PULSE_SERVER", "unix:/nonexistent/orvane-no-server", 1);
-    const auto result = run_command({"/bin/sh", "-c", std::string(ORVANE_DRIVER_SETUP_PATH) + " 2>&1"});
+    const auto result = run_command({"/bin/sh", "-c", ORVANE_DRIVER_SETUP_PATH " 2>&1"});
     if (saved != nullptr) {
         ::setenv("PULSE_SERVER", previous.c_str(), 1);
     } else {

@@ -23,15 +23,15 @@ Check reads_with(Reader reader) {
     };
 }
 
-struct Row {
+struct RecordRow {
     std::string name;
     std::string body;
     bool reads;
     std::string error_part = {};  // part of the error text, when it fails
 };
 
-void run_rows(const Check& check, const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
+void run_rows(const Check& check, const std::vector<RecordRow>& rows) {
+    for (const RecordRow& row : rows) {
         SCOPED_TRACE(row.name + ": " + row.body.substr(0, 200));
         const std::string outcome = check(row.body);
         if (row.reads) {
@@ -160,7 +160,7 @@ std::string profile_json(std::string_view extra = "", std::string_view without =
 const char kPrice[] = R"({"version":"v","currency":"CNY","micro_per_minute_per_stream":1})";
 
 TEST(ProfileReader, ReadsByTheRules) {
-    std::vector<Row> rows = {
+    std::vector<RecordRow> rows = {
         {"minimal", profile_json(), true},
         {"null billing unit", profile_json(R"("billing_unit":null,)"), false},
         {"empty model prices", profile_json(R"("model_prices":{},)"), true},

@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-struct Row {
+struct NodeRow {
     std::string name;
     std::string body;
     bool reads;
@@ -17,8 +17,8 @@ struct Row {
 };
 
 template <class Reader>
-void run_rows(Reader reader, const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
+void run_node_rows(Reader reader, const std::vector<NodeRow>& rows) {
+    for (const NodeRow& row : rows) {
         SCOPED_TRACE(row.name + ": " + row.body);
         const auto result = reader(row.body);
         EXPECT_EQ(result.has_value(), row.reads);
@@ -31,7 +31,7 @@ void run_rows(Reader reader, const std::vector<Row>& rows) {
 constexpr char kMinimal[] = R"({"api_version":1,"ttl_seconds":60,"reason":"x","nodes":[],"geoip_attribution":""})";
 
 TEST(ServiceNodesReader, ReadsByTheRules) {
-    run_rows(read_service_nodes_json,
+    run_node_rows(read_service_nodes_json,
              {
                  {"minimal", kMinimal, true},
                  {"null preferred node",
@@ -79,7 +79,7 @@ TEST(ServiceNodesReader, ReadsByTheRules) {
 }
 
 TEST(NodeProbeReader, ReadsByTheRules) {
-    run_rows(read_node_probe_json,
+    run_node_rows(read_node_probe_json,
              {
                  {"any order with extras", R"({"mode":"meeting","extra":[1],"provider":"qwen","node_id":"sg-1","api_version":1})",
                   true},

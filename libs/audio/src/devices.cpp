@@ -65,7 +65,7 @@ bool skip_device(ControllerState& state, StreamDirection direction, const Backen
     if (state.skipped_devices.insert(key).second) {
         log_line(LogStream::Err, "ORVANE_AUDIO",
                  fmt::format("skipped_device direction={} name={} reason={}", direction_name(direction),
-                             quoted(utf8_lossy(info.friendly_name.value_or(""))), reason));
+                             orvane::quoted(utf8_lossy(info.friendly_name.value_or(""))), reason));
     }
     return true;
 }

@@ -12,8 +12,8 @@ namespace orvane {
 
 namespace {
 
-constexpr std::uint32_t kMinRate = 8000;
-constexpr std::uint32_t kMaxRate = 192000;
+constexpr std::uint32_t kReferenceMinRate = 8000;
+constexpr std::uint32_t kReferenceMaxRate = 192000;
 constexpr std::size_t kMaxEncodedSamples = 4'999'979;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -115,7 +115,7 @@ Result<ReferenceAudio, ReferenceAudioError> parse_reference_wav(std::vector<std:
             }
             if (le16(p + 12) != 2) return fail(ReferenceAudioError::InvalidWav);
             rate = le32(p + 4);
-            if (rate < kMinRate || rate > kMaxRate || le32(p + 8) != std::uint64_t{rate} * 2) {
+            if (rate < kReferenceMinRate || rate > kReferenceMaxRate || le32(p + 8) != std::uint64_t{rate} * 2) {
                 return fail(ReferenceAudioError::InvalidWav);
             }
             have_format = true;

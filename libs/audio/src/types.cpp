@@ -35,7 +35,7 @@ std::string quoted(std::string_view text) {
 }
 
 std::string DeviceSelector::debug() const {
-    return fmt::format("{}({})", kind == Kind::Id ? "Id" : "Name", quoted(text));
+    return fmt::format("{}({})", kind == Kind::Id ? "Id" : "Name", orvane::quoted(text));
 }
 
 std::string_view stream_state_name(std::uint8_t state) noexcept {

@@ -14,7 +14,7 @@ using test::Outcome;
 using test::run_ready;
 using test::run_until;
 
-SequenceCounter counter(std::uint64_t value) { return std::make_shared<std::atomic<std::uint64_t>>(value); }
+SequenceCounter worker_counter(std::uint64_t value) { return std::make_shared<std::atomic<std::uint64_t>>(value); }
 
 std::shared_ptr<PlaybackQueue> attached_queue(std::size_t capacity, std::uint32_t rate = 48000) {
     auto queue = PlaybackQueue::create(capacity);
@@ -42,7 +42,7 @@ protected:
     }
 
     boost::asio::io_context context;
-    SequenceCounter sequence = counter(3);
+    SequenceCounter sequence = worker_counter(3);
     std::shared_ptr<PlaybackQueue> queue;
     Outcome<bool> outcome;
 };
@@ -136,7 +136,7 @@ protected:
     }
 
     boost::asio::io_context context;
-    SequenceCounter sequence = counter(1);
+    SequenceCounter sequence = worker_counter(1);
     std::shared_ptr<PlaybackQueue> queue;
     std::optional<ChannelSender<OutputMessage>> resampler_input;
     Outcome<void> resampler_task;
@@ -218,7 +218,7 @@ TEST_F(AudioPipeline, ClosingTheResamplersChannelDrainsTheHeldStageAndEndsIt) {
 
 TEST(AudioWorkerTask, CopiesSpeakBlocksToTheMonitorTap) {
     boost::asio::io_context context;
-    auto speak = counter(1);
+    auto speak = worker_counter(1);
     auto monitor = SpeakMonitor::create(speak, true, 100);
     monitor->attach_output(48000, 2);
     monitor->apply_enabled(true);

@@ -67,7 +67,7 @@ Command run(std::vector<std::string> args) {
     return result;
 }
 
-std::vector<float> tone(double frequency, float amplitude, std::size_t frames, std::size_t channels) {
+std::vector<float> pulse_tone(double frequency, float amplitude, std::size_t frames, std::size_t channels) {
     std::vector<float> out(frames * channels);
     for (std::size_t i = 0; i < frames; ++i) {
         const auto v = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / 48000.0));
@@ -76,7 +76,7 @@ std::vector<float> tone(double frequency, float amplitude, std::size_t frames, s
     return out;
 }
 
-float rms(std::span<const float> samples) {
+float pulse_rms(std::span<const float> samples) {
     double sum = 0.0;
     for (const float s : samples) sum += static_cast<double>(s) * s;
     return samples.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())));
@@ -92,7 +92,7 @@ struct Recording {
 
     CaptureConsumer consumer() {
         return [this](CaptureSink sink) {
-            const float level = rms(sink.samples);
+            const float level = pulse_rms(sink.samples);
             std::lock_guard lock(mutex);
             blocks.push_back(std::move(sink));
             levels.push_back(level);
@@ -180,7 +180,7 @@ std::string write_tone_file(const std::string& stem, float amplitude, double sec
     const std::string path = "/tmp/orvane-audio-" + stem + "-" + std::to_string(::getpid()) + ".f32";
     const auto lead = static_cast<std::size_t>(lead_in * 48000.0) * 2;
     std::vector<float> samples(lead, 0.0f);
-    const auto body = tone(440.0, amplitude, static_cast<std::size_t>(seconds_of_tone * 48000.0), 2);
+    const auto body = pulse_tone(440.0, amplitude, static_cast<std::size_t>(seconds_of_tone * 48000.0), 2);
     samples.insert(samples.end(), body.begin(), body.end());
     samples.resize(samples.size() + static_cast<std::size_t>(tail * 48000.0) * 2, 0.0f);
     std::ofstream out(path, std::ios::binary);
@@ -274,7 +274,7 @@ TEST_P(PulseToneLevels, AQueuedToneComesOutOfTheMonitorScaledByTheVolume) {
         constexpr float kAmplitude = 0.5f;
         auto queue = PlaybackQueue::create(5760000);
         queue->set_volume_percent(volume);
-        queue->push(tone(1000.0, kAmplitude, 48000 * 3 / 2, 1));
+        queue->push(pulse_tone(1000.0, kAmplitude, 48000 * 3 / 2, 1));
         StderrCapture err;
         auto player = controller->open_output_stream_default(DeviceSelector::id(sink.name()), queue);
         err.restore();
@@ -413,7 +413,7 @@ TEST_F(PulseAudioStreams, RecordingAMonitorFedByPaplayGivesA24KilohertzReference
         for (std::size_t at = 0; at + 480 <= pcm.size(); at += 480) {
             std::vector<float> block(480);
             for (std::size_t i = 0; i < 480; ++i) block[i] = static_cast<float>(pcm[at + i]) / 32768.0f;
-            if (const float level = rms(block); level > 0.05f) levels.push_back(level);
+            if (const float level = pulse_rms(block); level > 0.05f) levels.push_back(level);
         }
         const float level = median(levels);
         RecordProperty("measured_rms", std::to_string(level));

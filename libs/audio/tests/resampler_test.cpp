@@ -24,7 +24,7 @@ std::vector<float> sine(double frequency, double rate, std::size_t frames, doubl
     return out;
 }
 
-double rms(std::span<const float> samples) {
+double resampler_rms(std::span<const float> samples) {
     double sum = 0.0;
     for (const float s : samples) sum += static_cast<double>(s) * s;
     return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
@@ -321,8 +321,8 @@ TEST(Resampler, StereoChannelsStayApart) {
             out_right.push_back((*converted)[i + 1]);
         }
     }
-    EXPECT_NEAR(decibels(rms(steady_part(out_left, 16000)) / rms(steady_part(left, 48000))), 0.0, 0.1);
-    EXPECT_LT(rms(out_right), 1e-6);
+    EXPECT_NEAR(decibels(resampler_rms(steady_part(out_left, 16000)) / resampler_rms(steady_part(left, 48000))), 0.0, 0.1);
+    EXPECT_LT(resampler_rms(out_right), 1e-6);
 }
 
 TEST(ResamplerQuality, AOneKilohertzSineSurvives48To16To48WithinATenthOfADecibel) {
@@ -330,7 +330,7 @@ TEST(ResamplerQuality, AOneKilohertzSineSurvives48To16To48WithinATenthOfADecibel
     const std::vector<float> down = convert(input, 48000, 16000);
     const std::vector<float> back = convert(down, 16000, 48000);
     ASSERT_EQ(back.size(), input.size());
-    const double change = decibels(rms(steady_part(back, 48000)) / rms(steady_part(input, 48000)));
+    const double change = decibels(resampler_rms(steady_part(back, 48000)) / resampler_rms(steady_part(input, 48000)));
     RecordProperty("rms_change_db", std::to_string(change));
     EXPECT_LT(std::abs(change), 0.1);
 }
@@ -345,8 +345,8 @@ TEST(ResamplerQuality, ATenKilohertzToneAtA16KilohertzOutputIsAttenuatedAsTheFil
         const std::vector<float> output = convert(input, in, 16000);
         const std::vector<double> direct = direct_conversion(input, in, 16000, output.size());
         const std::vector<float> direct_f(direct.begin(), direct.end());
-        const double ours_db = decibels(rms(steady_part(output, 16000)) / rms(input));
-        const double direct_db = decibels(rms(steady_part(direct_f, 16000)) / rms(input));
+        const double ours_db = decibels(resampler_rms(steady_part(output, 16000)) / resampler_rms(input));
+        const double direct_db = decibels(resampler_rms(steady_part(direct_f, 16000)) / resampler_rms(input));
         RecordProperty("gain_10k_db_" + std::to_string(in), std::to_string(ours_db));
         RecordProperty("gain_10k_direct_db_" + std::to_string(in), std::to_string(direct_db));
         EXPECT_LT(direct_db, -40.0) << "the filter itself";
@@ -360,7 +360,7 @@ TEST(ResamplerQuality, TheSpeechBandPassesFlat) {
         SCOPED_TRACE(frequency);
         const std::vector<float> input = sine(frequency, 48000, 48000 * 2);
         const std::vector<float> output = convert(input, 48000, 16000);
-        EXPECT_NEAR(decibels(rms(steady_part(output, 16000)) / rms(steady_part(input, 48000))), 0.0, 0.01);
+        EXPECT_NEAR(decibels(resampler_rms(steady_part(output, 16000)) / resampler_rms(steady_part(input, 48000))), 0.0, 0.01);
     }
 }
 

@@ -13,7 +13,7 @@ using test::Outcome;
 using test::run_ready;
 using test::run_until;
 
-SequenceCounter counter(std::uint64_t value = 0) { return std::make_shared<std::atomic<std::uint64_t>>(value); }
+SequenceCounter monitor_counter(std::uint64_t value = 0) { return std::make_shared<std::atomic<std::uint64_t>>(value); }
 
 std::uint64_t generation_of(std::uint64_t word) { return word >> 1; }
 
@@ -30,19 +30,19 @@ protected:
 
     void fill_queue() { ASSERT_EQ(monitor->queue()->push(std::vector<float>(100, 0.5f)), 0u); }
 
-    SequenceCounter speak = counter();
+    SequenceCounter speak = monitor_counter();
     std::shared_ptr<SpeakMonitor> monitor;
 };
 
 TEST(SpeakMonitorCreation, StartsFromTheSavedSwitchAndACappedVolume) {
-    auto on = SpeakMonitor::create(counter(), true, 150);
+    auto on = SpeakMonitor::create(monitor_counter(), true, 150);
     EXPECT_EQ(on->word(), 1u);
     EXPECT_EQ(on->volume(), 100u);
     EXPECT_FALSE(on->output_ready());
     EXPECT_EQ(on->fed_sequence(), 0u);
     EXPECT_EQ(on->queue()->capacity(), 192000u);
     EXPECT_FALSE(on->queue()->output_format()) << "attached only by the stream that carries it";
-    auto off = SpeakMonitor::create(counter(), false, 40);
+    auto off = SpeakMonitor::create(monitor_counter(), false, 40);
     EXPECT_EQ(off->word(), 0u);
     EXPECT_EQ(off->volume(), 40u);
 }

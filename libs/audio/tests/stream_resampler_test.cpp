@@ -10,7 +10,7 @@
 namespace orvane {
 namespace {
 
-std::vector<std::int16_t> tone(std::size_t n, double rate, double frequency = 440.0) {
+std::vector<std::int16_t> resampler_tone(std::size_t n, double rate, double frequency = 440.0) {
     std::vector<std::int16_t> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = static_cast<std::int16_t>(
@@ -34,7 +34,7 @@ TEST(StreamResampler, TheDrainBringsTheOutputToExactlyTheInputsDuration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out << ", " << c.frames << " frames");
         StreamResampler stage(c.out);
-        const std::vector<std::int16_t> input = tone(c.frames, c.in);
+        const std::vector<std::int16_t> input = resampler_tone(c.frames, c.in);
         std::size_t total = 0;
         for (std::size_t at = 0; at < input.size(); at += c.block) {
             const std::size_t n = std::min(c.block, input.size() - at);
@@ -53,7 +53,7 @@ TEST(StreamResampler, TheDrainBringsTheOutputToExactlyTheInputsDuration) {
 
 TEST(StreamResampler, TheDrainedTailCarriesTheSignalNotJustSilence) {
     StreamResampler stage(48000);
-    const std::vector<std::int16_t> input = tone(23990, 24000, 500.0);
+    const std::vector<std::int16_t> input = resampler_tone(23990, 24000, 500.0);
     (void)stage.process(input, 24000);
     const auto tail = stage.drain();
     ASSERT_TRUE(tail);
@@ -83,7 +83,7 @@ TEST(StreamResampler, ADrainedToneIsAtFullLevelFromStartToEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out << " in chunks of " << c.chunk);
         StreamResampler stage(c.out);
-        const std::vector<std::int16_t> input = tone(c.in, c.in, 440.0);
+        const std::vector<std::int16_t> input = resampler_tone(c.in, c.in, 440.0);
         std::vector<float> output;
         for (std::size_t at = 0; at < input.size(); at += c.chunk) {
             const std::size_t n = std::min(c.chunk, input.size() - at);

@@ -19,7 +19,7 @@ using test::wait_until;
 constexpr auto kInvalid = static_cast<std::uint8_t>(ReferenceAudioError::InvalidCaptureData);
 
 // `frames` interleaved frames of a 440 Hz tone on every channel.
-std::vector<float> tone(std::size_t frames, std::uint16_t channels, std::uint32_t rate, std::size_t offset = 0,
+std::vector<float> recording_tone(std::size_t frames, std::uint16_t channels, std::uint32_t rate, std::size_t offset = 0,
                         float amplitude = 0.5f) {
     std::vector<float> out(frames * channels);
     for (std::size_t i = 0; i < frames; ++i) {
@@ -35,7 +35,7 @@ void record(RecordingState& state, double seconds, std::uint16_t channels, std::
     const std::size_t block = rate / 50;
     const auto total = static_cast<std::size_t>(seconds * rate);
     for (std::size_t at = 0; at < total; at += block) {
-        state.append(tone(std::min(block, total - at), channels, rate, at), channels, rate);
+        state.append(recording_tone(std::min(block, total - at), channels, rate, at), channels, rate);
     }
 }
 
@@ -77,7 +77,7 @@ TEST(RecordingState, FinishGivesExactlyTheCapturedDurationAt24Kilohertz) {
 TEST(RecordingState, StopsExactlyAtSixtySeconds) {
     RecordingState state;
     // Blocks of 1000 frames, so the one that reaches the limit must be cut.
-    for (std::size_t at = 0; at < 61 * 44100; at += 1000) state.append(tone(1000, 1, 44100, at), 1, 44100);
+    for (std::size_t at = 0; at < 61 * 44100; at += 1000) state.append(recording_tone(1000, 1, 44100, at), 1, 44100);
     EXPECT_EQ(state.frames_captured(), 2'646'000u);
     EXPECT_TRUE(state.progress().limit_reached);
     EXPECT_EQ(state.progress().elapsed_ms, 60000u);
@@ -94,8 +94,8 @@ TEST(RecordingState, UnusableBlocksEndTheRecordingForGood) {
         std::uint32_t rate;
     };
     const Case cases[] = {
-        {"another channel count", tone(960, 1, 48000), 1, 48000},
-        {"another rate", tone(882, 2, 44100), 2, 44100},
+        {"another channel count", recording_tone(960, 1, 48000), 1, 48000},
+        {"another rate", recording_tone(882, 2, 44100), 2, 44100},
         {"a NaN", {0.1f, std::numeric_limits<float>::quiet_NaN()}, 2, 48000},
         {"an infinity", {std::numeric_limits<float>::infinity(), 0.0f}, 2, 48000},
         {"a partial frame", {0.1f, 0.1f, 0.1f}, 2, 48000},
@@ -107,12 +107,12 @@ TEST(RecordingState, UnusableBlocksEndTheRecordingForGood) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingState state;
-        state.append(tone(960, 2, 48000), 2, 48000);
+        state.append(recording_tone(960, 2, 48000), 2, 48000);
         const std::size_t pcm_before = state.pcm().size();
         state.append(c.samples, c.channels, c.rate);
         EXPECT_EQ(state.progress().status, kInvalid);
         EXPECT_EQ(state.pcm().size(), pcm_before) << "none of the block is used";
-        state.append(tone(960, 2, 48000), 2, 48000);
+        state.append(recording_tone(960, 2, 48000), 2, 48000);
         EXPECT_EQ(state.frames_captured(), 960u) << "later blocks are ignored";
         EXPECT_EQ(state.finish().error(), ReferenceAudioError::InvalidCaptureData);
     }
@@ -152,7 +152,7 @@ protected:
     void capture(VoiceRecording& recording, double seconds) {
         const auto callbacks = static_cast<std::size_t>(seconds * 100);
         for (std::size_t i = 0; i < callbacks; ++i) {
-            stream->capture(tone(480, 2, 48000, i * 480));
+            stream->capture(recording_tone(480, 2, 48000, i * 480));
             if ((i + 1) % 10 == 0) {
                 const std::uint64_t taken = (i + 1) * 10;
                 ASSERT_TRUE(wait_until([&] { return recording.progress().elapsed_ms >= taken; }));
@@ -212,7 +212,7 @@ TEST_F(VoiceRecordingTest, LostFramesMakeTheRecordingUnusableEvenIfItSoundsCompl
         // Hold the recording's lock so the capture worker stalls and the ring overflows.
         auto held = recording->state()->lock();
         ASSERT_TRUE(held);
-        for (int i = 0; i < 40; ++i) stream->capture(tone(480, 2, 48000, i * 480));
+        for (int i = 0; i < 40; ++i) stream->capture(recording_tone(480, 2, 48000, i * 480));
     }
     ASSERT_TRUE(wait_until([&] { return recording->stream().capture_stats()->dropped_frames.load() > 0; }));
     EXPECT_EQ(recording->progress().status, static_cast<std::uint8_t>(ReferenceAudioError::AudioLost));

@@ -10,7 +10,7 @@ namespace orvane {
 
 namespace {
 
-constexpr const char* kRegistryPoisoned = "audio controller registry poisoned";
+constexpr const char* kControllerRegistryPoisoned = "audio controller registry poisoned";
 
 StreamDirection direction_of(platform::EndpointKind kind) {
     return kind == platform::EndpointKind::Render ? StreamDirection::Output : StreamDirection::Input;
@@ -144,7 +144,7 @@ std::shared_ptr<platform::AudioServerWatch>& installed_server_watch() {
 
 Result<AudioController, AudioError> AudioControllerRegistry::get() {
     auto slot = slot_.lock();
-    if (!slot) return fail(AudioError{kRegistryPoisoned});
+    if (!slot) return fail(AudioError{kControllerRegistryPoisoned});
     if (**slot) return ***slot;
     // The lock stays held across the start, so concurrent first callers start one controller.
     auto started = starter_();

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSettleTime = 250ms;
+constexpr auto kLineTestSettleTime = 250ms;
 constexpr auto kQuietWindow = 350ms;
 constexpr auto kToneWait = 1800ms;
 constexpr auto kFirstBlockLimit = 3000ms;
@@ -92,7 +92,7 @@ Status<std::string> run_cable_line_test(const WindowsAudioRoutes& routes) {
         if (!output) return fail(output.error().display());
         watch_stream_device(*output);
 
-        std::this_thread::sleep_for(kSettleTime);
+        std::this_thread::sleep_for(kLineTestSettleTime);
         for (const auto& meter : meters) reset(*meter);
         std::this_thread::sleep_for(kQuietWindow);
         for (const auto& meter : meters) {

@@ -16,7 +16,7 @@ using platform::WaveFormat;
 
 constexpr std::uint32_t kTargetRate = 48000;
 constexpr std::uint16_t kTargetChannels = 2;
-constexpr auto kSettleTime = 250ms;
+constexpr auto kFormatSettleTime = 250ms;
 constexpr auto kEngineRunTime = 100ms;
 // AUDCLNT_E_DEVICE_INVALIDATED: a stream whose device went away while it ran.
 constexpr std::uint32_t kStatusDeviceInvalidated = 0x88890004;
@@ -123,7 +123,7 @@ private:
             }
         }
         if (to_restore == 0) {
-            deps_.pause(kSettleTime);
+            deps_.pause(kFormatSettleTime);
             auto verified = verify();
             if (verified) return verified;
             error = std::move(verified).error();

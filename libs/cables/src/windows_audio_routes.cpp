@@ -16,7 +16,7 @@ namespace {
 
 using cables_detail::as_text;
 
-constexpr const char* kRegistryPoisoned = "Windows audio route registry poisoned";
+constexpr const char* kRoutesRegistryPoisoned = "Windows audio route registry poisoned";
 constexpr const char* kRegistryEmpty =
     "Open Settings > Audio devices to detect VB-CABLE and follow the Hi-Fi Cable setup guide; system/app capture "
     "remains available";
@@ -122,7 +122,7 @@ bool route_ids_contain(const WindowsAudioRoutes& routes, std::string_view id) {
 
 Status<std::string> WindowsAudioRouteRegistry::set(const WindowsAudioRoutes& routes) {
     auto held = held_.lock();
-    if (!held) return fail(std::string(kRegistryPoisoned));
+    if (!held) return fail(std::string(kRoutesRegistryPoisoned));
     (**held).reset();
     if (routes.all_empty()) return {};
     ORVANE_TRY(validate_windows_audio_routes(routes));
@@ -132,7 +132,7 @@ Status<std::string> WindowsAudioRouteRegistry::set(const WindowsAudioRoutes& rou
 
 Result<WindowsAudioRoutes, std::string> WindowsAudioRouteRegistry::get() {
     auto held = held_.lock();
-    if (!held) return fail(std::string(kRegistryPoisoned));
+    if (!held) return fail(std::string(kRoutesRegistryPoisoned));
     if (!**held) return fail(std::string(kRegistryEmpty));
     return ***held;
 }

@@ -31,7 +31,7 @@ constexpr const char* kZone = "CST-8";
 // 12:00 local on 20 March 2025.
 const UtcTime kNow = utc("2025-03-20T04:00:00Z");
 
-Session record(std::string id, std::string_view started_at, std::vector<Caption> captions = {}) {
+Session history_record(std::string id, std::string_view started_at, std::vector<Caption> captions = {}) {
     Session session;
     session.mode = "meeting";
     session.source_code = "zh";
@@ -80,12 +80,12 @@ TEST(HistoryTexts, DayLabelsCompareLocalCalendarDates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.started_at);
-        const Session session = record("r", c.started_at);
+        const Session session = history_record("r", c.started_at);
         EXPECT_EQ(session_date_label(session, false, kNow), c.zh);
         EXPECT_EQ(session_date_label(session, true, kNow), c.en);
     }
     // Yesterday is a calendar day, also across a month boundary.
-    EXPECT_EQ(session_date_label(record("r", "2025-02-28T12:00:00Z"), true, utc("2025-03-01T12:00:00Z")), "Yesterday");
+    EXPECT_EQ(session_date_label(history_record("r", "2025-02-28T12:00:00Z"), true, utc("2025-03-01T12:00:00Z")), "Yesterday");
 }
 
 TEST(HistoryTexts, SummaryLinesCountWholeMinutesWithAtLeastOne) {
@@ -114,13 +114,13 @@ TEST(HistoryTexts, SummaryLinesCountWholeMinutesWithAtLeastOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session session = record("r", c.started_at);
+        Session session = history_record("r", c.started_at);
         session.ended_at = c.ended_at ? std::optional(utc(*c.ended_at)) : std::nullopt;
         session.provider = c.provider;
         EXPECT_EQ(history_row_texts(session, false, false, kNow), c.zh);
         EXPECT_EQ(history_row_texts(session, true, false, kNow), c.en);
     }
-    const Session today = record("r", "2025-03-20T01:30:00Z");
+    const Session today = history_record("r", "2025-03-20T01:30:00Z");
     EXPECT_EQ(history_row_texts(today, false, true, kNow), "今天 09:30 · 12 分钟 · 千问 Live · 中文 ↔ English");
     EXPECT_EQ(history_row_texts(today, true, true, kNow), "Today 09:30 · 12 min · Qwen Live · 中文 ↔ English");
 }
@@ -148,7 +148,7 @@ TEST(HistoryTexts, TitlesComeFromTheFirstOriginalThatIsNotBlank) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session session = record("r", "2025-03-20T01:00:00Z", c.captions);
+        Session session = history_record("r", "2025-03-20T01:00:00Z", c.captions);
         session.mode = c.mode;
         EXPECT_EQ(session_title(session, false), c.zh);
         EXPECT_EQ(session_title(session, true), c.en);
@@ -158,19 +158,19 @@ TEST(HistoryTexts, TitlesComeFromTheFirstOriginalThatIsNotBlank) {
 TEST(HistoryList, ListsRecordsWithCaptionsOrBillsThatMatchTheSearch) {
     const ScopedTimeZone zone(kZone);
     std::vector<Session> sessions;
-    sessions.push_back(record("today-1", "2025-03-20T02:00:00Z", {{true, "Hello there", "你好", 0}}));
-    sessions.push_back(record("today-2", "2025-03-20T01:00:00Z", {{false, "会议", "The MEETING", 0}}));
-    sessions.push_back(record("empty", "2025-03-19T10:00:00Z"));
-    Session billed = record("billed", "2025-03-19T09:00:00Z");
+    sessions.push_back(history_record("today-1", "2025-03-20T02:00:00Z", {{true, "Hello there", "你好", 0}}));
+    sessions.push_back(history_record("today-2", "2025-03-20T01:00:00Z", {{false, "会议", "The MEETING", 0}}));
+    sessions.push_back(history_record("empty", "2025-03-19T10:00:00Z"));
+    Session billed = history_record("billed", "2025-03-19T09:00:00Z");
     billed.bills.push_back(personal_bill("speak", "qwen", 10.0));
     sessions.push_back(billed);
     // A start that never reached its service: an empty 0-minute record with its failed bill.
-    Session never_connected = record("never-connected", "2025-03-19T08:00:00Z");
+    Session never_connected = history_record("never-connected", "2025-03-19T08:00:00Z");
     never_connected.bills.push_back(personal_bill("speak", "qwen", std::nullopt, 0));
     never_connected.bills.back().bill.finalized = false;
     never_connected.bills.back().bill.error = "网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。";
     sessions.push_back(never_connected);
-    sessions.push_back(record("march-7", "2025-03-07T01:00:00Z", {{true, "世界和平", "World peace", 0}}));
+    sessions.push_back(history_record("march-7", "2025-03-07T01:00:00Z", {{true, "世界和平", "World peace", 0}}));
 
     const auto ids = [](const std::vector<HistoryRow>& rows) {
         std::vector<std::string> out;
@@ -207,14 +207,14 @@ TEST(HistoryList, ListsRecordsWithCaptionsOrBillsThatMatchTheSearch) {
 
 TEST(HistoryList, LowerCasesBeyondAscii) {
     const ScopedTimeZone zone(kZone);
-    const std::vector<Session> sessions = {record("r", "2025-03-20T01:00:00Z", {{true, "ÄRGER über ΣΟΦΙΑ", "", 0}})};
+    const std::vector<Session> sessions = {history_record("r", "2025-03-20T01:00:00Z", {{true, "ÄRGER über ΣΟΦΙΑ", "", 0}})};
     EXPECT_EQ(history_rows(sessions, "ärger", false, kNow).size(), 1u);
     EXPECT_EQ(history_rows(sessions, "Σοφια", false, kNow).size(), 1u);
 }
 
 TEST(UsageRecords, SumTheGroupAndSayHowCompleteItIs) {
     const ScopedTimeZone zone(kZone);
-    Session session = record("r", "2025-03-20T01:30:00Z");
+    Session session = history_record("r", "2025-03-20T01:30:00Z");
     ArchivedBill first = personal_bill("speak", "qwen3.8-livetranslate-flash-realtime", 1200.0, 60'000);
     first.bill.tokens->input_tokens = 1000;
     first.bill.tokens->output_tokens = 200;
@@ -276,7 +276,7 @@ TEST(UsageRecords, ComeFromPersonalBillsOfTheNewest100Records) {
     const ScopedTimeZone zone(kZone);
     std::vector<Session> sessions;
     for (int i = 0; i < 150; ++i) {
-        Session session = record("r" + std::to_string(i), "2025-03-20T01:00:00Z");
+        Session session = history_record("r" + std::to_string(i), "2025-03-20T01:00:00Z");
         session.bills.push_back(personal_bill("speak", "qwen", static_cast<double>(i)));
         sessions.push_back(session);
     }
@@ -313,7 +313,7 @@ TEST(UsageRecords, ComeFromPersonalBillsOfTheNewest100Records) {
 
 TEST(HistoryCaptions, LanguagesTimesAndFlagsOfEachCaption) {
     const ScopedTimeZone zone(kZone);
-    Session meeting = record("m", "2025-01-01T23:59:30Z");
+    Session meeting = history_record("m", "2025-01-01T23:59:30Z");
     meeting.captions = {{true, "我", "I", 45'000}, {false, "You", "你", 0}};
     EXPECT_THAT(caption_rows_for_history(meeting),
                 ElementsAre(HistoryCaption{"我", "zh", "en", "08:00:15", "I", true, false},
@@ -339,7 +339,7 @@ TEST(HistoryCaptions, LanguagesTimesAndFlagsOfEachCaption) {
 
 TEST(HistoryCaptions, TimesDropFractionsAndFallBackToTheStart) {
     const ScopedTimeZone zone("UTC0");
-    Session session = record("r", "2025-03-20T12:00:00.600Z");
+    Session session = history_record("r", "2025-03-20T12:00:00.600Z");
     session.captions = {{true, "", "", 399},
                         {true, "", "", 500},
                         {true, "", "", std::uint64_t{1} << 63},
@@ -356,7 +356,7 @@ TEST(HistoryView, ListsAndOneRecordForTheWindow) {
     const ScopedTimeZone zone(kZone);
     std::vector<Session> sessions;
     for (int i = 0; i < 7; ++i) {
-        sessions.push_back(record("r" + std::to_string(i), "2025-03-20T01:00:00Z", {{true, "hello " + std::to_string(i), "", 0}}));
+        sessions.push_back(history_record("r" + std::to_string(i), "2025-03-20T01:00:00Z", {{true, "hello " + std::to_string(i), "", 0}}));
     }
     sessions[6].bills.push_back(personal_bill("speak", "qwen", 1.0));
     const HistoryLists lists = history_lists(sessions, "hello 3", true, kNow);

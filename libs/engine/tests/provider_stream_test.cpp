@@ -116,7 +116,7 @@ TEST(ProviderStream, EachDirectionTakesOnlyItsSourceKinds) {
     const Case cases[] = {{false, 0, true}, {false, 1, false}, {false, 3, false}, {true, 0, false},
                           {true, 1, true},  {true, 2, true},   {true, 3, true},   {true, 4, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.other_side ? "I hear" : "I speak") << ", kind " << int{c.kind});
+        SCOPED_TRACE(::testing::Message() << (c.other_side ? "I hear" : "I speak") << ", kind " << int{c.kind});
         ProviderStream stream(ProviderKind::DoubaoAst, c.other_side);
         const auto frames = stream.accept_chunk(chunk(1280, 16000, c.kind));
         EXPECT_EQ(frames.size(), c.accepted ? 1u : 0u);

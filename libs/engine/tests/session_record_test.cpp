@@ -41,6 +41,13 @@ std::string session_with_bill(std::string_view bill_members) {
     return session_with(std::string(R"("bills": [{)") + std::string(bill_members) + "}]");
 }
 
+// A bill of the required keys followed by `more_members`.
+std::string session_with_bill_keys(std::string_view more_members) {
+    std::string members(kBillKeys);
+    members += more_members;
+    return session_with_bill(members);
+}
+
 std::string session_with_caption(std::string_view caption_members) {
     return session_with({}, std::string(R"("captions": [{)") + std::string(caption_members) + "}]");
 }
@@ -112,17 +119,17 @@ TEST(ReadSessionJson, AcceptsAndRefusesAsTheStoredRecordRulesSay) {
         {"caption mine as text",
          session_with_caption(R"("mine": "yes", "original": "", "translation": "", "elapsed_ms": 0)"),
          "invalid type: string \"yes\", expected a boolean"},
-        {"bill without personal_api", session_with_bill(std::string(kBillKeys) + R"(, "finalized": true)"),
+        {"bill without personal_api", session_with_bill_keys(R"(, "finalized": true)"),
          std::nullopt},
-        {"bill without finalized", session_with_bill(std::string(kBillKeys) + R"(, "personal_api": true)"),
+        {"bill without finalized", session_with_bill_keys(R"(, "personal_api": true)"),
          "missing field `finalized`"},
         {"bill with started_at_ms twice",
-         session_with_bill(std::string(kBillKeys) + R"(, "finalized": true, "started_at_ms": 5)"),
+         session_with_bill_keys(R"(, "finalized": true, "started_at_ms": 5)"),
          "duplicate field `started_at_ms`"},
         {"bill with personal_api twice",
-         session_with_bill(std::string(kBillKeys) + R"(, "finalized": true, "personal_api": true, "personal_api": false)"),
+         session_with_bill_keys(R"(, "finalized": true, "personal_api": true, "personal_api": false)"),
          "duplicate field `personal_api`"},
-        {"bill with tokens as text", session_with_bill(std::string(kBillKeys) + R"(, "finalized": true, "tokens": "5")"),
+        {"bill with tokens as text", session_with_bill_keys(R"(, "finalized": true, "tokens": "5")"),
          "invalid type: string \"5\", expected struct TokenUsage"},
         {"bill that is not an object", session_with(R"("bills": [1])"),
          "invalid type: integer `1`, expected struct ArchivedBill"},
@@ -140,8 +147,8 @@ TEST(ReadSessionJson, AcceptsAndRefusesAsTheStoredRecordRulesSay) {
 }
 
 TEST(ReadSessionJson, BillDefaultsAndNullsGiveNone) {
-    const auto session = read_session_json(session_with_bill(
-        std::string(kBillKeys) + R"(, "finalized": true, "tokens": null, "error": null, "unknown": [1])"));
+    const auto session =
+        read_session_json(session_with_bill_keys(R"(, "finalized": true, "tokens": null, "error": null, "unknown": [1])"));
     ASSERT_TRUE(session.has_value()) << session.error().display();
     ASSERT_EQ(session->bills.size(), 1u);
     const ArchivedBill& bill = session->bills[0];

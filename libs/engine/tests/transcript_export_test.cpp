@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kMeetingId = "20250601T101500.250Z-00112233445566778899aabbccddeeff";
 constexpr std::string_view kVenueId = "20250602T101500.250Z-ffeeddccbbaa99887766554433221100";
 
-Session record(std::string_view id, std::string_view mode, std::vector<Caption> captions) {
+Session export_record(std::string_view id, std::string_view mode, std::vector<Caption> captions) {
     Session session;
     session.mode = std::string(mode);
     session.id = std::string(id);
@@ -32,7 +32,7 @@ Session record(std::string_view id, std::string_view mode, std::vector<Caption> 
     return session;
 }
 
-Caption caption(std::uint64_t elapsed_ms, std::string original, std::string translation, bool mine = true) {
+Caption export_caption(std::uint64_t elapsed_ms, std::string original, std::string translation, bool mine = true) {
     return Caption{mine, std::move(original), std::move(translation), elapsed_ms};
 }
 
@@ -54,8 +54,8 @@ TEST(TranscriptExport, CueEndsFollowTheNextCaptionWithinOneToSixSeconds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.starts[1]);
         std::vector<Caption> captions;
-        for (const auto start : c.starts) captions.push_back(caption(start, "a", "b"));
-        const std::string text = session_transcript_srt(record(kMeetingId, "meeting", captions));
+        for (const auto start : c.starts) captions.push_back(export_caption(start, "a", "b"));
+        const std::string text = session_transcript_srt(export_record(kMeetingId, "meeting", captions));
         for (std::size_t i = 0; i < c.starts.size(); ++i) {
             EXPECT_NE(text.find(srt_timestamp(c.starts[i]) + " --> " + c.ends[i] + "\n"), std::string::npos) << text;
         }
@@ -63,9 +63,9 @@ TEST(TranscriptExport, CueEndsFollowTheNextCaptionWithinOneToSixSeconds) {
 }
 
 TEST(TranscriptExport, MeetingTagsSpeakersAndTrimsTextsKeepingInnerLineBreaks) {
-    const std::string text = session_transcript_srt(record(
+    const std::string text = session_transcript_srt(export_record(
         kMeetingId, "meeting",
-        {caption(0, "  你好 \n", "\tHello  ", true), caption(3'723'456, "Line one\nline two ", " 第一行", false)}));
+        {export_caption(0, "  你好 \n", "\tHello  ", true), export_caption(3'723'456, "Line one\nline two ", " 第一行", false)}));
     EXPECT_EQ(text,
               "1\n00:00:00,000 --> 00:00:06,000\n[我] 你好\nHello\n\n"
               "2\n01:02:03,456 --> 01:02:08,456\n[对方] Line one\nline two\n第一行\n\n");
@@ -74,24 +74,24 @@ TEST(TranscriptExport, MeetingTagsSpeakersAndTrimsTextsKeepingInnerLineBreaks) {
 // A blank line inside a text used to end the cue early in every player.
 TEST(TranscriptExport, BlankLinesInsideATextAreDroppedSoEveryCueKeepsItsFiveLines) {
     const std::string text =
-        session_transcript_srt(record(kVenueId, "venue", {caption(0, "你好\n\n\r\n再见", "a\n\nb", true)}));
+        session_transcript_srt(export_record(kVenueId, "venue", {export_caption(0, "你好\n\n\r\n再见", "a\n\nb", true)}));
     EXPECT_EQ(text, "1\n00:00:00,000 --> 00:00:05,000\n[会场] 你好\n再见\na\nb\n\n");
 }
 
 TEST(TranscriptExport, VenueCuesAreAllTaggedVenueAndAnEmptySessionGivesAnEmptyFile) {
     const std::string text =
-        session_transcript_srt(record(kVenueId, "venue", {caption(0, "a", "b", true), caption(100, "c", "d", false)}));
+        session_transcript_srt(export_record(kVenueId, "venue", {export_caption(0, "a", "b", true), export_caption(100, "c", "d", false)}));
     EXPECT_NE(text.find("[会场] a\n"), std::string::npos);
     EXPECT_NE(text.find("[会场] c\n"), std::string::npos);
-    EXPECT_EQ(session_transcript_srt(record(kVenueId, "venue", {})), "");
+    EXPECT_EQ(session_transcript_srt(export_record(kVenueId, "venue", {})), "");
 }
 
 class TranscriptExportFile : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(sessions());
-        for (const Session& session : {record(kMeetingId, "meeting", {caption(0, "你好", "Hello")}),
-                                       record(kVenueId, "venue", {})}) {
+        for (const Session& session : {export_record(kMeetingId, "meeting", {export_caption(0, "你好", "Hello")}),
+                                       export_record(kVenueId, "venue", {})}) {
             std::ofstream(sessions() / (session.id + ".json"), std::ios::binary) << session_json(session);
         }
         auto loaded = Archive::load(sessions(), std::make_shared<testing::FakeArchiveEnvironment>());

@@ -17,8 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using pulse_detail::PulseSession;
 
-constexpr const char* kClientName = "orvane-audio-server";
-constexpr auto kConnectTimeout = 2s;
+constexpr const char* kWatchClientName = "orvane-audio-server";
+constexpr auto kWatchConnectTimeout = 2s;
 constexpr auto kFirstBackoff = 100ms;
 constexpr auto kLongestBackoff = 2000ms;
 constexpr auto kFirstAttemptWait = 2500ms;
@@ -52,7 +52,7 @@ private:
     void run() {
         unsigned failures = 0;
         for (;;) {
-            auto connected = PulseSession::connect(kClientName, kConnectTimeout);
+            auto connected = PulseSession::connect(kWatchClientName, kWatchConnectTimeout);
             if (!connected) {
                 mark_attempted();
                 std::this_thread::sleep_for(audio_server_backoff(++failures));

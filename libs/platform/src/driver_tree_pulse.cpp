@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 using pulse_detail::PulseFailure;
 using pulse_detail::PulseSession;
 
-constexpr const char* kClientName = "orvane-device-tree";
-constexpr auto kConnectTimeout = 2s;
-constexpr auto kRequestTimeout = 2s;
+constexpr const char* kTreeClientName = "orvane-device-tree";
+constexpr auto kTreeConnectTimeout = 2s;
+constexpr auto kTreeRequestTimeout = 2s;
 constexpr const char* kDriverNodeKey = "orvane.driver_node";
 constexpr const char* kHardwareIdKey = "orvane.hardware_id";
 constexpr const char* kDriverStatusKey = "orvane.driver_status";
@@ -157,7 +157,7 @@ private:
     Status<DriverTreeError> ensure_connected_locked() {
         if (session_ && !dead_.load(std::memory_order_acquire)) return {};
         close_locked();
-        auto connected = PulseSession::connect(kClientName, kConnectTimeout);
+        auto connected = PulseSession::connect(kTreeClientName, kTreeConnectTimeout);
         if (!connected) return fail(DriverTreeError{DriverTreeError::Kind::Unavailable, connected.error().text});
         session_ = std::move(*connected);
         dead_.store(false, std::memory_order_release);
@@ -175,17 +175,17 @@ private:
                                      PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
                                      PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
                                  nullptr, nullptr),
-            kRequestTimeout);
+            kTreeRequestTimeout);
         std::vector<EndpointRecord> endpoints;
         if (subscribed) subscribed = list_locked(endpoints);
         // Streams opened before this connection's subscription are pinned where they are now.
         if (subscribed) {
             subscribed = session_->wait_operation(pa_context_get_sink_input_info_list(context, &on_sink_input, this),
-                                                  kRequestTimeout);
+                                                  kTreeRequestTimeout);
         }
         if (subscribed) {
             subscribed = session_->wait_operation(
-                pa_context_get_source_output_info_list(context, &on_source_output, this), kRequestTimeout);
+                pa_context_get_source_output_info_list(context, &on_source_output, this), kTreeRequestTimeout);
         }
         if (!subscribed) {
             const std::string text = subscribed.error().text;
@@ -200,7 +200,7 @@ private:
     Status<PulseFailure> sync_locked() {
         return session_->wait_operation(
             pa_context_get_server_info(session_->context(), [](pa_context*, const pa_server_info*, void*) {}, nullptr),
-            kRequestTimeout);
+            kTreeRequestTimeout);
     }
 
     void close_locked() {
@@ -226,9 +226,9 @@ private:
     Status<PulseFailure> list_locked(std::vector<EndpointRecord>& endpoints) {
         ListState state{this, &endpoints};
         pa_context* context = session_->context();
-        ORVANE_TRY(session_->wait_operation(pa_context_get_sink_info_list(context, &on_sink, &state), kRequestTimeout));
+        ORVANE_TRY(session_->wait_operation(pa_context_get_sink_info_list(context, &on_sink, &state), kTreeRequestTimeout));
         ORVANE_TRY(
-            session_->wait_operation(pa_context_get_source_info_list(context, &on_source, &state), kRequestTimeout));
+            session_->wait_operation(pa_context_get_source_info_list(context, &on_source, &state), kTreeRequestTimeout));
         return {};
     }
 

@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The client name the sound server shows for the host's own short connections.
-constexpr const char* kClientName = "orvane-audio-host";
+constexpr const char* kProcessInfoClientName = "orvane-audio-host";
 constexpr auto kServerTimeout = 5s;
 
 // Unix epoch minus FILETIME epoch (1601-01-01), in seconds.
@@ -182,7 +182,7 @@ Result<ProcessIdentity, ProcessError> SystemProcessInfo::open_identity(Pid pid) 
 
 Result<std::set<Pid>, ProcessError> SystemProcessInfo::audio_owner_pids() const {
     using pulse_detail::PulseSession;
-    auto session = PulseSession::connect(kClientName, kServerTimeout);
+    auto session = PulseSession::connect(kProcessInfoClientName, kServerTimeout);
     if (!session) return fail(ProcessError{with_context("enumerate audio streams", session.error().text)});
 
     struct Listing {

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using loopback_detail::LoopbackMixer;
 using pulse_detail::PulseSession;
 
-constexpr const char* kClientName = "orvane-audio-host";
+constexpr const char* kLoopbackClientName = "orvane-audio-host";
 constexpr const char* kStreamName = "orvane process capture";
 // The mixing clock's period, and the fragment size asked of every monitor stream.
 constexpr pa_usec_t kTickUsec = 10'000;
@@ -30,7 +30,7 @@ constexpr pa_usec_t kTickUsec = 10'000;
 constexpr std::size_t kOutputSlots = 64;
 // A monitor stream that the server keeps ending is given up after this many new starts.
 constexpr int kMaxRestarts = 3;
-constexpr auto kRequestTimeout = 5s;
+constexpr auto kLoopbackRequestTimeout = 5s;
 
 std::optional<Pid> owner_pid(const pa_sink_input_info& info) {
     const char* text = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID);
@@ -89,7 +89,7 @@ public:
             context, PA_SUBSCRIPTION_MASK_SINK_INPUT,
             [](pa_context*, int success, void* userdata) { static_cast<Outcome*>(userdata)->success = success != 0; },
             &outcome);
-        auto subscribed = session_->wait_operation(subscribe, kRequestTimeout);
+        auto subscribed = session_->wait_operation(subscribe, kLoopbackRequestTimeout);
         if (!subscribed) return fail(LoopbackError{subscribed.error().text});
         if (!outcome.success) return fail(LoopbackError{session_->context_failure().text});
         started_ = true;
@@ -330,7 +330,7 @@ private:
 
 Result<std::unique_ptr<LoopbackClient>, ActivationError> PulseProcessLoopback::activate(
     LoopbackParams params, std::chrono::milliseconds timeout) {
-    auto session = PulseSession::connect(kClientName, timeout);
+    auto session = PulseSession::connect(kLoopbackClientName, timeout);
     if (!session) {
         if (session.error().kind == pulse_detail::PulseFailure::Kind::TimedOut) {
             return fail(ActivationError{ActivationError::Kind::TimedOut, {}});

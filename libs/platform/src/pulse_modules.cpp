@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 using pulse_detail::PulseFailure;
 using pulse_detail::PulseSession;
 
-constexpr auto kConnectTimeout = 2s;
-constexpr auto kRequestTimeout = 2s;
+constexpr auto kModulesConnectTimeout = 2s;
+constexpr auto kModulesRequestTimeout = 2s;
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -142,7 +142,7 @@ struct PulseModuleClient::Impl {
     template <class Fn>
     Status<std::string> run(Fn start) {
         PulseSession::Lock lock(*session);
-        auto done = session->wait_operation(start(session->context()), kRequestTimeout);
+        auto done = session->wait_operation(start(session->context()), kModulesRequestTimeout);
         if (!done) return fail(done.error().text);
         return {};
     }
@@ -152,7 +152,7 @@ PulseModuleClient::PulseModuleClient(std::unique_ptr<Impl> impl) : impl_(std::mo
 PulseModuleClient::~PulseModuleClient() = default;
 
 Result<std::unique_ptr<PulseModuleClient>, std::string> PulseModuleClient::connect(const char* client_name) {
-    auto session = PulseSession::connect(client_name, kConnectTimeout);
+    auto session = PulseSession::connect(client_name, kModulesConnectTimeout);
     if (!session) return fail(std::move(session).error().text);
     auto impl = std::make_unique<Impl>();
     impl->session = std::move(*session);
@@ -208,12 +208,12 @@ Result<std::optional<PulseEndpoint>, std::string> PulseModuleClient::endpoint(co
         (void)impl_->session->wait_operation(
             pa_context_get_sink_info_by_name(impl_->session->context(), name.c_str(), &collect_endpoint<pa_sink_info>,
                                              &found),
-            kRequestTimeout);
+            kModulesRequestTimeout);
         if (found.empty()) {
             (void)impl_->session->wait_operation(
                 pa_context_get_source_info_by_name(impl_->session->context(), name.c_str(),
                                                    &collect_endpoint<pa_source_info>, &found),
-                kRequestTimeout);
+                kModulesRequestTimeout);
         }
         if (found.empty() && pa_context_get_state(impl_->session->context()) != PA_CONTEXT_READY) {
             return fail(impl_->session->context_failure().text);

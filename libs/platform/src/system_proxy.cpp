@@ -17,11 +17,11 @@ namespace orvane::platform {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_proxy_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_proxy_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_proxy_space(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -166,7 +166,7 @@ bool no_proxy_matches(std::string_view no_proxy, std::string_view host, std::uin
     std::size_t start = 0;
     while (start < no_proxy.size()) {
         std::size_t end = start;
-        while (end < no_proxy.size() && no_proxy[end] != ',' && !is_space(no_proxy[end])) ++end;
+        while (end < no_proxy.size() && no_proxy[end] != ',' && !is_proxy_space(no_proxy[end])) ++end;
         const std::string_view entry = no_proxy.substr(start, end - start);
         if (!entry.empty() && entry_matches(entry, host, port)) return true;
         start = end + 1;

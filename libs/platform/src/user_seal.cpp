@@ -27,7 +27,7 @@ constexpr std::string_view kMagic = "OVSL";
 constexpr unsigned char kVersion = 1;
 constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
-constexpr std::size_t kHeaderBytes = 4 + 1;
+constexpr std::size_t kSealHeaderBytes = 4 + 1;
 constexpr std::size_t kKeyBytes = 32;
 
 using Key = MemorySealer::Key;
@@ -43,19 +43,19 @@ struct CipherDeleter {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
 
-SealError error(SealError::Kind kind, std::string message) { return SealError{kind, std::move(message)}; }
+SealError seal_error(SealError::Kind kind, std::string message) { return SealError{kind, std::move(message)}; }
 
 SealError errno_error(std::string_view what, const std::filesystem::path& path, int error_number) {
     const SealError::Kind kind = error_number == ENOENT                              ? SealError::Kind::NotFound
                                  : (error_number == EACCES || error_number == EPERM) ? SealError::Kind::PermissionDenied
                                                                                      : SealError::Kind::Other;
-    return error(kind, fmt::format("{} {}: {}", what, path.string(), std::strerror(error_number)));
+    return seal_error(kind, fmt::format("{} {}: {}", what, path.string(), std::strerror(error_number)));
 }
 
 Status<SealError> check_size(std::string_view input) {
     // Kept from the Windows layer, whose data blobs hold a 32-bit length.
     if (input.size() >= (std::size_t{1} << 32)) {
-        return fail(error(SealError::Kind::Other, "data to seal or unseal is 4 GiB or larger"));
+        return fail(seal_error(SealError::Kind::Other, "data to seal or unseal is 4 GiB or larger"));
     }
     return {};
 }
@@ -63,12 +63,12 @@ Status<SealError> check_size(std::string_view input) {
 Result<std::string, SealError> seal_with_key(const Key& key, std::string_view plain) {
     ORVANE_TRY(check_size(plain));
     std::string blob;
-    blob.reserve(kHeaderBytes + kNonceBytes + plain.size() + kTagBytes);
+    blob.reserve(kSealHeaderBytes + kNonceBytes + plain.size() + kTagBytes);
     blob.append(kMagic);
     blob.push_back(static_cast<char>(kVersion));
     unsigned char nonce[kNonceBytes];
     if (RAND_bytes(nonce, sizeof nonce) != 1) {
-        return fail(error(SealError::Kind::Other, "no random bytes for the seal nonce"));
+        return fail(seal_error(SealError::Kind::Other, "no random bytes for the seal nonce"));
     }
     blob.append(reinterpret_cast<const char*>(nonce), sizeof nonce);
 
@@ -78,8 +78,8 @@ Result<std::string, SealError> seal_with_key(const Key& key, std::string_view pl
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) != 1 ||
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &length, header, static_cast<int>(kHeaderBytes)) != 1) {
-        return fail(error(SealError::Kind::Other, "sealing failed to start"));
+        EVP_EncryptUpdate(ctx.get(), nullptr, &length, header, static_cast<int>(kSealHeaderBytes)) != 1) {
+        return fail(seal_error(SealError::Kind::Other, "sealing failed to start"));
     }
     const std::size_t body_offset = blob.size();
     blob.resize(body_offset + plain.size() + kTagBytes);
@@ -92,16 +92,16 @@ Result<std::string, SealError> seal_with_key(const Key& key, std::string_view pl
         if (EVP_EncryptUpdate(ctx.get(), out + written, &length,
                               reinterpret_cast<const unsigned char*>(plain.data()) + offset,
                               static_cast<int>(piece)) != 1) {
-            return fail(error(SealError::Kind::Other, "sealing failed"));
+            return fail(seal_error(SealError::Kind::Other, "sealing failed"));
         }
         written += static_cast<std::size_t>(length);
     }
     if (EVP_EncryptFinal_ex(ctx.get(), out + written, &length) != 1) {
-        return fail(error(SealError::Kind::Other, "sealing failed"));
+        return fail(seal_error(SealError::Kind::Other, "sealing failed"));
     }
     written += static_cast<std::size_t>(length);
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes), out + written) != 1) {
-        return fail(error(SealError::Kind::Other, "sealing failed"));
+        return fail(seal_error(SealError::Kind::Other, "sealing failed"));
     }
     blob.resize(body_offset + written + kTagBytes);
     return blob;
@@ -109,14 +109,14 @@ Result<std::string, SealError> seal_with_key(const Key& key, std::string_view pl
 
 Result<std::string, SealError> unseal_with_key(const Key& key, std::string_view blob) {
     ORVANE_TRY(check_size(blob));
-    if (blob.size() < kHeaderBytes + kNonceBytes + kTagBytes || blob.substr(0, kMagic.size()) != kMagic ||
+    if (blob.size() < kSealHeaderBytes + kNonceBytes + kTagBytes || blob.substr(0, kMagic.size()) != kMagic ||
         static_cast<unsigned char>(blob[kMagic.size()]) != kVersion) {
-        return fail(error(SealError::Kind::InvalidData, "sealed data is damaged or not in the sealed format"));
+        return fail(seal_error(SealError::Kind::InvalidData, "sealed data is damaged or not in the sealed format"));
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(blob.data());
-    const unsigned char* nonce = bytes + kHeaderBytes;
+    const unsigned char* nonce = bytes + kSealHeaderBytes;
     const unsigned char* body = nonce + kNonceBytes;
-    const std::size_t body_size = blob.size() - kHeaderBytes - kNonceBytes - kTagBytes;
+    const std::size_t body_size = blob.size() - kSealHeaderBytes - kNonceBytes - kTagBytes;
     unsigned char tag[kTagBytes];
     std::memcpy(tag, body + body_size, kTagBytes);
 
@@ -125,8 +125,8 @@ Result<std::string, SealError> unseal_with_key(const Key& key, std::string_view 
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes, static_cast<int>(kHeaderBytes)) != 1) {
-        return fail(error(SealError::Kind::Other, "unsealing failed to start"));
+        EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes, static_cast<int>(kSealHeaderBytes)) != 1) {
+        return fail(seal_error(SealError::Kind::Other, "unsealing failed to start"));
     }
     std::string plain(body_size, '\0');
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
@@ -136,7 +136,7 @@ Result<std::string, SealError> unseal_with_key(const Key& key, std::string_view 
         const std::size_t piece = std::min(kPiece, body_size - offset);
         if (EVP_DecryptUpdate(ctx.get(), out + written, &length, body + offset, static_cast<int>(piece)) != 1) {
             OPENSSL_cleanse(plain.data(), plain.size());
-            return fail(error(SealError::Kind::Other, "unsealing failed"));
+            return fail(seal_error(SealError::Kind::Other, "unsealing failed"));
         }
         written += static_cast<std::size_t>(length);
     }
@@ -146,7 +146,7 @@ Result<std::string, SealError> unseal_with_key(const Key& key, std::string_view 
     if (!authentic) {
         // Nothing of an unauthenticated decryption may leave this function.
         OPENSSL_cleanse(plain.data(), plain.size());
-        return fail(error(SealError::Kind::InvalidData, "sealed data was not sealed for this user or is damaged"));
+        return fail(seal_error(SealError::Kind::InvalidData, "sealed data was not sealed for this user or is damaged"));
     }
     return plain;
 }
@@ -170,15 +170,15 @@ Status<SealError> check_key_folder(const std::filesystem::path& folder) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) return fail(errno_error("sealing key folder", folder, errno));
     if (!S_ISDIR(info.st_mode)) {
-        return fail(error(SealError::Kind::PermissionDenied,
+        return fail(seal_error(SealError::Kind::PermissionDenied,
                           fmt::format("sealing key folder {} refused: not a folder", folder.string())));
     }
     if (info.st_uid != ::geteuid()) {
-        return fail(error(SealError::Kind::PermissionDenied,
+        return fail(seal_error(SealError::Kind::PermissionDenied,
                           fmt::format("sealing key folder {} refused: owned by another user", folder.string())));
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return fail(error(SealError::Kind::PermissionDenied,
+        return fail(seal_error(SealError::Kind::PermissionDenied,
                           fmt::format("sealing key folder {} refused: writable by other users", folder.string())));
     }
     return {};
@@ -189,7 +189,7 @@ Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
     Fd fd(::open(key_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ELOOP) {
-            return fail(error(SealError::Kind::PermissionDenied,
+            return fail(seal_error(SealError::Kind::PermissionDenied,
                               fmt::format("sealing key {} refused: a symbolic link", key_file.string())));
         }
         return fail(errno_error("sealing key", key_file, errno));
@@ -197,14 +197,14 @@ Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return fail(errno_error("sealing key", key_file, errno));
     const auto refuse = [&](std::string_view why) {
-        return fail(error(SealError::Kind::PermissionDenied,
+        return fail(seal_error(SealError::Kind::PermissionDenied,
                           fmt::format("sealing key {} refused: {}", key_file.string(), why)));
     };
     if (!S_ISREG(info.st_mode)) return refuse("not a regular file");
     if (info.st_uid != ::geteuid()) return refuse("owned by another user");
     if ((info.st_mode & 077) != 0) return refuse("open to group or other users (mode must be 0600)");
     if (info.st_size != static_cast<off_t>(kKeyBytes)) {
-        return fail(error(SealError::Kind::InvalidData,
+        return fail(seal_error(SealError::Kind::InvalidData,
                           fmt::format("sealing key {} refused: not {} bytes long", key_file.string(), kKeyBytes)));
     }
     KeyHolder key;
@@ -214,7 +214,7 @@ Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(errno_error("sealing key", key_file, errno));
         if (n == 0) {
-            return fail(error(SealError::Kind::InvalidData, fmt::format("sealing key {} refused: shorter than {} bytes",
+            return fail(seal_error(SealError::Kind::InvalidData, fmt::format("sealing key {} refused: shorter than {} bytes",
                                                                         key_file.string(), kKeyBytes)));
         }
         got += static_cast<std::size_t>(n);
@@ -258,7 +258,7 @@ Status<SealError> create_key(const std::filesystem::path& key_file) {
     unsigned char suffix[8];
     if (RAND_bytes(key.bytes.data(), static_cast<int>(key.bytes.size())) != 1 ||
         RAND_bytes(suffix, sizeof suffix) != 1) {
-        return fail(error(SealError::Kind::Other, "no random bytes for the sealing key"));
+        return fail(seal_error(SealError::Kind::Other, "no random bytes for the sealing key"));
     }
     std::filesystem::path temp = key_file;
     temp += fmt::format(".{}.{:02x}.tmp", ::getpid(), fmt::join(suffix, ""));
@@ -304,7 +304,7 @@ Result<std::string, SealError> KeyFileSealer::unseal(std::string_view sealed) co
         // Without a key nothing can have been sealed for this user here. Reported as damaged
         // data, never as "not found", so no caller mistakes it for a missing sealed file.
         if (key.error().kind == SealError::Kind::NotFound) {
-            return fail(error(SealError::Kind::InvalidData,
+            return fail(seal_error(SealError::Kind::InvalidData,
                               "sealed data was not sealed for this user: no sealing key " + key_file_.string()));
         }
         return fail(key.error());
@@ -327,7 +327,7 @@ Result<std::string, SealError> MemorySealer::unseal(std::string_view sealed) con
 Result<std::filesystem::path, SealError> default_seal_key_file(const Environment& environment) {
     if (auto data_home = absolute_env_path(environment, "XDG_DATA_HOME")) return *data_home / "orvane-seal" / "key";
     if (auto home = home_dir(environment)) return *home / ".local" / "share" / "orvane-seal" / "key";
-    return fail(error(SealError::Kind::NotFound, "no home folder for the sealing key (set HOME or XDG_DATA_HOME)"));
+    return fail(seal_error(SealError::Kind::NotFound, "no home folder for the sealing key (set HOME or XDG_DATA_HOME)"));
 }
 
 Result<std::string, SealError> seal_user_data(std::string_view plain) {

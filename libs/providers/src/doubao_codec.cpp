@@ -16,8 +16,8 @@
 namespace orvane {
 namespace {
 
-constexpr std::uint8_t kWireVarint = 0;
-constexpr std::uint8_t kWireLengthDelimited = 2;
+constexpr std::uint8_t kVarintWireType = 0;
+constexpr std::uint8_t kLengthDelimitedWireType = 2;
 
 constexpr std::uint64_t key_of(std::uint64_t field_number, std::uint8_t wire_type) {
     return field_number << 3 | wire_type;
@@ -43,12 +43,12 @@ std::string_view text_of(ByteView bytes) {
 void append(Bytes& out, ByteView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
 void append_varint_field(Bytes& out, std::uint64_t field_number, std::uint64_t value) {
-    protobuf_append_varint(out, key_of(field_number, kWireVarint));
+    protobuf_append_varint(out, key_of(field_number, kVarintWireType));
     protobuf_append_varint(out, value);
 }
 
 void append_bytes_field(Bytes& out, std::uint64_t field_number, ByteView content) {
-    protobuf_append_varint(out, key_of(field_number, kWireLengthDelimited));
+    protobuf_append_varint(out, key_of(field_number, kLengthDelimitedWireType));
     protobuf_append_varint(out, content.size());
     append(out, content);
 }
@@ -67,7 +67,7 @@ constexpr std::array<std::uint8_t, 12> kAudioFormatHeader = {0x22, 0x03, 0x70, 0
 
 std::size_t audio_message_size(std::optional<ByteView> audio) {
     if (!audio) return kAudioFormatHeader.size();
-    return kAudioFormatHeader.size() + varint_size(key_of(kAudioFormatPcmField, kWireLengthDelimited)) +
+    return kAudioFormatHeader.size() + varint_size(key_of(kAudioFormatPcmField, kLengthDelimitedWireType)) +
            varint_size(audio->size()) + audio->size();
 }
 
@@ -167,10 +167,10 @@ Bytes doubao_audio_request(ByteView audio) {
     const std::size_t format_size = audio_message_size(audio);
     Bytes out;
     // Sized exactly, so a frame costs one allocation and one copy of its audio.
-    out.reserve(varint_size(key_of(2, kWireVarint)) + varint_size(doubao_event::kAudioRequest) +
-                varint_size(key_of(4, kWireLengthDelimited)) + varint_size(format_size) + format_size);
+    out.reserve(varint_size(key_of(2, kVarintWireType)) + varint_size(doubao_event::kAudioRequest) +
+                varint_size(key_of(4, kLengthDelimitedWireType)) + varint_size(format_size) + format_size);
     append_varint_field(out, 2, doubao_event::kAudioRequest);
-    protobuf_append_varint(out, key_of(4, kWireLengthDelimited));
+    protobuf_append_varint(out, key_of(4, kLengthDelimitedWireType));
     protobuf_append_varint(out, format_size);
     append_audio_message(out, audio);
     return out;

@@ -32,16 +32,16 @@ private:
     std::optional<std::string> encoded() const { return in_url != raw ? in_url : std::nullopt; }
 };
 
-struct Address {
+struct GeminiAddress {
     ServiceRequest request;
     Secrets secrets;
 };
 
-Result<Address, EngineError> gemini_address(const StartContext& context) {
-    if (context.relay) return Address{relay_request(*context.relay), Secrets{context.relay->access_token, std::nullopt}};
+Result<GeminiAddress, EngineError> gemini_address(const StartContext& context) {
+    if (context.relay) return GeminiAddress{relay_request(*context.relay), Secrets{context.relay->access_token, std::nullopt}};
     // The key is required even with an override, which is used as it stands and carries none.
     const std::string key = ORVANE_TRY(require_api_key(context));
-    Address address;
+    GeminiAddress address;
     address.request.url = context.endpoint_override.value_or(gemini_endpoint(key));
     address.secrets = Secrets{key, gemini_query_key(key)};
     return address;

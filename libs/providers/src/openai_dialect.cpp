@@ -12,15 +12,15 @@ namespace orvane::detail {
 
 namespace {
 
-struct Address {
+struct OpenAiAddress {
     ServiceRequest request;
     // Taken out of every error text: the personal key, or the relay's access token.
     std::optional<std::string> secret;
 };
 
-Result<Address, EngineError> openai_address(const StartContext& context) {
-    if (context.relay) return Address{relay_request(*context.relay), context.relay->access_token};
-    Address address;
+Result<OpenAiAddress, EngineError> openai_address(const StartContext& context) {
+    if (context.relay) return OpenAiAddress{relay_request(*context.relay), context.relay->access_token};
+    OpenAiAddress address;
     address.request.url = context.endpoint_override.value_or(openai_endpoint());
     // Checked before the key: a wrong endpoint is a configuration fault whether or not a key
     // is set.

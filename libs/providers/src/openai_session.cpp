@@ -10,9 +10,9 @@ namespace orvane {
 
 namespace {
 
-constexpr std::string_view kEndpointPath = "/v1/realtime/translations?model=gpt-realtime-translate";
+constexpr std::string_view kOpenAiEndpointPath = "/v1/realtime/translations?model=gpt-realtime-translate";
 
-std::optional<ProviderEvent> transcript_delta(const json::Object& message, bool translation) {
+std::optional<ProviderEvent> openai_transcript_delta(const json::Object& message, bool translation) {
     const auto delta = detail::json_text_member(message, "delta");
     if (!delta || delta->empty()) return std::nullopt;
     return ProviderEvent::transcript(std::string(*delta), translation, TranscriptPhase::Increment);
@@ -23,7 +23,7 @@ std::optional<ProviderEvent> transcript_delta(const json::Object& message, bool 
 std::string openai_endpoint() {
     std::string url = "wss://";
     url.append(kOpenAiApiHost);
-    url.append(kEndpointPath);
+    url.append(kOpenAiEndpointPath);
     return url;
 }
 
@@ -81,8 +81,8 @@ std::optional<ProviderEvent> parse_openai_event(std::string_view text) {
         }
         return ProviderEvent::audio(AudioChunk::from_bytes(std::move(pcm), 0, 1));
     }
-    if (*type == "session.input_transcript.delta") return transcript_delta(message->object, false);
-    if (*type == "session.output_transcript.delta") return transcript_delta(message->object, true);
+    if (*type == "session.input_transcript.delta") return openai_transcript_delta(message->object, false);
+    if (*type == "session.output_transcript.delta") return openai_transcript_delta(message->object, true);
     return std::nullopt;
 }
 

@@ -16,16 +16,16 @@ namespace orvane::detail {
 
 namespace {
 
-struct Address {
+struct QwenAddress {
     ServiceRequest request;
     // Taken out of every error text: the personal key, or the relay's access token.
     std::optional<std::string> secret;
 };
 
-Result<Address, EngineError> qwen_address(const StartContext& context, const QwenSettings& settings) {
-    if (context.relay) return Address{relay_request(*context.relay), context.relay->access_token};
+Result<QwenAddress, EngineError> qwen_address(const StartContext& context, const QwenSettings& settings) {
+    if (context.relay) return QwenAddress{relay_request(*context.relay), context.relay->access_token};
     const std::string key = ORVANE_TRY(require_api_key(context));
-    Address address;
+    QwenAddress address;
     address.request.url = ORVANE_TRY(qwen_url(settings, context.endpoint_override));
     address.request.headers.emplace_back("Authorization", "Bearer " + key);
     address.secret = key;

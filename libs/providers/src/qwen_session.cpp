@@ -14,15 +14,15 @@ namespace orvane {
 
 namespace {
 
-constexpr std::string_view kEndpointPath = "/api-ws/v1/realtime?model=qwen3.8-livetranslate-flash-realtime";
+constexpr std::string_view kQwenEndpointPath = "/api-ws/v1/realtime?model=qwen3.8-livetranslate-flash-realtime";
 // The mean square of a loud chunk: about 1 % of full scale RMS.
 constexpr std::uint64_t kVoiceMeanSquare = 107374;
 
 bool has_workspace(const std::optional<std::string>& workspace_id) { return workspace_id && !workspace_id->empty(); }
 
-std::string endpoint_on(std::string_view host) { return fmt::format("wss://{}{}", host, kEndpointPath); }
+std::string endpoint_on(std::string_view host) { return fmt::format("wss://{}{}", host, kQwenEndpointPath); }
 
-std::optional<ProviderEvent> transcript_delta(const json::Object& message, bool translation) {
+std::optional<ProviderEvent> qwen_transcript_delta(const json::Object& message, bool translation) {
     const auto delta = detail::json_text_member(message, "delta");
     if (!delta || delta->empty()) return std::nullopt;
     return ProviderEvent::transcript(std::string(*delta), translation, TranscriptPhase::Increment);
@@ -204,9 +204,9 @@ std::optional<ProviderEvent> parse_qwen_event(std::string_view text) {
         return ProviderEvent::audio(AudioChunk::from_bytes(std::move(pcm), 0, 1));
     }
     if (*type == "response.audio_transcript.delta" || *type == "response.text.delta") {
-        return transcript_delta(message->object, true);
+        return qwen_transcript_delta(message->object, true);
     }
-    if (*type == "conversation.item.input_audio_transcription.delta") return transcript_delta(message->object, false);
+    if (*type == "conversation.item.input_audio_transcription.delta") return qwen_transcript_delta(message->object, false);
     if (*type == "response.audio_transcript.done") return transcript_final(message->object, true);
     if (*type == "conversation.item.input_audio_transcription.completed") return transcript_final(message->object, false);
     return std::nullopt;

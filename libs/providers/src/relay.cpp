@@ -24,8 +24,8 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The user's text for a relay refusal code, or none for a code the relay does not define.
-std::optional<std::string> rejection_code_text(std::string_view code) {
+// The user's text for a relay refusal code, or nullptr for a code the relay does not define.
+const char* rejection_code_text(std::string_view code) {
     if (code == "UNAUTHORIZED" || code == "SESSION_REVOKED") return "登录已失效，请重新登录";
     if (code == "NODE_CAPACITY" || code == "NODE_DRAINING" || code == "NODE_NOT_READY") {
         return "所选翻译节点暂不可用，请稍后重试或选择其他节点";
@@ -33,7 +33,7 @@ std::optional<std::string> rejection_code_text(std::string_view code) {
     if (code == "NODE_NOT_ENABLED") return "此账号尚未开放上海节点，请选择自动或新加坡";
     if (code == "INSUFFICIENT_BALANCE") return "余额不足，请充值后重试";
     if (code == "SESSION_RUN_CONFLICT" || code == "SESSION_NODE_CONFLICT") return "上一场翻译仍在结算，请稍后重新开始";
-    return std::nullopt;
+    return nullptr;
 }
 
 // The text member "code" of a JSON object body.
@@ -86,7 +86,7 @@ std::string close_code_text(const std::optional<CloseFrame>& frame) {
 EngineError relay_rejection_text(const net::NetError& error, bool managed) {
     if (managed && error.kind == net::NetErrorKind::Refused) {
         if (const auto code = body_code(error.body)) {
-            if (auto text = rejection_code_text(*code)) return protocol_error(std::move(*text));
+            if (const char* text = rejection_code_text(*code)) return protocol_error(text);
         }
         return network_error(fmt::format("翻译节点拒绝连接（HTTP {}）", error.http_status));
     }

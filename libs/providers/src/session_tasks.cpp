@@ -54,9 +54,9 @@ private:
 };
 
 // Sets the signal however the owning coroutine ends (also when its frame is destroyed).
-struct SetOnExit {
+struct SetOnScopeExit {
     Signal signal;
-    ~SetOnExit() { signal.set(std::monostate{}); }
+    ~SetOnScopeExit() { signal.set(std::monostate{}); }
 };
 
 // True when `signal` was set within `limit`.
@@ -141,7 +141,7 @@ asio::awaitable<void> session_writer_task(std::shared_ptr<net::WsClient> socket,
 asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket, ProviderEventSender events,
                                           RunClosing closing, MessageParser parse, std::uint32_t output_rate,
                                           std::optional<std::string> secret, MessageObserver observe, Signal done) {
-    const SetOnExit done_on_exit{done};
+    const SetOnScopeExit done_on_exit{done};
     JsonReaderState state;
     for (;;) {
         auto message = co_await socket->read();

@@ -15,7 +15,7 @@ namespace {
 using Error = VoiceEnrollmentError;
 using fakes::FakeResponse;
 
-const std::string kKey = "doubao-key-1";
+const std::string kEnrollmentDoubaoKey = "doubao-key-1";
 const DoubaoVoiceSlot kPrepaid = DoubaoVoiceSlot::prepaid("S_slot01");
 const DoubaoVoiceSlot kPostpaid = DoubaoVoiceSlot::postpaid("myvoice01");
 
@@ -94,11 +94,11 @@ TEST(DoubaoVoiceStatusReading, ConvertsOnlyAUsableVoice) {
 
 class DoubaoEnrollment : public EnrollmentBench {
 protected:
-    DoubaoEnrollmentClient client() { return DoubaoEnrollmentClient::create(kKey, network()).value(); }
+    DoubaoEnrollmentClient client() { return DoubaoEnrollmentClient::create(kEnrollmentDoubaoKey, network()).value(); }
 
     DoubaoCreationOutcome create(DoubaoVoiceSlot slot, bool confirm) {
         return run(run_doubao_voice_creation(
-            DoubaoCreationInput{kKey, std::move(slot), wav_, "en", "hello there", "a transcript", confirm}, network()));
+            DoubaoCreationInput{kEnrollmentDoubaoKey, std::move(slot), wav_, "en", "hello there", "a transcript", confirm}, network()));
     }
 
     std::vector<std::uint8_t> wav_ = wav_like(200);
@@ -112,7 +112,7 @@ TEST_F(DoubaoEnrollment, EveryRequestCarriesTheKeyAndAFreshRequestId) {
     ASSERT_EQ(requests.size(), 3u);
     std::set<std::string> ids;
     for (const auto& request : requests) {
-        EXPECT_EQ(request.header("x-api-key").value_or(""), kKey);
+        EXPECT_EQ(request.header("x-api-key").value_or(""), kEnrollmentDoubaoKey);
         EXPECT_EQ(request.header("host").value_or(""), "openspeech.bytedance.com");
         const std::string id(request.header("x-api-request-id").value_or(""));
         EXPECT_EQ(id.size(), 36u);

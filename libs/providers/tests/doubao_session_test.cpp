@@ -20,7 +20,7 @@ using fakes::FakeDoubaoOptions;
 using fakes::WsAction;
 using std::chrono::milliseconds;
 
-const std::string kSessionId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const std::string kDoubaoSessionId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 DoubaoClonedVoice ready_clone() {
     return DoubaoClonedVoice{.slot = DoubaoVoiceSlot::prepaid("S_abc1"),
@@ -30,7 +30,7 @@ DoubaoClonedVoice ready_clone() {
                              .created_at_ms = std::nullopt};
 }
 
-std::string text_of(const EngineError& error) { return error.display(); }
+std::string error_text(const EngineError& error) { return error.display(); }
 
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -69,7 +69,7 @@ TEST(DoubaoLanguages, OnlyChineseAndEnglishOrTheMixedCode) {
         SCOPED_TRACE(c.name);
         const auto languages = detail::doubao_languages(c.request, c.voice);
         if (c.expected) {
-            ASSERT_TRUE(languages) << text_of(languages.error());
+            ASSERT_TRUE(languages) << error_text(languages.error());
             EXPECT_EQ(*languages, *c.expected);
         } else {
             ASSERT_FALSE(languages);
@@ -124,17 +124,17 @@ TEST(DoubaoStartRequest, CarriesTheVoiceTheSessionChose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto bytes = detail::doubao_start_request_for(kSessionId, c.languages, c.voice, c.clone, c.relay);
+        const auto bytes = detail::doubao_start_request_for(kDoubaoSessionId, c.languages, c.voice, c.clone, c.relay);
         if (!c.refusal.empty()) {
             ASSERT_FALSE(bytes);
             EXPECT_EQ(bytes.error(), protocol_error(c.refusal));
             continue;
         }
-        ASSERT_TRUE(bytes) << text_of(bytes.error());
+        ASSERT_TRUE(bytes) << error_text(bytes.error());
         const auto request = fakes::read_doubao_request(as_text(*bytes));
         ASSERT_TRUE(request);
         EXPECT_EQ(request->event, 100u);
-        EXPECT_EQ(request->session_id, kSessionId);
+        EXPECT_EQ(request->session_id, kDoubaoSessionId);
         EXPECT_EQ(request->source_language, c.languages.source);
         EXPECT_EQ(request->target_language, c.languages.target);
         EXPECT_EQ(request->parameter_fields, c.parameter_fields);
@@ -284,7 +284,7 @@ TEST_F(DoubaoSession, ChecksFailWithTheirTextsBeforeAnyConnection) {
 TEST_F(DoubaoSession, AWholeSessionSpeaksTheProtocol) {
     auto s = session();
     const auto format = start(*s);
-    ASSERT_TRUE(format) << text_of(format.error());
+    ASSERT_TRUE(format) << error_text(format.error());
     EXPECT_EQ(*format, (SessionAudioFormat{milliseconds(80), 16000, 16000, 1}));
 
     // The built-in address, with the key and resource id headers.

@@ -21,7 +21,7 @@ using detail::DoubaoReaderState;
 using detail::OddByteCarry;
 using std::chrono::milliseconds;
 
-std::vector<std::uint8_t> bytes_of(std::initializer_list<int> values) {
+std::vector<std::uint8_t> byte_vector(std::initializer_list<int> values) {
     std::vector<std::uint8_t> out;
     for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
     return out;
@@ -40,13 +40,13 @@ TEST(DoubaoOddByteCarry, KeepsSamplesWholeAcrossPayloads) {
         bool holds;
     };
     const std::vector<Step> steps{
-        {bytes_of({1, 2, 3}), bytes_of({1, 2}), true},   // 3 bytes: two out, one held
-        {bytes_of({4}), bytes_of({3, 4}), false},         // the held byte leads the next payload
+        {byte_vector({1, 2, 3}), byte_vector({1, 2}), true},   // 3 bytes: two out, one held
+        {byte_vector({4}), byte_vector({3, 4}), false},         // the held byte leads the next payload
         {{}, {}, false},                                  // nothing held, nothing given
-        {bytes_of({5}), {}, true},                        // a lone byte is only held
+        {byte_vector({5}), {}, true},                        // a lone byte is only held
         {{}, {}, true},                                   // an empty payload leaves it held
-        {bytes_of({6, 7}), bytes_of({5, 6}), true},       // held + 2 = 3: one stays
-        {bytes_of({8, 9, 10}), bytes_of({7, 8, 9, 10}), false},
+        {byte_vector({6, 7}), byte_vector({5, 6}), true},       // held + 2 = 3: one stays
+        {byte_vector({8, 9, 10}), byte_vector({7, 8, 9, 10}), false},
     };
     OddByteCarry carry;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -58,14 +58,14 @@ TEST(DoubaoOddByteCarry, KeepsSamplesWholeAcrossPayloads) {
 
 TEST(DoubaoReader, SpeechOfOddLengthIsCountedAndNeverSplitsASample) {
     DoubaoReaderState state;
-    const auto three = bytes_of({1, 2, 3});
-    const auto one = bytes_of({4});
+    const auto three = byte_vector({1, 2, 3});
+    const auto one = byte_vector({4});
     auto first = step(state, replies::translated_speech(std::span<const std::uint8_t>(three)));
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, ProviderEvent::audio(AudioChunk::from_bytes(bytes_of({1, 2}), 16000, 1))) << first->describe();
+    EXPECT_EQ(*first, ProviderEvent::audio(AudioChunk::from_bytes(byte_vector({1, 2}), 16000, 1))) << first->describe();
     auto second = step(state, replies::translated_speech(std::span<const std::uint8_t>(one)));
     ASSERT_TRUE(second);
-    EXPECT_EQ(*second, ProviderEvent::audio(AudioChunk::from_bytes(bytes_of({3, 4}), 16000, 1)));
+    EXPECT_EQ(*second, ProviderEvent::audio(AudioChunk::from_bytes(byte_vector({3, 4}), 16000, 1)));
     EXPECT_EQ(state.odd_chunks, 2u);
     EXPECT_EQ(detail::doubao_tts_diagnostics(state), "odd_chunks=2 trailing_byte=false");
 
@@ -177,7 +177,7 @@ TEST(DoubaoReader, ATruncatedReplyNeverActs) {
             if (std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end()) continue;
             SCOPED_TRACE(testing::Message() << "cut at " << cut << " of " << reply.size());
             DoubaoReaderState state;
-            const auto held = bytes_of({9});
+            const auto held = byte_vector({9});
             (void)state.carry.take_even(held);
             const auto event = step(state, std::string_view(reply).substr(0, cut), "secret");
             EXPECT_FALSE(event) << event->describe();

@@ -19,7 +19,7 @@ namespace {
 using fakes::FakeGeminiService;
 using fakes::WsAction;
 
-const std::string kKey = "AIza-test_key.1";
+const std::string kGeminiKey = "AIza-test_key.1";
 
 TEST(GeminiMessages, AreTheCompactSortedJsonTheServiceExpects) {
     EXPECT_EQ(gemini_setup("zh-Hans").dump(),
@@ -36,7 +36,7 @@ TEST(GeminiMessages, AreTheCompactSortedJsonTheServiceExpects) {
         expected["realtimeInput"]["audio"]["mimeType"] = "audio/pcm;rate=16000";
         EXPECT_EQ(gemini_realtime_input(bytes), expected.dump());
     }
-    EXPECT_EQ(gemini_endpoint(kKey),
+    EXPECT_EQ(gemini_endpoint(kGeminiKey),
               "wss://generativelanguage.googleapis.com/ws/"
               "google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContent?key=AIza-test_key.1");
 }
@@ -168,7 +168,7 @@ protected:
         return open(ProviderKind::GeminiLiveTranslate, keys, options);
     }
 
-    FakeGeminiService service_{server_, fakes::FakeGeminiOptions{.api_key = kKey}};
+    FakeGeminiService service_{server_, fakes::FakeGeminiOptions{.api_key = kGeminiKey}};
 };
 
 TEST_F(GeminiSession, RefusalsBeforeConnectingCarryTheirTexts) {
@@ -182,12 +182,12 @@ TEST_F(GeminiSession, RefusalsBeforeConnectingCarryTheirTexts) {
         EngineError error;
     };
     const Case cases[] = {
-        {"bare chinese", kKey, {}, "zh", protocol_error("unsupported gemini target zh")},
-        {"bare portuguese", kKey, {}, "pt", protocol_error("unsupported gemini target pt")},
-        {"cantonese", kKey, {}, "yue", protocol_error("unsupported gemini target yue")},
+        {"bare chinese", kGeminiKey, {}, "zh", protocol_error("unsupported gemini target zh")},
+        {"bare portuguese", kGeminiKey, {}, "pt", protocol_error("unsupported gemini target pt")},
+        {"cantonese", kGeminiKey, {}, "yue", protocol_error("unsupported gemini target yue")},
         {"upper case", std::nullopt, {}, "EN", protocol_error("unsupported gemini target EN")},
-        {"region", kKey, {}, "en-US", protocol_error("unsupported gemini target en-US")},
-        {"mandarin", kKey, {}, "cmn-CN", protocol_error("unsupported gemini target cmn-CN")},
+        {"region", kGeminiKey, {}, "en-US", protocol_error("unsupported gemini target en-US")},
+        {"mandarin", kGeminiKey, {}, "cmn-CN", protocol_error("unsupported gemini target cmn-CN")},
         {"no key", std::nullopt, {}, "de", EngineError::missing_api_key(ProviderKind::GeminiLiveTranslate)},
         {"no key with an override", std::nullopt, with_override, "de",
          EngineError::missing_api_key(ProviderKind::GeminiLiveTranslate)},
@@ -204,14 +204,14 @@ TEST_F(GeminiSession, RefusalsBeforeConnectingCarryTheirTexts) {
 }
 
 TEST_F(GeminiSession, TranslatesEndToEndAndClosesWithoutAMessage) {
-    auto session = open_with(kKey);
+    auto session = open_with(kGeminiKey);
     const auto format = start(*session, {"pt-PT", "en", false});
     ASSERT_TRUE(format) << format.error().display();
     EXPECT_EQ(*format, (SessionAudioFormat{std::chrono::milliseconds(100), 16000, 24000, 1}));
 
     const auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, std::string(kGeminiEndpointPath) + "?key=" + kKey);
+    EXPECT_EQ(requests[0].target, std::string(kGeminiEndpointPath) + "?key=" + kGeminiKey);
     EXPECT_EQ(requests[0].header("Authorization"), std::nullopt);
     ASSERT_FALSE(service_.received().empty());
     EXPECT_EQ(service_.received().front().text, gemini_setup("pt-PT").dump());
@@ -277,7 +277,7 @@ TEST_F(GeminiSession, AKeyWithUrlCharactersArrivesIntact) {
 TEST_F(GeminiSession, AnOverrideIsUsedAsItStandsWithoutTheKey) {
     SessionOptions options;
     options.endpoint_override = "wss://" + std::string(kGeminiApiHost) + std::string(kGeminiEndpointPath) + "?alt=ws";
-    auto session = open_with(kKey, options);
+    auto session = open_with(kGeminiKey, options);
     const auto result = start(*session, {"de", std::nullopt, false});
     // The fake wants the key in the query: without it the upgrade is refused.
     EXPECT_EQ(result, fail(network_error(
@@ -289,29 +289,29 @@ TEST_F(GeminiSession, AnOverrideIsUsedAsItStandsWithoutTheKey) {
 TEST_F(GeminiSession, TheSetupFailsOnlyOnAnErrorObjectWhoseTextLosesTheKey) {
     // Captions and other chatter before the answer are no refusal.
     service_.set_options(fakes::FakeGeminiOptions{
-        .api_key = kKey,
+        .api_key = kGeminiKey,
         .setup_replies = {R"({"serverContent":{"outputTranscription":{"text":"error"}}})", "error: not json",
                           R"({"setupComplete":{}})"}});
-    auto chatty = open_with(kKey);
+    auto chatty = open_with(kGeminiKey);
     EXPECT_TRUE(start(*chatty, {"de", std::nullopt, false}));
 
     const std::string refusal =
         R"({"error":{"code":403,"message":"key AIza-test_key.1 is blocked for ?key=AIza-test_key.1&alt=ws","status":"PERMISSION_DENIED"}})";
-    service_.set_options(fakes::FakeGeminiOptions{.api_key = kKey, .setup_replies = {refusal}});
+    service_.set_options(fakes::FakeGeminiOptions{.api_key = kGeminiKey, .setup_replies = {refusal}});
     reset_events();
-    auto refused = open_with(kKey);
+    auto refused = open_with(kGeminiKey);
     EXPECT_EQ(start(*refused, {"de", std::nullopt, false}),
               fail(protocol_error(
                   R"({"error":{"code":403,"message":"key <redacted> is blocked for ?key=<redacted>&alt=ws","status":"PERMISSION_DENIED"}})")));
 
     // A close during the setup is the connection's user text.
-    service_.set_options(fakes::FakeGeminiOptions{.api_key = kKey, .setup_replies = {}});
+    service_.set_options(fakes::FakeGeminiOptions{.api_key = kGeminiKey, .setup_replies = {}});
     service_.set_script(fakes::JsonServiceScript{{}, [](const fakes::JsonServiceMessage&) {
                                                      return std::vector<WsAction>{WsAction::close(1008, "API key expired")};
                                                  },
                                                  {}});
     reset_events();
-    auto closed = open_with(kKey);
+    auto closed = open_with(kGeminiKey);
     EXPECT_EQ(start(*closed, {"de", std::nullopt, false}), fail(network_error("翻译服务连接已关闭（代码 1008）")));
 }
 
@@ -320,7 +320,7 @@ TEST_F(GeminiSession, TheRelayGetsItsHeadersAndNoKey) {
     SessionOptions options;
     options.relay = RelayOptions{"wss://" + std::string(kGeminiApiHost) + std::string(kGeminiEndpointPath), "tok-5",
                                  std::nullopt, "meeting", Direction::Listen};
-    auto session = open_with(kKey, options);
+    auto session = open_with(kGeminiKey, options);
     ASSERT_TRUE(start(*session, {"ja", std::nullopt, false}));
     const auto request = server_.requests().back();
     EXPECT_EQ(request.target, kGeminiEndpointPath);

@@ -14,7 +14,7 @@ namespace {
 using Error = VoiceEnrollmentError;
 using fakes::FakeResponse;
 
-const std::string kKey = "sk-qwen-1";
+const std::string kQwenKey = "sk-qwen-1";
 constexpr char kModel[] = "qwen3.8-livetranslate-flash-realtime";
 const QwenVoiceScope kBeijing{QwenRegion::Beijing, ""};
 
@@ -31,7 +31,7 @@ TEST(QwenCustomizationUrl, FollowsRegionAndWorkspace) {
     };
     for (const Case& c : cases) EXPECT_EQ(qwen_customization_url(c.scope).value(), c.url);
     EXPECT_EQ(qwen_customization_url({QwenRegion::Intl, "ws-"}).error().display(), "invalid qwen voice workspace");
-    EXPECT_EQ(QwenEnrollmentClient::create(kKey, {QwenRegion::Intl, "Ws"}).error().display(),
+    EXPECT_EQ(QwenEnrollmentClient::create(kQwenKey, {QwenRegion::Intl, "Ws"}).error().display(),
               "invalid qwen voice workspace");
     EXPECT_EQ(QwenEnrollmentClient::create(" ", kBeijing).error(), Error{Error::MissingApiKey{}});
 }
@@ -70,7 +70,7 @@ class QwenEnrollment : public EnrollmentBench {
 protected:
     Result<QwenClonedVoice, Error> create(std::string name, std::optional<std::string> transcript = {},
                                           QwenVoiceScope scope = kBeijing, std::string language = "zh") {
-        auto client = QwenEnrollmentClient::create(kKey, scope, network());
+        auto client = QwenEnrollmentClient::create(kQwenKey, scope, network());
         if (!client) return fail(client.error());
         return run(client->create_voice(std::move(name), wav_, std::move(language), std::move(transcript)));
     }
@@ -88,7 +88,7 @@ TEST_F(QwenEnrollment, SendsTheRecordingAndReadsTheCreatedVoice) {
 
     const auto requests = fake_.requests(fakes::kQwenCustomizationRoute);
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].header("authorization").value_or(""), "Bearer " + kKey);
+    EXPECT_EQ(requests[0].header("authorization").value_or(""), "Bearer " + kQwenKey);
     EXPECT_EQ(requests[0].header("host").value_or(""), "dashscope.aliyuncs.com");
     const auto body = nlohmann::json::parse(requests[0].body);
     EXPECT_EQ(body["model"], "qwen-voice-enrollment");

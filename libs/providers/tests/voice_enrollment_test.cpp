@@ -13,7 +13,7 @@ namespace {
 using Error = VoiceEnrollmentError;
 using fakes::FakeResponse;
 
-const std::string kKey = "sk-test-key-1";
+const std::string kEnrollmentKey = "sk-test-key-1";
 constexpr char kRoute[] = "POST /api/v3/tts/get_voice";
 const std::string kUrl = "https://openspeech.bytedance.com/api/v3/tts/get_voice";
 
@@ -79,7 +79,7 @@ TEST(VoiceReferenceCheck, BoundsTheRecordingBeforeUpload) {
 class EnrollmentReplies : public EnrollmentBench {
 protected:
     Result<json::Value, Error> send(bool may_take_effect, EnrollmentLimits limits = {}) {
-        return run(send_enrollment_request(network(limits), EnrollmentRequest{kUrl, {{"X-Api-Key", kKey}}, "{}"}, kKey,
+        return run(send_enrollment_request(network(limits), EnrollmentRequest{kUrl, {{"X-Api-Key", kEnrollmentKey}}, "{}"}, kEnrollmentKey,
                                            may_take_effect));
     }
 };
@@ -118,7 +118,7 @@ TEST_F(EnrollmentReplies, TurnEveryReplyIntoAValueOrAnError) {
          Error{Error::Rejected{400, std::nullopt, false}}},
         {"code with a space", FakeResponse::json(400, R"({"code":"Bad Code"})"), true,
          Error{Error::Rejected{400, std::nullopt, false}}},
-        {"code holding the key", FakeResponse::json(400, R"({"code":"x)" + kKey + R"("})"), true,
+        {"code holding the key", FakeResponse::json(400, R"({"code":"x)" + kEnrollmentKey + R"("})"), true,
          Error{Error::Rejected{400, std::nullopt, false}}},
         {"redirect not followed",
          with_header(FakeResponse::json(302, R"({"code":"Moved"})"), "Location", "https://openspeech.bytedance.com/x"),
@@ -164,7 +164,7 @@ TEST_F(EnrollmentReplies, ARefusedConnectionSentNothing) {
         .resolve_overrides = {net::ResolveOverride{"openspeech.bytedance.com", 443, "127.0.0.1", closed_port}}});
     ASSERT_TRUE(config);
     const auto reply = run(send_enrollment_request(EnrollmentNetwork{*config, {}},
-                                                   EnrollmentRequest{kUrl, {}, "{}"}, kKey, true));
+                                                   EnrollmentRequest{kUrl, {}, "{}"}, kEnrollmentKey, true));
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), (Error{Error::Request{false, false}}));
     EXPECT_EQ(reply.error().display(), "voice enrollment request failed (timeout=false, result_unknown=false)");

@@ -44,7 +44,7 @@ JsonServiceScript openai_script(FakeOpenAiOptions options) {
     return script;
 }
 
-std::string typed(std::string_view type, nlohmann::json message = nlohmann::json::object()) {
+std::string openai_typed(std::string_view type, nlohmann::json message = nlohmann::json::object()) {
     message["type"] = type;
     return message.dump();
 }
@@ -61,25 +61,25 @@ std::vector<ReceivedAudio> FakeOpenAiService::appended_audio() const {
 }
 
 std::string FakeOpenAiService::session_created() {
-    return typed("session.created", {{"event_id", "event_0"}, {"session", {{"id", "sess_fake"}, {"type", "translation"}}}});
+    return openai_typed("session.created", {{"event_id", "event_0"}, {"session", {{"id", "sess_fake"}, {"type", "translation"}}}});
 }
 
 std::string FakeOpenAiService::output_audio_delta(std::span<const std::uint8_t> pcm) {
-    return typed("session.output_audio.delta", {{"delta", base64_encode(pcm)}, {"item_id", "item_1"}});
+    return openai_typed("session.output_audio.delta", {{"delta", base64_encode(pcm)}, {"item_id", "item_1"}});
 }
 
 std::string FakeOpenAiService::input_transcript_delta(std::string_view text) {
-    return typed("session.input_transcript.delta", {{"delta", text}, {"item_id", "item_1"}});
+    return openai_typed("session.input_transcript.delta", {{"delta", text}, {"item_id", "item_1"}});
 }
 
 std::string FakeOpenAiService::output_transcript_delta(std::string_view text) {
-    return typed("session.output_transcript.delta", {{"delta", text}, {"item_id", "item_1"}});
+    return openai_typed("session.output_transcript.delta", {{"delta", text}, {"item_id", "item_1"}});
 }
 
 std::string FakeOpenAiService::error(std::string_view message) {
-    return typed("error", {{"error", {{"code", "server_error"}, {"message", message}, {"type", "server_error"}}}});
+    return openai_typed("error", {{"error", {{"code", "server_error"}, {"message", message}, {"type", "server_error"}}}});
 }
 
-std::string FakeOpenAiService::session_closed() { return typed("session.closed", {{"event_id", "event_last"}}); }
+std::string FakeOpenAiService::session_closed() { return openai_typed("session.closed", {{"event_id", "event_last"}}); }
 
 }  // namespace orvane::fakes

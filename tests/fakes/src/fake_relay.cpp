@@ -53,7 +53,7 @@ asio::awaitable<void> service_to_client(WsPeer& peer, net::WsClient& service) {
     }
 }
 
-asio::awaitable<void> serve(std::shared_ptr<FakeRelay::State> state, std::string service, WsPeer& peer) {
+asio::awaitable<void> serve_relay(std::shared_ptr<FakeRelay::State> state, std::string service, WsPeer& peer) {
     RelayRefusal refusal;
     std::optional<std::string> upstream;
     {
@@ -99,7 +99,7 @@ FakeRelay::FakeRelay(FakeServer& node, std::map<std::string, std::string> upstre
     for (const char* service : kServices) {
         node.on_websocket(std::string("/v1/proxy/") + service + "/realtime",
                           [state = state_, name = std::string(service)](WsPeer& peer) {
-                              return serve(state, name, peer);
+                              return serve_relay(state, name, peer);
                           });
     }
 }

@@ -18,7 +18,7 @@ float sample_of(std::uint8_t low, std::uint8_t high) {
     return static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)))) * kScale;
 }
 
-bool is_current(const HostPcmReader& context) {
+bool reader_is_current(const HostPcmReader& context) {
     return context.capture_generation->load(std::memory_order_acquire) == context.generation;
 }
 
@@ -59,10 +59,10 @@ void run_host_pcm_reader(HostPcmReader context) {
     for (;;) {
         const platform::OsResult<std::size_t> n = platform::read_some(context.fd, buffer.data(), buffer.size());
         if (!n || *n == 0) break;
-        if (!is_current(context)) break;
+        if (!reader_is_current(context)) break;
         forward_host_pcm(std::span(buffer.data(), *n), carry, context, dropped);
     }
-    if (is_current(context)) {
+    if (reader_is_current(context)) {
         context.ended->store(true, std::memory_order_release);
         // Exactly one Stop per ended stream, and none when another sender moved on meanwhile.
         if (context.commands) {

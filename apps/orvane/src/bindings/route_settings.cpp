@@ -6,7 +6,7 @@
 namespace orvane {
 namespace {
 
-constexpr int kVenueMode = 2;
+constexpr int kVenueModeIndex = 2;
 constexpr std::chrono::seconds kRouteProbeInterval{30};
 
 ProviderKind provider_from_index(int index) {
@@ -46,12 +46,12 @@ void spawn_route_probe(ui::MainWindow& window, RouteSettingsState& state, RouteP
 }  // namespace
 
 ProviderKind route_provider_of(const ui::MainWindow& window) {
-    return provider_from_index(window.get_active_mode() == kVenueMode ? window.get_venue_provider_index()
+    return provider_from_index(window.get_active_mode() == kVenueModeIndex ? window.get_venue_provider_index()
                                                                       : window.get_provider_index());
 }
 
 std::string route_mode_of(const ui::MainWindow& window) {
-    return std::string(window.get_active_mode() == kVenueMode ? kVenueRouteMode : kMeetingRouteMode);
+    return std::string(window.get_active_mode() == kVenueModeIndex ? kVenueRouteMode : kMeetingRouteMode);
 }
 
 bool last_probe_is_stale(const LastRouteProbe& last, const SignInSnapshot& key, ProviderKind provider,
@@ -75,7 +75,7 @@ void refresh_route_status(ui::MainWindow& window, RouteSettingsState& state) {
 
     const int active_mode = window.get_active_mode();
     if (window.get_translating() || window.get_venue_running() || !window.get_managed_access() ||
-        (active_mode != 0 && active_mode != kVenueMode)) {
+        (active_mode != 0 && active_mode != kVenueModeIndex)) {
         return;
     }
     const auto now = state.loop->now();
@@ -84,14 +84,14 @@ void refresh_route_status(ui::MainWindow& window, RouteSettingsState& state) {
     state.last_probe = LastRouteProbe{*key, provider, mode, now};
     window.set_node_check_running(true);
     window.set_node_check_failed(false);
-    spawn_route_probe(window, state, RouteProbeContext{key, provider, active_mode == kVenueMode, state.in_flight, state.client},
+    spawn_route_probe(window, state, RouteProbeContext{key, provider, active_mode == kVenueModeIndex, state.in_flight, state.client},
                       mode);
 }
 
 void apply_route_probe_result(ui::MainWindow& window, const RouteProbeContext& context, Status<std::string> outcome) {
     context.in_flight->store(false, std::memory_order_release);
     if (current_route_key(*context.client.state()) != context.key) return;
-    if (route_provider_of(window) != context.provider || (window.get_active_mode() == kVenueMode) != context.venue) {
+    if (route_provider_of(window) != context.provider || (window.get_active_mode() == kVenueModeIndex) != context.venue) {
         return;
     }
     window.set_node_check_running(false);

@@ -15,12 +15,12 @@
 namespace orvane {
 namespace {
 
-constexpr char kPersonalKeyMode[] = "personal_key";
+constexpr char kVenuePersonalKeyMode[] = "personal_key";
 
 // With an account the stored choice decides; without one the last start's mode stays.
 bool venue_uses_personal_key(const std::optional<Profile>& account, const SharedPersonalApi& flag,
                              const Settings& settings) {
-    if (account) return settings.access_mode_user_selected && settings.access_mode == kPersonalKeyMode;
+    if (account) return settings.access_mode_user_selected && settings.access_mode == kVenuePersonalKeyMode;
     return *lock_personal_api(*flag);
 }
 

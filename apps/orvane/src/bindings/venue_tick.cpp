@@ -13,7 +13,7 @@
 namespace orvane {
 namespace {
 
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString tick_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string escaped_quoted(std::string_view text) {
     std::string out = "\"";
@@ -53,7 +53,7 @@ std::shared_ptr<ui::ListModel> caption_rows_model(const std::vector<CaptionRow>&
     auto model = ui::ListModel::make({QStringLiteral("original"), QStringLiteral("translation"), QStringLiteral("mine")});
     std::vector<ui::ListModel::Row> cells;
     cells.reserve(rows.size());
-    for (const CaptionRow& row : rows) cells.push_back({qtext(row.original), qtext(row.translation), row.mine});
+    for (const CaptionRow& row : rows) cells.push_back({tick_text(row.original), tick_text(row.translation), row.mine});
     model->set_rows(std::move(cells));
     return model;
 }

@@ -12,7 +12,7 @@
 namespace orvane {
 namespace {
 
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString view_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string pick(bool english, std::string_view zh, std::string_view en) { return std::string(english ? en : zh); }
 
@@ -73,7 +73,7 @@ std::string rows_signature_of(const VenueSettings& venue, const std::vector<std:
 bool shows_labels(const std::shared_ptr<ui::ListModel>& model, const std::vector<VenueChoice>& choices) {
     if (!model || model->count() != static_cast<int>(choices.size())) return false;
     for (int i = 0; i < model->count(); ++i) {
-        if (model->cell(i).toString() != qtext(choices[static_cast<std::size_t>(i)].label)) return false;
+        if (model->cell(i).toString() != view_text(choices[static_cast<std::size_t>(i)].label)) return false;
     }
     return true;
 }
@@ -187,7 +187,7 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
         const std::size_t count = std::min(stored.additional_outputs.size(), view.row_choices.size());
         for (std::size_t k = 0; k < count; ++k) {
             QStringList speakers;
-            for (const VenueChoice& choice : view.row_choices[k]) speakers.push_back(qtext(choice.label));
+            for (const VenueChoice& choice : view.row_choices[k]) speakers.push_back(view_text(choice.label));
             const VenueOutputSettings& output = stored.additional_outputs[k];
             cells.push_back({speakers, position_of(view.row_choices[k], output.output),
                              position_of(view.target_choices, output.target_language)});

@@ -11,7 +11,7 @@
 namespace orvane::devices {
 
 std::string debug_text(const std::optional<std::string>& text) {
-    return text ? fmt::format("Some({})", quoted(*text)) : std::string("None");
+    return text ? fmt::format("Some({})", orvane::quoted(*text)) : std::string("None");
 }
 
 void Parker::park_for(std::chrono::milliseconds limit) {

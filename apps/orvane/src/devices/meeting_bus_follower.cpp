@@ -13,7 +13,7 @@ struct MeetingBusFollower::Shared {
 
 namespace {
 
-constexpr const char* kLost = "meeting bus endpoint lost; reconnecting";
+constexpr const char* kMeetingBusLost = "meeting bus endpoint lost; reconnecting";
 
 std::uint64_t next_generation(const BusReopenContext& context) {
     return context.capture_generation->fetch_add(1, std::memory_order_acq_rel) + 1;
@@ -27,7 +27,7 @@ void meeting_bus_follow_loop(MeetingBusFollower::Shared& shared, StartupReport& 
             // Blocks still in flight from the lost capture stop counting before it closes.
             next_generation(context);
             stream.reset();
-            shared.status.store(MeetingBusStatus{kLost, 0, 0, false}, true);
+            shared.status.store(MeetingBusStatus{kMeetingBusLost, 0, 0, false}, true);
         }
         if (!stream) {
             auto opened = reopen_receive_cable_capture(context, next_generation(context));

@@ -12,7 +12,7 @@ struct VirtualMicFollower::Shared {
 
 namespace {
 
-constexpr const char* kLost = "virtual microphone endpoint lost; reconnecting";
+constexpr const char* kVirtualMicLost = "virtual microphone endpoint lost; reconnecting";
 
 void follow(VirtualMicFollower::Shared& shared, const std::shared_ptr<PlaybackQueue>& queue, StartupReport& report) {
     std::optional<SpeakCableOutput> output;
@@ -20,7 +20,7 @@ void follow(VirtualMicFollower::Shared& shared, const std::shared_ptr<PlaybackQu
         if (output && output->stream.has_ended()) {
             output.reset();
             queue->detach_output();
-            shared.status.store(VirtualMicStatus{kLost, 0, 0, 0, false}, true);
+            shared.status.store(VirtualMicStatus{kVirtualMicLost, 0, 0, 0, false}, true);
         }
         if (!output) {
             auto opened = open_speak_cable_output(queue);

@@ -27,7 +27,7 @@ using boost::asio::awaitable;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kMeetingMode = "meeting";
-constexpr std::string_view kVenueMode = "venue";
+constexpr std::string_view kVenueModeName = "venue";
 constexpr std::chrono::seconds kArchiveFlushInterval{1};
 
 // Takes a cell's lock. A lock that a panicking worker left poisoned is taken over, after one
@@ -259,7 +259,7 @@ private:
         if (archive_) {
             auto archive = lock_archive(*archive_);
             const Session* active = archive->active_session();
-            if (active == nullptr || active->mode != kVenueMode) {
+            if (active == nullptr || active->mode != kVenueModeName) {
                 if (auto finished = archive->finish_active(); !finished) {
                     log_line(LogStream::Err, "ORVANE_ARCHIVE", "finish failed: " + finished.error().display());
                 }

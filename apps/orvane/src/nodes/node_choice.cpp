@@ -15,7 +15,7 @@ namespace urls = boost::urls;
 // The extra time a preferred node may take over the fastest and still be chosen.
 constexpr std::chrono::nanoseconds kPreferredNodeSlack = std::chrono::milliseconds(120);
 
-std::string lower(std::string_view text) {
+std::string lower_text(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -23,7 +23,7 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string owned(std::string_view text) { return std::string(text); }
+std::string choice_text(std::string_view text) { return std::string(text); }
 
 }  // namespace
 
@@ -35,21 +35,21 @@ std::optional<std::string_view> official_node_origin(std::string_view node_id) {
 
 Result<std::string, std::string> validate_node_origin(const ServiceNode& node) {
     const auto official = official_node_origin(node.node_id);
-    if (!official) return fail(owned(node_text::kUnknownNode));
+    if (!official) return fail(choice_text(node_text::kUnknownNode));
     const auto parsed = urls::parse_uri(node.origin);
     if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) {
-        return fail(owned(node_text::kNodeAddressInvalid));
+        return fail(choice_text(node_text::kNodeAddressInvalid));
     }
     const urls::url_view& url = *parsed;
-    const std::string scheme = lower(url.scheme());
+    const std::string scheme = lower_text(url.scheme());
     // An empty port ("host:") means the default one.
     const bool default_port = !url.has_port() || url.port().empty() || url.port_number() == 443;
     const bool bare = !url.has_userinfo() && !url.has_query() && !url.has_fragment();
     const std::string_view path = url.encoded_path();
     const bool root = path.empty() || path == "/";
-    const std::string origin = scheme + "://" + lower(url.encoded_host());
+    const std::string origin = scheme + "://" + lower_text(url.encoded_host());
     if (scheme != "https" || !default_port || !bare || !root || origin != *official) {
-        return fail(owned(node_text::kNodeNotAllowed));
+        return fail(choice_text(node_text::kNodeNotAllowed));
     }
     return origin + "/";
 }
@@ -72,10 +72,10 @@ Result<ServiceNode, std::string> select_service_node(std::vector<NodeCandidate> 
     if (const auto wanted = node_preference_id(preference)) {
         const auto found = std::find_if(candidates.begin(), candidates.end(),
                                         [&](const NodeCandidate& c) { return c.node.node_id == *wanted; });
-        if (found == candidates.end()) return fail(owned(node_text::kChosenNodeUnavailable));
+        if (found == candidates.end()) return fail(choice_text(node_text::kChosenNodeUnavailable));
         return std::move(found->node);
     }
-    if (candidates.empty()) return fail(owned(node_text::kNodesUnreachable));
+    if (candidates.empty()) return fail(choice_text(node_text::kNodesUnreachable));
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const NodeCandidate& a, const NodeCandidate& b) { return a.latency < b.latency; });
     const std::chrono::nanoseconds fastest = candidates.front().latency;

@@ -26,7 +26,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-std::string owned(std::string_view text) { return std::string(text); }
+std::string resolution_text(std::string_view text) { return std::string(text); }
 
 std::int64_t elapsed_ms(const AccountClient& client, AccountClock::TimePoint start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(client.now() - start).count();
@@ -169,14 +169,14 @@ asio::awaitable<Result<ServiceNodes, std::string>> fetch_service_nodes(AccountCl
     switch (classify_discovery_status(exchange.status)) {
         case DiscoveryOutcome::Fallback: co_return discovery_fallback(client, *route, entry, false);
         case DiscoveryOutcome::LegacyFallback: co_return discovery_fallback(client, *route, entry, true);
-        case DiscoveryOutcome::AuthorizationExpired: co_return fail(owned(node_text::kAuthorizationExpired));
-        case DiscoveryOutcome::Refused: co_return fail(owned(node_text::kDiscoveryRefused));
+        case DiscoveryOutcome::AuthorizationExpired: co_return fail(resolution_text(node_text::kAuthorizationExpired));
+        case DiscoveryOutcome::Refused: co_return fail(resolution_text(node_text::kDiscoveryRefused));
         case DiscoveryOutcome::Answer: break;
     }
-    if (exchange.body_too_large) co_return fail(owned(node_text::kAnswerTooLarge));
-    if (!exchange.body) co_return fail(owned(node_text::kAnswerIncomplete));
+    if (exchange.body_too_large) co_return fail(resolution_text(node_text::kAnswerTooLarge));
+    if (!exchange.body) co_return fail(resolution_text(node_text::kAnswerIncomplete));
     auto answer = read_service_nodes_json(*exchange.body);
-    if (!answer) co_return fail(owned(node_text::kAnswerInvalid));
+    if (!answer) co_return fail(resolution_text(node_text::kAnswerInvalid));
     if (auto refusal = service_nodes_answer_refusal(*answer)) co_return fail(std::move(*refusal));
     if (auto same = client.ensure_same_sign_in(route->sign_in); !same) co_return fail(std::move(same.error()));
     {
@@ -193,8 +193,8 @@ asio::awaitable<Result<ServiceNode, std::string>> resolve_translation_node(Accou
     const AccountClock::TimePoint start = client.now();
     if (auto same = client.ensure_same_sign_in(route->sign_in); !same) co_return fail(std::move(same.error()));
     auto resolved = co_await route->resolved_node.lock();
-    if (!resolved) co_return fail(owned(node_text::kRouteClosed));  // only when this wait was cancelled
-    if (route->closed.load(std::memory_order_acquire)) co_return fail(owned(node_text::kRouteClosed));
+    if (!resolved) co_return fail(resolution_text(node_text::kRouteClosed));  // only when this wait was cancelled
+    if (route->closed.load(std::memory_order_acquire)) co_return fail(resolution_text(node_text::kRouteClosed));
     if (**resolved) co_return ***resolved;
 
     auto answer = co_await fetch_service_nodes(client, route);
@@ -229,7 +229,7 @@ asio::awaitable<Result<ServiceNode, std::string>> resolve_translation_node(Accou
         auto base = validate_node_origin(node);
         if (!base) co_return fail(std::move(base.error()));
         auto url = node_probe_url(*base, node.node_id, legacy, client.base_url(), provider, route->mode);
-        if (!url) co_return fail(owned(node_text::kProbeAddressInvalid));
+        if (!url) co_return fail(resolution_text(node_text::kProbeAddressInvalid));
         NodeProbeTarget target{node, provider, route->mode,
                                node_probe_uses_legacy_path(*base, node.node_id, legacy, client.base_url())};
         probes.push_back(probe_node(client.transport().tls(), std::move(*url), std::move(target), probe_clock));
@@ -272,7 +272,7 @@ asio::awaitable<Status<std::string>> probe_translation_route(AccountClient clien
     {
         auto state = lock_account_state(*client.state());
         if (!state) co_return fail(std::move(state.error()));
-        if (!state_matches_sign_in(**state, route->sign_in)) co_return fail(owned(node_text::kAccountStateChanged));
+        if (!state_matches_sign_in(**state, route->sign_in)) co_return fail(resolution_text(node_text::kAccountStateChanged));
         auto& current = (*state)->current_route;
         if (outcome) {
             current = std::make_shared<const CurrentNodeRoute>(
@@ -294,7 +294,7 @@ asio::awaitable<Status<std::string>> probe_route_task(AccountClient client, Prov
     auto raced = co_await (probe_translation_route(client, provider, std::move(mode)) ||
                            clock_owner.clock().sleep_until(deadline));
     if (raced.index() == 0) co_return std::move(std::get<0>(raced));
-    co_return fail(owned(node_text::kRouteProbeTimedOut));
+    co_return fail(resolution_text(node_text::kRouteProbeTimedOut));
 }
 
 std::optional<SignInSnapshot> current_route_key(AccountStateCell& state) {

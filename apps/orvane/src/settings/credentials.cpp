@@ -23,7 +23,7 @@ IoError invalid_data(std::string message) { return IoError{IoError::Kind::Invali
 }  // namespace
 
 template <class Record>
-auto& key_of(Record& credentials, ProviderKind provider) {
+auto& key_slot_of(Record& credentials, ProviderKind provider) {
     switch (provider) {
         case ProviderKind::DoubaoAst: return credentials.doubao;
         case ProviderKind::GeminiLiveTranslate: return credentials.gemini;
@@ -33,9 +33,9 @@ auto& key_of(Record& credentials, ProviderKind provider) {
     panic("credentials key of an unknown service");
 }
 
-std::optional<std::string>& Credentials::key(ProviderKind provider) { return key_of(*this, provider); }
+std::optional<std::string>& Credentials::key(ProviderKind provider) { return key_slot_of(*this, provider); }
 
-const std::optional<std::string>& Credentials::key(ProviderKind provider) const { return key_of(*this, provider); }
+const std::optional<std::string>& Credentials::key(ProviderKind provider) const { return key_slot_of(*this, provider); }
 
 std::filesystem::path credentials_file_path() { return platform::app_config_dir() / kCredentialsFileName; }
 

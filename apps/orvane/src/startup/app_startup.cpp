@@ -1,4 +1,3 @@
-// The engine headers come before Qt's, whose `emit` macro they would meet otherwise.
 #include "engine/engine_thread.hpp"
 #include "startup/engine_start.hpp"
 //

@@ -70,7 +70,7 @@ constexpr std::array kTable = {
 
 static_assert(kTable.size() == 52);
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_spaces(std::string_view text) {
     constexpr std::string_view kSpace = " \t\r\n\v\f";
     const auto first = text.find_first_not_of(kSpace);
     if (first == std::string_view::npos) return {};
@@ -96,11 +96,11 @@ void StartupCallbacks::register_stage(ui::MainWindow& window, CallbackStage stag
 
 std::string format_phone_number(std::string_view number, std::string_view country_code) {
     std::string digits;
-    for (const char c : trim(number)) {
+    for (const char c : trim_spaces(number)) {
         if (c != ' ' && c != '-') digits.push_back(c);
     }
     if (digits.starts_with('+')) return digits;
-    std::string code(trim(country_code));
+    std::string code(trim_spaces(country_code));
     if (code.empty()) code = "+86";
     if (!code.starts_with('+')) code.insert(code.begin(), '+');
     return code + digits;

@@ -14,7 +14,7 @@
 namespace orvane::startup {
 namespace {
 
-QString qtext(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+QString start_text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 class WindowEngineUi final : public EngineUi {
 public:
@@ -90,7 +90,7 @@ void MainWindowEngineSteps::apply_live_captions(const LiveCaptions& captions) {
     rows.reserve(captions.rows.size());
     times.reserve(captions.rows.size());
     for (const CaptionRow& row : captions.rows) {
-        rows.push_back({qtext(row.original), qtext(row.translation), qtext(row.time.view()),
+        rows.push_back({start_text(row.original), start_text(row.translation), start_text(row.time.view()),
                         row.mine});
         times.emplace_back(row.time.view());
     }

@@ -40,8 +40,8 @@ int list_audio_devices() {
     }
     for (const AudioDeviceInfo& device : endpoints) {
         log_linef(LogStream::Out, "ORVANE_DEVICE", "direction={} id={} label={} rate={} channels={}",
-                  device.direction == StreamDirection::Input ? "Input" : "Output", quoted(device.id),
-                  quoted(device.name), device.rate, device.channels);
+                  device.direction == StreamDirection::Input ? "Input" : "Output", orvane::quoted(device.id),
+                  orvane::quoted(device.name), device.rate, device.channels);
     }
     std::fflush(stdout);
     return 0;

@@ -15,7 +15,7 @@
 namespace orvane {
 namespace {
 
-const char* pick(bool english, const char* zh, const char* en) { return english ? en : zh; }
+const char* pick_status(bool english, const char* zh, const char* en) { return english ? en : zh; }
 
 const std::optional<std::string>* key_at(const ProviderKeys& keys, int provider_index) {
     switch (provider_index) {
@@ -27,7 +27,7 @@ const std::optional<std::string>* key_at(const ProviderKeys& keys, int provider_
     }
 }
 
-bool has_method(const User& user, std::string_view name) {
+bool user_has_method(const User& user, std::string_view name) {
     return std::find(user.login_methods.begin(), user.login_methods.end(), name) != user.login_methods.end();
 }
 
@@ -115,8 +115,8 @@ void update_account_header(ui::MainWindow& window, const std::optional<Profile>&
     window.set_signed_in(true);
     window.set_account_name(user.display_name);
     window.set_sign_in_methods_text(format_sign_in_methods(user));
-    window.set_google_linked(has_method(user, "google"));
-    window.set_phone_linked(has_method(user, "sms"));
+    window.set_google_linked(user_has_method(user, "google"));
+    window.set_phone_linked(user_has_method(user, "sms"));
     // A link made for another account must not be offered to this one.
     if (window.get_account_id() != user.id) window.set_recharge_url("");
     window.set_account_id(user.id);
@@ -174,8 +174,8 @@ std::optional<PendingLinkEntry> lookup_fresh_entry(PendingLink& link, std::strin
 }
 
 std::string queued_audio_status_text(bool virtual_mic_ready, std::optional<std::uint64_t> queued_ms, bool english) {
-    if (!virtual_mic_ready) return pick(english, "翻译待播音频：未连接", "Translation audio queued: disconnected");
-    if (!queued_ms) return pick(english, "翻译待播音频：切换中", "Translation audio queued: switching");
+    if (!virtual_mic_ready) return pick_status(english, "翻译待播音频：未连接", "Translation audio queued: disconnected");
+    if (!queued_ms) return pick_status(english, "翻译待播音频：切换中", "Translation audio queued: switching");
     const double seconds = static_cast<double>(*queued_ms) / 1000.0;
     return english ? fmt::format("Translation audio queued: {:.2f} s", seconds)
                    : fmt::format("翻译待播音频：{:.2f} 秒", seconds);
@@ -206,28 +206,28 @@ void show_audio_devices_in_ui(ui::MainWindow& window, const AudioDeviceChoices& 
 
 std::string driver_state_label(bool english, const CableDriverStatus& state) {
     switch (state.kind) {
-        case CableDriverStatus::Kind::NotInstalled: return pick(english, "未安装", "Not installed");
-        case CableDriverStatus::Kind::NotReady: return pick(english, "待就绪", "Not ready");
-        case CableDriverStatus::Kind::RestartRequired: return pick(english, "待重启", "Restart required");
-        case CableDriverStatus::Kind::NeedsAttention: return pick(english, "异常", "Needs attention");
-        case CableDriverStatus::Kind::Ready: return pick(english, "已就绪", "Ready");
+        case CableDriverStatus::Kind::NotInstalled: return pick_status(english, "未安装", "Not installed");
+        case CableDriverStatus::Kind::NotReady: return pick_status(english, "待就绪", "Not ready");
+        case CableDriverStatus::Kind::RestartRequired: return pick_status(english, "待重启", "Restart required");
+        case CableDriverStatus::Kind::NeedsAttention: return pick_status(english, "异常", "Needs attention");
+        case CableDriverStatus::Kind::Ready: return pick_status(english, "已就绪", "Ready");
     }
     return {};
 }
 
 std::string driver_state_detail(bool english, const CableDriverStatus& state) {
     switch (state.kind) {
-        case CableDriverStatus::Kind::NotInstalled: return pick(english, "未安装", "Not installed");
+        case CableDriverStatus::Kind::NotInstalled: return pick_status(english, "未安装", "Not installed");
         case CableDriverStatus::Kind::NotReady:
-            return pick(english, "驱动已注册，端点尚未就绪。请重新检测或重启 Windows；仍可使用系统采集。",
+            return pick_status(english, "驱动已注册，端点尚未就绪。请重新检测或重启 Windows；仍可使用系统采集。",
                         "Registered, endpoints not ready. Detect again or restart Windows; system capture remains "
                         "available.");
         case CableDriverStatus::Kind::RestartRequired:
-            return pick(english, "已安装，Windows 提示需要重启后才能使用此驱动。请保存工作并重启电脑。",
+            return pick_status(english, "已安装，Windows 提示需要重启后才能使用此驱动。请保存工作并重启电脑。",
                         "Installed. Windows requires a restart before this driver can be used.");
         case CableDriverStatus::Kind::NeedsAttention:
-            return fmt::format("{}: {}", pick(english, "需要检查", "Needs attention"), state.message);
-        case CableDriverStatus::Kind::Ready: return pick(english, "已安装 · 端点就绪", "Installed · endpoints ready");
+            return fmt::format("{}: {}", pick_status(english, "需要检查", "Needs attention"), state.message);
+        case CableDriverStatus::Kind::Ready: return pick_status(english, "已安装 · 端点就绪", "Installed · endpoints ready");
     }
     return {};
 }
@@ -249,7 +249,7 @@ void update_driver_status(ui::MainWindow& window, const Settings& settings, cons
 
     const bool verified = hifi_cable_check_matches(settings, detection);
     const CableDriverStatus& cable = detection.hifi_cable;
-    window.set_hifi_cable_status_detail(verified ? pick(english, "已安装 · 线路信号与隔离检测通过",
+    window.set_hifi_cable_status_detail(verified ? pick_status(english, "已安装 · 线路信号与隔离检测通过",
                                                         "Installed · cable signal and isolation check passed")
                                                  : driver_state_detail(english, cable));
     window.set_virtual_devices_not_installed(devices.kind == CableDriverStatus::Kind::NotInstalled);
@@ -285,11 +285,11 @@ std::shared_ptr<ui::ListModel> configured_key_flags(const ProviderKeys& keys) {
 }
 
 std::string endpoint_label(std::string_view id, const std::vector<AudioEndpoint>& endpoints, bool english) {
-    if (id.empty()) return pick(english, "未配置", "Not configured");
+    if (id.empty()) return pick_status(english, "未配置", "Not configured");
     for (const AudioEndpoint& endpoint : endpoints) {
         if (endpoint.id == id) return endpoint.label;
     }
-    return fmt::format("{}{}", pick(english, "设备未连接 · ", "Device disconnected · "), id);
+    return fmt::format("{}{}", pick_status(english, "设备未连接 · ", "Device disconnected · "), id);
 }
 
 std::vector<AudioEndpoint> route_label_endpoints() {
@@ -314,7 +314,7 @@ void show_speaker_route_label(ui::MainWindow& window, const WindowsAudioRoutes& 
         window.set_meeting_speaker_label(endpoint_label(routes.listen_render_id, endpoints, english));
     } else {
         window.set_meeting_speaker_label(
-            pick(english, "你的耳机 · 在 Orvane 中采集会议应用", "Your headphones · capture meeting app in Orvane"));
+            pick_status(english, "你的耳机 · 在 Orvane 中采集会议应用", "Your headphones · capture meeting app in Orvane"));
     }
 }
 

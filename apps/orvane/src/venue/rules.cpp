@@ -15,7 +15,7 @@
 namespace orvane::venue {
 namespace {
 
-std::string pick(bool english, std::string_view zh, std::string_view en) { return std::string(english ? en : zh); }
+std::string pick_rule(bool english, std::string_view zh, std::string_view en) { return std::string(english ? en : zh); }
 
 // Nothing but white space, Unicode white space (the ideographic space) included, as every
 // other key check of the program trims.
@@ -72,7 +72,7 @@ Result<std::vector<std::string>, std::string> venue_output_speakers(const VenueS
                                                                     const VenueCatalogSnapshot& catalog, bool english) {
     const std::vector<VenueOutputSettings> outputs = venue_outputs(venue);
     if (outputs.size() > kMaxVenueOutputs || (venue.multi_output && outputs.size() < 2)) {
-        return fail(pick(english, "多路输出模式需要 2–32 路输出", "Multi-output mode requires 2–32 outputs"));
+        return fail(pick_rule(english, "多路输出模式需要 2–32 路输出", "Multi-output mode requires 2–32 outputs"));
     }
     std::vector<std::string> speakers;
     speakers.reserve(outputs.size());
@@ -88,7 +88,7 @@ Result<std::vector<std::string>, std::string> venue_output_speakers(const VenueS
                                 : fmt::format("输出 {}：请选择可用的播报扬声器", n));
         }
         if (std::find(speakers.begin(), speakers.end(), *speaker) != speakers.end()) {
-            return fail(pick(english, "每路输出请选择不同的播报扬声器", "Each output needs a different speaker"));
+            return fail(pick_rule(english, "每路输出请选择不同的播报扬声器", "Each output needs a different speaker"));
         }
         speakers.push_back(std::move(*speaker));
     }
@@ -101,20 +101,20 @@ std::optional<std::string> venue_readiness_check(const VenueReadinessInputs& inp
     const VenueSettings eff = effective_venue_settings(settings.venue);
     if (!inputs.catalog_error.empty()) return std::string(inputs.catalog_error);
     if (!resolve_catalog_device(inputs.catalog.capture_devices, inputs.catalog.default_capture_id, eff.input)) {
-        return pick(english, "请选择可用的采集设备", "Select an available capture device");
+        return pick_rule(english, "请选择可用的采集设备", "Select an available capture device");
     }
     if (auto speakers = venue_output_speakers(eff, inputs.catalog, english); !speakers) return speakers.error();
     const ProviderKind kind = provider_kind_from_name(eff.provider);
     if (!inputs.managed) {
         if (!venue_key_configured(keys, kind)) {
-            return pick(english, "请配置当前服务的 API Key", "Configure an API Key for this service");
+            return pick_rule(english, "请配置当前服务的 API Key", "Configure an API Key for this service");
         }
         if (eff.provider == "qwen" && inputs.qwen_workspace_state != 0) {
-            return pick(english, "请检查北京业务空间 ID 或 API URL", "Check the Beijing workspace ID or API URL");
+            return pick_rule(english, "请检查北京业务空间 ID 或 API URL", "Check the Beijing workspace ID or API URL");
         }
     }
     if (!normalize_venue_settings(eff)) {
-        return pick(english, "请选择当前模型与音色支持的目标语言",
+        return pick_rule(english, "请选择当前模型与音色支持的目标语言",
                     "Choose a target language supported by the selected service and voice");
     }
     if (auto voice = resolve_qwen_voice(kind, settings_with_venue(eff, settings), keys); !voice) {

@@ -28,7 +28,7 @@ constexpr std::array<Pair, 9> kStaticTexts{{
     {"返回的音色元数据无效", "The returned voice metadata is invalid. Check its status again."},
 }};
 
-std::string pick(const Pair& pair, bool english) { return std::string(english ? pair.second : pair.first); }
+std::string pick_message(const Pair& pair, bool english) { return std::string(english ? pair.second : pair.first); }
 
 }  // namespace
 
@@ -39,27 +39,27 @@ std::string voice_manager_message_text(const VoiceManagerMessage& message, bool 
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, M::Static>) {
                 for (const Pair& pair : kStaticTexts) {
-                    if (pair.first == value.chinese) return pick(pair, english);
+                    if (pair.first == value.chinese) return pick_message(pair, english);
                 }
-                return pick(kMetadataFallback, english);
+                return pick_message(kMetadataFallback, english);
             } else if constexpr (std::is_same_v<T, M::MissingKey>) {
-                return pick(kStaticTexts[5], english);
+                return pick_message(kStaticTexts[5], english);
             } else if constexpr (std::is_same_v<T, M::WorkerFailed>) {
                 if (value.detail == "voice query worker stopped" ||
                     value.detail == "cannot initialize voice enrollment client" ||
                     value.detail == "cannot initialize voice query runtime") {
-                    return pick(kQueryStartFailed, english);
+                    return pick_message(kQueryStartFailed, english);
                 }
-                return pick({"请检查音色 ID，以及翻译设置中的 API key 和业务空间。",
+                return pick_message({"请检查音色 ID，以及翻译设置中的 API key 和业务空间。",
                              "Check the voice ID, API key and workspace in translation settings."},
                             english);
             } else if constexpr (std::is_same_v<T, M::Network>) {
                 if (value.timed_out) {
-                    return pick({"音色查询超时，请检查网络连接后重试。",
+                    return pick_message({"音色查询超时，请检查网络连接后重试。",
                                  "The voice query timed out. Check your connection and try again."},
                                 english);
                 }
-                return pick({"无法连接音色服务，请检查网络连接。",
+                return pick_message({"无法连接音色服务，请检查网络连接。",
                              "Could not connect to the voice service. Check your connection."},
                             english);
             } else if constexpr (std::is_same_v<T, M::Http>) {
@@ -67,7 +67,7 @@ std::string voice_manager_message_text(const VoiceManagerMessage& message, bool 
                 return english ? fmt::format("Voice query failed (HTTP {}{}).", value.status, code)
                                : fmt::format("音色查询失败（HTTP {}{}）。", value.status, code);
             } else {
-                return pick({"音色服务返回的元数据无效，请重新查询状态。",
+                return pick_message({"音色服务返回的元数据无效，请重新查询状态。",
                              "The voice service returned invalid metadata. Check its status again."},
                             english);
             }

@@ -1,4 +1,3 @@
-// The engine headers come before Qt's, whose `emit` macro they would meet otherwise.
 #include "engine/engine_loop.hpp"
 //
 #include "windows_audio_setup/audio_preparation.hpp"

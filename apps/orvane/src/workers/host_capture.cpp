@@ -30,7 +30,7 @@ private:
     devices::MeetingBusFollower follower_;
 };
 
-bool is_current(const OwnerCounter& counter, std::uint64_t selection) {
+bool capture_is_current(const OwnerCounter& counter, std::uint64_t selection) {
     return counter->load(std::memory_order_acquire) == selection;
 }
 
@@ -78,7 +78,7 @@ void stop_listen_capture(ListenCaptureState& state) {
 
 Result<bool, std::string> start_listen_capture(ListenCaptureState& state, std::uint64_t selection,
                                                const AudioSource& source, const CaptureContext& context) {
-    if (!is_current(state.selection, selection)) return false;
+    if (!capture_is_current(state.selection, selection)) return false;
     stop_listen_capture(state);
     state.interrupted = std::make_shared<std::atomic<bool>>(false);
 

@@ -1,7 +1,6 @@
 // The admission gate and the start grant: one profile fetch per grant while it is young, the
 // refusals, and the one timing line of an admitted start.
 #include "admission/admission_gate.hpp"
-// The engine headers come before Qt's, whose `emit` macro they would meet otherwise.
 #include "startup/engine_start.hpp"
 
 #include <atomic>

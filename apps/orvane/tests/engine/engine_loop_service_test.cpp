@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+bool loop_eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
     return testing::eventually(condition, limit);
 }
 using testing::speech_block;
@@ -64,7 +64,7 @@ TEST(EngineLoopWithService, SpeaksThroughTheFakeDoubaoAndFilesTheBillAtExit) {
 
     // A second of the user's voice after the start.
     for (std::size_t i = 0; i < 50; ++i) ASSERT_TRUE(f.microphone.sender.try_send(speech_block(i)).has_value());
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(loop_eventually([&] {
         const auto audio = fake.received_of(200);
         return std::count_if(audio.begin(), audio.end(), [](const auto& r) { return !r.request->is_silence(); }) >= 10;
     })) << "the microphone's audio reaches the service";
@@ -78,8 +78,8 @@ TEST(EngineLoopWithService, SpeaksThroughTheFakeDoubaoAndFilesTheBillAtExit) {
     ASSERT_TRUE(fake.send(replies::translated_speech(pcm)));
     ASSERT_TRUE(fake.send(replies::subtitle(651, "你好")));
     ASSERT_TRUE(fake.send(replies::subtitle(655, "Hello.")));
-    EXPECT_TRUE(eventually([&] { return f.speak_queue->pushed() > 0; })) << "translated speech is queued";
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(loop_eventually([&] { return f.speak_queue->pushed() > 0; })) << "translated speech is queued";
+    EXPECT_TRUE(loop_eventually([&] {
         f.deliver();
         return !f.window.live_captions.empty() && !f.window.live_captions.back().rows.empty() &&
                f.window.live_captions.back().rows[0].translation == "Hello.";

@@ -18,7 +18,7 @@ namespace {
 using fakes::FakeResponse;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kGenerous{15'000};
+constexpr milliseconds kGenerousRelayWait{15'000};
 
 class ManagedRelay : public test::NodeFixture {
 protected:
@@ -54,7 +54,7 @@ protected:
     }
 
     static Result<SessionAudioFormat, EngineError> outcome(TaskHandle<Result<SessionAudioFormat, EngineError>> task) {
-        auto done = task.wait_for(kGenerous);
+        auto done = task.wait_for(kGenerousRelayWait);
         if (!done) return fail(EngineError::provider("start did not finish"));
         if (!*done) return fail(EngineError::provider("start task failed: " + done->error().message));
         return std::move(**done);
@@ -132,7 +132,7 @@ TEST_F(ManagedRelay, BothDirectionsOfAMeetingShareOneRouteAndOneNode) {
     ASSERT_TRUE(qwen_.send(fakes::FakeQwenService::audio_transcript_delta("hello")));
     bool heard = false;
     for (int i = 0; i < 20 && !heard; ++i) {
-        auto event = listen_events_.receiver.receive_for(kGenerous);
+        auto event = listen_events_.receiver.receive_for(kGenerousRelayWait);
         auto speak_event = speak_events_.receiver.try_receive();
         for (const ProviderEvent* e : {event ? &*event : nullptr, speak_event ? &*speak_event : nullptr}) {
             if (e == nullptr) continue;

@@ -3,7 +3,6 @@
 // admission and connections, the refresh tick, stop, abort, exit and export, and the small
 // handlers. The controller runs real sessions on in-memory devices with scripted services; the
 // archive and the settings file live in temporary folders.
-// The venue test world and the engine headers come before Qt's, whose `emit` macro they meet.
 #include "venue_test_support.hpp"
 //
 #include "venue_page_support.hpp"

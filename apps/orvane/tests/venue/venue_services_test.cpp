@@ -32,15 +32,15 @@ namespace {
 using namespace std::chrono_literals;
 using fakes::FakeServiceKind;
 
-struct ServiceCase {
+struct VenueServiceCase {
     FakeServiceKind fake;
     ProviderKind kind;
     const char* name;
 };
 
-void PrintTo(const ServiceCase& service, std::ostream* out) { *out << service.name; }
+void PrintTo(const VenueServiceCase& service, std::ostream* out) { *out << service.name; }
 
-class VenueWithServices : public testing::VenuePulseFixture<::testing::TestWithParam<ServiceCase>> {
+class VenueWithServices : public testing::VenuePulseFixture<::testing::TestWithParam<VenueServiceCase>> {
 protected:
     void SetUp() override {
         start_pulse({"venue_in", "venue_spk1", "venue_spk2"});
@@ -167,8 +167,8 @@ TEST_P(VenueWithServices, TheInputReachesTheServicesOnlyOnceBothAreReadyAndEachS
 // Doubao translates between Chinese and English only: it refuses the Japanese output at the start
 // ("unsupported doubao speech language/voice combination"), so it has no case here.
 INSTANTIATE_TEST_SUITE_P(EachService, VenueWithServices,
-                         ::testing::Values(ServiceCase{FakeServiceKind::Qwen, ProviderKind::QwenLiveTranslate, "qwen"}),
-                         [](const ::testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(VenueServiceCase{FakeServiceKind::Qwen, ProviderKind::QwenLiveTranslate, "qwen"}),
+                         [](const ::testing::TestParamInfo<VenueServiceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvane::venue

@@ -140,7 +140,7 @@ TEST(VenueCaptureLevel, IsTheRootMeanSquareAndZeroForNothing) {
     EXPECT_FLOAT_EQ(venue_input_level(samples), 0.5f);
 }
 
-AudioDevice device(std::string id, std::string name) {
+AudioDevice audio_device(std::string id, std::string name) {
     AudioDevice d;
     d.id = std::move(id);
     d.name = std::move(name);
@@ -151,11 +151,11 @@ TEST(VenueDeviceCheck, NamesTheFirstProblemInOrder) {
     VenueDevices devices;
     devices.list_inputs = [] {
         return Result<std::vector<AudioDevice>, std::string>(
-            std::vector<AudioDevice>{device("mix.monitor", "Monitor of Mixer"), device("mic", "uid:x")});
+            std::vector<AudioDevice>{audio_device("mix.monitor", "Monitor of Mixer"), audio_device("mic", "uid:x")});
     };
     devices.list_outputs = [] {
         return Result<std::vector<AudioDevice>, std::string>(
-            std::vector<AudioDevice>{device("spk1", "Speaker 1"), device("spk2", "Speaker 2")});
+            std::vector<AudioDevice>{audio_device("spk1", "Speaker 1"), audio_device("spk2", "Speaker 2")});
     };
     struct Case {
         const char* name;

@@ -98,11 +98,11 @@ QString AccessibleItem::expand_action_name() { return QStringLiteral("Expand"); 
 
 bool AccessibleItem::do_action(const QString& name) {
     if (name == QAccessibleActionInterface::pressAction() && press_action_) {
-        emit press_requested();
+        Q_EMIT press_requested();
         return true;
     }
     if (name.compare(expand_action_name(), Qt::CaseInsensitive) == 0 && expand_action_) {
-        emit expand_requested();
+        Q_EMIT expand_requested();
         return true;
     }
     return false;
@@ -121,13 +121,13 @@ void AccessibleItem::notify_state() {
 void AccessibleItem::set_role(int role) {
     if (role_ == role) return;
     role_ = role;
-    emit role_changed();
+    Q_EMIT role_changed();
 }
 
 void AccessibleItem::set_name(const QString& name) {
     if (name_ == name) return;
     name_ = name;
-    emit name_changed();
+    Q_EMIT name_changed();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
@@ -137,7 +137,7 @@ void AccessibleItem::set_name(const QString& name) {
 void AccessibleItem::set_value(const QString& value) {
     if (value_ == value) return;
     value_ = value;
-    emit value_changed();
+    Q_EMIT value_changed();
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, value);
         QAccessible::updateAccessibility(&event);
@@ -147,40 +147,40 @@ void AccessibleItem::set_value(const QString& value) {
 void AccessibleItem::set_available(bool available) {
     if (available_ == available) return;
     available_ = available;
-    emit available_changed();
+    Q_EMIT available_changed();
     notify_state();
 }
 
 void AccessibleItem::set_expandable(bool expandable) {
     if (expandable_ == expandable) return;
     expandable_ = expandable;
-    emit expandable_changed();
+    Q_EMIT expandable_changed();
     notify_state();
 }
 
 void AccessibleItem::set_expanded(bool expanded) {
     if (expanded_ == expanded) return;
     expanded_ = expanded;
-    emit expanded_changed();
+    Q_EMIT expanded_changed();
     notify_state();
 }
 
 void AccessibleItem::set_press_action(bool on) {
     if (press_action_ == on) return;
     press_action_ = on;
-    emit actions_changed();
+    Q_EMIT actions_changed();
 }
 
 void AccessibleItem::set_expand_action(bool on) {
     if (expand_action_ == on) return;
     expand_action_ = on;
-    emit actions_changed();
+    Q_EMIT actions_changed();
 }
 
 void AccessibleItem::set_focus_item(QQuickItem* item) {
     if (focus_item_ == item) return;
     focus_item_ = item;
-    emit focus_item_changed();
+    Q_EMIT focus_item_changed();
 }
 
 }  // namespace orvane::ui

@@ -55,7 +55,7 @@ public:
     // Runs an action as an assistive client would (tests use it): "press" or "expand".
     Q_INVOKABLE bool do_action(const QString& name);
 
-signals:
+Q_SIGNALS:
     void role_changed();
     void name_changed();
     void value_changed();

@@ -38,13 +38,13 @@ AnimClock::~AnimClock() = default;
 void AnimClock::set_ms(double ms) {
     if (ms == ms_) return;
     ms_ = ms;
-    emit ms_changed();
+    Q_EMIT ms_changed();
 }
 
 void AnimClock::set_frozen(bool frozen) {
     if (frozen == frozen_) return;
     frozen_ = frozen;
-    emit frozen_changed();
+    Q_EMIT frozen_changed();
     update_running();
 }
 
@@ -57,14 +57,14 @@ double AnimClock::caret_opacity(double ms) {
 
 void AnimClock::add_user() {
     ++users_;
-    emit users_changed();
+    Q_EMIT users_changed();
     update_running();
 }
 
 void AnimClock::remove_user() {
     if (users_ == 0) return;
     --users_;
-    emit users_changed();
+    Q_EMIT users_changed();
     update_running();
 }
 
@@ -77,7 +77,7 @@ void AnimClock::update_running() {
     } else {
         driver_->stop();
     }
-    emit ticking_changed();
+    Q_EMIT ticking_changed();
 }
 
 void AnimClock::tick() { set_ms(static_cast<double>(since_start_.elapsed())); }

@@ -49,7 +49,7 @@ public:
     void add_user();
     void remove_user();
 
-signals:
+Q_SIGNALS:
     void ms_changed();
     void frozen_changed();
     void users_changed();

@@ -45,7 +45,7 @@ void CaptionRowModel::set_source(QObject* source) {
     watch(model);
     source_ = model;
     sync();
-    emit source_changed();
+    Q_EMIT source_changed();
 }
 
 void CaptionRowModel::watch(QAbstractItemModel* model) {
@@ -80,7 +80,7 @@ void CaptionRowModel::sync() {
             rows_[static_cast<size_t>(i)] = fresh[static_cast<size_t>(i)];
             if (run_start < 0) run_start = i;
         } else if (run_start >= 0) {
-            emit dataChanged(index(run_start), index(i - 1), {mine_role, original_role, translation_role});
+            Q_EMIT dataChanged(index(run_start), index(i - 1), {mine_role, original_role, translation_role});
             run_start = -1;
         }
     }
@@ -94,7 +94,7 @@ void CaptionRowModel::sync() {
         rows_.resize(static_cast<size_t>(after));
         endRemoveRows();
     }
-    if (after != before) emit count_changed();
+    if (after != before) Q_EMIT count_changed();
 }
 
 int CaptionRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }

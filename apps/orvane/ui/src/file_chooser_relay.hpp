@@ -16,7 +16,7 @@ public:
     FileDialogRelay(QObject* parent, std::function<void(bool, const QString&)> on_answer)
         : QObject(parent), on_answer_(std::move(on_answer)) {}
 
-public slots:
+public Q_SLOTS:
     void answered(bool chosen, const QString& path) {
         if (on_answer_) on_answer_(chosen, path);
     }

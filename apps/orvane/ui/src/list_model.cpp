@@ -95,8 +95,8 @@ void ListModel::set_rows(std::vector<Row> rows) {
     rows_.reserve(rows.size());
     for (auto& row : rows) rows_.push_back(normalised(std::move(row)));
     endResetModel();
-    if (old_count != count()) emit count_changed();
-    emit values_changed();
+    if (old_count != count()) Q_EMIT count_changed();
+    Q_EMIT values_changed();
 }
 
 void ListModel::append(Row row) {
@@ -104,8 +104,8 @@ void ListModel::append(Row row) {
     beginInsertRows({}, at, at);
     rows_.push_back(normalised(std::move(row)));
     endInsertRows();
-    emit count_changed();
-    emit values_changed();
+    Q_EMIT count_changed();
+    Q_EMIT values_changed();
 }
 
 void ListModel::set_cell(int row, int role, QVariant value) {
@@ -114,8 +114,8 @@ void ListModel::set_cell(int row, int role, QVariant value) {
     if (slot == value) return;
     slot = std::move(value);
     const QModelIndex at = index(row);
-    emit dataChanged(at, at, {kFirstRole + role});
-    if (role == 0) emit values_changed();
+    Q_EMIT dataChanged(at, at, {kFirstRole + role});
+    if (role == 0) Q_EMIT values_changed();
 }
 
 void ListModel::remove(int row) {
@@ -123,8 +123,8 @@ void ListModel::remove(int row) {
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
     endRemoveRows();
-    emit count_changed();
-    emit values_changed();
+    Q_EMIT count_changed();
+    Q_EMIT values_changed();
 }
 
 QVariantList ListModel::values() const {

@@ -115,7 +115,7 @@ class ModalReorderNotifier final : public QObject {
 public:
     explicit ModalReorderNotifier(QQuickWindow* window) : QObject(window), window_(window) {}
 
-public slots:
+public Q_SLOTS:
     void notify() {
         if (!QAccessible::isActive() || window_ == nullptr) return;
         QAccessibleEvent event(window_.data(), QAccessible::ObjectReorder);

@@ -18,7 +18,7 @@ class ChangeRelay : public QObject {
 public:
     explicit ChangeRelay(std::function<void()> on_change) : on_change_(std::move(on_change)) {}
 
-public slots:
+public Q_SLOTS:
     void fire() {
         if (on_change_) on_change_();
     }

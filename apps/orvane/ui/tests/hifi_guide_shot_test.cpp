@@ -23,7 +23,7 @@ bool shows(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-const QStringList kEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
+const QStringList kGuideEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
 
 // The guide opened on the given step state, then `actions` (JSON array items).
 std::string scenario(const std::string& main, const std::string& actions, const std::string& report) {
@@ -32,7 +32,7 @@ std::string scenario(const std::string& main, const std::string& actions, const 
 }
 
 TEST_F(ShotTool, HifiGuideDownloadStepShowsItsTextsAndNoInstallButtons) {
-    const auto shot = run_shot("hifi_guide/step0.json", kEnglish);
+    const auto shot = run_shot("hifi_guide/step0.json", kGuideEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json"),
               Json::parse(R"({"hifi_cable_guide_open": true, "hifi_guide_step": 0, "hifi_guide_variant": 0})"));
@@ -94,7 +94,7 @@ TEST_F(ShotTool, HifiGuideShowsChineseTextsOnBothSteps) {
 
 TEST_F(ShotTool, HifiGuideInstallStepShowsItsEnglishTexts) {
     const auto shot = run_text(
-        scenario(R"({"hifi_cable_missing": false})", "", R"(["hifi_guide_variant"])"), kEnglish);
+        scenario(R"({"hifi_cable_missing": false})", "", R"(["hifi_guide_variant"])"), kGuideEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json")["hifi_guide_variant"], 1);
     const auto texts = texts_of(shot);
@@ -161,7 +161,7 @@ class HifiGuideAction : public ShotTool, public testing::WithParamInterface<Guid
 TEST_P(HifiGuideAction, RaisesWhatItShould) {
     const GuideActionCase& c = GetParam();
     const auto shot = run_text(
-        scenario(c.main, c.actions, R"(["hifi_cable_guide_open", "hifi_guide_variant", "translating"])"), kEnglish);
+        scenario(c.main, c.actions, R"(["hifi_cable_guide_open", "hifi_guide_variant", "translating"])"), kGuideEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), c.calls);
     EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], c.open);
@@ -175,14 +175,14 @@ TEST_F(ShotTool, HifiGuideDetectionShowsItsStateAndResult) {
     const auto detect = run_text(scenario(R"({"hifi_cable_missing": false, "audio_devices_status_text": "old"})",
                                           R"({"press_action": "Detect installed devices"})",
                                           R"(["device_detection_requested", "audio_devices_status_text"])"),
-                                 kEnglish);
+                                 kGuideEnglish);
     ASSERT_EQ(detect.exit_code, 0) << detect.error_output;
     EXPECT_EQ(detect.json("state.json"),
               Json::parse(R"({"device_detection_requested": true, "audio_devices_status_text": ""})"));
 
     const auto running = run_text(
         scenario(R"({"hifi_cable_missing": false, "audio_devices_refreshing": true})", "", R"(["translating"])"),
-        kEnglish);
+        kGuideEnglish);
     ASSERT_EQ(running.exit_code, 0) << running.error_output;
     EXPECT_TRUE(shows(texts_of(running), "Detecting installed devices…"));
     const Json a11y = running.json("a11y.json");
@@ -193,7 +193,7 @@ TEST_F(ShotTool, HifiGuideDetectionShowsItsStateAndResult) {
 
     const auto download = run_text(scenario(R"({"hifi_cable_missing": true, "hifi_cable_test_result_text": "No such file or directory"})",
                                             "", R"(["translating"])"),
-                                   kEnglish);
+                                   kGuideEnglish);
     ASSERT_EQ(download.exit_code, 0) << download.error_output;
     EXPECT_TRUE(shows(texts_of(download), "No such file or directory"));
     EXPECT_FALSE(shows(texts_of(download), "Windows Sound settings"));

@@ -11,8 +11,8 @@ namespace {
 
 using namespace shot_test;
 
-const QStringList kEnglish{QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"), QStringLiteral("1280x880")};
-const QStringList kChinese{QStringLiteral("--lang"), QStringLiteral("zh"), QStringLiteral("--size"), QStringLiteral("1280x880")};
+const QStringList kLandingEnglish{QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"), QStringLiteral("1280x880")};
+const QStringList kLandingChinese{QStringLiteral("--lang"), QStringLiteral("zh"), QStringLiteral("--size"), QStringLiteral("1280x880")};
 
 std::vector<Json> buttons(const ShotRun& shot) { return nodes_with_role(shot.json("a11y.json"), "button"); }
 
@@ -24,7 +24,7 @@ Json button_named(const ShotRun& shot, const std::string& name) {
 }
 
 TEST_F(ShotTool, LandingShowsHeaderHeroDemoAndSignInColumn) {
-    const auto shot = run_shot("landing/signed_out.json", kEnglish);
+    const auto shot = run_shot("landing/signed_out.json", kLandingEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const std::string expected :
@@ -58,7 +58,7 @@ TEST_F(ShotTool, LandingShowsHeaderHeroDemoAndSignInColumn) {
     EXPECT_EQ(language["w"], 108.0);
     EXPECT_EQ(language["h"], 44.0);
 
-    const auto chinese = run_shot("landing/signed_out.json", kChinese);
+    const auto chinese = run_shot("landing/signed_out.json", kLandingChinese);
     ASSERT_EQ(chinese.exit_code, 0) << chinese.error_output;
     const Json english_button = button_named(chinese, "English");
     EXPECT_EQ(english_button["x"], 1129.0);
@@ -93,14 +93,14 @@ INSTANTIATE_TEST_SUITE_P(Languages, LandingInALanguage, testing::Values(LandingL
                          [](const testing::TestParamInfo<LandingLanguage>& info) { return std::string(info.param.lang); });
 
 TEST_F(ShotTool, LandingLanguageButtonSwitchesBothWays) {
-    const auto shot = run_shot("landing/language_switch.json", kChinese);
+    const auto shot = run_shot("landing/language_switch.json", kLandingChinese);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "load_sign_in_methods()\nset_ui_language(true)\nset_ui_language(false)\n");
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["english_ui"], false);
     EXPECT_EQ(state["phone_number_input"], "13800138000");
 
-    const auto from_english = run_shot("landing/language_switch_from_english.json", kEnglish);
+    const auto from_english = run_shot("landing/language_switch_from_english.json", kLandingEnglish);
     ASSERT_EQ(from_english.exit_code, 0) << from_english.error_output;
     EXPECT_EQ(from_english.file("calls.log"), "load_sign_in_methods()\nset_ui_language(false)\nset_ui_language(true)\n");
     EXPECT_EQ(from_english.json("state.json")["english_ui"], true);
@@ -118,7 +118,7 @@ TEST_F(ShotTool, LandingSignInActionsReachTheWindow) {
                                            {"landing/verify_return.json", "verify_sign_in_sms_code()\n", "", "x"},
                                            {"landing/cancel.json", "cancel_sign_in()\n", nullptr, nullptr}}) {
         SCOPED_TRACE(c.scenario);
-        const auto shot = run_shot(c.scenario, kEnglish);
+        const auto shot = run_shot(c.scenario, kLandingEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), std::string("load_sign_in_methods()\n") + c.calls);
         if (c.account_status == nullptr) continue;
@@ -129,7 +129,7 @@ TEST_F(ShotTool, LandingSignInActionsReachTheWindow) {
 }
 
 TEST_F(ShotTool, LandingPhoneNumberLivesInTheWindow) {
-    const auto shot = run_shot("landing/type_phone_number.json", kEnglish);
+    const auto shot = run_shot("landing/type_phone_number.json", kLandingEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["phone_number_input"], "13800138000");

@@ -11,7 +11,7 @@ namespace {
 
 using namespace shot_test;
 
-const QStringList kEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
+const QStringList kMenuEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
 
 // The accessible buttons whose names are among `names`, in tree order.
 std::vector<Json> buttons_named(const ShotRun& shot, const std::vector<std::string>& names) {
@@ -25,7 +25,7 @@ std::vector<Json> buttons_named(const ShotRun& shot, const std::vector<std::stri
 }
 
 TEST_F(ShotTool, TheRouteCardOpensUnderItsPickerWithTheCurrentRow) {
-    const auto shot = run_shot("language_menu/route_card.json", kEnglish);
+    const auto shot = run_shot("language_menu/route_card.json", kMenuEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["language_menu_open"], true);
@@ -43,14 +43,14 @@ TEST_F(ShotTool, TheRouteCardOpensUnderItsPickerWithTheCurrentRow) {
 }
 
 TEST_F(ShotTool, ReturnChoosesTheHighlightedRouteRowAndCloses) {
-    const auto shot = run_shot("language_menu/route_card_return.json", kEnglish);
+    const auto shot = run_shot("language_menu/route_card_return.json", kMenuEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "select_qwen_meeting_language(0, 2)\n");
     EXPECT_EQ(shot.json("state.json")["language_menu_open"], false);
 }
 
 TEST_F(ShotTool, AnotherPickerMovesTheOpenRouteCard) {
-    const auto shot = run_shot("language_menu/route_card_moved.json", kEnglish);
+    const auto shot = run_shot("language_menu/route_card_moved.json", kMenuEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["language_menu_open"], true);
@@ -60,7 +60,7 @@ TEST_F(ShotTool, AnotherPickerMovesTheOpenRouteCard) {
 }
 
 TEST_F(ShotTool, TheMeetingListNamesTheSideAndGroupsMoreLanguages) {
-    const auto shot = run_shot("language_menu/meeting_list.json", kEnglish);
+    const auto shot = run_shot("language_menu/meeting_list.json", kMenuEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Language I speak", "More languages",
@@ -87,7 +87,7 @@ TEST_F(ShotTool, TheMeetingListNamesTheSideAndGroupsMoreLanguages) {
 }
 
 TEST_F(ShotTool, TheModelHintShowsOnlyForTheFirstService) {
-    const auto shot = run_shot("language_menu/meeting_list_other_service.json", kEnglish);
+    const auto shot = run_shot("language_menu/meeting_list_other_service.json", kMenuEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "Language I speak"));
@@ -95,7 +95,7 @@ TEST_F(ShotTool, TheModelHintShowsOnlyForTheFirstService) {
 }
 
 TEST_F(ShotTool, AClickOnAMeetingRowChoosesItForTheSide) {
-    const auto shot = run_shot("language_menu/meeting_list_click.json", kEnglish);
+    const auto shot = run_shot("language_menu/meeting_list_click.json", kMenuEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "meeting_language_selected(0, 1)\n");
     EXPECT_EQ(shot.json("state.json")["language_menu_open"], false);
@@ -113,7 +113,7 @@ TEST_F(ShotTool, TheVenueListShowsThePlaybackLanguages) {
 }
 
 TEST_F(ShotTool, TheSetupExampleShowsTheWindowsExample) {
-    const auto shot = run_shot("setup_example/open.json", kEnglish);
+    const auto shot = run_shot("setup_example/open.json", kMenuEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Meeting app audio setup example",

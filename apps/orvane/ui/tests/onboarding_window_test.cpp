@@ -48,10 +48,10 @@ namespace {
 
 using namespace shot_test;
 
-const QStringList kEnglish{QStringLiteral("--lang"), QStringLiteral("en")};
+const QStringList kOnboardingEnglish{QStringLiteral("--lang"), QStringLiteral("en")};
 
 // The accessible buttons of a shot as name -> enabled.
-std::vector<std::pair<std::string, std::string>> buttons(const ShotRun& shot) {
+std::vector<std::pair<std::string, std::string>> button_pairs(const ShotRun& shot) {
     std::vector<std::pair<std::string, std::string>> found;
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
         found.emplace_back(node["name"].get<std::string>(), node.value("enabled", std::string()));
@@ -60,21 +60,21 @@ std::vector<std::pair<std::string, std::string>> buttons(const ShotRun& shot) {
 }
 
 bool has_button(const ShotRun& shot, const std::string& name, const std::string& enabled) {
-    for (const auto& [n, e] : buttons(shot)) {
+    for (const auto& [n, e] : button_pairs(shot)) {
         if (n == name && e == enabled) return true;
     }
     return false;
 }
 
 bool has_button_named(const ShotRun& shot, const std::string& name) {
-    for (const auto& button : buttons(shot)) {
+    for (const auto& button : button_pairs(shot)) {
         if (button.first == name) return true;
     }
     return false;
 }
 
 TEST_F(ShotTool, OnboardingRunsThroughItsFourStepsAndFinishes) {
-    const auto shot = run_shot("onboarding/finish.json", kEnglish);
+    const auto shot = run_shot("onboarding/finish.json", kOnboardingEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "finish_onboarding()\n");
     EXPECT_EQ(nlohmann::json::parse(shot.file("state.json")),
@@ -98,7 +98,7 @@ TEST_F(ShotTool, OnboardingWelcomeStep) {
 }
 
 TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
-    const auto shot = run_shot("onboarding/step2_missing.json", kEnglish);
+    const auto shot = run_shot("onboarding/step2_missing.json", kOnboardingEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_TRUE(has_button(shot, "Install (requires admin)", "true"));
     EXPECT_TRUE(has_button(shot, "Configure later", "true"));
@@ -115,7 +115,7 @@ TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
         const auto pressed = run_text(std::string(R"({"main":{"onboarding_visible":true,"onboarding_step":2,)") +
                                           R"("virtual_devices_missing":true},"actions":[{"press_action":")" + c.press +
                                           R"("}],"report":[")" + c.report + R"("]})",
-                                      kEnglish);
+                                      kOnboardingEnglish);
         ASSERT_EQ(pressed.exit_code, 0) << pressed.error_output;
         EXPECT_EQ(pressed.file("calls.log"), "");
         EXPECT_EQ(pressed.json("state.json")[c.report], c.expected);
@@ -123,7 +123,7 @@ TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
 }
 
 TEST_F(ShotTool, OnboardingPermissionsStepOpensTheMicrophoneSettings) {
-    const auto shot = run_shot("onboarding/step1_open_settings.json", kEnglish);
+    const auto shot = run_shot("onboarding/step1_open_settings.json", kOnboardingEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "open_microphone_privacy_settings()\n");
     const auto shown = visible_texts(shot);
@@ -133,13 +133,13 @@ TEST_F(ShotTool, OnboardingPermissionsStepOpensTheMicrophoneSettings) {
     }
     // Only the microphone row has a button.
     EXPECT_TRUE(has_button_named(shot, "Open microphone settings"));
-    for (const auto& [name, enabled] : buttons(shot)) {
+    for (const auto& [name, enabled] : button_pairs(shot)) {
         EXPECT_TRUE(name == "Open microphone settings" || name == "Back" || name == "Continue") << name;
     }
 }
 
 TEST_F(ShotTool, OnboardingMeetingStepNamesTheDevices) {
-    const auto shot = run_shot("onboarding/step3.json", kEnglish);
+    const auto shot = run_shot("onboarding/step3.json", kOnboardingEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto shown = visible_texts(shot);
     for (const char* text : {"What you say", "Your voice", "Meeting microphone", "OrvaneVirtualMic", "What they say",
@@ -164,7 +164,7 @@ TEST_F(ShotTool, OnboardingDeviceStepSwapsTheSpeakerRowForBuiltInCaptureOnceStar
     for (const Case& c : {Case{"onboarding/step2_before_start_up.json", speaker_row, capture_row},
                           Case{"onboarding/step2_start_up_finishes.json", capture_row, speaker_row}}) {
         SCOPED_TRACE(c.scenario);
-        const auto shot = run_shot(c.scenario, kEnglish);
+        const auto shot = run_shot(c.scenario, kOnboardingEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         const auto shown = visible_texts(shot);
         for (const auto& text : c.shown) EXPECT_TRUE(contains(shown, text)) << text;
@@ -174,7 +174,7 @@ TEST_F(ShotTool, OnboardingDeviceStepSwapsTheSpeakerRowForBuiltInCaptureOnceStar
 }
 
 TEST_F(ShotTool, OnboardingHifiCardOpensTheGuide) {
-    const auto shot = run_shot("onboarding/step2_hifi_guide.json", kEnglish);
+    const auto shot = run_shot("onboarding/step2_hifi_guide.json", kOnboardingEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], true);
     EXPECT_EQ(shot.json("state.json")["hifi_guide_step"], 1);

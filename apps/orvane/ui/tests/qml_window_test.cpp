@@ -16,7 +16,7 @@ namespace orvane::ui {
 namespace {
 
 // Stands in for the application's workspace parser.
-std::string workspace_id_or_empty(const std::string& text) {
+std::string workspace_or_empty(const std::string& text) {
     if (text.rfind("llm-", 0) == 0) return text;
     return {};
 }
@@ -177,7 +177,7 @@ TEST_F(QmlWindow, EveryCallbackFunctionReachesItsHandler) {
 }
 
 TEST_F(QmlWindow, TheWorkspaceParserAnswersTheUi) {
-    window->on_parse_qwen_workspace_input(workspace_id_or_empty);
+    window->on_parse_qwen_workspace_input(workspace_or_empty);
     QVariant result;
     ASSERT_TRUE(QMetaObject::invokeMethod(root, "parse_qwen_workspace_input", Q_RETURN_ARG(QVariant, result),
                                           Q_ARG(QVariant, QStringLiteral("llm-x1"))));

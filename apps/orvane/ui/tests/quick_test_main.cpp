@@ -13,7 +13,7 @@ class Setup : public QObject {
 public:
     Setup() { qml_register_types_Orvane_Ui(); }
 
-public slots:
+public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         orvane::ui::install_ui_engine_extras(*engine);

@@ -518,7 +518,7 @@ TEST_F(ShotTool, SettingsAudioPageButtonStatesAndTheUnavailableVoice) {
 
 // ---- Session page ----
 
-const Json* button_named(const Json& tree, const std::string& name) {
+const Json* tree_button_named(const Json& tree, const std::string& name) {
     for (const auto& node : tree) {
         if (node["role"] == "button" && node["name"] == name) return &node;
     }
@@ -534,10 +534,10 @@ TEST_F(ShotTool, DefaultSessionPageInEnglish) {
         EXPECT_TRUE(contains(texts, text)) << text;
     }
     const auto tree = shot.json("a11y.json");
-    const Json* start = button_named(tree, "Choose audio");
+    const Json* start = tree_button_named(tree, "Choose audio");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ((*start)["enabled"], "false");
-    const Json* trigger = button_named(tree, "Doubao Interpreter");
+    const Json* trigger = tree_button_named(tree, "Doubao Interpreter");
     ASSERT_NE(trigger, nullptr);
     EXPECT_EQ((*trigger)["enabled"], "false");
     EXPECT_EQ(shot.file("calls.log"), "");
@@ -549,7 +549,7 @@ TEST_F(ShotTool, StartPressConnectsAndOffersCancel) {
     EXPECT_EQ(shot.file("calls.log"), "start_with_audio_preparation()\n");
     EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"translating": true, "status_text": "正在连接"})"));
     EXPECT_TRUE(contains(visible_texts(shot), "Connecting"));
-    EXPECT_NE(button_named(shot.json("a11y.json"), "Cancel"), nullptr);
+    EXPECT_NE(tree_button_named(shot.json("a11y.json"), "Cancel"), nullptr);
 }
 
 TEST_F(ShotTool, QwenDirectionSlotsOpenAndCloseTheLanguageMenu) {
@@ -557,7 +557,7 @@ TEST_F(ShotTool, QwenDirectionSlotsOpenAndCloseTheLanguageMenu) {
     ASSERT_EQ(once.exit_code, 0) << once.error_output;
     const auto tree = once.json("a11y.json");
     for (const char* name : {"I speak 中文", "They hear English", "They speak English", "I hear 中文"}) {
-        const Json* field = button_named(tree, name);
+        const Json* field = tree_button_named(tree, name);
         ASSERT_NE(field, nullptr) << name;
         EXPECT_TRUE(field->contains("expanded")) << name;
     }
@@ -632,7 +632,7 @@ INSTANTIATE_TEST_SUITE_P(ScenariosAndLanguages, SessionPageScenario, testing::Va
 
 // ---- The history page ----
 
-Json button_named(const ShotRun& shot, const std::string& name) {
+Json tree_button_named(const ShotRun& shot, const std::string& name) {
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
         if (node["name"] == name) return node;
     }
@@ -645,7 +645,7 @@ TEST_F(ShotTool, HistorySearchWithoutMatchesOffersClearSearch) {
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "No records match “zz”"));
     EXPECT_TRUE(contains(texts, "Select a record on the left"));
-    EXPECT_FALSE(button_named(shot, "Clear search").is_null());
+    EXPECT_FALSE(tree_button_named(shot, "Clear search").is_null());
     EXPECT_EQ(shot.file("calls.log"), "");
 }
 
@@ -656,8 +656,8 @@ TEST_F(ShotTool, HistoryDetailButtonsEndAtTheRightEdgeInBothLanguages) {
         SCOPED_TRACE(lang);
         const auto shot = run_shot("history_list_detail.json", {QStringLiteral("--lang"), QString::fromLatin1(lang)});
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-        const Json export_button = button_named(shot, export_name);
-        const Json delete_button = button_named(shot, delete_name);
+        const Json export_button = tree_button_named(shot, export_name);
+        const Json delete_button = tree_button_named(shot, delete_name);
         ASSERT_FALSE(export_button.is_null());
         ASSERT_FALSE(delete_button.is_null());
         EXPECT_DOUBLE_EQ(delete_button["x"].get<double>() + delete_button["w"].get<double>(), 1248.0);
@@ -720,7 +720,7 @@ TEST_F(ShotTool, HistoryExportAndTheDeleteConfirmation) {
 namespace {
 
 // The first accessible node with this role and name; null when there is none.
-Json node_named(const Json& tree, const std::string& role, const std::string& name) {
+Json tree_node_named(const Json& tree, const std::string& role, const std::string& name) {
     for (const auto& node : tree) {
         if (node["role"] == role && node["name"] == name) return node;
     }
@@ -735,17 +735,17 @@ Json text_named(const Json& texts, const std::string& text) {
     return nullptr;
 }
 
-const QStringList kEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
+const QStringList kShotEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
 
 }  // namespace
 
 TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
-    const auto shot = run_shot("device_picker_speakers.json", kEnglish);
+    const auto shot = run_shot("device_picker_speakers.json", kShotEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json texts = shot.json("texts.json");
     EXPECT_FALSE(text_named(texts, "My speakers").is_null());
     EXPECT_FALSE(text_named(texts, "Their translated voice plays here. Orvane virtual devices are hidden.").is_null());
-    const Json refresh = node_named(shot.json("a11y.json"), "button", "Refresh");
+    const Json refresh = tree_node_named(shot.json("a11y.json"), "button", "Refresh");
     ASSERT_FALSE(refresh.is_null());
     EXPECT_EQ(refresh["x"], 921);
     EXPECT_EQ(refresh["w"], 96);
@@ -756,7 +756,7 @@ TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
         "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}},
         "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Down"}, {"key": "Return"}],
         "report": ["device_picker_open", "translation_output_index"]})j",
-                               kEnglish);
+                               kShotEnglish);
     ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
     EXPECT_EQ(keys.file("calls.log"), "refresh_audio_devices()\nselect_translation_output(1)\n");
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"device_picker_open": false, "translation_output_index": 1})j"));
@@ -768,17 +768,17 @@ TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
         "device_picker_open": true})j";
     const auto done = run_text(R"j({"main": )j" + main + R"j(, "actions": [{"press_action": "Done"}],
         "report": ["device_picker_open"]})j",
-                               kEnglish);
+                               kShotEnglish);
     ASSERT_EQ(done.exit_code, 0) << done.error_output;
     EXPECT_EQ(done.file("calls.log"), "");
     EXPECT_EQ(done.json("state.json"), Json::parse(R"j({"device_picker_open": false})j"));
 
     const auto row = run_text(R"j({"main": )j" + main + R"j(, "actions": [{"click": "System audio (all apps) · Selected"}]})j",
-                              kEnglish);
+                              kShotEnglish);
     ASSERT_EQ(row.exit_code, 0) << row.error_output;
     EXPECT_EQ(row.file("calls.log"), "select_listen_source(1)\n");
 
-    const auto shown = run_shot("device_dialog_listen.json", kEnglish);
+    const auto shown = run_shot("device_dialog_listen.json", kShotEnglish);
     ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
     const Json texts = shown.json("texts.json");
     EXPECT_FALSE(text_named(texts, "Select other-side audio").is_null());
@@ -786,13 +786,13 @@ TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
 }
 
 TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
-    const auto prompt = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true}})j", kEnglish);
+    const auto prompt = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true}})j", kShotEnglish);
     ASSERT_EQ(prompt.exit_code, 0) << prompt.error_output;
     EXPECT_FALSE(text_named(prompt.json("texts.json"), "Install Windows audio component").is_null());
     const Json tree = prompt.json("a11y.json");
     for (const auto& [name, x] : std::vector<std::pair<std::string, int>>{{"Later", 689}, {"Install", 775}}) {
         SCOPED_TRACE(name);
-        const Json button = node_named(tree, "button", name);
+        const Json button = tree_node_named(tree, "button", name);
         ASSERT_FALSE(button.is_null());
         EXPECT_EQ(button["x"], x);
         EXPECT_EQ(button["w"], 76);
@@ -801,14 +801,14 @@ TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
 
     const auto install = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true},
         "actions": [{"press_action": "Install"}], "report": ["virtual_device_prompt_visible"]})j",
-                                  kEnglish);
+                                  kShotEnglish);
     ASSERT_EQ(install.exit_code, 0) << install.error_output;
     EXPECT_EQ(install.file("calls.log"), "install_virtual_audio_devices()\n");
     EXPECT_EQ(install.json("state.json"), Json::parse(R"j({"virtual_device_prompt_visible": false})j"));
 
     const auto overlay = run_text(R"j({"main": {"signed_in": true, "virtual_devices_installing": true},
         "actions": [{"click": [10, 10]}]})j",
-                                  kEnglish);
+                                  kShotEnglish);
     ASSERT_EQ(overlay.exit_code, 0) << overlay.error_output;
     const Json texts = overlay.json("texts.json");
     EXPECT_FALSE(text_named(texts, "Installing virtual devices").is_null());
@@ -819,9 +819,9 @@ TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
 }
 
 TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
-    const auto shown = run_shot("node_menu.json", kEnglish);
+    const auto shown = run_shot("node_menu.json", kShotEnglish);
     ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
-    const Json first = node_named(shown.json("a11y.json"), "button", "Auto-Singapore · Selected");
+    const Json first = tree_node_named(shown.json("a11y.json"), "button", "Auto-Singapore · Selected");
     ASSERT_FALSE(first.is_null());
     // The card opens 4 px under the summary's route field; its first row is 6 px inside.
     const Json anchor = shown.json("state.json")["node_menu_anchor"];
@@ -838,7 +838,7 @@ TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
                                        R"j(, "node_menu_anchor": {"x": 500, "y": 300, "width": 120, "height": 30},
             "start_overlay_open": true},
             "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["start_overlay_open"]})j",
-                                   kEnglish);
+                                   kShotEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), managed ? "select_translation_node(1)\n" : "");
         EXPECT_EQ(shot.json("state.json")["start_overlay_open"], !managed);
@@ -846,21 +846,21 @@ TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
 }
 
 TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
-    const auto shot = run_shot("service_menu.json", kEnglish);
+    const auto shot = run_shot("service_menu.json", kShotEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json tree = shot.json("a11y.json");
     // Doubao is the meeting service in force (provider_index 0), so its row is also "Selected".
-    EXPECT_FALSE(node_named(tree, "button",
+    EXPECT_FALSE(tree_node_named(tree, "button",
                             "Doubao Interpreter · Doubao Simultaneous Interpretation 2.0 · Key configured · Selected")
                      .is_null());
-    EXPECT_FALSE(node_named(tree, "button", "Qwen Live · Qwen qwen3.8-livetranslate · No key").is_null());
-    EXPECT_FALSE(node_named(tree, "button", "Gemini Live · Coming soon").is_null());
+    EXPECT_FALSE(tree_node_named(tree, "button", "Qwen Live · Qwen qwen3.8-livetranslate · No key").is_null());
+    EXPECT_FALSE(tree_node_named(tree, "button", "Gemini Live · Coming soon").is_null());
 
     const auto manage = run_text(R"j({"main": {"signed_in": true, "managed_access": false,
         "service_rows": [true, false, false, false], "service_menu_open": true},
         "actions": [{"press_action": "Manage services and keys…"}],
         "report": ["settings_tab", "settings_open", "service_menu_open"]})j",
-                                 kEnglish);
+                                 kShotEnglish);
     ASSERT_EQ(manage.exit_code, 0) << manage.error_output;
     EXPECT_EQ(manage.file("calls.log"), "");
     EXPECT_EQ(manage.json("state.json"),
@@ -871,16 +871,16 @@ TEST_F(ShotTool, MonitorCardSitsByItsAnchorAndSwitchesBack) {
     const auto shot = run_text(R"j({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800, "anchor_width": 200,
         "anchor_height": 24, "anchored_popup_open": true},
         "actions": [{"press_action": "Translated voice monitor"}]})j",
-                               kEnglish);
+                               kShotEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json title = text_named(shot.json("texts.json"), "Translated voice monitor");
     ASSERT_FALSE(title.is_null());
     EXPECT_EQ(title["x"], 796);
     EXPECT_EQ(shot.file("calls.log"), "set_speak_monitor_enabled(false)\n");
-    const Json monitor_switch = node_named(shot.json("a11y.json"), "check box", "Translated voice monitor");
+    const Json monitor_switch = tree_node_named(shot.json("a11y.json"), "check box", "Translated voice monitor");
     ASSERT_FALSE(monitor_switch.is_null());
     EXPECT_EQ(monitor_switch["checked"], "true");
-    const Json slider = node_named(shot.json("a11y.json"), "slider", "Monitor mix volume");
+    const Json slider = tree_node_named(shot.json("a11y.json"), "slider", "Monitor mix volume");
     ASSERT_FALSE(slider.is_null());
     EXPECT_EQ(slider["value"], 15);
     EXPECT_EQ(slider["maximum"], 100);
@@ -898,17 +898,17 @@ TEST_F(ShotTool, MonitorSliderTakesTypedValues) {
         const auto shot = run_text(std::string(R"j({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800,
             "anchor_width": 200, "anchor_height": 24, "anchored_popup_open": true},
             "actions": [{"set_value": ["Monitor mix volume", ")j") + c.typed + R"j("]}]})j",
-                                   kEnglish);
+                                   kShotEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
     }
 }
 
 TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
-    const auto shot = run_shot("voice_list.json", kEnglish);
+    const auto shot = run_shot("voice_list.json", kShotEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json")["voice_list_highlight"], 3);
-    const Json row = node_named(shot.json("a11y.json"), "button", "Male · Ethan · Bright · Selected");
+    const Json row = tree_node_named(shot.json("a11y.json"), "button", "Male · Ethan · Bright · Selected");
     ASSERT_FALSE(row.is_null());
     // The 440 px list opens 4 px under the summary's voice field, kept 10 px inside the
     // 1280 px window; rows start 7 px inside it, 40 px each.
@@ -920,7 +920,7 @@ TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
     const auto keys = run_text(R"j({"main": {"signed_in": true, "provider_index": 3, "voice_list_kind": 3,
         "voice_anchor_rect_3": {"x": 360, "y": 200, "width": 220, "height": 34}, "voice_list_open": true},
         "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["voice_list_open", "qwen_voice_index"]})j",
-                               kEnglish);
+                               kShotEnglish);
     ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
     EXPECT_EQ(keys.file("calls.log"), "select_saved_voice(1)\n");
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"voice_list_open": false, "qwen_voice_index": 1})j"));
@@ -963,7 +963,7 @@ TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
     std::string actions = c.actions;
     if (actions.empty()) {
         // The second Remove button (row 1), found in a first run.
-        const auto shown = run_shot("venue_output_card.json", kEnglish);
+        const auto shown = run_shot("venue_output_card.json", kShotEnglish);
         ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
         Json second_remove = nullptr;
         int removes = 0;
@@ -979,7 +979,7 @@ TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
     Json scenario = Json::parse(in);
     scenario["main"]["venue_running"] = c.running;
     scenario["actions"] = Json::parse(actions);
-    const auto shot = run_text(scenario.dump(), kEnglish);
+    const auto shot = run_text(scenario.dump(), kShotEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     // Only the window's callbacks of the edit: entering venue mode raises its own, and the
     // card's signals are logged beside them.

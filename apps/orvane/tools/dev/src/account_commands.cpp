@@ -27,7 +27,7 @@
 namespace orvane::dev {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kAccountUsage =
     "usage: orvane-dev account origin|store-login TOKEN|token|profile|sign-out|capabilities|sms-code PHONE|"
     "sms-sign-in CHALLENGE CODE [--cancel-after MS]|google-sign-in [--cancel-after MS]|google-bind|"
     "bind-sms-code PHONE|bind-sms CHALLENGE CODE|recharge|money AMOUNT CURRENCY|resolve PROVIDER MODE "
@@ -81,14 +81,14 @@ void load_stored_sign_in(const AccountClient& client) {
 }  // namespace
 
 int run_account_command(std::span<const std::string> arguments) {
-    if (arguments.empty()) return error(kUsage);
+    if (arguments.empty()) return error(kAccountUsage);
     const std::string& command = arguments[0];
     // "--cancel-after MS" at the end of the cancellable commands.
     std::optional<std::int64_t> cancel_after;
     std::vector<std::string> words(arguments.begin(), arguments.end());
     if (words.size() >= 3 && words[words.size() - 2] == "--cancel-after") {
         cancel_after = parse_integer(words.back());
-        if (!cancel_after || *cancel_after < 0) return error(kUsage);
+        if (!cancel_after || *cancel_after < 0) return error(kAccountUsage);
         words.resize(words.size() - 2);
     }
     if (is_node_command(command)) {
@@ -100,12 +100,12 @@ int run_account_command(std::span<const std::string> arguments) {
     std::size_t expected_arguments = 1;
     if (command == "store-login" || command == "sms-code" || command == "bind-sms-code") expected_arguments = 2;
     if (command == "sms-sign-in" || command == "bind-sms" || command == "money") expected_arguments = 3;
-    if (words.size() != expected_arguments) return error(kUsage);
-    if (cancel_after && command != "sms-sign-in" && command != "google-sign-in") return error(kUsage);
+    if (words.size() != expected_arguments) return error(kAccountUsage);
+    if (cancel_after && command != "sms-sign-in" && command != "google-sign-in") return error(kAccountUsage);
 
     if (command == "money") {
         const auto amount = parse_integer(words[1]);
-        if (!amount) return error(kUsage);
+        if (!amount) return error(kAccountUsage);
         return ok(format_micro_amount(*amount, words[2]));
     }
 
@@ -160,7 +160,7 @@ int run_account_command(std::span<const std::string> arguments) {
         const auto signed_out = run(client->sign_out());
         return signed_out ? ok() : error(signed_out.error());
     }
-    return error(kUsage);
+    return error(kAccountUsage);
 }
 
 }  // namespace orvane::dev

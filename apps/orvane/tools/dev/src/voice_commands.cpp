@@ -20,12 +20,12 @@
 namespace orvane::dev {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kVoiceUsage =
     "usage: orvane-dev voice qwen-create --region intl|beijing [--workspace ID] --name PREFIX --lang zh|en "
     "--wav FILE [--text T] | doubao-query --prepaid ID|--postpaid ID";
 
 int usage_error() {
-    log_line(LogStream::Err, kUsage, {});
+    log_line(LogStream::Err, kVoiceUsage, {});
     return 2;
 }
 
