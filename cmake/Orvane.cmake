@@ -12,6 +12,8 @@ else()
   set(ORVANE_FAST_CODE_FLAGS -O3)
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/CompileTime.cmake")
+
 # Warnings are errors on our own code only; third-party headers come in as system includes.
 function(orvane_target_defaults target)
   target_compile_options(${target} PRIVATE ${ORVANE_WARNING_FLAGS})
@@ -43,6 +45,7 @@ function(orvane_add_library target)
     PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   orvane_target_defaults(${target})
+  orvane_compile_together(${target})
 endfunction()
 
 # orvane_discover_tests(<test program> [PULSE <gtest filter>] [SERIAL <gtest filter>]
@@ -70,13 +73,14 @@ function(orvane_discover_tests program)
   endif()
 endfunction()
 
-# orvane_add_tests(<target-under-test> DEPS <extra libs...> [PULSE <gtest filter>])
-# One test program per target, named <target>_tests, each test case its own ctest entry.
+# orvane_add_tests(<target-under-test> DEPS <extra libs...> [PULSE <gtest filter>] [QT])
+# One test program per target, named <target>_tests, each test case its own ctest entry. QT: the
+# target under test uses Qt.
 function(orvane_add_tests target)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "PULSE;SERIAL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "PULSE;SERIAL" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
@@ -87,6 +91,15 @@ function(orvane_add_tests target)
   target_compile_definitions(${target}_tests PRIVATE
     ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   orvane_target_defaults(${target}_tests)
+  # The test programs' precompiled headers carry orvane_core's definitions.
+  get_target_property(target_libs ${target} LINK_LIBRARIES)
+  if(ARG_QT)
+    orvane_compile_together(${target}_tests QT_TESTS)
+  elseif(target STREQUAL "orvane_core" OR "orvane_core" IN_LIST target_libs)
+    orvane_compile_together(${target}_tests TESTS)
+  else()
+    orvane_compile_together(${target}_tests)
+  endif()
   if(ARG_SERIAL)
     orvane_discover_tests(${target}_tests SERIAL "${ARG_SERIAL}")
   elseif(ARG_PULSE)
