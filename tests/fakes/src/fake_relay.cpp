@@ -25,11 +25,16 @@ constexpr const char* kServices[] = {"doubao", "gemini", "openai", "qwen"};
 
 // Frames from the client to the service; the client's close frame closes the service side.
 asio::awaitable<void> client_to_service(WsPeer& peer, net::WsClient& service) {
+    // Each co_await stands in a statement of its own: g++ 12 destroys the temporaries of a
+    // conditional expression holding two co_awaits twice (a corrupted heap under load).
     while (auto message = co_await peer.read()) {
-        const auto sent = message->is_text()
-                              ? co_await service.write_text(std::move(message->data))
-                              : co_await service.write_binary(std::vector<std::uint8_t>(message->bytes().begin(),
-                                                                                         message->bytes().end()));
+        bool sent = false;
+        if (message->is_text()) {
+            sent = static_cast<bool>(co_await service.write_text(std::move(message->data)));
+        } else {
+            std::vector<std::uint8_t> bytes(message->bytes().begin(), message->bytes().end());
+            sent = static_cast<bool>(co_await service.write_binary(std::move(bytes)));
+        }
         if (!sent) break;
     }
     co_await service.close(peer.peer_close_code().value_or(1000), "");
@@ -47,8 +52,12 @@ asio::awaitable<void> service_to_client(WsPeer& peer, net::WsClient& service) {
             }
             co_return;
         }
-        const bool sent = message->is_text() ? co_await peer.write_text(std::move(message->data))
-                                             : co_await peer.write_binary(std::move(message->data));
+        bool sent = false;
+        if (message->is_text()) {
+            sent = co_await peer.write_text(std::move(message->data));
+        } else {
+            sent = co_await peer.write_binary(std::move(message->data));
+        }
         if (!sent) co_return;
     }
 }
