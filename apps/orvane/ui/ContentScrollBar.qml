@@ -1,7 +1,7 @@
 // The program's scroll bar over the right edge of a scrolling view (the ready content, the
-// caption list), linked both ways to the view's offset: the thumb and the arrows scroll the
-// view, and any other scrolling moves the thumb. The host creates it while the program's own
-// bars are on and the view's content overflows.
+// caption lists, the history record list), linked both ways to the view's offset: the thumb
+// and the arrows scroll the view, and any other scrolling moves the thumb. The host creates it
+// while the program's own bars are on and the view's content overflows.
 import QtQuick
 import Orvane.Ui
 

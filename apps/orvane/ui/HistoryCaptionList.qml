@@ -66,21 +66,9 @@ Item {
         active: root.scroll_bar_shown
         x: root.width - 15
         height: root.height
-        sourceComponent: ScrollBar {
-            id: bar
+        sourceComponent: ContentScrollBar {
             objectName: "caption_scroll_bar"
-            height: root.height
-            page_size: root.height
-            maximum: root.maximum
-            onValueChanged: {
-                if (Math.abs(value - root.value) > 0.000001)
-                    root.scroll_to(value)
-            }
-            Binding {
-                target: bar
-                property: "value"
-                value: root.value
-            }
+            view: list
         }
     }
 }

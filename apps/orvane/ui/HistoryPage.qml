@@ -24,9 +24,6 @@ Item {
     readonly property string session_id: window ? window.history_session_id : ""
     readonly property bool scroll_bar_shown: Platform.windows && extent_exceeded
     readonly property real list_width: scroll_bar_shown ? 268 : 283
-    readonly property real maximum: Math.max(record_list.contentHeight - record_list.height, 0)
-    // The record list's offset: 0 at the top, negative when scrolled down.
-    readonly property real list_value: -(record_list.contentY - record_list.originY)
     readonly property alias search_field: search_field
     readonly property alias record_list: record_list
 
@@ -41,10 +38,6 @@ Item {
         if (root.window)
             root.window.open_history_session(record_id)
     }
-    function scroll_list_to(value) {
-        record_list.contentY = record_list.originY - Math.min(Math.max(value, -root.maximum), 0)
-    }
-
     Rectangle {
         id: list_column
         objectName: "list_column"
@@ -146,21 +139,9 @@ Item {
                 // The list's right edge: 268 inside the list.
                 x: record_list.x + 268
                 height: record_list.height
-                sourceComponent: ScrollBar {
-                    id: list_bar
+                sourceComponent: ContentScrollBar {
                     objectName: "record_scroll_bar"
-                    height: record_list.height
-                    page_size: record_list.height
-                    maximum: root.maximum
-                    onValueChanged: {
-                        if (Math.abs(value - root.list_value) > 0.000001)
-                            root.scroll_list_to(value)
-                    }
-                    Binding {
-                        target: list_bar
-                        property: "value"
-                        value: root.list_value
-                    }
+                    view: record_list
                 }
             }
         }
