@@ -32,6 +32,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -74,6 +75,22 @@ constexpr char kUsage[] =
 }
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// The module's file for a component name: the QML files sit in one folder per area of the
+// window, so the name is looked up in all of them. The helpers under private/ are not
+// components a scenario may show alone. Empty when there is none.
+QString component_file(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return {};
+    const QString root = QStringLiteral(":/qt/qml/Orvane/Ui");
+    const QString file = QString::fromStdString(name) + QStringLiteral(".qml");
+    if (QFile::exists(root + QLatin1Char('/') + file)) return root + QLatin1Char('/') + file;
+    QDirIterator it(root, {file}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.startsWith(root + QStringLiteral("/private/"))) return path;
+    }
+    return {};
+}
 
 // QML errors and warnings seen so far; any of them makes the exit code 3.
 int qml_problems = 0;
@@ -438,10 +455,8 @@ private:
     void load_component(const Json& value) {
         const std::string name = text(value, "component");
         if (component_) refuse("only one component per scenario");
-        const QString path = QStringLiteral(":/qt/qml/Orvane/Ui/%1.qml").arg(QString::fromStdString(name));
-        if (name.empty() || name.find('/') != std::string::npos || !QFile::exists(path)) {
-            refuse("unknown component " + quoted(name));
-        }
+        const QString path = component_file(name);
+        if (path.isEmpty()) refuse("unknown component " + quoted(name));
         QQmlEngine* engine = qmlEngine(root_);
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc") + path));
         QObject* created = component.create();

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "../layout_rules.js" as Rules
+import "../widgets/layout_rules.js" as Rules
 
 TestCase {
     name: "LayoutRules"

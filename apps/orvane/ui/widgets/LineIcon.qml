@@ -4,8 +4,8 @@
 // takes the keyboard focus: the item is reached by Tab only, and then draws its ring.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/glyphs.js" as Glyphs
 
 Item {
     id: root

@@ -4,8 +4,8 @@
 // while focused and on the accessible default action, each only while enabled.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/keys.js" as KeyRules
+import "../private" as Private
+import "../private/keys.js" as KeyRules
 
 Item {
     id: root

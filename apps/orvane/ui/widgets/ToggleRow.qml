@@ -3,7 +3,7 @@
 // segment's value (also when it is already chosen) and the host writes `value` back.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root

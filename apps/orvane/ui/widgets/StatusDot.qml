@@ -2,7 +2,7 @@
 // UI's animation clock so every indicator turns in step. `small` gives the 12 px variant.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root

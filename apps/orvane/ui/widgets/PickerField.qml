@@ -6,8 +6,8 @@
 // `tab_pressed` and leave focus where it is.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/keys.js" as KeyRules
+import "../private" as Private
+import "../private/keys.js" as KeyRules
 
 Item {
     id: root

@@ -2,8 +2,8 @@
 // `color`. It draws only; the Button around it handles input, focus and accessibility.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/glyphs.js" as Glyphs
 
 Item {
     id: root

@@ -5,7 +5,7 @@
 import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
-import "private/scroll_math.js" as ScrollMath
+import "../private/scroll_math.js" as ScrollMath
 
 Item {
     id: root

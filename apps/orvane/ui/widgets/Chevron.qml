@@ -1,7 +1,7 @@
 // The small downward V beside a value that opens a menu or list; 10 × 6 at every placement.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Private.Glyph {
     width: 10

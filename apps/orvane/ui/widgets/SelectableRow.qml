@@ -5,9 +5,9 @@
 import QtQuick
 import QtQuick.Layouts
 import Orvane.Ui
-import "private" as Private
-import "private/keys.js" as KeyRules
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/keys.js" as KeyRules
+import "../private/glyphs.js" as Glyphs
 
 Item {
     id: root

@@ -4,8 +4,8 @@
 // changes. No keyboard handling and no accessible role.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/scroll_math.js" as ScrollMath
+import "../private" as Private
+import "../private/scroll_math.js" as ScrollMath
 
 Item {
     id: root

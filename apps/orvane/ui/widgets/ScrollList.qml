@@ -3,7 +3,7 @@
 // with its index; the host decides what it means.
 import QtQuick
 import Orvane.Ui
-import "private/scroll_math.js" as ScrollMath
+import "../private/scroll_math.js" as ScrollMath
 
 Item {
     id: root

@@ -4,7 +4,7 @@
 // host opens its own menu and reports it back through `expanded`. Focus comes by Tab only.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root

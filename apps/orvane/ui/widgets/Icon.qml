@@ -2,8 +2,8 @@
 // by `name`, stroked 1.7 px in `color` (muted by default). No input and no accessible role.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/glyphs.js" as Glyphs
 
 Item {
     id: root

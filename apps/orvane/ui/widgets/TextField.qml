@@ -3,7 +3,7 @@
 // multi-line or masked. The box sits at the top of the field, the error line 5 px under it.
 import QtQuick
 import Orvane.Ui
-import "private/text_offsets.js" as TextOffsets
+import "../private/text_offsets.js" as TextOffsets
 
 Item {
     id: root
