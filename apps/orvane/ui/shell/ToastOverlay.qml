@@ -2,7 +2,7 @@
 // colours with one centred, wrapping line of text. It takes no input and no focus.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root

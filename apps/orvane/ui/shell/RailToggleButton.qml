@@ -3,8 +3,8 @@
 // taking the keyboard focus; Tab reaches it, and then it shows its ring.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/glyphs.js" as Glyphs
 
 Item {
     id: root
