@@ -3,7 +3,7 @@
 // the keyboard focus (Tab only) and the accessible default action each fire `opened`.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root

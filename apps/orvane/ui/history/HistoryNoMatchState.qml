@@ -3,7 +3,7 @@
 // lists every record again and puts the keyboard focus back into the search field.
 import QtQuick
 import Orvane.Ui
-import "widgets/layout_rules.js" as Rules
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: root

@@ -4,7 +4,7 @@
 // back on the speaker and the session's language.
 import QtQuick
 import Orvane.Ui
-import "widgets/layout_rules.js" as Rules
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: root

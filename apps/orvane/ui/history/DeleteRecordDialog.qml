@@ -6,7 +6,7 @@
 // Tab reaches "Cancel", then "Delete", and stays in the card.
 import QtQuick
 import Orvane.Ui
-import "widgets/layout_rules.js" as Rules
+import "../widgets/layout_rules.js" as Rules
 
 FocusScope {
     id: root

@@ -2,8 +2,8 @@
 // yet", when captions are saved, and a button back to meeting translation.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/glyphs.js" as Glyphs
 
 Rectangle {
     id: root
