@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Orvane.Ui
-import "../voice_rules.js" as Rules
+import "../voices/voice_rules.js" as Rules
 
 Item {
     id: scene

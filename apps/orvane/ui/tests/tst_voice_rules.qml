@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "../voice_rules.js" as VoiceRules
+import "../voices/voice_rules.js" as VoiceRules
 
 TestCase {
     name: "VoiceRules"

@@ -3,7 +3,7 @@
 // The row reports activations and focus; the dialog decides what they do.
 import QtQuick
 import Orvane.Ui
-import "private/keys.js" as KeyRules
+import "../private/keys.js" as KeyRules
 
 Item {
     id: root

@@ -5,7 +5,7 @@
 // outside the card or the close button closes it.
 import QtQuick
 import Orvane.Ui
-import "widgets/layout_rules.js" as LayoutRules
+import "../widgets/layout_rules.js" as LayoutRules
 import "voice_rules.js" as VoiceRules
 
 Item {
