@@ -6,7 +6,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root

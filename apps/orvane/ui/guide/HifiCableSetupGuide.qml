@@ -6,7 +6,7 @@
 // window (`hifi_guide_variant`): 0 download, any other value install.
 import QtQuick
 import Orvane.Ui
-import "private/keys.js" as KeyRules
+import "../private/keys.js" as KeyRules
 
 Item {
     id: root
