@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Orvane.Ui
-import "../onboarding.js" as Onboarding
+import "../onboarding/onboarding.js" as Onboarding
 
 // The parts of the onboarding pages on their own: the route diagram, the device mapping row,
 // the note and the overview card.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Orvane.Ui
-import "../onboarding.js" as Onboarding
+import "../onboarding/onboarding.js" as Onboarding
 
 // The onboarding wizard over a stand-in main window: its steps, page column, footer, scroll
 // area and the calls it makes.

@@ -3,7 +3,7 @@
 // installer runs.
 import QtQuick
 import Orvane.Ui
-import "widgets/layout_rules.js" as Rules
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: root

@@ -6,7 +6,7 @@
 import QtQuick
 import Orvane.Ui
 import "onboarding.js" as Onboarding
-import "widgets/layout_rules.js" as Rules
+import "../widgets/layout_rules.js" as Rules
 
 FocusScope {
     id: root

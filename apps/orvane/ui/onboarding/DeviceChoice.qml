@@ -3,8 +3,8 @@
 // check mark when `ready`, amber otherwise). Only the Button takes input.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/glyphs.js" as Glyphs
 
 Item {
     id: root

@@ -1,7 +1,7 @@
 // The right-pointing arrow between two boxes of an audio route diagram, 20 × 14.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Private.Glyph {
     width: 20

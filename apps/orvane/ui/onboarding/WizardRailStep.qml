@@ -3,7 +3,7 @@
 // the user has passed it; the current step is drawn filled and its name emphasised. No input.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 import "onboarding.js" as Onboarding
 
 Item {

@@ -3,7 +3,7 @@
 // equally and are centred vertically on the tallest; the diagram is as tall as that box.
 import QtQuick
 import Orvane.Ui
-import "widgets/layout_rules.js" as Rules
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: root

@@ -3,7 +3,7 @@
 // is centred. Informational only.
 import QtQuick
 import Orvane.Ui
-import "widgets/layout_rules.js" as Rules
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: root
