@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "../landing.js" as Landing
+import "../landing/landing.js" as Landing
 
 // The landing page's arithmetic: metrics by window size and language, the sign-in column's
 // rows, the Send code button, the demo's per-step values and the waveform levels.

@@ -3,7 +3,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root
