@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "../popup_placement.js" as Placement
+import "../popups/popup_placement.js" as Placement
 
 TestCase {
     name: "PopupPlacement"

@@ -3,7 +3,7 @@
 // It sits 18 px under the picker's centre line and shrinks rather than open above the picker.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 import "language_menu_rules.js" as Rules
 
 Item {

@@ -4,7 +4,7 @@
 // window's callbacks as they are.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 import "popup_placement.js" as Placement
 
 Item {

@@ -3,7 +3,7 @@
 // page. A click outside the rows closes it; the window's key scope moves the highlight.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 import "popup_placement.js" as Placement
 
 Item {

@@ -4,7 +4,7 @@
 // After a choice (taken or refused) or a close the focus goes back to the main page.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 import "popup_placement.js" as Placement
 
 FocusScope {

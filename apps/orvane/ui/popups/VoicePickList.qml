@@ -6,7 +6,7 @@
 import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 import "popup_placement.js" as Placement
 
 Item {

@@ -4,7 +4,7 @@
 // click on the open role's control close it and a click on another role's control switch it.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 import "popup_placement.js" as Placement
 
 Item {

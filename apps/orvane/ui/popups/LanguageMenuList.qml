@@ -5,7 +5,7 @@
 // keep its offset (`language_menu_scroll`).
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 import "language_menu_rules.js" as Rules
 
 Item {

@@ -4,7 +4,7 @@
 // what the application applied. Focus comes by Tab only, so a click never shows the ring.
 import QtQuick
 import Orvane.Ui
-import "private/keys.js" as KeyRules
+import "../private/keys.js" as KeyRules
 
 Item {
     id: root
