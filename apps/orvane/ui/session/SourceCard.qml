@@ -4,7 +4,7 @@
 // `expanded`. A click also gives the card keyboard focus, so its ring stays after a click.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root

@@ -7,7 +7,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Rectangle {
     id: root

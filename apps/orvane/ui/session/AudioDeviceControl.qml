@@ -5,8 +5,8 @@
 // whenever the control moves or `content_width` changes.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/anchors.js" as Anchors
+import "../private" as Private
+import "../private/anchors.js" as Anchors
 
 Item {
     id: root

@@ -3,7 +3,7 @@
 // and reports its window box as the guide's entry 4.
 import QtQuick
 import Orvane.Ui
-import "private/anchors.js" as Anchors
+import "../private/anchors.js" as Anchors
 
 Item {
     id: root

@@ -4,7 +4,7 @@
 // which the language menu is placed. Disabled while a session is busy.
 import QtQuick
 import Orvane.Ui
-import "private/anchors.js" as Anchors
+import "../private/anchors.js" as Anchors
 
 Rectangle {
     id: root

@@ -5,9 +5,9 @@
 // session is busy; focus comes by Tab only.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/glyphs.js" as Glyphs
-import "private/keys.js" as KeyRules
+import "../private" as Private
+import "../private/glyphs.js" as Glyphs
+import "../private/keys.js" as KeyRules
 
 Item {
     id: root

@@ -2,7 +2,7 @@
 // alert sign otherwise. Exactly one of the two exists at any time; 18 × 18, centred in the row.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root

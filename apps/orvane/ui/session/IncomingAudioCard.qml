@@ -4,7 +4,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Orvane.Ui
-import "private/anchors.js" as Anchors
+import "../private/anchors.js" as Anchors
 
 ReadyCardRow {
     id: root

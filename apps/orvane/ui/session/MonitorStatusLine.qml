@@ -5,9 +5,9 @@
 // publishes its window rectangle; it runs again whenever the line moves or resizes.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/anchors.js" as Anchors
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/anchors.js" as Anchors
+import "../private/glyphs.js" as Glyphs
 
 Item {
     id: root

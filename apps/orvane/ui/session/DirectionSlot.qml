@@ -5,7 +5,7 @@
 // or resizes.
 import QtQuick
 import Orvane.Ui
-import "private/anchors.js" as Anchors
+import "../private/anchors.js" as Anchors
 
 Item {
     id: root

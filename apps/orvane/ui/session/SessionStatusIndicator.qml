@@ -3,8 +3,8 @@
 // spinner; listening shows the sound-wave glyph. It only informs.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
-import "private/glyphs.js" as Glyphs
+import "../private" as Private
+import "../private/glyphs.js" as Glyphs
 
 Item {
     id: root

@@ -6,7 +6,7 @@
 import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
-import "private/anchors.js" as Anchors
+import "../private/anchors.js" as Anchors
 
 Rectangle {
     id: root

@@ -4,8 +4,8 @@
 // Tab. It publishes its window rectangle through `rect_changed` whenever it moves or resizes.
 import QtQuick
 import Orvane.Ui
-import "private/anchors.js" as Anchors
-import "private/keys.js" as KeyRules
+import "../private/anchors.js" as Anchors
+import "../private/keys.js" as KeyRules
 
 Item {
     id: root
