@@ -4,7 +4,7 @@
 // both ends keep Tab and Shift+Tab inside the dialog.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../private" as Private
 
 Item {
     id: root
