@@ -4,7 +4,7 @@
 // to open the device choice.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../../private" as Private
 
 Item {
     id: root

@@ -4,7 +4,7 @@
 // `speaker_volume` (rounded, halves away from zero) and hands it to `set_speaker_volume`.
 import QtQuick
 import Orvane.Ui
-import "popups/popup_placement.js" as Placement
+import "../../popups/popup_placement.js" as Placement
 
 Item {
     id: root
