@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "../account_sizes.js" as Sizes
+import "../settings/account/account_sizes.js" as Sizes
 
 TestCase {
     name: "AccountSizes"
