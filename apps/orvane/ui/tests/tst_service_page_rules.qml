@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Orvane.Ui
-import "../service_page_rules.js" as Rules
+import "../settings/service/service_page_rules.js" as Rules
 
 TestCase {
     name: "ServicePageRules"

@@ -5,7 +5,7 @@
 // choice leaves through the window's callbacks and properties.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../../private" as Private
 import "service_page_rules.js" as Rules
 
 Item {

@@ -4,7 +4,7 @@
 // the window; while a session runs or signed out no row can be chosen.
 import QtQuick
 import Orvane.Ui
-import "private/keys.js" as KeyRules
+import "../../private/keys.js" as KeyRules
 import "service_page_rules.js" as Rules
 
 Item {

@@ -7,7 +7,7 @@
 // fixed choices of an empty `options` list stay usable.
 import QtQuick
 import Orvane.Ui
-import "private" as Private
+import "../../private" as Private
 import "service_page_rules.js" as Rules
 
 Item {
