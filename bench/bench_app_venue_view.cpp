@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/venue_page.hpp"
+#include "bindings/venue/venue_page.hpp"
 #include "orvane/audio/playback_queue.hpp"
 
 namespace {

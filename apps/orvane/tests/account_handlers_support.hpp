@@ -12,8 +12,8 @@
 
 #include "account_test_support.hpp"
 #include "binding_test_support.hpp"
-#include "bindings/account_handlers.hpp"
-#include "bindings/history.hpp"
+#include "bindings/account/account_handlers.hpp"
+#include "bindings/history/history.hpp"
 #include "orvane/fakes/run.hpp"
 #include "orvane/platform/launcher.hpp"
 

@@ -2,7 +2,7 @@
 // The engine headers come before any Qt header (Qt defines "emit").
 #include "startup/engine_start.hpp"
 //
-#include "bindings/account_handlers.hpp"
+#include "bindings/account/account_handlers.hpp"
 
 #include <filesystem>
 
@@ -10,7 +10,7 @@
 
 #include "account/account_snapshot.hpp"
 #include "account_handlers_support.hpp"
-#include "bindings/history.hpp"
+#include "bindings/history/history.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/fakes/run.hpp"
 #include "orvane/ui/list_model.hpp"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "binding_test_support.hpp"
-#include "bindings/cable_setup.hpp"
+#include "bindings/settings/cable_setup.hpp"
 #include "settings/settings_store.hpp"
 
 namespace orvane {

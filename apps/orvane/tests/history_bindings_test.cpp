@@ -1,6 +1,6 @@
 // The history page on the headless main window: what the lists and the opened record show,
 // and the handlers that open a record and finish the running one, over a real archive folder.
-#include "bindings/history.hpp"
+#include "bindings/history/history.hpp"
 
 #include <stdlib.h>
 

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bindings/listen_source.hpp"
+#include "bindings/meeting/listen_source.hpp"
 #include "meeting_test_support.hpp"
 
 namespace orvane {

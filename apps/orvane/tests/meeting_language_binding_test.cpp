@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "binding_test_support.hpp"
-#include "bindings/meeting_languages.hpp"
+#include "bindings/meeting/meeting_languages.hpp"
 #include "settings/meeting_languages.hpp"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bindings/meeting_session.hpp"
+#include "bindings/meeting/meeting_session.hpp"
 #include "meeting_test_support.hpp"
 
 namespace orvane {

@@ -10,9 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bindings/qwen_voice.hpp"
-#include "bindings/settings_page.hpp"
-#include "bindings/workspace.hpp"
+#include "bindings/voices/qwen_voice.hpp"
+#include "bindings/settings/settings_page.hpp"
+#include "bindings/settings/workspace.hpp"
 #include "audio_test_support.hpp"
 #include "meeting_test_support.hpp"
 #include "startup/catalog_port.hpp"

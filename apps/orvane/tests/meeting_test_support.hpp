@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "binding_test_support.hpp"
-#include "bindings/meeting_bindings.hpp"
-#include "bindings/meeting_languages.hpp"
+#include "bindings/meeting/meeting_bindings.hpp"
+#include "bindings/meeting/meeting_languages.hpp"
 #include "engine_test_support.hpp"
 
 namespace orvane::test {

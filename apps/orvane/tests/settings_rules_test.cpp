@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bindings/qwen_voice.hpp"
-#include "bindings/venue_output_callbacks.hpp"
+#include "bindings/voices/qwen_voice.hpp"
+#include "bindings/venue/venue_output_callbacks.hpp"
 #include "settings/meeting_languages.hpp"
 #include "settings/speak_monitor_settings.hpp"
 #include "settings/venue_settings.hpp"

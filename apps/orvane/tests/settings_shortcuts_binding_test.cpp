@@ -19,7 +19,7 @@
 #include "orvane/platform/launcher.hpp"
 //
 #include "binding_test_support.hpp"
-#include "bindings/settings_shortcuts.hpp"
+#include "bindings/settings/settings_shortcuts.hpp"
 #include "orvane/core/panic.hpp"
 
 namespace orvane {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "binding_test_support.hpp"
-#include "bindings/speak_monitor.hpp"
+#include "bindings/meeting/speak_monitor.hpp"
 #include "orvane/ui/runtime_text.hpp"
 
 namespace orvane {

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "binding_test_support.hpp"
-#include "bindings/voice_creation.hpp"
-#include "bindings/voice_manager.hpp"
-#include "bindings/voice_reference.hpp"
+#include "bindings/voices/voice_creation.hpp"
+#include "bindings/voices/voice_manager.hpp"
+#include "bindings/voices/voice_reference.hpp"
 #include "orvane/fakes/fake_voice_enrollment.hpp"
 #include "window_access.hpp"
 #include "voice_test_support.hpp"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "binding_test_support.hpp"
-#include "bindings/voice_pickers.hpp"
+#include "bindings/voices/voice_pickers.hpp"
 #include "voices/voice_selection_labels.hpp"
 
 namespace orvane {

@@ -31,7 +31,7 @@
 #include "orvane/engine/engine_clock.hpp"
 #include "orvane/providers/provider_keys.hpp"
 #include "orvane/providers/session.hpp"
-#include "bindings/qwen_voice.hpp"
+#include "bindings/voices/qwen_voice.hpp"
 #include "bindings/shared_settings.hpp"
 #include "settings/settings.hpp"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "bindings/qwen_voice.hpp"
+#include "bindings/voices/qwen_voice.hpp"
 #include "orvane/api/engine_error.hpp"
 #include "orvane/api/provider_kind.hpp"
 #include "orvane/core/result.hpp"

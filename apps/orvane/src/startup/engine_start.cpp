@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "bindings/archive_notices.hpp"
-#include "bindings/history.hpp"
+#include "bindings/history/archive_notices.hpp"
+#include "bindings/history/history.hpp"
 #include "nodes/start_prefetch.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/ui/list_model.hpp"

@@ -13,7 +13,7 @@
 
 #include "account/browser.hpp"
 #include "account/official_origins.hpp"
-#include "bindings/settings_shortcuts.hpp"
+#include "bindings/settings/settings_shortcuts.hpp"
 #include "bindings/shared_settings.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/ui_loop.hpp"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "admission/admission.hpp"
-#include "bindings/qwen_voice.hpp"
+#include "bindings/voices/qwen_voice.hpp"
 #include "orvane/api/redact.hpp"
 #include "orvane/core/utf8.hpp"
 #include "orvane/providers/voice_validation.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "account/rows.hpp"
-#include "bindings/voice_pickers.hpp"
+#include "bindings/voices/voice_pickers.hpp"
 #include "orvane/core/utf8.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "settings/voice_settings.hpp"

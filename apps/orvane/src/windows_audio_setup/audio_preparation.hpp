@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "bindings/settings_shortcuts.hpp"
+#include "bindings/settings/settings_shortcuts.hpp"
 #include "bindings/shared_settings.hpp"
 #include "orvane/engine/command_channel.hpp"
 #include "orvane/ui/main_window.hpp"

@@ -1,6 +1,6 @@
 // The route-settings timer on the headless window: the node shown, when a background probe
 // starts, its 12 s limit, results dropped after a change, and a probe thread that cannot start.
-#include "bindings/route_settings.hpp"
+#include "bindings/settings/route_settings.hpp"
 
 #include <atomic>
 

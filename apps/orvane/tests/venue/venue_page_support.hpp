@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "binding_test_support.hpp"
-#include "bindings/venue_page.hpp"
+#include "bindings/venue/venue_page.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "settings_test_support.hpp"

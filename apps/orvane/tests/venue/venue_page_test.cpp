@@ -25,8 +25,8 @@
 
 #include "audio_test_support.hpp"
 #include "binding_test_support.hpp"
-#include "bindings/history.hpp"
-#include "bindings/venue_page.hpp"
+#include "bindings/history/history.hpp"
+#include "bindings/venue/venue_page.hpp"
 #include "orvane/api/language_pair.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/ui/list_model.hpp"

@@ -1,7 +1,7 @@
 // The account page in a scenario: the account client of the environment (ORVANE_SERVER_URL),
 // the scenario's settings, command channel and archive, and the account handlers. Nothing else
 // of start-up runs; without a usable address the handlers run as without a service.
-#include "bindings/account_handlers.hpp"
+#include "bindings/account/account_handlers.hpp"
 #include "scenario.hpp"
 
 namespace orvane::dev {

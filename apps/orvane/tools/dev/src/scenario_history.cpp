@@ -1,7 +1,7 @@
 // The history page in a scenario: the archive of the configuration folder, opened and shown as
 // start-up does, with the open-record and finalize handlers. The audio inputs are not part of
 // this tool, so finalizing stops nothing before it closes the running record.
-#include "bindings/history.hpp"
+#include "bindings/history/history.hpp"
 #include "orvane/platform/config_dir.hpp"
 #include "scenario.hpp"
 

@@ -4,9 +4,9 @@
 // in this tool: a start is refused as signed out, and the workers count as unavailable.
 #include "orvane/platform/launcher.hpp"
 //
-#include "bindings/history.hpp"
-#include "bindings/meeting_bindings.hpp"
-#include "bindings/meeting_languages.hpp"
+#include "bindings/history/history.hpp"
+#include "bindings/meeting/meeting_bindings.hpp"
+#include "bindings/meeting/meeting_languages.hpp"
 #include "scenario.hpp"
 #include "startup/initial_window.hpp"
 #include "startup/status_texts.hpp"

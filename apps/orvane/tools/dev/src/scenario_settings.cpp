@@ -2,10 +2,10 @@
 // voice pickers, the speak monitor card and the audio set-up shortcuts, wired as start-up does.
 #include "orvane/platform/launcher.hpp"
 //
-#include "bindings/meeting_languages.hpp"
-#include "bindings/settings_shortcuts.hpp"
-#include "bindings/speak_monitor.hpp"
-#include "bindings/voice_pickers.hpp"
+#include "bindings/meeting/meeting_languages.hpp"
+#include "bindings/settings/settings_shortcuts.hpp"
+#include "bindings/meeting/speak_monitor.hpp"
+#include "bindings/voices/voice_pickers.hpp"
 #include "scenario.hpp"
 #include "voices/voice_selection_labels.hpp"
 

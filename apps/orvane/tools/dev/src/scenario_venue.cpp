@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "account/account_client.hpp"
-#include "bindings/venue_page.hpp"
+#include "bindings/venue/venue_page.hpp"
 #include "orvane/core/log.hpp"
 #include "scenario.hpp"
 

@@ -1,9 +1,9 @@
 // The voice pages in a scenario: the reference page (with the headless window's chooser, which
 // answers every dialog with no file), the creation wizard and the voice manager, wired as
 // start-up does.
-#include "bindings/voice_creation.hpp"
-#include "bindings/voice_manager.hpp"
-#include "bindings/voice_reference.hpp"
+#include "bindings/voices/voice_creation.hpp"
+#include "bindings/voices/voice_manager.hpp"
+#include "bindings/voices/voice_reference.hpp"
 #include "orvane/ui/file_chooser.hpp"
 #include "scenario.hpp"
 

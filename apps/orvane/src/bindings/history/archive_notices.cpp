@@ -1,0 +1,64 @@
+#include "bindings/history/archive_notices.hpp"
+
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kUnsavedPrefix = "会话记录暂未保存：";
+constexpr std::string_view kSparePrefix = "会话记录已暂存到 ";
+
+constexpr std::string_view kHistoryUnavailablePrefix = "会话记录不可用：";
+
+bool starts_with(const std::string& text, std::string_view prefix) { return text.starts_with(prefix); }
+
+}  // namespace
+
+std::string write_cause_text(platform::WriteCause cause) {
+    switch (cause) {
+        case platform::WriteCause::NoSpace: return "磁盘空间不足";
+        case platform::WriteCause::ReadOnly: return "文件夹为只读";
+        case platform::WriteCause::Denied: return "没有写入权限";
+        case platform::WriteCause::Other: break;
+    }
+    return "无法写入文件";
+}
+
+std::string unsaved_record_notice(platform::WriteCause cause) {
+    return fmt::format("{}{}；字幕保留在内存中，会自动重试", kUnsavedPrefix, write_cause_text(cause));
+}
+
+std::string spare_record_notice(const std::filesystem::path& spare_file) {
+    return fmt::format("{}{}，下次启动时会恢复到历史记录", kSparePrefix, spare_file.string());
+}
+
+bool archive_notice_due(const Archive& archive) {
+    return archive.save_trouble().has_value() || !archive.spare_copies().empty();
+}
+
+void show_archive_save_state(ui::MainWindow& window, const Archive& archive, bool shown_before) {
+    const std::optional<ArchiveError>& trouble = archive.save_trouble();
+    const auto& spares = archive.spare_copies();
+    if (trouble) window.set_history_notice_text(std::string(kHistoryUnavailablePrefix) + write_cause_text(trouble->cause));
+    if (!spares.empty()) {
+        // Ids begin with their start time: the last one is the newest record.
+        window.set_notice_text(spare_record_notice(spares.rbegin()->second));
+        return;
+    }
+    if (trouble) {
+        window.set_notice_text(unsaved_record_notice(trouble->cause));
+        return;
+    }
+    if (!shown_before) return;
+    window.set_notice_text("");
+    if (starts_with(window.get_history_notice_text(), kHistoryUnavailablePrefix)) window.set_history_notice_text("");
+}
+
+void show_recovered_records(ui::MainWindow& window, std::size_t recovered) {
+    if (recovered == 0) return;
+    window.set_history_notice_text(fmt::format("已恢复 {} 条暂存的会话记录", recovered));
+}
+
+}  // namespace orvane

@@ -1,0 +1,180 @@
+// The venue page's 150 ms refresh tick and the small helpers that push the session's state.
+#include "bindings/venue/venue_page.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "orvane/core/log.hpp"
+#include "settings/venue_records.hpp"
+#include "venue/rules.hpp"
+
+namespace orvane {
+namespace {
+
+QString tick_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string escaped_quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+// The first five characters (not bytes) of a UTF-8 text.
+std::string first_characters(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    return std::string(text.substr(0, end));
+}
+
+std::string elapsed_text(const venue::VenueState& state, const venue::VenueController& controller) {
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    long long total = 0;
+    if (state.started_at) {
+        const auto clock = controller.shared().clock;
+        total = duration_cast<seconds>(clock->now() - *state.started_at).count();
+    } else {
+        total = duration_cast<seconds>(state.elapsed).count();
+    }
+    total = std::max<long long>(total, 0);
+    return fmt::format("{:02}:{:02}", total / 60, total % 60);
+}
+
+std::shared_ptr<ui::ListModel> caption_rows_model(const std::vector<CaptionRow>& rows) {
+    auto model = ui::ListModel::make({QStringLiteral("original"), QStringLiteral("translation"), QStringLiteral("mine")});
+    std::vector<ui::ListModel::Row> cells;
+    cells.reserve(rows.size());
+    for (const CaptionRow& row : rows) cells.push_back({tick_text(row.original), tick_text(row.translation), row.mine});
+    model->set_rows(std::move(cells));
+    return model;
+}
+
+std::string render_signature_of(const Settings& settings, bool english, bool managed) {
+    auto venue = venue_settings_to_toml(settings.venue);
+    return fmt::format("{}|{}|{}|{}|{}|{}", venue ? *venue : std::string(), settings.qwen_clones.size(),
+                       settings.doubao_clones.size(), settings.qwen_workspace_id, english, managed);
+}
+
+bool venue_key_present(const Settings& settings, const ProviderKeys& keys) {
+    return venue::venue_key_configured(keys, venue::provider_kind_from_name(settings.venue.provider));
+}
+
+}  // namespace
+
+void show_venue_phase(ui::MainWindow& window, const venue::VenueState& state) {
+    const bool running = venue::is_running_phase(state.phase);
+    window.set_venue_running(running);
+    window.set_venue_state(static_cast<int>(state.phase));
+    if (!running) window.set_venue_live_view(false);
+}
+
+void venue_view_tick(const VenueBindings& b) {
+    const auto window = b.window.upgrade();
+    if (!window) return;
+    auto view = b.view->borrow();
+
+    bool replied = false;
+    if (b.catalog) {
+        for (venue::VenueCatalogReply& reply : b.catalog->take_replies()) {
+            replied = true;
+            if (auto* error = std::get_if<std::string>(&reply)) {
+                view->catalog_error = std::move(*error);
+            } else {
+                view->catalog = std::get<venue::VenueCatalogSnapshot>(std::move(reply));
+                view->catalog_error.clear();
+            }
+        }
+    }
+
+    auto settings = lock_settings(*b.settings);
+    auto keys = lock_provider_keys(*b.keys);
+    const bool managed = !*lock_personal_api(*b.personal_access);
+    const bool english = window->get_english_ui();
+
+    std::string signature = render_signature_of(*settings, english, managed);
+    if (replied || signature != view->render_signature) {
+        view->render_signature = std::move(signature);
+        render_venue_view(*window, *view, *settings, managed);
+    }
+
+    const venue::VenueState snapshot = b.controller->view_snapshot();
+    const bool captions_changed = !view->caption_mark || view->caption_mark->first != snapshot.generation ||
+                                  view->caption_mark->second != snapshot.revision;
+    const bool phase_changed = view->shown_phase == kNoPhaseShown ||
+                               view->shown_phase != static_cast<std::uint8_t>(snapshot.phase) ||
+                               view->shown_generation != snapshot.generation;
+
+    if (b.archive) {
+        auto archive = lock_archive(*b.archive);
+        if (auto error = venue_archive_finish(*view, snapshot, *archive)) {
+            view->notice = "会场记录保存失败：" + error->display();
+        }
+        if ((captions_changed || phase_changed) && b.services.show_history) {
+            b.services.show_history(*window, *archive, window->get_history_search_text());
+        }
+    }
+
+    if (phase_changed) {
+        view->shown_phase = static_cast<std::uint8_t>(snapshot.phase);
+        view->shown_generation = snapshot.generation;
+        log_linef(LogStream::Err, "ORVANE_VENUE", "generation={} stage={} captured_frames={} played_frames={} output={}",
+                  snapshot.generation, venue::venue_phase_name(snapshot.phase), snapshot.captured_frames, snapshot.played_frames,
+                  escaped_quoted(snapshot.outputs_label));
+    }
+
+    const bool running = venue::is_running_phase(snapshot.phase);
+    window->set_venue_running(running);
+    window->set_venue_state(static_cast<int>(snapshot.phase));
+    if (!running) window->set_venue_live_view(false);
+    window->set_venue_input_level(std::clamp(snapshot.input_level * 10.0F, 0.0F, 1.0F));
+    window->set_venue_elapsed_text(elapsed_text(snapshot, *b.controller));
+    if (captions_changed) {
+        // The page shows the session's source and translation texts as caption rows (each row
+        // holds both); the notice line never carries them.
+        view->caption_mark = std::pair{snapshot.generation, snapshot.revision};
+        window->set_venue_caption_rows(caption_rows_model(*snapshot.display_lines));
+        window->set_venue_caption_lines(ui::ListModel::of_texts(*snapshot.display_texts));
+        window->set_venue_live_text(snapshot.display_texts->empty() ? std::string()
+                                                                     : first_characters(snapshot.display_texts->front(), 5));
+    }
+
+    const venue::VenueReadinessInputs inputs{view->catalog, view->catalog_error, english,
+                                             window->get_qwen_workspace_state(), managed};
+    const std::optional<std::string> blocker = venue::venue_readiness_check(inputs, *settings, *keys);
+    std::string hint;
+    if (!snapshot.notice.empty()) {
+        hint = snapshot.notice;
+    } else if (!view->notice.empty()) {
+        hint = view->notice;
+    } else if (!running && blocker) {
+        hint = *blocker;
+    }
+    // What blocks a start or ended the session is the venue page's notice line; empty while
+    // nothing is wrong, so a session that ends normally leaves it empty.
+    window->set_venue_setup_hint(hint);
+    window->set_venue_notice_text(hint);
+    window->set_venue_api_key_configured(managed || venue_key_present(*settings, *keys));
+    window->set_venue_can_start(!running && window->get_signed_in() && !blocker);
+}
+
+void on_clear_venue_notice(const VenueBindings& b) {
+    const auto window = b.window.upgrade();
+    if (!window) return;
+    if (!venue::is_running_phase(b.controller->view_snapshot().phase)) window->set_venue_live_view(false);
+}
+
+void on_refresh_venue_devices(const VenueBindings& b) {
+    if (!b.window.upgrade() || !b.catalog) return;
+    (void)b.catalog->request_refresh();
+}
+
+}  // namespace orvane
