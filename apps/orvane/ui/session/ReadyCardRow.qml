@@ -1,6 +1,7 @@
 // A 51 px row of the ready summary's cards: an 18 px icon cell, the muted label (112 px, a longer
-// label wrapping onto a second line) and the row's own cells after them, with 16 px padding and 12 px
-// spacing. Draws nothing of its own: the card behind it gives background and dividers.
+// label wrapping onto a second line), the row's own cells after them and, on the summary's rows, the
+// row's status mark, with 16 px padding and 12 px spacing. Draws nothing of its own: the card behind
+// it gives background and dividers.
 import QtQuick
 import QtQuick.Layouts
 import Orvane.Ui
@@ -11,17 +12,22 @@ Item {
     property string icon_name: ""
     property string label_text: ""
     property real label_width: 112
+    // The summary's rows end with their status mark (ready or not).
+    property bool mark_shown: false
+    property bool ready: false
+    // The width the row is laid out over: its own unless the card solves it for another.
+    property real solve_width: width
     default property alias cells: cells_layout.data
     readonly property alias label_item: label
     // The width the row's own cells share: after padding, icon, label and their spacing.
-    readonly property real cells_width: Math.max(width - 74 - label_width, 0)
+    readonly property real cells_width: Math.max(solve_width - 74 - label_width, 0)
 
     implicitHeight: 51
     height: 51
 
     RowLayout {
         x: 16
-        width: Math.max(root.width - 32, 0)
+        width: Math.max(root.solve_width - 32, 0)
         height: root.height
         spacing: 12
 
@@ -55,6 +61,13 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 12
+        }
+        RowStatusMark {
+            objectName: "row_mark"
+            visible: root.mark_shown
+            Layout.preferredWidth: 18
+            Layout.fillHeight: true
+            ready: root.ready
         }
     }
 }

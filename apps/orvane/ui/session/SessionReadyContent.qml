@@ -203,62 +203,11 @@ Item {
     }
 
     // ---- Pieces repeated in the two cards ----
-    // A card row: icon, the label column, the row's own cells, and (summary rows) the status mark.
-    // Rows are laid out over `solve_width` with 16 px padding and 12 px spacing.
-    component CardRow: Item {
-        id: card_row
-
-        property string icon_name: ""
-        property string label_text: ""
-        property bool mark_shown: true
-        property bool ready: false
-        property real solve_width: width
-        default property alias cells: cells_layout.data
-
-        RowLayout {
-            x: 16
-            width: card_row.solve_width - 32
-            height: card_row.height
-            spacing: 12
-
-            Item {
-                Layout.preferredWidth: 18
-                Layout.fillHeight: true
-                Icon {
-                    y: (parent.height - 18) / 2
-                    name: card_row.icon_name
-                }
-            }
-            Text {
-                objectName: "row_label"
-                Layout.preferredWidth: root.label_column_width
-                Layout.fillHeight: true
-                text: card_row.label_text
-                font.pixelSize: 13
-                color: Theme.muted_color
-                verticalAlignment: Text.AlignVCenter
-                // A label longer than the column wraps: two lines of 13 px fit a 51 px row.
-                wrapMode: Text.WordWrap
-                lineHeight: 0.95
-                elide: Text.ElideRight
-                maximumLineCount: 2
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            RowLayout {
-                id: cells_layout
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: 12
-            }
-            RowStatusMark {
-                objectName: "row_mark"
-                visible: card_row.mark_shown
-                Layout.preferredWidth: 18
-                Layout.fillHeight: true
-                ready: card_row.ready
-            }
-        }
+    // A card row of the summary: the shared row with the label column of this panel and its
+    // status mark.
+    component CardRow: ReadyCardRow {
+        label_width: root.label_column_width
+        mark_shown: true
     }
     component CardDivider: Rectangle {
         height: 1
