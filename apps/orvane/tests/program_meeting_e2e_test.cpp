@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -67,6 +68,21 @@ int peak_frequency(std::span<const float> samples) {
     return best;
 }
 
+// The pitch of the tone in `samples`: the median of the peak frequencies of its loud 40 ms
+// pieces. One piece that holds a gap (an underrun of a busy machine, a piece the recorder lost)
+// blurs its own peak only, where one long window's peak moves by several hertz.
+int tone_pitch(std::span<const float> samples) {
+    constexpr std::size_t kPiece = 1920;
+    std::vector<int> peaks;
+    for (std::size_t at = 0; at + kPiece <= samples.size(); at += kPiece) {
+        const std::span<const float> piece = samples.subspan(at, kPiece);
+        if (rms(piece) > 0.05) peaks.push_back(peak_frequency(piece));
+    }
+    if (peaks.empty()) return 0;
+    std::nth_element(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(peaks.size() / 2), peaks.end());
+    return peaks[peaks.size() / 2];
+}
+
 using ProgramMeetingEndToEnd = MeetingProgramFixture;
 
 TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoTheVirtualMicrophone) {
@@ -110,7 +126,7 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
 
     const std::vector<float> samples = read_samples(recording_file);
     const std::span<const float> loudest = loudest_window(samples);
-    EXPECT_NEAR(peak_frequency(loudest), 700, 5);
+    EXPECT_NEAR(tone_pitch(loudest), 700, 5);
     EXPECT_GT(rms(loudest), 0.1);
 
     std::vector<std::filesystem::path> records;
