@@ -65,9 +65,10 @@ endfunction()
 # The test programs share two precompiled headers, each made once for an empty unit of its own
 # with the flags every test unit has (orvane_core's and GoogleTest's definitions, ours): one for
 # the programs without Qt and one for those with (Qt adds its definitions and -fPIC, which a
-# precompiled header must match). A test program's own definitions (ORVANE_TEST_DATA_DIR and the
-# program paths) appear in no precompiled header, so they may differ; g++ and clang refuse a
-# precompiled header whose flags do not fit, and -Winvalid-pch makes that an error.
+# precompiled header must match). A test program's own definitions appear in no precompiled
+# header, so they may differ; g++ and clang refuse a precompiled header whose flags do not fit,
+# and -Winvalid-pch makes that an error. (The paths of the checkout a test program needs are no
+# definitions at all: see orvane_build_paths.)
 function(orvane_test_header_donor donor)
   if(TARGET ${donor})
     return()

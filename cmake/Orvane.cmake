@@ -48,6 +48,37 @@ function(orvane_add_library target)
   orvane_compile_together(${target})
 endfunction()
 
+# orvane_build_paths(<test program> <name> <path> [<name> <path>...])
+# Gives a test program the paths of this checkout and build folder it needs (names declared in
+# tests/support/include/orvane/test/build_paths.hpp; a path may be a generator expression such
+# as $<TARGET_FILE:orvane>). They are written into one small unit of the program, compiled on its
+# own, instead of compile definitions on every unit: a definition holding a checkout's path
+# makes every unit of the program a compiler-cache miss in any other checkout.
+function(orvane_build_paths target)
+  get_target_property(unit ${target} ORVANE_BUILD_PATHS_UNIT)
+  if(NOT unit)
+    set(unit "${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths.cpp")
+    set(lines "$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},ORVANE_BUILD_PATHS>>")
+    file(GENERATE OUTPUT "${unit}" CONTENT
+      "// Written by CMake (orvane_build_paths): this build's paths for ${target}.\n#include \"orvane/test/build_paths.hpp\"\n\nnamespace orvane::build_paths {\n$<JOIN:${lines},$<SEMICOLON>\n>$<SEMICOLON>\n}  // namespace orvane::build_paths\n")
+    target_sources(${target} PRIVATE "${unit}")
+    set_source_files_properties("${unit}" PROPERTIES GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON
+      SKIP_PRECOMPILE_HEADERS ON)
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/include")
+    set_target_properties(${target} PROPERTIES ORVANE_BUILD_PATHS_UNIT "${unit}")
+  endif()
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR odd "${count} % 2")
+  if(count EQUAL 0 OR odd)
+    message(FATAL_ERROR "orvane_build_paths(${target}): give names and paths in pairs")
+  endif()
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    set_property(TARGET ${target} APPEND PROPERTY ORVANE_BUILD_PATHS "const char* const ${name} = \"${path}\"")
+  endwhile()
+endfunction()
+
 # orvane_discover_tests(<test program> [PULSE <gtest filter>] [SERIAL <gtest filter>]
 #                       [PROPERTIES <ctest properties...>])
 # Registers each test case of a GoogleTest program as its own ctest entry. The cases the PULSE
@@ -88,8 +119,7 @@ function(orvane_add_tests target)
   add_executable(${target}_tests ${sources})
   target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${target}_tests PRIVATE
-    ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  orvane_build_paths(${target}_tests test_data_dir "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   orvane_target_defaults(${target}_tests)
   # The test programs' precompiled headers carry orvane_core's definitions.
   get_target_property(target_libs ${target} LINK_LIBRARIES)

@@ -1,6 +1,7 @@
 // The sign-in, binding, cancel, sign-in-method and recharge handlers on the headless window,
 // against the fake account service on 127.0.0.1 and, for the Google flows, the fake browser
 // started as xdg-open.
+#include "orvane/test/build_paths.hpp"
 #include "account_handlers_support.hpp"
 //
 #include <arpa/inet.h>
@@ -55,7 +56,7 @@ protected:
     void use_fake_browser(bool record_only) {
         const auto bin = dir_.path() / "bin";
         std::filesystem::create_directories(bin);
-        std::filesystem::create_symlink(ORVANE_FAKE_BROWSER, bin / "xdg-open");
+        std::filesystem::create_symlink(orvane::build_paths::fake_browser_program, bin / "xdg-open");
         const char* path = std::getenv("PATH");
         env_.set("PATH", bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
         env_.set("ORVANE_FAKE_BROWSER_LOG", browser_log_.string());

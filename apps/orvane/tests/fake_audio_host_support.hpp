@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvane/test/build_paths.hpp"
 #include "settings_test_support.hpp"
 
 namespace orvane::test {
@@ -31,7 +32,7 @@ public:
         ::unsetenv("ORVANE_FAKE_HOST_LOG");
     }
 
-    static std::filesystem::path program() { return ORVANE_FAKE_AUDIO_HOST; }
+    static std::filesystem::path program() { return orvane::build_paths::fake_audio_host_program; }
     std::string script_path() const { return (folder_.path() / "script").string(); }
     std::string log_path() const { return (folder_.path() / "runs").string(); }
     const std::filesystem::path& folder() const { return folder_.path(); }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/platform/child_process.hpp"
 
 namespace orvane::test {
@@ -29,7 +30,7 @@ public:
     // defaults; empty for the defaults alone.
     explicit FakeServicesProgram(const std::filesystem::path& dir, const std::string& account_routes = {}) {
         platform::ChildSpec spec;
-        spec.program = ORVANE_FAKE_SERVICES;
+        spec.program = orvane::build_paths::fake_services_program;
         spec.arguments = {"all", "--dir", dir.string()};
         if (!account_routes.empty()) {
             const std::filesystem::path routes = dir / "account-routes.json";

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "orvane/test/build_paths.hpp"
 #include "account/login_callback.hpp"
 #include "account/loopback_listener.hpp"
 #include "account/sign_in_flows.hpp"
@@ -347,7 +348,7 @@ class GoogleWithFakeBrowser : public GoogleSignIn {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(bin_);
-        std::filesystem::create_symlink(ORVANE_FAKE_BROWSER, bin_ / "xdg-open");
+        std::filesystem::create_symlink(orvane::build_paths::fake_browser_program, bin_ / "xdg-open");
         const char* path = std::getenv("PATH");
         ::setenv("PATH", (bin_.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
         ::setenv("ORVANE_FAKE_BROWSER_LOG", log_.c_str(), 1);

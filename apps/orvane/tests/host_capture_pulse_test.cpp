@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "audio_test_support.hpp"
 #include "orvane/audio/playback_queue.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
@@ -38,7 +39,7 @@ protected:
              "sh", tone, daemon->server()});
         ASSERT_EQ(started_player.status, 0);
         player_pid = std::stoi(started_player.out);
-        context.host = ORVANE_REAL_AUDIO_HOST;
+        context.host = orvane::build_paths::audio_host_program;
         context.own_pid = static_cast<std::uint32_t>(::getpid());
         context.sender = sender;
         context.commands = ends.commands;
@@ -85,7 +86,7 @@ TEST_F(RealHostCapture, ApplicationFromTheListIsCapturedAsMonoChunksOfKind2) {
     std::optional<ProcessRow> row;
     ASSERT_TRUE(test::wait_until(
         [&] {
-            const auto rows = run_audio_process_list(ORVANE_REAL_AUDIO_HOST);
+            const auto rows = run_audio_process_list(orvane::build_paths::audio_host_program);
             if (!rows) return false;
             for (const auto& candidate : *rows) {
                 if (candidate.id == id) row = candidate;

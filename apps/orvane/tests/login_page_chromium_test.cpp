@@ -17,6 +17,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "account/sign_in_flows.hpp"
 #include "account_test_support.hpp"
 #include "orvane/platform/launcher.hpp"
@@ -248,7 +249,7 @@ TEST_F(LoginPageInChromium, LightAndDarkSchemesPaintTheirOwnColours) {
 // The page's own answer, replayed with an image and a script from another origin put in: with
 // its Content-Security-Policy nothing is fetched; without the header (the control) both are.
 TEST_F(LoginPageInChromium, TheContentSecurityPolicyKeepsInjectedLoadsOut) {
-    std::filesystem::create_symlink(ORVANE_FAKE_BROWSER, bin_ / "xdg-open");
+    std::filesystem::create_symlink(orvane::build_paths::fake_browser_program, bin_ / "xdg-open");
     const auto log = dir_.path() / "browser.log";
     env_.set("ORVANE_FAKE_BROWSER_LOG", log.string());
     env_.set("ORVANE_EXTRA_CA_FILE", service_.ca_file().string());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/fakes/fake_account_service.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "settings_test_support.hpp"
@@ -51,7 +52,7 @@ TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
         .set("ORVANE_SERVER_URL", service.origin())
         .set("ORVANE_EXTRA_CA_FILE", service.ca_file().string());
     platform::ChildSpec spec;
-    spec.program = ORVANE_PROGRAM_PATH;
+    spec.program = orvane::build_paths::orvane_program;
     spec.stdout_stream = platform::ChildStdio::pipe();
     auto child = platform::spawn_child(spec);
     ASSERT_TRUE(child) << child.error().display();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/fakes/fake_account_service.hpp"
 #include "orvane/fakes/fake_doubao.hpp"
 #include "orvane/fakes/fake_relay.hpp"
@@ -93,7 +94,7 @@ struct ProgramAccountWatch : ::testing::Test {
                                  "ORVANE_OPENAI_API_KEY"}) {
             ::unsetenv(name);
         }
-        const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", "watch-refresh-token"});
+        const auto stored = fakes::run_command({orvane::build_paths::dev_program, "account", "store-login", "watch-refresh-token"});
         ASSERT_EQ(stored.status, 0) << stored.out;
 
         fifo = (daemon->folder() / "control").string();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "orvane/test/build_paths.hpp"
 #include "audio_test_support.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 
@@ -45,14 +46,14 @@ TEST(ProgramDevices, NamesTheAudioHostAndOpensTheVirtualMicrophone) {
     ::unsetenv("USERPROFILE");
 
     const auto out = daemon.folder() / "stdout.txt";
-    auto program = fakes::ChildProcess::spawn({ORVANE_PROGRAM_PATH}, out);
+    auto program = fakes::ChildProcess::spawn({orvane::build_paths::orvane_program}, out);
     ASSERT_TRUE(program) << program.error();
     const std::string opened = "ORVANE_OUTPUT opened=OrvaneVirtualMic rate=48000\n";
     ASSERT_TRUE(test::wait_until([&] { return read_text(out).find(opened) != std::string::npos || !program->running(); },
                                  60s))
         << read_text(out);
     const std::string text = read_text(out);
-    const auto host = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-audio-host";
+    const auto host = std::filesystem::path(orvane::build_paths::orvane_program).parent_path() / "orvane-audio-host";
     const auto helper = text.find("ORVANE_HELPER " + host.string() + "\n");
     ASSERT_NE(helper, std::string::npos) << text;
     ASSERT_NE(text.find(opened), std::string::npos) << text;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "orvane/test/build_paths.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -18,7 +19,7 @@ using namespace program_test;
 
 // The callback names of the table under the heading "Window callbacks without a handler".
 std::set<std::string> documented_empty_callbacks() {
-    const std::string text = read_file(std::filesystem::path(ORVANE_DOCS_DIR) / "program-hooks.md");
+    const std::string text = read_file(std::filesystem::path(orvane::build_paths::docs_dir) / "program-hooks.md");
     std::set<std::string> names;
     std::istringstream lines(text);
     bool in_section = false;

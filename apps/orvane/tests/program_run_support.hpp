@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvane/test/build_paths.hpp"
 #include "audio_test_support.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/platform/child_process.hpp"
@@ -105,7 +106,7 @@ public:
     // empty: the program itself.
     explicit ProgramRun(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
         platform::ChildSpec spec;
-        spec.program = ORVANE_PROGRAM_PATH;
+        spec.program = orvane::build_paths::orvane_program;
         spec.arguments = std::move(args);
         if (!launcher.empty()) {
             spec.arguments.insert(spec.arguments.begin(), spec.program);
@@ -222,14 +223,14 @@ private:
 
 // The cables as the user's installer creates them, in the daemon PULSE_SERVER names.
 inline void install_cables_with_driver_setup() {
-    const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
+    const auto setup = std::filesystem::path(orvane::build_paths::orvane_program).parent_path() / "orvane-driver-setup";
     const auto installed = fakes::run_command({setup.string()});
     ASSERT_EQ(installed.status, 0) << installed.out;
 }
 
 // A sign-in as an earlier run of the program leaves it (needs the account service's address).
 inline void store_login(const std::string& refresh_token) {
-    const auto stored = fakes::run_command({ORVANE_DEV_PROGRAM, "account", "store-login", refresh_token});
+    const auto stored = fakes::run_command({orvane::build_paths::dev_program, "account", "store-login", refresh_token});
     ASSERT_EQ(stored.status, 0) << stored.out;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "orvane/test/build_paths.hpp"
 #include "fake_services_program.hpp"
 #include "process_test_support.hpp"
 #include "program_run_support.hpp"
@@ -111,7 +112,7 @@ struct ProgramSessionFixture : ProgramWithFakes {
         ASSERT_TRUE(daemon->add_microphone("FaultMic", "Fault Mic"));
     }
     void add_cables_and_speakers() {
-        const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
+        const auto setup = std::filesystem::path(orvane::build_paths::orvane_program).parent_path() / "orvane-driver-setup";
         ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
         ASSERT_TRUE(daemon->add_sink("FaultSpeakers", "Fault Speakers"));
         ASSERT_EQ(daemon->pactl({"set-default-sink", "FaultSpeakers"}).status, 0);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "fake_audio_host_support.hpp"
 #include "program_run_support.hpp"
@@ -47,7 +48,7 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     std::ofstream(folder.path() / "Orvane" / "settings.toml") << "listen_source = \"off\"\n";
     ::setenv("APPDATA", folder.path().c_str(), 1);
     platform::ChildSpec spec;
-    spec.program = ORVANE_PROGRAM_PATH;
+    spec.program = orvane::build_paths::orvane_program;
     spec.stdout_stream = platform::ChildStdio::pipe();
     auto child = platform::spawn_child(spec);
     ::unsetenv("ORVANE_TEST_CONTROL");

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "orvane/test/build_paths.hpp"
 #include "program_session_fixture.hpp"
 
 namespace orvane {
@@ -25,7 +26,7 @@ struct ProgramVenue : ProgramWithFakes {
         auto started = fakes::PulseDaemon::start();
         ASSERT_TRUE(started) << started.error();
         daemon = std::move(*started);
-        const auto setup = std::filesystem::path(ORVANE_PROGRAM_PATH).parent_path() / "orvane-driver-setup";
+        const auto setup = std::filesystem::path(orvane::build_paths::orvane_program).parent_path() / "orvane-driver-setup";
         ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
         ASSERT_TRUE(daemon->add_sink("HallSpeakers", "Hall Speakers"));
         ASSERT_EQ(daemon->pactl({"set-default-sink", "HallSpeakers"}).status, 0);

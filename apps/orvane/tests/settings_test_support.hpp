@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "settings/settings.hpp"
 
 namespace orvane {
@@ -81,7 +82,7 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline fs::path data_path(const std::string& relative) { return fs::path(ORVANE_TEST_DATA_DIR) / relative; }
+inline fs::path data_path(const std::string& relative) { return fs::path(orvane::build_paths::test_data_dir) / relative; }
 
 // Every file in `folder` whose name starts with `prefix`.
 inline std::vector<fs::path> files_starting_with(const fs::path& folder, const std::string& prefix) {

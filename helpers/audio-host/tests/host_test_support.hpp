@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "orvane/test/build_paths.hpp"
 #include "process_test_support.hpp"
 
 extern char** environ;
@@ -34,7 +35,7 @@ using namespace std::chrono_literals;
 using platform::test::pulse_available;
 using platform::test::wait_for;
 
-inline const std::string kHostPath = ORVANE_AUDIO_HOST_PATH;
+inline const std::string kHostPath = orvane::build_paths::audio_host_program;
 
 // The environment of this process with some variables replaced.
 inline std::vector<std::string> environment_with(const std::map<std::string, std::string>& overrides) {

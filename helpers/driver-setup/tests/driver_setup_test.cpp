@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 
 namespace orvane::fakes {
@@ -25,7 +26,7 @@ constexpr ExpectedEnd kEnds[] = {
     {"OrvaneMeetingBus.capture", false, "OrvaneMeetingBus (Orvane input)", "VBAudioHFVAIO", "orvane-listen-cable"},
 };
 
-int run_setup() { return run_command({ORVANE_DRIVER_SETUP_PATH}).status; }
+int run_setup() { return run_command({orvane::build_paths::driver_setup_program}).status; }
 
 void expect_table(const PulseDaemon& daemon) {
     for (const auto& expected : kEnds) {
@@ -79,7 +80,7 @@ TEST(DriverSetup, ReportsAnUnreachableServerOnOneLine) {
     const char* saved = std::getenv("PULSE_SERVER");
     const std::string previous = saved != nullptr ? saved : "";
     ::setenv("PULSE_SERVER", "unix:/nonexistent/orvane-no-server", 1);
-    const auto result = run_command({"/bin/sh", "-c", ORVANE_DRIVER_SETUP_PATH " 2>&1"});
+    const auto result = run_command({"/bin/sh", "-c", std::string(orvane::build_paths::driver_setup_program) + " 2>&1"});
     if (saved != nullptr) {
         ::setenv("PULSE_SERVER", previous.c_str(), 1);
     } else {

@@ -15,12 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/engine/archive.hpp"
 #include "orvane/engine/utc_time.hpp"
 
 namespace orvane::testing {
 
-inline const std::filesystem::path kTestData = ORVANE_TEST_DATA_DIR;
+inline const std::filesystem::path kTestData = orvane::build_paths::test_data_dir;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {

@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include "orvane/test/build_paths.hpp"
 #include "shot_test_support.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ const std::vector<ModalCase> kModalCases = {
 Json scenario_of(const ModalCase& c) {
     const std::string text = c.scenario;
     if (text.starts_with('{')) return Json::parse(text);
-    std::ifstream in(std::string(ORVANE_UI_SHOTS_DIR) + "/" + text);
+    std::ifstream in(std::string(orvane::build_paths::ui_shots_dir) + "/" + text);
     return Json::parse(in);
 }
 

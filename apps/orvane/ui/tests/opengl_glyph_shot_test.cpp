@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
+
 namespace {
 
 // An X server of its own: Xvfb picks a free display number and writes it to its standard
@@ -95,7 +97,7 @@ TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     QProcess shot;
     shot.setProcessEnvironment(environment);
-    shot.start(QStringLiteral(ORVANE_UI_SHOT_PATH),
+    shot.start(QString::fromUtf8(orvane::build_paths::ui_shot_program),
                {QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), dir.path(), QStringLiteral("--size"),
                 QStringLiteral("400x400")});
     ASSERT_TRUE(shot.waitForFinished(120000));

@@ -4,6 +4,8 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
+
 namespace {
 
 TEST(Program, StartsAndPrintsTheStartupLine) {
@@ -11,7 +13,7 @@ TEST(Program, StartsAndPrintsTheStartupLine) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ORVANE_PROGRAM_PATH), {});
+    program.start(QString::fromUtf8(orvane::build_paths::orvane_program), {});
     ASSERT_TRUE(program.waitForStarted(30000));
     while (!program.canReadLine() && program.state() == QProcess::Running) program.waitForReadyRead(30000);
     ASSERT_TRUE(program.canReadLine()) << program.readAllStandardError().toStdString();

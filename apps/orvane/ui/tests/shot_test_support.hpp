@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "orvane/test/build_paths.hpp"
+
 namespace shot_test {
 
 using Json = nlohmann::ordered_json;
@@ -42,7 +44,7 @@ protected:
         QStringList arguments{QStringLiteral("--scenario"), QString::fromStdString(scenario_file), QStringLiteral("--out"),
                               QString::fromStdString(result.out.string())};
         arguments += extra;
-        process.start(QStringLiteral(ORVANE_UI_SHOT_PATH), arguments);
+        process.start(QString::fromUtf8(orvane::build_paths::ui_shot_program), arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         result.exit_code = process.exitCode();
         result.error_output = process.readAllStandardError().toStdString();
@@ -50,7 +52,7 @@ protected:
     }
 
     ShotRun run_shot(const std::string& name, QStringList extra = {}) {
-        return run(std::string(ORVANE_UI_SHOTS_DIR) + "/" + name, std::move(extra));
+        return run(std::string(orvane::build_paths::ui_shots_dir) + "/" + name, std::move(extra));
     }
 
     ShotRun run_text(const std::string& scenario, QStringList extra = {}) {

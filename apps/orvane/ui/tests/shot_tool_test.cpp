@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "orvane/test/build_paths.hpp"
 #include "shot_test_support.hpp"
 
 namespace {
@@ -975,7 +976,7 @@ TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
         const double remove_y = second_remove["y"].get<double>() + 15;
         actions = R"j([{"click": [)j" + std::to_string(remove_x) + ", " + std::to_string(remove_y) + "]}]";
     }
-    std::ifstream in(std::string(ORVANE_UI_SHOTS_DIR) + "/venue_output_card.json");
+    std::ifstream in(std::string(orvane::build_paths::ui_shots_dir) + "/venue_output_card.json");
     Json scenario = Json::parse(in);
     scenario["main"]["venue_running"] = c.running;
     scenario["actions"] = Json::parse(actions);

@@ -17,6 +17,7 @@
 #include <QSGRendererInterface>
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "anim_clock.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "shadow_image_provider.hpp"
@@ -34,7 +35,7 @@ std::string read_all(const std::filesystem::path& file) {
 
 TEST(UiFoundation, NoQmlFileButThemeWritesAColour) {
     const std::regex literal(R"re("#[0-9A-Fa-f]{3,8}"|Qt\.(rgba|hsla|hsva|color|lighter|darker|tint)\s*\(|"(transparent|white|black|red|green|blue|gray|grey|yellow)")re");
-    const std::filesystem::path root(ORVANE_UI_SOURCE_DIR);
+    const std::filesystem::path root(orvane::build_paths::ui_source_dir);
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         const auto& path = entry.path();

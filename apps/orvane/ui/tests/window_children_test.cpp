@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "ui_test_support.hpp"
 
 namespace orvane::ui {
@@ -70,7 +71,7 @@ protected:
     }
     QQuickItem* item(const std::string& name) const { return loader(name)->property("item").value<QQuickItem*>(); }
     void use_stub(const std::string& name) {
-        loader(name)->setProperty("source", QUrl::fromLocalFile(QStringLiteral(ORVANE_UI_SOURCE_DIR "/tests/stubs/StubChild.qml")));
+        loader(name)->setProperty("source", QUrl::fromLocalFile(QString::fromUtf8(orvane::build_paths::ui_source_dir) + QStringLiteral("/tests/stubs/StubChild.qml")));
     }
 
     test::QtWarnings warnings;
@@ -479,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(Bindings, DisplayBinding, testing::ValuesIn(kBindingCas
 
 TEST_F(WindowChildren, TheWindowKeepsTheTourHeightAfterItCloses) {
     loader("ConfigurationCoach")->setProperty(
-        "source", QUrl::fromLocalFile(QStringLiteral(ORVANE_UI_SOURCE_DIR "/tests/stubs/StubCoach.qml")));
+        "source", QUrl::fromLocalFile(QString::fromUtf8(orvane::build_paths::ui_source_dir) + QStringLiteral("/tests/stubs/StubCoach.qml")));
     window->set_signed_in(true);
     WindowAccess::set_flag(*window, Prop::configuration_guide_visible, true);
     ASSERT_NE(item("ConfigurationCoach"), nullptr);
@@ -543,9 +544,9 @@ TEST_F(WindowChildren, TheDevicePickerOpensNextToItsRow) {
 }
 
 TEST(UiNames, EveryWindowNameOfTheNamesFileExists) {
-    std::ifstream names_file(ORVANE_UI_SOURCE_DIR "/../../../docs/ui-names.md");
+    std::ifstream names_file(std::string(orvane::build_paths::docs_dir) + "/ui-names.md");
     ASSERT_TRUE(names_file.good());
-    std::ifstream qml_file(ORVANE_UI_SOURCE_DIR "/Main.qml");
+    std::ifstream qml_file(std::string(orvane::build_paths::ui_source_dir) + "/Main.qml");
     std::stringstream qml;
     qml << qml_file.rdbuf();
     const std::regex row(R"(^\| [^|]+ \| `([^`]+)` \|)");

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/fakes/test_pki.hpp"
 #include "orvane/platform/child_process.hpp"
 
@@ -75,7 +76,7 @@ protected:
     void SetUp() override {
         std::ofstream(routes_) << routes_text();
         auto fake = platform::spawn_child(ChildSpec{
-            .program = ORVANE_FAKE_SERVICES_PROGRAM,
+            .program = orvane::build_paths::fake_services_program,
             .arguments = fake_arguments(),
             .stdin_stream = ChildStdio::null(),
             .stdout_stream = ChildStdio::pipe(),
@@ -140,7 +141,7 @@ protected:
     CommandRun dev(std::vector<std::string> arguments) {
         const std::string root = dir_.path().string();
         auto child = platform::spawn_child(ChildSpec{
-            .program = ORVANE_DEV_PROGRAM,
+            .program = orvane::build_paths::dev_program,
             .arguments = std::move(arguments),
             .stdin_stream = ChildStdio::null(),
             .stdout_stream = ChildStdio::pipe(),

@@ -1,5 +1,6 @@
 // orvane-dev scenario: the runner with an install of the test's own, the text of session
 // commands, and the real program over a scenario file.
+#include "orvane/test/build_paths.hpp"
 #include "scenario.hpp"
 
 #include <unistd.h>
@@ -109,7 +110,7 @@ protected:
     Outcome run(const std::vector<std::string>& arguments, const std::string& scenario = {}) {
         std::ofstream(dir_ / "test.scenario") << scenario;
         platform::ChildSpec spec;
-        spec.program = ORVANE_DEV_PROGRAM;
+        spec.program = orvane::build_paths::dev_program;
         spec.arguments = arguments;
         for (auto& argument : spec.arguments) {
             if (argument == "@") argument = (dir_ / "test.scenario").string();

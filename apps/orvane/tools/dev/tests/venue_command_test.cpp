@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/platform/child_process.hpp"
 
@@ -63,7 +64,7 @@ TEST_P(VenueCommand, RunsOneSessionAgainstTheFakeAndReportsHowItEnded) {
     const std::string dir = daemon->folder().string();
     std::vector<std::string> arguments = {"translate", "--service", "qwen", "--dir", dir, "--tone", "440"};
     arguments.insert(arguments.end(), c.fake_options.begin(), c.fake_options.end());
-    auto fake = platform::spawn_child(ChildSpec{.program = ORVANE_FAKE_SERVICES_PROGRAM,
+    auto fake = platform::spawn_child(ChildSpec{.program = orvane::build_paths::fake_services_program,
                                                 .arguments = arguments,
                                                 .stdin_stream = ChildStdio::null(),
                                                 .stdout_stream = ChildStdio::pipe(),
@@ -88,7 +89,7 @@ TEST_P(VenueCommand, RunsOneSessionAgainstTheFakeAndReportsHowItEnded) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }
     auto dev = platform::spawn_child(ChildSpec{
-        .program = ORVANE_DEV_PROGRAM,
+        .program = orvane::build_paths::dev_program,
         .arguments = {"venue", "--input", "uid:venue_in.monitor", "--output", "venue_spk1=en", "--service", "qwen",
                       "--seconds", "3"},
         .stdin_stream = ChildStdio::null(),

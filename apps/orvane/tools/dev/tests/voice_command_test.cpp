@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "orvane/fakes/fake_voice_enrollment.hpp"
 #include "orvane/fakes/test_pki.hpp"
 #include "orvane/platform/child_process.hpp"
@@ -39,7 +40,7 @@ protected:
     std::string run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "voice");
         auto child = platform::spawn_child(ChildSpec{
-            .program = ORVANE_DEV_PROGRAM,
+            .program = orvane::build_paths::dev_program,
             .arguments = std::move(arguments),
             .stdin_stream = ChildStdio::null(),
             .stdout_stream = ChildStdio::pipe(),

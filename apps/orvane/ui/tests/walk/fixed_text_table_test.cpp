@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "fixed_text_table.hpp"
 
 namespace {
@@ -14,14 +15,14 @@ using namespace orvane::ui::walk;
 const std::string kHeader = std::string(kTableHeader) + "\n";
 
 TEST(FixedTextTables, EveryTableIsWellFormed) {
-    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_UI_SOURCE_DIR) / "tests" / "fixed_texts");
+    const auto table = load_fixed_text_tables(std::filesystem::path(orvane::build_paths::ui_source_dir) / "tests" / "fixed_texts");
     for (const auto& problem : table.problems) ADD_FAILURE() << problem.display();
 }
 
 // The meeting app's devices in this build are the two cables OrvaneVirtualMic and
 // OrvaneMeetingBus: no text the window shows names a Windows endpoint as the device to pick.
 TEST(FixedTextTables, NoShownTextNamesAWindowsEndpointToPick) {
-    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_UI_SOURCE_DIR) / "tests" / "fixed_texts");
+    const auto table = load_fixed_text_tables(std::filesystem::path(orvane::build_paths::ui_source_dir) / "tests" / "fixed_texts");
     for (const auto& row : table.rows) {
         if (!row.shown) continue;
         for (const std::string* text : {&row.zh, &row.en}) {
@@ -122,7 +123,7 @@ TEST(FixedTextTable, TheHeaderIsTheFirstLineExactly) {
 }
 
 TEST(FixedTextTable, LoadsEveryTableOfAFolderAndFindsRepeatedRows) {
-    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_WALK_FIXTURES_DIR) / "tables");
+    const auto table = load_fixed_text_tables(std::filesystem::path(orvane::build_paths::walk_fixtures_dir) / "tables");
     ASSERT_EQ(table.rows.size(), 4u);
     EXPECT_EQ(table.rows[0].file, "13.tsv");
     EXPECT_EQ(table.rows[3].file, "14.tsv");
@@ -132,7 +133,7 @@ TEST(FixedTextTable, LoadsEveryTableOfAFolderAndFindsRepeatedRows) {
 }
 
 TEST(FixedTextTable, AMissingFolderHasNoRows) {
-    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_WALK_FIXTURES_DIR) / "no such folder");
+    const auto table = load_fixed_text_tables(std::filesystem::path(orvane::build_paths::walk_fixtures_dir) / "no such folder");
     EXPECT_TRUE(table.rows.empty());
     EXPECT_TRUE(table.problems.empty());
 }

@@ -10,13 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "walk_runner.hpp"
 
 namespace {
 
 using namespace orvane::ui::walk;
 
-const std::filesystem::path kFixtures = ORVANE_WALK_FIXTURES_DIR;
+const std::filesystem::path kFixtures = orvane::build_paths::walk_fixtures_dir;
 const std::string kScenario = "21-hifi-guide";
 
 RunOutput recorded(const std::string& lang, const std::string& theme) {
@@ -504,7 +505,7 @@ TEST(WalkRunner, RunsEveryRunOfEveryScenarioAndReadsItsFiles) {
     ASSERT_TRUE(set.problems.empty());
     ASSERT_EQ(set.scenarios.size(), 1u);
     const auto out = std::filesystem::temp_directory_path() / ("orvane-walk-runner-" + std::to_string(getpid()));
-    const auto walked = run_walk(ORVANE_UI_SHOT_PATH, folder, set.scenarios, out, 4);
+    const auto walked = run_walk(orvane::build_paths::ui_shot_program, folder, set.scenarios, out, 4);
     ASSERT_EQ(walked.size(), 1u);
     ASSERT_EQ(walked[0].runs.size(), 10u);
     for (const auto& run : walked[0].runs) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/build_paths.hpp"
 #include "walk_runner.hpp"
 
 namespace {
@@ -23,7 +24,7 @@ using namespace orvane::ui::walk;
 
 bool require_coverage = false;
 std::string keep_folder;
-std::string scenario_folder = std::string(ORVANE_UI_SHOTS_DIR) + "/walk";
+std::string scenario_folder = std::string(orvane::build_paths::ui_shots_dir) + "/walk";
 unsigned jobs = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -50,7 +51,7 @@ private:
 };
 
 TEST(Walk, EveryScenarioShowsTheTablesTextsInBothLanguagesAndThemes) {
-    const auto table = load_fixed_text_tables(std::filesystem::path(ORVANE_UI_SOURCE_DIR) / "tests" / "fixed_texts");
+    const auto table = load_fixed_text_tables(std::filesystem::path(orvane::build_paths::ui_source_dir) / "tests" / "fixed_texts");
     std::vector<std::string> table_problems;
     for (const auto& problem : table.problems) table_problems.push_back(problem.display());
     ASSERT_TRUE(table_problems.empty()) << "malformed tables (see ui_fixed_texts_format):\n" << joined(table_problems);
@@ -67,7 +68,7 @@ TEST(Walk, EveryScenarioShowsTheTablesTextsInBothLanguagesAndThemes) {
     } else {
         out = keep_folder;
     }
-    const auto walked = run_walk(ORVANE_UI_SHOT_PATH, folder, set.scenarios, out, jobs);
+    const auto walked = run_walk(orvane::build_paths::ui_shot_program, folder, set.scenarios, out, jobs);
     size_t runs = 0;
     for (const auto& entry : walked) runs += entry.runs.size();
     const auto result = check_walk(walked, table.rows);
