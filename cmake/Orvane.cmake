@@ -24,6 +24,14 @@ function(orvane_target_defaults target)
   if(ORVANE_RELEASE)
     target_compile_definitions(${target} PRIVATE ORVANE_RELEASE=1)
   endif()
+  # __FILE__ (GoogleTest's and QtTest's failure locations) names a unit relative to the source
+  # tree or the build folder. A batch of a unity build includes its units by absolute path, and
+  # the checkout's path in a batch's preprocessed text would make the batch a compiler-cache miss
+  # in every other checkout.
+  if(NOT ORVANE_MSVC_DRIVER)
+    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/="
+      "-fmacro-prefix-map=${PROJECT_BINARY_DIR}/=")
+  endif()
   orvane_sanitize_target_options(${target})
 endfunction()
 
