@@ -94,10 +94,11 @@ endfunction()
 # instantiated and optimised once. The units of a batch share one scope: two units of a target
 # must not define the same name at namespace scope, in an unnamed namespace or not (the batch then
 # fails with a redefinition or an ambiguous call). -DORVANE_UNITY_BUILD=OFF compiles every unit on
-# its own. CMake writes each unit's absolute path into the batch, and ccache hashes the batch's
-# text: a batch is a cache hit only in the same checkout (and, for generated units, the same build
-# folder). From CMake 4.0 on, UNITY_BUILD_RELOCATABLE writes relative paths instead (older
-# versions ignore the property).
+# its own. CMake writes each unit's absolute path into the batch: ccache's direct mode then
+# misses in another checkout, but its preprocessor mode finds the batch, since nothing of the
+# checkout's path reaches the preprocessed text (`__FILE__` is made relative in
+# orvane_target_defaults). From CMake 4.0 on, UNITY_BUILD_RELOCATABLE writes relative paths and
+# the direct mode hits too (older versions ignore the property).
 option(ORVANE_UNITY_BUILD "Compile each target's units in batches (one compiler run per batch)" ON)
 set(ORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a unity build")
 
