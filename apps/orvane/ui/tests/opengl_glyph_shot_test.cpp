@@ -95,6 +95,13 @@ TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
     environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
     // Mesa's software rasteriser: the same picture on every machine, no GPU needed.
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    // In an AddressSanitizer build the leak check at exit would report what Mesa's driver and
+    // libdbus keep until then: the driver is unloaded first, so its blocks come without a frame
+    // a suppression could name. This test looks at pixels; the window's own code is leak-checked
+    // through the software renderer by every other shot test.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     QProcess shot;
     shot.setProcessEnvironment(environment);
     shot.start(QString::fromUtf8(orvane::build_paths::ui_shot_program),
