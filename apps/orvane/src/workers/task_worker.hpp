@@ -96,8 +96,9 @@ void post_to_ui(const std::shared_ptr<ui::UiLoop>& loop, std::function<void()> c
 template <class R>
 void post_result(const std::shared_ptr<ui::UiLoop>& loop, ui::WeakWindow window,
                  std::function<void(ui::MainWindow&, R)> apply, R result) {
+    // The closure owns the result alone: the worker keeps no share of what it handed over.
     auto held = std::make_shared<std::optional<R>>(std::move(result));
-    post_to_ui(loop, [window = std::move(window), apply = std::move(apply), held]() mutable {
+    post_to_ui(loop, [window = std::move(window), apply = std::move(apply), held = std::move(held)]() mutable {
         const std::shared_ptr<ui::MainWindow> live = window.upgrade();
         std::optional<R> value = std::exchange(*held, std::nullopt);
         if (!live || !value || !apply) return;

@@ -35,6 +35,14 @@ struct Gate {
     }
 };
 
+// Held while a closure is posted, and taken once by the closure before it reads anything it
+// holds. Qt's event queue already orders the closure after its post, but through a lock of Qt's
+// own that ThreadSanitizer cannot see; this one shows it the same order.
+std::mutex& handoff_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 class QtUiTimer final : public UiTimer {
 public:
     QtUiTimer(std::chrono::milliseconds interval, bool single_shot, std::function<void()> run) {
@@ -72,8 +80,14 @@ public:
             std::lock_guard lock(gate_->mutex);
             QCoreApplication* app = QCoreApplication::instance();
             if (gate_->open && app != nullptr) {
+                std::lock_guard handoff(handoff_mutex());
                 QMetaObject::invokeMethod(
-                    app, [work = std::move(work)] { run_catching_panic(work); }, Qt::QueuedConnection);
+                    app,
+                    [work = std::move(work)] {
+                        { std::lock_guard ordered(handoff_mutex()); }
+                        run_catching_panic(work);
+                    },
+                    Qt::QueuedConnection);
                 return true;
             }
         }
