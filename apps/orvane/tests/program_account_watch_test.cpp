@@ -114,6 +114,10 @@ struct ProgramAccountWatch : ::testing::Test {
         return std::find(service_lines.begin(), service_lines.end(), line) != service_lines.end();
     }
 
+    // Declared before the services: the translation fake's thread reports into them until the
+    // fake is gone.
+    std::mutex mutex;
+    std::vector<std::string> service_lines;
     std::unique_ptr<fakes::PulseDaemon> daemon;
     std::filesystem::path config;
     std::string fifo;
@@ -121,8 +125,6 @@ struct ProgramAccountWatch : ::testing::Test {
     fakes::FakeServer doubao_server;
     std::optional<fakes::FakeTranslationService> doubao;
     std::optional<fakes::FakeRelay> relay;
-    std::mutex mutex;
-    std::vector<std::string> service_lines;
 };
 
 TEST_F(ProgramAccountWatch, ARevokedSignInStopsTheManagedSessionAtTheNextMinuteCheck) {

@@ -144,13 +144,15 @@ public:
         return count;
     }
 
+private:
+    // Declared before the service: its thread reports into them until the service is gone.
+    std::mutex mutex_;
+    std::string events_;
+
+public:
     std::optional<fakes::FakeServer> server;
     std::unique_ptr<fakes::FakeTranslationService> service;
     std::shared_ptr<SessionNetwork> network;
-
-private:
-    std::mutex mutex_;
-    std::string events_;
 };
 
 }  // namespace orvane::venue::testing
