@@ -27,10 +27,6 @@ EngineError provider_error(std::string_view text) { return EngineError::provider
 // What a drive returns when Asio cancelled it; the owner that cancelled does not look at it.
 EngineError cancelled_error() { return EngineError::provider("translation drive cancelled"); }
 
-bool is_cancelled(const boost::asio::cancellation_state& state) {
-    return state.cancelled() != boost::asio::cancellation_type::none;
-}
-
 std::uint64_t draw_seed(const DriveOptions& options) {
     if (options.seed) return *options.seed;
     std::random_device device;
@@ -230,7 +226,7 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
         }
         auto raced = co_await race_with_stop(rng, start_session(session_owner, inputs.start, std::move(channel.sender)),
                                              stop, "orvane-session-start");
-        if (raced.end == RaceEnd::Cancelled || is_cancelled(cancel_state)) co_return fail(cancelled_error());
+        if (raced.end == RaceEnd::Cancelled || detail::is_cancelled(cancel_state)) co_return fail(cancelled_error());
         if (raced.end == RaceEnd::Stopped) {
             stream.mark_closed();
             co_return std::move(stream);
@@ -316,7 +312,7 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
             if (const auto* audio = event.get_if<ProviderEvent::Audio>(); audio != nullptr && inputs.playback) {
                 PlaybackItem item{audio->chunk.sample_rate, copy_pcm16_samples(audio->chunk.bytes())};
                 auto outcome = co_await send_playback(std::move(item), *inputs.playback, stop, rng);
-                if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
+                if (detail::is_cancelled(cancel_state)) co_return fail(cancelled_error());
                 if (!outcome) co_return fail(std::move(outcome).error());
                 if (!*outcome) {
                     exit = stop_here();
@@ -330,7 +326,7 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
                                                static_cast<CaptionSide>(transcript->translation ? 1 : 0),
                                                static_cast<CaptionPhase>(transcript->phase)}};
                 auto outcome = co_await send_caption(std::move(item), *inputs.captions, stop);
-                if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
+                if (detail::is_cancelled(cancel_state)) co_return fail(cancelled_error());
                 if (!outcome) co_return fail(std::move(outcome).error());
                 if (!*outcome) {
                     exit = stop_here();
@@ -351,7 +347,7 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
                 // Not raced against the stop: a reconnect runs to its end (the start is bounded
                 // in time by the session).
                 auto restarted = co_await session->start(inputs.start, std::move(channel.sender));
-                if (is_cancelled(cancel_state)) co_return fail(cancelled_error());
+                if (detail::is_cancelled(cancel_state)) co_return fail(cancelled_error());
                 if (!restarted) co_return fail(std::move(restarted).error());
                 // Events still queued on the old channel go with it.
                 events = std::move(channel.receiver);
@@ -392,7 +388,7 @@ awaitable<DriveResult> drive_translation(DriveInputs inputs, std::string stream_
     DriveResult result = co_await run_drive_loop(std::move(inputs), &usage, std::move(options));
     const auto cancel_state = co_await boost::asio::this_coro::cancellation_state;
     // A cancelled drive is billed as a dropped one: without an error text of its own.
-    if (!result && !is_cancelled(cancel_state)) usage.set_error(result.error().display());
+    if (!result && !detail::is_cancelled(cancel_state)) usage.set_error(result.error().display());
     usage.finish();
     co_return std::move(result);
 }

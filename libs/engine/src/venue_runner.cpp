@@ -12,6 +12,7 @@
 #include "orvane/core/select.hpp"
 #include "orvane/engine/detail/child_task.hpp"
 #include "orvane/engine/detail/select_sources.hpp"
+#include "orvane/providers/session_error.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -24,12 +25,6 @@ using namespace boost::asio::experimental::awaitable_operators;
 using OutputResult = Result<VenueOutputEnd, EngineError>;
 
 constexpr const char* kGateLock = "venue input gate";
-
-EngineError runner_provider_error(std::string text) { return EngineError::provider(std::move(text)); }
-
-bool runner_cancelled(const boost::asio::cancellation_state& state) {
-    return state.cancelled() != boost::asio::cancellation_type::none;
-}
 
 // Completes once the stop signal is true (or its sender is gone); looks at the value first.
 awaitable<void> wait_stop_requested(WatchReceiver<bool>& stop) {
@@ -176,7 +171,7 @@ awaitable<OutputResult> run_venue_output(VenueOutputSpec output, ChannelReceiver
     if (missing_target || detail::StopRequested(stop).requested()) {
         // Nothing was started, but the session is marked closing once, as the connector would.
         if (output.session) output.session->mark_closing();
-        if (missing_target) co_return fail(runner_provider_error("venue target language is missing"));
+        if (missing_target) co_return fail(protocol_error("venue target language is missing"));
         ended.stopped = true;
         co_return ended;
     }
@@ -211,7 +206,7 @@ awaitable<OutputResult> run_venue_output(VenueOutputSpec output, ChannelReceiver
     // The stop side is started first, so it wins whenever both are ready; the losing drive is
     // cancelled where it stands (its connector marks the session closing when released).
     auto raced = co_await (wait_stop_requested(stop) || detail::catching(drive_output(std::move(inputs), options)));
-    if (runner_cancelled(cancel_state)) co_return fail(runner_provider_error("venue output cancelled"));
+    if (detail::is_cancelled(cancel_state)) co_return fail(protocol_error("venue output cancelled"));
     if (raced.index() == 0) {
         ended.stopped = true;
         co_return ended;
@@ -222,13 +217,13 @@ awaitable<OutputResult> run_venue_output(VenueOutputSpec output, ChannelReceiver
     // The drive's caption sender is gone, so the transcript task drains what is queued and ends.
     detail::StopRequested requested(stop);
     auto waited = co_await select_biased(requested, transcripts.outcome());
-    if (!waited) co_return fail(runner_provider_error("venue output cancelled"));
+    if (!waited) co_return fail(protocol_error("venue output cancelled"));
     if (waited->index() == 0) {
         ended.stopped = true;
     } else {
         const auto& outcome = std::get<1>(*waited);
         if (!outcome && outcome.error().kind == TaskFailure::Kind::Panicked) {
-            co_return fail(runner_provider_error(fmt::format("venue transcript task: {}", outcome.error().message)));
+            co_return fail(protocol_error(fmt::format("venue transcript task: {}", outcome.error().message)));
         }
     }
     if (!driven) co_return fail(std::move(driven).error());
@@ -240,14 +235,14 @@ awaitable<OutputResult> run_venue_output(VenueOutputSpec output, ChannelReceiver
 awaitable<Result<VenueEnd, EngineError>> run_venue(std::vector<VenueOutputSpec> outputs,
                                                ChannelReceiver<VenueAudioChunk> input, WatchReceiver<bool> stop,
                                                DriveOptions options) {
-    if (outputs.empty()) co_return fail(runner_provider_error("venue requires an output"));
+    if (outputs.empty()) co_return fail(protocol_error("venue requires an output"));
     const ProviderKind provider = outputs.front().provider;
     const std::optional<std::string> input_language = outputs.front().input_language;
     for (const auto& output : outputs) {
         if (output.provider != provider || !same_input_language(output.input_language, input_language) ||
             text::trim(output.target_language).empty()) {
             co_return fail(
-                runner_provider_error("venue outputs must share one input language and model, with a target for each output"));
+                protocol_error("venue outputs must share one input language and model, with a target for each output"));
         }
     }
     detail::StopRequested stop_source(stop);
@@ -298,12 +293,12 @@ awaitable<Result<VenueEnd, EngineError>> run_venue(std::vector<VenueOutputSpec> 
             const auto& outcome = message->outcome;
             if (!outcome) {
                 if (outcome.error().kind == TaskFailure::Kind::Panicked) {
-                    result = fail(runner_provider_error(fmt::format("venue output task failed: {}", outcome.error().message)));
+                    result = fail(protocol_error(fmt::format("venue output task failed: {}", outcome.error().message)));
                 } else {
                     result = VenueEnd::Stopped;
                 }
             } else if (!*outcome) {
-                result = fail(runner_provider_error(
+                result = fail(protocol_error(
                     fmt::format("venue output {}: {}", message->index + 1, outcome->error().display())));
             } else if ((*outcome)->stopped) {
                 result = VenueEnd::Stopped;
@@ -338,7 +333,7 @@ awaitable<Result<VenueEnd, EngineError>> run_venue(std::vector<VenueOutputSpec> 
                 if (waited.index() == 0) {
                     result = VenueEnd::Stopped;
                 } else if (waited.index() == 2) {
-                    result = fail(runner_provider_error(
+                    result = fail(protocol_error(
                         fmt::format("会场第{}路音频处理持续积压，请检查网络或扬声器后重试", i + 1)));
                 } else if (const auto& sent = std::get<1>(waited); !sent) {
                     if (sent.error().reason == SendError<VenueAudioChunk>::Reason::Closed) {
