@@ -30,6 +30,12 @@ std::optional<std::string_view> json_text_member(const json::Object& object, std
     return *text;
 }
 
+std::optional<ProviderEvent> transcript_delta_event(const json::Object& message, bool translation) {
+    const auto delta = json_text_member(message, "delta");
+    if (!delta || delta->empty()) return std::nullopt;
+    return ProviderEvent::transcript(std::string(*delta), translation, TranscriptPhase::Increment);
+}
+
 std::optional<json::Node> json_pointer(json::Node root, std::initializer_list<std::string_view> tokens) {
     json::Node node = root;
     for (const std::string_view token : tokens) {

@@ -12,6 +12,7 @@
 #include "orvane/api/engine_error.hpp"
 #include "orvane/core/json_reader.hpp"
 #include "orvane/core/net/ws_client.hpp"
+#include "orvane/providers/session.hpp"
 
 namespace orvane::detail {
 
@@ -31,6 +32,10 @@ std::optional<json::Node> json_member(const json::Object& object, std::string_vi
 
 // The member `key` when it is a text; the view borrows from the message.
 std::optional<std::string_view> json_text_member(const json::Object& object, std::string_view key);
+
+// A transcript delta message's "delta" text (OpenAI's and Qwen's have the one form) as an
+// increment of the translated (`translation`) or the spoken transcript; none when it is empty.
+std::optional<ProviderEvent> transcript_delta_event(const json::Object& message, bool translation);
 
 // The node a JSON pointer names, given as its reference tokens: a token of digits indexes an
 // array, any other token names an object member. None when a step is missing.

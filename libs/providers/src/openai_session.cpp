@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::string_view kOpenAiEndpointPath = "/v1/realtime/translations?model=gpt-realtime-translate";
 
-std::optional<ProviderEvent> openai_transcript_delta(const json::Object& message, bool translation) {
-    const auto delta = detail::json_text_member(message, "delta");
-    if (!delta || delta->empty()) return std::nullopt;
-    return ProviderEvent::transcript(std::string(*delta), translation, TranscriptPhase::Increment);
-}
-
 }  // namespace
 
 std::string openai_endpoint() {
@@ -81,8 +75,8 @@ std::optional<ProviderEvent> parse_openai_event(std::string_view text) {
         }
         return ProviderEvent::audio(AudioChunk::from_bytes(std::move(pcm), 0, 1));
     }
-    if (*type == "session.input_transcript.delta") return openai_transcript_delta(message->object, false);
-    if (*type == "session.output_transcript.delta") return openai_transcript_delta(message->object, true);
+    if (*type == "session.input_transcript.delta") return detail::transcript_delta_event(message->object, false);
+    if (*type == "session.output_transcript.delta") return detail::transcript_delta_event(message->object, true);
     return std::nullopt;
 }
 

@@ -22,12 +22,6 @@ bool has_workspace(const std::optional<std::string>& workspace_id) { return work
 
 std::string endpoint_on(std::string_view host) { return fmt::format("wss://{}{}", host, kQwenEndpointPath); }
 
-std::optional<ProviderEvent> qwen_transcript_delta(const json::Object& message, bool translation) {
-    const auto delta = detail::json_text_member(message, "delta");
-    if (!delta || delta->empty()) return std::nullopt;
-    return ProviderEvent::transcript(std::string(*delta), translation, TranscriptPhase::Increment);
-}
-
 ProviderEvent transcript_final(const json::Object& message, bool translation) {
     const auto transcript = detail::json_text_member(message, "transcript");
     return ProviderEvent::transcript(std::string(transcript.value_or("")), translation, TranscriptPhase::Final);
@@ -204,9 +198,9 @@ std::optional<ProviderEvent> parse_qwen_event(std::string_view text) {
         return ProviderEvent::audio(AudioChunk::from_bytes(std::move(pcm), 0, 1));
     }
     if (*type == "response.audio_transcript.delta" || *type == "response.text.delta") {
-        return qwen_transcript_delta(message->object, true);
+        return detail::transcript_delta_event(message->object, true);
     }
-    if (*type == "conversation.item.input_audio_transcription.delta") return qwen_transcript_delta(message->object, false);
+    if (*type == "conversation.item.input_audio_transcription.delta") return detail::transcript_delta_event(message->object, false);
     if (*type == "response.audio_transcript.done") return transcript_final(message->object, true);
     if (*type == "conversation.item.input_audio_transcription.completed") return transcript_final(message->object, false);
     return std::nullopt;
