@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/core/base64.hpp"
+#include "typed_message.hpp"
 
 namespace orvane::fakes {
 
@@ -44,11 +45,6 @@ JsonServiceScript openai_script(FakeOpenAiOptions options) {
     return script;
 }
 
-std::string openai_typed(std::string_view type, nlohmann::json message = nlohmann::json::object()) {
-    message["type"] = type;
-    return message.dump();
-}
-
 }  // namespace
 
 FakeOpenAiService::FakeOpenAiService(FakeServer& server, FakeOpenAiOptions options)
@@ -61,25 +57,25 @@ std::vector<ReceivedAudio> FakeOpenAiService::appended_audio() const {
 }
 
 std::string FakeOpenAiService::session_created() {
-    return openai_typed("session.created", {{"event_id", "event_0"}, {"session", {{"id", "sess_fake"}, {"type", "translation"}}}});
+    return detail::typed_message("session.created", {{"event_id", "event_0"}, {"session", {{"id", "sess_fake"}, {"type", "translation"}}}});
 }
 
 std::string FakeOpenAiService::output_audio_delta(std::span<const std::uint8_t> pcm) {
-    return openai_typed("session.output_audio.delta", {{"delta", base64_encode(pcm)}, {"item_id", "item_1"}});
+    return detail::typed_message("session.output_audio.delta", {{"delta", base64_encode(pcm)}, {"item_id", "item_1"}});
 }
 
 std::string FakeOpenAiService::input_transcript_delta(std::string_view text) {
-    return openai_typed("session.input_transcript.delta", {{"delta", text}, {"item_id", "item_1"}});
+    return detail::typed_message("session.input_transcript.delta", {{"delta", text}, {"item_id", "item_1"}});
 }
 
 std::string FakeOpenAiService::output_transcript_delta(std::string_view text) {
-    return openai_typed("session.output_transcript.delta", {{"delta", text}, {"item_id", "item_1"}});
+    return detail::typed_message("session.output_transcript.delta", {{"delta", text}, {"item_id", "item_1"}});
 }
 
 std::string FakeOpenAiService::error(std::string_view message) {
-    return openai_typed("error", {{"error", {{"code", "server_error"}, {"message", message}, {"type", "server_error"}}}});
+    return detail::typed_message("error", {{"error", {{"code", "server_error"}, {"message", message}, {"type", "server_error"}}}});
 }
 
-std::string FakeOpenAiService::session_closed() { return openai_typed("session.closed", {{"event_id", "event_last"}}); }
+std::string FakeOpenAiService::session_closed() { return detail::typed_message("session.closed", {{"event_id", "event_last"}}); }
 
 }  // namespace orvane::fakes

@@ -6,15 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/core/base64.hpp"
+#include "typed_message.hpp"
 
 namespace orvane::fakes {
 
 namespace {
-
-std::string qwen_typed(std::string_view type, nlohmann::json message = nlohmann::json::object()) {
-    message["type"] = type;
-    return message.dump();
-}
 
 std::string session_updated(const JsonServiceMessage& message, const FakeQwenOptions& options, unsigned event) {
     auto update = nlohmann::json::parse(message.text, nullptr, false);
@@ -27,7 +23,7 @@ std::string session_updated(const JsonServiceMessage& message, const FakeQwenOpt
     if (options.silence_duration_ms && session.contains(detection) && session[detection].is_object()) {
         session[detection]["silence_duration_ms"] = *options.silence_duration_ms;
     }
-    return qwen_typed("session.updated", {{"event_id", "event_" + std::to_string(event)}, {"session", std::move(session)}});
+    return detail::typed_message("session.updated", {{"event_id", "event_" + std::to_string(event)}, {"session", std::move(session)}});
 }
 
 JsonServiceScript qwen_script(FakeQwenOptions options) {
@@ -68,47 +64,47 @@ void FakeQwenService::set_options(FakeQwenOptions options) { set_script(qwen_scr
 std::vector<ReceivedAudio> FakeQwenService::appended_audio() const { return audio("input_audio_buffer.append", "/audio"); }
 
 std::string FakeQwenService::session_created() {
-    return qwen_typed("session.created", {{"event_id", "event_0"}, {"session", {{"id", "sess_fake"}, {"object", "realtime.session"}}}});
+    return detail::typed_message("session.created", {{"event_id", "event_0"}, {"session", {{"id", "sess_fake"}, {"object", "realtime.session"}}}});
 }
 
 std::string FakeQwenService::audio_delta(std::span<const std::uint8_t> pcm) {
-    return qwen_typed("response.audio.delta", {{"delta", base64_encode(pcm)}, {"response_id", "resp_1"}});
+    return detail::typed_message("response.audio.delta", {{"delta", base64_encode(pcm)}, {"response_id", "resp_1"}});
 }
 
 std::string FakeQwenService::audio_transcript_delta(std::string_view text) {
-    return qwen_typed("response.audio_transcript.delta", {{"delta", text}, {"response_id", "resp_1"}});
+    return detail::typed_message("response.audio_transcript.delta", {{"delta", text}, {"response_id", "resp_1"}});
 }
 
 std::string FakeQwenService::text_delta(std::string_view text) {
-    return qwen_typed("response.text.delta", {{"delta", text}, {"response_id", "resp_1"}});
+    return detail::typed_message("response.text.delta", {{"delta", text}, {"response_id", "resp_1"}});
 }
 
 std::string FakeQwenService::input_transcription_delta(std::string_view text) {
-    return qwen_typed("conversation.item.input_audio_transcription.delta", {{"delta", text}, {"item_id", "item_1"}});
+    return detail::typed_message("conversation.item.input_audio_transcription.delta", {{"delta", text}, {"item_id", "item_1"}});
 }
 
 std::string FakeQwenService::audio_transcript_done(std::string_view text) {
-    return qwen_typed("response.audio_transcript.done", {{"response_id", "resp_1"}, {"transcript", text}});
+    return detail::typed_message("response.audio_transcript.done", {{"response_id", "resp_1"}, {"transcript", text}});
 }
 
 std::string FakeQwenService::input_transcription_completed(std::string_view text) {
-    return qwen_typed("conversation.item.input_audio_transcription.completed", {{"item_id", "item_1"}, {"transcript", text}});
+    return detail::typed_message("conversation.item.input_audio_transcription.completed", {{"item_id", "item_1"}, {"transcript", text}});
 }
 
 std::string FakeQwenService::response_done(std::string_view usage_json, std::string_view id) {
     nlohmann::json response = {{"id", id}, {"status", "completed"}};
     response["usage"] = nlohmann::json::parse(usage_json, nullptr, false);
-    return qwen_typed("response.done", {{"response", std::move(response)}});
+    return detail::typed_message("response.done", {{"response", std::move(response)}});
 }
 
-std::string FakeQwenService::speech_started() { return qwen_typed("input_audio_buffer.speech_started", {{"audio_start_ms", 120}}); }
+std::string FakeQwenService::speech_started() { return detail::typed_message("input_audio_buffer.speech_started", {{"audio_start_ms", 120}}); }
 
-std::string FakeQwenService::speech_stopped() { return qwen_typed("input_audio_buffer.speech_stopped", {{"audio_end_ms", 980}}); }
+std::string FakeQwenService::speech_stopped() { return detail::typed_message("input_audio_buffer.speech_stopped", {{"audio_end_ms", 980}}); }
 
 std::string FakeQwenService::error(std::string_view message) {
-    return qwen_typed("error", {{"error", {{"code", "InvalidParameter"}, {"message", message}, {"type", "invalid_request_error"}}}});
+    return detail::typed_message("error", {{"error", {{"code", "InvalidParameter"}, {"message", message}, {"type", "invalid_request_error"}}}});
 }
 
-std::string FakeQwenService::session_finished() { return qwen_typed("session.finished", {{"event_id", "event_last"}}); }
+std::string FakeQwenService::session_finished() { return detail::typed_message("session.finished", {{"event_id", "event_last"}}); }
 
 }  // namespace orvane::fakes
