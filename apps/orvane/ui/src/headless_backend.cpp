@@ -15,8 +15,6 @@
 namespace orvane::ui {
 namespace {
 
-bool backend_near(double value, double target) { return near_number(value, target); }
-
 QVariant coerce(PropType type, const QVariant& value) {
     switch (type) {
         case PropType::Bool:
@@ -289,7 +287,7 @@ private:
 
     bool flag(Prop prop) const { return read(prop).toBool(); }
     int number(Prop prop) const { return read(prop).toInt(); }
-    bool venue() const { return backend_near(number(Prop::active_mode), 2); }
+    bool venue() const { return near_number(number(Prop::active_mode), 2); }
     bool status_is(std::string_view word) const {
         return read(Prop::status_text).toString() == QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
     }
@@ -298,10 +296,10 @@ private:
     bool voice_list_doubao() const {
         const int kind = number(Prop::voice_list_kind);
         const int provider = number(Prop::provider_index);
-        return backend_near(kind, 2) || ((backend_near(kind, 0) || backend_near(kind, 3)) && backend_near(provider, 0));
+        return near_number(kind, 2) || ((near_number(kind, 0) || near_number(kind, 3)) && near_number(provider, 0));
     }
     bool hifi_route_picker() const {
-        return flag(Prop::device_picker_mode) && backend_near(number(Prop::device_picker_role), 6);
+        return flag(Prop::device_picker_mode) && near_number(number(Prop::device_picker_role), 6);
     }
     // The role-6 picker's rows: one list whose rows follow the cable state and the UI language.
     void refresh_hifi_route_rows() {
@@ -319,7 +317,7 @@ private:
             case Binding::system_font_family:
                 return flag(Prop::windows_platform) ? QStringLiteral("Segoe UI") : QStringLiteral("PingFang SC");
             case Binding::session_busy:
-                return backend_near(number(Prop::active_mode), 2)
+                return near_number(number(Prop::active_mode), 2)
                            ? flag(Prop::venue_running)
                            : flag(Prop::translating) || flag(Prop::audio_preparation_pending);
             case Binding::shown_caption_rows:
@@ -332,22 +330,22 @@ private:
                 return flag(Prop::sign_in_required) && !flag(Prop::signed_in);
             case Binding::anchored_popup_allowed:
                 return (flag(Prop::macos_platform) || flag(Prop::windows_platform)) &&
-                       !backend_near(number(Prop::active_mode), 2);
+                       !near_number(number(Prop::active_mode), 2);
             case Binding::venue_language_menu_index:
-                return backend_near(number(Prop::language_menu_picker), 0) ? read(Prop::venue_source_language_index)
+                return near_number(number(Prop::language_menu_picker), 0) ? read(Prop::venue_source_language_index)
                                                                    : read(Prop::venue_target_language_index);
             case Binding::language_menu_rows:
-                return backend_near(number(Prop::language_menu_picker), 0) ? read(Prop::meeting_source_choices)
+                return near_number(number(Prop::language_menu_picker), 0) ? read(Prop::meeting_source_choices)
                                                                    : read(Prop::meeting_target_choices);
             case Binding::voice_list_rows:
-                if (backend_near(number(Prop::voice_list_kind), 4)) return read(Prop::venue_voices);
+                if (near_number(number(Prop::voice_list_kind), 4)) return read(Prop::venue_voices);
                 return voice_list_doubao() ? read(Prop::doubao_voice_options) : read(Prop::qwen_voice_options);
             case Binding::voice_list_doubao:
                 return voice_list_doubao();
             case Binding::voice_list_row_names:
                 return voice_list_doubao() ? read(Prop::doubao_voice_rows) : read(Prop::qwen_voice_rows);
             case Binding::voice_list_anchor:
-                if (backend_near(number(Prop::voice_list_kind), 4)) return QVariant(double(number(Prop::venue_voice_index)));
+                if (near_number(number(Prop::voice_list_kind), 4)) return QVariant(double(number(Prop::venue_voice_index)));
                 return QVariant(double(voice_list_doubao() ? number(Prop::doubao_voice_index)
                                                            : number(Prop::qwen_voice_index)));
             case Binding::device_picker_rows:
@@ -371,10 +369,10 @@ private:
                 return flag(Prop::device_picker_for_output) ? read(Prop::translation_output_index)
                                                             : read(Prop::listen_source_index);
             case Binding::session_connecting:
-                if (venue()) return backend_near(number(Prop::venue_state), 1);
+                if (venue()) return near_number(number(Prop::venue_state), 1);
                 return status_is(kConnectingStatus) || flag(Prop::audio_preparation_pending);
             case Binding::session_failed:
-                if (venue()) return backend_near(number(Prop::venue_state), 5);
+                if (venue()) return near_number(number(Prop::venue_state), 5);
                 return meeting_failed();
             case Binding::audio_ready:
                 if (venue()) return flag(Prop::venue_input_available) && flag(Prop::venue_outputs_valid);
@@ -386,12 +384,12 @@ private:
                 if (flag(Prop::managed_access)) return true;
                 return venue() ? flag(Prop::venue_api_key_configured) : flag(Prop::personal_key_configured);
             case Binding::start_shortcut_mode:
-                return backend_near(number(Prop::active_mode), 0) || backend_near(number(Prop::active_mode), 2);
+                return near_number(number(Prop::active_mode), 0) || near_number(number(Prop::active_mode), 2);
             case Binding::qwen_language_rows:
                 return number(Prop::qwen_route_slot) % 2 == 0 ? read(Prop::qwen_source_language_names)
                                                                : read(Prop::qwen_target_language_names);
             case Binding::venue_language_rows:
-                return backend_near(number(Prop::language_menu_picker), 0) ? read(Prop::venue_source_languages)
+                return near_number(number(Prop::language_menu_picker), 0) ? read(Prop::venue_source_languages)
                                                                    : read(Prop::venue_target_languages);
             case Binding::incoming_audio_selectable:
                 return flag(Prop::windows_platform) && !venue() &&

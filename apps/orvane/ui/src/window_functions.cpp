@@ -13,15 +13,9 @@
 namespace orvane::ui {
 namespace {
 
-bool functions_near(double value, double target) { return near_number(value, target); }
-
-constexpr double kFunctionsRowHeight = 40;
 // Rows of the grouped meeting language list are two lines high.
 constexpr double kGroupedRowHeight = 55;
 constexpr double kGroupedListHeight = 520;
-constexpr double kVenueLanguageListHeight = 460;
-// Room kept below the last visible row of a scrolling list.
-constexpr double kFunctionsListBottomInset = 14;
 // Rows of the service menu: the four services and the manage row.
 constexpr int kManageServicesRow = 5;
 constexpr std::array<int, 5> kServiceMenuOrder = {3, 0, 1, 2, kManageServicesRow};
@@ -32,14 +26,6 @@ constexpr int kQwenPresetVoices = 7;
 // Kinds of select_venue_provider.
 enum VenueChoice : int { venue_input = 0, venue_output = 1, venue_service = 2, venue_source = 3, venue_target = 4,
                          venue_voice = 5 };
-
-// The scroll offset (0 or negative) that shows the row starting at `top` of height `row` in a
-// viewport of height `visible`; unchanged when the row is already in view.
-double offset_showing(double top, double row, double scroll, double visible) {
-    if (top < -scroll) return -top;
-    if (top + row > visible - scroll) return std::min(visible - top - row, 0.0);
-    return scroll;
-}
 
 int row_count(const std::shared_ptr<ListModel>& rows) { return rows ? rows->count() : 0; }
 
@@ -62,7 +48,7 @@ void MainWindow::toggle_session() {
     write_Bool(Prop::language_menu_open, false);
     write_Bool(Prop::device_picker_open, false);
     write_Bool(Prop::voice_list_open, false);
-    if (functions_near(read_Int(Prop::active_mode), 2)) {
+    if (near_number(read_Int(Prop::active_mode), 2)) {
         if (read_Bool(Prop::venue_running)) {
             abort_venue_session_.raise();
             return;
@@ -98,7 +84,7 @@ void MainWindow::request_missing_setup() {
         load_sign_in_methods_.raise();
         return;
     }
-    write_Bool(Prop::api_key_dialog_for_venue, functions_near(read_Int(Prop::active_mode), 2));
+    write_Bool(Prop::api_key_dialog_for_venue, near_number(read_Int(Prop::active_mode), 2));
     write_String(Prop::api_key_dialog_workspace, read_String(Prop::qwen_workspace));
     write_Bool(Prop::api_key_dialog_open, true);
 }
@@ -114,7 +100,7 @@ void MainWindow::open_billing_action() {
     // The rule of the own-API row the button sits on: own keys chosen, no key for the service.
     const bool own_keys = !read_Bool(Prop::managed_access);
     const auto keys = read_Model(Prop::service_rows);
-    const int service = functions_near(read_Int(Prop::active_mode), 2) ? read_Int(Prop::venue_provider_index)
+    const int service = near_number(read_Int(Prop::active_mode), 2) ? read_Int(Prop::venue_provider_index)
                                                               : read_Int(Prop::provider_index);
     const bool key_set = keys && service >= 0 && service < keys->count() && keys->cell(service).toBool();
     if (!read_Bool(Prop::signed_in) || !own_keys || key_set) return;
@@ -200,7 +186,7 @@ bool MainWindow::start_shortcut_key(WindowKey key, bool control_or_meta) {
                          Prop::postpaid_voice_confirm_visible}) {
         if (read_Bool(blocker)) return false;
     }
-    if (functions_near(read_Int(Prop::active_mode), 2) || read_Bool(Prop::audio_preparation_pending)) {
+    if (near_number(read_Int(Prop::active_mode), 2) || read_Bool(Prop::audio_preparation_pending)) {
         toggle_session();
         return true;
     }
@@ -228,14 +214,14 @@ bool MainWindow::start_shortcut_key(WindowKey key, bool control_or_meta) {
 // ---- Audio device picker ----
 
 void MainWindow::open_device_picker(bool input, int role) {
-    const bool venue = functions_near(read_Int(Prop::active_mode), 2);
+    const bool venue = near_number(read_Int(Prop::active_mode), 2);
     if (venue && read_Bool(Prop::venue_running)) return;
     if (role > 4 && (read_Bool(Prop::translating) || read_Bool(Prop::venue_running) || read_Bool(Prop::audio_setup_busy))) {
         return;
     }
     write_Bool(Prop::device_picker_for_venue, venue);
     if (read_Bool(Prop::device_picker_open) && read_Bool(Prop::device_picker_mode) &&
-        functions_near(read_Int(Prop::device_picker_role), role)) {
+        near_number(read_Int(Prop::device_picker_role), role)) {
         write_Bool(Prop::device_picker_open, false);
         return;
     }
@@ -262,7 +248,7 @@ void MainWindow::choose_picked_device(int index) {
         (read_Bool(Prop::translating) || read_Bool(Prop::venue_running) || read_Bool(Prop::audio_setup_busy))) {
         return;
     }
-    if (one_role && functions_near(role, 6)) {
+    if (one_role && near_number(role, 6)) {
         if (index == 0 && read_Bool(Prop::hifi_cable_ready)) {
             use_hifi_cable_.raise();
         } else {
@@ -322,7 +308,7 @@ void MainWindow::choose_translation_node(int index) {
 
 void MainWindow::choose_voice_row(int index) {
     if (index < 0 || index >= row_count(read_Model(Prop::voice_list_rows))) return;
-    if (functions_near(read_Int(Prop::voice_list_kind), 4)) {
+    if (near_number(read_Int(Prop::voice_list_kind), 4)) {
         if (read_Bool(Prop::venue_running)) return;
         select_venue_provider_.raise(int(venue_voice), index);
         write_Bool(Prop::voice_list_open, false);
@@ -348,8 +334,8 @@ void MainWindow::choose_voice_row(int index) {
 }
 
 void MainWindow::scroll_voice_list_selection_into_view() {
-    const double visible = std::min(read_Real(Prop::window_height) - 40, 420.0) - kFunctionsListBottomInset;
-    write_Real(Prop::voice_list_scroll, offset_showing(read_Int(Prop::voice_list_highlight) * kFunctionsRowHeight, kFunctionsRowHeight,
+    const double visible = voice_list_viewport(read_Real(Prop::window_height));
+    write_Real(Prop::voice_list_scroll, offset_showing(read_Int(Prop::voice_list_highlight) * kListRowHeight, kListRowHeight,
                                                        read_Real(Prop::voice_list_scroll), visible));
 }
 
@@ -395,13 +381,13 @@ void MainWindow::select_language_row(int index) {
         if (read_Bool(Prop::venue_running) || index < 0 || index >= row_count(read_Model(Prop::venue_language_rows))) {
             return;
         }
-        const bool source_side = functions_near(read_Int(Prop::language_menu_picker), 0);
+        const bool source_side = near_number(read_Int(Prop::language_menu_picker), 0);
         select_venue_provider_.raise(int(source_side ? venue_source : venue_target), index);
     } else {
         const auto options = read_Model(Prop::meeting_language_options);
         if (read_Bool(Prop::translating) || index < 0 || index >= row_count(options)) return;
         const int side = read_Int(Prop::language_menu_picker);
-        const int field = options->role_index(functions_near(side, 0) ? QStringLiteral("source_row") : QStringLiteral("target_row"));
+        const int field = options->role_index(near_number(side, 0) ? QStringLiteral("source_row") : QStringLiteral("target_row"));
         const QVariant cell = field >= 0 ? options->cell(index, field) : QVariant();
         const int direction = cell.isValid() ? cell.toInt() : -1;
         if (direction < 0) return;
@@ -428,7 +414,7 @@ void MainWindow::move_language_selection_by_key(int step) {
         if (count < 1) return;
         const int highlight = wrapped(read_Int(Prop::language_menu_highlight), step, count);
         write_Int(Prop::language_menu_highlight, highlight);
-        write_Real(Prop::language_menu_scroll, offset_showing(highlight * kFunctionsRowHeight, kFunctionsRowHeight,
+        write_Real(Prop::language_menu_scroll, offset_showing(highlight * kListRowHeight, kListRowHeight,
                                                               read_Real(Prop::language_menu_scroll),
                                                               kVenueLanguageListHeight));
         return;
@@ -448,9 +434,9 @@ void MainWindow::move_language_selection_by_key(int step) {
 }
 
 void MainWindow::scroll_language_list_selection_into_view() {
-    const double visible = read_Real(Prop::language_menu_viewport_height) - kFunctionsListBottomInset;
-    write_Real(Prop::language_menu_scroll, offset_showing(read_Int(Prop::language_menu_highlight) * kFunctionsRowHeight,
-                                                          kFunctionsRowHeight, read_Real(Prop::language_menu_scroll), visible));
+    const double visible = read_Real(Prop::language_menu_viewport_height) - kListBottomInset;
+    write_Real(Prop::language_menu_scroll, offset_showing(read_Int(Prop::language_menu_highlight) * kListRowHeight,
+                                                          kListRowHeight, read_Real(Prop::language_menu_scroll), visible));
 }
 
 void MainWindow::scroll_language_list_to_selection() {
@@ -463,14 +449,14 @@ void MainWindow::scroll_language_list_to_selection() {
 }
 
 void MainWindow::toggle_language_side_menu(int side) {
-    const bool venue = functions_near(read_Int(Prop::active_mode), 2);
+    const bool venue = near_number(read_Int(Prop::active_mode), 2);
     if (!venue && read_Bool(Prop::qwen_meeting_languages_ready)) return;
     if (read_Bool(Prop::session_busy)) return;
     if (venue && side == 0 && row_count(read_Model(Prop::venue_source_languages)) < 2) return;
     write_Bool(Prop::qwen_route_menu, false);
     write_Bool(Prop::venue_language_menu, venue);
     const bool open = read_Bool(Prop::language_menu_open);
-    if (open && functions_near(read_Int(Prop::language_menu_picker), side)) {
+    if (open && near_number(read_Int(Prop::language_menu_picker), side)) {
         write_Bool(Prop::language_menu_open, false);
         return;
     }
@@ -485,7 +471,7 @@ void MainWindow::toggle_language_side_menu(int side) {
 
 void MainWindow::open_language_menu(int slot) {
     if (!read_Bool(Prop::qwen_meeting_languages_ready)) return;
-    if (read_Bool(Prop::session_busy) || functions_near(read_Int(Prop::active_mode), 2) || read_Bool(Prop::settings_open)) return;
+    if (read_Bool(Prop::session_busy) || near_number(read_Int(Prop::active_mode), 2) || read_Bool(Prop::settings_open)) return;
     if (slot < 0 || slot > 3) return;
     const bool open = read_Bool(Prop::language_menu_open);
     if (open && read_Bool(Prop::qwen_route_menu) && read_Int(Prop::qwen_route_slot) == slot) {

@@ -6,31 +6,14 @@
 
 #include "orvane/ui/main_window.hpp"
 #include "window_backend.hpp"
+#include "window_texts.hpp"
 
 namespace orvane::ui {
 namespace {
 
-// Modes, tabs and indexes are numbers in the UI; they count as equal within this distance.
-constexpr double kNumberTolerance = 0.000001;
-
-bool reactions_near(double value, double target) { return std::abs(value - target) < kNumberTolerance; }
-
-constexpr double kReactionsRowHeight = 40;
-// The venue language list shows this much before it scrolls.
-constexpr double kVenueMenuHeight = 460;
 // The list of the two language chips (meeting languages or the direction) shows this much
 // before it scrolls; the Qwen list's height follows its rows and the window instead.
 constexpr double kSideMenuHeight = 420;
-// Room kept below the last visible row of a scrolling list.
-constexpr double kReactionsListBottomInset = 14;
-
-// Scroll offsets are 0 or negative. Moves `scroll` just enough that the row starting at `top`
-// is visible in a viewport of `visible` height.
-double keep_row_visible(double top, double scroll, double visible) {
-    if (top < -scroll) return -top;
-    if (top + kReactionsRowHeight > visible - scroll) return std::min(visible - top - kReactionsRowHeight, 0.0);
-    return scroll;
-}
 
 }  // namespace
 
@@ -199,8 +182,8 @@ void MainWindow::property_changed(Prop prop) {
             write_Bool(Prop::setup_prompt_open, false);
             focus(FocusTarget::main);
             const int mode = read_Int(prop);
-            if (reactions_near(mode, 0) || reactions_near(mode, 2)) stop_venue_session_.raise(mode);
-            if (reactions_near(mode, 2) && read_Bool(Prop::signed_in)) refresh_account_.raise();
+            if (near_number(mode, 0) || near_number(mode, 2)) stop_venue_session_.raise(mode);
+            if (near_number(mode, 2) && read_Bool(Prop::signed_in)) refresh_account_.raise();
             return;
         }
 
@@ -234,15 +217,15 @@ void MainWindow::property_changed(Prop prop) {
             const int tab = read_Int(Prop::settings_tab);
             const int provider = read_Int(Prop::provider_index);
             write_Bool(Prop::voice_list_in_settings,
-                       settings_open && (reactions_near(tab, 1) || (reactions_near(tab, 0) && (reactions_near(provider, 0) || reactions_near(provider, 3)))));
+                       settings_open && (near_number(tab, 1) || (near_number(tab, 0) && (near_number(provider, 0) || near_number(provider, 3)))));
             const auto rows = read_Model(Prop::voice_list_rows);
             const double last_row = (rows ? rows->count() : 0) - 1.0;
             const int highlight =
                 static_cast<int>(std::max(0.0, std::min(read_Real(Prop::voice_list_anchor), last_row)));
             write_Int(Prop::voice_list_highlight, highlight);
             write_Real(Prop::voice_list_scroll, 0);
-            const double visible = std::min(read_Real(Prop::window_height) - 40, 420.0) - kReactionsListBottomInset;
-            write_Real(Prop::voice_list_scroll, keep_row_visible(highlight * kReactionsRowHeight, 0, visible));
+            const double visible = voice_list_viewport(read_Real(Prop::window_height));
+            write_Real(Prop::voice_list_scroll, offset_showing(highlight * kListRowHeight, kListRowHeight, 0, visible));
             focus(FocusTarget::voice_list);
             return;
         }
@@ -267,13 +250,13 @@ void MainWindow::property_changed(Prop prop) {
 
 void MainWindow::place_language_menu() {
     if (read_Bool(Prop::qwen_route_menu)) {
-        const double viewport = read_Real(Prop::language_menu_viewport_height) - kReactionsListBottomInset;
+        const double viewport = read_Real(Prop::language_menu_viewport_height) - kListBottomInset;
         const auto indices = read_Model(Prop::qwen_route_indices);
         const int slot = read_Int(Prop::qwen_route_slot);
         const int highlight = indices && slot >= 0 && slot < indices->count() ? indices->cell(slot).toInt() : 0;
         write_Int(Prop::language_menu_highlight, highlight);
         write_Real(Prop::language_menu_scroll, 0);
-        write_Real(Prop::language_menu_scroll, keep_row_visible(highlight * kReactionsRowHeight, 0, viewport));
+        write_Real(Prop::language_menu_scroll, offset_showing(highlight * kListRowHeight, kListRowHeight, 0, viewport));
         focus(FocusTarget::language_menu);
         return;
     }
@@ -282,12 +265,12 @@ void MainWindow::place_language_menu() {
         const int highlight = std::max(read_Int(Prop::venue_language_menu_index), 0);
         write_Int(Prop::language_menu_highlight, highlight);
         write_Real(Prop::language_menu_scroll, 0);
-        write_Real(Prop::language_menu_scroll, keep_row_visible(highlight * kReactionsRowHeight, 0, kVenueMenuHeight));
+        write_Real(Prop::language_menu_scroll, offset_showing(highlight * kListRowHeight, kListRowHeight, 0, kVenueLanguageListHeight));
         focus(FocusTarget::language_menu);
         return;
     }
 
-    const bool first_side = reactions_near(read_Int(Prop::language_menu_picker), 0);
+    const bool first_side = near_number(read_Int(Prop::language_menu_picker), 0);
     int highlight = 0;
     int secondary = 0;
     if (read_Bool(Prop::meeting_language_options_ready)) {
@@ -306,7 +289,7 @@ void MainWindow::place_language_menu() {
     write_Real(Prop::language_menu_scroll, 0);
     // The list opens with the selected row in view.
     write_Real(Prop::language_menu_scroll,
-               keep_row_visible(std::max(highlight, 0) * kReactionsRowHeight, 0, kSideMenuHeight - kReactionsListBottomInset));
+               offset_showing(std::max(highlight, 0) * kListRowHeight, kListRowHeight, 0, kSideMenuHeight - kListBottomInset));
     focus(FocusTarget::language_menu);
 }
 
@@ -346,7 +329,7 @@ void MainWindow::start_configuration_guide() {
     // them off the screen (the caption area shows a stopped meeting's rows no longer); in venue
     // mode it looks at the live venue captions.
     std::shared_ptr<ListModel> captions;
-    if (reactions_near(read_Int(Prop::active_mode), 2)) {
+    if (near_number(read_Int(Prop::active_mode), 2)) {
         if (read_Bool(Prop::venue_running) && read_Bool(Prop::venue_live_view)) {
             captions = read_Model(Prop::venue_caption_rows);
         }
