@@ -12,8 +12,6 @@ namespace {
 
 using namespace shot_test;
 
-const QStringList kAccountEnglish{QStringLiteral("--lang"), QStringLiteral("en")};
-
 Json node_named(const ShotRun& shot, const std::string& role, const std::string& name) {
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), role)) {
         if (node["name"] == name) return node;
@@ -40,7 +38,7 @@ TEST_F(ShotTool, AccountViewListsItsSectionsInOrder) {
         SCOPED_TRACE(c.name);
         const auto shot = run_text(std::string(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
             "managed_access": )") + (c.managed ? "true" : "false") + "}}",
-                                   kAccountEnglish);
+                                   shot_test::kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         const auto texts = visible_texts(shot);
         std::vector<std::string> order{"Sign-in methods", "Google account", "Phone number", "Balance", "Service mode",
@@ -109,7 +107,7 @@ TEST_P(AccountPageButton, RaisesItsCallback) {
     main["settings_open"] = true;
     const auto shot = run_text(R"({"main": )" + main.dump() + R"(, "actions": [{"press_action": ")" + c.press +
                                    R"("}], "report": ["settings_tab", "sign_in_open", "sign_in_step"]})",
-                               kAccountEnglish);
+                               shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), c.calls);
     EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
@@ -140,7 +138,7 @@ TEST_F(ShotTool, AccountIdCopyButtonInBothLanguages) {
 TEST_F(ShotTool, BalanceMarkAndCopyLabelAreReadInPlace) {
     const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
         "account_id": "acc-42", "balance_text": "¥ 0.40", "balance_insufficient": true}})",
-                               kAccountEnglish);
+                               shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json tree = shot.json("a11y.json");
     const auto index_of = [&tree](const std::string& role, const std::string& name) {
@@ -169,7 +167,7 @@ TEST_F(ShotTool, UsageRecordsExpandTheirDetailsOnly) {
         {"when": "2026-12-16 14:02:45 · Listen", "title": "Doubao · 3.10 minutes · Provider confirmed",
          "tokens": "310 Token", "detail": "doubao-live · 3.10 minutes · Provider confirmed\nInput: 200 · Output: 110"}])";
     const std::string main = R"({"main": {"settings_open": true, "settings_tab": 4, "history_records": )" + records + "}";
-    const auto before = run_text(main + "}", kAccountEnglish);
+    const auto before = run_text(main + "}", shot_test::kEnglish);
     ASSERT_EQ(before.exit_code, 0) << before.error_output;
     const auto texts = visible_texts(before);
     for (const char* text : {"2026-12-17 09:30:12 · Speak", "Qwen · 1.00 minutes · Provider confirmed", "120 Token",
@@ -184,7 +182,7 @@ TEST_F(ShotTool, UsageRecordsExpandTheirDetailsOnly) {
     }
     ASSERT_EQ(details_buttons.size(), 2u);
 
-    const auto after = run_text(main + R"(, "actions": [{"press_action": "Token details"}]})", kAccountEnglish);
+    const auto after = run_text(main + R"(, "actions": [{"press_action": "Token details"}]})", shot_test::kEnglish);
     ASSERT_EQ(after.exit_code, 0) << after.error_output;
     EXPECT_EQ(after.file("calls.log"), "");
     EXPECT_TRUE(contains(visible_texts(after), "qwen-live · 1.00 minutes · Provider confirmed\nInput: 80 · Output: 40"));
@@ -214,7 +212,7 @@ TEST_F(ShotTool, RechargeLinkPanelCopiesAndOpensAgain) {
              {"open again while an SMS request runs", R"(, "sms_busy": true)", "Open again", "", "false"},
          }) {
         SCOPED_TRACE(c.name);
-        const auto shot = run_text(main + c.extra + R"(}, "actions": [{"press_action": ")" + c.press + R"("}]})", kAccountEnglish);
+        const auto shot = run_text(main + c.extra + R"(}, "actions": [{"press_action": ")" + c.press + R"("}]})", shot_test::kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         const Json field = node_named(shot, "text input", "Recharge link");

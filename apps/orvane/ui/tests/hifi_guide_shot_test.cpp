@@ -23,8 +23,6 @@ bool shows(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-const QStringList kGuideEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
-
 // The guide opened on the given step state, then `actions` (JSON array items).
 std::string scenario(const std::string& main, const std::string& actions, const std::string& report) {
     return R"({"main": )" + main + R"(, "actions": [{"call": ["open_hifi_cable_guide", 0]})" +
@@ -32,7 +30,7 @@ std::string scenario(const std::string& main, const std::string& actions, const 
 }
 
 TEST_F(ShotTool, HifiGuideDownloadStepShowsItsTextsAndNoInstallButtons) {
-    const auto shot = run_shot("hifi_guide/step0.json", kGuideEnglish);
+    const auto shot = run_shot("hifi_guide/step0.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json"),
               Json::parse(R"({"hifi_cable_guide_open": true, "hifi_guide_step": 0, "hifi_guide_variant": 0})"));
@@ -94,7 +92,7 @@ TEST_F(ShotTool, HifiGuideShowsChineseTextsOnBothSteps) {
 
 TEST_F(ShotTool, HifiGuideInstallStepShowsItsEnglishTexts) {
     const auto shot = run_text(
-        scenario(R"({"hifi_cable_missing": false})", "", R"(["hifi_guide_variant"])"), kGuideEnglish);
+        scenario(R"({"hifi_cable_missing": false})", "", R"(["hifi_guide_variant"])"), shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json")["hifi_guide_variant"], 1);
     const auto texts = texts_of(shot);
@@ -161,7 +159,7 @@ class HifiGuideAction : public ShotTool, public testing::WithParamInterface<Guid
 TEST_P(HifiGuideAction, RaisesWhatItShould) {
     const GuideActionCase& c = GetParam();
     const auto shot = run_text(
-        scenario(c.main, c.actions, R"(["hifi_cable_guide_open", "hifi_guide_variant", "translating"])"), kGuideEnglish);
+        scenario(c.main, c.actions, R"(["hifi_cable_guide_open", "hifi_guide_variant", "translating"])"), shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), c.calls);
     EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], c.open);
@@ -175,14 +173,14 @@ TEST_F(ShotTool, HifiGuideDetectionShowsItsStateAndResult) {
     const auto detect = run_text(scenario(R"({"hifi_cable_missing": false, "audio_devices_status_text": "old"})",
                                           R"({"press_action": "Detect installed devices"})",
                                           R"(["device_detection_requested", "audio_devices_status_text"])"),
-                                 kGuideEnglish);
+                                 shot_test::kEnglish);
     ASSERT_EQ(detect.exit_code, 0) << detect.error_output;
     EXPECT_EQ(detect.json("state.json"),
               Json::parse(R"({"device_detection_requested": true, "audio_devices_status_text": ""})"));
 
     const auto running = run_text(
         scenario(R"({"hifi_cable_missing": false, "audio_devices_refreshing": true})", "", R"(["translating"])"),
-        kGuideEnglish);
+        shot_test::kEnglish);
     ASSERT_EQ(running.exit_code, 0) << running.error_output;
     EXPECT_TRUE(shows(texts_of(running), "Detecting installed devices…"));
     const Json a11y = running.json("a11y.json");
@@ -193,7 +191,7 @@ TEST_F(ShotTool, HifiGuideDetectionShowsItsStateAndResult) {
 
     const auto download = run_text(scenario(R"({"hifi_cable_missing": true, "hifi_cable_test_result_text": "No such file or directory"})",
                                             "", R"(["translating"])"),
-                                   kGuideEnglish);
+                                   shot_test::kEnglish);
     ASSERT_EQ(download.exit_code, 0) << download.error_output;
     EXPECT_TRUE(shows(texts_of(download), "No such file or directory"));
     EXPECT_FALSE(shows(texts_of(download), "Windows Sound settings"));

@@ -11,8 +11,6 @@ namespace {
 
 using namespace shot_test;
 
-const QStringList kMenuEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
-
 // The accessible buttons whose names are among `names`, in tree order.
 std::vector<Json> buttons_named(const ShotRun& shot, const std::vector<std::string>& names) {
     std::vector<Json> found;
@@ -25,7 +23,7 @@ std::vector<Json> buttons_named(const ShotRun& shot, const std::vector<std::stri
 }
 
 TEST_F(ShotTool, TheRouteCardOpensUnderItsPickerWithTheCurrentRow) {
-    const auto shot = run_shot("language_menu/route_card.json", kMenuEnglish);
+    const auto shot = run_shot("language_menu/route_card.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["language_menu_open"], true);
@@ -43,14 +41,14 @@ TEST_F(ShotTool, TheRouteCardOpensUnderItsPickerWithTheCurrentRow) {
 }
 
 TEST_F(ShotTool, ReturnChoosesTheHighlightedRouteRowAndCloses) {
-    const auto shot = run_shot("language_menu/route_card_return.json", kMenuEnglish);
+    const auto shot = run_shot("language_menu/route_card_return.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "select_qwen_meeting_language(0, 2)\n");
     EXPECT_EQ(shot.json("state.json")["language_menu_open"], false);
 }
 
 TEST_F(ShotTool, AnotherPickerMovesTheOpenRouteCard) {
-    const auto shot = run_shot("language_menu/route_card_moved.json", kMenuEnglish);
+    const auto shot = run_shot("language_menu/route_card_moved.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["language_menu_open"], true);
@@ -60,7 +58,7 @@ TEST_F(ShotTool, AnotherPickerMovesTheOpenRouteCard) {
 }
 
 TEST_F(ShotTool, TheMeetingListNamesTheSideAndGroupsMoreLanguages) {
-    const auto shot = run_shot("language_menu/meeting_list.json", kMenuEnglish);
+    const auto shot = run_shot("language_menu/meeting_list.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Language I speak", "More languages",
@@ -87,7 +85,7 @@ TEST_F(ShotTool, TheMeetingListNamesTheSideAndGroupsMoreLanguages) {
 }
 
 TEST_F(ShotTool, TheModelHintShowsOnlyForTheFirstService) {
-    const auto shot = run_shot("language_menu/meeting_list_other_service.json", kMenuEnglish);
+    const auto shot = run_shot("language_menu/meeting_list_other_service.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "Language I speak"));
@@ -95,7 +93,7 @@ TEST_F(ShotTool, TheModelHintShowsOnlyForTheFirstService) {
 }
 
 TEST_F(ShotTool, AClickOnAMeetingRowChoosesItForTheSide) {
-    const auto shot = run_shot("language_menu/meeting_list_click.json", kMenuEnglish);
+    const auto shot = run_shot("language_menu/meeting_list_click.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "meeting_language_selected(0, 1)\n");
     EXPECT_EQ(shot.json("state.json")["language_menu_open"], false);
@@ -113,7 +111,7 @@ TEST_F(ShotTool, TheVenueListShowsThePlaybackLanguages) {
 }
 
 TEST_F(ShotTool, TheSetupExampleShowsTheWindowsExample) {
-    const auto shot = run_shot("setup_example/open.json", kMenuEnglish);
+    const auto shot = run_shot("setup_example/open.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Meeting app audio setup example",

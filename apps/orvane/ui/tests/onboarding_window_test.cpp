@@ -48,8 +48,6 @@ namespace {
 
 using namespace shot_test;
 
-const QStringList kOnboardingEnglish{QStringLiteral("--lang"), QStringLiteral("en")};
-
 // The accessible buttons of a shot as name -> enabled.
 std::vector<std::pair<std::string, std::string>> button_pairs(const ShotRun& shot) {
     std::vector<std::pair<std::string, std::string>> found;
@@ -74,7 +72,7 @@ bool has_button_named(const ShotRun& shot, const std::string& name) {
 }
 
 TEST_F(ShotTool, OnboardingRunsThroughItsFourStepsAndFinishes) {
-    const auto shot = run_shot("onboarding/finish.json", kOnboardingEnglish);
+    const auto shot = run_shot("onboarding/finish.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "finish_onboarding()\n");
     EXPECT_EQ(nlohmann::json::parse(shot.file("state.json")),
@@ -98,7 +96,7 @@ TEST_F(ShotTool, OnboardingWelcomeStep) {
 }
 
 TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
-    const auto shot = run_shot("onboarding/step2_missing.json", kOnboardingEnglish);
+    const auto shot = run_shot("onboarding/step2_missing.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_TRUE(has_button(shot, "Install (requires admin)", "true"));
     EXPECT_TRUE(has_button(shot, "Configure later", "true"));
@@ -115,7 +113,7 @@ TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
         const auto pressed = run_text(std::string(R"({"main":{"onboarding_visible":true,"onboarding_step":2,)") +
                                           R"("virtual_devices_missing":true},"actions":[{"press_action":")" + c.press +
                                           R"("}],"report":[")" + c.report + R"("]})",
-                                      kOnboardingEnglish);
+                                      shot_test::kEnglish);
         ASSERT_EQ(pressed.exit_code, 0) << pressed.error_output;
         EXPECT_EQ(pressed.file("calls.log"), "");
         EXPECT_EQ(pressed.json("state.json")[c.report], c.expected);
@@ -123,7 +121,7 @@ TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
 }
 
 TEST_F(ShotTool, OnboardingPermissionsStepOpensTheMicrophoneSettings) {
-    const auto shot = run_shot("onboarding/step1_open_settings.json", kOnboardingEnglish);
+    const auto shot = run_shot("onboarding/step1_open_settings.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "open_microphone_privacy_settings()\n");
     const auto shown = visible_texts(shot);
@@ -139,7 +137,7 @@ TEST_F(ShotTool, OnboardingPermissionsStepOpensTheMicrophoneSettings) {
 }
 
 TEST_F(ShotTool, OnboardingMeetingStepNamesTheDevices) {
-    const auto shot = run_shot("onboarding/step3.json", kOnboardingEnglish);
+    const auto shot = run_shot("onboarding/step3.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto shown = visible_texts(shot);
     for (const char* text : {"What you say", "Your voice", "Meeting microphone", "OrvaneVirtualMic", "What they say",
@@ -164,7 +162,7 @@ TEST_F(ShotTool, OnboardingDeviceStepSwapsTheSpeakerRowForBuiltInCaptureOnceStar
     for (const Case& c : {Case{"onboarding/step2_before_start_up.json", speaker_row, capture_row},
                           Case{"onboarding/step2_start_up_finishes.json", capture_row, speaker_row}}) {
         SCOPED_TRACE(c.scenario);
-        const auto shot = run_shot(c.scenario, kOnboardingEnglish);
+        const auto shot = run_shot(c.scenario, shot_test::kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         const auto shown = visible_texts(shot);
         for (const auto& text : c.shown) EXPECT_TRUE(contains(shown, text)) << text;
@@ -174,7 +172,7 @@ TEST_F(ShotTool, OnboardingDeviceStepSwapsTheSpeakerRowForBuiltInCaptureOnceStar
 }
 
 TEST_F(ShotTool, OnboardingHifiCardOpensTheGuide) {
-    const auto shot = run_shot("onboarding/step2_hifi_guide.json", kOnboardingEnglish);
+    const auto shot = run_shot("onboarding/step2_hifi_guide.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], true);
     EXPECT_EQ(shot.json("state.json")["hifi_guide_step"], 1);

@@ -16,9 +16,6 @@ using shot_test::nodes_with_role;
 using shot_test::ShotTool;
 using shot_test::visible_texts;
 
-const QStringList kServiceEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
-const QStringList kServiceChinese = {QStringLiteral("--lang"), QStringLiteral("zh")};
-
 std::string service_scenario(const std::string& main, const std::string& actions = "[]", const std::string& report = "[]",
                      const std::string& replies = "{}") {
     return R"({"main": )" + main + R"(, "replies": )" + replies + R"(, "actions": )" + actions + R"(, "report": )" +
@@ -27,7 +24,7 @@ std::string service_scenario(const std::string& main, const std::string& actions
 
 TEST_F(ShotTool, ServicePageSignedInWithDoubao) {
     const auto shot = run_text(service_scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 0})"),
-                               kServiceEnglish);
+                               shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Languages", "Translation service",
@@ -72,7 +69,7 @@ TEST_F(ShotTool, ServiceRowsSelectTheMeetingService) {
          }) {
         SCOPED_TRACE(c.name);
         const auto shot = run_text(service_scenario(c.main, R"([{"press_action": ")" + doubao + R"("}])", R"(["provider_index"])"),
-                                   kServiceEnglish);
+                                   shot_test::kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         EXPECT_EQ(shot.json("state.json")["provider_index"], c.provider);
@@ -83,7 +80,7 @@ TEST_F(ShotTool, ServicePageDoubaoHintUnderTheFixedChoices) {
     const auto shot = run_text(
         service_scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 0})",
                  R"([{"press_action": "They speak"}])", R"(["qwen_language_menu"])"),
-        kServiceEnglish);
+        shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json")["qwen_language_menu"], 1);
     const auto texts = visible_texts(shot);
@@ -97,7 +94,7 @@ TEST_F(ShotTool, ServicePageQwenRoutes) {
         service_scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 3,
                      "qwen_meeting_languages_ready": true, "qwen_source_language_names": ["中文", "English", "日本語"],
                      "qwen_target_language_names": ["中文", "English"], "qwen_route_indices": [0, 1, 1, 0]})"),
-        kServiceEnglish);
+        shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     std::vector<std::pair<std::string, std::string>> combos;
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "combo box")) {
@@ -115,11 +112,11 @@ TEST_F(ShotTool, ServicePageQwenRoutes) {
 TEST_F(ShotTool, ServicePageGuideCardShowsAndClearsTheFailure) {
     const std::string main =
         R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 3, "api_key_guide_error_text": "无法打开系统浏览器"})";
-    const auto before = run_text(service_scenario(main), kServiceChinese);
+    const auto before = run_text(service_scenario(main), shot_test::kChinese);
     ASSERT_EQ(before.exit_code, 0) << before.error_output;
     EXPECT_TRUE(contains(visible_texts(before), "无法打开系统浏览器"));
 
-    const auto shot = run_text(service_scenario(main, R"([{"press_action": "打开指南"}])", R"(["api_key_guide_error_text"])"), kServiceChinese);
+    const auto shot = run_text(service_scenario(main, R"([{"press_action": "打开指南"}])", R"(["api_key_guide_error_text"])"), shot_test::kChinese);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "open_api_key_guide(3)\n");
     EXPECT_EQ(shot.json("state.json")["api_key_guide_error_text"], "");
@@ -133,7 +130,7 @@ TEST_F(ShotTool, KeyButtonOpensTheDialogAndTypingGoesIntoTheKeyField) {
         service_scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 0, "qwen_workspace": "llm-ws"})",
                  R"([{"press_action": "Set key"}, {"type": "abc"}])",
                  R"(["api_key_dialog_open", "api_key_dialog_workspace", "api_key_input"])"),
-        kServiceEnglish);
+        shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json"),
               Json::parse(R"({"api_key_dialog_open": true, "api_key_dialog_workspace": "llm-ws", "api_key_input": "abc"})"));
@@ -171,7 +168,7 @@ TEST_F(ShotTool, ApiKeyDialogSaves) {
                                        : R"(["api_key_dialog_open", "api_key_input"])";
         const std::string actions =
             std::string(R"([{"type": ")") + c.typed + R"("}, {"key": "Return"}])";
-        const auto shot = run_text(service_scenario(c.main, actions, report, c.replies), kServiceEnglish);
+        const auto shot = run_text(service_scenario(c.main, actions, report, c.replies), shot_test::kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
@@ -184,7 +181,7 @@ TEST_F(ShotTool, ApiKeyDialogSaves) {
 TEST_F(ShotTool, ApiKeyDialogSaveButtonWithoutAKey) {
     const auto shot = run_text(service_scenario(R"({"signed_in": true, "provider_index": 0, "api_key_dialog_open": true})",
                                         R"([{"key": "Tab"}, {"key": "Tab"}, {"key": "Return"}])", R"(["api_key_dialog_open"])"),
-                               kServiceEnglish);
+                               shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     Json save = nullptr;
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
@@ -203,7 +200,7 @@ TEST_F(ShotTool, ServicePageVoiceBoxOpensTheVoiceListAtItself) {
         service_scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 3})",
                  R"([{"wheel": [700, 500, -2000]}, {"press_action": "Voice"}])",
                  R"(["voice_list_open", "voice_list_origin", "voice_list_in_settings", "voice_anchor_rect_0"])"),
-        kServiceEnglish);
+        shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["voice_list_open"], true);

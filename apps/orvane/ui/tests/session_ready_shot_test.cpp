@@ -15,8 +15,6 @@ namespace {
 
 using namespace shot_test;
 
-const QStringList kReadyEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
-
 std::vector<Json> expandable_buttons(const ShotRun& shot) {
     std::vector<Json> found;
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
@@ -27,7 +25,7 @@ std::vector<Json> expandable_buttons(const ShotRun& shot) {
 }
 
 TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
-    const auto shot = run_shot("ready_summary_signed_out.json", kReadyEnglish);
+    const auto shot = run_shot("ready_summary_signed_out.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Ready when you are", "Two-way Windows audio routes ready", "Meeting mic", "Meeting speaker",
@@ -54,7 +52,7 @@ TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
 }
 
 TEST_F(ShotTool, TheSpeakerFieldOpensAndClosesItsPicker) {
-    const auto shot = run_shot("ready_speaker_field_press.json", kReadyEnglish);
+    const auto shot = run_shot("ready_speaker_field_press.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["device_picker_open"], true);
@@ -63,13 +61,13 @@ TEST_F(ShotTool, TheSpeakerFieldOpensAndClosesItsPicker) {
 
     const auto twice = run_text(R"({"actions": [{"press_action": "System Default"}, {"press_action": "System Default"}],
                                     "report": ["device_picker_open"]})",
-                                kReadyEnglish);
+                                shot_test::kEnglish);
     ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
     EXPECT_EQ(twice.json("state.json")["device_picker_open"], false);
 }
 
 TEST_F(ShotTool, TheVoiceFieldOpensAndClosesTheVoiceList) {
-    const auto shot = run_shot("ready_voice_field_press.json", kReadyEnglish);
+    const auto shot = run_shot("ready_voice_field_press.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["voice_list_open"], true);
@@ -79,14 +77,14 @@ TEST_F(ShotTool, TheVoiceFieldOpensAndClosesTheVoiceList) {
                                     "actions": [{"press_action": "Voice · Female · Tina · Sweet, warm"},
                                                 {"press_action": "Voice · Female · Tina · Sweet, warm"}],
                                     "report": ["voice_list_open", "voice_list_close_count"]})",
-                                kReadyEnglish);
+                                shot_test::kEnglish);
     ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
     EXPECT_EQ(twice.json("state.json")["voice_list_open"], false);
     EXPECT_EQ(twice.json("state.json")["voice_list_close_count"], 1);
 }
 
 TEST_F(ShotTool, MeetingCaptionsTagBothSidesByTheDirection) {
-    const auto shot = run_shot("ready_captions_meeting.json", kReadyEnglish);
+    const auto shot = run_shot("ready_captions_meeting.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Me", "Them", "Translating", "Today 10:24", "10:24:12"}) {
@@ -97,13 +95,13 @@ TEST_F(ShotTool, MeetingCaptionsTagBothSidesByTheDirection) {
 }
 
 TEST_F(ShotTool, AFailedSessionKeepsItsCaptionsUnderTheBanner) {
-    const auto shot = run_shot("ready_captions_failed.json", kReadyEnglish);
+    const auto shot = run_shot("ready_captions_failed.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Couldn't connect to Qwen Live", "Retry", "Check service and key", "Me", "Them", "ZH"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
     }
-    const auto failed_start = run_shot("ready_summary_failed.json", kReadyEnglish);
+    const auto failed_start = run_shot("ready_summary_failed.json", shot_test::kEnglish);
     ASSERT_EQ(failed_start.exit_code, 0) << failed_start.error_output;
     const auto summary = visible_texts(failed_start);
     EXPECT_TRUE(contains(summary, "Couldn't connect to Qwen Live"));
@@ -111,7 +109,7 @@ TEST_F(ShotTool, AFailedSessionKeepsItsCaptionsUnderTheBanner) {
 }
 
 TEST_F(ShotTool, TheStatusViewStandsInUntilTheFirstCaption) {
-    const auto shot = run_shot("ready_status_connecting.json", kReadyEnglish);
+    const auto shot = run_shot("ready_status_connecting.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     EXPECT_FALSE(contains(texts, "Ready when you are"));
@@ -133,7 +131,7 @@ TEST_F(ShotTool, TheSetupButtonsAndActionRowsDoTheirOneThing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
-        const auto shot = run_shot(c.scenario, kReadyEnglish);
+        const auto shot = run_shot(c.scenario, shot_test::kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         const Json state = shot.json("state.json");
         for (const auto& [name, value] : c.state) EXPECT_EQ(state[name], value) << name;
@@ -148,7 +146,7 @@ std::vector<std::string> button_names(const ShotRun& shot) {
 }
 
 TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
-    const auto shot = run_shot("ready_summary_managed.json", kReadyEnglish);
+    const auto shot = run_shot("ready_summary_managed.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto buttons = button_names(shot);
     for (const char* name : {"Orvane service", "Your own API"}) EXPECT_TRUE(contains(buttons, name)) << name;
@@ -161,7 +159,7 @@ TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
     EXPECT_GT(state["price_value_right"][1].get<double>(), state["price_value_left"][1].get<double>())
         << shot.file("state.json");
 
-    const auto press = run_shot("ready_billing_own_api_press.json", kReadyEnglish);
+    const auto press = run_shot("ready_billing_own_api_press.json", shot_test::kEnglish);
     ASSERT_EQ(press.exit_code, 0) << press.error_output;
     EXPECT_EQ(press.file("calls.log"), "set_access_mode(false)\n");
     EXPECT_EQ(press.json("state.json")["service_menu_open"], false);
@@ -171,7 +169,7 @@ TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
 // unavailable, the price row shows under "Orvane service" and the own-API row does not; with
 // own keys chosen it is the other way round. Never both.
 TEST_F(ShotTool, TheOwnApiRowAndThePriceRowNeverShowTogether) {
-    const auto chosen = run_shot("ready_summary_managed_unavailable.json", kReadyEnglish);
+    const auto chosen = run_shot("ready_summary_managed_unavailable.json", shot_test::kEnglish);
     ASSERT_EQ(chosen.exit_code, 0) << chosen.error_output;
     auto texts = visible_texts(chosen);
     for (const char* text : {"Billing", "Model rate", "¥0.30 / min"}) EXPECT_TRUE(contains(texts, text)) << text;
@@ -181,7 +179,7 @@ TEST_F(ShotTool, TheOwnApiRowAndThePriceRowNeverShowTogether) {
 
     const auto own = run_text(R"({"main": {"windows_platform": true, "signed_in": true, "managed_access": false,
                                            "managed_service_unavailable": true, "price_value_text": "¥0.30"}})",
-                              kReadyEnglish);
+                              shot_test::kEnglish);
     ASSERT_EQ(own.exit_code, 0) << own.error_output;
     texts = visible_texts(own);
     EXPECT_TRUE(contains(texts, "No API key for the selected model"));
@@ -189,7 +187,7 @@ TEST_F(ShotTool, TheOwnApiRowAndThePriceRowNeverShowTogether) {
 }
 
 TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
-    const auto shot = run_shot("ready_summary_own_key.json", kReadyEnglish);
+    const auto shot = run_shot("ready_summary_own_key.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"No API key for the selected model", "Personal API · direct", "Set key"}) {
@@ -197,7 +195,7 @@ TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
     }
     EXPECT_GT(shot.json("state.json")["own_api_action_point_x"].get<double>(), 0);
 
-    const auto press = run_shot("ready_own_api_press.json", kReadyEnglish);
+    const auto press = run_shot("ready_own_api_press.json", shot_test::kEnglish);
     ASSERT_EQ(press.exit_code, 0) << press.error_output;
     const Json state = press.json("state.json");
     EXPECT_EQ(state["settings_open"], true);
@@ -207,7 +205,7 @@ TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
 }
 
 TEST_F(ShotTool, TheIncomingAudioRowOffersTheHifiCable) {
-    const auto shot = run_shot("ready_summary_devices_missing.json", kReadyEnglish);
+    const auto shot = run_shot("ready_summary_devices_missing.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
     for (const char* text : {"Incoming audio", "Install Hi-Fi", "Install", "System audio (all apps)"}) {
@@ -217,19 +215,19 @@ TEST_F(ShotTool, TheIncomingAudioRowOffersTheHifiCable) {
     EXPECT_EQ(state["device_anchor_rect_5"]["height"], 32);
     EXPECT_GE(state["hifi_guide_anchor_width"][4].get<double>(), 64);
 
-    const auto press = run_shot("ready_install_hifi_press.json", kReadyEnglish);
+    const auto press = run_shot("ready_install_hifi_press.json", shot_test::kEnglish);
     ASSERT_EQ(press.exit_code, 0) << press.error_output;
     EXPECT_EQ(press.json("state.json")["hifi_cable_guide_open"], true);
     EXPECT_EQ(press.json("state.json")["hifi_guide_step"], 4);
 }
 
 TEST_F(ShotTool, TheStatusViewListensUntilTheFirstCaption) {
-    const auto meeting = run_shot("ready_status_listening.json", kReadyEnglish);
+    const auto meeting = run_shot("ready_status_listening.json", shot_test::kEnglish);
     ASSERT_EQ(meeting.exit_code, 0) << meeting.error_output;
     auto texts = visible_texts(meeting);
     EXPECT_TRUE(contains(texts, "Listening"));
     EXPECT_TRUE(contains(texts, "Captions appear here in speaking order once someone talks."));
-    const auto venue = run_shot("ready_status_venue_listening.json", kReadyEnglish);
+    const auto venue = run_shot("ready_status_venue_listening.json", shot_test::kEnglish);
     ASSERT_EQ(venue.exit_code, 0) << venue.error_output;
     texts = visible_texts(venue);
     EXPECT_TRUE(contains(texts, "Listening"));
@@ -237,7 +235,7 @@ TEST_F(ShotTool, TheStatusViewListensUntilTheFirstCaption) {
 }
 
 TEST_F(ShotTool, CopyButtonsBeforeStartUpCopyTheWholeName) {
-    const auto shot = run_shot("ready_summary_before_start_up.json", kReadyEnglish);
+    const auto shot = run_shot("ready_summary_before_start_up.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.file("calls.log"), "copy_text(\"OrvaneVirtualMic\")\n");
 }

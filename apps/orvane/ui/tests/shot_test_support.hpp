@@ -21,6 +21,10 @@ namespace shot_test {
 
 using Json = nlohmann::ordered_json;
 
+// The shot tool's arguments for each interface language.
+inline const QStringList kEnglish{QStringLiteral("--lang"), QStringLiteral("en")};
+inline const QStringList kChinese{QStringLiteral("--lang"), QStringLiteral("zh")};
+
 struct ShotRun {
     int exit_code = -1;
     std::string error_output;

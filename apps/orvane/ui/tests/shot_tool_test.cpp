@@ -736,12 +736,10 @@ Json text_named(const Json& texts, const std::string& text) {
     return nullptr;
 }
 
-const QStringList kShotEnglish = {QStringLiteral("--lang"), QStringLiteral("en")};
-
 }  // namespace
 
 TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
-    const auto shot = run_shot("device_picker_speakers.json", kShotEnglish);
+    const auto shot = run_shot("device_picker_speakers.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json texts = shot.json("texts.json");
     EXPECT_FALSE(text_named(texts, "My speakers").is_null());
@@ -757,7 +755,7 @@ TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
         "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}},
         "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Down"}, {"key": "Return"}],
         "report": ["device_picker_open", "translation_output_index"]})j",
-                               kShotEnglish);
+                               shot_test::kEnglish);
     ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
     EXPECT_EQ(keys.file("calls.log"), "refresh_audio_devices()\nselect_translation_output(1)\n");
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"device_picker_open": false, "translation_output_index": 1})j"));
@@ -769,17 +767,17 @@ TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
         "device_picker_open": true})j";
     const auto done = run_text(R"j({"main": )j" + main + R"j(, "actions": [{"press_action": "Done"}],
         "report": ["device_picker_open"]})j",
-                               kShotEnglish);
+                               shot_test::kEnglish);
     ASSERT_EQ(done.exit_code, 0) << done.error_output;
     EXPECT_EQ(done.file("calls.log"), "");
     EXPECT_EQ(done.json("state.json"), Json::parse(R"j({"device_picker_open": false})j"));
 
     const auto row = run_text(R"j({"main": )j" + main + R"j(, "actions": [{"click": "System audio (all apps) · Selected"}]})j",
-                              kShotEnglish);
+                              shot_test::kEnglish);
     ASSERT_EQ(row.exit_code, 0) << row.error_output;
     EXPECT_EQ(row.file("calls.log"), "select_listen_source(1)\n");
 
-    const auto shown = run_shot("device_dialog_listen.json", kShotEnglish);
+    const auto shown = run_shot("device_dialog_listen.json", shot_test::kEnglish);
     ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
     const Json texts = shown.json("texts.json");
     EXPECT_FALSE(text_named(texts, "Select other-side audio").is_null());
@@ -787,7 +785,7 @@ TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
 }
 
 TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
-    const auto prompt = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true}})j", kShotEnglish);
+    const auto prompt = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true}})j", shot_test::kEnglish);
     ASSERT_EQ(prompt.exit_code, 0) << prompt.error_output;
     EXPECT_FALSE(text_named(prompt.json("texts.json"), "Install Windows audio component").is_null());
     const Json tree = prompt.json("a11y.json");
@@ -802,14 +800,14 @@ TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
 
     const auto install = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true},
         "actions": [{"press_action": "Install"}], "report": ["virtual_device_prompt_visible"]})j",
-                                  kShotEnglish);
+                                  shot_test::kEnglish);
     ASSERT_EQ(install.exit_code, 0) << install.error_output;
     EXPECT_EQ(install.file("calls.log"), "install_virtual_audio_devices()\n");
     EXPECT_EQ(install.json("state.json"), Json::parse(R"j({"virtual_device_prompt_visible": false})j"));
 
     const auto overlay = run_text(R"j({"main": {"signed_in": true, "virtual_devices_installing": true},
         "actions": [{"click": [10, 10]}]})j",
-                                  kShotEnglish);
+                                  shot_test::kEnglish);
     ASSERT_EQ(overlay.exit_code, 0) << overlay.error_output;
     const Json texts = overlay.json("texts.json");
     EXPECT_FALSE(text_named(texts, "Installing virtual devices").is_null());
@@ -820,7 +818,7 @@ TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
 }
 
 TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
-    const auto shown = run_shot("node_menu.json", kShotEnglish);
+    const auto shown = run_shot("node_menu.json", shot_test::kEnglish);
     ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
     const Json first = tree_node_named(shown.json("a11y.json"), "button", "Auto-Singapore · Selected");
     ASSERT_FALSE(first.is_null());
@@ -839,7 +837,7 @@ TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
                                        R"j(, "node_menu_anchor": {"x": 500, "y": 300, "width": 120, "height": 30},
             "start_overlay_open": true},
             "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["start_overlay_open"]})j",
-                                   kShotEnglish);
+                                   shot_test::kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), managed ? "select_translation_node(1)\n" : "");
         EXPECT_EQ(shot.json("state.json")["start_overlay_open"], !managed);
@@ -847,7 +845,7 @@ TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
 }
 
 TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
-    const auto shot = run_shot("service_menu.json", kShotEnglish);
+    const auto shot = run_shot("service_menu.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json tree = shot.json("a11y.json");
     // Doubao is the meeting service in force (provider_index 0), so its row is also "Selected".
@@ -861,7 +859,7 @@ TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
         "service_rows": [true, false, false, false], "service_menu_open": true},
         "actions": [{"press_action": "Manage services and keys…"}],
         "report": ["settings_tab", "settings_open", "service_menu_open"]})j",
-                                 kShotEnglish);
+                                 shot_test::kEnglish);
     ASSERT_EQ(manage.exit_code, 0) << manage.error_output;
     EXPECT_EQ(manage.file("calls.log"), "");
     EXPECT_EQ(manage.json("state.json"),
@@ -872,7 +870,7 @@ TEST_F(ShotTool, MonitorCardSitsByItsAnchorAndSwitchesBack) {
     const auto shot = run_text(R"j({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800, "anchor_width": 200,
         "anchor_height": 24, "anchored_popup_open": true},
         "actions": [{"press_action": "Translated voice monitor"}]})j",
-                               kShotEnglish);
+                               shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json title = text_named(shot.json("texts.json"), "Translated voice monitor");
     ASSERT_FALSE(title.is_null());
@@ -899,14 +897,14 @@ TEST_F(ShotTool, MonitorSliderTakesTypedValues) {
         const auto shot = run_text(std::string(R"j({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800,
             "anchor_width": 200, "anchor_height": 24, "anchored_popup_open": true},
             "actions": [{"set_value": ["Monitor mix volume", ")j") + c.typed + R"j("]}]})j",
-                                   kShotEnglish);
+                                   shot_test::kEnglish);
         ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
     }
 }
 
 TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
-    const auto shot = run_shot("voice_list.json", kShotEnglish);
+    const auto shot = run_shot("voice_list.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json")["voice_list_highlight"], 3);
     const Json row = tree_node_named(shot.json("a11y.json"), "button", "Male · Ethan · Bright · Selected");
@@ -921,7 +919,7 @@ TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
     const auto keys = run_text(R"j({"main": {"signed_in": true, "provider_index": 3, "voice_list_kind": 3,
         "voice_anchor_rect_3": {"x": 360, "y": 200, "width": 220, "height": 34}, "voice_list_open": true},
         "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["voice_list_open", "qwen_voice_index"]})j",
-                               kShotEnglish);
+                               shot_test::kEnglish);
     ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
     EXPECT_EQ(keys.file("calls.log"), "select_saved_voice(1)\n");
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"voice_list_open": false, "qwen_voice_index": 1})j"));
@@ -964,7 +962,7 @@ TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
     std::string actions = c.actions;
     if (actions.empty()) {
         // The second Remove button (row 1), found in a first run.
-        const auto shown = run_shot("venue_output_card.json", kShotEnglish);
+        const auto shown = run_shot("venue_output_card.json", shot_test::kEnglish);
         ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
         Json second_remove = nullptr;
         int removes = 0;
@@ -980,7 +978,7 @@ TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
     Json scenario = Json::parse(in);
     scenario["main"]["venue_running"] = c.running;
     scenario["actions"] = Json::parse(actions);
-    const auto shot = run_text(scenario.dump(), kShotEnglish);
+    const auto shot = run_text(scenario.dump(), shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     // Only the window's callbacks of the edit: entering venue mode raises its own, and the
     // card's signals are logged beside them.
