@@ -35,11 +35,17 @@ function(orvane_target_defaults target)
   orvane_sanitize_target_options(${target})
 endfunction()
 
-# orvane_add_library(<target> <folder-name> DEPS <libs...>)
+# orvane_add_library(<target> DEPS <libs...> [PRIVATE_DEPS <libs...>] [IMPLEMENTATION <folder>])
 # A library folder: include/ is public, src/ is private, tests/ holds one test program.
+# IMPLEMENTATION: a folder of further sources, one system's implementation of the platform layer
+# (libs/platform/<system>/...), compiled into the same library.
 function(orvane_add_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "IMPLEMENTATION" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
+  if(ARG_IMPLEMENTATION)
+    file(GLOB_RECURSE implementation_sources CONFIGURE_DEPENDS "${ARG_IMPLEMENTATION}/*.cpp")
+    list(APPEND sources ${implementation_sources})
+  endif()
   if(NOT sources)
     # A folder whose sources have not landed yet: headers only.
     add_library(${target} INTERFACE)

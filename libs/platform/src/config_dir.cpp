@@ -1,34 +1,10 @@
 #include "orvane/platform/config_dir.hpp"
 
-#include <cstdlib>
 #include <string>
-#include <vector>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include "orvane/core/panic.hpp"
 
 namespace orvane::platform {
-
-std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
-
-std::optional<std::string> ProcessEnvironment::home_from_user_database() const {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    if (size <= 0) size = 16384;
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(found->pw_dir);
-}
 
 std::optional<std::filesystem::path> absolute_env_path(const Environment& environment, std::string_view name) {
     const std::optional<std::string> value = environment.get(name);

@@ -1,7 +1,5 @@
 #include "orvane/platform/system_proxy.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/address_v6.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 #include <fmt/format.h>
@@ -40,14 +40,21 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
-// An IP address as bytes (4 or 16); none for anything else.
+// An IP address as bytes (4 or 16); none for anything else (a scope suffix included).
 std::optional<std::vector<std::uint8_t>> ip_bytes(std::string_view text) {
-    char buffer[INET6_ADDRSTRLEN + 1] = {};
-    if (text.empty() || text.size() > INET6_ADDRSTRLEN) return std::nullopt;
-    std::memcpy(buffer, text.data(), text.size());
-    std::array<std::uint8_t, 16> bytes{};
-    if (::inet_pton(AF_INET, buffer, bytes.data()) == 1) return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4);
-    if (::inet_pton(AF_INET6, buffer, bytes.data()) == 1) return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    if (text.empty() || text.find('%') != std::string_view::npos) return std::nullopt;
+    const std::string address(text);
+    boost::system::error_code error;
+    const auto v4 = boost::asio::ip::make_address_v4(address, error);
+    if (!error) {
+        const auto bytes = v4.to_bytes();
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    const auto v6 = boost::asio::ip::make_address_v6(address, error);
+    if (!error) {
+        const auto bytes = v6.to_bytes();
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
     return std::nullopt;
 }
 

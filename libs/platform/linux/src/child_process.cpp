@@ -23,10 +23,6 @@ extern char** environ;
 
 namespace orvane::platform {
 
-std::string ExitStatus::display() const {
-    return kind == Kind::exited ? fmt::format("exit status: {}", value) : fmt::format("signal: {}", value);
-}
-
 std::string SpawnError::display() const {
     const char* text = strerrordesc_np(code);
     return text != nullptr ? std::string(text) : fmt::format("Unknown error {}", code);

@@ -1,0 +1,11 @@
+# The Linux implementation of the platform layer: POSIX calls and PulseAudio. The top-level
+# CMakeLists.txt reads this file when it builds for Linux. Another system's folder beside this one
+# sets the same variables for its own sources.
+#   ORVANE_PLATFORM_BASE_SOURCES  the folder compiled into orvane_platform_base (files, this
+#                                 process, thread names, calendar time, case mapping)
+#   ORVANE_PLATFORM_SOURCES       the folder compiled into orvane_platform (the rest of the layer)
+#   ORVANE_PLATFORM_LIBS          what orvane_platform links privately
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET GLOBAL libpulse)
+set(ORVANE_PLATFORM_BASE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/base")
+set(ORVANE_PLATFORM_SOURCES "${CMAKE_CURRENT_LIST_DIR}/src")
+set(ORVANE_PLATFORM_LIBS PkgConfig::PULSE)
