@@ -70,6 +70,36 @@ inline std::size_t count_of(const std::string& text, const std::string& needle) 
     return count;
 }
 
+// The test control channel's user steps as command lines (see startup/test_control.hpp): each
+// acts on the shown window as a user does, through the click or the keys a user gives, on the
+// control with that accessible name. A refused step answers "ORVANE_TEST error VERB refused: ..."
+// (hidden, covered, scrolled out of view, disabled, not there) and changes nothing. A user's
+// step in a program test goes through these; `set`, `invoke` and `call` only arrange the world.
+inline std::string press(std::string_view name) { return "press " + std::string(name) + "\n"; }
+inline std::string choose(std::string_view title) { return "choose " + std::string(title) + "\n"; }
+inline std::string type_into(std::string_view field, std::string_view text) {
+    return "type \"" + std::string(field) + "\" " + std::string(text) + "\n";
+}
+inline std::string press_keys(std::string_view sequence) { return "key " + std::string(sequence) + "\n"; }
+
+// The meeting page's start/stop pill in the English interface (the interface of a settings file
+// that names no language): Start once the window offers it (signed in, a route ready, the
+// service's access there; `label` names another state's start, "Start again" after a failed
+// one), and Stop with the stop's status.
+inline std::string press_start(std::string_view label = "Start") {
+    return "wait signed_in true 30000\nwait audio_ready true 30000\nwait service_access_ready true 30000\n" + press(label);
+}
+inline std::string press_stop() { return press("Stop") + "wait status_text 已停止 5000\n"; }
+
+// The interface language switched by the shown page's language button, as the user switches it,
+// then the wait until the window follows: the signed-in window's rail names the language it
+// switches to ("中", "EN"), the signed-out landing page (`landing`) names it in full ("简体中文",
+// "English").
+inline std::string switch_language_to(bool english, bool landing = false) {
+    const std::string button = landing ? (english ? "English" : "简体中文") : (english ? "EN" : "中");
+    return press(button) + "wait english_ui " + (english ? "true" : "false") + " 10000\n";
+}
+
 // The settings table that stores both cables' routes as the daemons' cables name them.
 inline constexpr std::string_view kStoredCableRoutes =
     "[windows_audio]\n"

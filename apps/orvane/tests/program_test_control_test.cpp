@@ -16,6 +16,7 @@
 #include "orvane/platform/child_process.hpp"
 #include "fake_audio_host_support.hpp"
 #include "program_run_support.hpp"
+#include "program_session_fixture.hpp"
 #include "settings_test_support.hpp"
 #include "audio_test_support.hpp"
 
@@ -102,6 +103,34 @@ TEST_F(ProgramDump, WritesTheShownTextsAndTheAccessibleNodes) {
         named_button = named_button || (node.at("role") == "button" && !node.at("name").get<std::string>().empty());
     }
     EXPECT_TRUE(named_button) << nodes.dump(2);
+}
+
+// The user's steps act on the real window as the pointer and the keyboard do, and refuse a
+// control the user could not reach, changing nothing: one hidden (the Audio page's copy buttons,
+// which the Windows layout hides), one behind the open settings dialog, one not there at all.
+// Escape reaches the window's shortcut, as a key press does.
+using ProgramUserSteps = program_test::ProgramSessionFixture;
+
+TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredOnes) {
+    using program_test::press;
+    program_test::ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
+            press("Audio devices") + "wait settings_tab 1 10000\n" + press("Copy") + press("History") +
+            press("No such button") + "print active_mode\n" + program_test::press_keys("Escape") +
+            "wait settings_open false 10000\n" + press("History") + "wait active_mode 1 10000\nquit\n");
+    const auto status = run.wait_exit(60s);
+    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    const std::string out = run.out();
+    EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+    EXPECT_NE(out.find("ORVANE_TEST error press refused: \"Copy\" is hidden\n"
+                       "ORVANE_TEST error press refused: \"History\" is covered by the modal SettingsDialog\n"
+                       "ORVANE_TEST error press refused: no control is named \"No such button\"\n"
+                       "ORVANE_TEST active_mode=0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 3u) << out;
 }
 
 // The program lists the processes with the audio host, starts the stored source's capture,

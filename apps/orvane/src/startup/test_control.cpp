@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <expected>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -16,6 +18,9 @@
 #include "orvane/platform/files.hpp"
 #include "orvane/ui/shown_window.hpp"
 #include "orvane/ui/window_commands.hpp"
+#ifndef ORVANE_RELEASE
+#include "orvane/ui/user_input.hpp"
+#endif
 
 namespace orvane::startup {
 namespace {
@@ -76,6 +81,89 @@ ui::CommandResult dump_shown_window(TestControlChannel::State& state, ui::Comman
     return ui::CommandResult::output({fmt::format("dump={}", folder)});
 }
 
+// shot FILE: once the window has drawn what the commands before changed, writes its picture as
+// a PNG to FILE (its folder is made when missing).
+ui::CommandResult shoot_window(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view file) {
+    if (file.empty()) return ui::CommandResult::fail("shot needs a file");
+    std::function<bool()> drawn;
+    if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) {
+        return ui::CommandResult::fail("the window is closed");
+    }
+    (void)pump.run_until(drawn, kFrameWait);
+    std::optional<std::string> png;
+    if (!pump.run_on_ui([&] { png = ui::window_picture_png(*state.window); })) {
+        return ui::CommandResult::fail("the window is closed");
+    }
+    if (!png) return ui::CommandResult::fail("the window gives no picture");
+    const std::filesystem::path target(file);
+    std::error_code made;
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), made);
+    if (made) return ui::CommandResult::fail(fmt::format("cannot make the folder of {}: {}", file, made.message()));
+    if (auto written = replace_file_atomically(target, *png); !written) {
+        return ui::CommandResult::fail(written.error().display());
+    }
+    return ui::CommandResult::output({fmt::format("shot={}", file)});
+}
+
+#ifndef ORVANE_RELEASE
+// A user's step on the window as it stands once it has drawn what the commands before changed
+// (so every control is where the user sees it); a refused step is an error answer.
+ui::CommandResult user_step(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view verb,
+                            const std::function<std::expected<void, std::string>(ui::MainWindow&)>& step) {
+    std::function<bool()> drawn;
+    if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) {
+        return ui::CommandResult::fail("the window is closed");
+    }
+    (void)pump.run_until(drawn, kFrameWait);
+    std::expected<void, std::string> done = std::unexpected(std::string("the window is closed"));
+    if (!pump.run_on_ui([&] { done = step(*state.window); })) return ui::CommandResult::fail("the window is closed");
+    if (!done) return ui::CommandResult::fail(fmt::format("{} refused: {}", verb, done.error()));
+    return {};
+}
+
+// A control's name at the start of `text`: a quoted name (without its quotes) or the first word;
+// with `whole`, an unquoted name is the whole text. The rest follows after one space.
+std::pair<std::string_view, std::string_view> control_name(std::string_view text, bool whole) {
+    if (text.size() >= 2 && text.front() == '"') {
+        const auto close = text.find('"', 1);
+        if (close != std::string_view::npos) {
+            std::string_view rest = text.substr(close + 1);
+            if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            return {text.substr(1, close - 1), rest};
+        }
+    }
+    if (whole) return {text, {}};
+    const auto space = text.find(' ');
+    if (space == std::string_view::npos) return {text, {}};
+    return {text.substr(0, space), text.substr(space + 1)};
+}
+
+void add_user_verbs(TestControlChannel::State& state, ui::CommandPump& pump, ui::WindowCommandInterpreter& interpreter) {
+    // press NAME / choose NAME: the whole rest of the line names the control (quotes optional).
+    interpreter.add_verb("press", [&](std::string_view arguments) {
+        const std::string_view name = control_name(arguments, true).first;
+        if (name.empty()) return ui::CommandResult::fail("press takes NAME");
+        return user_step(state, pump, "press", [name](ui::MainWindow& window) { return ui::press_control(window, name); });
+    });
+    interpreter.add_verb("choose", [&](std::string_view arguments) {
+        const std::string_view name = control_name(arguments, true).first;
+        if (name.empty()) return ui::CommandResult::fail("choose takes NAME");
+        return user_step(state, pump, "choose", [name](ui::MainWindow& window) { return ui::choose_entry(window, name); });
+    });
+    // type NAME TEXT: a name of more than one word is quoted; TEXT is the rest of the line.
+    interpreter.add_verb("type", [&](std::string_view arguments) {
+        const auto parts = control_name(arguments, false);
+        if (parts.first.empty()) return ui::CommandResult::fail("type takes NAME TEXT");
+        return user_step(state, pump, "type",
+                         [parts](ui::MainWindow& window) { return ui::type_into(window, parts.first, parts.second); });
+    });
+    interpreter.add_verb("key", [&](std::string_view arguments) {
+        if (arguments.empty()) return ui::CommandResult::fail("key takes SEQUENCE");
+        return user_step(state, pump, "key", [arguments](ui::MainWindow& window) { return ui::press_keys(window, arguments); });
+    });
+}
+#endif
+
 // Runs one line; false once the reader should end (quit).
 bool run_line(TestControlChannel::State& state, ui::WindowCommandInterpreter& interpreter, std::string_view line) {
     const ui::CommandResult result = interpreter.execute(line);
@@ -105,6 +193,10 @@ void read_commands(TestControlChannel::State& state) {
         return ui::CommandResult{ui::CommandResult::Status::stop, {}, {}};
     });
     interpreter.add_verb("dump", [&](std::string_view folder) { return dump_shown_window(state, pump, folder); });
+    interpreter.add_verb("shot", [&](std::string_view file) { return shoot_window(state, pump, file); });
+#ifndef ORVANE_RELEASE
+    add_user_verbs(state, pump, interpreter);
+#endif
 
     bool reported_open_error = false;
     while (!state.stop.load()) {

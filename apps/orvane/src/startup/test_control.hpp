@@ -1,10 +1,29 @@
 // The test control channel of the development build: ORVANE_TEST_CONTROL names a FIFO that a
 // test made; a reader thread takes one command per line and runs it on the UI thread, in order,
-// through the window command interpreter that orvane-dev's scenarios use, plus two verbs of its
+// through the window command interpreter that orvane-dev's scenarios use, plus verbs of its
 // own: `quit` closes the main window so the normal shutdown runs; `dump FOLDER` writes what the
 // window shows once it has drawn the changes before it, as FOLDER/texts.json and FOLDER/a11y.json
 // in orvane-ui-shot's form (visible texts with their truncation flag, accessible nodes), and
-// answers "dump=FOLDER".
+// answers "dump=FOLDER"; `shot FILE` writes the window's picture as it then stands as a PNG and
+// answers "shot=FILE".
+//
+// The user's steps (orvane/ui/user_input.hpp): each acts on the window as it stands once it has
+// drawn the changes before it, through the events a mouse click or a key press gives, so the
+// control's own handlers run; the control is found by its accessible name (or its object name)
+// among what the window holds. A step answers nothing when done, and "error VERB refused: <why>"
+// when the control is hidden, covered by a modal dialog or by something else, scrolled out of
+// view, disabled, or not there at all; nothing happens then.
+//   press NAME       clicks the button, tab, check box or row named NAME (the rest of the line;
+//                    quotes around it are optional)
+//   choose TITLE     clicks the list row or menu entry whose title is TITLE (its name without
+//                    the " · subtitle" and selected mark the row's name adds)
+//   type NAME TEXT   clicks into the text field NAME (quoted when it has spaces), selects what it
+//                    holds and types TEXT (the rest of the line) in its place; ASCII as key
+//                    presses, other text as an input method commits it; an empty TEXT clears it
+//   key SEQUENCE     presses the keys in Qt's portable form ("Ctrl+Return", "Escape", "Tab, Tab")
+//                    in the window, where the window's key filter and shortcuts see them first
+// `set`, `invoke` and `call` reach past the controls: tests use them to arrange the world (a
+// state to start from, a fault), never for a step a user takes.
 //
 // Answers go to standard output, one line each: "ORVANE_TEST NAME=<value>" for print,
 // "ORVANE_TEST timeout NAME=<value>" for a wait that ran out, "ORVANE_TEST error <text>" for a

@@ -14,6 +14,27 @@
 namespace orvane::ui {
 namespace {
 
+const QMetaObject* accessible_attached_type() {
+    static const QMetaObject* const attached_type = [] {
+        const QMetaType type = QMetaType::fromName("QQuickAccessibleAttached*");
+        return type.isValid() ? type.metaObject() : nullptr;
+    }();
+    return attached_type;
+}
+
+bool accessible_attached_type_known() { return accessible_attached_type() != nullptr; }
+
+}  // namespace
+
+QObject* accessible_attached(QQuickItem* item) {
+    const QMetaObject* const attached_type = accessible_attached_type();
+    if (attached_type == nullptr || item == nullptr) return nullptr;
+    static const QQmlAttachedPropertiesFunc attached_function = qmlAttachedPropertiesFunction(nullptr, attached_type);
+    return qmlAttachedPropertiesObject(item, attached_function, false);
+}
+
+namespace {
+
 constexpr char kMarker[] = "orvane_modal_accessibility";
 
 bool covered(const QQuickItem& item) { return item.property("covered_by_modal").toBool(); }
@@ -22,13 +43,8 @@ bool covered(const QQuickItem& item) { return item.property("covered_by_modal").
 // object (set in QML, or made by a control) and is not marked ignored. A node the toolkit would
 // still hand out for an ignored item (a masked input behind its stand-in) must not be listed.
 bool takes_part(QQuickItem* item) {
-    static const QMetaObject* const attached_type = [] {
-        const QMetaType type = QMetaType::fromName("QQuickAccessibleAttached*");
-        return type.isValid() ? type.metaObject() : nullptr;
-    }();
-    if (attached_type == nullptr) return QAccessible::queryAccessibleInterface(item) != nullptr;
-    static const QQmlAttachedPropertiesFunc attached_function = qmlAttachedPropertiesFunction(nullptr, attached_type);
-    QObject* attached = qmlAttachedPropertiesObject(item, attached_function, false);
+    if (!accessible_attached_type_known()) return QAccessible::queryAccessibleInterface(item) != nullptr;
+    QObject* attached = accessible_attached(item);
     return attached != nullptr && !attached->property("ignored").toBool() &&
            QAccessible::queryAccessibleInterface(item) != nullptr;
 }

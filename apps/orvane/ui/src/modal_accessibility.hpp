@@ -5,6 +5,8 @@
 // with all it holds.
 #pragma once
 
+class QObject;
+class QQuickItem;
 class QQuickWindow;
 
 namespace orvane::ui {
@@ -13,5 +15,9 @@ namespace orvane::ui {
 // node (the node is made once and then kept). The window's item named "window_content" tells
 // through its `modal_child_index` property when the set of covered children changes.
 void install_modal_accessibility(QQuickWindow& window);
+
+// The item's Accessible attached object (set in QML, or made by a control), marked ignored or
+// not; none when the item has none, or when the toolkit does not name the attached type.
+QObject* accessible_attached(QQuickItem* item);
 
 }  // namespace orvane::ui

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <memory>
 
+#include <QBuffer>
+#include <QImage>
 #include <QQuickWindow>
 
 #include "ui_tree.hpp"
@@ -15,6 +17,18 @@ std::optional<ShownWindow> read_shown_window(const MainWindow& window) {
     if (quick_window == nullptr) return std::nullopt;
     return ShownWindow{tree::visible_texts(*quick_window).dump(2) + "\n",
                        tree::accessibility_tree(*quick_window).dump(2) + "\n"};
+}
+
+std::optional<std::string> window_picture_png(const MainWindow& window) {
+    auto* quick_window = qobject_cast<QQuickWindow*>(WindowAccess::ui_root(window));
+    if (quick_window == nullptr) return std::nullopt;
+    const QImage picture = quick_window->grabWindow();
+    if (picture.isNull()) return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) return std::nullopt;
+    return bytes.toStdString();
 }
 
 std::function<bool()> request_fresh_frame(const MainWindow& window) {

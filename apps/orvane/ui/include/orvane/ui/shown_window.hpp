@@ -21,6 +21,10 @@ struct ShownWindow {
 // break. UI thread. None when the window is not a Qt Quick window (the headless one).
 std::optional<ShownWindow> read_shown_window(const MainWindow& window);
 
+// The window's picture as a PNG file's bytes: the scene rendered as it stands (the last frame's
+// layout). UI thread. None when the window is not a Qt Quick window or gives no picture.
+std::optional<std::string> window_picture_png(const MainWindow& window);
+
 // Asks the window for a new frame and returns a check that holds once that frame has been drawn,
 // so every change made before the request is laid out (elision included). UI thread, the check
 // too. For a window that draws nothing (the headless one) the check holds at once.

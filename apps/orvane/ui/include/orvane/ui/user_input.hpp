@@ -1,0 +1,45 @@
+// What a user does to the shown main window, done the way the pointer and the keyboard do it:
+// the events enter the window as the window system's own (a move and a click at the control's
+// place, key presses to the focused window, typed text as key presses or, beyond ASCII, as an
+// input method's commit), so the control's own handlers run, the window's key filter and its
+// shortcuts see the keys, and a backdrop in the way takes the click as it would take a user's.
+//
+// A control is found by its accessible name (failing that, by its object name) among the items
+// the window holds. It is refused, and nothing happens, when it is hidden, when a modal child
+// (a dialog or page over its own backdrop) covers it, when no part of it lies inside the window
+// and the boxes that clip it (scrolled out of view), when something else lies over the place a
+// click would go, or when it is disabled. Where several items carry the name, the first one
+// that can be acted on is taken (controls before texts); when none can, the refusal names the
+// reason of the one closest to being usable.
+//
+// Development build only: the release build leaves this out with the test control channel.
+// All functions: UI thread, with the window shown and laid out (its last frame drawn).
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "orvane/ui/main_window.hpp"
+
+namespace orvane::ui {
+
+// Clicks the control named `name` (a button, a tab, a check box, a list row by its whole name).
+// Error: why it was refused, e.g. "\"Stop\" is hidden".
+std::expected<void, std::string> press_control(MainWindow& window, std::string_view name);
+
+// Clicks the list row or menu entry whose title is `title`: its whole accessible name, or the
+// part before the " · " that adds its subtitle and selected mark.
+std::expected<void, std::string> choose_entry(MainWindow& window, std::string_view title);
+
+// Clicks into the text field named `name`, selects what it holds (Ctrl+A) and types `text` in
+// its place; an empty `text` clears the field. Refused also when the click does not give the
+// field the keyboard focus.
+std::expected<void, std::string> type_into(MainWindow& window, std::string_view name, std::string_view text);
+
+// Presses and releases each key combination of `sequence` in turn, in the portable form
+// ("Ctrl+Return", "Escape", "Tab, Tab"). Refused when the sequence does not read as keys or
+// the window is not shown.
+std::expected<void, std::string> press_keys(MainWindow& window, std::string_view sequence);
+
+}  // namespace orvane::ui

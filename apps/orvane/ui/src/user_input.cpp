@@ -1,0 +1,329 @@
+#include "orvane/ui/user_input.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QAccessible>
+#include <QColor>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeySequence>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
+#include <fmt/format.h>
+
+#include "modal_accessibility.hpp"
+#include "window_access.hpp"
+
+namespace orvane::ui {
+namespace user_steps {
+namespace {
+
+// Why an item cannot be acted on, from the nearest to usable to the farthest.
+enum class Block : std::uint8_t { none, disabled, covered, out_of_view, covered_by_modal, hidden };
+
+// An item of the window that carries the name looked for.
+struct Candidate {
+    QQuickItem* item = nullptr;
+    bool text = false;     // a static text or an image: taken only when no control carries the name
+    bool ignored = false;  // left out for assistive clients (a masked input behind its stand-in)
+};
+
+struct Verdict {
+    Block block = Block::none;
+    QPointF point;        // where a click goes (window coordinates), when not blocked
+    std::string covering;  // what lies over it, for covered and covered_by_modal
+};
+
+QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QQuickWindow* quick_window_of(const MainWindow& window) {
+    return qobject_cast<QQuickWindow*>(WindowAccess::ui_root(window));
+}
+
+// The topmost item of the scene: the window's content item and, beside it, the overlay.
+QQuickItem* scene_root(QQuickWindow& window) {
+    QQuickItem* root = window.contentItem();
+    while (root->parentItem() != nullptr) root = root->parentItem();
+    return root;
+}
+
+// Visits every item under `item`, shown or not, in tree order.
+void visit_all(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
+    visit(item);
+    for (QQuickItem* child : item->childItems()) visit_all(child, visit);
+}
+
+bool is_child_loader(const QQuickItem& item) {
+    return QByteArray(item.metaObject()->className()).startsWith("ChildLoader");
+}
+
+// The window's conditional child (a ChildLoader) that holds `item`.
+const QQuickItem* child_loader_of(const QQuickItem& item) {
+    for (const QQuickItem* up = &item; up != nullptr; up = up->parentItem()) {
+        if (is_child_loader(*up)) return up;
+    }
+    return nullptr;
+}
+
+// The topmost modal child that exists: the one that covers the others.
+std::string top_modal_child(QQuickWindow& window) {
+    std::string name = "a dialog";
+    visit_all(scene_root(window), [&](QQuickItem* item) {
+        if (is_child_loader(*item) && item->property("modal").toBool() && item->property("active").toBool()) {
+            name = item->objectName().toStdString();
+        }
+    });
+    return name;
+}
+
+bool painted(const QQuickItem& item) {
+    for (const QQuickItem* up = &item; up != nullptr; up = up->parentItem()) {
+        if (up->opacity() <= 0) return false;
+        // Nothing inside a zero-size clipping box is painted (the stand-ins of masked inputs).
+        if (up != &item && up->clip() && (up->width() <= 0 || up->height() <= 0)) return false;
+    }
+    return item.isVisible() && item.width() > 0 && item.height() > 0;
+}
+
+// The part of the item a pointer can meet: inside the window and every box that clips it.
+QRectF reachable_part(QQuickWindow& window, const QQuickItem& item) {
+    QRectF part = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+    part &= QRectF(0, 0, window.width(), window.height());
+    for (const QQuickItem* up = item.parentItem(); up != nullptr && !part.isEmpty(); up = up->parentItem()) {
+        if (up->clip()) part &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    }
+    return part;
+}
+
+// Whether the item draws over its inside (a rectangle without fill draws only its border; a
+// text lets the pointer through to what lies under it).
+bool opaque(const QQuickItem& item) {
+    if (!item.flags().testFlag(QQuickItem::ItemHasContents)) return false;
+    if (item.inherits("QQuickText")) return false;
+    if (!item.inherits("QQuickRectangle")) return true;
+    return item.property("color").value<QColor>().alpha() > 0;
+}
+
+// The item a click at `point` (scene coordinates) meets first under `item`: the topmost in
+// paint order that takes the mouse while enabled or draws over its inside; null when none does.
+QQuickItem* hit_at(QQuickItem* item, QPointF point) {
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        QQuickItem* candidate = *child;
+        if (!candidate->isVisible() || candidate->opacity() <= 0) continue;
+        const bool inside = candidate->contains(candidate->mapFromScene(point));
+        if (!inside && candidate->clip()) continue;
+        if (QQuickItem* deeper = hit_at(candidate, point)) return deeper;
+        const bool takes_mouse = candidate->acceptedMouseButtons() != Qt::NoButton && candidate->isEnabled();
+        if (inside && (takes_mouse || opaque(*candidate))) return candidate;
+    }
+    return nullptr;
+}
+
+std::string describe(const QQuickItem& item) {
+    if (const QQuickItem* child = child_loader_of(item); child != nullptr && !child->objectName().isEmpty()) {
+        return child->objectName().toStdString();
+    }
+    for (const QQuickItem* up = &item; up != nullptr; up = up->parentItem()) {
+        if (!up->objectName().isEmpty()) return up->objectName().toStdString();
+    }
+    return item.metaObject()->className();
+}
+
+Verdict judge(QQuickWindow& window, QQuickItem& item) {
+    Verdict verdict;
+    if (!painted(item)) {
+        // A masked input's stand-in is never painted; the input it speaks for is judged instead.
+        verdict.block = Block::hidden;
+        return verdict;
+    }
+    if (const QQuickItem* child = child_loader_of(item); child != nullptr && child->property("covered_by_modal").toBool()) {
+        verdict.block = Block::covered_by_modal;
+        verdict.covering = top_modal_child(window);
+        return verdict;
+    }
+    const QRectF part = reachable_part(window, item);
+    if (part.isEmpty()) {
+        verdict.block = Block::out_of_view;
+        return verdict;
+    }
+    verdict.point = part.center();
+    QQuickItem* hit = hit_at(scene_root(window), verdict.point);
+    const bool reaches = hit == nullptr || hit == &item || item.isAncestorOf(hit) || hit->isAncestorOf(&item);
+    if (!reaches) {
+        verdict.block = Block::covered;
+        verdict.covering = describe(*hit);
+        return verdict;
+    }
+    if (!item.isEnabled()) verdict.block = Block::disabled;
+    return verdict;
+}
+
+std::string refusal(std::string_view name, const Verdict& verdict) {
+    switch (verdict.block) {
+        case Block::none: break;
+        case Block::disabled: return fmt::format("\"{}\" is disabled", name);
+        case Block::covered: return fmt::format("\"{}\" is covered by {}", name, verdict.covering);
+        case Block::out_of_view: return fmt::format("\"{}\" is scrolled out of view", name);
+        case Block::covered_by_modal: return fmt::format("\"{}\" is covered by the modal {}", name, verdict.covering);
+        case Block::hidden: return fmt::format("\"{}\" is hidden", name);
+    }
+    return {};
+}
+
+enum class Kind : std::uint8_t { control, entry, field };
+
+bool name_matches(Kind kind, const QString& accessible_name, const QString& wanted) {
+    if (accessible_name == wanted) return true;
+    // A row's name adds its subtitle and its selected mark after " · ".
+    return kind == Kind::entry && accessible_name.startsWith(wanted + QStringLiteral(" · "));
+}
+
+// The items that carry `name`, by accessible name or, when none does, by object name.
+std::vector<Candidate> candidates(QQuickWindow& window, Kind kind, const QString& name) {
+    std::vector<Candidate> by_name;
+    std::vector<Candidate> by_object_name;
+    visit_all(scene_root(window), [&](QQuickItem* item) {
+        if (item->objectName() == name) by_object_name.push_back({item, false, false});
+        QObject* attached = accessible_attached(item);
+        if (attached == nullptr) return;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        if (iface == nullptr || !name_matches(kind, iface->text(QAccessible::Name), name)) return;
+        const QAccessible::Role role = iface->role();
+        if (kind == Kind::field && role != QAccessible::EditableText) return;
+        const bool text = role == QAccessible::StaticText || role == QAccessible::Graphic;
+        by_name.push_back({item, text, attached->property("ignored").toBool()});
+    });
+    if (by_name.empty()) return by_object_name;
+    // Texts count only where no control carries the name (a label beside the control it names).
+    if (std::any_of(by_name.begin(), by_name.end(), [](const Candidate& c) { return !c.text; })) {
+        std::erase_if(by_name, [](const Candidate& c) { return c.text; });
+    }
+    return by_name;
+}
+
+struct Target {
+    QQuickItem* item = nullptr;
+    QPointF point;
+};
+
+// The item to act on, or why none can be.
+std::expected<Target, std::string> find_target(MainWindow& window, Kind kind, std::string_view name) {
+    QQuickWindow* quick = quick_window_of(window);
+    if (quick == nullptr) return std::unexpected(std::string("the window shows nothing"));
+    if (!quick->isVisible() || quick->windowStates().testFlag(Qt::WindowMinimized)) {
+        return std::unexpected(std::string("the window is not shown"));
+    }
+    const auto found = candidates(*quick, kind, qtext(name));
+    if (found.empty()) {
+        return std::unexpected(fmt::format("no {} is named \"{}\"", kind == Kind::field ? "text field" : "control", name));
+    }
+    // The first usable one that assistive clients see, then one they do not; else the nearest.
+    std::optional<Target> usable_ignored;
+    std::optional<Verdict> nearest;
+    for (const Candidate& candidate : found) {
+        const Verdict verdict = judge(*quick, *candidate.item);
+        if (verdict.block == Block::none) {
+            if (!candidate.ignored) return Target{candidate.item, verdict.point};
+            if (!usable_ignored) usable_ignored = Target{candidate.item, verdict.point};
+        } else if (!nearest || verdict.block < nearest->block) {
+            nearest = verdict;
+        }
+    }
+    if (usable_ignored) return *usable_ignored;
+    return std::unexpected(refusal(name, *nearest));
+}
+
+void click(QQuickWindow& window, QPointF point) {
+    const QPoint at = point.toPoint();
+    QTest::mouseMove(&window, at);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+}  // namespace
+}  // namespace user_steps
+
+std::expected<void, std::string> press_control(MainWindow& window, std::string_view name) {
+    const auto target = user_steps::find_target(window, user_steps::Kind::control, name);
+    if (!target) return std::unexpected(target.error());
+    user_steps::click(*user_steps::quick_window_of(window), target->point);
+    return {};
+}
+
+std::expected<void, std::string> choose_entry(MainWindow& window, std::string_view title) {
+    const auto target = user_steps::find_target(window, user_steps::Kind::entry, title);
+    if (!target) return std::unexpected(target.error());
+    user_steps::click(*user_steps::quick_window_of(window), target->point);
+    return {};
+}
+
+std::expected<void, std::string> type_into(MainWindow& window, std::string_view name, std::string_view text) {
+    const auto target = user_steps::find_target(window, user_steps::Kind::field, name);
+    if (!target) return std::unexpected(target.error());
+    // A read-only field takes the click and the focus but no text.
+    if (target->item->property("readOnly").toBool()) return std::unexpected(fmt::format("\"{}\" is read-only", name));
+    QQuickWindow& quick = *user_steps::quick_window_of(window);
+    user_steps::click(quick, target->point);
+    QQuickItem* focused = quick.activeFocusItem();
+    if (focused == nullptr || !(focused == target->item || target->item->isAncestorOf(focused))) {
+        return std::unexpected(fmt::format("\"{}\" did not take the keyboard focus", name));
+    }
+    QTest::keyClick(&quick, Qt::Key_A, Qt::ControlModifier);
+    const QString typed = user_steps::qtext(text);
+    if (typed.isEmpty()) {
+        QTest::keyClick(&quick, Qt::Key_Delete);
+        return {};
+    }
+    // ASCII as key presses; anything else as an input method commits it, a run at a time.
+    QString composed;
+    auto commit = [&] {
+        if (composed.isEmpty()) return;
+        QObject* receiver = QGuiApplication::focusObject();
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        if (receiver != nullptr) QCoreApplication::sendEvent(receiver, &query);
+        // An input method serves only what takes its text.
+        if (query.value(Qt::ImEnabled).toBool()) {
+            QInputMethodEvent event;
+            event.setCommitString(composed);
+            QCoreApplication::sendEvent(receiver, &event);
+        }
+        composed.clear();
+    };
+    for (const QChar c : typed) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            commit();
+            QTest::keyClick(&quick, static_cast<char>(c.unicode()));
+        } else {
+            composed.append(c);
+        }
+    }
+    commit();
+    return {};
+}
+
+std::expected<void, std::string> press_keys(MainWindow& window, std::string_view sequence) {
+    QQuickWindow* quick = user_steps::quick_window_of(window);
+    if (quick == nullptr) return std::unexpected(std::string("the window shows nothing"));
+    if (!quick->isVisible() || quick->windowStates().testFlag(Qt::WindowMinimized)) {
+        return std::unexpected(std::string("the window is not shown"));
+    }
+    const QKeySequence keys = QKeySequence::fromString(user_steps::qtext(sequence), QKeySequence::PortableText);
+    if (keys.isEmpty()) return std::unexpected(fmt::format("\"{}\" names no key", sequence));
+    for (int i = 0; i < keys.count(); ++i) {
+        if (keys[i].key() == Qt::Key_unknown) return std::unexpected(fmt::format("\"{}\" names an unknown key", sequence));
+    }
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination combination = keys[i];
+        QTest::keyClick(quick, combination.key(), combination.keyboardModifiers());
+    }
+    return {};
+}
+
+}  // namespace orvane::ui
