@@ -44,10 +44,11 @@ const nlohmann::json kProfile = {{"status", 200}, {"json", nlohmann::json::parse
       "doubao": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000},
       "qwen": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000}}})")}};
 
-// The dumps of the window in Chinese, then in English, switched as the language button does.
-std::string dumps_in_both_languages(const fs::path& chinese, const fs::path& english) {
-    return "set english_ui false\ninvoke set_ui_language false\ndump " + chinese.string() +
-           "\nset english_ui true\ninvoke set_ui_language true\ndump " + english.string() + "\n";
+// The dumps of the window in Chinese, then in English, switched by the language button of the
+// signed-in window or of the signed-out landing page.
+std::string dumps_in_both_languages(const fs::path& chinese, const fs::path& english, bool landing) {
+    return switch_language_to(false, landing) + "dump " + chinese.string() + "\n" + switch_language_to(true, landing) +
+           "dump " + english.string() + "\n";
 }
 
 struct ProgramAccountFaults : MeetingProgramFixture {
@@ -100,7 +101,7 @@ TEST_P(ProgramRestoreFaults, AStoredSignInIsKeptAndRestoredOnceTheServiceAnswers
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     control(std::string("wait account_status_text ") + kRetrying + " 30000\nprint signed_in\n" +
-            dumps_in_both_languages(chinese, english));
+            dumps_in_both_languages(chinese, english, true));
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + english.string() + "\n")) << run.out() << run.err();
     // Tried again after 2 s, then after 4 s: the sign-in is kept all along.
     ASSERT_TRUE(err_has(run, std::string("ORVANE_AUTH restore_retry in_ms=2000 error=\"") + fault.logged + "\""))
@@ -158,7 +159,7 @@ TEST_F(ProgramAccountFaults, ASlowAccountServiceShowsTheRestoreUntilItAnswers) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE account POST /v1/auth/refresh\n"); }, 30s)) << fake->out();
-    control("set english_ui false\ninvoke set_ui_language false\nprint signed_in\ndump " + waiting.string() +
+    control(switch_language_to(false, true) + "print signed_in\ndump " + waiting.string() +
             "\nwait signed_in true 60000\nprint signed_in\nprint account_status_text\nquit\n");
     const auto status = run.wait_exit(90s);
     ASSERT_TRUE(status && status->success()) << run.out() << run.err();
@@ -189,10 +190,10 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
         answer(kProfileRoute, nlohmann::json::array({{{"status", 500}, {"body", "<html>Internal Server Error</html>"}}})));
     // A profile fetched less than 2 s before a start serves it without asking the service: the
     // sign-in's fetch is let age past that first (the wait only makes the cache older).
-    control("sleep 2500\ncall toggle_session\n"
+    control("sleep 2500\n" + press_start() +
             "wait status_text 访问校验失败 60000\nprint status_text\nprint notice_text\nprint translating\n"
             "print history_rows\nprint history_records\n" +
-            dumps_in_both_languages(chinese, english));
+            dumps_in_both_languages(chinese, english, false));
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + english.string() + "\n")) << run.out() << run.err();
     const std::string out = run.out();
     EXPECT_EQ(printed(out, "status_text"), "访问校验失败") << out;
@@ -213,12 +214,11 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
 
     // The account service answers again: the next start runs.
     ASSERT_NO_FATAL_FAILURE(answer(kProfileRoute, nlohmann::json::array({kProfile})));
-    control("call toggle_session\n"
-            "wait status_text 会话已开始 60000\nprint status_text\n");
+    control(press_start() + "wait status_text 会话已开始 60000\nprint status_text\n");
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
         << fake->out() << run.out() << run.err();
     ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out() << run.err();
-    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    control(press_stop() + "quit\n");
     const auto status = run.wait_exit(30s);
     ASSERT_TRUE(status && status->success()) << run.err();
 }

@@ -12,6 +12,7 @@
 #include "orvane/test/build_paths.hpp"
 #include "orvane/fakes/fake_account_service.hpp"
 #include "orvane/platform/child_process.hpp"
+#include "program_run_support.hpp"
 #include "settings_test_support.hpp"
 
 namespace orvane {
@@ -59,20 +60,21 @@ TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
     platform::UniqueFd out = (*child)->take_stdout();
     {
         std::ofstream control(fifo);
-        control << "invoke load_sign_in_methods\n"
-                   "wait sms_sign_in_offered true 30000\n"
-                   "print google_sign_in_offered\n"
-                   "set phone_number_input 13800138000\n"
-                   "invoke send_sign_in_sms_code\n"
-                   "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n"
-                   "print sms_busy\n"
-                   "quit\n";
+        // The landing page asks for the sign-in methods at start-up; the user types the number
+        // and asks for the code.
+        control << "wait sms_sign_in_offered true 30000\n"
+                   "print google_sign_in_offered\n" +
+                       program_test::type_into("Phone number", "13800138000") + program_test::press("Send code") +
+                       "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n"
+                       "print sms_busy\n"
+                       "quit\n";
     }
     const std::string output = read_all(out.get());
     const auto status = (*child)->wait_for(30s);
     ASSERT_TRUE(status && *status) << output;
     EXPECT_TRUE((*status)->success()) << (*status)->display();
     EXPECT_EQ(output.find("ORVANE_TEST timeout"), std::string::npos) << output;
+    EXPECT_EQ(output.find("ORVANE_TEST error"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST google_sign_in_offered=false\n"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST sms_busy=false\n"), std::string::npos) << output;
     ASSERT_EQ(service.requests("POST /v1/auth/sms/send").size(), 1u);

@@ -132,8 +132,7 @@ TEST_F(ProgramAccountWatch, ARevokedSignInStopsTheManagedSessionAtTheNextMinuteC
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     // The window's start with the Orvane service: "connecting", then the start button's handler.
-    control("wait signed_in true 30000\nprint account_service_available\n"
-            "call toggle_session\n"
+    control("wait signed_in true 30000\nprint account_service_available\n" + press_start() +
             "wait status_text 会话已开始 60000\nprint status_text\n");
     ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
     const Clock::time_point session_built = Clock::now();

@@ -91,8 +91,7 @@ TEST_F(ProgramAudioFaults, IdleTheVirtualMicrophoneAndTheOutputReopenAfterASound
 
     // The program was never restarted: a session starts on the devices that came back.
     ASSERT_NO_FATAL_FAILURE(start_session(run));
-    control("print translating\nprint virtual_devices_missing\ninvoke stop_translation\nwait status_text 已停止 5000\n"
-            "quit\n");
+    control("print translating\nprint virtual_devices_missing\n" + press_stop() + "quit\n");
     const auto status = run.wait_exit(30s);
     ASSERT_TRUE(status && status->success()) << run.err();
     EXPECT_NE(run.out().find("ORVANE_TEST translating=true\n"), std::string::npos) << run.out();
@@ -125,7 +124,7 @@ TEST_F(ProgramAudioFaults, AMicrophoneThatReturnsAfterTheSoundServerIsListedAndA
     EXPECT_EQ(printed(run.out(), "microphone_name"), "输入 Fault Mic") << run.err();
     EXPECT_EQ(printed(run.out(), "microphone_ready"), "true") << run.err();
     ASSERT_NO_FATAL_FAILURE(start_session(run));
-    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    control(press_stop() + "quit\n");
     const auto status = run.wait_exit(30s);
     ASSERT_TRUE(status && status->success()) << run.err();
 }
@@ -166,7 +165,7 @@ TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAf
         << loudest_tone(second_file, kReplyTone) << ")\n"
         << fake->out() << run.err();
 
-    control("print translating\ninvoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    control("print translating\n" + press_stop() + "quit\n");
     const auto status = run.wait_exit(30s);
     ASSERT_TRUE(status && status->success()) << run.err();
     EXPECT_EQ(count_of(run.out(), "ORVANE_TEST translating=true\n"), 2u) << run.out();
@@ -200,7 +199,7 @@ TEST_F(ProgramAudioFaults, AMicrophonePluggedInAgainClearsItsNoticeAndTranslatio
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
     ASSERT_TRUE(test::wait_until([&] { return loudest_tone(recording_file, kReplyTone) > kReplyHeard; }, 30s)) << run.err();
 
-    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    control(press_stop() + "quit\n");
     const auto status = run.wait_exit(30s);
     ASSERT_TRUE(status && status->success()) << run.err();
 }

@@ -102,12 +102,11 @@ TEST_F(ProgramSessionFixture, AServiceThatCannotBeReachedIsToldInTheUsersWordsAn
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
         // An earlier run's failed start is not listed after a restart either.
-        control("wait signed_in true 30000\nprint history_rows\nprint history_records\n"
-                "call toggle_session\n"
+        control("wait signed_in true 30000\nprint history_rows\nprint history_records\n" + press_start() +
                 "wait status_text 连接失败 60000\nprint status_text\nprint notice_text\nprint translating\n"
-                "print history_rows\nprint history_extra_rows\nprint history_records\n"
-                "set english_ui false\ninvoke set_ui_language false\ndump " + chinese.string() +
-                "\nset english_ui true\ninvoke set_ui_language true\ndump " + english.string() + "\nquit\n");
+                "print history_rows\nprint history_extra_rows\nprint history_records\n" +
+                switch_language_to(false) + "dump " + chinese.string() + "\n" + switch_language_to(true) + "dump " +
+                english.string() + "\nquit\n");
         const auto status = run.wait_exit(90s);
         ASSERT_TRUE(status && status->success()) << run.out() << run.err();
         ++runs;

@@ -157,7 +157,7 @@ TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
 struct ProgramSessionFaults : MeetingProgramFixture {
     // Starts the meeting and waits until the service has answered the sentence.
     void translate_one_sentence(ProgramRun& run) {
-        control("wait signed_in true 30000\ncall toggle_session\n");
+        control(press_start());
         ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
         ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
             << fake->out() << run.err();
@@ -238,7 +238,7 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
         ProgramRun run({}, (*disk)->launcher());
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-        control("wait signed_in true 30000\ncall toggle_session\n");
+        control(press_start());
         ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
             << fake->out() << run.err();
         // The record is on the small disk; then the disk fills.
@@ -248,8 +248,8 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
         speak();
         ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out();
         control("wait notice_text 会话记录暂未保存：磁盘空间不足；字幕保留在内存中，会自动重试 30000\n"
-                "print notice_text\nprint history_notice_text\n"
-                "invoke stop_translation\nwait status_text 已停止 5000\nprint notice_text\nquit\n");
+                "print notice_text\nprint history_notice_text\n" +
+                press_stop() + "print notice_text\nquit\n");
         const auto status = run.wait_exit(30s);
         ASSERT_TRUE(status && status->success()) << run.err();
         const std::string out = run.out();
@@ -310,7 +310,7 @@ TEST_F(ProgramSessionFaults, AReadOnlyConfigurationFolderKeepsTheSignInForThisRu
     EXPECT_EQ(printed(run.out(), "notice_text"), "登录状态无法保存到本机，仅本次运行有效");
     EXPECT_NE(run.err().find("ORVANE_ACCOUNT login kept in memory only: "), std::string::npos) << run.err();
     translate_one_sentence(run);
-    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    control(press_stop() + "quit\n");
     const auto status = run.wait_exit(30s);
     ASSERT_TRUE(status && status->success()) << run.err();
     EXPECT_EQ(read_file(*login), stored) << "the store was never touched";
@@ -339,15 +339,16 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
         control("wait notice_text 账户令牌存储损坏；登录已失效，请重新登录 30000\nprint notice_text\nprint signed_in\n"
-                "invoke load_sign_in_methods\nwait sms_sign_in_offered true 30000\n"
-                "set phone_number_input 13800138000\ninvoke send_sign_in_sms_code\n"
-                "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n"
-                "set sms_code_input 123456\ninvoke verify_sign_in_sms_code\nwait signed_in true 30000\n"
+                "wait sms_sign_in_offered true 30000\n" +
+                type_into("Phone number", "13800138000") + press("Send code") +
+                "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n" +
+                type_into("Verification code", "123456") + press("Sign in") + "wait signed_in true 30000\n"
                 "print signed_in\nquit\n");
         const auto status = run.wait_exit(30s);
         ASSERT_TRUE(status && status->success()) << run.err();
         const std::string out = run.out();
         EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
         EXPECT_NE(out.find("ORVANE_TEST notice_text=账户令牌存储损坏；登录已失效，请重新登录\n"
                            "ORVANE_TEST signed_in=false\n"),
                   std::string::npos)

@@ -94,7 +94,7 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     // The start button, pressed as the user presses it.
-    control("wait signed_in true 30000\nprint account_status_text\nprint signed_in\ncall toggle_session\n");
+    control("wait signed_in true 30000\nprint account_status_text\nprint signed_in\n" + press_start());
     ASSERT_TRUE(run.wait_out("ORVANE_TEST signed_in=true\n")) << run.out() << run.err();
     ASSERT_TRUE(run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) << run.out() << run.err();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
@@ -107,7 +107,7 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
     ASSERT_TRUE(test::wait_until(
         [&] { return tone_amplitude(loudest_window(read_samples(recording_file)), 700.0) > 0.1; }, 30s))
         << run.err();
-    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    control(press_stop() + "quit\n");
     const auto status = run.wait_exit(20s);
     ASSERT_TRUE(status && status->success()) << run.err();
     recording->stop();

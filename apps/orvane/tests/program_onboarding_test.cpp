@@ -1,11 +1,14 @@
-// The real program on a first start: the onboarding wizard is up, finishing it stores that
-// onboarding is done, and the next start goes straight to the main window.
+// The real program on a first start: the onboarding wizard is up, going through it by its buttons
+// and finishing it stores that onboarding is done, and the next start goes straight to the main
+// window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "fake_services_program.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -14,9 +17,26 @@ namespace {
 using namespace std::chrono_literals;
 using namespace program_test;
 
-using ProgramOnboarding = ProgramFixture;
+// Signed in through the fake services: the sign-in page covers the wizard of a user who has
+// not signed in yet.
+struct ProgramOnboarding : ProgramFixture {
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        std::filesystem::create_directories(daemon->folder() / "fake");
+        fake.emplace(daemon->folder() / "fake");
+        ASSERT_TRUE(fake->use_for_programs());
+        ASSERT_NO_FATAL_FAILURE(store_login("onboarding-refresh-token"));
+    }
+    void TearDown() override {
+        test::FakeServicesProgram::forget_for_programs();
+        ProgramFixture::TearDown();
+    }
 
-// One program run that answers `commands` (ending with quit) and ends with status 0.
+    std::optional<test::FakeServicesProgram> fake;
+};
+
+// One program run that answers `commands` (ending with quit), refuses none of its steps, lets
+// none of its waits run out and ends with status 0.
 std::string run_commands(ProgramFixture& fixture, const std::string& commands) {
     const std::string fifo = fixture.control_fifo();
     ProgramRun run({});
@@ -26,9 +46,12 @@ std::string run_commands(ProgramFixture& fixture, const std::string& commands) {
         std::ofstream control(fifo);
         control << commands;
     }
-    const auto status = run.wait_exit(9s);
+    const auto status = run.wait_exit(60s);
     EXPECT_TRUE(status && status->success()) << run.err();
     std::filesystem::remove(fifo);
+    // Every step was taken and every wait held.
+    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
     return run.out();
 }
 
@@ -36,10 +59,15 @@ TEST_F(ProgramOnboarding, FirstStartShowsTheWizardAndFinishingIsStored) {
     const auto settings = config / "Orvane" / "settings.toml";
     std::filesystem::remove(settings);
 
-    const std::string first = run_commands(*this,
-                                           "print onboarding_visible\nprint onboarding_step\n"
-                                           "set onboarding_step 3\ncall finish_onboarding_wizard\n"
-                                           "print onboarding_visible\nquit\n");
+    // Through the wizard by its buttons; the daemon's cables are there, so the device step lets
+    // Continue through.
+    const std::string first = run_commands(*this, "wait signed_in true 30000\nprint onboarding_visible\nprint onboarding_step\n" +
+                                                      press("Get started") + "wait onboarding_step 1 10000\n" +
+                                                      press("Continue") + "wait onboarding_step 2 10000\n" +
+                                                      "wait virtual_devices_missing false 20000\n" + press("Continue") +
+                                                      "wait onboarding_step 3 10000\n" + press("Start using Orvane") +
+                                                      "wait onboarding_visible false 10000\n"
+                                                      "print onboarding_visible\nquit\n");
     EXPECT_NE(first.find("ORVANE_TEST onboarding_visible=true\nORVANE_TEST onboarding_step=0\n"), std::string::npos)
         << first;
     EXPECT_NE(first.find("ORVANE_TEST onboarding_visible=false\n"), std::string::npos) << first;
@@ -52,7 +80,8 @@ TEST_F(ProgramOnboarding, FirstStartShowsTheWizardAndFinishingIsStored) {
 TEST_F(ProgramOnboarding, LeavingWithoutFinishingShowsTheWizardAgain) {
     const auto settings = config / "Orvane" / "settings.toml";
     std::filesystem::remove(settings);
-    (void)run_commands(*this, "set onboarding_step 2\nquit\n");
+    (void)run_commands(*this, "wait signed_in true 30000\n" + press("Get started") + "wait onboarding_step 1 10000\n" + press("Continue") +
+                                  "wait onboarding_step 2 10000\nquit\n");
     const std::string second = run_commands(*this, "print onboarding_visible\nprint onboarding_step\nquit\n");
     EXPECT_NE(second.find("ORVANE_TEST onboarding_visible=true\nORVANE_TEST onboarding_step=0\n"), std::string::npos)
         << second;

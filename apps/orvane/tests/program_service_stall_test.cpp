@@ -63,7 +63,7 @@ TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersA
         15s))
         << run.err();
 
-    control("invoke stop_translation\nwait status_text 已停止 5000\nquit\n");
+    control(press_stop() + "quit\n");
     const auto status = run.wait_exit(30s);
     ASSERT_TRUE(status && status->success()) << run.err();
 }

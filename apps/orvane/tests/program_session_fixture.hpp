@@ -128,10 +128,10 @@ struct ProgramSessionFixture : ProgramWithFakes {
     void speak() {
         EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "FaultMic", speech.string()}).status, 0);
     }
-    // The window's start of a meeting session, as the start button does; returns once the
-    // service's session has started.
+    // The start button pressed as the user presses it; returns once the service's session has
+    // started.
     void start_session(ProgramRun& run) {
-        control("wait signed_in true 30000\ncall toggle_session\n");
+        control(press_start());
         if (!run.wait_out("ORVANE_CMD Speak DoubaoAst route=Live\n")) {
             // What the window said instead.
             control("print status_text\nprint notice_text\nprint translating\nprint microphone_ready\n"

@@ -25,7 +25,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"发送状态未知；若已收到验证码可直接输入，否则 {0} 秒后重试", "Delivery status is unknown. Enter the code if received; otherwise retry in {0} seconds", false},
         {"已导出到 {0}", "Exported to {0}", false},
         {"已导出：{0}", "Exported: {0}", false},
-        {"手机号 {0}", "Phone {0}", false},
+        {"手机号 {0}", "Phone {0}", true},
         {"应用未运行 · {0}", "App not running · {0}", false},
         {"设备未连接 · {0}", "Device disconnected · {0}", false},
         {"系统默认 · {0}", "System default · {0}", false},

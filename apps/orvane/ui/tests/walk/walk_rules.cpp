@@ -451,6 +451,31 @@ std::vector<Finding> chinese_in_english(const std::string& scenario, const RunOu
     return out;
 }
 
+std::vector<Finding> other_language_texts(const std::string& scenario, const RunOutput& run,
+                                          const std::vector<FixedTextRow>& rows) {
+    const bool english = run.spec.english();
+    const KnownTexts own(rows, english);
+    std::set<std::string> other;
+    for (const auto& row : rows) {
+        if (row.source == Source::pattern || row.source == Source::constant) continue;
+        const std::string& text = row.text(!english);
+        if (!text.empty() && text != row.text(english)) other.insert(text);
+    }
+    const std::string what = english ? "Chinese fixed text in the English interface" : "English fixed text in the Chinese interface";
+    std::vector<Finding> out;
+    std::set<std::string> reported;
+    auto check = [&](const std::string& shown, const Json& entry, const std::string& kind) {
+        const std::string text = compared_text(shown).text;
+        if (!other.contains(text) || own.known(text) || reported.contains(text)) return;
+        reported.insert(text);
+        out.push_back({scenario, run.spec.name(), what, text, rect_of(entry), kind});
+    };
+    for (const auto& entry : run.texts) check(entry.value("text", ""), entry, "shown text");
+    check(run.title, Json::object(), "window title");
+    for (const auto& node : run.a11y) check(node.value("name", ""), node, "accessible name of a " + node.value("role", "node"));
+    return out;
+}
+
 std::vector<Finding> listed_devices_shown_disconnected(const std::string& scenario, const RunOutput& run,
                                                        const std::vector<std::string>& listed) {
     std::vector<Finding> out;

@@ -1,7 +1,7 @@
 // The UI walk's rules: what one run of orvane-ui-shot showed (texts.json, a11y.json,
 // loaders.json, window.json) compared with the fixed-text tables and the scenario's dynamic values.
 // The program's journeys read the same two files from the real window (the test control
-// channel's dump) and apply the rules that need no scenario: rules 4, 6 and 7.
+// channel's dump) and apply the rules that need no scenario: rules 4, 6, 7 and 9.
 #pragma once
 
 #include <filesystem>
@@ -137,6 +137,14 @@ bool has_chinese(std::string_view text);
 std::vector<Finding> chinese_in_english(const std::string& scenario, const RunOutput& run,
                                         const std::vector<std::string>& own_data,
                                         const std::set<std::string>& own_names = {});
+
+// Rule 9: a run shows no fixed text of the other language: no shown text, window title or
+// accessible name that is a whole text of a table row in the other language only (not a text of
+// this language too: "EN" is the Chinese interface's own name for the switch). A page that keeps
+// its texts when the interface language changes shows such a mixed window. Pattern and constant
+// rows, and texts of no row (the user's own data, device names), are not judged.
+std::vector<Finding> other_language_texts(const std::string& scenario, const RunOutput& run,
+                                          const std::vector<FixedTextRow>& rows);
 
 // Rule 7: no text or accessible name says a device is disconnected ("设备未连接 · <device>",
 // "Device disconnected · <device>") while `listed` (the ids and descriptions of the devices the

@@ -366,6 +366,47 @@ TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
                                         "21-hifi-guide [zh light] unnamed radio button at 5,6 7x8"}));
 }
 
+TEST(OtherLanguageTexts, FindsTheOtherLanguagesFixedTextsOnly) {
+    const auto rows = parse_fixed_text_table(std::string(kTableHeader) +
+                                                 "\n1.1\tMeetingPanel\t会议麦克风\tMeeting mic\tindex\tany\tyes\t"
+                                                 "\n1.1\tNavigationRail\tEN\t中\tenglish_ui\tany\tyes\t"
+                                                 "\n1.1\tShell\tOrvane\tOrvane\tconstant\tany\tyes\t"
+                                                 "\n1.1\tShell\t{n} 分钟\t{n} min\tpattern\tany\tyes\t\n",
+                                             "1.tsv")
+                          .rows;
+    ASSERT_EQ(rows.size(), 4u);
+    struct Case {
+        const char* lang;
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"zh", "Meeting mic", true},    // an English fixed text left in the Chinese window
+        {"zh", "会议麦克风", false},
+        {"zh", "EN", false},            // the switch's own label in the Chinese interface
+        {"zh", "中", true},             // the English interface's label for the switch
+        {"zh", "Orvane", false},        // the same in both languages
+        {"zh", "5 min", false},         // pattern rows are not judged
+        {"zh", "Journey Mic", false},   // the user's device
+        {"en", "会议麦克风", true},
+        {"en", "Meeting mic", false},
+        {"en", "EN", true},             // the Chinese interface's label in the English one
+        {"en", "<b>会议麦克风</b>", true},  // rich text, by its plain text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.text);
+        RunOutput run;
+        run.spec = RunSpec{c.lang, "light", std::nullopt};
+        run.texts.push_back(Json{{"text", c.text}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});
+        const auto found = other_language_texts("journey", run, rows);
+        ASSERT_EQ(found.size(), c.found ? 1u : 0u);
+        RunOutput named;
+        named.spec = run.spec;
+        named.a11y.push_back(Json{{"role", "button"}, {"name", c.text}});
+        EXPECT_EQ(other_language_texts("journey", named, rows).size(), c.found ? 1u : 0u);
+    }
+}
+
 TEST(ChineseInEnglish, FindsSystemTextsButNotTheUsersOwnData) {
     struct Case {
         const char* text;
