@@ -1,11 +1,13 @@
 // The virtual cables in the real program, on a private PulseAudio daemon and driven through the
-// test control channel: the installer button runs the real orvane-driver-setup beside the
-// program, and the Hi-Fi Cable format button brings a 44.1 kHz capture end to stereo 48 kHz.
+// test control channel: the onboarding wizard's install button runs the real orvane-driver-setup
+// beside the program, and the Hi-Fi Cable format fix brings a 44.1 kHz capture end to stereo
+// 48 kHz.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
+#include "fake_services_program.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -27,8 +29,16 @@ struct ProgramCables : ::testing::Test {
             ::unsetenv(name);
         }
         fifo.emplace(daemon->folder());
+        // Signed in, so the first start's wizard is not under the sign-in page.
+        std::filesystem::create_directories(daemon->folder() / "fake");
+        fake.emplace(daemon->folder() / "fake");
+        ASSERT_TRUE(fake->use_for_programs());
+        ASSERT_NO_FATAL_FAILURE(store_login("cables-refresh-token"));
     }
-    void TearDown() override { fifo.reset(); }
+    void TearDown() override {
+        fifo.reset();
+        test::FakeServicesProgram::forget_for_programs();
+    }
 
     // Starts the program, sends `commands` (ending with quit) once it runs, and waits for its end.
     ProgramRun& run_with(const std::string& commands) {
@@ -44,14 +54,20 @@ struct ProgramCables : ::testing::Test {
     std::unique_ptr<fakes::PulseDaemon> daemon;
     std::filesystem::path config;
     std::optional<ControlFifo> fifo;
+    std::optional<test::FakeServicesProgram> fake;
     std::optional<ProgramRun> run;
 };
 
 TEST_F(ProgramCables, TheInstallButtonRunsTheRealInstallerInAnEmptyDaemon) {
     ASSERT_FALSE(daemon->end("OrvaneVirtualMic"));
+    // A first start: the wizard's device step, its install button and the prompt's Install.
     const ProgramRun& done = run_with(
-        "print virtual_devices_missing\ninvoke install_virtual_audio_devices\n"
+        "wait signed_in true 30000\nwait onboarding_visible true 10000\nprint virtual_devices_missing\n" +
+        press("Get started") + "wait onboarding_step 1 10000\n" + press("Continue") + "wait onboarding_step 2 10000\n" +
+        press("Install (requires admin)") + "wait virtual_device_prompt_visible true 10000\n" + press("Install") +
         "wait virtual_devices_installing false 80000\nprint notice_text\nquit\n");
+    EXPECT_EQ(done.out().find("ORVANE_TEST error"), std::string::npos) << done.out();
+    EXPECT_EQ(done.out().find("ORVANE_TEST timeout"), std::string::npos) << done.out();
     EXPECT_NE(done.out().find("ORVANE_TEST virtual_devices_missing=true\n"), std::string::npos) << done.out();
     EXPECT_NE(done.out().find("ORVANE_DRIVERS installed_on_startup=true\n"), std::string::npos) << done.out()
                                                                                               << done.err();
@@ -64,7 +80,7 @@ TEST_F(ProgramCables, TheInstallButtonRunsTheRealInstallerInAnEmptyDaemon) {
     }
 }
 
-TEST_F(ProgramCables, TheFormatButtonBringsA44KilohertzCaptureEndTo48Kilohertz) {
+TEST_F(ProgramCables, TheFormatFixBringsA44KilohertzCaptureEndTo48Kilohertz) {
     ASSERT_TRUE(daemon->add_cable(CableSpec::speak()));
     CableSpec listen = CableSpec::listen();
     listen.capture_rate = 44100;
@@ -76,6 +92,7 @@ TEST_F(ProgramCables, TheFormatButtonBringsA44KilohertzCaptureEndTo48Kilohertz) 
                                                           "windows_cables_verified = \"an older test\"\n"
                                                        << kStoredCableRoutes;
 
+    // No control of the window raises the format fix yet: the test raises it.
     const ProgramRun& done = run_with(
         "invoke set_hifi_cable_format\nprint audio_setup_busy\nwait audio_setup_busy false 60000\n"
         "print hifi_cable_test_passed\nprint hifi_cable_test_result_text\nquit\n");

@@ -1,8 +1,8 @@
 // A venue session in the real program: a private PulseAudio daemon with the cables of
 // orvane-driver-setup, a hall microphone fed with a spoken sentence and a hall speaker; the fake
 // services on 127.0.0.1; a stored login and a personal Doubao key. The test opens the venue page
-// and starts the session through the control channel as the window does, and reads what the
-// page shows: the service's translation arrives as caption rows while the page's red notice
+// by the rail, starts and stops the session by the Start/Stop button (English interface), and
+// reads what the page shows: the service's translation arrives as caption rows while the page's red notice
 // line stays empty, during the session and after Stop.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -66,11 +66,12 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
     ProgramRun run({});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\nset active_mode 2\nwait venue_can_start true 30000\nprint venue_can_start\n");
+    control("wait signed_in true 30000\n" + press("Venue interpretation") +
+            "wait active_mode 2 10000\nwait venue_can_start true 30000\nprint venue_can_start\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "nothing blocks the start";
 
-    control("invoke start_venue_session\nwait venue_state 2 30000\nprint venue_state\n");
+    control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
         << fake->out() << run.err();
@@ -93,12 +94,13 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "the translation is no notice";
 
     // The refresh that allows the next start after the stop is the one that wrote the notice line.
-    control("invoke stop_venue_session 0\nwait venue_can_start true 20000\nprint venue_running\n");
+    control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "a normal stop leaves the notice line empty";
     control("quit\n");
     const auto status = run.wait_exit(20s);
     ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
 }
 
 }  // namespace
