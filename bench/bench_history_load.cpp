@@ -17,6 +17,7 @@
 #include "orvane/engine/chat_log.hpp"
 #include "orvane/engine/history_view.hpp"
 #include "orvane/engine/session_record.hpp"
+#include "orvane/platform/temporary_folder.hpp"
 
 namespace {
 
@@ -71,9 +72,9 @@ Session make_session(int index) {
 class HistoryFolder {
 public:
     HistoryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "orvane-bench-history-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder_ = pattern;
+        auto made = orvane::platform::make_temporary_folder("orvane-bench-history-");
+        if (!made) std::abort();
+        folder_ = std::move(*made);
         for (int i = 0; i < kSessions; ++i) {
             const Session session = make_session(i);
             const std::string bytes = session_json(session);

@@ -39,7 +39,7 @@ int run_window_program(int argc, char** argv) {
     SettingsLoad loaded_settings = load_settings_noting_damage();
     Settings startup_settings = std::move(loaded_settings.settings);
     const auto route_problem = detect_and_install_windows_audio_routes(startup_settings);
-    AppStartup program(ui::make_qt_ui_loop(), std::make_shared<platform::PosixLauncher>(), std::move(startup_settings));
+    AppStartup program(ui::make_qt_ui_loop(), platform::system_launcher(), std::move(startup_settings));
     program.note_settings_damage(settings_damage_notice(loaded_settings));
     program.load_credentials();
     log_line(LogStream::Out, ui::format_ui_startup_line(program.texts()), {});

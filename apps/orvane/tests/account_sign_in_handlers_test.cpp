@@ -63,7 +63,7 @@ protected:
         env_.set("ORVANE_EXTRA_CA_FILE", service_.ca_file().string());
         env_.set("ORVANE_FAKE_BROWSER_MODE", record_only ? std::optional<std::string>("record") : std::nullopt);
         launcher_.reset();
-        real_launcher_ = std::make_shared<platform::PosixLauncher>();
+        real_launcher_ = platform::system_launcher();
     }
 
     std::shared_ptr<AccountHandlers> install_with_browser() {
@@ -103,7 +103,7 @@ protected:
 
     ScopedEnv env_;
     std::filesystem::path browser_log_ = dir_.path() / "browser.log";
-    std::shared_ptr<platform::PosixLauncher> real_launcher_;
+    std::shared_ptr<platform::Launcher> real_launcher_;
 };
 
 // ---- the form rules ----

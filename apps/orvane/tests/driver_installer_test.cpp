@@ -38,7 +38,7 @@ protected:
         DriverInstallerDeps d;
         d.detect = [] { return Result<AudioDriverDetection, std::string>(vb_cable(CableDriverStatus::not_installed())); };
         d.program_folder = [this] { return Result<std::filesystem::path, std::string>(folder_.path()); };
-        d.launcher = std::make_shared<platform::PosixLauncher>();
+        d.launcher = platform::system_launcher();
         d.refresh_cable_detection = [this] {
             ++refreshes;
             return Status<std::string>{};

@@ -370,7 +370,7 @@ protected:
     }
 
     AccountResult<Profile> sign_in_now() {
-        return run_blocking(run_google_sign_in(client(), cancel_.receiver, std::make_shared<platform::PosixLauncher>()));
+        return run_blocking(run_google_sign_in(client(), cancel_.receiver, platform::system_launcher()));
     }
 
     std::filesystem::path bin_ = dir_.path() / "bin";

@@ -174,7 +174,7 @@ protected:
     // One Google sign-in through the browser; true when it signed in and the browser finished.
     void sign_in_with_browser(const std::string& run) {
         auto profile = run_blocking(
-            run_google_sign_in(client(), cancel_.receiver, std::make_shared<platform::PosixLauncher>()));
+            run_google_sign_in(client(), cancel_.receiver, platform::system_launcher()));
         ASSERT_TRUE(profile) << profile.error();
         EXPECT_EQ(profile->user.id, "u-g");
         ASSERT_TRUE(wait_for_file(done(run))) << "chromium did not finish";
@@ -254,7 +254,7 @@ TEST_F(LoginPageInChromium, TheContentSecurityPolicyKeepsInjectedLoadsOut) {
     env_.set("ORVANE_FAKE_BROWSER_LOG", log.string());
     env_.set("ORVANE_EXTRA_CA_FILE", service_.ca_file().string());
     auto profile = run_blocking(
-        run_google_sign_in(client(), cancel_.receiver, std::make_shared<platform::PosixLauncher>()));
+        run_google_sign_in(client(), cancel_.receiver, platform::system_launcher()));
     ASSERT_TRUE(profile) << profile.error();
     // The browser records each response it got (the redirect, then the page) in a file of its
     // own; the page is the one that is complete.

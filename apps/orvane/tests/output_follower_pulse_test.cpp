@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(started) << started.error();
         daemon = std::move(*started);
         process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
-        set_driver_tree(platform::pulse_driver_tree());
+        set_driver_tree(platform::system_driver_tree());
         ASSERT_TRUE(daemon->add_sink("Speakers", "Speakers"));
         ASSERT_TRUE(daemon->add_sink("TestPhones", "TestPhones"));
         ASSERT_EQ(daemon->pactl({"set-default-sink", "Speakers"}).status, 0);

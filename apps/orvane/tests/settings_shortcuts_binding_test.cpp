@@ -89,7 +89,7 @@ protected:
     fs::path bin_ = folder_.path() / "bin";
     test::ScopedEnv env_;
     test::WindowHarness harness;
-    std::shared_ptr<platform::Launcher> launcher = std::make_shared<platform::PosixLauncher>();
+    std::shared_ptr<platform::Launcher> launcher = platform::system_launcher();
     std::function<Result<AudioDriverDetection, std::string>()> format_outcome =
         []() -> Result<AudioDriverDetection, std::string> { return AudioDriverDetection{}; };
     std::shared_ptr<SettingsShortcuts> shortcuts;

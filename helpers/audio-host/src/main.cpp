@@ -1,5 +1,6 @@
 // orvane-audio-host: lists the processes that play audio, or captures what one process tree
 // plays and writes it to standard output as mono 16-bit PCM at 48 kHz.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
 
     platform::SystemProcessInfo processes;
-    platform::PulseProcessLoopback loopback(processes);
+    const std::unique_ptr<platform::ProcessLoopback> loopback = platform::system_process_loopback(processes);
     audio_host::HostStreams streams(platform::kStandardOutput, platform::kStandardError);
-    audio_host::HostServices services{processes, loopback, streams, audio_host::console_stop_requested(),
+    audio_host::HostServices services{processes, *loopback, streams, audio_host::console_stop_requested(),
                                       &audio_host::install_console_stop_handler};
     int code = 0;
     // An internal fault is logged by run_catching_panic; its exit code is not part of the

@@ -1,27 +1,19 @@
-// The two virtual cables as the sound server holds them: each a null sink (the render end) and a
-// remap source on its monitor (the capture end), both carrying the cable's driver properties.
+// The program's two virtual cables, created through the platform layer's cable set-up.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "orvane/core/result.hpp"
+#include "orvane/platform/cable_setup.hpp"
 
 namespace orvane::driver_setup {
 
-struct CableModules {
-    std::string sink_name;
-    std::string capture_name;
-    // Arguments of module-null-sink and module-remap-source.
-    std::string sink_arguments;
-    std::string capture_arguments;
-};
-
 // The Speak cable (OrvaneVirtualMic) and the Listen cable (OrvaneMeetingBus), stereo 48 kHz.
-std::vector<CableModules> virtual_cables();
+std::vector<platform::VirtualCable> virtual_cables();
 
-// Loads every end of every cable that the server does not have yet, on the server the
-// environment names. Errors: the server's text, with the end it concerns.
+// Creates every end of every cable that the system does not have yet. Errors: the system's
+// text, with the end it concerns.
 Status<std::string> create_missing_cables();
 
 }  // namespace orvane::driver_setup

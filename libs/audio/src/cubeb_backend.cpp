@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "orvane/audio/backend.hpp"
-#include "orvane/platform/cubeb_pulse_shims.hpp"
+#include "orvane/platform/cubeb_mends.hpp"
 
 namespace orvane {
 
@@ -178,7 +178,7 @@ private:
 
 BackendFactory cubeb_backend_factory() {
     return []() -> Result<std::unique_ptr<AudioBackend>, LibraryCode> {
-        platform::link_cubeb_pulse_shims();
+        platform::link_cubeb_mends();
         cubeb* context = nullptr;
         const int rv = cubeb_init(&context, kContextName, kBackendName);
         if (rv != CUBEB_OK) return fail(LibraryCode{rv});

@@ -162,7 +162,7 @@ void AudioControllerRegistry::replace(std::optional<AudioController> controller,
 std::shared_ptr<platform::AudioServerWatch> audio_server_watch() {
     std::lock_guard lock(server_watch_mutex());
     auto& watch = installed_server_watch();
-    if (!watch) watch = platform::pulse_audio_server_watch();
+    if (!watch) watch = platform::system_audio_server_watch();
     return watch;
 }
 

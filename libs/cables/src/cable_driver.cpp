@@ -59,7 +59,7 @@ bool endpoint_under_hardware_id(const platform::DriverTreeSnapshot& tree, std::s
 std::shared_ptr<platform::DriverTree> driver_tree() {
     std::lock_guard lock(tree_mutex);
     auto& tree = installed_tree();
-    if (!tree) tree = platform::pulse_driver_tree();
+    if (!tree) tree = platform::system_driver_tree();
     return tree;
 }
 

@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(started) << started.error();
         daemon = std::move(*started);
         process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
-        set_driver_tree(platform::pulse_driver_tree());
+        set_driver_tree(platform::system_driver_tree());
         process_windows_audio_routes().with_lock([] {});
         ASSERT_TRUE(set_windows_audio_routes({}));
     }

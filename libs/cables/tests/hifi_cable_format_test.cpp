@@ -331,7 +331,7 @@ TEST_F(PulseHifiFormat, TheCaptureEndAt44100HzIsReloadedAt48000Hz) {
 
 TEST_F(PulseHifiFormat, ReloadingTheRenderEndBringsItsCaptureEndBack) {
     ASSERT_TRUE(daemon->add_cable(fakes::CableSpec::listen()));
-    auto policy = platform::pulse_endpoint_format_policy();
+    auto policy = platform::system_endpoint_format_policy();
     ASSERT_TRUE(policy->connect());
     const auto s16 = policy->device_format(kRender);
     ASSERT_TRUE(s16) << s16.error().display();

@@ -45,7 +45,7 @@ TEST_F(PulseCables, TheDriverTreeShowsEachCableAsOneNodeWithItsEnds) {
     ASSERT_TRUE(daemon->add_cable(restart));
     ASSERT_TRUE(daemon->add_microphone("TestMic", "Test Microphone"));
 
-    auto snapshot = platform::pulse_driver_tree()->snapshot();
+    auto snapshot = platform::system_driver_tree()->snapshot();
     ASSERT_TRUE(snapshot) << snapshot.error().text;
     const auto* speak = node_named(*snapshot, "ORVANE\\orvane-speak-cable");
     ASSERT_NE(speak, nullptr);

@@ -53,9 +53,11 @@ bool read_digits(std::string_view text, std::size_t at, std::size_t count, unsig
 }  // namespace
 
 UtcTime UtcTime::now() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    return UtcTime{static_cast<std::int64_t>(ts.tv_sec), static_cast<std::uint32_t>(ts.tv_nsec)};
+    // The standard clock reads the system's wall clock (nanoseconds here, 100 ns units on Windows).
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
+    return UtcTime{static_cast<std::int64_t>(seconds.count()), static_cast<std::uint32_t>(nanos.count())};
 }
 
 UtcTime UtcTime::from_unix_ms(std::uint64_t unix_ms) {

@@ -119,26 +119,26 @@ TEST(LauncherUrlRule, OnlyHttpsAndLoopbackHttpInTheDevelopmentBuild) {
 #endif
 }
 
-TEST(PosixLauncher, OpensAnAddressAsOneUnchangedArgument) {
+TEST(SystemLauncher, OpensAnAddressAsOneUnchangedArgument) {
     ScriptFolder folder;
     add_recording_opener(folder);
-    PosixLauncher launcher;
+    const auto launcher = system_launcher();
     const std::string url = "https://orvane.example/pay?a=1&b=two words%20x";
     // Spaces are not valid in a URL; the opener must see the rest exactly as given.
     const std::string valid = "https://orvane.example/pay?a=1&b=two%20words;x='y'";
     EXPECT_FALSE(url_allowed_for_browser(url));
-    auto outcome = launcher.open_url(valid).wait_for(20s);
+    auto outcome = launcher->open_url(valid).wait_for(20s);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(outcome->has_value());
     EXPECT_EQ(read_file(folder.path("opened")), "1\n" + valid + "\n");
 }
 
-TEST(PosixLauncher, RefusedAddressStartsNothing) {
+TEST(SystemLauncher, RefusedAddressStartsNothing) {
     ScriptFolder folder;
     add_recording_opener(folder);
-    PosixLauncher launcher;
+    const auto launcher = system_launcher();
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "http://example.com/"}) {
-        auto wait = launcher.open_url(url);
+        auto wait = launcher->open_url(url);
         ASSERT_TRUE(wait.is_finished()) << url;
         ASSERT_FALSE(wait.get()->has_value());
         EXPECT_EQ(wait.get()->error(), (LaunchError{LaunchError::Kind::refused, "无法打开系统浏览器"}));
@@ -146,34 +146,34 @@ TEST(PosixLauncher, RefusedAddressStartsNothing) {
     EXPECT_FALSE(fs::exists(folder.path("opened")));
 }
 
-TEST(PosixLauncher, OpenerFailuresAllReadTheBrowserText) {
+TEST(SystemLauncher, OpenerFailuresAllReadTheBrowserText) {
     ScriptFolder folder;
     add_recording_opener(folder);
     std::ofstream(folder.path("code")) << "4\n";
-    PosixLauncher launcher;
-    auto exited = launcher.open_url("https://orvane.example/").wait_for(20s);
+    const auto launcher = system_launcher();
+    auto exited = launcher->open_url("https://orvane.example/").wait_for(20s);
     ASSERT_TRUE(exited.has_value());
     EXPECT_EQ(exited->error(), (LaunchError{LaunchError::Kind::unsuccessful_exit, "无法打开系统浏览器"}));
 
     fs::remove(folder.path("xdg-open"));
     ::setenv("PATH", folder.path("").c_str(), 1);  // no opener anywhere
-    auto missing = launcher.open_url("https://orvane.example/").wait_for(20s);
+    auto missing = launcher->open_url("https://orvane.example/").wait_for(20s);
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(missing->error(), (LaunchError{LaunchError::Kind::spawn_failed, "无法打开系统浏览器"}));
 }
 
 // An opener still running at the limit counts as opened; it is reaped when it ends.
-TEST(PosixLauncher, OpenerStillRunningAtTheLimitCountsAsOpenedAndIsReaped) {
+TEST(SystemLauncher, OpenerStillRunningAtTheLimitCountsAsOpenedAndIsReaped) {
     ScriptFolder folder;
     folder.add("xdg-open", "dir=$(dirname \"$0\")\n"
                            "echo $$ > \"$dir/pid.tmp\"; mv \"$dir/pid.tmp\" \"$dir/pid\"\n"
                            "while [ ! -e \"$dir/go\" ]; do sleep 0.02; done\n"
                            "exit 7");
-    PosixLauncher launcher(200ms);
+    const auto launcher = system_launcher(200ms);
     std::atomic<int> calls{0};
     std::optional<LaunchOutcome> seen;
     std::mutex mutex;
-    auto wait = launcher.open_url("https://orvane.example/", [&](const LaunchOutcome& outcome) {
+    auto wait = launcher->open_url("https://orvane.example/", [&](const LaunchOutcome& outcome) {
         std::lock_guard lock(mutex);
         seen = outcome;
         ++calls;
@@ -194,13 +194,13 @@ TEST(PosixLauncher, OpenerStillRunningAtTheLimitCountsAsOpenedAndIsReaped) {
     EXPECT_TRUE(seen->has_value());
 }
 
-TEST(PosixLauncher, CallbackRunsOnceOnTheWaiterThread) {
+TEST(SystemLauncher, CallbackRunsOnceOnTheWaiterThread) {
     ScriptFolder folder;
     add_recording_opener(folder);
-    PosixLauncher launcher;
+    const auto launcher = system_launcher();
     std::mutex mutex;
     std::vector<std::thread::id> threads;
-    auto wait = launcher.start("xdg-open", {"x"}, [&](const LaunchOutcome&) {
+    auto wait = launcher->start("xdg-open", {"x"}, [&](const LaunchOutcome&) {
         std::lock_guard lock(mutex);
         threads.push_back(std::this_thread::get_id());
     });
@@ -214,12 +214,12 @@ TEST(PosixLauncher, CallbackRunsOnceOnTheWaiterThread) {
     EXPECT_NE(threads[0], std::this_thread::get_id());
 }
 
-TEST(PosixLauncher, StartReportsTheProgramsOwnFailures) {
+TEST(SystemLauncher, StartReportsTheProgramsOwnFailures) {
     ScriptFolder folder;
     folder.add("fails", "exit 3");
     folder.add("killed", "kill -9 $$");
     folder.add("succeeds", "test \"$1\" = 'a b' && test \"$2\" = '&'");
-    PosixLauncher launcher;
+    const auto launcher = system_launcher();
     struct Case {
         std::string program;
         std::vector<std::string> arguments;
@@ -232,27 +232,27 @@ TEST(PosixLauncher, StartReportsTheProgramsOwnFailures) {
         {"orvane-no-such-program", {}, fail(LaunchError{LaunchError::Kind::spawn_failed, "No such file or directory"})},
     };
     for (const auto& c : cases) {
-        auto outcome = launcher.start(c.program, c.arguments).wait_for(20s);
+        auto outcome = launcher->start(c.program, c.arguments).wait_for(20s);
         ASSERT_TRUE(outcome.has_value()) << c.program;
         EXPECT_EQ(*outcome, c.expected) << c.program;
     }
 }
 
 // A coroutine awaits the launch; a flow that gives up first cancels only its wait.
-TEST(PosixLauncher, CoroutineWaitCompletesOrIsCancelled) {
+TEST(SystemLauncher, CoroutineWaitCompletesOrIsCancelled) {
     using namespace asio::experimental::awaitable_operators;
     ScriptFolder folder;
     add_recording_opener(folder);
     folder.add("blocks", "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.02; done");
-    PosixLauncher launcher;
+    const auto launcher = system_launcher();
     asio::io_context context;
 
     std::optional<std::optional<LaunchOutcome>> finished;
-    auto opened = launcher.open_url("https://orvane.example/");
+    auto opened = launcher->open_url("https://orvane.example/");
     asio::co_spawn(
         context, [&]() -> asio::awaitable<void> { finished = co_await opened.wait(); }, asio::detached);
 
-    auto blocked = launcher.start("blocks", {});
+    auto blocked = launcher->start("blocks", {});
     std::optional<std::variant<std::optional<LaunchOutcome>, std::monostate>> raced;
     asio::co_spawn(
         context,

@@ -41,7 +41,7 @@ protected:
     }
 
     std::unique_ptr<LoopbackClient> open(LoopbackParams params) {
-        auto client = loopback_.activate(params, 10s);
+        auto client = loopback_->activate(params, 10s);
         EXPECT_TRUE(client.has_value()) << (client ? "" : client.error().text);
         if (!client) return nullptr;
         auto initialized = (*client)->initialize({kRate, 2});
@@ -52,7 +52,7 @@ protected:
     }
 
     SystemProcessInfo processes_;
-    PulseProcessLoopback loopback_{processes_};
+    std::unique_ptr<ProcessLoopback> loopback_ = system_process_loopback(processes_);
     std::vector<std::filesystem::path> files_;
 };
 
@@ -205,7 +205,7 @@ TEST_F(PulseLoopbackTest, DeliversSilentPacketsWhileNothingInScopePlays) {
 }
 
 TEST_F(PulseLoopbackTest, RefusesFormatsAndReleasesItCannotHonour) {
-    auto activated = loopback_.activate({static_cast<Pid>(::getpid()), LoopbackMode::IncludeTargetProcessTree}, 10s);
+    auto activated = loopback_->activate({static_cast<Pid>(::getpid()), LoopbackMode::IncludeTargetProcessTree}, 10s);
     ASSERT_TRUE(activated.has_value());
     LoopbackClient& client = **activated;
     EXPECT_EQ(client.initialize({kRate, 0}).error().text, "Invalid argument (pulse error 3)");
@@ -226,8 +226,8 @@ TEST(PulseLoopbackActivation, ReportsAnUnreachableServer) {
     const std::string socket = (std::filesystem::temp_directory_path() / "orvane-no-such-pulse-socket").string();
     test::ScopedEnv server("PULSE_SERVER", ("unix:" + socket).c_str());
     SystemProcessInfo processes;
-    PulseProcessLoopback loopback(processes);
-    auto client = loopback.activate({1, LoopbackMode::ExcludeTargetProcessTree}, 10s);
+    const auto loopback = system_process_loopback(processes);
+    auto client = loopback->activate({1, LoopbackMode::ExcludeTargetProcessTree}, 10s);
     ASSERT_FALSE(client.has_value());
     EXPECT_EQ(client.error().kind, ActivationError::Kind::Failed);
     EXPECT_EQ(client.error().text, "Connection refused (pulse error 6)");
@@ -247,9 +247,9 @@ TEST(PulseLoopbackActivation, TimesOutWhenTheServerNeverAnswers) {
     test::ScopedEnv server("PULSE_SERVER", ("unix:" + path.string()).c_str());
 
     SystemProcessInfo processes;
-    PulseProcessLoopback loopback(processes);
+    const auto loopback = system_process_loopback(processes);
     const auto begun = std::chrono::steady_clock::now();
-    auto client = loopback.activate({1, LoopbackMode::ExcludeTargetProcessTree}, 300ms);
+    auto client = loopback->activate({1, LoopbackMode::ExcludeTargetProcessTree}, 300ms);
     ASSERT_FALSE(client.has_value());
     EXPECT_EQ(client.error().kind, ActivationError::Kind::TimedOut);
     EXPECT_GE(std::chrono::steady_clock::now() - begun, 300ms);

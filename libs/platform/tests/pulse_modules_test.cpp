@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/platform/endpoint_format_policy.hpp"
-#include "orvane/platform/pulse_modules.hpp"
+#include "pulse_modules.hpp"
 
 namespace orvane::platform {
 namespace {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "key_file_sealer.hpp"
 #include "orvane/platform/user_seal.hpp"
 
 namespace orvane::platform {

@@ -173,7 +173,7 @@ private:
 
 TEST_F(SetupHandlersTest, UsagePageOpensAtTheOfficialOriginWithoutAnAccountClient) {
     FakeBrowserProgram browser(env, folder, 0);
-    make(SetupHandlerDeps{.open_in_browser = browser_opener(std::make_shared<platform::PosixLauncher>())});
+    make(SetupHandlerDeps{.open_in_browser = browser_opener(platform::system_launcher())});
     ui::WindowAccess::raise(*window, ui::CallbackId::open_usage_page, {});
     ASSERT_TRUE(loop->run_until([&] { return !browser.opened().empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(browser.opened(), "https://account.orvane.example/account/usage\n");
@@ -188,7 +188,7 @@ TEST_F(SetupHandlersTest, UsagePageUsesTheAccountClientsOrigin) {
 
 TEST_F(SetupHandlersTest, FailingBrowserIsShownOnTheAccountPage) {
     FakeBrowserProgram browser(env, folder, 3);
-    make(SetupHandlerDeps{.open_in_browser = browser_opener(std::make_shared<platform::PosixLauncher>())});
+    make(SetupHandlerDeps{.open_in_browser = browser_opener(platform::system_launcher())});
     ui::WindowAccess::raise(*window, ui::CallbackId::open_usage_page, {});
     ASSERT_TRUE(loop->run_until([&] { return !test::text_of(*window, "account_status_text").empty(); },
                                 std::chrono::seconds(20)));

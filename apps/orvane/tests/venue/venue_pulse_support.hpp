@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(started) << started.error();
         daemon = std::move(*started);
         process_audio_controllers().replace(std::nullopt, [] { return AudioController::spawn(); });
-        set_driver_tree(platform::pulse_driver_tree());
+        set_driver_tree(platform::system_driver_tree());
         for (const auto& name : sinks) ASSERT_TRUE(load_sink(name));
         // A low-latency reader on every monitor, so no idle sink starts in 2-second blocks.
         for (const auto& name : sinks) {

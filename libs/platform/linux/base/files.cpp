@@ -1,5 +1,6 @@
 // The Linux implementation of the file calls.
 #include "orvane/platform/files.hpp"
+#include "orvane/platform/temporary_folder.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -89,6 +90,16 @@ OsResult<UniqueFd> anonymous_temporary_file() {
     if (fd < 0) return last_error();
     ::unlink(name.c_str());
     return UniqueFd(fd);
+}
+
+OsResult<std::filesystem::path> make_temporary_folder(std::string_view prefix) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    name += '/';
+    name += prefix;
+    name += "XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) return last_error();
+    return std::filesystem::path(name);
 }
 
 OsResult<std::size_t> read_some(int fd, void* data, std::size_t size) noexcept {

@@ -123,7 +123,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<AudioServerWatch> pulse_audio_server_watch() {
+std::shared_ptr<AudioServerWatch> system_audio_server_watch() {
     // Never destroyed: its thread runs for the life of the process.
     static const auto* watch = [] {
         auto made = std::make_shared<PulseAudioServerWatch>();

@@ -27,7 +27,7 @@
 //
 // Should libcubeb one day check for the missing names and release that request, this file and
 // its call in the audio library go.
-#include "orvane/platform/cubeb_pulse_shims.hpp"
+#include "orvane/platform/cubeb_mends.hpp"
 
 #include "orvane/platform/leak_checked.hpp"
 
@@ -51,7 +51,7 @@
 namespace orvane::platform {
 
 // Its only work is to be linked: the definitions below come with it.
-void link_cubeb_pulse_shims() noexcept {}
+void link_cubeb_mends() noexcept {}
 
 }  // namespace orvane::platform
 

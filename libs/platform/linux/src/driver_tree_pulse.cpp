@@ -380,7 +380,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<DriverTree> pulse_driver_tree() {
+std::shared_ptr<DriverTree> system_driver_tree() {
     // Never destroyed: listeners may still run on its main loop thread while the process exits.
     static const auto* tree = new std::shared_ptr<DriverTree>(std::make_shared<PulseDriverTree>());
     return *tree;

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "orvane/platform/pulse_modules.hpp"
+#include "pulse_modules.hpp"
 
 namespace orvane::platform {
 
@@ -158,7 +158,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<EndpointFormatPolicy> pulse_endpoint_format_policy() {
+std::unique_ptr<EndpointFormatPolicy> system_endpoint_format_policy() {
     return std::make_unique<PulseEndpointFormatPolicy>();
 }
 

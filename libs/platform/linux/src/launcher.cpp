@@ -8,6 +8,21 @@
 
 namespace orvane::platform {
 
+// The Linux launcher: posix_spawnp and a detached waiter thread per launch.
+class PosixLauncher final : public Launcher {
+public:
+    explicit PosixLauncher(std::chrono::milliseconds opened_after) : opened_after_(opened_after) {}
+
+    Result<std::unique_ptr<ChildProcess>, SpawnError> spawn(const ChildSpec& spec) override;
+
+protected:
+    void launch(std::vector<std::string> argv, std::optional<std::string> failure_text, OnceCell<LaunchOutcome> cell,
+                LaunchCallback done) override;
+
+private:
+    std::chrono::milliseconds opened_after_;
+};
+
 Result<std::unique_ptr<ChildProcess>, SpawnError> PosixLauncher::spawn(const ChildSpec& spec) { return spawn_child(spec); }
 
 void PosixLauncher::launch(std::vector<std::string> argv, std::optional<std::string> failure_text,
@@ -46,6 +61,10 @@ void PosixLauncher::launch(std::vector<std::string> argv, std::optional<std::str
                 failure(LaunchError::Kind::wait_failed, std::string("failed to spawn thread: ") + error.what(),
                         failure_text));
     }
+}
+
+std::shared_ptr<Launcher> system_launcher(std::chrono::milliseconds opened_after) {
+    return std::make_shared<PosixLauncher>(opened_after);
 }
 
 }  // namespace orvane::platform

@@ -328,6 +328,19 @@ private:
 
 }  // namespace
 
+// The loopback over PulseAudio (the server named by PULSE_SERVER, else the session's).
+// `processes` decides tree membership of each sink input's process and must outlive every
+// client made here.
+class PulseProcessLoopback final : public ProcessLoopback {
+public:
+    explicit PulseProcessLoopback(const ProcessInfo& processes) : processes_(processes) {}
+    Result<std::unique_ptr<LoopbackClient>, ActivationError> activate(LoopbackParams params,
+                                                                      std::chrono::milliseconds timeout) override;
+
+private:
+    const ProcessInfo& processes_;
+};
+
 Result<std::unique_ptr<LoopbackClient>, ActivationError> PulseProcessLoopback::activate(
     LoopbackParams params, std::chrono::milliseconds timeout) {
     auto session = PulseSession::connect(kLoopbackClientName, timeout);
@@ -339,6 +352,10 @@ Result<std::unique_ptr<LoopbackClient>, ActivationError> PulseProcessLoopback::a
     }
     return std::unique_ptr<LoopbackClient>(
         std::make_unique<PulseLoopbackClient>(std::move(*session), params, processes_));
+}
+
+std::unique_ptr<ProcessLoopback> system_process_loopback(const ProcessInfo& processes) {
+    return std::make_unique<PulseProcessLoopback>(processes);
 }
 
 }  // namespace orvane::platform

@@ -1,4 +1,4 @@
-#include "orvane/platform/pulse_modules.hpp"
+#include "pulse_modules.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 #include <openssl/rand.h>
 
+#include "key_file_sealer.hpp"
 #include "orvane/platform/config_dir.hpp"
 #include "seal_cipher.hpp"
 

@@ -31,7 +31,7 @@ CancelReceiver new_attempt(CancelSlot& slot) {
 }
 
 std::shared_ptr<platform::Launcher> launcher_of(AccountHandlers& handlers) {
-    if (!handlers.context.launcher) handlers.context.launcher = std::make_shared<platform::PosixLauncher>();
+    if (!handlers.context.launcher) handlers.context.launcher = platform::system_launcher();
     return handlers.context.launcher;
 }
 

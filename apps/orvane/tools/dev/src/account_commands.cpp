@@ -112,7 +112,7 @@ int run_account_command(std::span<const std::string> arguments) {
     auto client = AccountClient::from_environment();
     if (!client) return error(client.error());
     CancelAfter cancel(cancel_after);
-    auto launcher = std::make_shared<platform::PosixLauncher>();
+    auto launcher = platform::system_launcher();
     const auto user_line = [](const AccountResult<Profile>& profile) {
         return profile ? ok(fmt::format("user={}", profile->user.id)) : error(profile.error());
     };

@@ -97,7 +97,7 @@ int run_scenario_command(std::span<const std::string> arguments) {
         }
     }
     std::istream& input = file == "-" ? std::cin : opened;
-    auto context = make_scenario_context(load_settings(), std::make_shared<platform::PosixLauncher>());
+    auto context = make_scenario_context(load_settings(), platform::system_launcher());
     // One write per line, so the lines keep their order with the handlers' own diagnostics.
     return run_scenario(
         *context, input, file == "-" ? "stdin" : file, [](std::string_view text) { log_line(LogStream::Out, text, {}); },

@@ -54,7 +54,7 @@ private:
 // one that comes back gets a fresh library context.
 AudioControllerRegistry& process_audio_controllers();
 
-// The audio server watch every device question reads: pulse_audio_server_watch() unless
+// The audio server watch every device question reads: system_audio_server_watch() unless
 // replaced (tests install a MemoryAudioServerWatch).
 std::shared_ptr<platform::AudioServerWatch> audio_server_watch();
 void set_audio_server_watch(std::shared_ptr<platform::AudioServerWatch> watch);

@@ -22,7 +22,7 @@ inline constexpr std::size_t kHardwareIdBufferBytes = 4096;
 // Nodes examined from an endpoint upwards: its own node and seven ancestors.
 inline constexpr int kCableNodeDepth = 8;
 
-// The tree every cable question reads: pulse_driver_tree() unless replaced (tests install a
+// The tree every cable question reads: system_driver_tree() unless replaced (tests install a
 // MemoryDriverTree). Any thread.
 std::shared_ptr<platform::DriverTree> driver_tree();
 void set_driver_tree(std::shared_ptr<platform::DriverTree> tree);

@@ -50,7 +50,7 @@ Status<std::string> run_hifi_engine_check(platform::EndpointFormatPolicy& policy
 struct HifiFormatDeps {
     std::function<Result<AudioDriverDetection, std::string>()> detect = [] { return detect_audio_driver_identities(); };
     std::function<std::unique_ptr<platform::EndpointFormatPolicy>()> make_policy = [] {
-        return platform::pulse_endpoint_format_policy();
+        return platform::system_endpoint_format_policy();
     };
     HifiEngineCheck engine_check = run_hifi_engine_check;
     std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds time) {

@@ -3,7 +3,7 @@
 // sound server, a crash) every device and stream of the old connection is invalid; when it is
 // reached again the connection number grows, and the devices can be opened afresh.
 //
-// The Linux layer (pulse_audio_server_watch) holds its own PulseAudio context on a thread of its
+// The Linux layer (system_audio_server_watch) holds its own PulseAudio context on a thread of its
 // own: it sees the context fail or end, reports the loss at once, and connects again with a
 // bounded backoff (100 ms, doubling up to 2 s) until the server answers.
 #pragma once
@@ -45,10 +45,10 @@ public:
 // doubling, never more than 2 s.
 std::chrono::milliseconds audio_server_backoff(unsigned attempt);
 
-// The process's watch of the PulseAudio server the environment names, started on first use and
-// never stopped. The first call waits (up to 2 s) for the first connection attempt, so a server
+// The process's watch of the system's sound server (on Linux the PulseAudio server the
+// environment names), started on first use and never stopped. The first call waits (up to 2 s) for the first connection attempt, so a server
 // that is up reads connected at once.
-std::shared_ptr<AudioServerWatch> pulse_audio_server_watch();
+std::shared_ptr<AudioServerWatch> system_audio_server_watch();
 
 // The listeners of a watch, shared by the implementations.
 class AudioServerListeners {

@@ -1,7 +1,7 @@
 // The device tree of the audio drivers: driver nodes with their hardware ids and status, the
 // audio endpoints below them, and a watch that reports removed endpoints.
 //
-// The Linux layer (pulse_driver_tree) answers from PulseAudio's sinks and sources. A driver
+// The Linux layer (system_driver_tree) answers from PulseAudio's sinks and sources. A driver
 // node is one distinct `orvane.driver_node` property value; its hardware ids are the
 // `orvane.hardware_id` values found on the endpoints under it, and its status comes from
 // `orvane.driver_status` (absent: started; "not-started"; "need-restart"). Every sink and
@@ -118,9 +118,10 @@ public:
     virtual std::uint64_t endpoint_changes() const = 0;
 };
 
-// The process's PulseAudio tree: one connection to the server the environment names, made on
-// first use and made again after the server went away. Shared by every caller.
-std::shared_ptr<DriverTree> pulse_driver_tree();
+// The system's device tree (on Linux the PulseAudio server the environment names, over one
+// connection made on first use and made again after the server went away). Shared by every
+// caller.
+std::shared_ptr<DriverTree> system_driver_tree();
 
 // An in-memory tree for tests: the test builds nodes, injects read failures and removes
 // endpoints (which calls the listeners on the calling thread).

@@ -106,8 +106,8 @@ public:
                                                         const WaveFormat& mix_format) = 0;
 };
 
-// The Linux layer over the PulseAudio server the environment names.
-std::unique_ptr<EndpointFormatPolicy> pulse_endpoint_format_policy();
+// The system's format policy (on Linux the PulseAudio server the environment names).
+std::unique_ptr<EndpointFormatPolicy> system_endpoint_format_policy();
 
 // The wave format record of a PulseAudio sample spec given by its format name; none for a
 // format without one.

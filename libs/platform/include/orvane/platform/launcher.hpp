@@ -123,22 +123,13 @@ private:
     LaunchWait begin(std::vector<std::string> argv, std::optional<std::string> failure_text, LaunchCallback done);
 };
 
-// The real layer: posix_spawnp and a detached waiter thread per launch.
-class PosixLauncher final : public Launcher {
-public:
-    static constexpr std::chrono::milliseconds kDefaultOpenedAfter{10'000};
+// How long a program the system launcher started may run before it counts as started.
+inline constexpr std::chrono::milliseconds kDefaultOpenedAfter{10'000};
 
-    explicit PosixLauncher(std::chrono::milliseconds opened_after = kDefaultOpenedAfter) : opened_after_(opened_after) {}
-
-    Result<std::unique_ptr<ChildProcess>, SpawnError> spawn(const ChildSpec& spec) override;
-
-protected:
-    void launch(std::vector<std::string> argv, std::optional<std::string> failure_text, OnceCell<LaunchOutcome> cell,
-                LaunchCallback done) override;
-
-private:
-    std::chrono::milliseconds opened_after_;
-};
+// The system's launcher: programs start with an argument list (never through a shell), each
+// launch watched by a waiter thread for `opened_after`; web pages open in the desktop's
+// browser. Any thread.
+std::shared_ptr<Launcher> system_launcher(std::chrono::milliseconds opened_after = kDefaultOpenedAfter);
 
 // The in-memory double: records every argument list and starts nothing. By default every
 // launch finishes at once with success; tests can choose another outcome or hold launches

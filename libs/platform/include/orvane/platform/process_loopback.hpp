@@ -2,7 +2,7 @@
 // as packets of interleaved 32-bit float frames in the way a loopback audio client delivers
 // them: wait for the event, then take, read and release packets one by one.
 //
-// The Linux layer (PulseProcessLoopback) opens a PulseAudio monitor stream on every sink
+// The Linux implementation opens a PulseAudio monitor stream on every sink
 // input whose process is inside the target tree (include mode) or outside the excluded tree
 // (exclude mode), follows sink inputs as they come, go and move, and mixes the streams on a
 // steady clock into the requested format. When no chosen stream plays it delivers silent
@@ -104,18 +104,9 @@ public:
                                                                               std::chrono::milliseconds timeout) = 0;
 };
 
-// The Linux layer over PulseAudio (the server named by PULSE_SERVER, else the session's).
-// `processes` decides tree membership of each sink input's process and must outlive every
-// client made here.
-class PulseProcessLoopback final : public ProcessLoopback {
-public:
-    explicit PulseProcessLoopback(const ProcessInfo& processes) : processes_(processes) {}
-    Result<std::unique_ptr<LoopbackClient>, ActivationError> activate(LoopbackParams params,
-                                                                      std::chrono::milliseconds timeout) override;
-
-private:
-    const ProcessInfo& processes_;
-};
+// The system's process loopback. `processes` decides tree membership of each captured
+// process and must outlive every client made here.
+std::unique_ptr<ProcessLoopback> system_process_loopback(const ProcessInfo& processes);
 
 // The in-memory double. A test describes the outcome of each step and a list of packets;
 // the client hands the packets out in order after start. Packets added after start with
