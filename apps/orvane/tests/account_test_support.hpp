@@ -21,6 +21,7 @@
 #include "orvane/fakes/run.hpp"
 #include "orvane/fakes/test_pki.hpp"
 #include "orvane/platform/user_seal.hpp"
+#include "key_file_sealer.hpp"
 
 namespace orvane::test {
 

@@ -22,6 +22,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/platform/user_seal.hpp"
 #include "orvane/providers/session.hpp"
+#include "key_file_sealer.hpp"
 
 namespace orvane::test {
 
