@@ -90,18 +90,23 @@ TEST_F(AccountFlows, ADroppedSenderCountsAsACancel) {
     EXPECT_EQ(error_of(task.get()), "登录已取消");
 }
 
-TEST_F(AccountFlows, AFailedProfileLoadWithdrawsTheNewSignIn) {
+// The sign-in was withdrawn when only its profile failed, so the user had to ask for and type a
+// new code; the stored tokens stay and the profile can be loaded again.
+TEST_F(AccountFlows, AFailedProfileLoadKeepsTheNewSignIn) {
     service_.set_answers(kSmsVerifyRoute, {FakeAnswer::json(200, token_json("a1", "r1", 3600))});
-    service_.set_answers(kProfileRoute, {FakeAnswer::json(500, R"({"code":"BROKEN","message":"down"})")});
-    service_.set_answers(kLogoutRoute, {FakeAnswer::json(500, "{}")});
+    service_.set_answers(kProfileRoute, {FakeAnswer::json(500, R"({"code":"BROKEN","message":"down"})"),
+                                         FakeAnswer::json(200, profile_json("u-1"))});
     const auto before = generation();
     auto profile = run_blocking(run_sms_sign_in(client(), "c-1", "123456", cancel_.receiver));
     EXPECT_EQ(error_of(profile), "BROKEN: down");
-    ASSERT_EQ(service_.requests(kLogoutRoute).size(), 1u);
-    EXPECT_EQ(service_.requests(kLogoutRoute)[0].body, R"({"refresh_token":"r1"})");
-    EXPECT_FALSE(store_exists());
-    EXPECT_EQ(client().usable_access_token(), std::nullopt);
-    EXPECT_EQ(generation(), before + 2);  // the adoption, then the withdrawal
+    EXPECT_TRUE(service_.requests(kLogoutRoute).empty());
+    EXPECT_EQ(sealed_login(), "r1");
+    EXPECT_TRUE(account_has_sign_in(client()));
+    EXPECT_EQ(client().usable_access_token(), std::optional<std::string>("a1"));
+    EXPECT_EQ(generation(), before + 1);  // the adoption only
+    auto again = run_blocking(load_account_profile(client()));
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->user.id, "u-1");
 }
 
 TEST_F(AccountFlows, ACancelDuringTheAdoptionWithdrawsTheSignInEvenUnconfirmed) {

@@ -265,6 +265,40 @@ TEST_F(SignInHandlers, ReceiptLimitsAndStaleReceipts) {
     EXPECT_EQ(handlers->sms_challenge, "c-9");
 }
 
+// A verified code whose profile load failed withdrew the new sign-in: the user had to ask for
+// and type a new code. The sign-in stays and is restored as a stored one is at start-up.
+TEST_F(SignInHandlers, AnSmsSignInWhoseProfileFailsIsKeptAndItsProfileLoadedAgain) {
+    auto handlers = install();
+    service_.set_answers(kSmsVerifyRoute, {FakeAnswer::json(200, token_json("a1", "r1", 3600))});
+    service_.set_answers(kProfileRoute, {FakeAnswer::json(503, R"({"code":"UNAVAILABLE","message":"busy"})"),
+                                         FakeAnswer::json(503, R"({"code":"UNAVAILABLE","message":"busy"})"),
+                                         FakeAnswer::json(200, profile_json("u-sms"))});
+    window().set_sms_sign_in_offered(true);
+    window().set_sign_in_open(true);
+    handlers->sms_challenge = "c-1";
+    window().set_sms_code_input("123456");
+    harness_->invoke("verify_sign_in_sms_code");
+    ASSERT_TRUE(wait_for([&] { return handlers->restore_failures == 1; }));
+    // The first load and the restore's own check failed: the sign-in is held, the landing page
+    // shows the restore notice, and the next check waits its 2 s.
+    EXPECT_EQ(service_.requests(kProfileRoute).size(), 2u);
+    EXPECT_FALSE(window().get_sms_busy());
+    EXPECT_FALSE(window().get_sign_in_open());
+    EXPECT_FALSE(window().get_signed_in());
+    EXPECT_EQ(prop("sign_in_restoring"), "true");
+    EXPECT_EQ(prop("account_status_text"), kAccountServiceRetryingText);
+    EXPECT_FALSE(handlers->sms_challenge.has_value()) << "the used code is not asked for again";
+    EXPECT_TRUE(account_has_sign_in(client()));
+    EXPECT_TRUE(std::filesystem::exists(store_.file));
+    harness_->loop->advance(2s);
+    ASSERT_TRUE(wait_for([&] { return window().get_signed_in(); }));
+    EXPECT_EQ(prop("sign_in_restoring"), "false");
+    EXPECT_EQ(prop("account_status_text"), "");
+    EXPECT_EQ(account_snapshot(client())->user.id, "u-sms");
+    EXPECT_TRUE(service_.requests(kLogoutRoute).empty());
+    EXPECT_EQ(service_.requests(kSmsVerifyRoute).size(), 1u);
+}
+
 TEST_F(SignInHandlers, ACancelledSmsSignInThatCompletedIsWithdrawn) {
     auto handlers = install();
     service_.set_answers(kSmsVerifyRoute, {FakeAnswer::json(200, token_json("a1", "r1", 3600))});

@@ -1118,6 +1118,7 @@ Window {
         case 14:  // VoiceCreationWizard
         case 15:  // ApiKeyDialog
         case 16:  // MeetingAppSetupExample
+        case 17:  // VirtualDeviceInstallPrompt
         case 19:  // DeleteRecordDialog
             take_focus(item)
             break

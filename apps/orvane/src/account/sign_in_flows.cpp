@@ -96,9 +96,9 @@ awaitable<AccountResult<Profile>> run_sms_sign_in(AccountClient client, std::str
         co_await withdraw(client, generation);
         co_return fail(cancelled_sign_in());
     }
-    auto profile = co_await load_account_profile(client);
-    if (!profile) co_await withdraw(client, generation);
-    co_return profile;
+    // A failed profile load leaves the new sign-in in place: the code was used and the tokens are
+    // stored, so the caller has the profile loaded again rather than asking for a new code.
+    co_return co_await load_account_profile(client);
 }
 
 awaitable<AccountResult<SmsSendResponse>> run_phone_binding_code_request(AccountClient client, std::string phone,

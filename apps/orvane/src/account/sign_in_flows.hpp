@@ -46,7 +46,8 @@ boost::asio::awaitable<AccountResult<TokenResponse>> verify_sms_code(AccountClie
 boost::asio::awaitable<AccountResult<SmsSendResponse>> run_sms_code_request(AccountClient client, std::string phone,
                                                                             CancelReceiver cancel);
 // The second SMS step: verify, adopt the tokens, then load the profile. A cancel noticed after the
-// adoption, or a failed profile load, withdraws the new sign-in before the task ends.
+// adoption withdraws the new sign-in before the task ends; a failed profile load keeps it (its
+// error is the result), so the caller can load the profile again.
 boost::asio::awaitable<AccountResult<Profile>> run_sms_sign_in(AccountClient client, std::string challenge_id,
                                                                std::string code, CancelReceiver cancel);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/ui/runtime_text.hpp"
 #include "startup_test_support.hpp"
 
 namespace orvane {
@@ -41,6 +42,30 @@ TEST(AccountTexts, SignInMethodsListGoogleFirstThenPhoneThenTheId) {
     EXPECT_EQ(format_sign_in_methods(user), "Google · 邮箱未提供 · 手机号 138****8000 · u-9");
     user.login_methods = {"wechat"};
     EXPECT_EQ(format_sign_in_methods(user), "Orvane 账号 · u-9");
+}
+
+// The English Account page read "Phone 已绑定 · u-9": every part of the summary, not only its
+// pattern, has an English form.
+TEST(AccountTexts, SignInMethodsReadWhollyInEnglish) {
+    struct Case {
+        std::optional<std::string> email;
+        std::optional<std::string> phone;
+        std::vector<std::string> methods;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"lin@example.com", std::nullopt, {"sms", "google"}, "Google · lin@example.com · Phone linked · u-9"},
+        {std::nullopt, "138****8000", {"google", "sms"}, "Google · No email provided · Phone 138****8000 · u-9"},
+        {std::nullopt, std::nullopt, {"sms"}, "Phone linked · u-9"},
+        {std::nullopt, std::nullopt, {"wechat"}, "Orvane account · u-9"},
+    };
+    for (const Case& c : cases) {
+        const User user{"u-9", "Lin", c.email, c.phone, c.methods};
+        const std::string chinese = format_sign_in_methods(user);
+        SCOPED_TRACE(chinese);
+        EXPECT_EQ(ui::localize_runtime_text_default(chinese, true), c.english);
+        EXPECT_EQ(ui::localize_runtime_text_default(chinese, false), chinese);
+    }
 }
 
 TEST(AccountTexts, MinutesLeftAndPriceTexts) {

@@ -3,7 +3,7 @@
 // ticked entries are the two devices the example names, this build's cables OrvaneVirtualMic and
 // OrvaneMeetingBus, on both menus; the menu's other entries are greyed below. For assistive
 // technology it is one image with the variant's label; the texts drawn inside are part of the
-// picture.
+// picture and, like the label, follow the interface language.
 import QtQuick
 import Orvane.Ui
 
@@ -26,43 +26,43 @@ Item {
 
     // Entries: [kind, text, ticked]; kinds "heading", "device", "line", "muted".
     readonly property var entries: windows_menu ? [
-        ["heading", "麦克风"],
-        ["device", "麦克风 (Realtek(R) Audio)", false],
+        ["heading", Tr.t("麦克风", "Microphone")],
+        ["device", Tr.t("麦克风 (Realtek(R) Audio)", "Microphone (Realtek(R) Audio)"), false],
         ["device", "OrvaneVirtualMic", true],
-        ["device", "耳机麦克风 (USB Audio Device)", false],
-        ["device", "与系统一致", false],
+        ["device", Tr.t("耳机麦克风 (USB Audio Device)", "Headset Microphone (USB Audio Device)"), false],
+        ["device", Tr.t("与系统一致", "Same as System"), false],
         ["line"],
-        ["heading", "扬声器"],
-        ["device", "扬声器 (Realtek(R) Audio)", false],
-        ["device", "耳机 (USB Audio Device)", false],
+        ["heading", Tr.t("扬声器", "Speaker")],
+        ["device", Tr.t("扬声器 (Realtek(R) Audio)", "Speakers (Realtek(R) Audio)"), false],
+        ["device", Tr.t("耳机 (USB Audio Device)", "Headphones (USB Audio Device)"), false],
         ["device", "OrvaneMeetingBus", true],
-        ["device", "显示器 (NVIDIA High Definition Audio)", false],
-        ["device", "远程音频", false],
-        ["device", "与系统一致", false],
+        ["device", Tr.t("显示器 (NVIDIA High Definition Audio)", "Display (NVIDIA High Definition Audio)"), false],
+        ["device", Tr.t("远程音频", "Remote Audio"), false],
+        ["device", Tr.t("与系统一致", "Same as System"), false],
         ["line"],
-        ["muted", "麦克风模式"],
-        ["muted", "测试扬声器和麦克风"],
-        ["muted", "离开电脑音频"],
+        ["muted", Tr.t("麦克风模式", "Microphone Mode")],
+        ["muted", Tr.t("测试扬声器和麦克风", "Test Speaker and Microphone")],
+        ["muted", Tr.t("离开电脑音频", "Leave Computer Audio")],
     ] : [
-        ["heading", "麦克风"],
-        ["device", "与系统一致", false],
-        ["device", "MacBook Pro 麦克风", false],
+        ["heading", Tr.t("麦克风", "Microphone")],
+        ["device", Tr.t("与系统一致", "Same as System"), false],
+        ["device", Tr.t("MacBook Pro 麦克风", "MacBook Pro Microphone"), false],
         ["device", "OrvaneMeetingBus", false],
         ["device", "OrvaneVirtualMic", true],
         ["line"],
-        ["heading", "扬声器"],
-        ["device", "与系统一致", false],
-        ["device", "MacBook Pro 扬声器", false],
+        ["heading", Tr.t("扬声器", "Speaker")],
+        ["device", Tr.t("与系统一致", "Same as System"), false],
+        ["device", Tr.t("MacBook Pro 扬声器", "MacBook Pro Speakers"), false],
         ["device", "OrvaneMeetingBus", true],
         ["device", "OrvaneVirtualMic", false],
         ["line"],
-        ["heading", "麦克风模式"],
-        ["muted", "标准"],
-        ["muted", "原声"],
+        ["heading", Tr.t("麦克风模式", "Microphone Mode")],
+        ["muted", Tr.t("标准", "Standard")],
+        ["muted", Tr.t("原声", "Original Sound")],
         ["line"],
-        ["muted", "无音频"],
-        ["muted", "测试扬声器和麦克风…"],
-        ["muted", "音频设置…"],
+        ["muted", Tr.t("无音频", "No Audio")],
+        ["muted", Tr.t("测试扬声器和麦克风…", "Test Speaker and Microphone…")],
+        ["muted", Tr.t("音频设置…", "Audio Settings…")],
     ]
 
     Accessible.role: Accessible.Graphic

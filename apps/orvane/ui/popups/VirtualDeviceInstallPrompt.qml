@@ -1,11 +1,12 @@
 // Asks the user to install the virtual audio devices: a dimmed backdrop and a centred card with
 // a title, two paragraphs and the "Later" and "Install" buttons. The texts follow the platform
 // (Platform.windows) and the interface language. Clicks outside the buttons are not taken; the
-// buttons take the focus by Tab only.
+// buttons take the focus by Tab only. The prompt holds the keyboard focus from its opening
+// without showing it on a button: Tab reaches "Later", then "Install", and stays in the card.
 import QtQuick
 import Orvane.Ui
 
-Item {
+FocusScope {
     id: root
 
     // The main window.
@@ -40,6 +41,16 @@ Item {
         window.virtual_device_prompt_visible = false
         window.install_virtual_audio_devices()
     }
+
+    // The window's creation hook: the page behind the modal prompt keeps no focus.
+    function take_focus() {
+        root.forceActiveFocus()
+    }
+
+    // From the prompt itself (nothing focused yet) Tab goes to the first button, Shift+Tab to
+    // the last.
+    Keys.onTabPressed: later_button.forceActiveFocus(Qt.TabFocusReason)
+    Keys.onBacktabPressed: install_button.forceActiveFocus(Qt.BacktabFocusReason)
 
     Rectangle {
         objectName: "backdrop"
@@ -104,6 +115,7 @@ Item {
                 label_size: 14
                 text: Tr.t("稍后", "Later")
                 onClicked: root.later()
+                Keys.onBacktabPressed: install_button.forceActiveFocus(Qt.BacktabFocusReason)
             }
             Button {
                 id: install_button
@@ -114,6 +126,7 @@ Item {
                 label_size: 14
                 text: Tr.t("安装", "Install")
                 onClicked: root.install()
+                Keys.onTabPressed: later_button.forceActiveFocus(Qt.TabFocusReason)
             }
         }
     }

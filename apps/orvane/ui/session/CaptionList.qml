@@ -29,9 +29,9 @@ Item {
         : venue ? window.venue_session_source_language.toUpperCase() : window.meeting_source_label
     readonly property string target_label: !window ? ""
         : venue ? window.venue_session_languages.toUpperCase() : window.meeting_target_label
-    // In a meeting the other side speaks the meeting's target language, so their rows take the
-    // target's tag; in the venue the source's.
-    readonly property bool meeting_language_flag: !venue
+    // The other side's rows take the target's tag while the window's meeting language lists are
+    // ready (never in the venue), else the source's.
+    readonly property bool meeting_language_flag: !venue && !!window && window.qwen_meeting_languages_ready
     readonly property string second_pair_source_tag: ""
     readonly property string venue_label: venue ? Tr.t("会场", "Venue") : ""
     readonly property string mode_text: window ? window.active_caption_text : ""

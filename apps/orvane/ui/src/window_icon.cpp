@@ -1,63 +1,46 @@
 #include "window_icon.hpp"
 
-#include <QLinearGradient>
+#include <QByteArray>
 #include <QPainter>
-#include <QPainterPath>
+#include <QSvgRenderer>
 
 namespace orvane::ui {
 namespace {
 
-// A rounded rectangle with a pointed tail from its bottom edge to `tip`; the tail starts
-// between `from_x` and `to_x` on the bottom edge.
-QPainterPath bubble(QRectF box, double radius, double from_x, double to_x, QPointF tip) {
-    QPainterPath body;
-    body.addRoundedRect(box, radius, radius);
-    QPainterPath tail;
-    tail.moveTo(from_x, box.bottom() - 1);
-    tail.lineTo(tip);
-    tail.lineTo(to_x, box.bottom() - 1);
-    tail.closeSubpath();
-    return body.united(tail);
-}
-
-void bar(QPainter& painter, double x, double y, double width, double height, const QColor& color) {
-    const double radius = width < height ? width / 2 : height / 2;
-    painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(x, y, width, height), radius, radius);
-}
+// The logo's artwork, 1024 units square on a transparent canvas, painted in document order:
+// the dark tile, the transcript bubble (its tail down-left) with two text lines, the translated
+// voice's accent bubble (its tail down-right) outlined beneath its fill, and four sound bars.
+// The bubbles are written as path data so that their tails are drawn exactly as designed.
+constexpr const char* kLogoSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1024" height="1024" viewBox="0 0 1024 1024">
+<defs>
+<linearGradient id="tile" gradientUnits="userSpaceOnUse" x1="0" y1="100" x2="0" y2="924">
+<stop offset="0" stop-color="#262626"/>
+<stop offset="1" stop-color="#111111"/>
+</linearGradient>
+</defs>
+<rect x="100" y="100" width="824" height="824" rx="185" ry="185" fill="url(#tile)"/>
+<path fill="#FAFAFA" d="M300 280H600A90 90 0 0 1 690 370V520A90 90 0 0 1 600 610H400L292 694L312 610H300A90 90 0 0 1 210 520V370A90 90 0 0 1 300 280Z"/>
+<rect x="286" y="366" width="300" height="42" rx="21" ry="21" fill="#111111"/>
+<rect x="286" y="444" width="84" height="42" rx="21" ry="21" fill="#111111"/>
+<path fill="none" stroke="#1B1B1B" stroke-width="30" stroke-linejoin="round" d="M490 470H724A90 90 0 0 1 814 560V670A90 90 0 0 1 724 760H712L738 846L626 760H490A90 90 0 0 1 400 670V560A90 90 0 0 1 490 470Z"/>
+<path fill="#2F6FEB" d="M490 470H724A90 90 0 0 1 814 560V670A90 90 0 0 1 724 760H712L738 846L626 760H490A90 90 0 0 1 400 670V560A90 90 0 0 1 490 470Z"/>
+<rect x="500" y="580" width="36" height="70" rx="18" ry="18" fill="#FFFFFF"/>
+<rect x="566" y="540" width="36" height="150" rx="18" ry="18" fill="#FFFFFF"/>
+<rect x="632" y="560" width="36" height="110" rx="18" ry="18" fill="#FFFFFF"/>
+<rect x="698" y="585" width="36" height="60" rx="18" ry="18" fill="#FFFFFF"/>
+</svg>
+)svg";
 
 }  // namespace
 
 QImage draw_window_icon(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    // A renderer per drawing: the image provider draws on its own thread, and the document is small.
+    QSvgRenderer renderer{QByteArray(kLogoSvg)};
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 1024.0, size / 1024.0);
-    painter.setPen(Qt::NoPen);
-
-    QLinearGradient fill(0, 100, 0, 924);
-    fill.setColorAt(0, QColor(0x26, 0x26, 0x26));
-    fill.setColorAt(1, QColor(0x11, 0x11, 0x11));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(100, 100, 824, 824), 185, 185);
-
-    // The transcript: a light bubble with two text bars, its tail at the lower left.
-    painter.setBrush(QColor(0xFA, 0xFA, 0xFA));
-    painter.drawPath(bubble(QRectF(210, 280, 480, 330), 90, 260, 360, QPointF(292, 694)));
-    bar(painter, 286, 366, 300, 42, QColor(0x11, 0x11, 0x11));
-    bar(painter, 286, 444, 84, 42, QColor(0x11, 0x11, 0x11));
-
-    // The translated voice: an accent bubble outlined beneath its fill, its tail at the lower
-    // right, with a four-bar level meter centred around y 615.
-    const QPainterPath voice = bubble(QRectF(400, 470, 414, 290), 90, 660, 760, QPointF(738, 846));
-    QPen outline(QColor(0x1B, 0x1B, 0x1B), 30);
-    outline.setJoinStyle(Qt::RoundJoin);
-    painter.strokePath(voice, outline);
-    painter.fillPath(voice, QColor(0x2F, 0x6F, 0xEB));
-    const double xs[] = {500, 566, 632, 698};
-    const double heights[] = {70, 150, 110, 60};
-    for (int i = 0; i < 4; ++i) bar(painter, xs[i], 615 - heights[i] / 2, 36, heights[i], Qt::white);
+    renderer.render(&painter, QRectF(0, 0, size, size));
     painter.end();
     return image;
 }

@@ -60,6 +60,7 @@ QtObject {
     property string target_language_text: "English"
     property int direction_index: 0
     property string meeting_source_label: ""
+    property bool qwen_meeting_languages_ready: false
     property string meeting_target_label: ""
     property string venue_session_source_language: ""
     property string venue_session_languages: ""

@@ -137,8 +137,16 @@ Item {
             return [
                 { tag: "direction 0", settings: { direction_index: 0 }, mine: "EN", theirs: "EN" },
                 { tag: "direction 1", settings: { direction_index: 1 }, mine: "ZH", theirs: "ZH" },
-                { tag: "meeting labels", settings: { meeting_source_label: "JA", meeting_target_label: "KO" },
+                // The other side's rows follow the window's flag of the meeting language lists,
+                // which was taken as always set in a meeting.
+                { tag: "meeting labels, language lists ready",
+                  settings: { meeting_source_label: "JA", meeting_target_label: "KO", qwen_meeting_languages_ready: true },
                   mine: "KO", theirs: "KO" },
+                { tag: "meeting labels, language lists not ready",
+                  settings: { meeting_source_label: "JA", meeting_target_label: "KO" }, mine: "KO", theirs: "JA" },
+                { tag: "venue labels, language lists ready",
+                  settings: { active_mode: 2, venue_running: true, venue_session_source_language: "en",
+                              venue_session_languages: "zh", qwen_meeting_languages_ready: true }, mine: "ZH", theirs: "EN" },
                 { tag: "venue labels", settings: { active_mode: 2, venue_running: true, venue_session_source_language: "en",
                                                    venue_session_languages: "zh" }, mine: "ZH", theirs: "EN" },
             ]

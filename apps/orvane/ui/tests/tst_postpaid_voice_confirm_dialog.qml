@@ -117,10 +117,18 @@ Item {
             compare(dialog.window.postpaid_voice_confirm_visible, true)
         }
 
+        // A long name ran past the card's right edge: it stays on one line and ends at the
+        // content width, shortened visibly, with the whole name for assistive technology.
         function test_long_title_stays_on_one_line() {
-            const dialog = make_dialog({postpaid_voice_name: "Voice ".repeat(60)})
-            compare(findChild(dialog, "title").lineCount, 1)
+            const name = "Voice ".repeat(60).trim()
+            const dialog = make_dialog({postpaid_voice_name: name})
+            const title = findChild(dialog, "title")
+            compare(title.lineCount, 1)
             compare(findChild(dialog, "card").width, 520)
+            compare(title.width, 472)
+            verify(title.truncated)
+            verify(title.contentWidth <= title.width)
+            compare(title.Accessible.name, name)
         }
     }
 }

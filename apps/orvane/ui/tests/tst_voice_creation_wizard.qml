@@ -200,8 +200,13 @@ Item {
             compare(child(wizard, "submit_button").enabled, data.enabled)
         }
 
-        function test_view_voice_library_closes_the_page_and_opens_the_manager() {
-            const wizard = make_wizard()
+        // With Doubao the button passed the service flag, which the callback reads as "close":
+        // the wizard went and no library opened.
+        function test_view_voice_library_closes_the_page_and_opens_the_manager_data() {
+            return [{tag: "qwen", props: {}}, {tag: "doubao", props: {voice_provider_doubao: true}}]
+        }
+        function test_view_voice_library_closes_the_page_and_opens_the_manager(data) {
+            const wizard = make_wizard(data.props)
             const window = wizard.window
             mouseClick(child(wizard, "library_button"))
             compare(window.reference_page_open, false)

@@ -240,6 +240,51 @@ TEST_F(WindowChildren, TheSignInPageLeavesTheFocusWithAnOpenGuide) {
     EXPECT_TRUE(item("HifiCableSetupGuide")->property("holds_focus").toBool());
 }
 
+// The install prompt took no focus when it opened: the first Tab went to the navigation rail
+// behind it, and Return then pressed a control there while the prompt stayed open.
+TEST_F(WindowChildren, TheInstallPromptTakesTheFocusAndKeepsTabInside) {
+    show();
+    window->set_signed_in(true);
+    ASSERT_NE(item("AppShell"), nullptr);
+    window->set_virtual_device_prompt_visible(true);
+    QQuickItem* prompt = nullptr;
+    ASSERT_TRUE(test::process_events_until([&] {
+        prompt = item("VirtualDeviceInstallPrompt");
+        return prompt && prompt->hasActiveFocus();
+    }));
+    auto* later = prompt->findChild<QQuickItem*>(QStringLiteral("later_button"));
+    auto* install = prompt->findChild<QQuickItem*>(QStringLiteral("install_button"));
+    ASSERT_NE(later, nullptr);
+    ASSERT_NE(install, nullptr);
+    // Opening shows no focus on a button.
+    EXPECT_FALSE(later->hasActiveFocus());
+    EXPECT_FALSE(install->hasActiveFocus());
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(quick, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(quick, &up);
+    };
+    // Return before any Tab presses nothing, here or behind the prompt.
+    press(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(window->get_virtual_device_prompt_visible());
+    EXPECT_TRUE(prompt->hasActiveFocus());
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QQuickItem* focused;
+    };
+    for (const Step& step : {Step{Qt::Key_Tab, Qt::NoModifier, later}, Step{Qt::Key_Tab, Qt::NoModifier, install},
+                             Step{Qt::Key_Tab, Qt::NoModifier, later}, Step{Qt::Key_Backtab, Qt::ShiftModifier, install},
+                             Step{Qt::Key_Backtab, Qt::ShiftModifier, later}}) {
+        press(step.key, step.modifiers);
+        EXPECT_EQ(quick->activeFocusItem(), step.focused) << "after key " << step.key;
+    }
+    // Return presses the focused "Later", which closes the prompt.
+    press(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_FALSE(window->get_virtual_device_prompt_visible());
+}
+
 TEST_F(WindowChildren, TheSignInFrameKeepsTabInside) {
     show();
     window->set_sign_in_required(true);

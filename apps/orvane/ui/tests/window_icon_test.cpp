@@ -1,4 +1,6 @@
 // The window icon drawn from its vector description, checked at a few telling points.
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -32,6 +34,35 @@ TEST(WindowIcon, DrawsTheTwoBubblesOnTheDarkSquare) {
         EXPECT_NEAR(got.green(), p.colour.green(), 3);
         EXPECT_NEAR(got.blue(), p.colour.blue(), 3);
         EXPECT_NEAR(got.alpha(), p.colour.alpha(), 3);
+    }
+}
+
+// The tails were drawn from guessed bases: the transcript's pointed straight down from x 260-360
+// and the voice's base sat at x 660-760. Points inside one outline and outside the other.
+TEST(WindowIcon, TheBubbleTailsFollowTheArtwork) {
+    const QImage icon = draw_window_icon(1024);
+    const QColor transcript(0xFA, 0xFA, 0xFA);
+    const QColor voice(0x2F, 0x6F, 0xEB);
+    struct Point {
+        const char* where;
+        int x;
+        int y;
+        QColor colour;
+        bool inside;
+    };
+    for (const auto& p : std::vector<Point>{
+             {"transcript tail, towards its wide base at x 400", 350, 640, transcript, true},
+             {"transcript tail, near its tip", 300, 675, transcript, true},
+             {"left of the transcript tail", 285, 640, transcript, false},
+             {"voice tail, towards its wide base at x 626", 660, 780, voice, true},
+             {"voice tail, near its tip", 725, 830, voice, true},
+             {"right of the voice tail", 740, 780, voice, false},
+         }) {
+        SCOPED_TRACE(p.where);
+        const QColor got = icon.pixelColor(p.x, p.y);
+        const bool same = std::abs(got.red() - p.colour.red()) <= 3 && std::abs(got.green() - p.colour.green()) <= 3 &&
+                          std::abs(got.blue() - p.colour.blue()) <= 3;
+        EXPECT_EQ(same, p.inside) << got.name().toStdString();
     }
 }
 

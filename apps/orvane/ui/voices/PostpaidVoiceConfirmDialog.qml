@@ -81,6 +81,9 @@ Item {
                 width: root.content_width
                 text: root.window ? root.window.postpaid_voice_name : ""
                 textFormat: Text.PlainText
+                // One line inside the card: a long name ends with an ellipsis at the content width.
+                elide: Text.ElideRight
+                maximumLineCount: 1
                 color: Theme.text_color
                 font.pixelSize: Theme.length_20
                 Accessible.role: Accessible.StaticText

@@ -69,15 +69,15 @@ Item {
         if (root.window && root.submit_enabled)
             root.window.create_voice()
     }
-    // Closing the reference page closes this wizard too (the window's watcher), so the window
-    // and the service are read before the first step.
+    // Closing the reference page closes this wizard too (the window's watcher), so the window is
+    // read before the first step. The manager opens for either service: the callback's argument
+    // asks to close it, so it is false here whatever voices the wizard works on.
     function open_voice_library() {
         const window = root.window
         if (!window || root.creation_busy)
             return
-        const doubao = root.service_is_doubao
         window.reference_page_open = false
-        window.toggle_voice_manager(doubao)
+        window.toggle_voice_manager(false)
     }
 
     // Shows the whole of `item` (a form element) in the body.

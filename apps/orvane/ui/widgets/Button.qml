@@ -188,6 +188,15 @@ Item {
                                 name: root.icon
                                 color: root.label_color
                             }
+                            // A glyph alone stands for the label: assistive technology reads the
+                            // Button's name here, where a labelled Button has its label text.
+                            Item {
+                                objectName: "glyph_name"
+                                visible: root.text === ""
+                                anchors.fill: parent
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: root.accessible_label
+                            }
                         }
                         // The label beside the glyph, read out as a text of its own like the
                         // plain label.

@@ -286,6 +286,19 @@ void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers
     say_if_login_not_saved(window, handlers);
 }
 
+void restore_kept_sign_in(MainWindow& window, AccountHandlers& handlers, std::string_view cause) {
+    log_linef(LogStream::Err, "ORVANE_AUTH", "sign_in_kept_without_profile error=\"{}\"", redact_secrets(cause));
+    // The landing page shows the restore notice in place of the sign-in form until the check
+    // below (and its retries) ends; the used code is not asked for again.
+    handlers.sms_challenge.reset();
+    window.set_sign_in_open(false);
+    window.set_sign_in_restoring(true);
+    window.set_account_status_text(std::string(cause));
+    handlers.restore_failures = 0;
+    handlers.restore_retry_timer.reset();
+    start_startup_account_refresh(handlers);
+}
+
 void say_if_login_not_saved(MainWindow& window, const AccountHandlers& handlers) {
     if (handlers.context.account && handlers.context.account->login_in_memory_only()) {
         window.set_notice_text(kLoginNotSavedText);

@@ -151,6 +151,10 @@ void show_account_header(ui::MainWindow& window, const AccountHandlers& handlers
 // After a sign-in was installed or restored: when it could not be written to the sealed store
 // (AccountClient::login_in_memory_only), the notice kLoginNotSavedText.
 void say_if_login_not_saved(ui::MainWindow& window, const AccountHandlers& handlers);
+// A sign-in whose tokens were stored but whose profile did not load (`cause`): it is kept and
+// restored as a stored sign-in is at start-up (the landing page's restore notice, the check
+// and its retries).
+void restore_kept_sign_in(ui::MainWindow& window, AccountHandlers& handlers, std::string_view cause);
 
 // Handlers (each one upgrades the window first, except the clipboard step of copy_text).
 void on_sign_out(AccountHandlers& handlers);

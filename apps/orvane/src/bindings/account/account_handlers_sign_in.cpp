@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "account/account_snapshot.hpp"
 #include "account/account_texts.hpp"
 #include "account/sign_in_flows.hpp"
 #include "bindings/account/account_handlers.hpp"
@@ -67,9 +68,13 @@ void start_sign_in_task(AccountHandlers& handlers, std::function<boost::asio::aw
     start_account_task<SignInOutcome>(
         shared_of(handlers),
         [client, flow = std::move(flow)]() -> boost::asio::awaitable<SignInOutcome> {
+            const std::optional<std::uint64_t> before = client.session_generation();
             AccountResult<Profile> profile = co_await flow();
+            const std::optional<std::uint64_t> after = client.session_generation();
+            // A failed flow that adopted a sign-in and kept it (only its profile is missing) names
+            // it too, so a cancel or a sign-out can still withdraw it.
             std::optional<std::uint64_t> generation;
-            if (profile) generation = client.session_generation();
+            if (profile || (after != before && account_has_sign_in(client))) generation = after;
             co_return SignInOutcome{std::move(profile), generation};
         },
         [apply, expected](MainWindow& w, AccountHandlers& h, SignInOutcome outcome) {
@@ -113,22 +118,24 @@ void end_attempt(MainWindow& window, AccountHandlers& handlers, const AttemptKin
 }
 
 // The part of a sign-in result both sign-ins share. A result that a sign-out overtook is dropped
-// silently, a cancelled one shows the cancel; a success of either is withdrawn. True when the
-// caller goes on to show the new sign-in.
+// silently, a cancelled one shows the cancel; the sign-in either left behind is withdrawn. A
+// sign-in kept without its profile is restored: its profile is loaded again as at start-up. True
+// when the caller goes on to show the new sign-in.
 bool sign_in_still_wanted(MainWindow& window, AccountHandlers& handlers, const SignInOutcome& outcome,
                           std::uint64_t expected_generation, const AttemptKind& kind, bool& cancel_requested) {
     end_attempt(window, handlers, kind);
     if (current_generation(handlers) != expected_generation) {
-        if (outcome.profile) withdraw_unwanted_sign_in(handlers, outcome.session_generation);
+        withdraw_unwanted_sign_in(handlers, outcome.session_generation);
         return false;
     }
     if (std::exchange(cancel_requested, false)) {
-        if (outcome.profile) withdraw_unwanted_sign_in(handlers, outcome.session_generation);
+        withdraw_unwanted_sign_in(handlers, outcome.session_generation);
         (window.*kind.set_status)(account_text::kSignInCancelled);
         return false;
     }
     if (!outcome.profile) {
         (window.*kind.set_status)(outcome.profile.error());
+        if (outcome.session_generation) restore_kept_sign_in(window, handlers, outcome.profile.error());
         return false;
     }
     return true;
