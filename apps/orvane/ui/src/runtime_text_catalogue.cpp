@@ -1042,8 +1042,10 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"余额不足，翻译已停止，请充值后重试", "Insufficient balance; translation stopped. Top up and try again", false},
         {"计费服务异常，翻译已停止，请稍后重试", "Billing failed and translation stopped; try again later", false},
         // The sign-in summary's phone part without a masked number: "手机号 {0}" inserts its value
-        // as it is (a masked number), so the part with "已绑定" has its own English form.
+        // as it is (a masked number), so the part with "已绑定" has its own English form, alone
+        // (after the Google part) and as the start of the summary (followed by the account id).
         {"手机号 已绑定", "Phone linked", false},
+        {"手机号 已绑定 · {0}", "Phone linked · {0}", false},
     };
     return entries;
 }
