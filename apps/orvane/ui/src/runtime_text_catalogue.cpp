@@ -1041,9 +1041,9 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"计费服务暂不可用，翻译连接已中断，请稍后重试", "Billing is unavailable right now and the translation connection was interrupted; try again later", false},
         {"余额不足，翻译已停止，请充值后重试", "Insufficient balance; translation stopped. Top up and try again", false},
         {"计费服务异常，翻译已停止，请稍后重试", "Billing failed and translation stopped; try again later", false},
-        // The sign-in summary's phone part without a masked number: "手机号 {0}" inserts its value
-        // as it is (a masked number), so the part with "已绑定" has its own English form, alone
-        // (after the Google part) and as the start of the summary (followed by the account id).
+        // The sign-in summary's phone part without a masked number reads as one phrase, alone
+        // (after the Google part) and as the start of the summary (followed by the account id),
+        // rather than as "Phone {0}" with the word "Linked" inserted.
         {"手机号 已绑定", "Phone linked", false},
         {"手机号 已绑定 · {0}", "Phone linked · {0}", false},
     };

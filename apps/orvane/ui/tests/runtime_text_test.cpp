@@ -25,7 +25,8 @@ TEST(RuntimeText, RendersTheProgramsTexts) {
         {"Export failed: disk full", false, "导出失败：disk full"},
         {"保存设置失败：连接失败", true, "Could not save settings: Connection failed"},
         // The account's phone method: its masked number as it is, or the word that it is linked.
-        {"Google · lin@example.com · 手机号 已绑定 · u-9", true, "Google · lin@example.com · Phone Linked · u-9"},
+        {"Google · lin@example.com · 手机号 已绑定 · u-9", true, "Google · lin@example.com · Phone linked · u-9"},
+        {"手机号 已绑定 · u-9", true, "Phone linked · u-9"},
         {"手机号 138****8000", true, "Phone 138****8000"},
         // Values not localized (flag clear).
         {"无法连接到 连接失败", true, "Couldn't connect to 连接失败"},
