@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_services_program.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -121,17 +122,40 @@ TEST_F(ProgramDeviceLabels, RightAfterStartUpTheCablesAndListsAreShownInTheInter
     }
 }
 
-TEST_F(ProgramDeviceLabels, ASourcePickARefreshAndALanguageSwitchKeepTheRouteLabelsOnTheCables) {
+// Signed in through the fake services: the settings and their pickers are the signed-in window's.
+struct ProgramDeviceLabelsSignedIn : ProgramDeviceLabels {
+    void SetUp() override {
+        ProgramDeviceLabels::SetUp();
+        std::filesystem::create_directories(daemon->folder() / "fake");
+        fake.emplace(daemon->folder() / "fake");
+        ASSERT_TRUE(fake->use_for_programs());
+        ASSERT_NO_FATAL_FAILURE(store_login("labels-refresh-token"));
+    }
+    void TearDown() override {
+        run.reset();
+        test::FakeServicesProgram::forget_for_programs();
+        ProgramDeviceLabels::TearDown();
+    }
+
+    std::optional<test::FakeServicesProgram> fake;
+};
+
+TEST_F(ProgramDeviceLabelsSignedIn, ASourcePickARefreshAndALanguageSwitchKeepTheRouteLabelsOnTheCables) {
     write_settings("ui_language = \"en\"\nlisten_source = \"off\"\n");
     const ProgramRun& done = run_with(
         {},
-        // Off: the speaker route is the headphones; the meeting bus (second source) names its cable.
-        "print meeting_speaker_label\ninvoke select_listen_source 1\nprint meeting_speaker_label\n"
-        "invoke refresh_audio_devices\nwait audio_devices_refreshing false 60000\n"
-        "print meeting_microphone_label\nprint meeting_speaker_label\nprint listen_sources\n"
-        "set english_ui false\ninvoke set_ui_language false\n"
-        "print meeting_microphone_label\nprint meeting_speaker_label\nprint microphones\nprint listen_sources\n"
-        "quit\n");
+        // Off: the speaker route is the headphones. The Audio page's source row opens its picker
+        // (asking for fresh device lists); the meeting bus there names its cable.
+        "wait signed_in true 30000\nprint meeting_speaker_label\n" + press("Settings") +
+            "wait settings_open true 10000\n" + press("Audio devices") + "wait settings_tab 1 10000\n" +
+            press("Other-side audio source: Off") + "wait device_picker_open true 10000\n"
+            "wait audio_devices_refreshing false 60000\n" + choose("Meeting speakers · Hi-Fi Cable (recommended)") +
+            "wait device_picker_open false 10000\nprint meeting_speaker_label\n" + press("Refresh devices") +
+            "wait audio_devices_refreshing false 60000\n"
+            "print meeting_microphone_label\nprint meeting_speaker_label\nprint listen_sources\n" +
+            press("Close settings") + "wait settings_open false 10000\n" + switch_language_to(false) +
+            "print meeting_microphone_label\nprint meeting_speaker_label\nprint microphones\nprint listen_sources\n"
+            "quit\n");
     const std::string out = done.out();
     EXPECT_NE(done.err().find("ORVANE_CATALOG applied"), std::string::npos) << done.err();
     const std::vector<std::string> expected = {

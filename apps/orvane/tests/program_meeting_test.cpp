@@ -1,6 +1,8 @@
-// The meeting handlers in the real program, driven through the test control channel as the
-// window's controls raise them: a refused start, the session settings and the language switch,
-// with the settings file read back afterwards.
+// The meeting handlers in the real program with no one signed in, raised through the test
+// control channel as the window raises them (the controls that raise them are on the signed-in
+// page, which the sign-in page covers here): a refused start and the session settings; then the
+// interface language switched by the landing page's button as the user switches it; the
+// settings file read back afterwards.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,7 +40,8 @@ TEST_F(ProgramMeeting, StartIsRefusedSignedOutAndSessionSettingsAreSaved) {
                    "invoke select_translation_node 3\nprint translation_node_index\n"
                    // A listen source past the end of the list changes nothing.
                    "print listen_source_index\ninvoke select_listen_source 99\nprint listen_source_index\n"
-                   "invoke set_ui_language true\ninvoke set_ui_language false\n"
+                   // The landing page's language button, as the user switches to Chinese.
+                   + switch_language_to(false, true) +
                    "invoke stop_translation\nprint status_text\nprint elapsed_text\nquit\n";
     }
     const auto status = run.wait_exit(9s);

@@ -127,14 +127,19 @@ QQuickItem* hit_at(QQuickItem* item, QPointF point) {
     return nullptr;
 }
 
+// What lies over a control: the window's child that holds it, and the nearest named item
+// ("SettingsDialog's card_border").
 std::string describe(const QQuickItem& item) {
-    if (const QQuickItem* child = child_loader_of(item); child != nullptr && !child->objectName().isEmpty()) {
-        return child->objectName().toStdString();
+    std::string own = item.metaObject()->className();
+    for (const QQuickItem* up = &item; up != nullptr && !is_child_loader(*up); up = up->parentItem()) {
+        if (!up->objectName().isEmpty()) {
+            own = up->objectName().toStdString();
+            break;
+        }
     }
-    for (const QQuickItem* up = &item; up != nullptr; up = up->parentItem()) {
-        if (!up->objectName().isEmpty()) return up->objectName().toStdString();
-    }
-    return item.metaObject()->className();
+    const QQuickItem* child = child_loader_of(item);
+    if (child == nullptr || child->objectName().isEmpty()) return own;
+    return fmt::format("{}'s {}", child->objectName().toStdString(), own);
 }
 
 Verdict judge(QQuickWindow& window, QQuickItem& item) {
@@ -156,7 +161,12 @@ Verdict judge(QQuickWindow& window, QQuickItem& item) {
     }
     verdict.point = part.center();
     QQuickItem* hit = hit_at(scene_root(window), verdict.point);
-    const bool reaches = hit == nullptr || hit == &item || item.isAncestorOf(hit) || hit->isAncestorOf(&item);
+    // An accessibility stand-in that neither draws nor takes the mouse speaks for the control
+    // around it (a row's field and the mouse area beside the stand-in).
+    const QQuickItem* owner = &item;
+    const bool takes_mouse = item.acceptedMouseButtons() != Qt::NoButton;
+    if (!opaque(item) && !takes_mouse && item.parentItem() != nullptr) owner = item.parentItem();
+    const bool reaches = hit == nullptr || hit == owner || owner->isAncestorOf(hit) || hit->isAncestorOf(&item);
     if (!reaches) {
         verdict.block = Block::covered;
         verdict.covering = describe(*hit);

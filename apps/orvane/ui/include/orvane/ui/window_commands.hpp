@@ -1,7 +1,9 @@
-// A line-oriented command language that drives the main window as a user would: set
+// A line-oriented command language that drives the main window from behind its controls: set
 // properties, raise callbacks, call the window's functions, read properties and wait for them.
 // The development tool's scenarios and the program's test control channel share it; each adds
-// verbs of its own (add_verb).
+// verbs of its own (add_verb). The test control channel adds the user's own steps (press,
+// choose, type, key: a click or key presses on a shown control); set, invoke and call arrange
+// the world a test starts from and never stand for a step a user takes.
 //
 // Built-in verbs, one command per line (blank lines and lines starting with '#' do nothing):
 //   set NAME VALUE          any property; true/false, an integer, a number, a JSON array for a
