@@ -10,6 +10,7 @@
 
 #include "settings_test_support.hpp"
 #include "orvane/cables/cable_driver.hpp"
+#include "orvane/platform/this_process.hpp"
 #include "windows_audio_setup/driver_installer.hpp"
 
 namespace orvane {
@@ -29,7 +30,7 @@ protected:
     void TearDown() override { set_driver_tree(nullptr); }
 
     void stub(const std::string& body) {
-        const auto path = folder_.path() / kDriverSetupProgram;
+        const auto path = folder_.path() / platform::program_file_name(kDriverSetupProgram);
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
         ::chmod(path.c_str(), 0755);
     }
@@ -75,7 +76,7 @@ TEST_F(DriverInstaller, ExitCodesAndStates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(folder_.path() / kDriverSetupProgram);
+        std::filesystem::remove(folder_.path() / platform::program_file_name(kDriverSetupProgram));
         if (c.body != nullptr) stub(c.body);
         auto d = deps();
         d.detect = [status = c.status] { return Result<AudioDriverDetection, std::string>(vb_cable(status)); };

@@ -1,8 +1,9 @@
 // The real program on a private PulseAudio daemon: its start-up lines in order, the engine loop
 // running, a quit or SIGTERM that ends it with status 0, the device listing mode, an unreadable
-// credentials file that is reported and left alone, the stored microphone opened or shown as not
-// connected, and the start-up steps that cannot do their work (no audio host, a refused service
-// address, unusable session records) without stopping the program.
+// credentials file that is reported and left alone, folders named in Chinese, the stored
+// microphone opened or shown as not connected, and the start-up steps that cannot do their work
+// (no audio host, a refused service address, unusable session records) without stopping the
+// program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,32 @@ TEST_F(ProgramStartup, UnreadableCredentialsAreReportedNoticedAndLeftAlone) {
         << run.out();
     EXPECT_NE(run.out().find("ORVANE_CREDENTIALS doubao=true "), std::string::npos) << "the environment's key";
     EXPECT_EQ(read_file(file), sealed) << "the file is unchanged";
+}
+
+// A user whose folders are named outside any Windows code page: the configuration folder (the
+// settings, the sealed keys), the sealing key's data folder, the state folder and the control
+// FIFO all sit in folders named in Chinese. The program reads its stored cable routes there
+// (the output it opens is the stored one), shows the settings file's path as it is, and names
+// the key file it cannot open, in that folder, letter for letter.
+TEST_F(ProgramStartup, WorksWithItsFoldersNamedInChinese) {
+    const std::filesystem::path home = daemon->folder() / "张三的资料" / "配置与数据";
+    config = use_program_environment(home, "doubao-test-key");
+    write_settings("listen_source = \"off\"\n");
+    const auto file = config / "Orvane" / "credentials.dpapi";
+    std::ofstream(file, std::ios::binary) << "sealed under another key";
+    std::filesystem::create_directories(home / "控制");
+    control.emplace(home / "控制");
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control->send("print settings_file_path\nprint notice_text\nquit\n");
+    const auto status = run.wait_exit(20s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+
+    expect_start_up_lines(run.out());
+    EXPECT_EQ(printed(run.out(), "settings_file_path"), (config / "Orvane" / "settings.toml").string()) << run.out();
+    EXPECT_NE(printed(run.out(), "notice_text").find("文件：" + file.string() + "；"), std::string::npos) << run.out();
+    EXPECT_EQ(read_file(file), "sealed under another key") << "the file is unchanged";
 }
 
 TEST_F(ProgramStartup, AnOutputFollowerThatCannotStartNamesTheOutputNotFound) {

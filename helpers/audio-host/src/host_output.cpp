@@ -26,18 +26,24 @@ Status<HostFailure> HostStreams::write_out(std::span<const std::uint8_t> bytes, 
     std::lock_guard lock(out_mutex_);
     std::size_t done = 0;
     while (done < bytes.size()) {
+        const std::uint8_t* const data = bytes.data() + done;
+        const std::size_t size = bytes.size() - done;
         if (keep_going != nullptr) {
-            // A timeout or an interrupted wait is false; other failures come out of the write.
-            const platform::OsResult<bool> ready = platform::wait_writable(out_fd_, kStuckWritePoll);
-            if (ready && !*ready) {
+            // No room within the poll time (or a stop request cut the wait short): look at the
+            // flag, then wait again. Errors and hang-ups are reported by the write itself.
+            const platform::OsResult<std::optional<std::size_t>> n =
+                platform::write_within(out_, data, size, kStuckWritePoll);
+            if (!n) return fail(HostFailure{platform::errno_text(n.error())});
+            if (!*n) {
                 if (!keep_going->load(std::memory_order_acquire)) {
                     return fail(HostFailure{platform::errno_text(ECANCELED)});
                 }
                 continue;
             }
-            // Errors and hang-ups are reported by the write itself.
+            done += **n;
+            continue;
         }
-        const platform::OsResult<std::size_t> n = platform::write_some(out_fd_, bytes.data() + done, bytes.size() - done);
+        const platform::OsResult<std::size_t> n = platform::write_some(out_, data, size);
         if (!n) return fail(HostFailure{platform::errno_text(n.error())});
         done += *n;
     }
@@ -50,7 +56,7 @@ void HostStreams::write_err_line(std::string_view line) {
     text.append(line);
     text.push_back('\n');
     std::lock_guard lock(err_mutex_);
-    (void)platform::write_all(err_fd_, text.data(), text.size());
+    (void)platform::write_all(err_, text.data(), text.size());
 }
 
 std::string format_event_line() {

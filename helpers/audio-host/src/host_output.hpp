@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host_command.hpp"
+#include "orvane/platform/files.hpp"
 
 namespace orvane::audio_host {
 
@@ -17,7 +18,7 @@ namespace orvane::audio_host {
 // the capture thread never interleave. Thread-safe.
 class HostStreams {
 public:
-    HostStreams(int out_fd, int err_fd) : out_fd_(out_fd), err_fd_(err_fd) {}
+    HostStreams(platform::FileRef out, platform::FileRef err) : out_(out), err_(err) {}
 
     // Writes all of `bytes` to standard output under its lock. Fails with the system's text
     // for the write error ("Broken pipe (EPIPE)"). With `keep_going`, a write that cannot
@@ -30,8 +31,8 @@ public:
     void write_err_line(std::string_view line);
 
 private:
-    int out_fd_;
-    int err_fd_;
+    platform::FileRef out_;
+    platform::FileRef err_;
     std::mutex out_mutex_;
     std::mutex err_mutex_;
 };

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
 
     platform::SystemProcessInfo processes;
     const std::unique_ptr<platform::ProcessLoopback> loopback = platform::system_process_loopback(processes);
-    audio_host::HostStreams streams(platform::kStandardOutput, platform::kStandardError);
+    audio_host::HostStreams streams(platform::standard_output(), platform::standard_error());
     audio_host::HostServices services{processes, *loopback, streams, audio_host::console_stop_requested(),
                                       &audio_host::install_console_stop_handler};
     int code = 0;

@@ -1,7 +1,7 @@
 #include "stop_signals.hpp"
 
 #include "orvane/platform/os_error.hpp"
-#include "orvane/platform/signals.hpp"
+#include "orvane/platform/stop_request.hpp"
 
 namespace orvane::audio_host {
 
@@ -15,7 +15,7 @@ std::atomic<bool>& console_stop_requested() { return g_stop_requested; }
 
 Status<HostFailure> install_console_stop_handler() {
     // Blocking calls see EINTR and the pump looks at the flag at once.
-    if (const auto installed = platform::set_flag_on_stop_signals(g_stop_requested); !installed) {
+    if (const auto installed = platform::set_flag_on_stop_request(g_stop_requested); !installed) {
         return fail(HostFailure{platform::with_context("console stop handler", platform::errno_text(installed.error()))});
     }
     return {};

@@ -103,7 +103,7 @@ inline std::vector<std::int16_t> pcm_samples(const std::string& bytes) {
 // meeting application started by PID 1.
 struct CaptureRig {
     explicit CaptureRig(platform::MemoryProcessLoopback::Script script)
-        : processes(kHostPid), loopback(std::move(script)), streams(out.fd(), err.fd()) {
+        : processes(kHostPid), loopback(std::move(script)), streams(platform::FileRef(out.fd()), platform::FileRef(err.fd())) {
         processes.add(1, process_entry(0, "/sbin/init", 1));
         processes.add(kApplicationPid, process_entry(1, "/usr/bin/orvane", 10));
         processes.add(kHostPid, process_entry(kApplicationPid, "/usr/lib/orvane/orvane-audio-host", 11));

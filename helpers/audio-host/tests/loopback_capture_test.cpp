@@ -66,7 +66,7 @@ TEST(WriteMonoPcm16, RefusesSamplesThatAreNotWholeFrames) {
 TEST(HostPcmWriter, WritesEachBlockWholeAndStopsAfterAFailure) {
     MemoryFile out;
     MemoryFile err;
-    HostStreams streams(out.fd(), err.fd());
+    HostStreams streams(platform::FileRef(out.fd()), platform::FileRef(err.fd()));
     PcmOutputState state;
     CaptureSink block;
     block.samples.assign(1920, 0.5f);
@@ -91,7 +91,7 @@ TEST(HostPcmWriter, AClosedOutputEndsTheOutputQuietly) {
     ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
     ::close(pipe_fds[0]);
     MemoryFile err;
-    HostStreams streams(pipe_fds[1], err.fd());
+    HostStreams streams(platform::FileRef(pipe_fds[1]), platform::FileRef(err.fd()));
     PcmOutputState state;
     CaptureSink block;
     block.samples.assign(1920, 0.5f);
@@ -398,7 +398,7 @@ TEST(PumpCapturePackets, AnIncompleteFrameEndsWithAFailureNotANormalStop) {
     script.on_exhausted = [&] {
         MemoryFile out;
         MemoryFile err;
-        HostStreams streams(out.fd(), err.fd());
+        HostStreams streams(platform::FileRef(out.fd()), platform::FileRef(err.fd()));
         CaptureSink broken;
         broken.samples.assign(1919, 0.5f);
         host_pcm_writer(std::move(broken), rig_ptr->output, streams);

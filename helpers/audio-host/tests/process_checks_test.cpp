@@ -113,7 +113,7 @@ TEST(ListProcessRows, WritesTheArrayOfAudioOwnersWithoutALineBreak) {
     processes.add(80, process_entry(1, "/usr/bin/silent", 1, false));
     MemoryFile out;
     MemoryFile err;
-    HostStreams streams(out.fd(), err.fd());
+    HostStreams streams(platform::FileRef(out.fd()), platform::FileRef(err.fd()));
     ASSERT_TRUE(list_process_rows(processes, streams).has_value());
     EXPECT_EQ(out.contents(),
               // The backslash in the path counts as a separator for the label.
@@ -129,7 +129,7 @@ TEST(ListProcessRows, WritesAnEmptyListAsTwoCharacters) {
     platform::MemoryProcessInfo processes(1);
     MemoryFile out;
     MemoryFile err;
-    HostStreams streams(out.fd(), err.fd());
+    HostStreams streams(platform::FileRef(out.fd()), platform::FileRef(err.fd()));
     ASSERT_TRUE(list_process_rows(processes, streams).has_value());
     EXPECT_EQ(out.contents(), "[]");
 }
@@ -139,7 +139,7 @@ TEST(ListProcessRows, PassesOnTheFailureToFindAudioOwners) {
     processes.fail_audio_owners("enumerate audio streams: Timeout (pulse error 7)");
     MemoryFile out;
     MemoryFile err;
-    HostStreams streams(out.fd(), err.fd());
+    HostStreams streams(platform::FileRef(out.fd()), platform::FileRef(err.fd()));
     const auto result = list_process_rows(processes, streams);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message, "enumerate audio streams: Timeout (pulse error 7)");

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "orvane/platform/files.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane {
 
@@ -68,7 +69,7 @@ std::vector<std::int16_t> ReferenceAudio::samples(std::uint64_t first, std::uint
 }
 
 Result<ReferenceAudio, ReferenceAudioError> read_reference_audio_file(const std::string& path) {
-    const platform::OsResult<platform::UniqueFd> fd = platform::open_for_reading(path);
+    const platform::OsResult<platform::UniqueFd> fd = platform::open_for_reading(platform::path_from_text(path));
     if (!fd) return fail(ReferenceAudioError::ReadFailed);
     const platform::OsResult<platform::FileStatus> info = platform::file_status(fd->get());
     if (!info) return fail(ReferenceAudioError::ReadFailed);

@@ -11,6 +11,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/platform/files.hpp"
 #include "orvane/platform/this_process.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane {
 
@@ -45,11 +46,11 @@ FileError error_at(FileError::Stage stage, const std::filesystem::path& path, in
 }  // namespace
 
 std::string FileError::display() const {
-    if (stage == Stage::TooLarge) return fmt::format("{}: file too large", path.string());
+    if (stage == Stage::TooLarge) return fmt::format("{}: file too large", platform::path_text(path));
     if (stage == Stage::Write && error_number == 0) {
-        return fmt::format("{} {}: failed to write whole buffer", stage_text(stage), path.string());
+        return fmt::format("{} {}: failed to write whole buffer", stage_text(stage), platform::path_text(path));
     }
-    return fmt::format("{} {}: {}", stage_text(stage), path.string(), std::strerror(error_number));
+    return fmt::format("{} {}: {}", stage_text(stage), platform::path_text(path), std::strerror(error_number));
 }
 
 Status<FileError> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,

@@ -10,6 +10,7 @@
 #include "net_text.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/core/net/tls_client_config.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane::net {
 
@@ -122,8 +123,8 @@ Result<TlsClientConfig, NetError> TlsClientConfig::create(TlsClientOptions optio
         if (ec) return fail(setup_error(fmt::format("cannot load the system root certificates: {}", ec.message())));
     }
     for (const auto& file : options.extra_ca_files) {
-        impl->context.load_verify_file(file.string(), ec);
-        if (ec) return fail(setup_error(fmt::format("cannot load CA file {}: {}", file.string(), ec.message())));
+        impl->context.load_verify_file(platform::path_text(file), ec);
+        if (ec) return fail(setup_error(fmt::format("cannot load CA file {}: {}", platform::path_text(file), ec.message())));
     }
     for (auto& entry : options.resolve_overrides) entry.host = to_lower(entry.host);
     impl->resolve_overrides = std::move(options.resolve_overrides);

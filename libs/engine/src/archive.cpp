@@ -15,6 +15,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/platform/files.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -49,7 +50,7 @@ ArchiveError io_error(const FileError& error) {
 }
 
 ArchiveError io_error(std::string_view action, const std::filesystem::path& path, const std::error_code& code) {
-    ArchiveError error = io_error(fmt::format("{} {}: {}", action, path.string(), code.message()));
+    ArchiveError error = io_error(fmt::format("{} {}: {}", action, platform::path_text(path), code.message()));
     if (code.category() == std::generic_category() || code.category() == std::system_category()) {
         error.cause = platform::write_cause_of(code.value());
     }
@@ -109,7 +110,7 @@ std::optional<Session> load_record(const std::filesystem::path& path) {
     if (!bytes) return std::nullopt;
     Result<Session, json::Error> session = read_session_json(*bytes);
     if (!session) return std::nullopt;
-    if (!is_valid_record_id(session->id) || session->id != path.stem().native()) return std::nullopt;
+    if (!is_valid_record_id(session->id) || session->id != platform::path_text(path.stem())) return std::nullopt;
     // Records written before blank lines were dropped on storing get the same treatment here.
     for (Caption& caption : session->captions) {
         if (has_line_break(caption.original)) caption.original = without_blank_lines(caption.original);
@@ -119,7 +120,7 @@ std::optional<Session> load_record(const std::filesystem::path& path) {
 }
 
 void log_skipped(const std::filesystem::path& path) {
-    log_line(LogStream::Err, kLogTag, "skipped unreadable session " + path.string());
+    log_line(LogStream::Err, kLogTag, "skipped unreadable session " + platform::path_text(path));
 }
 
 // Transcripts are private; a mode that cannot be changed is reported and the file used as it is.
@@ -267,7 +268,7 @@ const Session* Archive::active_session() const { return active_id_ ? find(*activ
 Status<ArchiveError> Archive::save_session(std::size_t index) {
     if (index >= sessions_.size()) panic(fmt::format("archive record {} of {} saved", index, sessions_.size()));
     const Session& session = sessions_[index];
-    const std::filesystem::path target = folder_ / (session.id + ".json");
+    const std::filesystem::path target = folder_ / platform::path_from_text(session.id + ".json");
     Status<ArchiveError> outcome;
     if (Status<FileError> written = replace_file_atomically(target, session_json(session), ReplaceOptions{.owner_only = true});
         !written) {
@@ -303,7 +304,7 @@ Result<std::filesystem::path, ArchiveError> Archive::save_spare_copy(const Sessi
     std::filesystem::create_directories(*spare_folder_, code);
     if (code) return fail(io_error("create folder", *spare_folder_, code));
     restrict_logged(*spare_folder_);
-    const std::filesystem::path target = *spare_folder_ / (session.id + ".json");
+    const std::filesystem::path target = *spare_folder_ / platform::path_from_text(session.id + ".json");
     if (Status<FileError> written = replace_file_atomically(target, session_json(session), ReplaceOptions{.owner_only = true});
         !written) {
         return fail(io_error(written.error()));
@@ -409,7 +410,7 @@ Status<ArchiveError> Archive::finish_active() {
                 }
             }
             log_line(LogStream::Err, kLogTag,
-                     fmt::format("kept session {} at {}", sessions_[i].id, spare_copies_.at(sessions_[i].id).string()));
+                     fmt::format("kept session {} at {}", sessions_[i].id, platform::path_text(spare_copies_.at(sessions_[i].id))));
         }
         break;
     }
@@ -495,9 +496,9 @@ Status<ArchiveError> Archive::delete_session(std::string_view id) {
     const auto found =
         std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& session) { return session.id == id; });
     if (found == sessions_.end()) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}, {}});
-    const std::filesystem::path path = folder_ / (found->id + ".json");
+    const std::filesystem::path path = folder_ / platform::path_from_text(found->id + ".json");
     if (const platform::OsResult<void> removed = platform::remove_file(path); !removed) {
-        return fail(io_error(fmt::format("remove {}: {}", path.string(), std::strerror(removed.error()))));
+        return fail(io_error(fmt::format("remove {}: {}", platform::path_text(path), std::strerror(removed.error()))));
     }
     sessions_.erase(found);
     return {};

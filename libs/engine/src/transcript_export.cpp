@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "orvane/core/atomic_file.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -19,7 +20,7 @@ constexpr std::uint64_t kLongestCueMs = 6000;
 
 ArchiveError file_error(std::string_view action, const std::filesystem::path& path, int code) {
     return ArchiveError{ArchiveError::Kind::Io,
-                        fmt::format("{} {}: {}", action, path.string(), std::system_category().message(code)),
+                        fmt::format("{} {}: {}", action, platform::path_text(path), std::system_category().message(code)),
                         platform::write_cause_of(code)};
 }
 

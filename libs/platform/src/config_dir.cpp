@@ -3,13 +3,14 @@
 #include <string>
 
 #include "orvane/core/panic.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane::platform {
 
 std::optional<std::filesystem::path> absolute_env_path(const Environment& environment, std::string_view name) {
     const std::optional<std::string> value = environment.get(name);
     if (!value || value->empty()) return std::nullopt;
-    std::filesystem::path path(*value);
+    std::filesystem::path path = path_from_text(*value);
     if (!path.is_absolute()) return std::nullopt;
     return path;
 }
@@ -17,8 +18,8 @@ std::optional<std::filesystem::path> absolute_env_path(const Environment& enviro
 std::optional<std::filesystem::path> home_dir(const Environment& environment) {
     if (auto home = absolute_env_path(environment, "HOME")) return home;
     const std::optional<std::string> database_home = environment.home_from_user_database();
-    if (database_home && !database_home->empty() && std::filesystem::path(*database_home).is_absolute()) {
-        return std::filesystem::path(*database_home);
+    if (database_home && !database_home->empty() && path_from_text(*database_home).is_absolute()) {
+        return path_from_text(*database_home);
     }
     return std::nullopt;
 }

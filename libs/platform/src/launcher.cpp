@@ -1,7 +1,5 @@
 #include "orvane/platform/launcher.hpp"
 
-#include <csignal>
-
 #include "orvane/core/net/types.hpp"
 #include "orvane/core/thread.hpp"
 
@@ -95,12 +93,12 @@ public:
     }
     Result<ExitStatus, ProcessError> kill() override {
         if (auto status = child_->status()) return *status;
-        child_->record_signal(SIGKILL);
-        child_->exit(ExitStatus::signaled(SIGKILL));
+        child_->record_request(StopRequest::kill);
+        child_->exit(ExitStatus::killed(kill_reason()));
         return *child_->status();
     }
     Status<ProcessError> terminate() override {
-        if (!child_->status()) child_->record_signal(SIGTERM);
+        if (!child_->status()) child_->record_request(StopRequest::terminate);
         return {};
     }
     UniqueFd take_stdin() override { return {}; }
@@ -123,14 +121,14 @@ std::optional<ExitStatus> MemoryLauncher::MemoryChild::status() const {
     return status_;
 }
 
-std::vector<int> MemoryLauncher::MemoryChild::sent_signals() const {
+std::vector<StopRequest> MemoryLauncher::MemoryChild::stop_requests() const {
     std::lock_guard lock(mutex_);
-    return signals_;
+    return requests_;
 }
 
-void MemoryLauncher::MemoryChild::record_signal(int signal) {
+void MemoryLauncher::MemoryChild::record_request(StopRequest request) {
     std::lock_guard lock(mutex_);
-    signals_.push_back(signal);
+    requests_.push_back(request);
 }
 
 std::optional<ExitStatus> MemoryLauncher::MemoryChild::wait_until(std::chrono::steady_clock::time_point deadline) const {

@@ -52,9 +52,11 @@ std::string read_all(int fd) {
 TEST(ExitStatus, DisplayTexts) {
     EXPECT_EQ(ExitStatus::exited(0).display(), "exit status: 0");
     EXPECT_EQ(ExitStatus::exited(3).display(), "exit status: 3");
-    EXPECT_EQ(ExitStatus::signaled(9).display(), "signal: 9");
+    EXPECT_EQ(ExitStatus::killed(9).display(), "signal: 9");
     EXPECT_TRUE(ExitStatus::exited(0).success());
-    EXPECT_FALSE(ExitStatus::signaled(15).success());
+    EXPECT_FALSE(ExitStatus::killed(15).success());
+    EXPECT_EQ(ExitStatus::exited(3).exit_code(), 3);
+    EXPECT_EQ(ExitStatus::killed(9).exit_code(), 128 + 9) << "as a shell reports it";
 }
 
 TEST(ChildProcess, PipesCarryAllThreeStreams) {
@@ -153,7 +155,7 @@ TEST(ChildProcess, KillAndTerminate) {
         bool polite;
         ExitStatus expected;
     };
-    for (const Case c : {Case{false, ExitStatus::signaled(SIGKILL)}, Case{true, ExitStatus::signaled(SIGTERM)}}) {
+    for (const Case c : {Case{false, ExitStatus::killed(SIGKILL)}, Case{true, ExitStatus::killed(SIGTERM)}}) {
         auto child = start(shell("while :; do sleep 0.05; done"));
         ASSERT_TRUE(child);
         if (c.polite) {
@@ -173,9 +175,9 @@ TEST(ChildProcess, KillFromAnotherThreadEndsAWait) {
     ASSERT_TRUE(child);
     std::optional<ExitStatus> waited;
     std::thread waiter([&] { waited = child->wait().value(); });
-    EXPECT_EQ(child->kill().value(), ExitStatus::signaled(SIGKILL));
+    EXPECT_EQ(child->kill().value(), ExitStatus::killed(SIGKILL));
     waiter.join();
-    EXPECT_EQ(waited, ExitStatus::signaled(SIGKILL));
+    EXPECT_EQ(waited, ExitStatus::killed(SIGKILL));
 }
 
 // A child let go while it runs is reaped in the background once it ends.

@@ -315,7 +315,7 @@ TEST(MemoryLauncher, ChildrenEndAsTheTestSays) {
     EXPECT_TRUE(child.terminate().has_value());
     launcher.child(0)->exit(ExitStatus::exited(2));
     EXPECT_EQ(child.wait().value(), ExitStatus::exited(2));
-    EXPECT_EQ(launcher.child(0)->sent_signals(), std::vector<int>{SIGTERM});
+    EXPECT_EQ(launcher.child(0)->stop_requests(), std::vector<StopRequest>{StopRequest::terminate});
     ASSERT_EQ(launcher.spawned().size(), 1u);
     EXPECT_EQ(launcher.spawned()[0].arguments, spec.arguments);
 

@@ -2,20 +2,22 @@
 
 #include <system_error>
 
+#include "orvane/platform/path_text.hpp"
 #include "orvane/platform/this_process.hpp"
 
 namespace orvane::audio_sources {
 
 std::filesystem::path audio_host_path(const platform::Environment& environment,
                                       const std::optional<std::filesystem::path>& exe) {
-    if (auto configured = environment.get("ORVANE_AUDIO_HOST")) return std::filesystem::path(*configured);
+    if (auto configured = environment.get("ORVANE_AUDIO_HOST")) return platform::path_from_text(*configured);
     if (!exe || !exe->has_parent_path() || exe->parent_path() == *exe) return {};
     const auto folder = exe->parent_path();
-    const auto beside = folder / kAudioHostFileName;
+    const auto file_name = platform::program_file_name(kAudioHostName);
+    const auto beside = folder / file_name;
     std::error_code ignored;
     if (std::filesystem::exists(beside, ignored)) return beside;
     if (folder.filename() == "deps") {
-        const auto above = folder.parent_path() / kAudioHostFileName;
+        const auto above = folder.parent_path() / file_name;
         if (std::filesystem::exists(above, ignored)) return above;
     }
     return beside;

@@ -9,8 +9,9 @@
 
 namespace orvane::audio_sources {
 
-// The file name of the audio host program (no suffix on this platform).
-inline constexpr const char* kAudioHostFileName = "orvane-audio-host";
+// The name of the audio host program; its file carries the system's executable suffix
+// (platform::program_file_name).
+inline constexpr const char* kAudioHostName = "orvane-audio-host";
 
 // Never fails; the path may be empty or name a missing file, which the launcher then reports.
 std::filesystem::path audio_host_path();

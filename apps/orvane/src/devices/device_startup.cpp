@@ -4,6 +4,7 @@
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/cables/windows_audio_routes.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane::devices {
 
@@ -15,7 +16,7 @@ void install_stored_audio_routes(const Settings& settings) {
 
 std::filesystem::path announce_audio_host() {
     auto path = audio_sources::audio_host_path();
-    log_line(LogStream::Out, "ORVANE_HELPER", path.string());
+    log_line(LogStream::Out, "ORVANE_HELPER", platform::path_text(path));
     return path;
 }
 

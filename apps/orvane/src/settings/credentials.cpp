@@ -11,6 +11,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/platform/config_dir.hpp"
 #include "orvane/platform/files.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "settings/toml_writer.hpp"
 
 namespace orvane {
@@ -92,7 +93,7 @@ Result<Credentials, IoError> load_credentials_from(const std::filesystem::path& 
     // disk that this run cannot see, and must block saving rather than lose them.
     if (const auto info = platform::path_status(file, false); !info) {
         if (info.error() == ENOENT) return Credentials{};
-        return fail(IoError::from_errno(info.error(), "credentials file " + file.string()));
+        return fail(IoError::from_errno(info.error(), "credentials file " + platform::path_text(file)));
     }
     Result<std::string, FileError> sealed = read_file_capped(file, kMaxCredentialsBytes);
     if (!sealed) return fail(IoError::from_file(sealed.error()));

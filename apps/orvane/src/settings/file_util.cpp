@@ -8,6 +8,7 @@
 
 #include "orvane/platform/calendar.hpp"
 #include "orvane/platform/files.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane {
 
@@ -21,12 +22,12 @@ Status<IoError> make_folders(const std::filesystem::path& folder) {
     if (folder.empty()) return {};
     if (const auto info = platform::path_status(folder)) {
         if (info->kind == platform::FileStatus::Kind::folder) return {};
-        return fail(IoError::from_errno(ENOTDIR, "create folder " + folder.string()));
+        return fail(IoError::from_errno(ENOTDIR, "create folder " + platform::path_text(folder)));
     }
     const std::filesystem::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder) ORVANE_TRY(make_folders(parent));
     if (const auto made = platform::make_folder(folder, true); !made && made.error() != EEXIST) {
-        return fail(IoError::from_errno(made.error(), "create folder " + folder.string()));
+        return fail(IoError::from_errno(made.error(), "create folder " + platform::path_text(folder)));
     }
     return {};
 }
@@ -41,15 +42,15 @@ std::string utc_file_stamp(std::chrono::system_clock::time_point when) {
 
 Result<std::filesystem::path, IoError> move_aside_unreadable(const std::filesystem::path& file,
                                                              std::chrono::system_clock::time_point when) {
-    const std::string base = fmt::format("{}.unreadable-{}", file.filename().string(), utc_file_stamp(when));
+    const std::string base = fmt::format("{}.unreadable-{}", platform::path_text(file.filename()), utc_file_stamp(when));
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string name = attempt == 0 ? base : fmt::format("{}.{}", base, attempt);
-        const std::filesystem::path aside = file.parent_path() / name;
+        const std::filesystem::path aside = file.parent_path() / platform::path_from_text(name);
         const auto moved = platform::rename_file_no_replace(file, aside);
         if (moved) return aside;
-        if (moved.error() != EEXIST) return fail(IoError::from_errno(moved.error(), "keep " + file.string() + " aside"));
+        if (moved.error() != EEXIST) return fail(IoError::from_errno(moved.error(), "keep " + platform::path_text(file) + " aside"));
     }
-    return fail(IoError{IoError::Kind::Other, "keep " + file.string() + " aside: every name is taken"});
+    return fail(IoError{IoError::Kind::Other, "keep " + platform::path_text(file) + " aside: every name is taken"});
 }
 
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/platform/config_dir.hpp"
 #include "orvane/providers/qwen_workspace.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "settings/settings_toml.hpp"
 
 namespace orvane {
@@ -57,12 +58,12 @@ Result<std::filesystem::path, IoError> keep_aside(const std::filesystem::path& f
     Result<std::filesystem::path, IoError> aside = move_aside_unreadable(file, std::chrono::system_clock::now());
     if (!aside) {
         log_line(LogStream::Err, "ORVANE_SETTINGS",
-                 fmt::format("unreadable_file={} keep_aside_failed=\"{}\" reason=\"{}\"", file.string(),
+                 fmt::format("unreadable_file={} keep_aside_failed=\"{}\" reason=\"{}\"", platform::path_text(file),
                              aside.error().display(), reason));
         return fail(aside.error());
     }
     log_line(LogStream::Err, "ORVANE_SETTINGS",
-             fmt::format("unreadable_file={} kept_as={} reason=\"{}\"", file.string(), aside->string(),
+             fmt::format("unreadable_file={} kept_as={} reason=\"{}\"", platform::path_text(file), platform::path_text(*aside),
                          reason));
     return std::move(*aside);
 }
@@ -120,7 +121,7 @@ SettingsLoad load_settings_noting_damage_from(const std::filesystem::path& file)
 std::optional<std::string> settings_damage_notice(const SettingsLoad& load) {
     if (!load.unreadable) return std::nullopt;
     if (!load.kept_aside) return std::string("设置文件无法读取，已改用默认设置");
-    return fmt::format("设置文件无法读取，已改用默认设置；原文件已保存为 {}", load.kept_aside->string());
+    return fmt::format("设置文件无法读取，已改用默认设置；原文件已保存为 {}", platform::path_text(*load.kept_aside));
 }
 
 Status<IoError> save_settings(const Settings& settings) { return save_settings_to(settings_file_path(), settings); }

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "orvane/core/log.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "startup/device_watch.hpp"
 #include "startup/status_texts.hpp"
 
@@ -13,7 +14,7 @@ bool english_interface(const Settings& settings) { return settings.ui_language =
 
 std::string credentials_unreadable_notice(const std::filesystem::path& file) {
     return fmt::format("{}。文件：{}；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥",
-                       kCredentialsUnreadableNotice, file.string());
+                       kCredentialsUnreadableNotice, platform::path_text(file));
 }
 
 int startup_provider_index(const Settings& settings) { return settings.provider == "qwen" ? 3 : 0; }
@@ -40,7 +41,7 @@ void push_first_window_values(ui::MainWindow& window, const Settings& settings, 
     window.set_windows_platform(true);
     window.set_macos_platform(false);
     window.set_system_font_family(ui::system_ui_font_family());
-    window.set_settings_file_path(settings_file.string());
+    window.set_settings_file_path(platform::path_text(settings_file));
     window.set_listen_via_meeting_bus(settings.listen_source == "meeting-bus");
     show_speaker_route_label(window, settings.windows_audio, english, endpoints);
     window.set_virtual_devices_missing(!virtual_mic_ready);

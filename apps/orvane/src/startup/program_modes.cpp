@@ -5,7 +5,7 @@
 #include "orvane/audio/types.hpp"
 #include "orvane/cables/audio_devices.hpp"
 #include "orvane/core/log.hpp"
-#include "orvane/platform/signals.hpp"
+#include "orvane/platform/stop_request.hpp"
 #include "orvane/ui/main_window.hpp"
 
 namespace orvane::startup {
@@ -48,7 +48,7 @@ int list_audio_devices() {
 }
 
 void close_window_on_exit_signals(std::shared_ptr<ui::UiLoop> loop, ui::WeakWindow window) {
-    const auto installed = platform::call_on_exit_signals([loop = std::move(loop), window = std::move(window)] {
+    const auto installed = platform::call_on_stop_request([loop = std::move(loop), window = std::move(window)] {
         loop->post([window] {
             if (auto alive = window.upgrade()) alive->close();
         });

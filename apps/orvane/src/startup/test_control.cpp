@@ -16,6 +16,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/platform/files.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "orvane/ui/shown_window.hpp"
 #include "orvane/ui/window_commands.hpp"
 #ifndef ORVANE_RELEASE
@@ -203,7 +204,7 @@ void read_commands(TestControlChannel::State& state) {
         // Non-blocking, so a reader without a writer can still see its stop flag. A fresh open
         // reports no hang-up until a writer has come and gone.
         platform::OsResult<platform::UniqueFd> file =
-            platform::open_for_reading(std::filesystem::path(state.path), {.non_blocking = true});
+            platform::open_for_reading(platform::path_from_text(state.path), {.non_blocking = true});
         if (!file) {
             if (!reported_open_error) {
                 log_linef(LogStream::Err, "ORVANE_TEST", "error cannot open {}: {}", state.path,
@@ -213,23 +214,21 @@ void read_commands(TestControlChannel::State& state) {
             std::this_thread::sleep_for(kPollMs);
             continue;
         }
-        const int fd = file->get();
+        const platform::FileRef fifo = file->ref();
         reported_open_error = false;
         std::string pending;
         bool open = true;
         while (open && !state.stop.load()) {
-            const platform::OsResult<bool> ready = platform::wait_readable(fd, kPollMs);
-            if (!ready) break;
-            if (!*ready) continue;
             char buffer[4096];
-            const platform::OsResult<std::size_t> got = platform::read_some(fd, buffer, sizeof buffer);
+            const platform::OsResult<std::optional<std::size_t>> got =
+                platform::read_within(fifo, buffer, sizeof buffer, kPollMs);
+            if (got && !*got) continue;  // nothing yet
             if (!got) {
-                if (got.error() == EAGAIN) continue;
                 open = false;
-            } else if (*got == 0) {
+            } else if (**got == 0) {
                 open = false;  // the last writer closed the FIFO
             } else {
-                pending.append(buffer, *got);
+                pending.append(buffer, **got);
             }
             // Whole lines in order; at the end of a writer's data an unfinished last line too.
             std::size_t start = 0;

@@ -7,6 +7,7 @@
 
 #include "orvane/core/thread.hpp"
 #include "orvane/core/utf8.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane {
 
@@ -38,7 +39,7 @@ std::string reference_elapsed_text(std::uint64_t elapsed_ms) {
 }
 
 std::string reference_display_name(const std::filesystem::path& path) {
-    const std::string text = utf8::to_lossy(path.filename().string());
+    const std::string text = utf8::to_lossy(platform::path_text(path.filename()));
     std::string name;
     std::size_t chars = 0;
     for (std::size_t at = 0; at < text.size() && chars < 160;) {
@@ -64,7 +65,7 @@ std::variant<SharedReferenceAudio, int> accepted(ReferenceAudio audio, bool for_
 }  // namespace
 
 ReferenceJobMessage import_reference_file(const std::filesystem::path& path, bool for_doubao) {
-    auto audio = read_reference_audio_file(path.string());
+    auto audio = read_reference_audio_file(platform::path_text(path));
     if (!audio) return {ReferenceJobMessage::Failed{reference_status_of(audio.error())}};
     auto checked = accepted(std::move(*audio), for_doubao);
     if (const int* refused = std::get_if<int>(&checked)) return {ReferenceJobMessage::Failed{*refused}};

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "orvane/platform/this_process.hpp"
+#include "orvane/platform/path_text.hpp"
 
 #include <system_error>
 #include <thread>
@@ -13,16 +14,11 @@ namespace orvane {
 
 namespace {
 
-// A child ended by signal N counts as exit code 128 + N, as a shell reports it.
-int exit_code_of(const platform::ExitStatus& status) {
-    return status.kind == platform::ExitStatus::Kind::exited ? status.value : 128 + status.value;
-}
-
 // Waits for the installer; a hung one is asked to end, then killed, and always reaped.
 Result<int, std::string> wait_for_installer(platform::ChildProcess& child, const DriverInstallerDeps& deps) {
     auto ended = child.wait_for(deps.install_limit);
     if (!ended) return 1;  // a failed wait counts as exit code 1
-    if (*ended) return exit_code_of(**ended);
+    if (*ended) return (*ended)->exit_code();
     (void)child.terminate();
     auto after_term = child.wait_for(deps.terminate_grace);
     if (!after_term || !*after_term) (void)child.kill();
@@ -51,12 +47,12 @@ Status<std::string> run_driver_installer(const DriverInstallerDeps& deps) {
     }
 
     const auto folder = ORVANE_TRY(deps.program_folder());
-    const auto installer = folder / kDriverSetupProgram;
+    const auto installer = folder / platform::program_file_name(kDriverSetupProgram);
     std::error_code error;
     if (!std::filesystem::is_regular_file(installer, error)) return fail(std::string(kInstallerMissingText));
 
     platform::ChildSpec spec;
-    spec.program = installer.string();
+    spec.program = platform::path_text(installer);
     spec.stdin_stream = platform::ChildStdio::null();
     spec.stdout_stream = platform::ChildStdio::null();
     auto child = deps.launcher->spawn(spec);

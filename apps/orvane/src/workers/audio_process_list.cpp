@@ -6,6 +6,7 @@
 #include "orvane/core/json_reader.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "orvane/platform/files.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane::workers {
 namespace {
@@ -68,7 +69,7 @@ Result<std::vector<ProcessRow>, std::string> run_audio_process_list(const std::f
                                                                     const ProcessListOptions& options) {
     platform::UniqueFd output = ORVANE_TRY(anonymous_temporary_file());
     platform::ChildSpec spec;
-    spec.program = host.string();
+    spec.program = platform::path_text(host);
     spec.arguments = {"--list"};
     spec.stdout_stream = platform::ChildStdio::file(output.get());
     spec.stderr_stream = platform::ChildStdio::null();

@@ -7,6 +7,7 @@
 #include "audio_sources/host_pcm_reader.hpp"
 #include "devices/meeting_bus_follower.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "workers/task_worker.hpp"
 
 namespace orvane::workers {
@@ -101,7 +102,7 @@ Result<bool, std::string> start_listen_capture(ListenCaptureState& state, std::u
     const auto arguments = ORVANE_TRY(host_capture_arguments(source, context.own_pid));
     if (!arguments) return false;
     platform::ChildSpec spec;
-    spec.program = context.host.string();
+    spec.program = platform::path_text(context.host);
     if (spec.program.find('/') == std::string::npos) spec.program = "./" + spec.program;
     spec.arguments = *arguments;
     spec.stdout_stream = platform::ChildStdio::pipe();

@@ -54,6 +54,7 @@
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/shown_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "signal_recorder.hpp"
 #include "ui_tree.hpp"
 #include "window_access.hpp"
@@ -280,7 +281,7 @@ public:
         settle(*quick_window_);
         std::filesystem::create_directories(options_.out);
         const QImage image = quick_window_->grabWindow();
-        image.save(QString::fromStdString((options_.out / "shot.png").string()));
+        image.save(QString::fromStdString(orvane::platform::path_text(options_.out / "shot.png")));
         const auto shown = read_shown_window(*window_);
         write_file("texts.json", shown->texts_json);
         write_file("a11y.json", shown->a11y_json);
@@ -714,11 +715,11 @@ private:
 
 Json read_scenario(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) refuse("cannot read scenario " + quoted(file.string()));
+    if (!in) refuse("cannot read scenario " + quoted(orvane::platform::path_text(file)));
     std::stringstream buffer;
     buffer << in.rdbuf();
     Json scenario = Json::parse(buffer.str(), nullptr, false);
-    if (scenario.is_discarded()) refuse("scenario " + quoted(file.string()) + " is not valid JSON");
+    if (scenario.is_discarded()) refuse("scenario " + quoted(orvane::platform::path_text(file)) + " is not valid JSON");
     return scenario;
 }
 

@@ -51,7 +51,7 @@ public:
             Answer run = std::exchange(answer, nullptr);
             if (dialog) dialog->deleteLater();
             if (chosen && !path.isEmpty()) {
-                run(std::filesystem::path(path.toStdString()));
+                run(std::filesystem::path(path.toStdU16String()));
             } else {
                 run(std::nullopt);
             }

@@ -109,15 +109,13 @@ TEST(Descriptors, WaitsSeeDataAndTimeOutWithout) {
     ASSERT_EQ(::pipe(ends), 0);
     UniqueFd read_end(ends[0]);
     UniqueFd write_end(ends[1]);
-    EXPECT_EQ(wait_readable(read_end.get(), std::chrono::milliseconds(1)).value(), false);
-    EXPECT_EQ(wait_writable(write_end.get(), std::chrono::milliseconds(1000)).value(), true);
-    ASSERT_EQ(write_once(write_end.get(), "x", 1), 1);
-    EXPECT_EQ(wait_readable(read_end.get(), std::chrono::milliseconds(10000)).value(), true);
     char byte = 0;
-    EXPECT_EQ(read_some(read_end.get(), &byte, 1).value(), 1u);
+    EXPECT_EQ(read_within(read_end.ref(), &byte, 1, std::chrono::milliseconds(1)).value(), std::nullopt);
+    EXPECT_EQ(write_within(write_end.ref(), "x", 1, std::chrono::milliseconds(10000)).value(), 1u);
+    EXPECT_EQ(read_within(read_end.ref(), &byte, 1, std::chrono::milliseconds(10000)).value(), 1u);
+    EXPECT_EQ(byte, 'x');
     write_end.reset();
-    EXPECT_EQ(wait_readable(read_end.get(), std::chrono::milliseconds(10000)).value(), true) << "the end counts";
-    EXPECT_EQ(read_some(read_end.get(), &byte, 1).value(), 0u);
+    EXPECT_EQ(read_within(read_end.ref(), &byte, 1, std::chrono::milliseconds(10000)).value(), 0u) << "the end counts";
     EXPECT_EQ(read_some(-1, &byte, 1).error(), EBADF);
 }
 

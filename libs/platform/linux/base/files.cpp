@@ -174,8 +174,39 @@ OsResult<void> make_folder(const std::filesystem::path& folder, bool owner_only)
     return checked(::mkdir(folder.c_str(), owner_only ? 0700 : 0777));
 }
 
-OsResult<bool> wait_readable(int fd, std::chrono::milliseconds limit) noexcept { return wait_for(fd, POLLIN, limit); }
+FileRef standard_output() noexcept { return FileRef(STDOUT_FILENO); }
 
-OsResult<bool> wait_writable(int fd, std::chrono::milliseconds limit) noexcept { return wait_for(fd, POLLOUT, limit); }
+FileRef standard_error() noexcept { return FileRef(STDERR_FILENO); }
+
+OsResult<std::optional<std::size_t>> read_within(FileRef file, void* data, std::size_t size,
+                                                 std::chrono::milliseconds limit) noexcept {
+    const int fd = static_cast<int>(file.native());
+    const OsResult<bool> ready = wait_for(fd, POLLIN, limit);
+    if (!ready) return std::unexpected(ready.error());
+    if (!*ready) return std::optional<std::size_t>();
+    const OsResult<std::size_t> got = read_some(fd, data, size);
+    if (!got && (got.error() == EAGAIN || got.error() == EWOULDBLOCK)) return std::optional<std::size_t>();
+    if (!got) return std::unexpected(got.error());
+    return std::optional<std::size_t>(*got);
+}
+
+OsResult<std::optional<std::size_t>> write_within(FileRef file, const void* data, std::size_t size,
+                                                  std::chrono::milliseconds limit) noexcept {
+    const int fd = static_cast<int>(file.native());
+    const OsResult<bool> ready = wait_for(fd, POLLOUT, limit);
+    // A failed wait is left to the write, which reports the hang-up or the error itself.
+    if (ready && !*ready) return std::optional<std::size_t>();
+    const OsResult<std::size_t> wrote = write_some(fd, data, size);
+    if (!wrote) return std::unexpected(wrote.error());
+    return std::optional<std::size_t>(*wrote);
+}
+
+OsResult<std::size_t> write_some(FileRef file, const void* data, std::size_t size) noexcept {
+    return write_some(static_cast<int>(file.native()), data, size);
+}
+
+OsResult<void> write_all(FileRef file, const void* data, std::size_t size) noexcept {
+    return write_all(static_cast<int>(file.native()), data, size);
+}
 
 }  // namespace orvane::platform

@@ -23,6 +23,14 @@ extern char** environ;
 
 namespace orvane::platform {
 
+std::string ExitStatus::display() const {
+    return kind == Kind::exited ? fmt::format("exit status: {}", value) : fmt::format("signal: {}", value);
+}
+
+int ExitStatus::exit_code() const { return kind == Kind::exited ? value : 128 + value; }
+
+int kill_reason() noexcept { return SIGKILL; }
+
 std::string SpawnError::display() const {
     const char* text = strerrordesc_np(code);
     return text != nullptr ? std::string(text) : fmt::format("Unknown error {}", code);
@@ -33,7 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 ExitStatus decode(int raw) {
-    if (WIFSIGNALED(raw)) return ExitStatus::signaled(WTERMSIG(raw));
+    if (WIFSIGNALED(raw)) return ExitStatus::killed(WTERMSIG(raw));
     return ExitStatus::exited(WEXITSTATUS(raw));
 }
 

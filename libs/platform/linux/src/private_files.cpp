@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "orvane/platform/os_error.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane::platform {
 
@@ -26,7 +27,7 @@ WriteCause write_cause_of(int error_number) {
 
 Status<std::string> restrict_to_owner(const std::filesystem::path& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return fail(with_context("stat " + path.string(), errno_text(errno)));
+    if (::lstat(path.c_str(), &info) != 0) return fail(with_context("stat " + platform::path_text(path), errno_text(errno)));
     mode_t wanted = 0;
     if (S_ISDIR(info.st_mode)) {
         wanted = 0700;
@@ -36,13 +37,13 @@ Status<std::string> restrict_to_owner(const std::filesystem::path& path) {
         return {};
     }
     if ((info.st_mode & 07777) == wanted) return {};
-    if (::chmod(path.c_str(), wanted) != 0) return fail(with_context("chmod " + path.string(), errno_text(errno)));
+    if (::chmod(path.c_str(), wanted) != 0) return fail(with_context("chmod " + platform::path_text(path), errno_text(errno)));
     return {};
 }
 
 Status<std::string> remove_file_if_present(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        return fail(with_context("remove " + path.string(), errno_text(errno)));
+        return fail(with_context("remove " + platform::path_text(path), errno_text(errno)));
     }
     return {};
 }

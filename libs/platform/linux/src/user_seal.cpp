@@ -15,6 +15,7 @@
 
 #include "key_file_sealer.hpp"
 #include "orvane/platform/config_dir.hpp"
+#include "orvane/platform/path_text.hpp"
 #include "seal_cipher.hpp"
 
 namespace orvane::platform {
@@ -28,7 +29,7 @@ SealError errno_error(std::string_view what, const std::filesystem::path& path, 
     const SealError::Kind kind = error_number == ENOENT                              ? SealError::Kind::NotFound
                                  : (error_number == EACCES || error_number == EPERM) ? SealError::Kind::PermissionDenied
                                                                                      : SealError::Kind::Other;
-    return seal_error(kind, fmt::format("{} {}: {}", what, path.string(), std::strerror(error_number)));
+    return seal_error(kind, fmt::format("{} {}: {}", what, platform::path_text(path), std::strerror(error_number)));
 }
 
 class Fd {
@@ -51,15 +52,15 @@ Status<SealError> check_key_folder(const std::filesystem::path& folder) {
     if (::lstat(folder.c_str(), &info) != 0) return fail(errno_error("sealing key folder", folder, errno));
     if (!S_ISDIR(info.st_mode)) {
         return fail(seal_error(SealError::Kind::PermissionDenied,
-                          fmt::format("sealing key folder {} refused: not a folder", folder.string())));
+                          fmt::format("sealing key folder {} refused: not a folder", platform::path_text(folder))));
     }
     if (info.st_uid != ::geteuid()) {
         return fail(seal_error(SealError::Kind::PermissionDenied,
-                          fmt::format("sealing key folder {} refused: owned by another user", folder.string())));
+                          fmt::format("sealing key folder {} refused: owned by another user", platform::path_text(folder))));
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return fail(seal_error(SealError::Kind::PermissionDenied,
-                          fmt::format("sealing key folder {} refused: writable by other users", folder.string())));
+                          fmt::format("sealing key folder {} refused: writable by other users", platform::path_text(folder))));
     }
     return {};
 }
@@ -70,7 +71,7 @@ Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
     if (fd.get() < 0) {
         if (errno == ELOOP) {
             return fail(seal_error(SealError::Kind::PermissionDenied,
-                              fmt::format("sealing key {} refused: a symbolic link", key_file.string())));
+                              fmt::format("sealing key {} refused: a symbolic link", platform::path_text(key_file))));
         }
         return fail(errno_error("sealing key", key_file, errno));
     }
@@ -78,14 +79,14 @@ Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
     if (::fstat(fd.get(), &info) != 0) return fail(errno_error("sealing key", key_file, errno));
     const auto refuse = [&](std::string_view why) {
         return fail(seal_error(SealError::Kind::PermissionDenied,
-                          fmt::format("sealing key {} refused: {}", key_file.string(), why)));
+                          fmt::format("sealing key {} refused: {}", platform::path_text(key_file), why)));
     };
     if (!S_ISREG(info.st_mode)) return refuse("not a regular file");
     if (info.st_uid != ::geteuid()) return refuse("owned by another user");
     if ((info.st_mode & 077) != 0) return refuse("open to group or other users (mode must be 0600)");
     if (info.st_size != static_cast<off_t>(kKeyBytes)) {
         return fail(seal_error(SealError::Kind::InvalidData,
-                          fmt::format("sealing key {} refused: not {} bytes long", key_file.string(), kKeyBytes)));
+                          fmt::format("sealing key {} refused: not {} bytes long", platform::path_text(key_file), kKeyBytes)));
     }
     KeyHolder key;
     std::size_t got = 0;
@@ -95,7 +96,7 @@ Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
         if (n < 0) return fail(errno_error("sealing key", key_file, errno));
         if (n == 0) {
             return fail(seal_error(SealError::Kind::InvalidData, fmt::format("sealing key {} refused: shorter than {} bytes",
-                                                                        key_file.string(), kKeyBytes)));
+                                                                        platform::path_text(key_file), kKeyBytes)));
         }
         got += static_cast<std::size_t>(n);
     }
@@ -185,7 +186,7 @@ Result<std::string, SealError> KeyFileSealer::unseal(std::string_view sealed) co
         // data, never as "not found", so no caller mistakes it for a missing sealed file.
         if (key.error().kind == SealError::Kind::NotFound) {
             return fail(seal_error(SealError::Kind::InvalidData,
-                              "sealed data was not sealed for this user: no sealing key " + key_file_.string()));
+                              "sealed data was not sealed for this user: no sealing key " + platform::path_text(key_file_)));
         }
         return fail(key.error());
     }

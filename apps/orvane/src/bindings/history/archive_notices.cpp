@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include <fmt/format.h>
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane {
 namespace {
@@ -31,7 +32,7 @@ std::string unsaved_record_notice(platform::WriteCause cause) {
 }
 
 std::string spare_record_notice(const std::filesystem::path& spare_file) {
-    return fmt::format("{}{}，下次启动时会恢复到历史记录", kSparePrefix, spare_file.string());
+    return fmt::format("{}{}，下次启动时会恢复到历史记录", kSparePrefix, platform::path_text(spare_file));
 }
 
 bool archive_notice_due(const Archive& archive) {

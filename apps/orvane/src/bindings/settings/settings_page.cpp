@@ -8,6 +8,7 @@
 
 #include "orvane/core/log.hpp"
 #include "orvane/core/utf8.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane {
 namespace {
@@ -130,7 +131,7 @@ void on_export_history_session(const MeetingBindings& bindings, const std::strin
         window->set_history_notice_text((english ? "Export failed: " : "导出失败：") + exported.error().display());
         return;
     }
-    show_history_notice(bindings, *window, (english ? "Exported to " : "已导出到 ") + exported->string());
+    show_history_notice(bindings, *window, (english ? "Exported to " : "已导出到 ") + platform::path_text(*exported));
 }
 
 void on_refresh_audio_devices(const MeetingBindings& bindings) {

@@ -6,6 +6,7 @@
 
 #include "orvane/core/log.hpp"
 #include "orvane/engine/transcript_export.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane {
 namespace {
@@ -95,7 +96,7 @@ void on_export_venue_transcript(const VenueBindings& b) {
     const std::filesystem::path folder =
         b.services.downloads_folder ? b.services.downloads_folder() : std::filesystem::path();
     if (auto written = export_session_transcript(*archive, *view->archive_session_id, folder)) {
-        const std::string shown = "已导出：" + written->string();
+        const std::string shown = "已导出：" + platform::path_text(*written);
         if (b.toast) {
             b.toast->show(*window, b.window, b.loop.get(), shown);
         } else {

@@ -23,6 +23,7 @@
 #include "node_commands.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/platform/launcher.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane::dev {
 namespace {
@@ -142,7 +143,7 @@ int run_account_command(std::span<const std::string> arguments) {
         return link ? ok(fmt::format("url={} expires_at_ms={}", link->url, link->expires_at_ms)) : error(link.error());
     }
 
-    if (command == "origin") return ok(fmt::format("store={}", client->login_store().file.string()));
+    if (command == "origin") return ok(fmt::format("store={}", platform::path_text(client->login_store().file)));
     if (command == "store-login") {
         const auto saved = save_login_store(client->login_store(), words[1]);
         return saved ? ok() : error(saved.error());

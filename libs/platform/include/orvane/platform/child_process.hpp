@@ -16,20 +16,31 @@
 
 namespace orvane::platform {
 
-// How a child ended.
+// How a child ended: it exited with a code of its own, or it was ended from outside (a kill, or
+// on Linux any signal that ends a process).
 struct ExitStatus {
-    enum class Kind : std::uint8_t { exited, signaled };
+    enum class Kind : std::uint8_t { exited, killed };
     Kind kind = Kind::exited;
-    int value = 0;  // the exit code, or the number of the signal that ended it
+    int value = 0;  // the exit code, or the system's number for what ended it (a signal's on Linux)
 
     static ExitStatus exited(int code) { return {Kind::exited, code}; }
-    static ExitStatus signaled(int signal) { return {Kind::signaled, signal}; }
+    static ExitStatus killed(int reason) { return {Kind::killed, reason}; }
 
     bool success() const { return kind == Kind::exited && value == 0; }
-    // "exit status: N", or "signal: N" for a child ended by a signal.
+    // The code the system reports to a parent: the exit code, or for a child ended from outside
+    // the one its system gives it (on Linux 128 + the signal's number, as a shell reports it).
+    int exit_code() const;
+    // "exit status: N", or for a child ended from outside the system's words ("signal: N").
     std::string display() const;
     friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
 };
+
+// The reason ChildProcess::kill() leaves in the status of the child it ended (SIGKILL on Linux).
+int kill_reason() noexcept;
+
+// What a parent asked of a child: to end (ChildProcess::terminate) or to be ended at once
+// (ChildProcess::kill).
+enum class StopRequest : std::uint8_t { terminate, kill };
 
 // A child that could not be started: the system's error, e.g. ENOENT for a missing program.
 struct SpawnError {
@@ -79,10 +90,10 @@ public:
     virtual Result<std::optional<ExitStatus>, ProcessError> wait_for(std::chrono::milliseconds limit) = 0;
     // Waits without a limit.
     virtual Result<ExitStatus, ProcessError> wait() = 0;
-    // SIGKILL, then reaps. A child that has already ended is only reaped; its own status is
+    // Ends the child at once (SIGKILL on Linux), then reaps. A child that has already ended is only reaped; its own status is
     // returned.
     virtual Result<ExitStatus, ProcessError> kill() = 0;
-    // SIGTERM: asks the child to end; does not wait. Nothing happens to a child already ended.
+    // Asks the child to end (SIGTERM on Linux); does not wait. Nothing happens to a child already ended.
     virtual Status<ProcessError> terminate() = 0;
 
     // The parent's ends of the pipes asked for in the spec; each can be taken once. An invalid

@@ -150,7 +150,7 @@ public:
     void set_spawn_error(std::optional<SpawnError> error);
 
     // The in-memory children handed out by spawn, in order. A test ends one with
-    // MemoryChild::exit; kill() ends it with signal 9.
+    // MemoryChild::exit; kill() ends it as killed with kill_reason().
     class MemoryChild;
     std::shared_ptr<MemoryChild> child(std::size_t index) const;
 
@@ -184,20 +184,20 @@ public:
     // Ends the child with `status` (no effect once ended).
     void exit(ExitStatus status);
     std::optional<ExitStatus> status() const;
-    // The signals sent to it, in order (SIGTERM, SIGKILL).
-    std::vector<int> sent_signals() const;  // not signals(): Qt defines that word as a macro
+    // What it was asked, in order (terminate, kill).
+    std::vector<StopRequest> stop_requests() const;
 
 private:
     friend class MemoryLauncher;
     class Handle;
-    void record_signal(int signal);
+    void record_request(StopRequest request);
     std::optional<ExitStatus> wait_until(std::chrono::steady_clock::time_point deadline) const;
 
     const Pid pid_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::optional<ExitStatus> status_;
-    std::vector<int> signals_;
+    std::vector<StopRequest> requests_;
 };
 
 }  // namespace orvane::platform

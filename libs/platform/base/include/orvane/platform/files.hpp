@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "orvane/platform/os_result.hpp"
@@ -16,6 +17,23 @@ namespace orvane::platform {
 // This process's standard output and error.
 inline constexpr int kStandardOutput = 1;
 inline constexpr int kStandardError = 2;
+
+// A borrowed handle of an open file, pipe or FIFO of this process, as the system names it (a
+// descriptor on Linux; a Windows HANDLE fits the same width). Whoever lent it closes it.
+class FileRef {
+public:
+    constexpr FileRef() noexcept = default;
+    constexpr explicit FileRef(std::intptr_t native) noexcept : native_(native) {}
+    constexpr std::intptr_t native() const noexcept { return native_; }
+    constexpr explicit operator bool() const noexcept { return native_ >= 0; }
+
+private:
+    std::intptr_t native_ = -1;
+};
+
+// This process's standard output and error, as handles.
+FileRef standard_output() noexcept;
+FileRef standard_error() noexcept;
 
 // One owned file descriptor, closed when the owner goes. Move-only.
 class UniqueFd {
@@ -32,6 +50,8 @@ public:
     ~UniqueFd() { reset(); }
 
     int get() const noexcept { return fd_; }
+    // The handle, lent: it stays this object's.
+    FileRef ref() const noexcept { return FileRef(fd_); }
     explicit operator bool() const noexcept { return fd_ >= 0; }
     // Gives the descriptor up without closing it.
     int release() noexcept { return std::exchange(fd_, -1); }
@@ -108,10 +128,17 @@ OsResult<void> remove_file(const std::filesystem::path& path);
 // something of that name exists.
 OsResult<void> make_folder(const std::filesystem::path& folder, bool owner_only);
 
-// Waits at most `limit` until a read would not wait (data, the end, or an error to report);
-// false on timeout or when a signal interrupted the wait.
-OsResult<bool> wait_readable(int fd, std::chrono::milliseconds limit) noexcept;
-// The same for a write.
-OsResult<bool> wait_writable(int fd, std::chrono::milliseconds limit) noexcept;
+// Reads up to `size` bytes from a pipe or FIFO, waiting at most `limit` for any to come: the
+// count, 0 at the end of the stream, none when nothing came in time (or a stop request cut the
+// wait short). A FIFO opened non-blocking reads as "nothing came" while no writer has written.
+OsResult<std::optional<std::size_t>> read_within(FileRef file, void* data, std::size_t size,
+                                                 std::chrono::milliseconds limit) noexcept;
+// Writes up to `size` bytes to a pipe, waiting at most `limit` for room: the count, none when no
+// room came in time (or a stop request cut the wait short).
+OsResult<std::optional<std::size_t>> write_within(FileRef file, const void* data, std::size_t size,
+                                                  std::chrono::milliseconds limit) noexcept;
+// Up to `size` bytes, and every byte, as write_some and write_all.
+OsResult<std::size_t> write_some(FileRef file, const void* data, std::size_t size) noexcept;
+OsResult<void> write_all(FileRef file, const void* data, std::size_t size) noexcept;
 
 }  // namespace orvane::platform

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace orvane::platform {
@@ -12,6 +13,10 @@ std::uint32_t current_process_id() noexcept;
 
 // The running program's file; empty with `error` set when the system cannot say.
 std::filesystem::path running_program_path(std::error_code& error);
+
+// The file name of the program called `name` on this system: `name` itself on Linux, with the
+// executable suffix where the system has one (".exe" on Windows). Any thread.
+std::filesystem::path program_file_name(std::string_view name);
 
 // Names the calling thread for debuggers and process listings. The caller fits the name to the
 // system's limit (15 bytes on Linux); a longer one is left unset.

@@ -1,6 +1,6 @@
 // The Linux implementation of stop requests: signal handlers that only write a byte to a pipe or
 // set an atomic flag.
-#include "orvane/platform/signals.hpp"
+#include "orvane/platform/stop_request.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -17,7 +17,7 @@ namespace {
 std::atomic<int> g_exit_signals{0};
 int g_signal_pipe = -1;
 
-// The stop flag of set_flag_on_stop_signals.
+// The stop flag of set_flag_on_stop_request.
 std::atomic<std::atomic<bool>*> g_stop_flag{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free, "read from a signal handler");
@@ -34,7 +34,7 @@ extern "C" void on_stop_signal(int) {
 
 }  // namespace
 
-OsResult<void> call_on_exit_signals(std::function<void()> on_first) {
+OsResult<void> call_on_stop_request(std::function<void()> on_first) {
     int ends[2];
     if (::pipe(ends) != 0) return std::unexpected(errno);
     g_signal_pipe = ends[1];
@@ -52,7 +52,7 @@ OsResult<void> call_on_exit_signals(std::function<void()> on_first) {
     return {};
 }
 
-OsResult<void> set_flag_on_stop_signals(std::atomic<bool>& flag) {
+OsResult<void> set_flag_on_stop_request(std::atomic<bool>& flag) {
     g_stop_flag.store(&flag);
     struct sigaction action {};
     action.sa_handler = &on_stop_signal;
