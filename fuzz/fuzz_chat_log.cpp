@@ -6,13 +6,15 @@
 // Promises: the n-th finished segment of a side pairs with the n-th of the other side of the
 // same direction, and each row holds exactly what its segments were sent (deltas appended,
 // replacements and final wordings in place), with the time and flags of the update that opened
-// it; the display rows keep every character but white space, in order, stay UTF-8, never grow a
-// side past the character limit, and the recent view is the end of the whole one.
+// it; the display rows keep every printable character but white space, in order, hold no control
+// character or direction override, stay UTF-8, never grow a side past the character limit, and
+// the recent view is the end of the whole one.
 #include <array>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/utf8.hpp"
 #include "orvane/engine/chat_log.hpp"
 
@@ -120,6 +122,8 @@ void check_rendering(const ChatLog& log, bool all_utf8) {
         fuzz::check(utf8::count_chars(row.original) <= kCaptionCharLimit &&
                         utf8::count_chars(row.translation) <= kCaptionCharLimit,
                     "no side of a display row passes the character limit");
+        fuzz::check(is_display_clean(row.original) && is_display_clean(row.translation),
+                    "display rows hold no control character or direction override");
         if (!all_utf8) continue;
         fuzz::check(utf8::is_valid(row.original) && utf8::is_valid(row.translation), "display rows stay UTF-8");
         shown[0] += without_white_space(row.original);
@@ -128,10 +132,10 @@ void check_rendering(const ChatLog& log, bool all_utf8) {
     if (all_utf8) {
         std::array<std::string, 2> sent;
         for (const ChatRow& row : log.rows()) {
-            sent[0] += without_white_space(row.original);
-            sent[1] += without_white_space(row.translation);
+            sent[0] += without_white_space(display_clean(row.original));
+            sent[1] += without_white_space(display_clean(row.translation));
         }
-        fuzz::check(shown == sent, "the display rows keep every character but white space, in order");
+        fuzz::check(shown == sent, "the display rows keep every printable character but white space, in order");
     }
     const std::vector<CaptionRow> recent = log.caption_rows(true);
     const std::size_t kept = std::min(rows.size(), kRecentCaptionRows);

@@ -6,7 +6,8 @@
 //
 // What the engine relies on: translated speech in whole 16-bit samples, mono at the service's
 // output rate, no byte lost or reordered across messages; captions in UTF-8 with a known phase;
-// usage counters finite and not negative under a response id; error texts without the key;
+// usage counters finite and not negative under a response id; error texts without the key and
+// without control characters or direction overrides;
 // nothing after the event that ends the session. A message over the WebSocket client's size
 // cap ends the session as the socket's read fails.
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <variant>
 
 #include "fuzz_support.hpp"
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/net/ws_client.hpp"
 #include "orvane/core/utf8.hpp"
 #include "orvane/providers/gemini_session.hpp"
@@ -77,6 +79,7 @@ void check_event(const ProviderEvent& event, std::uint32_t output_rate) {
             } else if constexpr (std::is_same_v<T, ProviderEvent::Error>) {
                 fuzz::check(!value.text.empty(), "an error says something");
                 fuzz::check(value.text.find(*kSecret) == std::string::npos, "an error never quotes the key");
+                fuzz::check(is_display_clean(value.text), "an error holds no control character or direction override");
             }
         },
         event.value);

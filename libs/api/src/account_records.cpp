@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "orvane/core/display_text.hpp"
 #include "service_answer.hpp"
 
 namespace orvane {
@@ -47,9 +48,12 @@ Result<User, json::Error> read_user(json::Node node) {
     const json::Object object = ORVANE_TRY(node.object("struct User"));
     User user;
     user.id = ORVANE_TRY(object.required_text("id"));
-    user.display_name = ORVANE_TRY(object.required_text("display_name"));
+    // The texts the window shows, cleaned as they arrive (the key is compared, never shown).
+    user.display_name = display_clean(ORVANE_TRY(object.required_text("display_name")));
     user.email = ORVANE_TRY(object.optional_text("email"));
+    if (user.email) user.email = display_clean(*user.email);
     user.phone_masked = ORVANE_TRY(object.optional_text("phone_masked"));
+    if (user.phone_masked) user.phone_masked = display_clean(*user.phone_masked);
     user.login_methods = ORVANE_TRY(object.list_or_empty("login_methods", &json::Node::text));
     return user;
 }

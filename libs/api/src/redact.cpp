@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/utf8.hpp"
 
 namespace orvane {
@@ -64,7 +65,8 @@ std::string redact_secrets(std::string_view text) {
         at = copied = value_end(text, value_start);
     }
     out.append(text.substr(copied));
-    return out;
+    // Every service text passes here before it is shown, logged or stored.
+    return display_clean(out);
 }
 
 }  // namespace orvane

@@ -234,5 +234,20 @@ TEST(ProfileReader, ARepeatedModelPriceKeepsTheLaterEntryAndKeysKeepTheirCase) {
     EXPECT_EQ(profile->model_prices.at("Qwen").version, "v");
 }
 
+// A profile whose name holds NUL, BEL, ESC, a line break, a right-to-left override and U+2028
+// was kept and drawn as sent.
+TEST(ProfileReader, TheShownTextsArriveWithoutControlCharactersOrDirectionOverrides) {
+    const auto profile = read_profile_json(profile_json(
+        R"("user":{"id":"u\u0007","display_name":"Fa\u0000ke\u0007 \u001bUs\ner \u202eevil\u2028x",)"
+        R"("email":"a\u202e@b.c\r\n","phone_masked":"+86\t138****0000\u2066"},)",
+        "user"));
+    ASSERT_TRUE(profile) << profile.error().display();
+    EXPECT_EQ(profile->user.display_name, "Fake Us er evil x");
+    EXPECT_EQ(profile->user.email, "a@b.c ");
+    EXPECT_EQ(profile->user.phone_masked, "+86 138****0000");
+    // The account key is compared, never shown: it stays as sent.
+    EXPECT_EQ(profile->user.id, "u\a");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -59,6 +59,7 @@ TEST(EngineError, VariantsWithTheSameTextStayDistinct) {
     EXPECT_EQ(rate.get_if<EngineError::Provider>(), nullptr);
 }
 
+// Breaks in the expected texts read as spaces: the result is also cleaned for display.
 TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
     struct Case {
         std::string_view name;
@@ -70,11 +71,11 @@ TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
         {"empty text", "", ""},
         {"bearer at the very end", "header Authorization: Bearer ", "header Authorization: Bearer <redacted>"},
         {"bearer header line", "Authorization: Bearer abc.def-ghi\r\nHost: x",
-         "Authorization: Bearer <redacted>\r\nHost: x"},
+         "Authorization: Bearer <redacted> Host: x"},
         {"lower-case header", "authorization: Bearer tok123 rest", "authorization: Bearer <redacted> rest"},
         // Markers are found in any ASCII letter case, so a key written in capitals does not leak.
         {"header in capitals", "AUTHORIZATION: BEARER tok123 rest", "AUTHORIZATION: BEARER <redacted> rest"},
-        {"api key header in capitals", "X-API-KEY: sk-123\nnext", "X-API-KEY: <redacted>\nnext"},
+        {"api key header in capitals", "X-API-KEY: sk-123\nnext", "X-API-KEY: <redacted> next"},
         {"mixed-case query key", "?KEY=abc&Key=def", "?KEY=<redacted>&Key=<redacted>"},
         {"api key header then query key", "x-api-key: first, url ?key=second&alt=json",
          "x-api-key: <redacted> url ?key=<redacted>&alt=json"},
@@ -85,11 +86,11 @@ TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
         {"empty value", "key=&b=1", "key=<redacted>&b=1"},
         {"ended by a no-break space", "key=abc\u00A0tail", "key=<redacted>\u00A0tail"},
         {"ended by an ideographic space", "key=abc\u3000尾部", "key=<redacted>\u3000尾部"},
-        {"ended by a line separator", "key=abc\u2028tail", "key=<redacted>\u2028tail"},
-        {"ended by next line", "key=abc\u0085tail", "key=<redacted>\u0085tail"},
+        {"ended by a line separator", "key=abc\u2028tail", "key=<redacted> tail"},
+        {"ended by next line", "key=abc\u0085tail", "key=<redacted> tail"},
         {"ended by an en quad", "key=abc\u2000tail", "key=<redacted>\u2000tail"},
         {"ended by a narrow no-break space", "key=abc\u202Ftail", "key=<redacted>\u202Ftail"},
-        {"ended by a tab", "key=abc\tx", "key=<redacted>\tx"},
+        {"ended by a tab", "key=abc\tx", "key=<redacted> x"},
         {"non-space characters stay in the value", "key=密钥\u200Bzw tail", "key=<redacted> tail"},
         {"marker inside a skipped value", "key=abckey=def more", "key=<redacted> more"},
         {"bearer value holding key=", "Authorization: Bearer key=zzz done", "Authorization: Bearer <redacted> done"},
@@ -98,6 +99,9 @@ TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
         {"value running to the end", "key=abcdef", "key=<redacted>"},
         {"invalid UTF-8 inside a value", "key=ab\xFF\xC3 tail", "key=<redacted> tail"},
         {"partial marker", "Authorization: Bear x", "Authorization: Bear x"},
+        // The result is a text to show: breaks read as spaces, controls and direction overrides go.
+        {"controls and an override around a value", "\x1B[1mkey=abc\x01" "def\u202E tail\a",
+         "[1mkey=<redacted> tail"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "controller_state.hpp"
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/log.hpp"
 
 namespace orvane::audio_detail {
@@ -95,7 +96,8 @@ Result<AudioDevice, AudioError> device_from_info(const BackendDeviceInfo& info, 
     if (info.max_channels > 65535) return fail(AudioError{"invalid channel count"});
     AudioDevice device;
     device.id = utf8_lossy(*info.device_id);
-    device.name = utf8_lossy(info.friendly_name.value_or(""));
+    // The sound server's description is what the pickers show.
+    device.name = display_clean(info.friendly_name.value_or(""));
     device.channels = static_cast<std::uint16_t>(info.max_channels);
     device.rate = info.default_rate;
     device.direction = direction;

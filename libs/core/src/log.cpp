@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "orvane/core/display_text.hpp"
 #include "orvane/platform/files.hpp"
 
 namespace orvane {
@@ -12,7 +13,13 @@ void log_line_fd(int fd, std::string_view tag, std::string_view fields) {
     line.append(tag);
     if (!fields.empty()) {
         line.push_back(' ');
-        line.append(fields);
+        // A field may quote what a service, a device or a file said: a break or a control
+        // character in it would forge or garble lines.
+        if (is_display_clean(fields)) {
+            line.append(fields);
+        } else {
+            line.append(display_clean(fields));
+        }
     }
     line.push_back('\n');
 

@@ -147,6 +147,14 @@ TEST(LogLine, WritesTagAndFieldsAsOneLine) {
     EXPECT_EQ(pipe.read_all(), "ORVANE_ENGINE loop=running\nORVANE_AUDIO\n");
 }
 
+// A field quoting a service's or a device's text: its break cannot forge a line of its own.
+TEST(LogLine, AQuotedBreakOrControlCharacterStaysInsideTheLine) {
+    Pipe pipe;
+    log_line_fd(pipe.write_end(), "ORVANE_AUTH", std::string_view("error=bad\nORVANE_FORGED x=1\0\x1B\xE2\x80\xAE", 32));
+    pipe.close_write();
+    EXPECT_EQ(pipe.read_all(), "ORVANE_AUTH error=bad ORVANE_FORGED x=1\n");
+}
+
 TEST(LogLine, ConcurrentWritersNeverInterleaveWithinALine) {
     Pipe pipe;
     constexpr int kThreads = 4;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "orvane/api/languages.hpp"
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/uint128.hpp"
 #include "orvane/engine/utc_time.hpp"
 #include "caption_layout.hpp"
@@ -143,8 +144,10 @@ public:
 
     void add(const ChatRow& row) {
         if (row.original.empty() && row.translation.empty()) return;
-        original_.assign(row.original);
-        translation_.assign(row.translation);
+        // A service's caption is shown without its control characters and direction overrides;
+        // the log itself keeps what was sent.
+        original_.assign(shown_text(row.original, clean_original_));
+        translation_.assign(shown_text(row.translation, clean_translation_));
         const text::CharIndex& sentence_side = row.source_is_english ? original_ : translation_;
         const text::CharIndex& other_side = row.source_is_english ? translation_ : original_;
         caption_layout::split_sentences(sentence_side, sentences_);
@@ -164,6 +167,12 @@ public:
     }
 
 private:
+    static std::string_view shown_text(const std::string& text, std::string& buffer) {
+        if (is_display_clean(text)) return text;
+        buffer = display_clean(text);
+        return buffer;
+    }
+
     static bool fits(std::size_t row_chars, std::size_t piece_chars, bool uses_spaces) {
         const std::size_t separator = row_chars > 0 && uses_spaces && piece_chars > 0 ? 1 : 0;
         return row_chars + piece_chars + separator <= kCaptionCharLimit;
@@ -223,6 +232,8 @@ private:
         }
     }
 
+    std::string clean_original_;
+    std::string clean_translation_;
     text::CharIndex original_;
     text::CharIndex translation_;
     std::vector<Range> sentences_;

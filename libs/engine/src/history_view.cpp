@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "orvane/api/token_usage.hpp"
+#include "orvane/core/display_text.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -87,17 +88,20 @@ std::string history_row_texts(const Session& session, bool english, bool with_da
     const UtcTime end = session.ended_at.value_or(now);
     std::int64_t minutes = whole_seconds_between(session.started_at, end) / 60;
     if (minutes < 2) minutes = 1;
+    // The service and direction names come from the record's file.
     std::string summary = fmt::format("{} · {} {} · {}", format_hm(to_local(session.started_at)), minutes,
-                                      pick(english, "分钟", "min"), provider_for_display(session.provider, english));
+                                      pick(english, "分钟", "min"),
+                                      display_clean(provider_for_display(session.provider, english)));
     if (!with_day) return summary;
     return fmt::format("{} {} · {}", session_date_label(session, english, now), summary,
-                       direction_for_display(session.direction));
+                       display_clean(direction_for_display(session.direction)));
 }
 
 std::string session_title(const Session& session, bool english) {
     std::string title(pick(english, "未命名会话", "Untitled session"));
     for (const Caption& caption : session.captions) {
-        const std::string_view trimmed = text::trim(caption.original);
+        const std::string shown = display_clean(caption.original);
+        const std::string_view trimmed = text::trim(shown);
         if (trimmed.empty()) continue;
         title = text::prefix_chars(trimmed, kTitleChars);
         break;
@@ -175,10 +179,11 @@ UsageRecord usage_record(std::span<const ArchivedBill* const> group, const Sessi
     const StreamBill& first = group.front()->bill;
     const std::string_view direction_label =
         first.direction == "speak" ? pick(english, "我说", "Speak") : pick(english, "我听", "Listen");
-    std::string model_lower(first.model);
+    const std::string model = display_clean(first.model);
+    std::string model_lower(model);
     std::transform(model_lower.begin(), model_lower.end(), model_lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    std::string_view service = first.model;
+    std::string_view service = model;
     if (model_lower.find("qwen") != std::string::npos) {
         service = pick(english, "千问", "Qwen");
     } else if (model_lower.find("doubao") != std::string::npos) {
@@ -189,7 +194,7 @@ UsageRecord usage_record(std::span<const ArchivedBill* const> group, const Sessi
 
     UsageRecord record;
     record.title = fmt::format("{} · {} {} · {}", service, minutes, minutes_unit, status);
-    record.detail = fmt::format("{} · {} {} · {}", first.model, minutes, minutes_unit, status);
+    record.detail = fmt::format("{} · {} {} · {}", model, minutes, minutes_unit, status);
     if (group.size() > 1) {
         record.detail += fmt::format(" · {} {}", group.size(), pick(english, "段连接", "connections"));
     }
@@ -236,7 +241,8 @@ std::vector<HistoryCaption> caption_rows_for_history(const Session& session) {
     rows.reserve(session.captions.size());
     for (const Caption& caption : session.captions) {
         HistoryCaption row;
-        row.original = caption.original;
+        // The record's file is read as it is; what the page shows is cleaned.
+        row.original = display_clean(caption.original);
         if (meeting && !caption.mine) {
             // The other side of a meeting: its own pair when one was recorded, else the
             // speak pair the other way round; each code falls back on its own.
@@ -252,7 +258,7 @@ std::vector<HistoryCaption> caption_rows_for_history(const Session& session) {
                                                                                                        : caption.elapsed_ms;
         const UtcTime at = add_milliseconds(session.started_at, elapsed_ms).value_or(session.started_at);
         row.time = format_hms(to_local(at));
-        row.translation = caption.translation;
+        row.translation = display_clean(caption.translation);
         row.mine = caption.mine;
         row.venue = venue;
         rows.push_back(std::move(row));

@@ -272,6 +272,18 @@ TEST(CaptionRendering, JoinsOneSpeakersRowsUntilASideWouldPass512) {
                             RowTexts{repeat("b", 300), "", "10:00:07", false}));
 }
 
+// A caption that a service sent with control characters and a right-to-left override was drawn
+// with them; the log keeps what was sent, the display rows show it clean.
+TEST(CaptionRendering, DisplayRowsShowCaptionsWithoutControlCharactersOrDirectionOverrides) {
+    ChatLog log;
+    const std::string sent = std::string("Hel\0lo\a\nthere \xE2\x80\xAE" "dlrow", 22);
+    log.apply_update(Direction::Listen, true, true, false, update(sent, kOriginal, kFinal), "10:00:00");
+    log.apply_update(Direction::Listen, true, true, false, update("你好\u2028世界\x1B", kTranslation, kFinal), "10:00:00");
+    EXPECT_EQ(log.rows()[0].original, sent);
+    EXPECT_THAT(texts_of(log.caption_rows(false)),
+                ElementsAre(RowTexts{"Hello there dlrow", "你好 世界", "10:00:00", false}));
+}
+
 // A row whose language joins words without spaces, after one that joins them with spaces, used
 // to be measured without the space the display row then added: 513 characters.
 TEST(CaptionRendering, TheSeparatorCountedIsTheOneTheDisplayRowAdds) {

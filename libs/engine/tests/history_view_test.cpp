@@ -145,6 +145,9 @@ TEST(HistoryTexts, TitlesComeFromTheFirstOriginalThatIsNotBlank) {
         {"36 Chinese characters", "meeting", {{true, kForty, "", 0}}, kForty.substr(0, 36 * 3), kForty.substr(0, 36 * 3)},
         {"venue", "venue", {{true, "会议开始", "", 0}}, "会场口译 · 会议开始", "Venue interpretation · 会议开始"},
         {"untitled venue", "venue", {}, "会场口译 · 未命名会话", "Venue interpretation · Untitled session"},
+        // A record file's text with control characters and a direction override.
+        {"controls and override cleaned", "meeting", {{true, "\n\x1B\u202E你好\a世界\u2028", "", 0}}, "你好世界",
+         "你好世界"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,6 +338,18 @@ TEST(HistoryCaptions, LanguagesTimesAndFlagsOfEachCaption) {
     other_case.mode = "Meeting";
     EXPECT_EQ(caption_rows_for_history(other_case)[1].source_code, "zh");
     EXPECT_FALSE(caption_rows_for_history(other_case)[1].venue);
+}
+
+TEST(HistoryView, ARecordFilesTextsAreShownWithoutControlCharactersOrDirectionOverrides) {
+    const ScopedTimeZone zone(kZone);
+    Session session = history_record("r", "2025-03-20T01:00:00Z", {{true, "a\x07" "b", "c\u2066d\r\ne", 0}});
+    session.provider = "Evil\u202E Live";
+    session.direction = "中文\n⇄ English";
+    const std::vector<HistoryCaption> rows = caption_rows_for_history(session);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].original, "ab");
+    EXPECT_EQ(rows[0].translation, "cd e");
+    EXPECT_EQ(history_row_texts(session, true, true, kNow), "Today 09:00 · 12 min · Evil Live · 中文 ↔ English");
 }
 
 TEST(HistoryCaptions, TimesDropFractionsAndFallBackToTheStart) {

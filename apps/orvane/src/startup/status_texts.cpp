@@ -9,6 +9,7 @@
 
 #include "account/price_texts.hpp"
 #include "orvane/cables/cable_detection.hpp"
+#include "orvane/core/display_text.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "startup/device_labels.hpp"
 
@@ -117,9 +118,12 @@ void update_account_header(ui::MainWindow& window, const std::optional<Profile>&
     window.set_sign_in_methods_text(format_sign_in_methods(user));
     window.set_google_linked(user_has_method(user, "google"));
     window.set_phone_linked(user_has_method(user, "sms"));
-    // A link made for another account must not be offered to this one.
-    if (window.get_account_id() != user.id) window.set_recharge_url("");
-    window.set_account_id(user.id);
+    // A link made for another account must not be offered to this one. The key is shown as
+    // the service sent it, cleaned as every outside text is (the name, e-mail address and phone
+    // number were cleaned as the profile was read).
+    const std::string shown_id = display_clean(user.id);
+    if (window.get_account_id() != shown_id) window.set_recharge_url("");
+    window.set_account_id(shown_id);
 
     const Wallet& wallet = account->wallet;
     const std::string available = format_micro_amount(wallet.available_micro, wallet.currency);

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "orvane/core/atomic_file.hpp"
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/platform/files.hpp"
@@ -47,11 +48,14 @@ struct TestControlChannel::State {
 
 namespace {
 
+// A value that holds a control character or a direction override is answered with it escaped,
+// so a test sees what the window holds and the answer stays one line.
 void answer(const TestControlChannel::State& state, std::string_view text) {
+    const std::string shown = display_escaped(text);
     if (state.answers) {
-        state.answers(text);
+        state.answers(shown);
     } else {
-        log_line(LogStream::Out, "ORVANE_TEST", text);
+        log_line(LogStream::Out, "ORVANE_TEST", shown);
     }
 }
 

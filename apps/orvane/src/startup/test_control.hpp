@@ -27,7 +27,8 @@
 //
 // Answers go to standard output, one line each: "ORVANE_TEST NAME=<value>" for print,
 // "ORVANE_TEST timeout NAME=<value>" for a wait that ran out, "ORVANE_TEST error <text>" for a
-// bad command. sleep and wait never block the UI thread: the reader thread waits and checks
+// bad command; a control character or a direction override in a value is written escaped
+// (display_escaped). sleep and wait never block the UI thread: the reader thread waits and checks
 // again. When the last writer closes the FIFO, the reader opens it again.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/json_reader.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "orvane/platform/files.hpp"
@@ -44,7 +45,8 @@ Result<ProcessRow, json::Error> read_row(const json::Node& node) {
     const json::Object object = ORVANE_TRY(node.object("struct ProcessRow"));
     ProcessRow row;
     row.id = ORVANE_TRY(object.required_text("id"));
-    row.label = ORVANE_TRY(object.required_text("label"));
+    // A process names itself: its label is what the source picker shows.
+    row.label = display_clean(ORVANE_TRY(object.required_text("label")));
     row.exe = ORVANE_TRY(object.required_text("exe"));
     row.start_time = ORVANE_TRY(object.optional_u64("start_time"));
     row.active = ORVANE_TRY(object.required_bool("active"));

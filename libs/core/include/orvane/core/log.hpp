@@ -10,7 +10,8 @@ namespace orvane {
 
 enum class LogStream { Out = 1, Err = 2 };
 
-// Writes "TAG fields\n" (just "TAG\n" when fields is empty) to the stream. Never fails:
+// Writes "TAG fields\n" (just "TAG\n" when fields is empty) to the stream, the fields as
+// display_clean leaves them (a break in a quoted text cannot start a line of its own). Never fails:
 // a diagnostic that cannot be written is dropped. Not real-time safe (allocates).
 void log_line(LogStream stream, std::string_view tag, std::string_view fields);
 

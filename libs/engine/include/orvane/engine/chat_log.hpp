@@ -102,6 +102,7 @@ public:
                       bool translation_uses_spaces, const CaptionUpdate& update, std::string_view time_stamp);
 
     // Renders the whole log; with `recent_only`, only the last kRecentCaptionRows display rows.
+    // The display rows hold each text as display_clean leaves it.
     // Linear in the log's text.
     std::vector<CaptionRow> caption_rows(bool recent_only) const;
 
