@@ -165,7 +165,7 @@ TEST_F(AccountFlows, CapabilitiesAnswerAndFailures) {
     auto offered = run_blocking(fetch_auth_capabilities(client()));
     ASSERT_TRUE(offered) << offered.error();
     EXPECT_EQ(*offered, (AuthCapabilities{.google = false, .sms = true}));
-    EXPECT_EQ(error_of(run_blocking(fetch_auth_capabilities(client()))), "服务请求失败：503 Service Unavailable");
+    EXPECT_EQ(error_of(run_blocking(fetch_auth_capabilities(client()))), "服务请求失败：服务错误 503");
     EXPECT_EQ(error_of(run_blocking(fetch_auth_capabilities(client()))), "服务返回的数据无效");
     EXPECT_EQ(service_.requests(kCapabilitiesRoute).at(0).header("authorization"), std::nullopt);
 

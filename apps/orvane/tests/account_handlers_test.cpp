@@ -93,7 +93,7 @@ TEST_F(AccountHandlersTest, AFailedSaveLeavesTheModeAndTheDirectionsAlone) {
     auto handlers = install(false);
     harness_->fail_saves = true;
     harness_->invoke("set_access_mode false");
-    EXPECT_EQ(prop("notice_text"), "保存设置失败：Permission denied (os error 13)");
+    EXPECT_EQ(prop("notice_text"), "保存设置失败：没有写入权限");
     EXPECT_EQ(harness_->shared().access_mode, "managed");
     EXPECT_FALSE(*personal_->lock().value());
     EXPECT_TRUE(channel_.drain().empty());

@@ -130,13 +130,13 @@ TEST_F(AccountPipeline, AnswersBecomeRecordsOrFixedTexts) {
     const std::vector<Case> cases = {
         {"service error", "/v1/auth/refresh", FakeAnswer::json(500, R"({"code":"E_X","message":"m"})"), "E_X: m"},
         {"html error", "/v1/auth/refresh", FakeAnswer::html(502, "<html>Bad gateway</html>"),
-         "服务请求失败：502 Bad Gateway"},
-        {"redirect not followed", "/v1/auth/refresh", redirect, "服务请求失败：302 Found"},
-        {"unregistered status", "/v1/auth/refresh", FakeAnswer::json(599, "{}"), "服务请求失败：599 <unknown status code>"},
+         "服务请求失败：服务错误 502"},
+        {"redirect not followed", "/v1/auth/refresh", redirect, "服务请求失败：服务错误 302"},
+        {"unregistered status", "/v1/auth/refresh", FakeAnswer::json(599, "{}"), "服务请求失败：服务错误 599"},
         {"secret in the message", "/v1/auth/refresh",
          FakeAnswer::json(401, R"({"code":"E_KEY","message":"bad key=sk-123 given"})"), "E_KEY: bad key=<redacted> given"},
         {"error without message", "/v1/auth/refresh", FakeAnswer::json(400, R"({"code":"E"})"),
-         "服务请求失败：400 Bad Request"},
+         "服务请求失败：服务错误 400"},
         {"conflict on phone binding", "/v1/auth/bind/sms/verify",
          FakeAnswer::json(409, R"({"code":"IDENTITY_CONFLICT","message":"taken"})"),
          "此手机号码已属于另外一个账号。请使用未注册的手机号码绑定。"},
@@ -151,7 +151,7 @@ TEST_F(AccountPipeline, AnswersBecomeRecordsOrFixedTexts) {
         {"white space after", "/v1/auth/refresh", FakeAnswer::json(200, token + " \r\n\t"), ""},
         {"2 MiB success", "/v1/auth/refresh", FakeAnswer::json(200, token + big), "服务返回的数据无效"},
         {"2 MiB error", "/v1/auth/refresh", FakeAnswer::json(500, R"({"code":"E","message":"m"})" + big),
-         "服务请求失败：500 Internal Server Error"},
+         "服务请求失败：服务错误 500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -154,6 +154,30 @@ TEST_F(AudioPreparationTest, StartsWithoutAPreparationGoStraightToTheToggle) {
     }
 }
 
+// A start while the sound server was away did nothing and left "准备就绪".
+TEST_F(AudioPreparationTest, AStartWhileTheSoundServerIsAwaySaysWhyItCannotStart) {
+    bool away = true;
+    deps.sound_server_away = [&away] { return away; };
+    install();
+    for (const std::string source : {"meeting-bus", "off"}) {
+        SCOPED_TRACE(source);
+        h.settings->lock().value()->listen_source = source;
+        h.window->set_notice_text("");
+        click();
+        EXPECT_FALSE(h.window->get_translating());
+        EXPECT_EQ(h.window->get_status_text(), "无法开始：声音服务不可用");
+        EXPECT_EQ(h.print("notice_text"), "声音服务不可用，恢复前无法开始翻译");
+        EXPECT_EQ(toggles, 0);
+        EXPECT_FALSE(h.window->get_audio_preparation_pending());
+        EXPECT_TRUE(workers.empty()) << "nothing was prepared";
+    }
+    away = false;
+    h.settings->lock().value()->listen_source = "meeting-bus";
+    h.window->set_signed_in(true);
+    click();
+    EXPECT_TRUE(h.window->get_audio_preparation_pending());
+}
+
 TEST_F(AudioPreparationTest, AServiceSwitchedDuringTheWorkerRefusesTheResult) {
     install();
     test::StderrCapture err;

@@ -109,7 +109,7 @@ TEST_F(CableSetupTest, RefusedWhileBusyAndAFailedStartSaveStopsIt) {
     harness.fail_saves = true;
     harness.invoke("detect_virtual_cables");
     EXPECT_EQ(harness.print("audio_setup_busy"), "false");
-    EXPECT_EQ(harness.print("notice_text"), "Permission denied (os error 13)");
+    EXPECT_EQ(harness.print("notice_text"), "保存设置失败：没有写入权限");
     EXPECT_EQ(line_tests, 0);
 }
 
@@ -118,7 +118,7 @@ TEST_F(CableSetupTest, TheAutomaticSetUpFlagIsSavedAndMirrored) {
     harness.fail_saves = true;
     harness.invoke("set_windows_audio_auto");
     EXPECT_EQ(harness.print("windows_audio_auto_setup"), "false");
-    EXPECT_EQ(harness.print("notice_text"), "Permission denied (os error 13)");
+    EXPECT_EQ(harness.print("notice_text"), "保存设置失败：没有写入权限");
     harness.fail_saves = false;
     harness.invoke("set_windows_audio_auto");
     EXPECT_EQ(harness.print("windows_audio_auto_setup"), "true");

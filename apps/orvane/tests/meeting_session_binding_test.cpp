@@ -311,7 +311,7 @@ TEST_F(MeetingSessionTest, NodeThreeIsIgnoredAndAFailedNodeSaveIsUndone) {
     h.window.invoke("select_translation_node 1");
     EXPECT_EQ(h.window.shared().translation_node, NodePreference::Singapore);
     EXPECT_EQ(h.window.print("translation_node_index"), "2");
-    EXPECT_EQ(h.window.print("notice_text"), "节点设置保存失败：Permission denied (os error 13)");
+    EXPECT_EQ(h.window.print("notice_text"), "节点设置保存失败：没有写入权限");
 }
 
 TEST_F(MeetingSessionTest, MicrophonePickWhileIdleNamesTheInputAndStoresItsKey) {
@@ -337,7 +337,7 @@ TEST_F(MeetingSessionTest, SpeakerVolumeIsClampedAppliedAndStored) {
     EXPECT_THAT(h.window.file_text(), HasSubstr("speaker_volume = 100"));
     h.window.fail_saves = true;
     h.window.invoke("set_speaker_volume 40");
-    EXPECT_EQ(h.window.print("notice_text"), "音量保存失败：Permission denied (os error 13)");
+    EXPECT_EQ(h.window.print("notice_text"), "音量保存失败：没有写入权限");
     EXPECT_EQ(h.window.shared().speaker_volume, 40u);
 }
 

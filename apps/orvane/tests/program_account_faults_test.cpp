@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ProgramRestoreFaults,
     ::testing::Values(
         RestoreFault{"ServerError", {{"status", 500}, {"body", "<html>Internal Server Error</html>"}},
-                     "服务请求失败：500 Internal Server Error"},
+                     "服务请求失败：服务错误 500"},
         RestoreFault{"Garbage", {{"status", 200}, {"body", "{\"access_token\": 12"}}, "服务返回的数据无效"},
         RestoreFault{"DroppedConnection", {{"status", 200}, {"drop", true}}, "Orvane 服务端不可达"}),
     [](const ::testing::TestParamInfo<RestoreFault>& info) { return std::string(info.param.name); });
@@ -197,7 +197,7 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + english.string() + "\n")) << run.out() << run.err();
     const std::string out = run.out();
     EXPECT_EQ(printed(out, "status_text"), "访问校验失败") << out;
-    EXPECT_EQ(printed(out, "notice_text"), "我说：账户服务校验失败：服务请求失败：500 Internal Server Error");
+    EXPECT_EQ(printed(out, "notice_text"), "我说：账户服务校验失败：服务请求失败：服务错误 500");
     EXPECT_EQ(printed(out, "translating"), "false");
     EXPECT_EQ(printed(out, "history_rows"), "[]");
     EXPECT_EQ(printed(out, "history_records"), "[]");
@@ -210,7 +210,14 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
         // Not a failed connection to the translation service.
         EXPECT_FALSE(any_contains(texts, english_ui ? "Couldn't connect to" : "无法连接到")) << nlohmann::json(texts);
         EXPECT_FALSE(any_contains(texts, english_ui ? "Connection failed" : "连接失败")) << nlohmann::json(texts);
+        // The status line's English is the log's; the window says what it means.
+        EXPECT_TRUE(any_contains(texts, english_ui ? "Service request failed: service error 500" : "服务请求失败：服务错误 500"))
+            << nlohmann::json(texts);
+        EXPECT_FALSE(any_contains(texts, "Internal Server Error")) << nlohmann::json(texts);
     }
+    EXPECT_NE(run.err().find("ORVANE_ACCOUNT request_failed path=/v1/me status=\"500 Internal Server Error\"\n"),
+              std::string::npos)
+        << run.err();
 
     // The account service answers again: the next start runs.
     ASSERT_NO_FATAL_FAILURE(answer(kProfileRoute, nlohmann::json::array({kProfile})));

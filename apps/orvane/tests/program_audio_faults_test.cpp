@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "program_session_fixture.hpp"
 
@@ -14,10 +19,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace program_test;
+namespace fs = std::filesystem;
 
 constexpr const char* kVirtualMicReady = "ORVANE_VIRTUAL_MIC ready=true rate=48000 error=None\n";
 constexpr const char* kOutputReady = "ORVANE_OUTPUT_STATE ready=true device=Fault Speakers rate=48000 error=None\n";
 constexpr const char* kMicrophoneReady = "ORVANE_MIC_STATE selected=Some(\"uid:FaultMic.capture\") ready=true error=None\n";
+constexpr const char* kServerAway = "声音服务不可用，恢复后会自动重新连接";
+// The same after a start it refused.
+constexpr const char* kServerAwayStart = "声音服务不可用，恢复前无法开始翻译";
+// What a device said in the moment before the program saw the server go, in the user's terms.
+constexpr const char* kDeviceGoneNotices[] = {"虚拟麦克风不可用：设备未连接", "译语输出不可用：设备未连接",
+                                              "所选麦克风不可用，正在重试：设备未连接"};
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -39,10 +51,26 @@ protected:
         control("wait virtual_devices_missing true 20000\nwait translation_output_ready false 20000\n"
                 "print notice_text\n");
         ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", answers + 1)) << run.out();
-        const std::string notice = printed(run.out(), "notice_text");
-        EXPECT_TRUE(starts_with(notice, "虚拟麦克风不可用：") || starts_with(notice, "译语输出不可用：") ||
-                    starts_with(notice, "所选麦克风不可用，正在重试："))
-            << notice;
+        EXPECT_TRUE(truthful_outage_notice(printed(run.out(), "notice_text"))) << printed(run.out(), "notice_text");
+    }
+
+    // A notice the outage may show: the server's own, or a device's in the moment before the
+    // program saw the server go.
+    static bool truthful_outage_notice(const std::string& notice) {
+        if (notice == kServerAway) return true;
+        for (const char* device : kDeviceGoneNotices) {
+            if (notice == device) return true;
+        }
+        return false;
+    }
+
+    // The value `name` has now, as the control channel prints it.
+    std::string ask(ProgramRun& run, const std::string& name) {
+        const std::string key = "ORVANE_TEST " + name + "=";
+        const std::size_t answers = count_of(run.out(), key);
+        control("print " + name + "\n");
+        if (!run.wait_out(key, answers + 1)) return "<no answer>";
+        return printed(run.out(), name);
     }
 
     // Starts the server again with its devices; the virtual microphone and the output must be
@@ -96,6 +124,73 @@ TEST_F(ProgramAudioFaults, IdleTheVirtualMicrophoneAndTheOutputReopenAfterASound
     ASSERT_TRUE(status && status->success()) << run.err();
     EXPECT_NE(run.out().find("ORVANE_TEST translating=true\n"), std::string::npos) << run.out();
     EXPECT_NE(run.out().find("ORVANE_TEST virtual_devices_missing=false\n"), std::string::npos) << run.out();
+}
+
+// With the sound server away for a minute the window said "虚拟麦克风不可用：configured Output
+// endpoint OrvaneVirtualMic is unavailable" for a second, then "刷新音频来源失败，保留原选择：
+// Cannot enumerate Windows audio driver identities" for the rest; the microphone row kept naming
+// the microphone; Start did nothing under "准备就绪"; after the return the refresh failure could
+// stay until the next start.
+TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheWindowSaysSoAndStartTellsWhy) {
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(wait_err(run, kOutputReady, 1, 30s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "microphone_name") == "输入 Fault Mic"; }, 20s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "signed_in") == "true"; }, 30s)) << run.err();
+    ASSERT_NO_FATAL_FAILURE(kill_sound_server(run));
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "notice_text") == kServerAway; }, 20s)) << run.err();
+
+    // The device rows read not connected.
+    EXPECT_TRUE(test::wait_until(
+        [&] { return ask(run, "microphone_name") == "输入 设备未连接 · FaultMic.capture"; }, 10s))
+        << printed(run.out(), "microphone_name");
+    EXPECT_EQ(ask(run, "microphone_ready"), "false");
+
+    // The start pill says why it cannot start, in either language; the start shortcut, which
+    // the user can still press, says it in the notice line.
+    const fs::path english = daemon->folder() / "away-en";
+    const fs::path chinese = daemon->folder() / "away-zh";
+    control("wait sound_server_away true 10000\ndump " + english.string() + "\n" + press_keys("Ctrl+Return") +
+            switch_language_to(false) + "dump " + chinese.string() + "\n" + switch_language_to(true));
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
+    EXPECT_EQ(ask(run, "translating"), "false");
+    EXPECT_EQ(ask(run, "notice_text"), kServerAwayStart);
+    const std::vector<std::string> english_texts = shown_texts(english);
+    EXPECT_TRUE(any_contains(english_texts, "The sound service is unavailable; audio reconnects when it returns"))
+        << nlohmann::json(english_texts);
+    EXPECT_TRUE(any_contains(english_texts, "Sound service unavailable")) << nlohmann::json(english_texts);
+    EXPECT_TRUE(any_contains(english_texts, "Device disconnected · FaultMic.capture")) << nlohmann::json(english_texts);
+    const std::vector<std::string> chinese_texts = shown_texts(chinese);
+    EXPECT_TRUE(any_contains(chinese_texts, kServerAwayStart)) << nlohmann::json(chinese_texts);
+    EXPECT_TRUE(any_contains(chinese_texts, "设备未连接 · FaultMic.capture")) << nlohmann::json(chinese_texts);
+    for (const auto* texts : {&english_texts, &chinese_texts}) {
+        for (const char* raw : {"Cannot enumerate", "endpoint", "Choose audio", "选择音频来源", "刷新音频来源失败"}) {
+            EXPECT_FALSE(any_contains(*texts, raw)) << raw << "\n" << nlohmann::json(*texts);
+        }
+    }
+
+    // The notice keeps saying it for the whole outage, whatever the device checks meet meanwhile.
+    std::size_t samples = 0;
+    while (std::chrono::steady_clock::now() - killed < 30s) {
+        const std::string notice = ask(run, "notice_text");
+        ASSERT_EQ(notice, kServerAwayStart) << "after " << samples << " samples\n" << run.err();
+        ++samples;
+        std::this_thread::sleep_for(500ms);
+    }
+
+    // Back: every notice of the outage clears and a start runs.
+    ASSERT_NO_FATAL_FAILURE(bring_sound_server_back(run, false));
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "microphone_name") == "输入 Fault Mic"; }, 20s)) << run.err();
+    control("wait sound_server_away false 10000\n");
+    ASSERT_NO_FATAL_FAILURE(start_session(run));
+    control(press_stop() + "quit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    for (const char* raw : {"Cannot enumerate", "endpoint", "刷新音频来源失败"}) {
+        EXPECT_EQ(run.out().find(raw), std::string::npos) << raw << "\n" << run.out();
+    }
 }
 
 // The server's devices come back one by one: the microphone only after the device lists were

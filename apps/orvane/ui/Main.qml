@@ -226,6 +226,8 @@ Window {
     property string balance_breakdown_text: ""
     property bool balance_insufficient: false
     property string balance_text: "余额待查询"
+    // The sound server was reached and is gone: no audio device can be used until it is back.
+    property bool sound_server_away: false
     property bool windows_platform: false
 
     // ---- The window's own properties ----

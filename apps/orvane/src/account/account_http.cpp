@@ -10,6 +10,7 @@
 
 #include "account/service_url.hpp"
 #include "orvane/api/redact.hpp"
+#include "orvane/core/log.hpp"
 #include "orvane/core/net/http_client.hpp"
 #include "orvane/core/panic.hpp"
 
@@ -198,6 +199,15 @@ std::string status_text(unsigned status) {
     return fmt::format("{} {}", status, phrase.empty() ? std::string_view("<unknown status code>") : phrase);
 }
 
+std::string status_fault_text(unsigned status) {
+    switch (status) {
+        case 401: return "登录被拒绝";
+        case 403: return "访问被拒绝";
+        case 429: return "请求过于频繁";
+        default: return fmt::format("服务错误 {}", status);
+    }
+}
+
 std::string server_error_text(std::string_view path, const ServerError& error) {
     if (error.code == "IDENTITY_CONFLICT") {
         for (const std::string_view binding : kPhoneBindingPaths) {
@@ -212,7 +222,10 @@ std::string error_response_text(const AccountResponse& response) {
     if (response.body) {
         if (auto error = read_server_error_json(*response.body)) return server_error_text(response.path, *error);
     }
-    return fmt::format("{}{}", account_text::kRequestFailedPrefix, status_text(response.status));
+    // The status line is the protocol's English: the log keeps it, the user reads what it means.
+    log_linef(LogStream::Err, "ORVANE_ACCOUNT", "request_failed path={} status=\"{}\"", response.path,
+              status_text(response.status));
+    return fmt::format("{}{}", account_text::kRequestFailedPrefix, status_fault_text(response.status));
 }
 
 }  // namespace orvane

@@ -111,8 +111,13 @@ std::string status_text(unsigned status);
 // it quotes redacted.
 std::string server_error_text(std::string_view path, const ServerError& error);
 
+// What a status means to the user, in the program's words: "登录被拒绝" (401), "访问被拒绝"
+// (403), "请求过于频繁" (429), else "服务错误 N".
+std::string status_fault_text(unsigned status);
+
 // The text of a non-success answer: server_error_text for a ServerError body, else
-// "服务请求失败：" with status_text.
+// "服务请求失败：" with status_fault_text; the status line (status_text) is logged
+// ("ORVANE_ACCOUNT request_failed path=P status=\"502 Bad Gateway\"").
 std::string error_response_text(const AccountResponse& response);
 
 // After read_json_response failed on `response`: whether that is the service's own failure (a 5xx

@@ -20,12 +20,12 @@ IoError::Kind kind_of(int error_number) {
 }  // namespace
 
 IoError IoError::from_errno(int error_number, std::string context) {
-    return IoError{kind_of(error_number), fmt::format("{}: {}", context, std::strerror(error_number))};
+    return IoError{kind_of(error_number), fmt::format("{}: {}", context, std::strerror(error_number)), error_number};
 }
 
 IoError IoError::from_file(const FileError& error) {
     const Kind kind = error.stage == FileError::Stage::TooLarge ? Kind::InvalidData : kind_of(error.error_number);
-    return IoError{kind, error.display()};
+    return IoError{kind, error.display(), error.error_number};
 }
 
 IoError IoError::from_seal(const platform::SealError& error) {

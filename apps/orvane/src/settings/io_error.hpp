@@ -15,6 +15,9 @@ struct IoError {
 
     Kind kind = Kind::Other;
     std::string message;
+    // The system's error number where one applies (0: none), so the window can name the cause in
+    // the user's terms while the message goes to the log.
+    int error_number = 0;
 
     std::string display() const { return message; }
 

@@ -44,6 +44,13 @@ namespace {
 
 // The exit waits this long for the engine's last usage confirmation.
 constexpr std::chrono::milliseconds kEngineExitWait{9000};
+
+// The sound server was reached and is gone now (a start-up that never reached it is the
+// device layer's own failure, not an outage).
+bool sound_server_away() {
+    const platform::AudioServerState state = audio_server_watch()->state();
+    return state.connection > 0 && !state.connected;
+}
 constexpr std::size_t kMicrophoneChannelCapacity = 128;
 
 const char* present(const std::optional<std::string>& key) { return key ? "true" : "false"; }
@@ -221,6 +228,7 @@ void AppStartup::start_route_timers() {
     route_watch_->provider = provider_;
     route_watch_->languages = languages_;
     route_watch_->threads = threads_;
+    route_watch_->sound_server_away = sound_server_away;
     route_watch_->take_current_revisions();
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kRouteWatchInterval,
                                          [state = route_watch_](ui::MainWindow& w, UiInstant) {
@@ -392,6 +400,7 @@ void AppStartup::start_device_timers() {
         return audio_preferences_fingerprint(settings);
     };
     device_refresh_->endpoints = [] { return route_label_endpoints(); };
+    device_refresh_->sound_server_away = sound_server_away;
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kVirtualDeviceInstallPollInterval,
                                          [state = device_refresh_](ui::MainWindow& w, UiInstant) {
                                              poll_virtual_device_install(w, *state->settings, state->catalog);
@@ -715,6 +724,7 @@ void AppStartup::provide_handlers() {
             return apply_hifi_cable_format(expected);
         };
         deps.update_driver_status = update_driver_status;
+        deps.sound_server_away = sound_server_away;
         startup::install_managed_start(deps, account_);
         install_audio_preparation_handler(window_, std::make_shared<const AudioPreparationDeps>(std::move(deps)));
     });

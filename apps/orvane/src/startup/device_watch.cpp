@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "bindings/fault_texts.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/ui/runtime_text.hpp"
 #include "startup/status_texts.hpp"
 
 namespace orvane {
@@ -41,17 +43,43 @@ void push_any_direction_ready(ui::MainWindow& window, const AudioDeviceChoices& 
     window.set_any_direction_ready(choices.any_direction_ready());
 }
 
+// The sound server is away, so none of its devices is there: the chosen microphone and output
+// read as not connected ("设备未连接 · …", "系统默认（未找到扬声器）") until the lists read
+// again after its return. The stored choices and the followers' selections stay as they are,
+// and a chosen microphone keeps its key, so the lists of the return find it again unchanged.
+void show_devices_unavailable(ui::MainWindow& window, DeviceRefreshState& state) {
+    ChoicesUse choices(*state.choices);
+    std::vector<CaptureSourceSelector> microphones{CaptureSourceSelector{}};
+    const CaptureSourceSelector& chosen = choices->microphone();
+    if (const auto* device = std::get_if<CaptureSourceSelector::Device>(&chosen.value)) {
+        microphones.push_back(CaptureSourceSelector{CaptureSourceSelector::MissingUid{device->uid}});
+    } else if (!std::holds_alternative<CaptureSourceSelector::Off>(chosen.value)) {
+        microphones.push_back(chosen);
+    }
+    std::vector<OutputDeviceChoice> outputs = workers::output_device_choices({}, std::nullopt);
+    const std::size_t output_index = workers::find_output_device_index(outputs, choices->translation_output().value);
+    choices->microphone_index = microphones.size() - 1;
+    choices->microphones = std::move(microphones);
+    choices->microphone_ready = false;
+    choices->translation_outputs = std::move(outputs);
+    choices->translation_output_index = output_index;
+    choices->translation_output_ready = false;
+    show_audio_devices_in_ui(window, *choices);
+    window.set_microphone_name(fmt::format("输入 {}", workers::capture_source_label(choices->microphone())));
+    push_any_direction_ready(window, *choices);
+}
+
 // The stop of meeting translation that a broken route forces.
 void stop_meeting(ui::MainWindow& window, ChoicesUse& choices) {
     choices.released([&window] { window.invoke_stop_translation(); });
     window.set_translating(false);
 }
 
-std::string source_failure_notice(const std::string& error) {
+std::string source_failure_notice(const std::string& error, bool server_away) {
     if (error.size() >= kTwoCableMinimumBytes && std::string_view(error).starts_with(kTwoCablePrefix)) {
         return "对方音频来源不可用：请配置两条独立的 Windows 虚拟线缆";
     }
-    return fmt::format("对方音频来源不可用：{}", error);
+    return fmt::format("对方音频来源不可用：{}", device_fault_text(error, server_away));
 }
 
 // Shows a route's failure notice and remembers it as that route's and as the timer's last.
@@ -72,7 +100,9 @@ void clear_route_notice(ui::MainWindow& window, RouteWatchState& state, std::str
     shown.clear();
 }
 
-void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
+// While the sound server is away its one notice says why every device fails: the followers'
+// own failures are not shown over it (their lines in the log keep the detail).
+void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices, bool server_away) {
     if (!state.threads.output_status) return;
     const OutputFollowerStatus status = state.threads.output_status();
     if (status.revision == state.last_output_revision) return;
@@ -80,13 +110,16 @@ void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceCho
     choices.translation_output_ready = output_serves(status.ready, status.device_id, choices.translation_output().value);
     window.set_translation_output_name(fmt::format("译语输出 {}", status.device_label));
     if (status.error) {
-        show_route_notice(window, state, state.output_notice, fmt::format("译语输出不可用：{}", *status.error));
+        if (!server_away) {
+            show_route_notice(window, state, state.output_notice,
+                              fmt::format("译语输出不可用：{}", device_fault_text(*status.error, false)));
+        }
     } else if (status.ready) {
         clear_route_notice(window, state, state.output_notice);
     }
 }
 
-void watch_virtual_mic(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
+void watch_virtual_mic(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices, bool server_away) {
     if (!state.threads.virtual_mic_status) return;
     const VirtualMicStatus status = state.threads.virtual_mic_status();
     if (status.revision == state.last_virtual_mic_revision) return;
@@ -106,12 +139,13 @@ void watch_virtual_mic(ui::MainWindow& window, RouteWatchState& state, AudioDevi
     if (reopened) state.virtual_mic_recovering = true;
     if (status.ready) {
         clear_route_notice(window, state, state.virtual_mic_notice);
-    } else if (status.error) {
-        show_route_notice(window, state, state.virtual_mic_notice, fmt::format("虚拟麦克风不可用：{}", *status.error));
+    } else if (status.error && !server_away) {
+        show_route_notice(window, state, state.virtual_mic_notice,
+                          fmt::format("虚拟麦克风不可用：{}", device_fault_text(*status.error, false)));
     }
 }
 
-void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& choices) {
+void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& choices, bool server_away) {
     if (!state.threads.source_status) return;
     const SourceControlStatus status = state.threads.source_status();
     if (status.revision != state.last_source_revision) {
@@ -130,7 +164,7 @@ void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& ch
                     state.pending->listen.reset();
                     stop_meeting(window, choices);
                 }
-                window.set_notice_text(source_failure_notice(*status.error));
+                if (!server_away) window.set_notice_text(source_failure_notice(*status.error, false));
             }
         }
     }
@@ -147,7 +181,7 @@ void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& ch
     choices->listen_source_ready = ready;
 }
 
-void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices) {
+void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices, bool server_away) {
     if (!state.threads.microphone_status) return;
     const MicrophoneFollowerStatus status = state.threads.microphone_status();
     const std::optional<std::string> chosen_key = workers::capture_source_uid_key(choices.microphone());
@@ -156,8 +190,10 @@ void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDevic
     if (status.revision != state.last_microphone_revision) {
         state.last_microphone_revision = status.revision;
         if (translating && same_selection && status.error) {
-            show_route_notice(window, state, state.microphone_notice,
-                              fmt::format("所选麦克风不可用，正在重试：{}", *status.error));
+            if (!server_away) {
+                show_route_notice(window, state, state.microphone_notice,
+                                  fmt::format("所选麦克风不可用，正在重试：{}", device_fault_text(*status.error, false)));
+            }
         } else if (status.running) {
             // The microphone captures again: its retry notice is over.
             clear_route_notice(window, state, state.microphone_notice);
@@ -268,10 +304,21 @@ void watch_audio_routes(ui::MainWindow& window, RouteWatchState& state) {
         state.commands->current_sequence(Direction::Speak) != *state.pending->speak) {
         state.pending->speak.reset();
     }
-    watch_output(window, state, *choices);
-    watch_virtual_mic(window, state, *choices);
-    watch_source(window, state, choices);
-    watch_microphone(window, state, *choices);
+    // The sound server going away is said once, over whatever a device said before; its return
+    // takes the notice down again (a device that still fails then says so itself).
+    const bool server_away = state.sound_server_away && state.sound_server_away();
+    if (window.get_sound_server_away() != server_away) window.set_sound_server_away(server_away);
+    if (server_away && state.server_notice.empty()) {
+        show_route_notice(window, state, state.server_notice, kSoundServerAwayNotice);
+    } else if (!server_away && !state.server_notice.empty()) {
+        // A start refused meanwhile replaced the notice with its own form of it, which goes too:
+        // no route notice is shown while the server is away.
+        clear_route_notice(window, state, state.server_notice);
+    }
+    watch_output(window, state, *choices, server_away);
+    watch_virtual_mic(window, state, *choices, server_away);
+    watch_source(window, state, choices, server_away);
+    watch_microphone(window, state, *choices, server_away);
 
     send_pending_start(window, state, choices, Direction::Speak);
     if (state.pending->listen && state.commands &&
@@ -386,6 +433,13 @@ void post_account_header_refresh(ui::MainWindow& window, AccountHeaderState& sta
 }
 
 void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
+    const bool server_away = state.sound_server_away && state.sound_server_away();
+    if (server_away && !state.devices_shown_away) {
+        state.devices_shown_away = true;
+        show_devices_unavailable(window, state);
+    } else if (!server_away) {
+        state.devices_shown_away = false;
+    }
     if (!state.catalog.take_latest) return;
     std::optional<CatalogReply> reply = state.catalog.take_latest();
     if (!reply) return;
@@ -393,19 +447,33 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
 
     if (const auto* error = std::get_if<std::string>(&reply->outcome)) {
         log_linef(LogStream::Err, "ORVANE_CATALOG", "failed request={} error={}", reply->request, *error);
+        // The window says what the failure means; the log above keeps the system's words.
+        const std::string fault = device_list_fault_text(*error, server_away);
         if (window.get_audio_devices_refreshing() && !window.get_hifi_cable_test_running()) {
-            window.set_hifi_cable_test_result_text(*error);
+            window.set_hifi_cable_test_result_text(fault);
         }
         window.set_audio_devices_refreshing(false);
         if (window.get_device_detection_requested()) {
             window.set_device_detection_requested(false);
-            window.set_audio_devices_status_text(
-                fmt::format("{}: {}", english ? "Detection failed" : "检测失败", *error));
+            window.set_audio_devices_status_text(fmt::format("{}: {}", english ? "Detection failed" : "检测失败",
+                                                             english ? ui::localize_runtime_text_default(fault, true) : fault));
         }
-        window.set_notice_text(fmt::format("刷新音频来源失败，保留原选择：{}", *error));
+        // While the sound server is away its own notice stays: the lists cannot be read for the
+        // reason it already gives, and a start waiting for them is refused for that reason.
+        if (server_away) {
+            if (window.get_audio_preparation_pending()) {
+                window.set_status_text(kSoundServerAwayStartStatus);
+                window.set_notice_text(kSoundServerAwayStartNotice);
+            }
+        } else {
+            window.set_notice_text(fmt::format("刷新音频来源失败，保留原选择：{}", fault));
+            state.refresh_failure_shown = true;
+        }
         window.cancel_audio_preparation();
         return;
     }
+    // Lists that read again end the failure the last refresh reported.
+    if (std::exchange(state.refresh_failure_shown, false)) window.set_notice_text("");
 
     AudioCatalog& catalog = std::get<AudioCatalog>(reply->outcome);
     window.set_audio_devices_refreshing(false);
@@ -446,6 +514,13 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
     const CaptureSourceSelector& new_microphone = microphones[microphone_index];
     const bool microphone_changed =
         workers::capture_source_key(new_microphone) != workers::capture_source_key(choices->microphone());
+    // The same choice listed again (a device back under its key, as after the sound server's
+    // return) is ready at once while idle, as a changed one is, not only at the next device check.
+    const bool microphone_back = !microphone_changed && !is_present_microphone(choices->microphone()) &&
+                                 is_present_microphone(new_microphone);
+    if (microphone_back && !translating) {
+        choices->microphone_ready = static_cast<bool>(state.threads.select_microphone);
+    }
     if (microphone_changed) {
         std::optional<std::string> follower_key;
         if (translating) {

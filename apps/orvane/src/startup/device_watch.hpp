@@ -93,6 +93,11 @@ struct RouteWatchState {
     std::string microphone_notice;
     std::string last_route_notice;
 
+    // Whether the sound server is away (reached once and gone now); empty: never. While it is
+    // away `server_notice` ("声音服务不可用，…") is the one notice of the devices.
+    std::function<bool()> sound_server_away;
+    std::string server_notice;
+
     // The counters as the threads report them now, so the first tick acts only on changes.
     void take_current_revisions();
 };
@@ -190,12 +195,22 @@ struct DeviceRefreshState {
     // Every endpoint the sound server lists, the cable ends included: what the route labels
     // look the routes up in.
     std::function<std::vector<AudioEndpoint>()> endpoints;
+    // Whether the sound server is away; empty: never.
+    std::function<bool()> sound_server_away;
+
+    // The device rows show the devices as not connected since the server went away.
+    bool devices_shown_away = false;
+    // The notice line shows the failure of the last refresh.
+    bool refresh_failure_shown = false;
 };
 
-// Applies the newest catalog reply: an error keeps the lists ("刷新音频来源失败，保留原选择：…")
-// and cancels a pending audio preparation; a catalog replaces the lists with the stored choices
-// resolved in them, tells the followers about changed choices, updates the texts and starts or
-// refuses a waiting preparation. Returns at once when no reply waits.
+// Applies the newest catalog reply: an error keeps the lists ("刷新音频来源失败，保留原选择：CAUSE",
+// the cause in the user's terms; nothing while the sound server is away, whose notice stays) and
+// cancels a pending audio preparation; a catalog replaces the lists with the stored choices
+// resolved in them, tells the followers about changed choices, takes a refresh failure's notice
+// down, updates the texts and starts or refuses a waiting preparation. Returns at once when no
+// reply waits. First, once the sound server is away, the chosen microphone and output read as
+// not connected until lists are read again.
 void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state);
 
 // The timers of start-up, each over a weak window handle; every one does nothing once the

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "bindings/fault_texts.hpp"
 #include "orvane/core/log.hpp"
 #include "windows_audio_setup/setup_state.hpp"
 
@@ -72,6 +73,12 @@ void on_start_with_audio_preparation(const ui::WeakWindow& weak, const std::shar
     if (!window) return;
     if (window->get_audio_setup_busy() || window->get_hifi_cable_guide_open() || window->get_venue_running()) {
         window->set_translating(false);
+        return;
+    }
+    if (deps->sound_server_away && deps->sound_server_away()) {
+        window->set_translating(false);
+        window->set_status_text(kSoundServerAwayStartStatus);
+        window->set_notice_text(kSoundServerAwayStartNotice);
         return;
     }
     prepare_start_admission(weak, *deps);

@@ -57,6 +57,8 @@ struct AudioPreparationDeps {
     ApplyHifiFormat apply_format;
     UpdateDriverStatus update_driver_status = [](ui::MainWindow&, const Settings&, const AudioDriverDetection&) {};
     SpawnWorker spawn = detached_thread_spawner();
+    // Whether the sound server is away (it was reached and is gone); empty: never.
+    std::function<bool()> sound_server_away;
 };
 
 // The job a preparation hands its worker and gets back with the result.
@@ -71,7 +73,9 @@ struct PreparationJob {
 // route cannot be prepared) and starts the prefetch with it.
 void prepare_start_admission(const ui::WeakWindow& window, const AudioPreparationDeps& deps);
 
-// The start button's handler (start_with_audio_preparation).
+// The start button's handler (start_with_audio_preparation). While the sound server is away
+// the start is refused at once, saying why: "无法开始：声音服务不可用" in the status line,
+// "声音服务不可用，恢复前无法开始翻译" in the notice line.
 void on_start_with_audio_preparation(const ui::WeakWindow& window, const std::shared_ptr<const AudioPreparationDeps>& deps);
 
 // The worker's result on the UI thread: a stale result only clears the busy flags; a success is

@@ -164,10 +164,10 @@ TEST_F(RouteWatchTest, SourceErrorDuringTranslationStopsTheSession) {
     };
     const std::string two_cable = "Windows virtual audio requires two cables";
     const Case cases[] = {
-        {"capture device vanished", "对方音频来源不可用：capture device vanished"},
+        {"capture device vanished", "对方音频来源不可用：设备未连接"},
         {two_cable, "对方音频来源不可用：请配置两条独立的 Windows 虚拟线缆"},
-        // 29 bytes: too short for the fixed text.
-        {"Windows virtual audio require", "对方音频来源不可用：Windows virtual audio require"},
+        // 29 bytes: too short for the fixed text; the system's words are the log's.
+        {"Windows virtual audio require", "对方音频来源不可用：设备无法使用"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -195,7 +195,7 @@ TEST_F(RouteWatchTest, MeetingBusErrorOnlyShowsTheNotice) {
     tick();
     EXPECT_EQ(stops, 0);
     EXPECT_TRUE(window->get_translating());
-    EXPECT_EQ(test::text_of(*window, "notice_text"), "对方音频来源不可用：meeting bus endpoint lost; reconnecting");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "对方音频来源不可用：设备未连接");
     EXPECT_FALSE(window->get_listen_source_ready());
 }
 
@@ -228,7 +228,7 @@ TEST_F(RouteWatchTest, VirtualMicrophoneRecoveryShowsNoErrorThatTick) {
 
     fake.virtual_mic = VirtualMicStatus{.revision = 2, .reopen_count = 1, .ready = false, .error = std::string("gone")};
     tick();
-    EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟麦克风不可用：gone");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟麦克风不可用：设备无法使用");
     EXPECT_TRUE(window->get_virtual_devices_missing());
 }
 
@@ -240,8 +240,8 @@ TEST_F(RouteWatchTest, VirtualMicrophoneBackAfterSeveralFailedReopensIsRecovered
     fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 1, .ready = false,
                                         .error = std::string("configured Output endpoint OrvaneVirtualMic is unavailable")};
     tick();
-    EXPECT_EQ(test::text_of(*window, "notice_text"),
-              "虚拟麦克风不可用：configured Output endpoint OrvaneVirtualMic is unavailable");
+    // The device layer's words are the log's; the window says the device is not connected.
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟麦克风不可用：设备未连接");
     EXPECT_TRUE(window->get_virtual_devices_missing());
     fake.virtual_mic.revision = 2;
     fake.virtual_mic.error = std::string("audio controller exited during operation");
@@ -271,20 +271,20 @@ TEST_F(RouteWatchTest, ARouteThatWorksAgainTakesDownItsOwnNotice) {
              f.output = working ? OutputFollowerStatus{revision, true, "phones", "Phones", {}}
                                 : OutputFollowerStatus{revision, false, "", "未找到", std::string("no physical output available")};
          },
-         "译语输出不可用：no physical output available"},
+         "译语输出不可用：设备未连接"},
         {"virtual microphone",
          [](FakeThreads& f, bool working, std::uint64_t revision) {
              f.virtual_mic = working ? VirtualMicStatus{revision, 0, true, {}}
                                      : VirtualMicStatus{revision, 0, false, std::string("unavailable")};
          },
-         "虚拟麦克风不可用：unavailable"},
+         "虚拟麦克风不可用：设备未连接"},
         {"microphone",
          [](FakeThreads& f, bool working, std::uint64_t revision) {
              f.microphone = working ? MicrophoneFollowerStatus{revision, true, std::string("uid:m1"), {}}
                                     : MicrophoneFollowerStatus{revision, false, std::string("uid:m1"),
                                                                std::string("selected microphone interrupted; reconnecting")};
          },
-         "所选麦克风不可用，正在重试：selected microphone interrupted; reconnecting"},
+         "所选麦克风不可用，正在重试：设备未连接"},
     };
     window->set_translating(true);
     std::uint64_t revision = 0;
@@ -311,6 +311,43 @@ TEST_F(RouteWatchTest, ARouteThatWorksAgainTakesDownItsOwnNotice) {
     EXPECT_EQ(test::text_of(*window, "notice_text"), "");
 }
 
+// While the sound server was away the virtual microphone's notice showed for a moment, then the
+// device refresh's failure for the rest of the outage, and the latter could stay after it.
+TEST_F(RouteWatchTest, TheSoundServerAwayIsTheOneNoticeUntilItReturns) {
+    bool away = false;
+    state.sound_server_away = [&away] { return away; };
+    window->set_translating(true);
+    fake.virtual_mic = VirtualMicStatus{.revision = 1, .reopen_count = 1, .ready = false,
+                                        .error = std::string("configured Output endpoint OrvaneVirtualMic is unavailable")};
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟麦克风不可用：设备未连接");
+
+    away = true;
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "声音服务不可用，恢复后会自动重新连接");
+    // The devices' own failures while it is away do not replace it.
+    fake.virtual_mic.revision = 2;
+    fake.virtual_mic.error = std::string("audio controller exited during operation");
+    fake.output = OutputFollowerStatus{3, false, "", "未找到", std::string("no physical output available")};
+    fake.microphone = MicrophoneFollowerStatus{4, false, std::string("uid:m1"), std::string("speak input unavailable: m1")};
+    tick();
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "声音服务不可用，恢复后会自动重新连接");
+
+    // Back: the notice goes; a device still missing then says so itself.
+    away = false;
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+    fake.microphone.revision = 5;
+    tick();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "所选麦克风不可用，正在重试：设备未连接");
+    fake.virtual_mic = VirtualMicStatus{.revision = 6, .reopen_count = 1, .ready = true, .error = {}};
+    fake.microphone = MicrophoneFollowerStatus{7, true, std::string("uid:m1"), {}};
+    tick();
+    EXPECT_EQ(window->get_status_text(), "虚拟麦克风已恢复");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+}
+
 TEST_F(RouteWatchTest, OutputAndMicrophoneSections) {
     fake.output = OutputFollowerStatus{.revision = 1, .ready = true, .device_id = "phones", .device_label = "Phones", .error = {}};
     tick();
@@ -321,7 +358,7 @@ TEST_F(RouteWatchTest, OutputAndMicrophoneSections) {
                                        .error = std::string("busy")};
     tick();
     EXPECT_FALSE(test::flag_of(*window, "translation_output_ready"));
-    EXPECT_EQ(test::text_of(*window, "notice_text"), "译语输出不可用：busy");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "译语输出不可用：设备无法使用");
 
     // While translating the microphone is ready only once the follower runs on it.
     window->set_translating(true);
@@ -329,7 +366,7 @@ TEST_F(RouteWatchTest, OutputAndMicrophoneSections) {
                                                .error = std::string("device busy")};
     tick();
     EXPECT_FALSE(window->get_microphone_ready());
-    EXPECT_EQ(test::text_of(*window, "notice_text"), "所选麦克风不可用，正在重试：device busy");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "所选麦克风不可用，正在重试：设备无法使用");
     fake.microphone.running = true;
     fake.microphone.error.reset();
     tick();
@@ -746,14 +783,63 @@ TEST_F(DeviceRefreshTest, FailedCatalogKeepsTheListsAndCancelsThePreparation) {
     replies.push_back(CatalogReply{3, std::string("device enumeration failed")});
     const std::string log = refresh();
     EXPECT_THAT(log, HasSubstr("ORVANE_CATALOG failed request=3 error=device enumeration failed\n"));
-    EXPECT_EQ(test::text_of(*window, "notice_text"), "刷新音频来源失败，保留原选择：device enumeration failed");
-    EXPECT_EQ(window->get_hifi_cable_test_result_text(), "device enumeration failed");
-    EXPECT_EQ(test::text_of(*window, "audio_devices_status_text"), "检测失败: device enumeration failed");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "刷新音频来源失败，保留原选择：无法读取音频设备");
+    EXPECT_EQ(window->get_hifi_cable_test_result_text(), "无法读取音频设备");
+    EXPECT_EQ(test::text_of(*window, "audio_devices_status_text"), "检测失败: 无法读取音频设备");
     EXPECT_FALSE(window->get_audio_devices_refreshing());
     EXPECT_FALSE(window->get_audio_preparation_pending());
     EXPECT_FALSE(window->get_audio_preparation_waiting());
     EXPECT_EQ(state.choices->borrow()->microphones.size(), 2U);
     EXPECT_EQ(toggles, 0);
+}
+
+// With the sound server away the microphone row kept naming the microphone, and every failed
+// refresh replaced the outage's notice with "刷新音频来源失败…: Cannot enumerate Windows audio
+// driver identities".
+TEST_F(DeviceRefreshTest, WhileTheSoundServerIsAwayTheRowsReadNotConnectedAndItsNoticeStays) {
+    bool away = false;
+    state.sound_server_away = [&away] { return away; };
+    replies.push_back(CatalogReply{1, catalog_with_microphones({device("m1", "Mic 1")})});
+    refresh();
+    ASSERT_EQ(test::text_of(*window, "microphone_name"), "输入 Mic 1");
+    window->set_notice_text("声音服务不可用，恢复后会自动重新连接");
+
+    away = true;
+    arm_preparation();
+    replies.push_back(CatalogReply{2, std::string("Cannot enumerate Windows audio driver identities")});
+    const std::string log = refresh();
+    EXPECT_THAT(log, HasSubstr("error=Cannot enumerate Windows audio driver identities\n"));
+    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 设备未连接 · m1");
+    {
+        const auto shown = state.choices->borrow();
+        ASSERT_EQ(shown->microphones.size(), 2U);
+        EXPECT_EQ(shown->microphone_index, 1U);
+        EXPECT_EQ(workers::capture_source_label(shown->microphone()), "设备未连接 · m1");
+        ASSERT_EQ(shown->translation_outputs.size(), 1U);
+        EXPECT_EQ(shown->translation_outputs[0].label, "系统默认（未找到扬声器）");
+    }
+    EXPECT_FALSE(window->get_microphone_ready());
+    // A start that waited for the lists is refused, saying why.
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "声音服务不可用，恢复前无法开始翻译");
+    EXPECT_EQ(window->get_status_text(), "无法开始：声音服务不可用");
+    EXPECT_FALSE(window->get_audio_preparation_pending());
+    EXPECT_EQ(toggles, 0);
+    // The stored choice stays.
+    EXPECT_EQ(state.settings->lock().value()->mic_source, "uid:m1");
+
+    // Back: a refresh that still fails says so in the user's terms, and the next lists take it
+    // down again.
+    away = false;
+    replies.push_back(CatalogReply{3, std::string("Cannot enumerate Windows audio driver identities")});
+    refresh();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "刷新音频来源失败，保留原选择：无法读取音频设备");
+    replies.push_back(CatalogReply{4, catalog_with_microphones({device("m1", "Mic 1")})});
+    refresh();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 Mic 1");
+    // Ready at once: a start right after the lists read must not be refused.
+    EXPECT_TRUE(window->get_microphone_ready());
+    EXPECT_TRUE(fake.microphone_requests.empty()) << "the microphone's key never changed";
 }
 
 TEST_F(DeviceRefreshTest, MissingStoredMicrophoneStaysVisible) {

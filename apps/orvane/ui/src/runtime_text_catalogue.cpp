@@ -1046,6 +1046,19 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         // rather than as "Phone {0}" with the word "Linked" inserted.
         {"手机号 已绑定", "Phone linked", false},
         {"手机号 已绑定 · {0}", "Phone linked · {0}", false},
+        // What the system reported, in the user's terms: the notices above end with one of these
+        // in place of the system's own text, which goes to the log.
+        {"声音服务不可用，恢复后会自动重新连接", "The sound service is unavailable; audio reconnects when it returns", false},
+        {"无法开始：声音服务不可用", "Cannot start: the sound service is unavailable", false},
+        {"声音服务不可用，恢复前无法开始翻译",
+         "The sound service is unavailable; translation can't start until it returns", false},
+        {"声音服务不可用", "The sound service is unavailable", false},
+        {"设备无法使用", "The device cannot be used", false},
+        {"无法读取音频设备", "Could not read the audio devices", false},
+        {"服务请求失败：服务错误 {0}", "Service request failed: service error {0}", false},
+        {"服务请求失败：登录被拒绝", "Service request failed: sign-in refused", false},
+        {"服务请求失败：访问被拒绝", "Service request failed: access refused", false},
+        {"服务请求失败：请求过于频繁", "Service request failed: too many requests", false},
     };
     return entries;
 }

@@ -197,7 +197,11 @@ bool MainWindow::start_shortcut_key(WindowKey key, bool control_or_meta) {
         return true;
     }
     if (!read_Bool(Prop::audio_ready)) {
-        write_String(Prop::notice_text, english_texts() ? kCheckAudioEnglish : kCheckAudioChinese);
+        if (read_Bool(Prop::sound_server_away)) {
+            write_String(Prop::notice_text, kSoundServerAwayStartChinese);
+        } else {
+            write_String(Prop::notice_text, english_texts() ? kCheckAudioEnglish : kCheckAudioChinese);
+        }
         return true;
     }
     if (!read_Bool(Prop::service_access_ready)) {

@@ -19,6 +19,8 @@ inline constexpr const char* kHeadphoneRouteEnglish = "Your headphones · captur
 
 inline constexpr std::string_view kCheckAudioChinese = "请检查音频设备";
 inline constexpr std::string_view kCheckAudioEnglish = "Check audio devices";
+// The start shortcut while the sound server is away (the runtime localizer gives the English form).
+inline constexpr std::string_view kSoundServerAwayStartChinese = "声音服务不可用，恢复前无法开始翻译";
 
 // Modes, tabs and indexes are numbers in the UI; they count as equal within this distance.
 inline constexpr double kNumberTolerance = 0.000001;

@@ -13,7 +13,7 @@ TEST(MainWindowTable, PublicPropertiesComeFirstInDeclarationOrder) {
     const auto rows = property_table();
     size_t public_count = 0;
     while (public_count < rows.size() && rows[public_count].is_public) ++public_count;
-    EXPECT_EQ(public_count, 217u);
+    EXPECT_EQ(public_count, 218u);
     for (size_t i = public_count; i < rows.size(); ++i) EXPECT_FALSE(rows[i].is_public) << rows[i].name;
     EXPECT_EQ(rows.front().name, "start_button_text");
     EXPECT_EQ(rows[23].name, "direction_index");

@@ -135,8 +135,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1031u);
-    EXPECT_EQ(runtime_texts().size(), 1031u);
+    ASSERT_EQ(entries.size(), 1041u);
+    EXPECT_EQ(runtime_texts().size(), 1041u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -149,7 +149,7 @@ TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
             EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
         }
     }
-    EXPECT_EQ(templates, 77u);
+    EXPECT_EQ(templates, 78u);
 }
 
 TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
@@ -157,7 +157,7 @@ TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
     for (const auto& entry : runtime_text_catalogue()) {
         if (!has_placeholder(entry.chinese)) forms[entry.chinese].push_back(entry.english);
     }
-    EXPECT_EQ(forms.size(), 942u);
+    EXPECT_EQ(forms.size(), 951u);
     size_t repeated = 0;
     for (const auto& [key, english] : forms) {
         if (english.size() < 2) continue;
@@ -229,6 +229,21 @@ TEST(RuntimeTextCatalogue, ApplicationNoticesReadInEnglish) {
         std::string_view english;
     } cases[] = {
         {"音量保存失败：failed to write whole buffer", "Could not save the volume: failed to write whole buffer"},
+        // What the system reported, in the user's terms.
+        {"音量保存失败：磁盘空间不足", "Could not save the volume: Not enough disk space"},
+        {"保存设置失败：文件夹为只读", "Could not save settings: The folder is read-only"},
+        {"所选麦克风不可用，正在重试：设备未连接", "Selected microphone unavailable, retrying: Device disconnected"},
+        {"虚拟麦克风不可用：声音服务不可用", "Virtual microphone unavailable: The sound service is unavailable"},
+        {"译语输出不可用：设备无法使用", "Translated-audio output unavailable: The device cannot be used"},
+        {"刷新音频来源失败，保留原选择：无法读取音频设备",
+         "Could not refresh audio sources. Previous selection retained: Could not read the audio devices"},
+        {"我听：账户服务校验失败：服务请求失败：服务错误 500",
+         "Listening: Account service check failed: Service request failed: service error 500"},
+        {"服务请求失败：登录被拒绝", "Service request failed: sign-in refused"},
+        {"声音服务不可用，恢复后会自动重新连接", "The sound service is unavailable; audio reconnects when it returns"},
+        {"无法开始：声音服务不可用", "Cannot start: the sound service is unavailable"},
+        {"声音服务不可用，恢复前无法开始翻译",
+         "The sound service is unavailable; translation can't start until it returns"},
         {"所选麦克风不可用，正在重试：无法打开所选麦克风，请检查音频设置",
          "Selected microphone unavailable, retrying: Unable to open the selected microphone. Check audio settings"},
         {"我说：余额不足，翻译已停止，请充值后重试", "Speaking: Insufficient balance; translation stopped. Top up and try again"},

@@ -7,6 +7,7 @@
 
 #include "account/account_texts.hpp"
 #include "bindings/account/account_handlers_tasks.hpp"
+#include "bindings/fault_texts.hpp"
 #include "orvane/api/redact.hpp"
 #include "orvane/core/log.hpp"
 #include "bindings/history/history.hpp"
@@ -151,7 +152,7 @@ void on_set_access_mode(AccountHandlers& handlers, bool managed) {
         changed.access_mode_user_selected = true;
         const SaveSettings& save = context.save ? context.save : default_settings_saver();
         if (auto saved = save(changed); !saved) {
-            window->set_notice_text(fmt::format("保存设置失败：{}", saved.error().display()));
+            window->set_notice_text("保存设置失败：" + settings_save_fault_text(saved.error()));
             return;
         }
         *guard = std::move(changed);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "bindings/fault_texts.hpp"
 #include "bindings/history/archive_notices.hpp"
 #include "orvane/api/languages.hpp"
 #include "orvane/core/log.hpp"
@@ -344,7 +345,7 @@ void on_select_translation_node(const MeetingBindings& bindings, int index) {
     if (auto saved = bindings.save(*settings); !saved) {
         settings->translation_node = previous;
         window->set_translation_node_index(static_cast<int>(previous));
-        window->set_notice_text("节点设置保存失败：" + saved.error().display());
+        window->set_notice_text("节点设置保存失败：" + settings_save_fault_text(saved.error()));
     }
 }
 
@@ -388,7 +389,7 @@ void on_set_speaker_volume(const MeetingBindings& bindings, int value) {
     auto settings = lock_settings(*bindings.settings);
     settings->speaker_volume = volume;
     if (auto saved = bindings.save(*settings); !saved) {
-        window->set_notice_text("音量保存失败：" + saved.error().display());
+        window->set_notice_text("音量保存失败：" + settings_save_fault_text(saved.error()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "bindings/settings/cable_setup.hpp"
 
+#include "bindings/fault_texts.hpp"
 #include "orvane/core/thread.hpp"
 #include "windows_audio_setup/setup_state.hpp"
 
@@ -55,7 +56,7 @@ void CableSetupBindings::test_virtual_cables() {
         locked->windows_cables_verified.clear();
         if (auto saved = deps_.save(*locked); !saved) {
             window->set_audio_setup_busy(false);
-            window->set_notice_text(saved.error().display());
+            window->set_notice_text("保存设置失败：" + settings_save_fault_text(saved.error()));
             return;
         }
     }
@@ -76,7 +77,7 @@ void CableSetupBindings::set_windows_audio_auto() {
     const auto window = window_.upgrade();
     if (!window) return;
     if (auto saved = deps_.save(*locked); !saved) {
-        window->set_notice_text(saved.error().display());
+        window->set_notice_text("保存设置失败：" + settings_save_fault_text(saved.error()));
         return;
     }
     window->set_windows_audio_auto_setup(true);
@@ -87,7 +88,7 @@ void CableSetupBindings::dismiss_hifi_recommendation() {
     locked->hifi_recommendation_dismissed = true;
     const auto window = window_.upgrade();
     if (!window) return;
-    if (auto saved = deps_.save(*locked); !saved) window->set_notice_text(saved.error().display());
+    if (auto saved = deps_.save(*locked); !saved) window->set_notice_text("保存设置失败：" + settings_save_fault_text(saved.error()));
 }
 
 std::shared_ptr<CableSetupBindings> install_cable_setup(const std::shared_ptr<ui::MainWindow>& window,

@@ -225,6 +225,7 @@
     P(balance_breakdown_text, String, S, zero()) \
     P(balance_insufficient, Bool, GS, zero()) \
     P(balance_text, String, S, text("余额待查询")) \
+    P(sound_server_away, Bool, GS, zero()) \
     P(windows_platform, Bool, S, zero())
 
 // P(name, type, N, initial): the window's own properties. They have no accessor of the facade;

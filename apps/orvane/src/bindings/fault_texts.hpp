@@ -1,0 +1,42 @@
+// What the window says of a fault that the operating system, the sound server or an HTTP answer
+// reported: a short text in the user's terms, in Chinese (the window's runtime localizer gives
+// the English form). The system's own text is for the log; the callers log it where no other
+// line already does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "settings/io_error.hpp"
+
+namespace orvane {
+
+// The texts of the sound server being away.
+// The notice line while it is away.
+inline constexpr char kSoundServerAwayNotice[] = "声音服务不可用，恢复后会自动重新连接";
+// A start made while it is away: the status line, and the notice line in place of the above
+// (the route watch takes either down when the server is back).
+inline constexpr char kSoundServerAwayStartStatus[] = "无法开始：声音服务不可用";
+inline constexpr char kSoundServerAwayStartNotice[] = "声音服务不可用，恢复前无法开始翻译";
+// A device fault or a device check that the server's absence explains.
+inline constexpr char kSoundServerAwayFault[] = "声音服务不可用";
+
+// A file that could not be written or read: "磁盘空间不足", "文件夹为只读", "没有写入权限" or
+// "无法写入文件".
+std::string file_fault_text(const IoError& error);
+
+// The same for a settings save that failed, its error logged ("ORVANE_SETTINGS save failed:
+// ERROR").
+std::string settings_save_fault_text(const IoError& error);
+
+// A device that could not be opened or listed, as its follower or the device lists reported it:
+// the text itself when it is already one of the program's own texts; "声音服务不可用" while the
+// sound server is away; "设备未连接" for a device the server does not list; else
+// "设备无法使用".
+std::string device_fault_text(std::string_view reported, bool sound_server_away);
+
+// The device lists could not be read: as device_fault_text, with "无法读取音频设备" for any
+// other cause.
+std::string device_list_fault_text(std::string_view reported, bool sound_server_away);
+
+}  // namespace orvane
