@@ -1,13 +1,15 @@
-// The meeting handlers in the real program with no one signed in, raised through the test
-// control channel as the window raises them (the controls that raise them are on the signed-in
-// page, which the sign-in page covers here): a refused start and the session settings; then the
-// interface language switched by the landing page's button as the user switches it; the
-// settings file read back afterwards.
+// The meeting in the real program as its user meets it. Signed out, the sign-in page covers the
+// meeting page and the start shortcut starts nothing (the start's own refusal of a signed-out
+// user, with its notice, is the meeting handlers' in-process test). Signed in through the fake
+// account service: the session settings changed by the controls that change them (the language
+// pair's swap, the Audio page's speaker volume and device refresh, the rail's language button),
+// and the settings file read back afterwards.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
+#include "fake_services_program.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -16,54 +18,108 @@ namespace {
 using namespace std::chrono_literals;
 using namespace program_test;
 
-using ProgramMeeting = ProgramFixture;
-
-TEST_F(ProgramMeeting, StartIsRefusedSignedOutAndSessionSettingsAreSaved) {
-    const auto file = config / "Orvane" / "settings.toml";
-    // A speaker plugged in after start-up is listed by the next refresh.
-    const std::string fifo = control_fifo();
-    ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    ASSERT_TRUE(daemon->add_sink("Desk", "Desk Speakers"));
-    ASSERT_EQ(daemon->pactl({"set-default-sink", "Desk"}).status, 0);
-    {
-        std::ofstream control(fifo);
-        // The UI's start action, then what the refusal left.
-        control << "set translating true\nset status_text 正在连接\ninvoke toggle_translation\n"
-                   "print translating\nprint status_text\nprint notice_text\nprint sign_in_open\n"
-                   // The session settings.
-                   "invoke set_direction 1\nprint status_text\ninvoke set_speaker_volume 250\n"
-                   // The catalog worker lists the devices afresh.
-                   "invoke refresh_audio_devices\nprint audio_devices_refreshing\n"
-                   "wait audio_devices_refreshing false 30000\nprint status_text\nprint translation_outputs\n"
-                   "invoke select_translation_node 3\nprint translation_node_index\n"
-                   // A listen source past the end of the list changes nothing.
-                   "print listen_source_index\ninvoke select_listen_source 99\nprint listen_source_index\n"
-                   // The landing page's language button, as the user switches to Chinese.
-                   + switch_language_to(false, true) +
-                   "invoke stop_translation\nprint status_text\nprint elapsed_text\nquit\n";
+struct ProgramMeeting : ProgramFixture {
+    // Starts the program, sends `commands` (ending with quit) once it runs, and waits for its end.
+    ProgramRun& run_with(const std::string& commands) {
+        const std::string fifo = control_fifo();
+        run.emplace(std::vector<std::string>{});
+        EXPECT_TRUE(run->started());
+        EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
+        {
+            std::ofstream control(fifo);
+            control << commands;
+        }
+        const auto status = run->wait_exit(90s);
+        EXPECT_TRUE(status && status->success()) << run->err();
+        EXPECT_EQ(run->out().find("ORVANE_TEST timeout"), std::string::npos) << run->out();
+        EXPECT_EQ(run->out().find("ORVANE_TEST error"), std::string::npos) << run->out();
+        return *run;
     }
-    const auto status = run.wait_exit(9s);
-    ASSERT_TRUE(status && status->success()) << run.err();
-    const std::string out = run.out();
+    void TearDown() override {
+        run.reset();
+        ProgramFixture::TearDown();
+    }
+
+    std::optional<ProgramRun> run;
+};
+
+void expect_in_order(const std::string& out, const std::vector<std::string>& lines) {
     std::size_t from = 0;
-    for (const std::string line :
-         {"ORVANE_TEST translating=false\n", "ORVANE_TEST status_text=准备就绪\n", "ORVANE_TEST notice_text=需要登录\n",
-          "ORVANE_TEST sign_in_open=true\n", "ORVANE_TEST status_text=方向已更改\n",
-          "ORVANE_TEST audio_devices_refreshing=true\n", "ORVANE_TEST status_text=音频设备已刷新\n",
-          // The default interface language is English.
-          "ORVANE_TEST translation_outputs=[\"System default · Desk Speakers\",\"Desk Speakers\"]\n",
-          "ORVANE_TEST translation_node_index=0\n", "ORVANE_TEST listen_source_index=0\n",
-          "ORVANE_TEST listen_source_index=0\n", "ORVANE_TEST status_text=已停止\n",
-          "ORVANE_TEST elapsed_text=00:00\n"}) {
+    for (const std::string& line : lines) {
         const auto at = out.find(line, from);
         ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
         from = at + line.size();
     }
+}
+
+TEST_F(ProgramMeeting, SignedOutTheStartShortcutStartsNothing) {
+    const ProgramRun& done = run_with("print sign_in_page_shown\n" + press_keys("Ctrl+Return") +
+                                      "print translating\nprint status_text\nprint sign_in_page_shown\nquit\n");
+    const std::string out = done.out();
+    // The idle status stays: nothing started connecting.
+    expect_in_order(out, {"ORVANE_TEST sign_in_page_shown=true\n", "ORVANE_TEST translating=false\n",
+                          "ORVANE_TEST status_text=空闲\n", "ORVANE_TEST sign_in_page_shown=true\n"});
+    EXPECT_EQ(out.find("ORVANE_CMD Speak"), std::string::npos) << out;
+}
+
+// Signed in through the fake services: the meeting page and the settings are the signed-in window's.
+struct ProgramMeetingSignedIn : ProgramMeeting {
+    void SetUp() override {
+        ProgramMeeting::SetUp();
+        std::filesystem::create_directories(daemon->folder() / "fake");
+        fake.emplace(daemon->folder() / "fake");
+        ASSERT_TRUE(fake->use_for_programs());
+        ASSERT_NO_FATAL_FAILURE(store_login("meeting-refresh-token"));
+    }
+    void TearDown() override {
+        run.reset();
+        test::FakeServicesProgram::forget_for_programs();
+        ProgramMeeting::TearDown();
+    }
+
+    std::optional<test::FakeServicesProgram> fake;
+};
+
+TEST_F(ProgramMeetingSignedIn, TheSessionSettingsChangedByTheirControlsAreSaved) {
+    const auto file = config / "Orvane" / "settings.toml";
+    write_settings("direction = \"zh-en\"\nspeaker_volume = 80\nlisten_source = \"off\"\n");
+    // A speaker plugged in after start-up is listed by the next refresh.
+    std::string commands = "wait signed_in true 30000\nwait audio_devices_refreshing false 60000\n";
+    run.reset();
+    const std::string fifo = control_fifo();
+    run.emplace(std::vector<std::string>{});
+    ASSERT_TRUE(run->started());
+    ASSERT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
+    ASSERT_TRUE(daemon->add_sink("Desk", "Desk Speakers"));
+    ASSERT_EQ(daemon->pactl({"set-default-sink", "Desk"}).status, 0);
+    {
+        std::ofstream control(fifo);
+        control << commands +
+                       // The language pair's swap: I speak English, they speak Chinese.
+                       press("Swap languages") +
+                       // The Audio page: the speaker volume slider clicked at its middle, then
+                       // the devices listed afresh.
+                       press("Settings") + "wait settings_open true 10000\n" + press("Audio devices") +
+                       "wait settings_tab 1 10000\n" + press("Speaker volume") +
+                       "wait speaker_volume 50 10000\n" + press("Refresh devices") +
+                       "wait status_text 音频设备已刷新 60000\nwait audio_devices_refreshing false 60000\n"
+                       "print translation_outputs\n" +
+                       press("Close settings") + "wait settings_open false 10000\n" +
+                       // The rail's language button, as the user switches to Chinese.
+                       switch_language_to(false) + "print translating\nquit\n";
+    }
+    const auto status = run->wait_exit(90s);
+    ASSERT_TRUE(status && status->success()) << run->err();
+    const std::string out = run->out();
+    EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
+    expect_in_order(out, {// The interface is still English when the list is printed.
+                          "ORVANE_TEST translation_outputs=[\"System default · Desk Speakers\"",
+                          "ORVANE_TEST translating=false\n"});
+    EXPECT_NE(printed(out, "translation_outputs").find("\"Desk Speakers\""), std::string::npos) << out;
     const std::string saved = read_file(file);
     EXPECT_NE(saved.find("direction = \"en-zh\""), std::string::npos) << saved;
-    EXPECT_NE(saved.find("speaker_volume = 100"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("speaker_volume = 50"), std::string::npos) << saved;
     EXPECT_NE(saved.find("ui_language = \"zh\""), std::string::npos) << saved;
 }
 
