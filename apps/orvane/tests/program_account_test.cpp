@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/read_all.hpp"
 #include "orvane/fakes/fake_account_service.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "program_run_support.hpp"
@@ -19,19 +20,7 @@ namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
+using test::read_all;
 
 TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
     fakes::FakeAccountService service;

@@ -40,11 +40,15 @@ public:
     bool deliver(const T& value) const { return cell_.set(std::optional<T>(value)); }
     void abandon() const { cell_.set(std::nullopt); }
 
-    // Requester side: the answer, or nothing after `timeout` or when none will come.
-    std::optional<T> await(std::chrono::steady_clock::duration timeout) const {
+    // Requester side: the answer, or nothing after `timeout` or when none will come;
+    // `timed_out` (when given) tells which of the two it was.
+    std::optional<T> await(std::chrono::steady_clock::duration timeout, bool* timed_out = nullptr) const {
         std::optional<std::optional<T>> got = cell_.wait_for(timeout);
         if (!got) {
-            if (cell_.set(std::nullopt)) return std::nullopt;
+            if (cell_.set(std::nullopt)) {
+                if (timed_out != nullptr) *timed_out = true;
+                return std::nullopt;
+            }
             got = cell_.get();
         }
         return std::move(*got);
@@ -145,7 +149,11 @@ Reply<T> request(ControllerCore& core, Body<T> body, Undelivered<T> undelivered 
         if (!guard.slot().deliver(reply) && undelivered) undelivered(state, reply);
     };
     if (!core.commands.try_send(std::move(command))) return fail(AudioError{"audio controller closed"});
-    std::optional<Reply<T>> reply = slot.await(kRequestTimeout);
+    bool timed_out = false;
+    std::optional<Reply<T>> reply = slot.await(kRequestTimeout, &timed_out);
+    // A command still queued or running when the time is up runs to its end all the same; the
+    // controller is alive then, only busy. A command dropped unrun means it has ended.
+    if (!reply && timed_out) return fail(AudioError{"audio controller timed out"});
     if (!reply) return fail(AudioError{"audio controller exited during operation"});
     return std::move(*reply);
 }

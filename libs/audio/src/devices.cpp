@@ -5,6 +5,7 @@
 #include "controller_state.hpp"
 #include "orvane/core/display_text.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/core/quoted_text.hpp"
 
 namespace orvane::audio_detail {
 
@@ -66,7 +67,7 @@ bool skip_device(ControllerState& state, StreamDirection direction, const Backen
     if (state.skipped_devices.insert(key).second) {
         log_line(LogStream::Err, "ORVANE_AUDIO",
                  fmt::format("skipped_device direction={} name={} reason={}", direction_name(direction),
-                             orvane::quoted(utf8_lossy(info.friendly_name.value_or(""))), reason));
+                             orvane::quoted_text(utf8_lossy(info.friendly_name.value_or(""))), reason));
     }
     return true;
 }

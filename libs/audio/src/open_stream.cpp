@@ -8,6 +8,7 @@
 #include "controller_state.hpp"
 #include "devices.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/core/quoted_text.hpp"
 #include "orvane/core/panic.hpp"
 #include "stream_callbacks.hpp"
 
@@ -69,7 +70,7 @@ std::string OpenStream::diagnostics_fields() const {
     if (queue_) queued_ms = queue_->queued_samples() * 1000 / std::max<std::uint32_t>(rate_, 1);
     return fmt::format(
         "device={} rate={} channels={} state={} requested_frames={} played_frames={} queued_ms={} max_callback_us={}",
-        orvane::quoted(device_name_), rate_, channels_, stream_state_name(status_->state.load(std::memory_order_acquire)),
+        orvane::quoted_text(device_name_), rate_, channels_, stream_state_name(status_->state.load(std::memory_order_acquire)),
         status_->requested_frames.load(std::memory_order_relaxed), status_->played_frames.load(std::memory_order_relaxed),
         queued_ms, status_->max_callback_us.load(std::memory_order_relaxed));
 }
@@ -196,7 +197,7 @@ Result<OpenedStream, AudioError> run_open_stream_command(ControllerState& state,
     const std::uint64_t id = ++state.last_id;
     log_line(LogStream::Err, "ORVANE_AUDIO_OPEN",
              fmt::format("backend={} id={} rate={} channels={} float32=true", state.backend->backend_id(),
-                         orvane::quoted(resolved.device.id), resolved.rate, resolved.channels));
+                         orvane::quoted_text(resolved.device.id), resolved.rate, resolved.channels));
 
     OpenedStream reply;
     reply.device = resolved.device;

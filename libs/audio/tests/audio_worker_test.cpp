@@ -5,13 +5,13 @@
 #include <functional>
 #include <vector>
 
-#include "async_test_support.hpp"
+#include "orvane/test/async_run.hpp"
 
 namespace orvane {
 namespace {
 
 using test::Outcome;
-using test::run_ready;
+using test::run_until_idle;
 using test::run_until;
 
 SequenceCounter worker_counter(std::uint64_t value) { return std::make_shared<std::atomic<std::uint64_t>>(value); }
@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(queue->push(std::vector<float>(10, 0.1f)), 0u);
         test::start(context, push_with_retry(queue, std::vector<float>(30, 0.5f), sequence, 3, queue->generation()),
                     outcome);
-        run_ready(context);
+        run_until_idle(context);
         ASSERT_FALSE(outcome.done) << "waiting for room";
     }
 
@@ -132,7 +132,7 @@ protected:
 
     void send(ChannelSender<TranslatedAudio>& worker, std::size_t samples, std::uint32_t rate, std::int16_t value = 8192) {
         ASSERT_TRUE(worker.try_send(TranslatedAudio{rate, std::vector<std::int16_t>(samples, value)}));
-        run_ready(context);
+        run_until_idle(context);
     }
 
     boost::asio::io_context context;
@@ -148,7 +148,7 @@ TEST_F(AudioPipeline, TheEndOfASessionDrainsItsLastPartialBlock) {
     EXPECT_EQ(queue->pushed(), 99u * 480) << "230 frames wait for a whole input block";
     { auto closing = std::move(worker); }  // the session's audio ends
     ASSERT_TRUE(run_until(context, [&] { return queue->pushed() == 47980; }));
-    run_ready(context);
+    run_until_idle(context);
     EXPECT_EQ(queue->pushed(), 47980u) << "23990 frames at 24 kHz last 47980 samples at 48 kHz";
 }
 
@@ -156,7 +156,7 @@ TEST_F(AudioPipeline, AtTheQueuesOwnRateBlocksAreCopiedUnchanged) {
     auto worker = start_worker(1);
     const std::vector<std::int16_t> block = {-32768, 16384, 0, 32767};
     ASSERT_TRUE(worker.try_send(TranslatedAudio{48000, block}));
-    run_ready(context);
+    run_until_idle(context);
     std::vector<float> out(4);
     ASSERT_EQ(queue->read_frames(out.data(), 4, 1), 4u);
     EXPECT_EQ(out, (std::vector<float>{-1.0f, 0.5f, 0.0f, 32767.0f / 32768.0f}));
@@ -169,7 +169,7 @@ TEST_F(AudioPipeline, AStoppedSessionsAudioIsDiscardedWithoutAnEndMark) {
     sequence->store(2);
     send(worker, 2400, 24000);
     { auto closing = std::move(worker); }
-    run_ready(context);
+    run_until_idle(context);
     EXPECT_EQ(queue->pushed(), before) << "neither the block nor a drained tail";
 
     // The next session starts from a fresh stage.
@@ -183,10 +183,10 @@ TEST_F(AudioPipeline, AnEndMarkOfAnotherSessionIsIgnored) {
     send(worker, 2390, 24000);
     const std::uint64_t before = queue->pushed();
     ASSERT_TRUE(resampler_input->try_send(OutputEnd{7}));
-    run_ready(context);
+    run_until_idle(context);
     EXPECT_EQ(queue->pushed(), before);
     ASSERT_TRUE(resampler_input->try_send(OutputEnd{1}));
-    run_ready(context);
+    run_until_idle(context);
     EXPECT_EQ(queue->pushed(), 4780u);
 }
 
@@ -209,7 +209,7 @@ TEST_F(AudioPipeline, WithoutAnAttachedOutputBlocksAreDiscarded) {
 
 TEST_F(AudioPipeline, ClosingTheResamplersChannelDrainsTheHeldStageAndEndsIt) {
     ASSERT_TRUE(resampler_input->try_send(OutputAudio{std::vector<std::int16_t>(2390, 8192), 1, 24000}));
-    run_ready(context);
+    run_until_idle(context);
     EXPECT_EQ(queue->pushed(), 4320u);
     resampler_input.reset();
     ASSERT_TRUE(run_until(context, [&] { return resampler_task.done; }));
@@ -228,7 +228,7 @@ TEST(AudioWorkerTask, CopiesSpeakBlocksToTheMonitorTap) {
                                           handle.sender);
     EXPECT_EQ(worker.capacity(), 64u);
     ASSERT_TRUE(worker.try_send(TranslatedAudio{24000, std::vector<std::int16_t>(480, 5)}));
-    run_ready(context);
+    run_until_idle(context);
     auto copy = handle.receiver.try_receive();
     ASSERT_TRUE(copy);
     EXPECT_EQ(std::get<MonitorAudio>(*copy).samples.size(), 480u);
@@ -236,7 +236,7 @@ TEST(AudioWorkerTask, CopiesSpeakBlocksToTheMonitorTap) {
     ASSERT_TRUE(forwarded);
     EXPECT_EQ(std::get<OutputAudio>(*forwarded).sequence, 1u);
     { auto closing = std::move(worker); }
-    run_ready(context);
+    run_until_idle(context);
     EXPECT_TRUE(std::holds_alternative<MonitorEnd>(*handle.receiver.try_receive()));
     EXPECT_TRUE(std::holds_alternative<OutputEnd>(*output.receiver.try_receive()));
 }

@@ -160,7 +160,7 @@ TEST_F(MemoryControllerTest, AnOpenWhoseRequesterGaveUpIsClosedAgain) {
 
     auto late = open_input("mic", [consumer_token](CaptureSink) {});
     ASSERT_FALSE(late);
-    EXPECT_EQ(late.error().display(), "audio controller exited during operation");
+    EXPECT_EQ(late.error().display(), "audio controller timed out");
 
     release.set_value();
     ASSERT_TRUE(wait_until([&] { return audio->last_stream() && audio->last_stream()->destroyed(); }));

@@ -2,6 +2,7 @@
 
 #include "audio_test_support.hpp"
 #include "devices.hpp"
+#include "orvane/core/quoted_text.hpp"
 
 namespace orvane {
 namespace {
@@ -146,7 +147,7 @@ TEST(DeviceText, InvalidUtf8IsReplacedAndIdsAreQuotedInMessages) {
     EXPECT_EQ(audio_detail::utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(audio_detail::utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD") << "a truncated sequence is one replacement";
     EXPECT_EQ(audio_detail::utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "no surrogates";
-    EXPECT_EQ(quoted("tab\there\x01"), "\"tab\\there\\u{1}\"");
+    EXPECT_EQ(quoted_text("tab\there\x01"), "\"tab\\there\\u{1}\"");
     EXPECT_EQ(DeviceSelector::id("a\"b").debug(), "Id(\"a\\\"b\")");
 }
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "async_test_support.hpp"
+#include "orvane/test/async_run.hpp"
 
 namespace orvane {
 namespace {
 
 using test::Outcome;
-using test::run_ready;
+using test::run_until_idle;
 using test::run_until;
 
 SequenceCounter monitor_counter(std::uint64_t value = 0) { return std::make_shared<std::atomic<std::uint64_t>>(value); }
@@ -219,12 +219,12 @@ protected:
         auto handle = monitor->handle();
         sender.emplace(std::move(handle.sender));
         test::start(context, run_monitor_resampler(std::move(handle.receiver), monitor), task);
-        run_ready(context);
+        run_until_idle(context);
     }
 
     void send(MonitorMessage message) {
         ASSERT_TRUE(sender->try_send(std::move(message)));
-        run_ready(context);
+        run_until_idle(context);
     }
 
     MonitorAudio audio(std::size_t samples, std::uint64_t sequence = 1, std::uint32_t rate = 24000) {

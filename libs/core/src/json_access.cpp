@@ -9,37 +9,9 @@
 
 #include "json_document.hpp"
 #include "orvane/core/json_reader.hpp"
+#include "orvane/core/quoted_text.hpp"
 
 namespace orvane::json {
-namespace {
-
-// Quotes a text the way the error texts show strings: in double quotes, with quotes,
-// backslashes and control characters escaped.
-std::string quote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
-
-}  // namespace
 
 Node Node::borrow(const Value& value) { return Node(&value, nullptr); }
 
@@ -47,7 +19,7 @@ std::string Node::describe() const {
     switch (value_->type()) {
         case Value::value_t::null: return "null";
         case Value::value_t::boolean: return value_->get<bool>() ? "boolean `true`" : "boolean `false`";
-        case Value::value_t::string: return "string " + quote(value_->get_ref<const std::string&>());
+        case Value::value_t::string: return "string " + quoted_text(value_->get_ref<const std::string&>());
         case Value::value_t::number_integer: return fmt::format("integer `{}`", value_->get<std::int64_t>());
         case Value::value_t::number_unsigned: return fmt::format("integer `{}`", value_->get<std::uint64_t>());
         case Value::value_t::number_float: return fmt::format("floating point `{}`", format_f64(value_->get<double>()));

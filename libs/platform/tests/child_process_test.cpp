@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/read_all.hpp"
+
 namespace orvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::read_all;
 
 constexpr auto kLimit = 20s;
 
@@ -34,19 +37,6 @@ std::unique_ptr<ChildProcess> start(const ChildSpec& spec) {
     auto started = spawn_child(spec);
     EXPECT_TRUE(started.has_value()) << (started ? "" : started.error().display());
     return started ? std::move(*started) : nullptr;
-}
-
-std::string read_all(int fd) {
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            return out;
-        }
-    }
 }
 
 TEST(ExitStatus, DisplayTexts) {

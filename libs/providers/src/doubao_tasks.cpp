@@ -58,61 +58,20 @@ asio::awaitable<void> wait_at_most(TaskEnded signal, std::chrono::milliseconds l
     (void)picked;
 }
 
+asio::awaitable<bool> send_request(ChannelSender<Bytes> frames, Bytes request) {
+    co_return static_cast<bool>(co_await frames.send(std::move(request)));
+}
+
 asio::awaitable<void> doubao_writer_task(ChannelReceiver<AudioChunk> chunks, ChannelSender<Bytes> frames,
                                          RunClosing closing, TaskEnded reader_ended, std::chrono::milliseconds tick) {
-    const auto executor = co_await asio::this_coro::executor;
-    PcmFrameChunker chunker(kDoubaoFrameBytes);
-    bool audio_seen = false;
-    // Whether the session ends normally, with the finish request; otherwise the socket sender
-    // or the reader has ended and there is nobody to finish with.
-    bool finish = false;
-    for (;;) {
-        OneShotTimer timer(executor, tick);
-        auto picked = co_await select(chunks, timer.fired(), reader_ended);
-        if (!picked) co_return;  // cancelled: the runtime is shutting down
-        if (picked->index() == 2) break;
-        if (picked->index() == 1) {
-            // The closing flag is only looked at here, so chunks queued before mark_closing
-            // are all sent first.
-            if (closing.is_set()) {
-                finish = true;
-                break;
-            }
-            if (audio_seen) {
-                audio_seen = false;
-                continue;
-            }
-            auto sent = co_await frames.send(doubao_audio_request(chunker.silence_frame()));
-            if (!sent) break;
-            continue;
-        }
-        std::optional<AudioChunk>& chunk = std::get<0>(*picked);
-        if (!chunk) {
-            // Closed and drained: the session was released or started again.
-            finish = true;
-            break;
-        }
-        audio_seen = true;
-        const std::vector<PcmFrame> pcm_frames = chunker.push(chunk->bytes());
-        bool sender_gone = false;
-        for (const PcmFrame& frame : pcm_frames) {
-            auto sent = co_await frames.send(doubao_audio_request(frame));
-            if (!sent) {
-                sender_gone = true;
-                break;
-            }
-        }
-        if (sender_gone) break;
-    }
-    {
-        // From here on pushes fail with "provider audio writer closed"; the bytes still in the
-        // chunker (less than a frame) are dropped.
-        ChannelReceiver<AudioChunk> released = std::move(chunks);
-    }
-    if (finish) {
-        auto sent = co_await frames.send(doubao_finish_request());
-        (void)sent;
-    }
+    // Named, not a temporary of the co_await (see session_writer_task).
+    FrameSender send = [frames](ByteView frame) { return send_request(frames, doubao_audio_request(frame)); };
+    const TickPlan plan{kDoubaoFrameBytes, tick};
+    const FeedEnd end =
+        co_await feed_audio_frames(std::move(chunks), std::move(closing), std::move(reader_ended), plan, std::move(send));
+    // Only a session that ends normally has the finish request; otherwise the socket sender or
+    // the reader has ended and there is nobody to finish with.
+    if (end == FeedEnd::finish) co_await send_request(frames, doubao_finish_request());
 }
 
 asio::awaitable<void> doubao_socket_sender_task(ChannelReceiver<Bytes> frames, std::shared_ptr<net::WsClient> socket,

@@ -2,9 +2,9 @@
 // reader of session_tasks.hpp:
 //
 // Writer: takes the chunks send_audio queued, cuts them into 2560-byte frames (80 ms at 16 kHz)
-// and turns each into an audio request for the socket sender. Every wait for a chunk has a
-// fresh 80 ms timer; the first empty interval after audio only clears the audio-seen flag, each
-// later one sends a silence frame. On the first tick after the run was marked closing, or once
+// and turns each into an audio request for the socket sender, through the writers' common loop
+// (feed_audio_frames): every chunk starts a fresh 80 ms interval; the first empty interval after
+// audio only clears the audio-seen flag, each later one sends a silence frame. On the first tick after the run was marked closing, or once
 // its chunk channel is closed and drained (the session was released or started again), it
 // sends the finish request and ends. It also ends when the socket sender or the reader has.
 //

@@ -73,63 +73,25 @@ asio::awaitable<void> deliver(ProviderEventSender events, ProviderEvent event) {
     (void)sent;
 }
 
+asio::awaitable<bool> write_text_frame(std::shared_ptr<net::WsClient> socket, std::string text) {
+    co_return static_cast<bool>(co_await socket->write_text(std::move(text)));
+}
+
 asio::awaitable<void> session_writer_task(std::shared_ptr<net::WsClient> socket, ChannelReceiver<AudioChunk> chunks,
                                           RunClosing closing, std::string close_text, FrameBuilder build,
                                           TickPlan plan, Signal reader_done, std::chrono::milliseconds linger) {
-    const auto executor = co_await asio::this_coro::executor;
-    PcmFrameChunker chunker(plan.frame_bytes);
-    TickTimer tick(executor, plan.interval);
-    bool audio_since_tick = false;
-    // Whether the session ends normally: the close message goes out and the service may
-    // finish before the socket is closed. Otherwise the socket failed or the reader has
-    // ended, and the socket is closed at once.
-    bool finish = false;
-    for (;;) {
-        auto picked = co_await select(chunks, tick.fired(), reader_done);
-        if (!picked) co_return;  // cancelled: the runtime is shutting down
-        if (picked->index() == 2) break;
-        if (picked->index() == 1) {
-            // The closing flag is only looked at here, so chunks queued before mark_closing
-            // are all sent first.
-            if (closing.is_set()) {
-                finish = true;
-                break;
-            }
-            if (audio_since_tick) {
-                audio_since_tick = false;
-            } else {
-                auto sent = co_await socket->write_text(build(chunker.silence_frame()));
-                // A socket that fails even silence is gone; ticking on would never end.
-                if (!sent) break;
-            }
-            tick.restart();
-            continue;
-        }
-        std::optional<AudioChunk>& chunk = std::get<0>(*picked);
-        if (!chunk) {
-            // Closed and drained: the session was released or started again.
-            finish = true;
-            break;
-        }
-        audio_since_tick = true;
-        const std::vector<PcmFrame> frames = chunker.push(chunk->bytes());
-        bool failed = false;
-        for (const PcmFrame& frame : frames) {
-            auto sent = co_await socket->write_text(build(frame));
-            if (!sent) {
-                failed = true;
-                break;
-            }
-        }
-        if (failed) break;
-        tick.restart();
-    }
-    {
-        // From here on pushes fail with "provider audio writer closed"; the bytes still in the
-        // chunker (less than a frame) are dropped.
-        ChannelReceiver<AudioChunk> released = std::move(chunks);
-    }
-    if (finish && !close_text.empty()) {
+    // Named, not a temporary of the co_await: g++ 12 destroys some temporaries of an awaited
+    // call twice, and this one holds a reference of the socket.
+    FrameSender send = [socket, build = std::move(build)](std::span<const std::uint8_t> frame) {
+        return write_text_frame(socket, build(frame));
+    };
+    const FeedEnd end =
+        co_await feed_audio_frames(std::move(chunks), std::move(closing), reader_done, plan, std::move(send));
+    if (end == FeedEnd::cancelled) co_return;
+    // When the session ends normally the close message goes out and the service may finish
+    // before the socket is closed. Otherwise the socket failed or the reader has ended, and the
+    // socket is closed at once.
+    if (end == FeedEnd::finish && !close_text.empty()) {
         auto sent = co_await socket->write_text(close_text);
         // Without a close message the service has nothing to finish: close at once.
         if (sent) co_await wait_for_signal(reader_done, linger);
@@ -161,6 +123,62 @@ asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket,
 }
 
 }  // namespace
+
+asio::awaitable<FeedEnd> feed_audio_frames(ChannelReceiver<AudioChunk> chunks, RunClosing closing,
+                                           OnceCell<std::monostate> reader_ended, TickPlan plan, FrameSender send) {
+    const auto executor = co_await asio::this_coro::executor;
+    PcmFrameChunker chunker(plan.frame_bytes);
+    TickTimer tick(executor, plan.interval);
+    bool audio_since_tick = false;
+    FeedEnd end = FeedEnd::stop;
+    for (;;) {
+        auto picked = co_await select(chunks, tick.fired(), reader_ended);
+        if (!picked) co_return FeedEnd::cancelled;  // the runtime is shutting down
+        if (picked->index() == 2) break;
+        if (picked->index() == 1) {
+            // The closing flag is only looked at here, so chunks queued before mark_closing
+            // are all sent first.
+            if (closing.is_set()) {
+                end = FeedEnd::finish;
+                break;
+            }
+            if (audio_since_tick) {
+                audio_since_tick = false;
+            } else {
+                const bool sent = co_await send(chunker.silence_frame());
+                // A far end that fails even silence is gone; ticking on would never end.
+                if (!sent) break;
+            }
+            tick.restart();
+            continue;
+        }
+        std::optional<AudioChunk>& chunk = std::get<0>(*picked);
+        if (!chunk) {
+            // Closed and drained: the session was released or started again.
+            end = FeedEnd::finish;
+            break;
+        }
+        audio_since_tick = true;
+        const std::vector<PcmFrame> frames = chunker.push(chunk->bytes());
+        bool failed = false;
+        for (const PcmFrame& frame : frames) {
+            const bool sent = co_await send(frame);
+            if (!sent) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) break;
+        // Every chunk starts a whole interval again: silence needs a whole interval without input.
+        tick.restart();
+    }
+    {
+        // From here on pushes fail with "provider audio writer closed"; the bytes still in the
+        // chunker (less than a frame) are dropped.
+        ChannelReceiver<AudioChunk> released = std::move(chunks);
+    }
+    co_return end;
+}
 
 std::vector<std::uint8_t> OddByteCarry::take_even(std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> out;

@@ -26,13 +26,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 
 #include "orvane/core/channel.hpp"
 #include "orvane/core/json_reader.hpp"
 #include "orvane/core/net/ws_client.hpp"
+#include "orvane/core/once_cell.hpp"
 #include "orvane/providers/session.hpp"
 #include "pcm_writer.hpp"
 
@@ -76,6 +79,28 @@ struct SessionTaskPlan {
     MessageObserver observe;
     std::chrono::milliseconds close_linger{10'000};
 };
+
+// What ended a writer's feed of audio frames.
+enum class FeedEnd : std::uint8_t {
+    finish,     // the run was marked closing, or its chunk channel was closed and drained
+    stop,       // a send failed or the reader has ended: there is nobody to finish with
+    cancelled,  // the runtime is shutting down
+};
+
+// Sends one frame's message to the service; false when the far end is gone.
+using FrameSender = std::function<boost::asio::awaitable<bool>(std::span<const std::uint8_t> frame)>;
+
+// The loop both writers run (the JSON sessions' and Doubao's): takes the chunks that
+// send_audio queued, cuts them into frames of `plan.frame_bytes` and sends each; an interval of
+// `plan.interval` starts again with every chunk and every tick, and from the second empty
+// interval on each tick sends one silence frame. The closing flag is read on the ticks only, so
+// chunks queued before mark_closing all go first. Ends with `finish` on the first tick after
+// `closing` was set or once the chunk channel is closed and drained, with `stop` when a send
+// fails or `reader_ended` is set. Owns `chunks`: when it returns, pushes fail with "provider
+// audio writer closed" and the bytes left in the chunker (less than a frame) are dropped.
+boost::asio::awaitable<FeedEnd> feed_audio_frames(ChannelReceiver<AudioChunk> chunks, RunClosing closing,
+                                                  OnceCell<std::monostate> reader_ended, TickPlan plan,
+                                                  FrameSender send);
 
 // Starts the writer and reader tasks of one run on `executor` (the executor the socket was
 // made on) and leaves them running; returns the sending end of the new writer channel

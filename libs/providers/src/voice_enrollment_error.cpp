@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "orvane/core/overloaded.hpp"
+#include "orvane/core/quoted_text.hpp"
 
 namespace orvane {
 namespace {
@@ -10,29 +11,10 @@ namespace {
 std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 
 // Debug form of an optional text, as the enrollment code has always logged it:
-// None, or Some("...") with quotes, backslashes and control characters escaped.
+// None, or Some("...") with the text quoted.
 std::string debug_optional_text(const std::optional<std::string>& text) {
     if (!text) return "None";
-    std::string out = "Some(\"";
-    for (const char c : *text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", byte);
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += "\")";
-    return out;
+    return "Some(" + quoted_text(*text) + ")";
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "orvane/audio/types.hpp"
+#include "orvane/core/quoted_text.hpp"
 #include "orvane/core/thread.hpp"
 
 namespace orvane::devices {
 
 std::string debug_text(const std::optional<std::string>& text) {
-    return text ? fmt::format("Some({})", orvane::quoted(*text)) : std::string("None");
+    return text ? fmt::format("Some({})", orvane::quoted_text(*text)) : std::string("None");
 }
 
 void Parker::park_for(std::chrono::milliseconds limit) {

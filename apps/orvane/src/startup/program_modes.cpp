@@ -5,6 +5,7 @@
 #include "orvane/audio/types.hpp"
 #include "orvane/cables/audio_devices.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/core/quoted_text.hpp"
 #include "orvane/platform/stop_request.hpp"
 #include "orvane/ui/main_window.hpp"
 
@@ -40,8 +41,8 @@ int list_audio_devices() {
     }
     for (const AudioDeviceInfo& device : endpoints) {
         log_linef(LogStream::Out, "ORVANE_DEVICE", "direction={} id={} label={} rate={} channels={}",
-                  device.direction == StreamDirection::Input ? "Input" : "Output", orvane::quoted(device.id),
-                  orvane::quoted(device.name), device.rate, device.channels);
+                  device.direction == StreamDirection::Input ? "Input" : "Output", orvane::quoted_text(device.id),
+                  orvane::quoted_text(device.name), device.rate, device.channels);
     }
     std::fflush(stdout);
     return 0;

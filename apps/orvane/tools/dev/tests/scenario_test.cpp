@@ -1,6 +1,7 @@
 // orvane-dev scenario: the runner with an install of the test's own, the text of session
 // commands, and the real program over a scenario file.
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/read_all.hpp"
 #include "scenario.hpp"
 
 #include <unistd.h>
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::read_all;
 
 TEST(SessionCommandText, NamesKindDirectionSequenceAndForAStartItsRoute) {
     auto ends = SessionCommands::create(8, PlaybackQueue::create(16), PlaybackQueue::create(16));
@@ -135,14 +137,6 @@ protected:
         const auto status = (*child)->wait();
         result.code = status && status->kind == platform::ExitStatus::Kind::exited ? status->value : -1;
         return result;
-    }
-
-    static std::string read_all(int fd) {
-        std::string text;
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-        return text;
     }
 
     fs::path dir_;

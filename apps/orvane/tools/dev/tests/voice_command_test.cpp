@@ -1,8 +1,5 @@
 // orvane-dev voice against the fake enrollment services, reached through the built-in hosts as
 // the development build allows (ORVANE_TEST_RESOLVE, ORVANE_EXTRA_CA_FILE).
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -11,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/read_all.hpp"
 #include "orvane/fakes/fake_voice_enrollment.hpp"
 #include "orvane/fakes/test_pki.hpp"
 #include "orvane/platform/child_process.hpp"
@@ -19,21 +17,10 @@ namespace orvane::dev {
 namespace {
 
 using namespace std::chrono_literals;
+using test::read_all;
 using fakes::FakeResponse;
 using platform::ChildSpec;
 using platform::ChildStdio;
-
-std::string read_all(int fd) {
-    std::string data;
-    char buffer[4096];
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 60'000) <= 0) return data;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) return data;
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
-}
 
 class VoiceCommand : public ::testing::Test {
 protected:

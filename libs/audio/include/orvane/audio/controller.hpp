@@ -31,9 +31,9 @@ struct ControllerCore;
 // its own.
 //
 // Every request may be called from any thread. Outcomes other than the reply itself:
-// "audio controller closed" when the thread has ended, "audio controller exited during
-// operation" when no answer came within one second (the command still runs when the
-// controller reaches it).
+// "audio controller closed" when the thread has ended, "audio controller timed out" when no
+// answer came within one second (the command still runs when the controller reaches it),
+// "audio controller exited during operation" when the controller ended before answering.
 class AudioController {
 public:
     // Starts the controller over the platform's audio library (cubeb, default backend) and

@@ -51,10 +51,6 @@ struct DeviceSelector {
     std::string debug() const;
 };
 
-// Text in double quotes with quotes, backslashes and control characters escaped by a
-// backslash, as messages and diagnostics show device ids and names.
-std::string quoted(std::string_view text);
-
 // States 2..5 are final: the stream has ended.
 enum class StreamState : std::uint8_t {
     Created = 0,
