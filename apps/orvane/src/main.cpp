@@ -29,6 +29,10 @@ constexpr std::chrono::milliseconds kJobGrace{2000};
 int run_window_program(int argc, char** argv) {
     using namespace orvane;
 
+    // Before anything that reads a file or reaches the sound server.
+    if (startup::has_option(argc, argv, "--help") || startup::has_option(argc, argv, "-h")) {
+        return startup::print_usage();
+    }
     // The TLS provider is OpenSSL, loaded with the program. Listing the devices needs no window.
     if (startup::has_option(argc, argv, "--list-audio-devices")) return startup::list_audio_devices();
     QGuiApplication app(argc, argv);

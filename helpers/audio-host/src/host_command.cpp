@@ -34,8 +34,32 @@ std::optional<std::uint32_t> parse_u32_argument(std::string_view text) { return 
 
 std::optional<std::uint64_t> parse_u64_argument(std::string_view text) { return parse_unsigned<std::uint64_t>(text); }
 
+std::string_view host_usage() {
+    return "usage: orvane-audio-host --list\n"
+           "       orvane-audio-host --target pid:N --exclude-pids PID --expected-exe PATH --expected-start TIME\n"
+           "       orvane-audio-host --target system --exclude-pids PID\n"
+           "\n"
+           "--list prints one JSON array of the processes playing audio on standard output:\n"
+           "  [{\"id\":\"pid:N\",\"label\":...,\"exe\":...,\"start_time\":N,\"active\":...}, ...]\n"
+           "--target pid:N captures what process N and its children play; --expected-exe and\n"
+           "  --expected-start are its \"exe\" and \"start_time\" as --list reported them, so a\n"
+           "  process that ended and gave its PID to another is refused.\n"
+           "--target system captures everything the system plays except the excluded tree.\n"
+           "--exclude-pids PID names the application that started the host: it must be the host's\n"
+           "  own parent process (the caller itself, not a shell or a wrapper in between), and the\n"
+           "  target must lie outside its process tree. Run from a shell, $$ is that shell, and a\n"
+           "  player started from the same shell is inside its tree: start the player elsewhere\n"
+           "  (another terminal, or setsid -f).\n"
+           "\n"
+           "A capture writes raw PCM (mono, 16-bit little-endian, 48000 Hz) on standard output and\n"
+           "one JSON event per line on standard error: first {\"event\":\"format\",...}, later\n"
+           "{\"event\":\"error\",\"code\":...,\"message\":...}. It runs until SIGINT or SIGTERM.\n"
+           "Exit status 0 on success, 1 after an error line.\n";
+}
+
 Result<HostCommand, HostFailure> parse_host_arguments(std::span<const std::string> args) {
     if (args.size() == 1 && args[0] == "--list") return HostCommand{ListCommand{}};
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return HostCommand{HelpCommand{}};
     if (args.size() % 2 != 0) return fail(failure("arguments must be flag/value pairs"));
 
     std::array<std::optional<std::string_view>, kFlagCount> values;

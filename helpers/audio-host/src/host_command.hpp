@@ -49,7 +49,15 @@ struct CaptureCommand {
     friend bool operator==(const CaptureCommand&, const CaptureCommand&) = default;
 };
 
-using HostCommand = std::variant<ListCommand, CaptureCommand>;
+// "--help" (or "-h") alone: the usage on standard output, nothing else.
+struct HelpCommand {
+    friend bool operator==(const HelpCommand&, const HelpCommand&) = default;
+};
+
+using HostCommand = std::variant<ListCommand, CaptureCommand, HelpCommand>;
+
+// What --help prints: the three forms of the command line and the rules a caller meets.
+std::string_view host_usage();
 
 // The arguments after the program name. The checks run in a fixed order and the first that
 // fails decides the text ("arguments must be flag/value pairs", "unknown or duplicate

@@ -8,6 +8,10 @@ namespace {
 
 Status<HostFailure> run_command(const HostCommand& command, HostServices& services) {
     if (std::holds_alternative<ListCommand>(command)) return list_process_rows(services.processes, services.streams);
+    if (std::holds_alternative<HelpCommand>(command)) {
+        const std::string_view usage = host_usage();
+        return services.streams.write_out(std::span(reinterpret_cast<const std::uint8_t*>(usage.data()), usage.size()));
+    }
     return run_process_loopback_capture(std::get<CaptureCommand>(command), services);
 }
 

@@ -12,6 +12,10 @@ using namespace test;
 TEST(ParseHostArguments, ReadsEachCommand) {
     using Args = std::vector<std::string>;
     EXPECT_EQ(*parse_host_arguments(Args{"--list"}), HostCommand{ListCommand{}});
+    EXPECT_EQ(*parse_host_arguments(Args{"--help"}), HostCommand{HelpCommand{}});
+    EXPECT_EQ(*parse_host_arguments(Args{"-h"}), HostCommand{HelpCommand{}});
+    EXPECT_EQ(parse_host_arguments(Args{"--help", "--list"}).error().message, "unknown or duplicate argument")
+        << "help is asked for alone";
     EXPECT_EQ(*parse_host_arguments(Args{"--exclude-pids", "+0042", "--target", "system"}),
               HostCommand(CaptureCommand{SystemTarget{}, 42}));
     EXPECT_EQ(*parse_host_arguments(Args{"--expected-start", "18446744073709551615", "--expected-exe", "--list",

@@ -1,29 +1,5 @@
-// orvane-fake-services: the test peers as a program, one subcommand per peer.
-//
-//   orvane-fake-services account --routes FILE --log FILE --dir DIR [--host NAME]... [--node ID]
-//     Serves until SIGTERM or SIGINT. Prints one line "port=N" on standard output once listening.
-//     Its node probe answers for the node whose host a request names (--host for the node's
-//     origin host), or for the node --node names.
-//   orvane-fake-services all --dir DIR [--host NAME]... [--account-routes FILE]
-//     The translation services on one TLS port (certificate for their built-in hosts and every
-//     --host) and the account service on a second. Prints ORVANE_TEST_RESOLVE=...,
-//     ORVANE_EXTRA_CA_FILE=... and ORVANE_SERVER_URL=..., then "ready", then one "FAKE ..." line
-//     per session event. Serves until SIGTERM, SIGINT or the end of standard input (started from a
-//     shell with no input to give, keep its standard input open, e.g. `sleep infinity |`). A line
-//     "stall MS" on standard input stalls every translation service's replies for MS
-//     milliseconds from now (told as "FAKE stall ms=MS"; the held replies go out afterwards). A
-//     line "routes FILE" replaces the account service's answers of the routes that FILE (in the
-//     form of --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT").
-//     Every request to the account service is told as "FAKE account METHOD PATH".
-//   orvane-fake-services translate --service qwen|doubao --dir DIR [--host NAME]... [--tone HZ]
-//                                  [--start-delay-ms N] [--refuse STATUS BODY]
-//     One translation service on a TLS port (certificate from the test CA of DIR for the built-in
-//     hosts and every --host). --tone and --start-delay-ms also take LANG=N for the sessions with
-//     that target language. Prints "port=N" once listening, then one "FAKE ..." line per session
-//     event. Serves until SIGTERM or SIGINT.
-//
-// DIR (created when missing) holds the test CA that the clients trust; any number of fakes may
-// share it. Errors go to standard error as one line, with exit code 2.
+// orvane-fake-services: the test peers as a program, one subcommand per peer (kUsage below
+// lists them and every option; `orvane-fake-services --help` prints it).
 #include <signal.h>
 #include <unistd.h>
 
@@ -54,6 +30,35 @@ namespace {
 
 using orvane::fakes::FakeAccountService;
 using orvane::fakes::FakeServiceKind;
+
+constexpr std::string_view kUsage = R"(usage: orvane-fake-services all --dir DIR [--host NAME]... [--account-routes FILE]
+       orvane-fake-services account --routes FILE --log FILE --dir DIR [--host NAME]... [--node ID]
+       orvane-fake-services translate --service qwen|doubao --dir DIR [--host NAME]... [--tone HZ]
+                                      [--start-delay-ms N] [--refuse STATUS BODY]
+
+all: the translation services on one TLS port (certificate for their built-in hosts and every
+  --host) and the account service on a second. Prints ORVANE_TEST_RESOLVE=...,
+  ORVANE_EXTRA_CA_FILE=... and ORVANE_SERVER_URL=..., then "ready", then one "FAKE ..." line per
+  session event. Serves until SIGTERM, SIGINT or the end of standard input (started from a shell
+  with no input to give, keep its standard input open, e.g. `sleep infinity |`). A line
+  "stall MS" on standard input stalls every translation service's replies for MS milliseconds
+  from now (told as "FAKE stall ms=MS"; the held replies go out afterwards). A line
+  "routes FILE" replaces the account service's answers of the routes that FILE (in the form of
+  --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT"). Every
+  request to the account service is told as "FAKE account METHOD PATH".
+account: the account service alone, answering from the JSON table of FILE
+  ({"POST /v1/auth/refresh": [{"status": 200, "json": {...}}], ...}) and logging every request
+  to --log. Serves until SIGTERM or SIGINT. Prints one line "port=N" once listening. Its node
+  probe answers for the node whose host a request names (--host for the node's origin host), or
+  for the node --node names.
+translate: one translation service on a TLS port (certificate from the test CA of DIR for the
+  built-in hosts and every --host). --tone and --start-delay-ms also take LANG=N for the
+  sessions with that target language. Prints "port=N" once listening, then one "FAKE ..." line
+  per session event. Serves until SIGTERM or SIGINT.
+
+DIR (created when missing) holds the test CA (DIR/ca.pem) that the clients trust; any number of
+fakes may share it. Errors go to standard error as one line, with exit status 2.
+)";
 
 int usage_error(std::string_view message) {
     std::cerr << "orvane-fake-services: " << message << "\n";
@@ -355,9 +360,15 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.empty()) return usage_error("usage: orvane-fake-services account --routes FILE --log FILE --dir DIR [--host NAME]...");
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::cout << kUsage << std::flush;
+        return 0;
+    }
+    if (arguments.empty()) return usage_error("which peer? (orvane-fake-services --help lists them)");
     const auto it = kSubcommands.find(arguments[0]);
-    if (it == kSubcommands.end()) return usage_error("unknown peer \"" + arguments[0] + "\"");
+    if (it == kSubcommands.end()) {
+        return usage_error("unknown peer \"" + arguments[0] + "\" (orvane-fake-services --help lists them)");
+    }
     try {
         return it->second(std::span<const std::string>(arguments).subspan(1), signals);
     } catch (const std::exception& error) {

@@ -23,6 +23,22 @@ bool has_option(int argc, char** argv, std::string_view option) {
     return false;
 }
 
+int print_usage() {
+    constexpr std::string_view kUsage =
+        "usage: orvane [--hifi-setup]\n"
+        "       orvane --list-audio-devices\n"
+        "\n"
+        "Opens the Orvane window: live two-way speech interpretation for online meetings.\n"
+        "  --hifi-setup          opens the Hi-Fi Cable guide once the window is up\n"
+        "  --list-audio-devices  prints one ORVANE_DEVICE line per capture and playback device the\n"
+        "                        sound server lists (monitors left out), then exits; status 1 when\n"
+        "                        the devices cannot be listed\n"
+        "  --help                prints this text and exits\n";
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
 // Lists the endpoints a meeting application can be given: the sound server's ".monitor"
 // sources only mirror an output and are no device of their own, so they are left out. A
 // listing that fails ends with status 1 rather than 0, so that a script asking for the list

@@ -11,6 +11,10 @@ namespace orvane::startup {
 // True when any argument, the program's path included, equals `option` exactly.
 bool has_option(int argc, char** argv, std::string_view option);
 
+// The help mode: the program's usage on standard output. Returns the exit status, 0. Runs
+// before anything else, so it reads and writes no file and reaches no sound server.
+int print_usage();
+
 // The listing mode: one "ORVANE_DEVICE direction=D id=\"..\" label=\"..\" rate=N channels=N" line
 // per capture endpoint, then per playback endpoint, on standard output (monitors of playback
 // endpoints are not listed). Returns the exit status: 0, or 1 after "ORVANE_DEVICES <error>" on

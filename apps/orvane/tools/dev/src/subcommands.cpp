@@ -32,27 +32,32 @@ std::span<const Subcommand> subcommands() {
 
 namespace {
 
-void print_usage() {
+// On standard output when asked for with --help, on standard error after a wrong call.
+void print_usage(LogStream stream) {
     std::string text = "usage: orvane-dev COMMAND [ARGUMENTS]\n";
     for (const auto& command : subcommands()) {
         text += fmt::format("  {} {}\n      {}\n", command.name, command.usage, command.summary);
     }
     text.pop_back();
-    log_line(LogStream::Err, text, {});
+    log_line(stream, text, {});
 }
 
 }  // namespace
 
 int dispatch(std::span<const std::string> arguments) {
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
-        print_usage();
-        return arguments.empty() ? 2 : 0;
+    if (arguments.empty()) {
+        print_usage(LogStream::Err);
+        return 2;
+    }
+    if (arguments[0] == "--help" || arguments[0] == "-h") {
+        print_usage(LogStream::Out);
+        return 0;
     }
     for (const auto& command : subcommands()) {
         if (command.name == arguments[0]) return command.run(arguments.subspan(1));
     }
     log_line(LogStream::Err, fmt::format("orvane-dev: unknown command \"{}\"", arguments[0]), {});
-    print_usage();
+    print_usage(LogStream::Err);
     return 2;
 }
 

@@ -1,0 +1,115 @@
+// Every program answers --help with its usage on standard output and exit status 0, and does
+// nothing else: no configuration, data or runtime folder is written and no cable appears on the
+// sound server (orvane-driver-setup used to install the cables whatever its arguments).
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orvane/fakes/pulse_daemon.hpp"
+#include "orvane/platform/child_process.hpp"
+#include "orvane/test/build_paths.hpp"
+#include "orvane/test/read_all.hpp"
+#include "settings_test_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct HelpRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+HelpRun run_for_help(const std::string& program, const std::string& option, const std::vector<std::string>& env) {
+    platform::ChildSpec spec;
+    spec.program = program;
+    spec.arguments = {option};
+    spec.stdin_stream = platform::ChildStdio::null();
+    spec.stdout_stream = platform::ChildStdio::pipe();
+    spec.stderr_stream = platform::ChildStdio::pipe();
+    spec.environment = env;
+    auto child = platform::spawn_child(spec);
+    HelpRun run;
+    if (!child) {
+        ADD_FAILURE() << program << ": " << child.error().display();
+        return run;
+    }
+    platform::UniqueFd out = (*child)->take_stdout();
+    platform::UniqueFd err = (*child)->take_stderr();
+    // Both pipes at once, so that neither can fill while the other is read.
+    auto err_text = std::async(std::launch::async, [fd = err.get()] { return test::read_all(fd); });
+    run.out = test::read_all(out.get());
+    run.err = err_text.get();
+    const auto status = (*child)->wait_for(60s);
+    if (status && *status && (*status)->kind == platform::ExitStatus::Kind::exited) run.code = (*status)->value;
+    if (status && !*status) (void)(*child)->kill();
+    return run;
+}
+
+std::vector<std::string> entries_below(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        found.push_back(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return found;
+}
+
+TEST(ProgramHelp, EveryProgramPrintsItsUsageAndChangesNothing) {
+    auto daemon = fakes::PulseDaemon::start();  // a sound server of its own, without devices
+    ASSERT_TRUE(daemon) << daemon.error();
+    const std::size_t modules_before = (*daemon)->module_count();
+
+    // Every folder a program could write to is an empty one of this test's.
+    test::TempDir home;
+    const std::filesystem::path root = home.path();
+    const std::vector<std::string> folders = {"home", "config", "data", "cache", "runtime", "appdata", "fakes"};
+    for (const std::string& name : folders) std::filesystem::create_directory(root / name);
+    const std::vector<std::string> env = {
+        "PATH=/usr/bin:/bin",
+        "HOME=" + (root / "home").string(),
+        "XDG_CONFIG_HOME=" + (root / "config").string(),
+        "XDG_DATA_HOME=" + (root / "data").string(),
+        "XDG_CACHE_HOME=" + (root / "cache").string(),
+        "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
+        "APPDATA=" + (root / "appdata").string(),
+        "PULSE_SERVER=" + (*daemon)->server(),
+        "QT_QPA_PLATFORM=offscreen",
+    };
+
+    struct Case {
+        const char* program;
+        const char* usage;  // how its usage begins
+    };
+    const Case cases[] = {
+        {build_paths::orvane_program, "usage: orvane "},
+        {build_paths::audio_host_program, "usage: orvane-audio-host "},
+        {build_paths::driver_setup_program, "usage: orvane-driver-setup"},
+        {build_paths::fake_services_program, "usage: orvane-fake-services "},
+        {build_paths::dev_program, "usage: orvane-dev "},
+    };
+    for (const Case& c : cases) {
+        for (const std::string option : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(c.program) + " " + option);
+            const HelpRun run = run_for_help(c.program, option, env);
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_TRUE(run.out.starts_with(c.usage)) << run.out;
+            EXPECT_TRUE(run.out.ends_with("\n")) << run.out;
+            EXPECT_EQ(run.err, "");
+        }
+    }
+
+    for (const std::string& name : folders) {
+        EXPECT_EQ(entries_below(root / name), std::vector<std::string>{}) << name << " was written";
+    }
+    EXPECT_EQ((*daemon)->module_count(), modules_before) << "no module loaded";
+    EXPECT_FALSE((*daemon)->end("OrvaneVirtualMic")) << "no cable";
+    EXPECT_FALSE((*daemon)->end("OrvaneMeetingBus")) << "no cable";
+}
+
+}  // namespace
+}  // namespace orvane
