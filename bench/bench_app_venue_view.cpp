@@ -1,16 +1,15 @@
 // The venue page's 150 ms tick at 32 outputs and 100 saved Qwen clones: an idle tick (nothing
 // changed) next to one full rendering of the page, and a tick right after a caption update
 // with 200 caption rows per output.
-#include "venue/controller.hpp"
-//
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "bindings/venue/venue_page.hpp"
 #include "orvane/audio/playback_queue.hpp"
+#include "venue/controller.hpp"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // The windowed program: start-up in its fixed order, then the UI event loop until the window
 // closes, then shutdown.
-#include "orvane/platform/launcher.hpp"
-//
 #include <QGuiApplication>
 
 #include <chrono>
@@ -11,6 +9,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/platform/environment.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "orvane/ui/ui_loop.hpp"

@@ -1,7 +1,4 @@
 // The account page's handlers on the headless window against the fake account service.
-// The engine headers come before any Qt header (Qt defines "emit").
-#include "startup/engine_start.hpp"
-//
 #include "bindings/account/account_handlers.hpp"
 
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/fakes/run.hpp"
 #include "orvane/ui/list_model.hpp"
+#include "startup/engine_start.hpp"
 #include "window_access.hpp"
 
 namespace orvane::test {

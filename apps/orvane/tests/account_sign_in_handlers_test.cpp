@@ -1,9 +1,6 @@
 // The sign-in, binding, cancel, sign-in-method and recharge handlers on the headless window,
 // against the fake account service on 127.0.0.1 and, for the Google flows, the fake browser
 // started as xdg-open.
-#include "orvane/test/build_paths.hpp"
-#include "account_handlers_support.hpp"
-//
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_snapshot.hpp"
+#include "account_handlers_support.hpp"
+#include "orvane/test/build_paths.hpp"
 #include "startup/status_texts.hpp"
 
 namespace orvane::test {

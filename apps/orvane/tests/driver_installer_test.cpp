@@ -1,16 +1,16 @@
 // The installer step with stub set-up programs in a temporary program folder, started through
 // the launcher's child processes.
-#include "orvane/platform/launcher.hpp"
-//
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
-#include "settings_test_support.hpp"
+#include <gtest/gtest.h>
+
 #include "orvane/cables/cable_driver.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "orvane/platform/this_process.hpp"
+#include "settings_test_support.hpp"
 #include "windows_audio_setup/driver_installer.hpp"
 
 namespace orvane {

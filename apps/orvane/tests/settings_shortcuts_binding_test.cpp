@@ -15,12 +15,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-// The launcher first: Qt, which the window brings in, defines "signals" as a macro.
-#include "orvane/platform/launcher.hpp"
-//
 #include "binding_test_support.hpp"
 #include "bindings/settings/settings_shortcuts.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/platform/launcher.hpp"
 
 namespace orvane {
 namespace {

@@ -1,6 +1,6 @@
-#include "orvane/platform/launcher.hpp"
-//
 #include "account/browser.hpp"
+
+#include "orvane/platform/launcher.hpp"
 
 namespace orvane {
 

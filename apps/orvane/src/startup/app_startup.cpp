@@ -1,8 +1,3 @@
-#include "engine/engine_thread.hpp"
-#include "startup/engine_start.hpp"
-//
-#include "orvane/platform/launcher.hpp"
-//
 #include "startup/app_startup.hpp"
 
 #include <algorithm>
@@ -20,16 +15,19 @@
 #include "bindings/voices/voice_manager.hpp"
 #include "bindings/voices/voice_pickers.hpp"
 #include "bindings/voices/voice_reference.hpp"
+#include "engine/engine_thread.hpp"
 #include "orvane/ui/file_chooser.hpp"
 #include "orvane/cables/audio_devices.hpp"
 #include "orvane/cables/cable_driver.hpp"
 #include "orvane/cables/device_choices.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/platform/config_dir.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "orvane/platform/this_process.hpp"
 #include "orvane/platform/private_files.hpp"
 #include "orvane/providers/provider_keys.hpp"
 #include "settings/credentials.hpp"
+#include "startup/engine_start.hpp"
 #include "startup/initial_window.hpp"
 #include "startup/status_texts.hpp"
 #include "bindings/settings/cable_setup.hpp"

@@ -1,10 +1,9 @@
-#include "engine/engine_loop.hpp"
-//
 #include "windows_audio_setup/audio_preparation.hpp"
 
 #include <chrono>
 
 #include "bindings/fault_texts.hpp"
+#include "engine/engine_loop.hpp"
 #include "orvane/core/log.hpp"
 #include "windows_audio_setup/setup_state.hpp"
 

@@ -1,14 +1,13 @@
-#include "orvane/platform/launcher.hpp"
-//
 #include "windows_audio_setup/driver_installer.hpp"
-
-#include <fmt/format.h>
-
-#include "orvane/platform/this_process.hpp"
-#include "orvane/platform/path_text.hpp"
 
 #include <system_error>
 #include <thread>
+
+#include <fmt/format.h>
+
+#include "orvane/platform/launcher.hpp"
+#include "orvane/platform/path_text.hpp"
+#include "orvane/platform/this_process.hpp"
 
 namespace orvane {
 

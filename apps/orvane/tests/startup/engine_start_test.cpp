@@ -1,7 +1,7 @@
 // What start-up hands the engine: the window steps on a headless window and the services of a
 // program without the managed service.
 #include "startup/engine_start.hpp"
-//
+
 #include <gtest/gtest.h>
 
 #include "audio_test_support.hpp"

@@ -2,10 +2,8 @@
 // input and two speakers listed by the real catalog worker, the translation service fakes on
 // 127.0.0.1 reached through ORVANE_TEST_RESOLVE as the real hosts, and the venue record in a
 // temporary archive.
-#include "venue_pulse_support.hpp"
-//
 #include "venue_page_support.hpp"
-
+#include "venue_pulse_support.hpp"
 
 namespace orvane {
 namespace {

@@ -3,10 +3,6 @@
 // admission and connections, the refresh tick, stop, abort, exit and export, and the small
 // handlers. The controller runs real sessions on in-memory devices with scripted services; the
 // archive and the settings file live in temporary folders.
-#include "venue_test_support.hpp"
-//
-#include "venue_page_support.hpp"
-//
 #include <unistd.h>
 
 #include <atomic>
@@ -35,6 +31,8 @@
 #include "venue/rules.hpp"
 #include "voices/voice_choices.hpp"
 #include "settings/venue_settings.hpp"
+#include "venue_page_support.hpp"
+#include "venue_test_support.hpp"
 #include "window_access.hpp"
 
 namespace orvane {

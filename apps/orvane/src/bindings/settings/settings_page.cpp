@@ -1,6 +1,3 @@
-// The launcher first: Qt, which the window brings in, defines "signals" as a macro.
-#include "orvane/platform/launcher.hpp"
-//
 #include "bindings/settings/settings_page.hpp"
 
 #include <optional>
@@ -8,6 +5,7 @@
 
 #include "orvane/core/log.hpp"
 #include "orvane/core/utf8.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "orvane/platform/path_text.hpp"
 
 namespace orvane {

@@ -1,6 +1,3 @@
-// The launcher first: Qt, which the window brings in, defines "signals" as a macro.
-#include "orvane/platform/launcher.hpp"
-//
 #include "bindings/settings/settings_shortcuts.hpp"
 
 #include <system_error>
@@ -9,6 +6,7 @@
 
 #include "orvane/core/log.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "windows_audio_setup/setup_state.hpp"
 #include "windows_audio_setup/setup_workers.hpp"
 

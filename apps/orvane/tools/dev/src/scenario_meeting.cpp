@@ -2,11 +2,10 @@
 // the settings page, the Qwen voice picker, the language switch and the workspace field, on the
 // shared records of the other installs. There is no account, device worker or catalog worker
 // in this tool: a start is refused as signed out, and the workers count as unavailable.
-#include "orvane/platform/launcher.hpp"
-//
 #include "bindings/history/history.hpp"
 #include "bindings/meeting/meeting_bindings.hpp"
 #include "bindings/meeting/meeting_languages.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "scenario.hpp"
 #include "startup/initial_window.hpp"
 #include "startup/status_texts.hpp"

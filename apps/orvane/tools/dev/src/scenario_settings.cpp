@@ -1,11 +1,10 @@
 // The settings handlers in a scenario: meeting languages with their 100 ms synchronisation, the
 // voice pickers, the speak monitor card and the audio set-up shortcuts, wired as start-up does.
-#include "orvane/platform/launcher.hpp"
-//
 #include "bindings/meeting/meeting_languages.hpp"
-#include "bindings/settings/settings_shortcuts.hpp"
 #include "bindings/meeting/speak_monitor.hpp"
+#include "bindings/settings/settings_shortcuts.hpp"
 #include "bindings/voices/voice_pickers.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "scenario.hpp"
 #include "voices/voice_selection_labels.hpp"
 
