@@ -14,6 +14,8 @@
 // - no system text in Chinese in the English interface (the user's own data aside), and no fixed
 //   text of the English interface in the Chinese one;
 // - no device the daemon lists is said to be disconnected;
+// - no text of the fixed-text tables is cut, a fixed text or one the program composes (the
+//   source and device labels it picks by itself after the install, its notices);
 // - the cable statuses say what the daemon has.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -211,7 +213,8 @@ protected:
         for (auto more : {ui::walk::chinese_in_english(step, view.shown, own_data, kLanguageNames),
                           view.shown.spec.english() ? std::vector<Finding>{}
                                                     : ui::walk::other_language_texts(step, view.shown, fixed_text_rows()),
-                          ui::walk::listed_devices_shown_disconnected(step, view.shown, listed_devices())}) {
+                          ui::walk::listed_devices_shown_disconnected(step, view.shown, listed_devices()),
+                          ui::walk::truncated_texts(step, view.shown, fixed_text_rows())}) {
             findings.insert(findings.end(), more.begin(), more.end());
         }
         return findings;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -139,6 +140,27 @@ TEST_F(ProgramBadFiles, SessionFilesAreTightenedAndAnOpenRecordIsClosedAtStart) 
     EXPECT_NE(printed(out, "history_records").find("\"detail\":\"Doubao AST 2.0 · 0.13 "), std::string::npos) << out;
 }
 
+// The home folder of the program runs in a scope: `folder` while it lasts, then the test's own.
+class HomeFolder {
+public:
+    explicit HomeFolder(const fs::path& folder) {
+        if (const char* home = std::getenv("HOME")) saved_ = home;
+        ::setenv("HOME", folder.c_str(), 1);
+    }
+    ~HomeFolder() {
+        if (saved_) {
+            ::setenv("HOME", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
 TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
     const fs::path file = config / "Orvane" / "credentials.dpapi";
     std::ofstream(file, std::ios::binary) << "not a sealed record \x01\x02";
@@ -146,6 +168,15 @@ TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
     EXPECT_EQ(printed(out, "notice_text"),
               "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：" + file.string() +
                   "；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥");
+    {
+        // Below the home folder, as on a user's machine, the path is written from it, so its end
+        // (the file's name) fits the window's status row.
+        const HomeFolder home(daemon->folder());
+        const std::string below_home = run_commands(*this, "print notice_text\n");
+        EXPECT_EQ(printed(below_home, "notice_text"),
+                  "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：~/config/Orvane/credentials.dpapi"
+                  "；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥");
+    }
     // Starting over as the notice says: without the file the keys can be saved again.
     fs::rename(file, config / "Orvane" / "credentials.dpapi.old");
     const std::string again = run_commands(*this, "invoke save_api_key 0 typed-key\nprint api_key_save_state\nprint notice_text\n");

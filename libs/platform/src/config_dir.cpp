@@ -24,6 +24,29 @@ std::optional<std::filesystem::path> home_dir(const Environment& environment) {
     return std::nullopt;
 }
 
+namespace {
+
+std::string utf8_text(const std::filesystem::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::string shown_path(const std::filesystem::path& path, const Environment& environment) {
+    const std::optional<std::filesystem::path> home = home_dir(environment);
+    if (!home || !path.is_absolute()) return utf8_text(path);
+    std::filesystem::path folder = home->lexically_normal();
+    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) folder = folder.parent_path();
+    const std::filesystem::path below = path.lexically_normal().lexically_relative(folder);
+    // Outside the home folder the relative path climbs out of it ("../x"); the folder itself is
+    // "." and is written whole.
+    if (below.empty() || below == "." || *below.begin() == "..") return utf8_text(path);
+    return "~/" + utf8_text(below);
+}
+
+std::string shown_path(const std::filesystem::path& path) { return shown_path(path, ProcessEnvironment{}); }
+
 std::filesystem::path app_config_dir(const Environment& environment) {
     if (auto appdata = absolute_env_path(environment, "APPDATA")) return *appdata / "Orvane";
     if (auto profile = absolute_env_path(environment, "USERPROFILE")) {

@@ -121,7 +121,8 @@ SettingsLoad load_settings_noting_damage_from(const std::filesystem::path& file)
 std::optional<std::string> settings_damage_notice(const SettingsLoad& load) {
     if (!load.unreadable) return std::nullopt;
     if (!load.kept_aside) return std::string("设置文件无法读取，已改用默认设置");
-    return fmt::format("设置文件无法读取，已改用默认设置；原文件已保存为 {}", platform::path_text(*load.kept_aside));
+    // The path from the home folder, so the end the user needs to find the file fits the window.
+    return fmt::format("设置文件无法读取，已改用默认设置；原文件已保存为 {}", platform::shown_path(*load.kept_aside));
 }
 
 Status<IoError> save_settings(const Settings& settings) { return save_settings_to(settings_file_path(), settings); }

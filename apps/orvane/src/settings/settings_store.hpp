@@ -43,7 +43,8 @@ SettingsLoad load_settings_noting_damage_from(const std::filesystem::path& file)
 
 // The notice for a bad settings file, in Chinese (the runtime localizer gives the English form):
 // "设置文件无法读取，已改用默认设置；原文件已保存为 PATH", or without a kept copy
-// "设置文件无法读取，已改用默认设置". None when the file was fine or missing.
+// "设置文件无法读取，已改用默认设置". PATH is written as platform::shown_path gives it ("~/…"
+// below the home folder). None when the file was fine or missing.
 std::optional<std::string> settings_damage_notice(const SettingsLoad& load);
 
 // Writes the whole record: the text is built first (a value TOML cannot hold fails here, with

@@ -25,8 +25,14 @@ inline constexpr char kCredentialsUnreadableNotice[] = "本机凭据文件无法
 // kCredentialsUnreadableNotice, then which file it is and how to start over without it:
 // "…密钥。文件：PATH；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥". The fixed
 // text asks the user to back up or repair the file; without its path and the way out the user
-// could do neither, and no key can be saved for the rest of the run.
+// could do neither, and no key can be saved for the rest of the run. PATH as platform::shown_path
+// gives it ("~/…" below the home folder).
 std::string credentials_unreadable_notice(const std::filesystem::path& file);
+
+// Whether `notice` is one of the start-up's notices about the user's files: the settings file
+// reset to the defaults, or the unreadable key store. They name a file the user has to act on,
+// so only a new start takes them down.
+bool is_startup_file_notice(std::string_view notice);
 
 // The interface is English exactly when ui_language is "en".
 bool english_interface(const Settings& settings);

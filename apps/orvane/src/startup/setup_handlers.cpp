@@ -6,6 +6,7 @@
 
 #include "orvane/core/log.hpp"
 #include "startup/device_state.hpp"
+#include "startup/initial_window.hpp"
 #include "windows_audio_setup/setup_workers.hpp"
 
 namespace orvane {
@@ -20,7 +21,10 @@ void apply_driver_install_result(ui::MainWindow& window, const Status<std::strin
     }
     log_line(LogStream::Out, "ORVANE_DRIVERS", "installed_on_startup=true");
     window.set_virtual_devices_missing(false);
-    window.set_notice_text("");
+    // The install clears the notice line, but not the start-up's notice of a reset settings file
+    // or an unreadable key store: the install runs in the onboarding wizard that a reset brings
+    // back, and the notice is the user's only word of where the old file went.
+    if (!is_startup_file_notice(window.get_notice_text())) window.set_notice_text("");
     window.set_status_text(kVirtualDevicesInstalledText);
     window.set_audio_devices_refreshing(true);
     window.invoke_refresh_audio_devices();

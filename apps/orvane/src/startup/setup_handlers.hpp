@@ -33,7 +33,8 @@ using RunDriverInstaller = std::function<Status<std::string>()>;
 using ApplyDriverInstallResult = std::function<void(ui::MainWindow&, const Status<std::string>&)>;
 
 // The installer's outcome on the UI thread: installing ends. Success prints
-// "ORVANE_DRIVERS installed_on_startup=true", clears the missing flag and the notice, shows
+// "ORVANE_DRIVERS installed_on_startup=true", clears the missing flag and the notice (but a
+// start-up notice about the settings file or the key store, is_startup_file_notice), shows
 // "虚拟声卡已安装，正在刷新设备" and refreshes the device lists; failure prints
 // "ORVANE_DRIVERS install unavailable: <text>" on standard error, sets the missing flag and shows
 // "虚拟声卡安装失败：<text>" in the notice line.

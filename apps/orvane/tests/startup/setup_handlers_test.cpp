@@ -92,6 +92,30 @@ TEST_F(SetupHandlersTest, RefusedWorkerEndsTheInstallationWithItsReason) {
     EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟声卡安装失败：failed to spawn thread: Resource temporarily unavailable");
 }
 
+// A reset settings file brings the onboarding wizard back, where the user installs the devices;
+// the install's success cleared the notice of where the old file went before anyone read it.
+TEST_F(SetupHandlersTest, ASuccessfulInstallKeepsTheStartUpFileNoticesAndClearsTheRest) {
+    struct Case {
+        const char* notice;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"设置文件无法读取，已改用默认设置；原文件已保存为 ~/.config/Orvane/settings.toml.unreadable-1",
+         "设置文件无法读取，已改用默认设置；原文件已保存为 ~/.config/Orvane/settings.toml.unreadable-1"},
+        {"设置文件无法读取，已改用默认设置", "设置文件无法读取，已改用默认设置"},
+        {"本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：~/x", "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：~/x"},
+        {"虚拟声卡安装失败：module-null-sink refused", ""},
+        {"对方音频来源不可用：gone", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        window->set_notice_text(c.notice);
+        apply_driver_install_result(*window, Status<std::string>{});
+        EXPECT_EQ(window->get_notice_text(), c.after);
+        EXPECT_FALSE(window->get_virtual_devices_missing());
+    }
+}
+
 TEST_F(SetupHandlersTest, GuideOpensOnTheFirstTickOnWhichNothingIsInTheWay) {
     auto handlers = make({});
     make_idle();

@@ -1,6 +1,7 @@
 // A short grey note with an alert icon at its left, closing a page of the onboarding wizard.
 // The text wraps; the note is never lower than its 14 px icon, against which a one-line text
-// is centred. Informational only.
+// is centred. Informational only; `danger` draws it in the danger colour (the window's notice
+// shown over the wizard).
 import QtQuick
 import Orvane.Ui
 import "../widgets/layout_rules.js" as Rules
@@ -9,6 +10,7 @@ Item {
     id: root
 
     property string text: ""
+    property bool danger: false
 
     readonly property var geometry: Rules.warning_note_geometry(width, height, note_text.implicitHeight)
 
@@ -22,6 +24,7 @@ Item {
         width: 14
         height: 14
         name: "alert"
+        color: root.danger ? Theme.danger_color : Theme.muted_color
     }
 
     BodyText {
@@ -34,6 +37,6 @@ Item {
         text: root.text
         font_size: Theme.length_12
         wrap: Text.WordWrap
-        color: Theme.muted_color
+        color: root.danger ? Theme.danger_color : Theme.muted_color
     }
 }

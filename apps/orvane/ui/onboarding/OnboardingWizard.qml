@@ -2,7 +2,10 @@
 // step's page in a scrolling column (never wider than 600 px, centred) and a footer with Back,
 // the Later way out of the device step and the primary button. The main window's
 // onboarding_step is the whole state; only the footer buttons change it, and the last step's
-// primary button closes the wizard through the window's finish_onboarding_wizard().
+// primary button closes the wizard through the window's finish_onboarding_wizard(). The
+// window's notice (a settings file reset to the defaults, an unreadable key store, a failed
+// install), which the session page's status line would show under the wizard, stands above each
+// step's title while it is set.
 import QtQuick
 import Orvane.Ui
 import "onboarding.js" as Onboarding
@@ -25,6 +28,7 @@ FocusScope {
     readonly property real block_width: Onboarding.block_width(content_width)
     readonly property bool primary_button_enabled: Onboarding.primary_enabled(step, devices_missing, installing)
     readonly property var primary_label: Onboarding.primary_label(step)
+    readonly property string notice: window && window.notice_display_text ? window.notice_display_text : ""
 
     readonly property var step_names: [Tr.t("欢迎", "Welcome"), Tr.t("系统权限", "Permissions"),
         Platform.windows ? Tr.t("虚拟线缆", "Virtual cables") : Tr.t("虚拟声卡", "Virtual devices"),
@@ -198,6 +202,25 @@ FocusScope {
                     bottomPadding: 24
                     spacing: 0
 
+                    Loader {
+                        objectName: "WizardWindowNotice"
+                        active: root.notice !== ""
+                        width: root.block_width
+                        // A dropped block takes no room (a Loader keeps its last size otherwise).
+                        height: item ? item.implicitHeight : 0
+                        sourceComponent: Column {
+                            OnboardingNotice {
+                                objectName: "window_notice"
+                                width: root.block_width
+                                danger: true
+                                text: root.notice
+                            }
+                            Item {
+                                width: root.block_width
+                                height: 24
+                            }
+                        }
+                    }
                     Loader {
                         active: root.on_step(0)
                         width: root.block_width

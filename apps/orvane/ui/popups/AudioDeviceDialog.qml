@@ -108,6 +108,7 @@ Item {
             current_index: root.window ? root.window.device_picker_selected : -1
             highlighted_index: root.window ? root.window.device_picker_highlight : -1
             first_row_muted: !root.for_output
+            wrap_titles: true
             onRow_clicked: (index) => {
                 if (root.window)
                     root.window.choose_picked_device(index)

@@ -1,5 +1,6 @@
 // The card that drops from a device control and lists the devices of one role (1-6): the
-// role's title, a Refresh button, the scrolling device list and a hint. A transparent layer
+// role's title, a Refresh button, the scrolling device list (a label wider than the card wraps
+// onto a second line of its row) and a hint. A transparent layer
 // closes it on any click outside the card; six invisible areas over the role controls let a
 // click on the open role's control close it and a click on another role's control switch it.
 import QtQuick
@@ -36,7 +37,7 @@ Item {
                             "Their translated voice plays here. Orvane virtual devices are hidden."))
 
     readonly property var placement: Placement.device_picker(role, window ? window.device_picker_x : 520,
-                                                             window ? window.device_picker_y : 250, row_count,
+                                                             window ? window.device_picker_y : 250, list.content_height,
                                                              hint.implicitHeight, width, height)
     // Mirrored into the window while the picker exists: the card's place and the list's top
     // inside the card.
@@ -170,6 +171,9 @@ Item {
             current_index: root.window ? root.window.device_picker_selected : -1
             highlighted_index: root.window ? root.window.device_picker_highlight : -1
             first_row_muted: root.for_input && !root.venue
+            // A label wider than the card (the headphones entry of the meeting speaker, a long
+            // device name) takes a second line.
+            wrap_titles: true
             onRow_clicked: (index) => {
                 if (root.window)
                     root.window.choose_picked_device(index)

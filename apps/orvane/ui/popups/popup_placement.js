@@ -5,18 +5,18 @@
 .pragma library
 
 // ---- Audio device picker ----
-// The card is 334 wide; each row counts 40, the header 44, the hint's padding 10 and the card's
-// own padding 7 above and below.
+// The card is 334 wide; each row counts 40 (58 when its label takes a second line), the header
+// 44, the hint's padding 10 and the card's own padding 7 above and below.
 var picker_card_width = 334
 var picker_header_height = 44
 var picker_row_height = 40
 
-// The card for `role` (1-6) attached at (anchor_x, anchor_y) with `rows` rows and a hint of
-// `hint_height`: roles 1 and 2 hang below their opener, the others stand above it.
-function device_picker(role, anchor_x, anchor_y, rows, hint_height, window_width, window_height) {
+// The card for `role` (1-6) attached at (anchor_x, anchor_y) with rows `rows_height` high in all
+// and a hint of `hint_height`: roles 1 and 2 hang below their opener, the others stand above it.
+function device_picker(role, anchor_x, anchor_y, rows_height, hint_height, window_width, window_height) {
     const below = role <= 2
     const room = below ? window_height - anchor_y - 10 : anchor_y - 54
-    const height = Math.min(room, 580, rows * picker_row_height + 68 + hint_height)
+    const height = Math.min(room, 580, rows_height + 68 + hint_height)
     return {
         x: Math.max(Math.min(anchor_x, window_width - 344), 262),
         y: below ? anchor_y : anchor_y - height,

@@ -36,15 +36,22 @@ function drag_value(start_value, start_y, pointer_y, maximum, track, thumb) {
 // The offset that keeps a row [top, top + row_height) in view: the offset is first clamped to
 // the content, then moved just enough. Rows outside the content leave it clamped.
 function keep_in_view(offset, visible_height, content_height, row_index, row_count, row_height) {
+    if (row_index < 0 || row_index >= row_count)
+        return keep_span_in_view(offset, visible_height, content_height, -1, 0)
+    return keep_span_in_view(offset, visible_height, content_height, row_height * row_index, row_height)
+}
+
+// The same for a span [top, top + height) of the content, for rows of different heights; a
+// negative top stands for no row (the offset is only clamped).
+function keep_span_in_view(offset, visible_height, content_height, top, height) {
     if (visible_height <= 0)
         return offset
     offset = Math.min(Math.max(offset, Math.min(visible_height - content_height, 0)), 0)
-    if (row_index < 0 || row_index >= row_count)
+    if (top < 0)
         return offset
-    const top = row_height * row_index
     if (top < -offset)
         offset = -top
-    if (top + row_height > visible_height - offset)
-        offset = visible_height - top - row_height
+    if (top + height > visible_height - offset)
+        offset = visible_height - top - height
     return offset
 }

@@ -17,6 +17,9 @@ Item {
     readonly property string label: signed_in ? RuntimeText.localize(window.account_name) : Tr.t("登录", "Sign in")
     readonly property real label_width: label_measure.implicitWidth
     readonly property real chip_width: Math.min(label_width + 26, 172)
+    // The least a short row may give: the name keeps 30 px (elided), so the chip never reads as
+    // an empty pill; a shorter name keeps its own width.
+    readonly property real minimum_width: Math.min(chip_width, 30 + 26)
     // The width drawn: the host may give less than chip_width when its row is short of room.
     property real shown_width: chip_width
 

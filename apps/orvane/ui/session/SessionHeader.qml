@@ -30,7 +30,7 @@ Rectangle {
     }
     // Without the direction selector the row never scrolls: when it would run past the right
     // edge (a narrow window, long English labels), the gaps right of the language control close
-    // to 6, the account chip gives up width (its name elides, down to 30) and then the service
+    // to 6, the account chip gives up width (its name elides, down to 30 px of name) and then the service
     // trigger does (its name elides, down to 64), so that the state chip and the timer stay in
     // view. The gaps left of the language control stay, so the language chips move only by what
     // the trigger gives up, which the language menu follows (`chip_shift` of LanguageMenu).
@@ -39,7 +39,8 @@ Rectangle {
     readonly property real row_spacing: selector_shown || tight ? 6 : 10
     readonly property real left_spacing: selector_shown ? 6 : 10
     readonly property real account_chip_width: tight
-        ? Math.max(30, Math.min(account_chip.chip_width, width - row_width_with(10, 6, 2, service_picker_width, 0)))
+        ? Math.max(account_chip.minimum_width,
+                   Math.min(account_chip.chip_width, width - row_width_with(10, 6, 2, service_picker_width, 0)))
         : account_chip.chip_width
     readonly property real trigger_width: tight
         ? Math.max(Math.min(64, service_picker_width),

@@ -2,9 +2,12 @@
 // 32 px in from both sides) with the input and output device fields, the Monitor button in
 // meeting translation, a stretch and the start/stop pill; under it the status line with the
 // shortcut hint, or the queued-speech state once a session runs. 100 high while a session runs
-// and has connected, 100.5 otherwise. On creation it publishes the device fields' rectangles,
-// microphone first, then the Monitor button's.
+// and has connected, 100.5 otherwise, and 18 px more for each line a notice takes past the first:
+// a notice wraps onto up to four lines, so a path or the way forward at its end is read in the
+// window, and its whole text is also the line's tooltip and accessible description. On creation
+// it publishes the device fields' rectangles, microphone first, then the Monitor button's.
 import QtQuick
+import QtQuick.Controls as Controls
 import QtQuick.Layouts
 import Orvane.Ui
 import "../private" as Private
@@ -20,7 +23,9 @@ Rectangle {
     readonly property bool connecting: reachable && window.session_connecting
     readonly property bool monitor_line_shown: !venue
     readonly property bool queue_shown: busy && !connecting
-    readonly property real toolbar_height: busy && !connecting ? 100 : 100.5
+    // The lines the status text takes: a notice up to four, any other text one.
+    readonly property int status_lines: notice_shown ? Math.min(Math.max(status_measure.lineCount, 1), 4) : 1
+    readonly property real toolbar_height: (busy && !connecting ? 100 : 100.5) + (status_lines - 1) * 18
     readonly property real card_width: Math.min(width - 64, 760)
     readonly property real card_x: (width - card_width) / 2
     readonly property bool devices_enabled: !venue || !(reachable && window.venue_running)
@@ -45,6 +50,11 @@ Rectangle {
     }
     readonly property bool notice_shown: reachable && (venue ? window.venue_notice_text !== "" : window.notice_text !== "")
 
+    // A device cell is 210 wide, or as wide as its label needs up to 300 ("System default ·
+    // <device>"), while the card has room; a short card narrows it to 110 first.
+    function device_cell_width(natural) {
+        return Math.min(Math.max(210, natural), 300)
+    }
     function list_text(list, index) {
         const values = list ? list.values : []
         return index >= 0 && index < values.length ? String(values[index]) : ""
@@ -128,8 +138,8 @@ Rectangle {
                 objectName: "input_cell"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 110
-                Layout.preferredWidth: 210
-                Layout.maximumWidth: 210
+                Layout.preferredWidth: root.device_cell_width(input_control.natural_width)
+                Layout.maximumWidth: root.device_cell_width(input_control.natural_width)
                 Layout.preferredHeight: 42
                 AudioDeviceControl {
                     id: input_control
@@ -157,8 +167,8 @@ Rectangle {
                 objectName: "output_cell"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 110
-                Layout.preferredWidth: 210
-                Layout.maximumWidth: 210
+                Layout.preferredWidth: root.device_cell_width(output_control.natural_width)
+                Layout.maximumWidth: root.device_cell_width(output_control.natural_width)
                 Layout.preferredHeight: 42
                 AudioDeviceControl {
                     id: output_control
@@ -228,22 +238,55 @@ Rectangle {
         x: root.card_x + 8
         y: 68
         width: root.card_width - 16
-        height: 18
+        height: 18 * root.status_lines
         spacing: 0
 
         Text {
+            id: status_label
             objectName: "status_text"
             Layout.fillWidth: true
-            Layout.preferredHeight: 18
+            Layout.preferredHeight: 18 * root.status_lines
+            Layout.alignment: Qt.AlignTop
             text: root.status_text
             // Notices carry service and device texts; they are shown as written.
             textFormat: Text.PlainText
             color: root.notice_shown ? Theme.danger_color : Theme.muted_color
             font.pixelSize: Theme.length_12
+            lineHeight: 18
+            lineHeightMode: Text.FixedHeight
+            wrapMode: root.notice_shown ? Text.Wrap : Text.NoWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: root.notice_shown ? 4 : 1
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.description: root.notice_shown ? text : ""
+
+            // The lines the text takes at this width, laid out without the height the row gives
+            // it (an elided text counts only the lines its height holds); never drawn.
+            Text {
+                id: status_measure
+                visible: false
+                width: status_label.width
+                text: status_label.text
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.length_12
+                lineHeight: 18
+                lineHeightMode: Text.FixedHeight
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
+
+            // A notice longer than four lines still reads whole under the pointer.
+            HoverHandler {
+                id: status_hover
+                enabled: root.notice_shown
+            }
+            Controls.ToolTip {
+                objectName: "status_tooltip"
+                visible: status_hover.hovered && root.notice_shown
+                text: status_label.text
+                delay: 500
+            }
         }
 
         Loader {
@@ -252,6 +295,7 @@ Rectangle {
             visible: active
             Layout.preferredWidth: item ? item.implicitWidth : 0
             Layout.preferredHeight: 18
+            Layout.alignment: Qt.AlignTop
             sourceComponent: TranslationQueueText {
                 window: root.window
             }

@@ -5,8 +5,12 @@
 // rendered content: {"title": "Orvane · 会议翻译"}). Exit codes: 0 done, 2 bad command line or
 // scenario, 3 the QML reported an error or warning (the files are still written).
 //
-// The scenario's keys are applied in their order: "main" (window properties), "component",
-// "at", "props", "clock_ms", "replies", "actions", "report". The UI walk's scenarios add:
+// The scenario's keys are applied in their order: "main" (window properties), "composed",
+// "component", "at", "props", "clock_ms", "replies", "actions", "report". "composed" is
+// {"zh": {window properties}, "en": {window properties}}: the texts the application composes in
+// the interface language (device and source labels, account texts), set from the run's language
+// (a numeric index takes "zh"); the UI walk holds them to the fixed-text tables instead of taking
+// them as the scenario's own values. The UI walk's scenarios add:
 // - "dynamic": the texts the application would write in that state (a list of texts), and
 // - "states": the state names the scenario shows (a list of texts; in a scenario with "each",
 //   "{each}" in a name stands for the run's value, as in "onboarding step {each}");
@@ -240,6 +244,11 @@ public:
         for (const auto& [key, value] : scenario.items()) {
             if (key == "main") {
                 set_main(value);
+            } else if (key == "composed") {
+                if (!value.is_object() || !value.contains("zh") || !value.contains("en") || value.size() != 2) {
+                    refuse("\"composed\" needs {\"zh\": {...}, \"en\": {...}}");
+                }
+                set_main(value[options_.lang == "en" ? "en" : "zh"]);
             } else if (key == "component") {
                 load_component(value);
             } else if (key == "at") {

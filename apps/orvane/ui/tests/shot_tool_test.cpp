@@ -200,6 +200,8 @@ TEST_F(ShotTool, BadScenariosExitTwoWithOneLine) {
         {R"({"actions": [{"press_action": "nobody"}]})", "orvane-ui-shot: unknown accessible name \"nobody\"\n"},
         {R"({"component": "Button", "props": {"colour": "red"}})", "orvane-ui-shot: unknown property \"colour\"\n"},
         {R"({"report": ["Theme.nothing"]})", "orvane-ui-shot: unknown property \"Theme.nothing\"\n"},
+        {R"({"composed": {"zh": {}}})", "orvane-ui-shot: \"composed\" needs {\"zh\": {...}, \"en\": {...}}\n"},
+        {R"({"composed": {"zh": {}, "en": {}, "fr": {}}})", "orvane-ui-shot: \"composed\" needs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -215,6 +217,25 @@ TEST_F(ShotTool, MainWindowPropertiesAndLanguage) {
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     EXPECT_EQ(shot.json("state.json"),
               Json::parse(R"({"status_text": "空闲", "microphones": ["关闭", "USB"], "english_ui": false, "Tr.index": 0, "AnimClock.ms": 0})"));
+}
+
+// The application's composed texts are set in the run's language; a numeric index takes Chinese.
+TEST_F(ShotTool, ComposedValuesFollowTheRunsLanguage) {
+    const char* scenario = R"json({"composed": {"zh": {"listen_sources": ["关闭", "系统声音（所有应用）"]},
+                                                "en": {"listen_sources": ["Off", "System audio (all apps)"]}},
+                                   "report": ["listen_sources"]})json";
+    struct Case {
+        const char* lang;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"zh", R"json(["关闭", "系统声音（所有应用）"])json"},
+                          Case{"en", R"json(["Off", "System audio (all apps)"])json"},
+                          Case{"2", R"json(["关闭", "系统声音（所有应用）"])json"}}) {
+        SCOPED_TRACE(c.lang);
+        const auto shot = run_text(scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_EQ(shot.json("state.json")["listen_sources"], Json::parse(c.expected));
+    }
 }
 
 // The window's title for each page and language, at the same size and minimum size: one case per

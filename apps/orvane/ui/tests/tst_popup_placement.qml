@@ -20,11 +20,16 @@ TestCase {
             {tag: "right edge keeps 10 px", role: 1, ax: 1200, ay: 100, rows: 1, hint: 18, w: 1280, h: 880,
              x: 936, y: 100, height: 126},
             {tag: "narrow window keeps x 262", role: 1, ax: 400, ay: 100, rows: 1, hint: 18, w: 590, h: 880,
-             x: 262, y: 100, height: 126}
+             x: 262, y: 100, height: 126},
+            // The meeting speaker's two rows, the headphones entry on two lines (40 + 58).
+            {tag: "role 6 with a two-line row", role: 6, ax: 420, ay: 634, rows_height: 98, hint: 18, w: 1280, h: 880,
+             x: 420, y: 450, height: 184}
         ]
     }
     function test_device_picker(data) {
-        const card = Placement.device_picker(data.role, data.ax, data.ay, data.rows, data.hint, data.w, data.h)
+        const card = Placement.device_picker(data.role, data.ax, data.ay, data.rows_height !== undefined ? data.rows_height
+                                                                                                     : data.rows * 40,
+                                             data.hint, data.w, data.h)
         compare([card.x, card.y, card.width, card.height], [data.x, data.y, 334, data.height])
     }
 

@@ -109,6 +109,38 @@ Item {
             compare(row2.height, 40)
         }
 
+        // A label wider than its row: without wrap_titles it is elided on its one line; with it,
+        // it takes a second line, its row grows to 58 and the rows after it move down by 18.
+        function test_a_long_label_wraps_onto_a_second_line_data() {
+            return [
+                {tag: "one line, elided", wrap: false, height: 40, truncated: true, content: 120, next_y: 80},
+                {tag: "wrapped", wrap: true, height: 58, truncated: false, content: 138, next_y: 98}
+            ]
+        }
+
+        function test_a_long_label_wraps_onto_a_second_line(data) {
+            const long_label = "Your headphones · capture meeting app in Orvane, on a list narrower than the label"
+            const list = make({model: ["Hi-Fi Cable", long_label, "System audio (all apps)"], wrap_titles: data.wrap})
+            const row1 = findChild(list, "row_1")
+            tryCompare(row1, "height", data.height)
+            compare(findChild(row1, "title").truncated, data.truncated)
+            compare(findChild(list, "row_0").height, 40)
+            compare(list.content_height, data.content)
+            tryCompare(findChild(list, "row_2"), "y", data.next_y)
+        }
+
+        function test_the_highlight_keeps_a_two_line_row_in_view() {
+            const labels = rows(6)
+            labels.push("A label far too long for one line of this list: it wraps onto the next")
+            const list = make({model: labels, wrap_titles: true, height: 200})
+            // Six rows of 40 and the two-line row of 58 below them: 298 in all.
+            compare(list.content_height, 298)
+            list.highlighted_index = 6
+            compare(list.scroll_offset, 200 - 298)
+            list.highlighted_index = 0
+            compare(list.scroll_offset, 0)
+        }
+
         function test_clicking_the_current_row_still_reports_it() {
             const list = make({model: rows(4), current_index: 2, first_row_muted: true})
             mouseClick(findChild(list, "row_2"))

@@ -1,6 +1,7 @@
 // The scrolling pick list: one SelectableRow (40 px) per string of `model`, the current choice
 // checked, the highlighted row ringed and kept in view. Activating a row fires `row_clicked`
-// with its index; the host decides what it means.
+// with its index; the host decides what it means. With `wrap_titles` a label longer than its row
+// takes a second line (a 58 px row) instead of an ellipsis.
 import QtQuick
 import Orvane.Ui
 import "../private/scroll_math.js" as ScrollMath
@@ -13,6 +14,7 @@ Item {
     property int current_index: 0
     property int highlighted_index: 0
     property bool first_row_muted: false
+    property bool wrap_titles: false
     // The content's offset (0 or negative); hosts may bind it both ways to keep the position.
     property alias scroll_offset: host.value
 
@@ -20,12 +22,35 @@ Item {
     signal scrolled()
 
     readonly property int row_count: rows.count
-    readonly property real content_height: row_count * 40
+    // The rows' heights added up (every row is 40 without `wrap_titles`).
+    readonly property real content_height: {
+        root.rows_revision
+        let total = 0
+        for (let i = 0; i < row_count; ++i) {
+            const row = rows.itemAt(i)
+            total += row ? row.row_height : 40
+        }
+        return total
+    }
     readonly property bool overflowing: host.overflowing
+    // Counts the rows made and dropped, so the sum above sees each new row.
+    property int rows_revision: 0
+
+    // The top of row `index` in the content.
+    function row_top(index) {
+        let top = 0
+        for (let i = 0; i < index; ++i) {
+            const row = rows.itemAt(i)
+            top += row ? row.row_height : 40
+        }
+        return top
+    }
 
     function keep_highlight_in_view() {
-        host.value = ScrollMath.keep_in_view(host.value, root.height, root.content_height, root.highlighted_index,
-                                             root.row_count, 40)
+        const index = root.highlighted_index
+        const row = index >= 0 && index < root.row_count ? rows.itemAt(index) : null
+        host.value = ScrollMath.keep_span_in_view(host.value, root.height, root.content_height,
+                                                  row ? root.row_top(index) : -1, row ? row.row_height : 0)
     }
 
     Accessible.role: Accessible.List
@@ -48,6 +73,8 @@ Item {
             Repeater {
                 id: rows
                 model: root.model
+                onItemAdded: root.rows_revision++
+                onItemRemoved: root.rows_revision++
                 delegate: SelectableRow {
                     required property int index
                     required property var modelData
@@ -55,6 +82,9 @@ Item {
                     width: host.content_width
                     title: String(modelData)
                     fill_width: true
+                    wrap_title: root.wrap_titles
+                    // The title's width beside the check mark once a 15 px scroll bar shows.
+                    wrap_width: Math.max(root.width - 15 - 48, 0)
                     selected: index === root.current_index
                     highlighted: index === root.highlighted_index
                     muted: root.first_row_muted && index === 0

@@ -21,10 +21,22 @@ Item {
     property bool show_key_icon: false
     // The texts take their widths from the row (and elide) instead of their natural widths.
     property bool fill_width: false
+    // With `fill_width`, a title longer than its width wraps onto a second line and the row grows
+    // from 40 to 58 px, so a label the program composes is never cut; beyond two lines it is
+    // elided. Rows with a subtitle stay one line.
+    property bool wrap_title: false
+    // The width a title must fit to stay on one line; the title's own width when negative. A
+    // list gives the narrowest width its rows can have (with its scroll bar), so a row's height
+    // never depends on whether the list overflows.
+    property real wrap_width: -1
 
     signal clicked()
 
-    readonly property real row_height: subtitle === "" ? 40 : 55
+    // The title's natural one-line width against its width (its line count would follow the
+    // height the row gives it).
+    readonly property bool two_line_title: wrap_title && fill_width && subtitle === ""
+                                           && title_text.implicitWidth > (wrap_width >= 0 ? wrap_width : title_text.width) + 0.5
+    readonly property real row_height: subtitle !== "" ? 55 : two_line_title ? 58 : 40
     readonly property real title_x: show_key_icon ? 38 : 10
     readonly property real minimum_width: fill_width ? 0 : (show_key_icon ? 76 : 48)
                                                            + Math.max(title_text.implicitWidth, subtitle_text.implicitWidth)
@@ -93,9 +105,9 @@ Item {
         id: title_text
         objectName: "title"
         x: root.title_x
-        y: root.subtitle === "" ? 9.5 : 8
+        y: root.subtitle !== "" ? 8 : root.two_line_title ? 11 : 9.5
         width: root.fill_width ? Math.max(root.width - root.title_x - 38, 0) : implicitWidth
-        height: 21
+        height: root.two_line_title ? 36 : 21
         text: root.title
         textFormat: Text.PlainText
         font.pixelSize: 14
@@ -103,7 +115,10 @@ Item {
         color: root.enabled && !root.muted ? Theme.text_color : Theme.muted_color
         verticalAlignment: Text.AlignVCenter
         elide: root.fill_width ? Text.ElideRight : Text.ElideNone
-        maximumLineCount: 1
+        wrapMode: root.wrap_title && root.fill_width && root.subtitle === "" ? Text.Wrap : Text.NoWrap
+        lineHeight: root.two_line_title ? 18 : 1
+        lineHeightMode: root.two_line_title ? Text.FixedHeight : Text.ProportionalHeight
+        maximumLineCount: root.wrap_title && root.fill_width && root.subtitle === "" ? 2 : 1
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include "orvane/platform/path_text.hpp"
 
+#include "orvane/platform/config_dir.hpp"
+
 namespace orvane {
 namespace {
 
@@ -32,7 +34,7 @@ std::string unsaved_record_notice(platform::WriteCause cause) {
 }
 
 std::string spare_record_notice(const std::filesystem::path& spare_file) {
-    return fmt::format("{}{}，下次启动时会恢复到历史记录", kSparePrefix, platform::path_text(spare_file));
+    return fmt::format("{}{}，下次启动时会恢复到历史记录", kSparePrefix, platform::shown_path(spare_file));
 }
 
 bool archive_notice_due(const Archive& archive) {

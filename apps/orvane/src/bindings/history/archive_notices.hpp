@@ -20,7 +20,7 @@ std::string write_cause_text(platform::WriteCause cause);
 
 // "会话记录暂未保存：CAUSE；字幕保留在内存中，会自动重试".
 std::string unsaved_record_notice(platform::WriteCause cause);
-// "会话记录已暂存到 PATH，下次启动时会恢复到历史记录".
+// "会话记录已暂存到 PATH，下次启动时会恢复到历史记录", PATH as platform::shown_path gives it.
 std::string spare_record_notice(const std::filesystem::path& spare_file);
 
 // Whether the archive has something to say: a record not written, or kept in the spare folder.

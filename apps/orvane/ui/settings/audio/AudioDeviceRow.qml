@@ -1,7 +1,8 @@
 // The audio device row of the Audio settings page: PickerField's row design with a hover tint
 // instead of an accent border, no open or disabled state, Tab left to the window, and an
 // optional live level meter between the label and the field. Activating the field asks the host
-// to open the device choice.
+// to open the device choice. A device or source label longer than the field wraps as
+// PickerField's value does: two lines fit the 38 px field, a third makes it taller.
 import QtQuick
 import Orvane.Ui
 import "../../private" as Private
@@ -21,7 +22,10 @@ Item {
     readonly property bool focused: focus_scope.activeFocus
     readonly property real text_width: width - 276 - (show_level ? 39 : 0)
     readonly property real hint_height: hint === "" ? 0 : hint_text.implicitHeight
-    readonly property real row_height: Math.max(hint_height + 23, 38) + 25
+    // The field is 38 high, taller only for a label that needs more than two lines.
+    readonly property real field_height: value_text_item.lineCount > 2
+                                         ? Math.max(38, Math.ceil(value_text_item.implicitHeight) + 12) : 38
+    readonly property real row_height: Math.max(hint_height + 23, field_height) + 25
     readonly property string accessible_label: label + ": " + value_text
 
     implicitHeight: row_height
@@ -74,9 +78,9 @@ Item {
         id: field_box
         objectName: "field"
         x: root.width - 260
-        y: (root.height - 1 - 38) / 2
+        y: (root.height - 1 - height) / 2
         width: 260
-        height: 38
+        height: root.field_height
         radius: 8
         color: touch.containsMouse ? Theme.hover_overlay_color : Theme.surface_color
         border.width: 1
@@ -88,7 +92,7 @@ Item {
             x: -3
             y: -3
             width: 266
-            height: 44
+            height: field_box.height + 6
             radius: 12
             color: Theme.transparent_color
             border.width: Theme.focus_ring_width
@@ -107,17 +111,23 @@ Item {
         }
 
         Text {
+            id: value_text_item
             objectName: "value"
             x: 12
+            y: (field_box.height - height) / 2
             width: 218
-            height: 38
+            height: implicitHeight
             text: root.value_text
             // Device names come from the sound system: never read as markup.
             textFormat: Text.PlainText
             font.pixelSize: 14
             verticalAlignment: Text.AlignVCenter
+            // "Meeting speakers · Hi-Fi Cable (recommended)" and long device names take a second
+            // line rather than an ellipsis; anything longer than three lines is elided.
+            wrapMode: Text.Wrap
+            lineHeight: 0.9
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 3
             color: Theme.text_color
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -126,7 +136,7 @@ Item {
         Chevron {
             objectName: "chevron"
             x: 236
-            y: 16
+            y: 16 + (field_box.height - 38) / 2
         }
 
         MouseArea {

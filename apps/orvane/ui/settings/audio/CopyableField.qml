@@ -1,7 +1,9 @@
 // A one-line "label … value [Copy]" row: the label on the left at its full width, the value in
 // monospace right-aligned 16 px before the copy button (or against the right edge while the
-// button is hidden), elided when it does not fit. The button only reports `copy_clicked`; the
-// host decides what is copied. 54 px high, plus a 1 px divider while `show_divider`.
+// button is hidden). A value wider than its room (the English headphones entry of the meeting
+// speaker) wraps onto a second right-aligned line, and the row grows by that line's 21 px; only
+// beyond two lines is it elided. The button only reports `copy_clicked`; the host decides what
+// is copied. 54 px high (75 with a two-line value), plus a 1 px divider while `show_divider`.
 import QtQuick
 import Orvane.Ui
 
@@ -17,16 +19,18 @@ Item {
 
     readonly property real button_width: copy_button.implicitWidth
     readonly property real button_reserve: show_copy_button ? button_width + 16 : 0
-    readonly property real value_width: Math.max(0, Math.min(value_measure.implicitWidth,
-                                                             width - label_text.implicitWidth - 16 - button_reserve))
+    readonly property real value_room: Math.max(0, width - label_text.implicitWidth - 16 - button_reserve)
+    readonly property real value_width: Math.min(value_measure.implicitWidth, value_room)
+    readonly property bool two_lines: value_measure.implicitWidth > value_room + 0.5
+    readonly property real field_height: two_lines ? 75 : 54
 
-    implicitHeight: show_divider ? 55 : 54
+    implicitHeight: show_divider ? field_height + 1 : field_height
     height: implicitHeight
 
     Rectangle {
         objectName: "divider"
         visible: root.show_divider
-        y: 54
+        y: root.field_height
         width: root.width
         height: 1
         color: Theme.border_color
@@ -61,15 +65,19 @@ Item {
         x: root.width - root.button_reserve - root.value_width
         y: 16.5
         width: root.value_width
-        height: 21
+        height: root.two_lines ? 42 : 21
         visible: width > 0
         text: root.value
         textFormat: Text.PlainText
         font.family: Theme.mono_font_family
         font.pixelSize: Theme.length_14
         verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: root.two_lines ? Text.AlignRight : Text.AlignLeft
+        lineHeight: 21
+        lineHeightMode: Text.FixedHeight
+        wrapMode: root.two_lines ? Text.Wrap : Text.NoWrap
         elide: Text.ElideRight
-        maximumLineCount: 1
+        maximumLineCount: root.two_lines ? 2 : 1
         color: Theme.text_color
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -235,12 +235,10 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
         if (shown == "yes") {
             row.shown = true;
         } else if (shown.starts_with("cut:")) {
-            // Shown, and allowed to be cut at the default window size (the reason says why).
-            row.shown = true;
-            std::string_view reason = shown.substr(4);
-            while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
-            if (reason.empty()) errors.push_back("shown \"cut:\" needs a reason");
-            row.cut_reason = std::string(reason);
+            // No row allows its text to be cut at the default window size: a text of the program,
+            // fixed or composed, is given the room it needs (a second line or the width).
+            errors.push_back("shown \"cut:\" is refused: a text of the program is never cut at the default window "
+                             "size; give it room (a second line or the width)");
         } else if (shown.starts_with("never:")) {
             row.shown = false;
             std::string_view reason = shown.substr(6);
@@ -248,7 +246,7 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
             if (reason.empty()) errors.push_back("shown \"never:\" needs a reason");
             row.never_reason = std::string(reason);
         } else {
-            errors.push_back("shown \"" + std::string(shown) + "\" is not yes, cut: <reason> or never: <reason>");
+            errors.push_back("shown \"" + std::string(shown) + "\" is not yes or never: <reason>");
         }
         const std::string_view a11y = fields.size() == 8 ? fields[7] : std::string_view();
         if (a11y == "name") {

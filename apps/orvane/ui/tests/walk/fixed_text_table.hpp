@@ -45,7 +45,6 @@ struct FixedTextRow {
     std::string state;
     bool shown = true;
     std::string never_reason;  // the reason after "never:" when not shown
-    std::string cut_reason;    // the reason after "cut:": shown, and may be cut at the default size
     bool a11y_name = false;    // the text is only an accessible name
 
     // The row's text in a run's language ("en" for English, else Chinese).

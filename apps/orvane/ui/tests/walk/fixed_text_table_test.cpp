@@ -40,11 +40,10 @@ TEST(FixedTextTable, ReadsRowsWithEscapesCommentsAndTwins) {
                                                   "21.104,22.203\tHifiCableSetupGuide\t暂时跳过\tSkip for now\tindex\thifi guide step 0\tyes\t\n"
                                                   "21.105\tHifiGuideStepPage\t第一行\\n第二行\tLine one\\nline two\\\\\tenglish_ui\tany\tyes\n"
                                                   "48.106\tPostpaidVoiceConfirmDialog\t确认\tConfirm\tindex\tvoice postpaid\tnever: kept off\tname\n"
-                                                  "13.101\tMainWindow\t共 {n} 条\t{n} records of {text}\tpattern\thistory list\tyes\t\n"
-                                                  "13.102\tMainWindow\t{text}\t{text}\tpattern\tany\tcut: the user's own name\t\n",
+                                                  "13.101\tMainWindow\t共 {n} 条\t{n} records of {text}\tpattern\thistory list\tyes\t\n",
                                               "21.tsv");
     ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
-    ASSERT_EQ(table.rows.size(), 5u);
+    ASSERT_EQ(table.rows.size(), 4u);
     const auto& first = table.rows[0];
     EXPECT_EQ(first.where(), "21.tsv:4");
     EXPECT_EQ(first.parts, (std::vector<std::string>{"21.104", "22.203"}));
@@ -62,9 +61,6 @@ TEST(FixedTextTable, ReadsRowsWithEscapesCommentsAndTwins) {
     EXPECT_EQ(table.rows[2].never_reason, "kept off");
     EXPECT_TRUE(table.rows[2].a11y_name);
     EXPECT_EQ(table.rows[3].source, Source::pattern);
-    EXPECT_TRUE(table.rows[3].cut_reason.empty());
-    EXPECT_TRUE(table.rows[4].shown);
-    EXPECT_EQ(table.rows[4].cut_reason, "the user's own name");
 }
 
 TEST(FixedTextTable, EachMalformedLineNamesItsFileLineAndFault) {
@@ -90,8 +86,11 @@ TEST(FixedTextTable, EachMalformedLineNamesItsFileLineAndFault) {
         {"21.104\tA\t甲\tA\tindex\tHistory Empty\tyes\t", "state \"History Empty\" is not lower case words"},
         {"21.104\tA\t甲\tA\tindex\thistory  empty\tyes\t", "is not lower case words"},
         {"21.104\tA\t甲\tA\tindex\t\tyes\t", "state \"\" is not lower case words"},
-        {"21.104\tA\t甲\tA\tindex\tany\tno\t", "shown \"no\" is not yes, cut: <reason> or never: <reason>"},
-        {"21.104\tA\t甲\tA\tindex\tany\tcut:\t", "shown \"cut:\" needs a reason"},
+        {"21.104\tA\t甲\tA\tindex\tany\tno\t", "shown \"no\" is not yes or never: <reason>"},
+        // No row allows its text to be cut, with a reason or without.
+        {"21.104\tA\t甲\tA\tindex\tany\tcut:\t", "shown \"cut:\" is refused"},
+        {"21.104\tA\t甲\tA\tindex\tany\tcut: the card is narrow\t", "shown \"cut:\" is refused"},
+        {"21.104\tA\t{text} 甲\t{text} A\tpattern\tany\tcut: a device name\t", "shown \"cut:\" is refused"},
         {"21.104\tA\t甲\tA\tindex\tany\tnever:\t", "shown \"never:\" needs a reason"},
         {"21.104\tA\t甲\tA\tindex\tany\tnever: \t", "shown \"never:\" needs a reason"},
         {"21.104\tA\t甲\tA\tindex\tany\tyes\tlabel", "a11y \"label\" is neither empty nor name"},

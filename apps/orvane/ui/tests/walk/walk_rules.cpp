@@ -356,13 +356,8 @@ std::vector<Finding> truncated_texts(const std::string& scenario, const RunOutpu
             if (matches) owners.push_back(&row);
         }
         if (owners.empty()) continue;
-        const auto allowed = [](const FixedTextRow* row) { return !row->cut_reason.empty(); };
-        // One text of several components (a twin row) may be allowed to cut in one of them.
-        if (std::any_of(owners.begin(), owners.end(), allowed)) continue;
         std::string where;
-        for (const auto* row : owners) {
-            if (!allowed(row)) where += (where.empty() ? "" : ", ") + row->where();
-        }
+        for (const auto* row : owners) where += (where.empty() ? "" : ", ") + row->where();
         out.push_back({scenario, run.spec.name(), "truncated text", text, rect_of(entry), "row " + where});
     }
     return out;

@@ -153,8 +153,9 @@ std::vector<Finding> listed_devices_shown_disconnected(const std::string& scenar
                                                        const std::vector<std::string>& listed);
 
 // Rule 8: no text of the tables shows cut (elided, or clipped at a side: texts.json marks it
-// `truncated`), unless a row it is the text of allows it ("cut: <reason>"). Texts of no row
-// (the application's own data) are not judged. The walk runs at the window's default size.
+// `truncated`), a fixed text or a pattern row's match (a text the program composes) alike; no row
+// may allow it. Texts of no row (the user's own data) are not judged. The walk runs at the
+// window's default size.
 std::vector<Finding> truncated_texts(const std::string& scenario, const RunOutput& run,
                                      const std::vector<FixedTextRow>& rows);
 

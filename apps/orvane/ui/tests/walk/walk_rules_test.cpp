@@ -297,34 +297,27 @@ TEST_F(GuideRules, TheLanguageIndexShowsTheChineseTextsByteForByte) {
     EXPECT_EQ(index_language_differences(kScenario, zh_, spaced).size(), 1u);
 }
 
-// A text of the tables cut at the default size is a finding; a row may allow it with a reason,
-// and texts of no row (the user's data) are not judged.
-TEST_F(GuideRules, ATruncatedTextOfTheTablesIsAFindingUnlessItsRowAllowsIt) {
+// A text of the tables cut at the default size is a finding, a fixed text's or a pattern row's
+// match (a text the program composes) alike; texts of no row (the user's data) are not judged.
+TEST_F(GuideRules, ATruncatedTextOfTheTablesIsAFinding) {
     ASSERT_TRUE(truncated_texts(kScenario, en_, rows_).empty());
     const std::string skip = "Skip for now";
-    auto row_of = [&](const std::string& text) {
-        return std::find_if(rows_.begin(), rows_.end(), [&](const FixedTextRow& row) { return row.en == text; });
-    };
-    ASSERT_NE(row_of(skip), rows_.end());
     struct Case {
         const char* name;
         std::string text;
-        std::string cut_reason;  // given to the text's row
-        bool pattern_row;        // the text's row is "{text} for now" instead
+        bool pattern_row;  // the text's row is "{text} for now" instead
         bool found;
     };
     const std::vector<Case> cases = {
-        {"a row's text", skip, "", false, true},
-        {"a row that allows the cut", skip, "the card is narrower than the label", false, false},
-        {"a pattern row's match", skip, "", true, true},
-        {"a pattern row that allows the cut", skip, "a device name", true, false},
-        {"the user's own text", "My meeting room speaker", "", false, false},
+        {"a row's text", skip, false, true},
+        {"a pattern row's match", skip, true, true},
+        {"the user's own text", "My meeting room speaker", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto rows = rows_;
         auto row = std::find_if(rows.begin(), rows.end(), [&](const FixedTextRow& r) { return r.en == skip; });
-        row->cut_reason = c.cut_reason;
+        ASSERT_NE(row, rows.end());
         if (c.pattern_row) {
             row->source = Source::pattern;
             row->zh = row->en = "{text} for now";

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "orvane/platform/environment.hpp"
@@ -33,5 +34,13 @@ std::optional<std::filesystem::path> absolute_env_path(const Environment& enviro
 
 // HOME when absolute, else the user database's home folder when absolute, else none.
 std::optional<std::filesystem::path> home_dir(const Environment& environment);
+
+// `path` as a notice writes it for the user, in UTF-8: a path below the home folder (home_dir)
+// from that folder, "~/" and the rest ("~/.config/Orvane/settings.toml"), so the part the user
+// needs fits the window; any other path (the home folder itself, a path elsewhere, a relative
+// one, or any path without a known home folder) whole. Lexical: nothing on disk is read. Any
+// thread.
+std::string shown_path(const std::filesystem::path& path, const Environment& environment);
+std::string shown_path(const std::filesystem::path& path);
 
 }  // namespace orvane::platform

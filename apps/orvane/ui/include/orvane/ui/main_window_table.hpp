@@ -42,7 +42,7 @@
     P(virtual_device_prompt_visible, Bool, GS, zero()) \
     P(virtual_devices_missing, Bool, GS, zero()) \
     P(virtual_devices_installing, Bool, GS, zero()) \
-    P(notice_text, String, S, zero()) \
+    P(notice_text, String, GS, zero()) \
     P(google_sign_in_offered, Bool, S, boolean(true)) \
     P(hifi_cable_status_text, String, S, zero()) \
     P(hifi_cable_missing, Bool, S, zero()) \

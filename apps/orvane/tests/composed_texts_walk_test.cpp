@@ -1,0 +1,134 @@
+// The labels the application composes for this build's devices and sources, held to the UI walk:
+// each is a text of the fixed-text tables in its language, so the walk judges it (unknown
+// elsewhere, cut nowhere at the default size), and a walk scenario sets a text of the same row
+// among its composed values in that language, so the walk shows it where the window shows it.
+// The Audio page once cut the listen source the program picks after the cable install, which no
+// scenario showed: every scenario set a label of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixed_text_table.hpp"
+#include "orvane/test/build_paths.hpp"
+#include "orvane/ui/main_window.hpp"
+#include "startup/device_labels.hpp"
+#include "startup/status_texts.hpp"
+#include "walk_rules.hpp"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace audio_sources;
+using ui::walk::FixedTextRow;
+using ui::walk::Json;
+using ui::walk::Source;
+using ui::walk::TextPattern;
+
+// One composed text as the window shows it.
+struct Composed {
+    std::string what;
+    bool english = false;
+    std::string text;
+};
+
+// This build's devices: the two cables' ends as the cable set-up names them, a speaker of the
+// sound system, and a stored device that is gone.
+const std::vector<AudioEndpoint> kEndpoints = {
+    {"OrvaneVirtualMic.capture", "OrvaneVirtualMic"},
+    {"OrvaneMeetingBus", "OrvaneMeetingBus"},
+    {"OrvaneVirtualMic", "OrvaneVirtualMic (Orvane output)"},
+    {"OrvaneMeetingBus.capture", "OrvaneMeetingBus (Orvane input)"},
+};
+
+std::vector<Composed> composed_texts() {
+    std::vector<Composed> out;
+    for (const bool english : {false, true}) {
+        auto add = [&](std::string what, std::string text) { out.push_back({std::move(what), english, std::move(text)}); };
+        // The listen sources, the Hi-Fi Cable ready and not.
+        add("listen source off", listen_source_label(AudioSource{OffSource{}}, english, true));
+        add("listen source Hi-Fi Cable", listen_source_label(AudioSource{MeetingBusSource{}}, english, true));
+        add("listen source Hi-Fi Cable not ready", listen_source_label(AudioSource{MeetingBusSource{}}, english, false));
+        add("listen source system", listen_source_label(AudioSource{SystemSource{}}, english, true));
+        add("listen source app not running", listen_source_label(AudioSource{StoppedAppSource{"zoom.exe"}}, english, true));
+        // The microphone and speaker choices.
+        add("device off", localize_device_label("关闭", english));
+        add("system default", localize_device_label("系统默认", english));
+        add("system default with a device", localize_device_label("系统默认 · Journey Speakers", english));
+        add("system default without a speaker", localize_device_label("系统默认（未找到扬声器）", english));
+        add("device disconnected", localize_device_label("设备未连接 · alsa_output.usb-headset", english));
+        // The meeting app's devices: the cable ends, the headphones entry and a route left
+        // unset or gone.
+        WindowsAudioRoutes routes;
+        routes.speak_capture_id = "OrvaneVirtualMic.capture";
+        routes.listen_render_id = "OrvaneMeetingBus";
+        auto window = ui::MainWindow::create_headless();
+        window->set_listen_via_meeting_bus(true);
+        show_speaker_route_label(*window, routes, english, kEndpoints);
+        add("meeting microphone", window->get_meeting_microphone_label());
+        add("meeting speaker Hi-Fi Cable", window->get_meeting_speaker_label());
+        window->set_listen_via_meeting_bus(false);
+        show_speaker_route_label(*window, routes, english, kEndpoints);
+        add("meeting speaker headphones", window->get_meeting_speaker_label());
+        add("route not configured", endpoint_label("", kEndpoints, english));
+        add("route device gone", endpoint_label("OrvaneMeetingBus.old", kEndpoints, english));
+    }
+    return out;
+}
+
+bool row_covers(const FixedTextRow& row, bool english, const std::string& text) {
+    const std::string& own = row.text(english);
+    return row.source == Source::pattern ? TextPattern(own).matches(text) : own == text;
+}
+
+// Every text inside a scenario value.
+void collect_texts(const Json& value, std::vector<std::string>& out) {
+    if (value.is_string()) {
+        out.push_back(value.get<std::string>());
+    } else if (value.is_array() || value.is_object()) {
+        for (const auto& item : value) collect_texts(item, out);
+    }
+}
+
+TEST(ComposedTexts, EveryDeviceAndSourceLabelIsATableTextThatAWalkScenarioShows) {
+    const fs::path ui = orvane::build_paths::ui_source_dir;
+    const auto table = ui::walk::load_fixed_text_tables(ui / "tests" / "fixed_texts");
+    ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
+    ASSERT_FALSE(table.rows.empty());
+    // The walk's scenarios: shots/walk/*.json.
+    std::vector<std::pair<std::string, Json>> scenarios;
+    for (const auto& file : ui::walk::files_with_extension(fs::path(orvane::build_paths::ui_shots_dir) / "walk", ".json")) {
+        Json json = Json::parse(ui::walk::read_whole_file(file), nullptr, false);
+        if (json.is_object()) scenarios.emplace_back(file.stem().string(), std::move(json));
+    }
+    ASSERT_FALSE(scenarios.empty());
+
+    for (const Composed& c : composed_texts()) {
+        SCOPED_TRACE(c.what + (c.english ? " (en): " : " (zh): ") + c.text);
+        std::vector<const FixedTextRow*> rows;
+        for (const auto& row : table.rows) {
+            if (row.shown && row_covers(row, c.english, c.text)) rows.push_back(&row);
+        }
+        ASSERT_FALSE(rows.empty()) << "no shown row of the fixed-text tables holds it";
+        // A scenario sets a text of one of those rows in the same language.
+        std::string shown_in;
+        for (const auto& [name, json] : scenarios) {
+            const auto composed = json.find("composed");
+            if (composed == json.end() || !composed->contains(c.english ? "en" : "zh")) continue;
+            std::vector<std::string> texts;
+            collect_texts((*composed)[c.english ? "en" : "zh"], texts);
+            for (const std::string& text : texts) {
+                for (const FixedTextRow* row : rows) {
+                    if (row_covers(*row, c.english, text)) shown_in = name;
+                }
+            }
+        }
+        EXPECT_FALSE(shown_in.empty()) << "no walk scenario sets it (or a text of its row) among its composed values";
+    }
+}
+
+}  // namespace
+}  // namespace orvane
