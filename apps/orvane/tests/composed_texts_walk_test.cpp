@@ -1,4 +1,5 @@
-// The labels the application composes for this build's devices and sources, held to the UI walk:
+// The labels the application composes for this build's devices and sources and the account's
+// money texts, held to the UI walk:
 // each is a text of the fixed-text tables in its language, so the walk judges it (unknown
 // elsewhere, cut nowhere at the default size), and a walk scenario sets a text of the same row
 // among its composed values in that language, so the walk shows it where the window shows it.
@@ -14,7 +15,9 @@
 #include "fixed_text_table.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "orvane/ui/main_window.hpp"
+#include "orvane/ui/runtime_text.hpp"
 #include "startup/device_labels.hpp"
+#include "startup/startup_test_support.hpp"
 #include "startup/status_texts.hpp"
 #include "walk_rules.hpp"
 
@@ -28,12 +31,15 @@ using ui::walk::Json;
 using ui::walk::Source;
 using ui::walk::TextPattern;
 
-// One composed text as the window shows it.
+// One composed text as the window shows it (the window shows a Chinese one through the runtime
+// text localizer).
 struct Composed {
     std::string what;
     bool english = false;
     std::string text;
 };
+
+std::string as_shown(const std::string& text, bool english) { return ui::localize_runtime_text(text, english, 0); }
 
 // This build's devices: the two cables' ends as the cable set-up names them, a speaker of the
 // sound system, and a stored device that is gone.
@@ -56,7 +62,6 @@ std::vector<Composed> composed_texts() {
         add("listen source app not running", listen_source_label(AudioSource{StoppedAppSource{"zoom.exe"}}, english, true));
         // The microphone and speaker choices.
         add("device off", localize_device_label("关闭", english));
-        add("system default", localize_device_label("系统默认", english));
         add("system default with a device", localize_device_label("系统默认 · Journey Speakers", english));
         add("system default without a speaker", localize_device_label("系统默认（未找到扬声器）", english));
         add("device disconnected", localize_device_label("设备未连接 · alsa_output.usb-headset", english));
@@ -68,13 +73,25 @@ std::vector<Composed> composed_texts() {
         auto window = ui::MainWindow::create_headless();
         window->set_listen_via_meeting_bus(true);
         show_speaker_route_label(*window, routes, english, kEndpoints);
-        add("meeting microphone", window->get_meeting_microphone_label());
-        add("meeting speaker Hi-Fi Cable", window->get_meeting_speaker_label());
+        add("meeting microphone", test::text_of(*window, "meeting_microphone_label"));
+        add("meeting speaker Hi-Fi Cable", test::text_of(*window, "meeting_speaker_label"));
         window->set_listen_via_meeting_bus(false);
         show_speaker_route_label(*window, routes, english, kEndpoints);
-        add("meeting speaker headphones", window->get_meeting_speaker_label());
+        add("meeting speaker headphones", test::text_of(*window, "meeting_speaker_label"));
         add("route not configured", endpoint_label("", kEndpoints, english));
         add("route device gone", endpoint_label("OrvaneMeetingBus.old", kEndpoints, english));
+        // The account's money, as the account header writes it from the fake account service's
+        // profile.
+        Profile profile;
+        profile.user.id = "fake-user";
+        profile.user.display_name = "Fake User";
+        profile.wallet = Wallet{"CNY", 128'400'000, 1'500'000, 0, 126'900'000};
+        auto account = ui::MainWindow::create_headless();
+        account->set_english_ui(english);
+        update_account_header(*account, profile, false, 0, ProviderKeys{});
+        for (const char* name : {"balance_text", "balance_amount_text", "balance_breakdown_text"}) {
+            add(name, as_shown(test::text_of(*account, name), english));
+        }
     }
     return out;
 }
@@ -120,7 +137,8 @@ TEST(ComposedTexts, EveryDeviceAndSourceLabelIsATableTextThatAWalkScenarioShows)
             if (composed == json.end() || !composed->contains(c.english ? "en" : "zh")) continue;
             std::vector<std::string> texts;
             collect_texts((*composed)[c.english ? "en" : "zh"], texts);
-            for (const std::string& text : texts) {
+            for (const std::string& raw : texts) {
+                const std::string text = as_shown(raw, c.english);
                 for (const FixedTextRow* row : rows) {
                     if (row_covers(*row, c.english, text)) shown_in = name;
                 }

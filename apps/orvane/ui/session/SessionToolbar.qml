@@ -26,7 +26,11 @@ Rectangle {
     // The lines the status text takes: a notice up to four, any other text one.
     readonly property int status_lines: notice_shown ? Math.min(Math.max(status_measure.lineCount, 1), 4) : 1
     readonly property real toolbar_height: (busy && !connecting ? 100 : 100.5) + (status_lines - 1) * 18
-    readonly property real card_width: Math.min(width - 64, 760)
+    // 760 at most, and wider by what the device fields need beyond their 210 px while the panel
+    // has room, so the card's other cells keep their widths.
+    readonly property real device_extra_width: device_cell_width(input_control.natural_width) - 210
+                                               + device_cell_width(output_control.natural_width) - 210
+    readonly property real card_width: Math.min(width - 64, 760 + device_extra_width)
     readonly property real card_x: (width - card_width) / 2
     readonly property bool devices_enabled: !venue || !(reachable && window.venue_running)
 
@@ -53,7 +57,7 @@ Rectangle {
     // A device cell is 210 wide, or as wide as its label needs up to 300 ("System default ·
     // <device>"), while the card has room; a short card narrows it to 110 first.
     function device_cell_width(natural) {
-        return Math.min(Math.max(210, natural), 300)
+        return Math.min(Math.max(210, Math.ceil(natural)), 300)
     }
     function list_text(list, index) {
         const values = list ? list.values : []
@@ -252,8 +256,9 @@ Rectangle {
             textFormat: Text.PlainText
             color: root.notice_shown ? Theme.danger_color : Theme.muted_color
             font.pixelSize: Theme.length_12
-            lineHeight: 18
-            lineHeightMode: Text.FixedHeight
+            // A wrapped notice keeps the row's 18 px per line.
+            lineHeight: root.notice_shown ? 18 : 1
+            lineHeightMode: root.notice_shown ? Text.FixedHeight : Text.ProportionalHeight
             wrapMode: root.notice_shown ? Text.Wrap : Text.NoWrap
             elide: Text.ElideRight
             maximumLineCount: root.notice_shown ? 4 : 1

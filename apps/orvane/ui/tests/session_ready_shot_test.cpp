@@ -334,6 +334,44 @@ TEST_P(MinimumSizeStateChip, StaysInsideTheWindowUncut) {
 INSTANTIATE_TEST_SUITE_P(StatesAndLanguages, MinimumSizeStateChip, testing::ValuesIn(kChipCases),
                          [](const testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.name); });
 
+// At the minimum size in English the header's account chip was left 30 px wide: an empty pill
+// whose name had 4 px. The name keeps 30 px (elided) or its own width when shorter, whatever
+// else the row shows, and the state chip stays inside the window.
+TEST_F(ShotTool, AtTheMinimumSizeTheAccountChipKeepsItsName) {
+    struct Case {
+        const char* name;
+        const char* state;  // main-window values of the session state
+        const char* account;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"failed, short name", R"("status_text": "连接失败", "notice_text": "服务连接失败，请重试")", "Ada", false},
+        {"failed, long name", R"("status_text": "连接失败", "notice_text": "服务连接失败，请重试")", "Ada Lovelace-Byron", true},
+        {"connecting, long name", R"("translating": true, "status_text": "正在连接")", "Ada Lovelace-Byron", true},
+        {"idle, long name", R"("microphone_ready": true)", "Ada Lovelace-Byron", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shot = run_text(std::string(R"({"main": {"signed_in": true, "any_direction_ready": true, "account_name": ")") +
+                                       c.account + R"(", )" + c.state + "}}",
+                                   {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
+                                    QStringLiteral("980x760")});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json* name = nullptr;
+        const Json texts = shot.json("texts.json");
+        for (const auto& entry : texts) {
+            if (entry["text"] == c.account && entry["y"].get<double>() < 52) name = &entry;
+        }
+        ASSERT_NE(name, nullptr) << shot.file("texts.json");
+        EXPECT_EQ(name->value("truncated", false), c.elided) << name->dump();
+        EXPECT_GE((*name)["w"].get<double>(), c.elided ? 30.0 : 20.0) << name->dump();
+        for (const auto& entry : texts) {
+            if (entry["y"].get<double>() > 52) continue;
+            EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), 980.0) << entry.dump();
+        }
+    }
+}
+
 TEST_F(ShotTool, AtTheMinimumSizeThePriceStripsCutIsMarked) {
     const QStringList minimum = {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
                                  QStringLiteral("980x760")};

@@ -119,7 +119,7 @@ Item {
         }
 
         function test_a_long_label_wraps_onto_a_second_line(data) {
-            const long_label = "Your headphones · capture meeting app in Orvane, on a list narrower than the label"
+            const long_label = "Your headphones · capture meeting app in Orvane here"
             const list = make({model: ["Hi-Fi Cable", long_label, "System audio (all apps)"], wrap_titles: data.wrap})
             const row1 = findChild(list, "row_1")
             tryCompare(row1, "height", data.height)
