@@ -10,12 +10,14 @@
 #include "orvane/core/thread.hpp"
 #include "orvane/platform/environment.hpp"
 #include "orvane/platform/launcher.hpp"
+#include "orvane/platform/single_instance.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "orvane/ui/ui_loop.hpp"
 #include "settings/settings_store.hpp"
 #include "startup/app_startup.hpp"
 #include "startup/program_modes.hpp"
+#include "startup/single_instance_start.hpp"
 #include "startup/test_control.hpp"
 #include "windows_audio_setup/setup_state.hpp"
 
@@ -25,15 +27,25 @@ namespace {
 // that are still running once the window has closed and the engine has stopped.
 constexpr std::chrono::milliseconds kJobGrace{2000};
 
-int run_window_program(int argc, char** argv) {
+// `instance` receives the instance lock of the run; the caller holds it until the process ends.
+int run_window_program(int argc, char** argv, std::unique_ptr<orvane::platform::InstanceGuard>& instance) {
     using namespace orvane;
 
     // Before anything that reads a file or reaches the sound server.
     if (startup::has_option(argc, argv, "--help") || startup::has_option(argc, argv, "-h")) {
         return startup::print_usage();
     }
-    // The TLS provider is OpenSSL, loaded with the program. Listing the devices needs no window.
+    // The TLS provider is OpenSSL, loaded with the program. Listing the devices needs no window
+    // and writes nothing, so it runs beside a running instance.
     if (startup::has_option(argc, argv, "--list-audio-devices")) return startup::list_audio_devices();
+    // One instance per user session, before anything reads the user's files or opens a device:
+    // a later start hands its request to the running one and ends here.
+    {
+        const auto layer = platform::make_single_instance(platform::ProcessEnvironment());
+        startup::InstanceStart claimed = startup::claim_instance(*layer, argc, argv);
+        if (claimed.exit_status) return *claimed.exit_status;
+        instance = std::move(claimed.guard);
+    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
 
@@ -106,10 +118,15 @@ int run_window_program(int argc, char** argv) {
     // close the window (a close posted now runs as soon as the event loop does).
     startup::close_window_on_exit_signals(program.loop(), ui::WeakWindow(*created));
     program.finish();
+    // Later starts bring this window to the front from now on (those that came during the
+    // start-up waited until here).
+    if (instance) startup::serve_later_starts(*instance, program.loop(), ui::WeakWindow(*created));
     // Development build: commands from ORVANE_TEST_CONTROL, run on the UI thread.
     auto test_control = startup::start_test_control(platform::ProcessEnvironment(), *created, program.loop());
 
     auto ran = (*created)->run();
+    // A start from now on waits for this process to end and then runs on its own.
+    if (instance) instance->stop_serving();
     test_control.reset();
     // The audio inputs first, then the engine, the venue session and the open records.
     program.shut_down();
@@ -123,6 +140,9 @@ int run_window_program(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Every local of the run, the window and the settings among them, is gone before this.
-    return orvane::finish_process(run_window_program(argc, argv), kJobGrace);
+    // Every local of the run, the window and the settings among them, is gone before this. The
+    // instance lock is held until the detached jobs have ended too, since they may still write
+    // the user's files.
+    std::unique_ptr<orvane::platform::InstanceGuard> instance;
+    return orvane::finish_process(run_window_program(argc, argv, instance), kJobGrace);
 }

@@ -21,6 +21,7 @@
 #include "orvane/engine/session_record.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
+#include "orvane/ui/runtime_text.hpp"
 #include "window_access.hpp"
 
 namespace orvane {
@@ -381,6 +382,60 @@ TEST_F(HistoryBindings, AnArchiveFolderThatCannotBeCreatedLeavesTheProgramWithou
     stop_translating();
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(window_->get_history_session_id(), "");
+}
+
+// Records that could not be read were passed over with a log line only: the user never knew.
+TEST_F(HistoryBindings, RecordsThatCannotBeReadAreCountedInTheNoticeInBothLanguagesAndLeftAsTheyAre) {
+    write(record("20250610T090000.000Z-a", "2025-06-10T09:00:00Z", {{true, "hello", "你好", 0}}));
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"20250611T000000.000Z-garbage.json", std::string("\x01\xff{{ not json", 14)},
+        {"20250612T000000.000Z-types.json", R"({"id":"20250612T000000.000Z-types","captions":"none"})"},
+        {"20250613T000000.000Z-other.json", session_json(record("20250610T090000.000Z-b", "2025-06-10T09:00:00Z", {}))},
+    };
+    for (const auto& [name, bytes] : damaged) std::ofstream(folder() / name, std::ios::binary) << bytes;
+    ::testing::internal::CaptureStderr();
+    const auto archive = open();
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(lock_archive(*archive)->sessions().size(), 1u) << "the readable record is listed";
+    const std::string notice = window_->get_history_notice_text();
+    EXPECT_EQ(notice, "无法读取的会话记录：3 条，已原样保留在 " + folder().string());
+    for (const auto& [name, bytes] : damaged) {
+        std::ifstream in(folder() / name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << name;
+    }
+    // The window shows it in the interface language.
+    EXPECT_EQ(ui::localize_runtime_text(notice, true, 0),
+              "Session records that could not be read: 3, left as they are in " + folder().string());
+    // Opening a record clears it; nothing brings it back during this run.
+    install_history_handlers(*window_, archive);
+    WindowAccess::raise(*window_, CallbackId::open_history_session, {QStringLiteral("20250610T090000.000Z-a")});
+    WindowAccess::raise(*window_, CallbackId::filter_history, {QStringLiteral("")});
+    EXPECT_EQ(window_->get_history_notice_text(), "");
+}
+
+TEST_F(HistoryBindings, RecoveredAndUnreadableRecordsAreToldTogether) {
+    std::ofstream(folder() / "20250611T000000.000Z-garbage.json", std::ios::binary) << "garbage";
+    const fs::path spare = root_ / "spare";
+    fs::create_directories(spare);
+    const Session kept = record("20250610T100000.000Z-c", "2025-06-10T10:00:00Z", {{true, "kept", "留下", 0}});
+    std::ofstream(spare / (kept.id + ".json"), std::ios::binary) << session_json(kept);
+    ::testing::internal::CaptureStderr();
+    const auto archive = open_history_archive(*window_, folder(), environment_, spare);
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(archive);
+    const std::string notice = window_->get_history_notice_text();
+    EXPECT_EQ(notice, "已恢复 1 条暂存的会话记录 · 无法读取的会话记录：1 条，已原样保留在 " + folder().string());
+    EXPECT_EQ(ui::localize_runtime_text(notice, true, 0),
+              "Recovered 1 session records that were kept aside · Session records that could not be read: 1, left as "
+              "they are in " + folder().string());
+}
+
+TEST_F(HistoryBindings, AStartWithOnlyReadableRecordsSaysNothing) {
+    write(record("20250610T090000.000Z-a", "2025-06-10T09:00:00Z", {{true, "hello", "你好", 0}}));
+    const auto archive = open();
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(window_->get_history_notice_text(), "");
 }
 
 TEST_F(HistoryBindings, HandlersDoNothingOffTheUiThreadOrOnceTheWindowIsGone) {

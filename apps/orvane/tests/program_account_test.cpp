@@ -14,6 +14,7 @@
 #include "orvane/fakes/fake_account_service.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "program_run_support.hpp"
+#include "private_runtime_folder.hpp"
 #include "settings_test_support.hpp"
 
 namespace orvane {
@@ -41,6 +42,7 @@ TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
         .set("XDG_DATA_HOME", (folder.path() / "data").string())
         .set("ORVANE_SERVER_URL", service.origin())
         .set("ORVANE_EXTRA_CA_FILE", service.ca_file().string());
+    program_test::use_private_runtime_folder();
     platform::ChildSpec spec;
     spec.program = orvane::build_paths::orvane_program;
     spec.stdout_stream = platform::ChildStdio::pipe();

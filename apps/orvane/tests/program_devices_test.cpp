@@ -10,6 +10,7 @@
 #include "orvane/test/build_paths.hpp"
 #include "audio_test_support.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
+#include "private_runtime_folder.hpp"
 
 namespace orvane {
 namespace {
@@ -46,6 +47,7 @@ TEST(ProgramDevices, NamesTheAudioHostAndOpensTheVirtualMicrophone) {
     ::unsetenv("USERPROFILE");
 
     const auto out = daemon.folder() / "stdout.txt";
+    program_test::use_private_runtime_folder();
     auto program = fakes::ChildProcess::spawn({orvane::build_paths::orvane_program}, out);
     ASSERT_TRUE(program) << program.error();
     const std::string opened = "ORVANE_OUTPUT opened=OrvaneVirtualMic rate=48000\n";

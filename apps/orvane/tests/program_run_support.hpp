@@ -28,6 +28,7 @@
 #include "audio_test_support.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/platform/child_process.hpp"
+#include "private_runtime_folder.hpp"
 
 namespace orvane::program_test {
 
@@ -135,6 +136,7 @@ public:
     // `launcher`: a command that runs the program after its own arguments (nsenter ... --);
     // empty: the program itself.
     explicit ProgramRun(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
+        use_private_runtime_folder();
         platform::ChildSpec spec;
         spec.program = orvane::build_paths::orvane_program;
         spec.arguments = std::move(args);

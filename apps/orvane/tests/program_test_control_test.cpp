@@ -48,6 +48,7 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     std::filesystem::create_directories(folder.path() / "Orvane");
     std::ofstream(folder.path() / "Orvane" / "settings.toml") << "listen_source = \"off\"\n";
     ::setenv("APPDATA", folder.path().c_str(), 1);
+    program_test::use_private_runtime_folder();
     platform::ChildSpec spec;
     spec.program = orvane::build_paths::orvane_program;
     spec.stdout_stream = platform::ChildStdio::pipe();

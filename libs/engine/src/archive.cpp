@@ -145,8 +145,10 @@ UtcTime last_known_activity(const Session& session) {
 }
 
 // Every "*.json" regular file of `folder` (symbolic links and other kinds passed over), in
-// listing order; an entry that cannot be examined is logged and passed over.
-Result<std::vector<std::filesystem::path>, ArchiveError> record_files(const std::filesystem::path& folder) {
+// listing order; an entry that cannot be examined is logged, added to `unexamined` and passed
+// over.
+Result<std::vector<std::filesystem::path>, ArchiveError> record_files(const std::filesystem::path& folder,
+                                                                      std::vector<std::filesystem::path>& unexamined) {
     std::vector<std::filesystem::path> files;
     std::error_code code;
     std::filesystem::directory_iterator entries(folder, code);
@@ -160,6 +162,7 @@ Result<std::vector<std::filesystem::path>, ArchiveError> record_files(const std:
         if (status_code) {
             // One entry that cannot be examined is that entry's problem, not the history's.
             log_skipped(path);
+            unexamined.push_back(path);
             continue;
         }
         if (!std::filesystem::is_regular_file(status)) continue;
@@ -227,11 +230,13 @@ Result<Archive, ArchiveError> Archive::load(std::filesystem::path folder,
     restrict_logged(folder);
 
     std::vector<Session> sessions;
-    const std::vector<std::filesystem::path> files = ORVANE_TRY(record_files(folder));
+    std::vector<std::filesystem::path> unreadable;
+    const std::vector<std::filesystem::path> files = ORVANE_TRY(record_files(folder, unreadable));
     for (const std::filesystem::path& path : files) {
         std::optional<Session> session = load_record(path);
         if (!session) {
             log_skipped(path);
+            unreadable.push_back(path);
             continue;
         }
         restrict_logged(path);
@@ -241,6 +246,7 @@ Result<Archive, ArchiveError> Archive::load(std::filesystem::path folder,
     std::stable_sort(sessions.begin(), sessions.end(),
                      [](const Session& a, const Session& b) { return a.started_at > b.started_at; });
     Archive archive(std::move(folder), std::move(sessions), std::move(environment));
+    archive.unreadable_ = std::move(unreadable);
     // A record left open belongs to a run that ended without closing it.
     for (std::size_t i = 0; i < archive.sessions_.size(); ++i) {
         Session& session = archive.sessions_[i];
@@ -317,7 +323,9 @@ std::size_t Archive::recover_spare_records() {
     if (!spare_folder_) return 0;
     std::error_code code;
     if (!std::filesystem::is_directory(*spare_folder_, code)) return 0;
-    auto files = record_files(*spare_folder_);
+    // Spare copies are this program's own; one that cannot be examined stays where it is.
+    std::vector<std::filesystem::path> unexamined;
+    auto files = record_files(*spare_folder_, unexamined);
     if (!files) {
         log_line(LogStream::Err, kLogTag, "spare records unavailable: " + files.error().display());
         return 0;

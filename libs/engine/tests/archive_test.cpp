@@ -108,6 +108,13 @@ TEST_F(ArchiveTest, LoadsGoodFixturesSkipsBadOnesWithALogLineAndLeavesThemOnDisk
     }
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, skipped);
+    // The same files are listed for the history page to tell the user about.
+    std::vector<std::string> listed;
+    for (const fs::path& path : archive.unreadable_records()) {
+        listed.push_back("ORVANE_ARCHIVE skipped unreadable session " + path.string());
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, std::vector<std::string>(skipped.begin() + 2, skipped.end()));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), files_before);
     EXPECT_EQ(archive.active_id(), std::nullopt);
 }

@@ -169,6 +169,20 @@ void add_user_verbs(TestControlChannel::State& state, ui::CommandPump& pump, ui:
 }
 #endif
 
+// window [minimize]: how the desktop shows the window, after minimising it when asked.
+ui::CommandResult window_presence(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view argument) {
+    if (!argument.empty() && argument != "minimize") return ui::CommandResult::fail("window takes minimize or nothing");
+    ui::WindowPresence presence;
+    if (!pump.run_on_ui([&] {
+            if (argument == "minimize") state.window->minimize();
+            presence = state.window->presence();
+        })) {
+        return ui::CommandResult::fail("the window is closed");
+    }
+    return ui::CommandResult::output({fmt::format("window visible={} minimized={} active={}", presence.visible,
+                                                  presence.minimized, presence.active)});
+}
+
 // Runs one line; false once the reader should end (quit).
 bool run_line(TestControlChannel::State& state, ui::WindowCommandInterpreter& interpreter, std::string_view line) {
     const ui::CommandResult result = interpreter.execute(line);
@@ -202,6 +216,7 @@ void read_commands(TestControlChannel::State& state) {
 #ifndef ORVANE_RELEASE
     add_user_verbs(state, pump, interpreter);
 #endif
+    interpreter.add_verb("window", [&](std::string_view argument) { return window_presence(state, pump, argument); });
 
     bool reported_open_error = false;
     while (!state.stop.load()) {

@@ -5,7 +5,9 @@
 // window shows once it has drawn the changes before it, as FOLDER/texts.json and FOLDER/a11y.json
 // in orvane-ui-shot's form (visible texts with their truncation flag, accessible nodes), and
 // answers "dump=FOLDER"; `shot FILE` writes the window's picture as it then stands as a PNG and
-// answers "shot=FILE".
+// answers "shot=FILE"; `window` answers how the desktop shows the window
+// ("window visible=true minimized=false active=true"), and `window minimize` minimises it as
+// its title bar's button does (the desktop's own step, which no control of the window takes).
 //
 // The user's steps (orvane/ui/user_input.hpp): each acts on the window as it stands once it has
 // drawn the changes before it, through the events a mouse click or a key press gives, so the

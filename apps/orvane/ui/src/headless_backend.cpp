@@ -132,9 +132,19 @@ public:
         if (QCoreApplication::instance() != nullptr) QCoreApplication::quit();
     }
 
+    // The store imitates a desktop that does what it is asked.
+    void bring_to_front() override { presence_ = WindowPresence{true, false, true}; }
+    void minimize() override {
+        presence_.minimized = true;
+        presence_.active = false;
+    }
+    WindowPresence presence() const override { return presence_; }
+
     QObject* ui_root() const override { return nullptr; }
 
 private:
+    WindowPresence presence_{true, false, true};
+
     struct Slot {
         QVariant value;
         Binding bound = Binding::none;

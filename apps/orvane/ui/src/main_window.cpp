@@ -272,6 +272,12 @@ Status<UiError> MainWindow::run() { return backend_->run(); }
 
 void MainWindow::close() { backend_->close(); }
 
+void MainWindow::bring_to_front() { backend_->bring_to_front(); }
+
+void MainWindow::minimize() { backend_->minimize(); }
+
+WindowPresence MainWindow::presence() const { return backend_->presence(); }
+
 // ---- WindowAccess ----
 
 QVariant WindowAccess::read(const MainWindow& window, Prop prop) { return window.read(prop); }

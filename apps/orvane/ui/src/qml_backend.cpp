@@ -212,6 +212,28 @@ public:
         if (auto* window = qobject_cast<QWindow*>(root_)) window->close();
     }
 
+    void bring_to_front() override {
+        auto* window = qobject_cast<QWindow*>(root_);
+        if (window == nullptr) return;
+        if (window->windowStates() & Qt::WindowMinimized) {
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        }
+        window->show();
+        window->raise();
+        window->requestActivate();
+    }
+
+    void minimize() override {
+        if (auto* window = qobject_cast<QWindow*>(root_)) window->showMinimized();
+    }
+
+    WindowPresence presence() const override {
+        const auto* window = qobject_cast<QWindow*>(root_);
+        if (window == nullptr) return {};
+        return WindowPresence{window->isVisible(), (window->windowStates() & Qt::WindowMinimized) != 0,
+                              window->isActive()};
+    }
+
     QObject* ui_root() const override { return root_; }
 
 private:

@@ -78,6 +78,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"会话记录暂未保存：{0}；字幕保留在内存中，会自动重试", "Session record not saved yet: {0}. Captions are kept in memory and saving is retried.", true},
         {"会话记录已暂存到 {0}，下次启动时会恢复到历史记录", "Session record kept at {0}; it returns to history at the next start", false},
         {"已恢复 {0} 条暂存的会话记录", "Recovered {0} session records that were kept aside", false},
+        {"无法读取的会话记录：{0} 条，已原样保留在 {1}", "Session records that could not be read: {0}, left as they are in {1}", false},
         {"设置文件无法读取，已改用默认设置；原文件已保存为 {0}", "The settings file could not be read, so default settings are in use. The old file was kept as {0}", false},
         {"本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：{0}；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥", "The local credentials file cannot be read. Back it up or repair it first so the stored keys are not overwritten. File: {0}. To start over, move that file away, restart Orvane and save your API keys again", false},
         {"账户服务校验失败：{0}", "Account service check failed: {0}", true},

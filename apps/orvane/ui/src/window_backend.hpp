@@ -73,6 +73,10 @@ public:
 
     virtual Status<UiError> run() = 0;
     virtual void close() = 0;
+    // The window on the desktop: shown again, raised and focused; minimised; as it is shown.
+    virtual void bring_to_front() = 0;
+    virtual void minimize() = 0;
+    virtual WindowPresence presence() const = 0;
 
     // The QML root object, or null for the headless store.
     virtual QObject* ui_root() const = 0;

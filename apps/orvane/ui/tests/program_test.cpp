@@ -2,6 +2,7 @@
 // keeps its window open.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "orvane/test/build_paths.hpp"
@@ -12,6 +13,10 @@ TEST(Program, StartsAndPrintsTheStartupLine) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A runtime folder of its own (0700): the instance lock there is this run's alone.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     program.setProcessEnvironment(environment);
     program.start(QString::fromUtf8(orvane::build_paths::orvane_program), {});
     ASSERT_TRUE(program.waitForStarted(30000));

@@ -1,11 +1,13 @@
 #include "bindings/history/archive_notices.hpp"
 
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
-#include "orvane/platform/path_text.hpp"
+#include <fmt/ranges.h>
 
 #include "orvane/platform/config_dir.hpp"
+#include "orvane/platform/path_text.hpp"
 
 namespace orvane {
 namespace {
@@ -59,9 +61,19 @@ void show_archive_save_state(ui::MainWindow& window, const Archive& archive, boo
     if (starts_with(window.get_history_notice_text(), kHistoryUnavailablePrefix)) window.set_history_notice_text("");
 }
 
-void show_recovered_records(ui::MainWindow& window, std::size_t recovered) {
-    if (recovered == 0) return;
-    window.set_history_notice_text(fmt::format("已恢复 {} 条暂存的会话记录", recovered));
+std::string unreadable_records_notice(std::size_t count, const std::filesystem::path& folder) {
+    return fmt::format("无法读取的会话记录：{} 条，已原样保留在 {}", count, folder.string());
+}
+
+void show_loaded_records(ui::MainWindow& window, const Archive& archive, std::size_t recovered) {
+    std::vector<std::string> pieces;
+    if (recovered > 0) pieces.push_back(fmt::format("已恢复 {} 条暂存的会话记录", recovered));
+    if (const std::size_t unreadable = archive.unreadable_records().size(); unreadable > 0) {
+        pieces.push_back(unreadable_records_notice(unreadable, archive.folder()));
+    }
+    if (pieces.empty()) return;
+    // Each piece is its own catalogue text, so the window localises them one by one.
+    window.set_history_notice_text(fmt::format("{}", fmt::join(pieces, " · ")));
 }
 
 }  // namespace orvane

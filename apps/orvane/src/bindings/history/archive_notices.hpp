@@ -1,6 +1,6 @@
 // What the window says when session records cannot be written where they belong: while a
 // session runs, after it was closed into the spare folder, and after a start that took spare
-// records back in. The texts name the cause in the user's terms, never the system's error text.
+// records back in or found records it could not read. The texts name the cause in the user's terms, never the system's error text.
 //
 // Thread contract: UI thread; the caller holds the archive lock.
 #pragma once
@@ -33,8 +33,13 @@ bool archive_notice_due(const Archive& archive);
 // line is cleared and so is a history notice of this kind.
 void show_archive_save_state(ui::MainWindow& window, const Archive& archive, bool shown_before);
 
-// Start-up, after spare records were taken in: the history notice
-// "已恢复 N 条暂存的会话记录" when there were any.
-void show_recovered_records(ui::MainWindow& window, std::size_t recovered);
+// "无法读取的会话记录：N 条，已原样保留在 FOLDER".
+std::string unreadable_records_notice(std::size_t count, const std::filesystem::path& folder);
+
+// Start-up, once the archive is loaded and spare records were taken in: the history notice
+// "已恢复 N 条暂存的会话记录" when there were any, and the unreadable records' notice when the load
+// passed any over, joined by " · " when both apply; nothing else. Called once per start, so
+// each is told once.
+void show_loaded_records(ui::MainWindow& window, const Archive& archive, std::size_t recovered);
 
 }  // namespace orvane

@@ -113,7 +113,7 @@ std::shared_ptr<SharedArchive> open_history_archive(MainWindow& window, std::fil
     auto archive = std::make_shared<SharedArchive>(std::move(*loaded));
     SharedArchive::Guard guard = lock_archive(*archive);
     refresh_history_view(window, *guard);
-    show_recovered_records(window, recovered);
+    show_loaded_records(window, *guard, recovered);
     show_archive_save_state(window, *guard, false);
     return archive;
 }

@@ -38,8 +38,9 @@ void show_history_session(ui::MainWindow& window, const Archive& archive, std::s
 // filled from it; when the folder cannot be created or listed, "ORVANE_ARCHIVE unavailable:
 // ERROR" on standard error, the page's notice "会话记录不可用：ERROR", and null (the program then
 // runs without history). Records that an earlier run kept in `spare_folder` are taken in
-// (Archive::recover_spare_records) and the page says how many; records closed later while
-// `folder` cannot be written go there.
+// (Archive::recover_spare_records) and the page says how many, and how many records could not
+// be read and where they are (left as they are); records closed later while `folder` cannot be
+// written go there.
 std::shared_ptr<SharedArchive> open_history_archive(
     ui::MainWindow& window, std::filesystem::path folder,
     std::shared_ptr<ArchiveEnvironment> environment = system_archive_environment(),

@@ -63,8 +63,8 @@ public:
 
     // Creates the folder (and its parents) if needed and reads every "*.json" regular file in
     // it. A file that cannot be read, parsed, or whose "id" is not the file's name is left on
-    // disk, logged as "ORVANE_ARCHIVE skipped unreadable session PATH" and passed over; it
-    // never stops the others from loading. Fails only when the folder cannot be created or
+    // disk, logged as "ORVANE_ARCHIVE skipped unreadable session PATH", listed in
+    // unreadable_records() and passed over; it never stops the others from loading. Fails only when the folder cannot be created or
     // listed. Records are sorted newest first (stable).
     //
     // Transcripts are private: the folder is limited to its owner (0700) and so is every record
@@ -86,6 +86,10 @@ public:
     // The record of the running meeting or venue session, if any.
     const std::optional<std::string>& active_id() const { return active_id_; }
     const Session* active_session() const;
+    // The record files load() passed over as unreadable (garbage, too large, wrong types, an id
+    // that is not the file's name, an entry that could not be examined), each once. They
+    // are left on disk as they were.
+    std::span<const std::filesystem::path> unreadable_records() const { return unreadable_; }
 
     // Writes the record at `index` of sessions() to "<id>.json" through "<id>.json.tmp", with
     // fsync, readable by its owner only. On failure the previous file stays as it was, the
@@ -167,6 +171,7 @@ private:
 
     std::filesystem::path folder_;
     std::vector<Session> sessions_;
+    std::vector<std::filesystem::path> unreadable_;
     std::optional<std::string> active_id_;
     std::optional<std::chrono::steady_clock::time_point> active_started_;
     std::chrono::steady_clock::time_point last_save_;

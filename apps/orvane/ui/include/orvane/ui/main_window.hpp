@@ -283,6 +283,14 @@ public:
     // Closes the window as the user would, so run() returns and the normal shutdown follows.
     // Headless: quits the event loop that run() runs, if any. UI thread only.
     void close();
+    // Brings the window to the front, as a later start of the program asks: shown again when
+    // it was minimised, raised above the desktop's other windows and given the focus.
+    void bring_to_front();
+    // Minimises the window, as its title bar's button does.
+    void minimize();
+    // How the desktop shows the window now (the headless window: as the two calls above left it,
+    // shown and focused at first).
+    WindowPresence presence() const;
 
 private:
     friend class WindowAccess;

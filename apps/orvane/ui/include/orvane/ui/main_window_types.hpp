@@ -170,6 +170,14 @@ struct PropTraits<PropType::Model> {
 enum class WindowKey : std::uint8_t { other, escape, up, down, enter, space, tab };
 
 // The keyboard focus targets the window's own reactions move the focus between.
+// How the desktop shows the window.
+struct WindowPresence {
+    bool visible = false;
+    bool minimized = false;
+    bool active = false;  // it has the keyboard focus of the desktop
+    friend bool operator==(const WindowPresence&, const WindowPresence&) = default;
+};
+
 enum class FocusTarget : std::uint8_t { none, main, device_picker, service_menu, voice_list, language_menu };
 
 }  // namespace orvane::ui

@@ -1,0 +1,148 @@
+// The real program started again by the same user while it runs: the later start hands over to
+// the running instance and ends, the running window comes to the front (and opens the Hi-Fi
+// Cable guide for --hifi-setup), no key or setting is lost; a start after a killed instance runs;
+// listing the devices runs beside a running instance.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program_run_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+namespace fs = std::filesystem;
+
+using ProgramSingleInstance = ProgramFixture;
+
+constexpr const char* kRunning = "ORVANE_ENGINE loop=running\n";
+
+// The start of a program that hands over: it ends at once with status 0, writes nothing to
+// standard output and exactly `line` to standard error.
+void expect_handed_over(ProgramRun& later, const std::string& line) {
+    ASSERT_TRUE(later.started());
+    const auto status = later.wait_exit(60s);
+    ASSERT_TRUE(status) << later.how_it_ended() << "\n" << later.out() << later.err();
+    EXPECT_TRUE(status->success()) << status->display() << "\n" << later.err();
+    EXPECT_EQ(later.err(), line);
+    EXPECT_EQ(later.out(), "") << "no window, no start-up";
+}
+
+std::string file_bytes_or_none(const fs::path& file) { return fs::exists(file) ? read_file(file) : "<none>"; }
+
+// Both instances ran: a key saved in one was lost when the other saved, settings followed the
+// last writer, and a rotated sign-in signed the other out.
+TEST_F(ProgramSingleInstance, ALaterStartHandsOverTheRunningWindowComesToTheFrontAndNothingIsLost) {
+    control_fifo();
+    ProgramRun running({});
+    ASSERT_TRUE(running.started());
+    ASSERT_TRUE(running.wait_out(kRunning, 2)) << running.out() << running.err();
+    const std::string pid = std::to_string(running.pid());
+    // A key and a setting saved before the later start; the window minimised by the user.
+    control->send("invoke save_api_key 1 gemini-key-saved-first\nprint api_key_save_state\n"
+                  "invoke set_ui_language true\nwindow minimize\n");
+    ASSERT_TRUE(running.wait_out("ORVANE_TEST window visible=")) << running.out() << running.err();
+    EXPECT_EQ(printed(running.out(), "api_key_save_state"), "1");
+    EXPECT_NE(running.out().find("ORVANE_TEST window visible=true minimized=true"), std::string::npos) << running.out();
+    const fs::path folder = config / "Orvane";
+    const std::string credentials = file_bytes_or_none(folder / "credentials.dpapi");
+    const std::string settings = file_bytes_or_none(folder / "settings.toml");
+    ASSERT_NE(settings.find("ui_language = \"en\""), std::string::npos) << settings;
+
+    {
+        ProgramRun later({});
+        expect_handed_over(later, "ORVANE_INSTANCE already running pid=" + pid + ": brought its window to the front\n");
+    }
+    ASSERT_TRUE(running.wait_out("ORVANE_INSTANCE request=show\n")) << running.out();
+    control->send("window\n");
+    ASSERT_TRUE(running.wait_out("ORVANE_TEST window visible=", 2)) << running.out();
+    EXPECT_EQ(printed(running.out(), "window visible"), "true minimized=false active=true") << running.out();
+    EXPECT_EQ(file_bytes_or_none(folder / "credentials.dpapi"), credentials) << "the later start wrote nothing";
+    EXPECT_EQ(file_bytes_or_none(folder / "settings.toml"), settings) << "the later start wrote nothing";
+
+    // With --hifi-setup the running window opens the guide at its first step.
+    control->send("print hifi_cable_guide_open\n");
+    ASSERT_TRUE(running.wait_out("ORVANE_TEST hifi_cable_guide_open=")) << running.out();
+    EXPECT_EQ(printed(running.out(), "hifi_cable_guide_open"), "false");
+    {
+        ProgramRun later({"--hifi-setup"});
+        expect_handed_over(later,
+                           "ORVANE_INSTANCE already running pid=" + pid + ": opened the Hi-Fi Cable guide in its window\n");
+    }
+    ASSERT_TRUE(running.wait_out("ORVANE_INSTANCE request=hifi-setup\n")) << running.out();
+    control->send("wait hifi_cable_guide_open true 30000\nprint hifi_cable_guide_open\nprint hifi_guide_step\n");
+    ASSERT_TRUE(running.wait_out("ORVANE_TEST hifi_guide_step=")) << running.out();
+    EXPECT_EQ(printed(running.out(), "hifi_cable_guide_open"), "true");
+    EXPECT_EQ(printed(running.out(), "hifi_guide_step"), "0");
+
+    // A second key saved after the hand-overs keeps the first beside it.
+    control->send("invoke save_api_key 3 qwen-key-saved-later\nquit\n");
+    const auto status = running.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << running.how_it_ended() << running.err();
+    EXPECT_EQ(running.out().find("ORVANE_TEST timeout"), std::string::npos) << running.out();
+    EXPECT_EQ(running.err().find("ORVANE_INSTANCE"), std::string::npos) << running.err();
+
+    // The next start runs on its own (the lock went with the instance) and finds everything.
+    control.reset();
+    fs::remove(daemon->folder() / "control");
+    control_fifo();
+    ProgramRun next({});
+    ASSERT_TRUE(next.wait_out(kRunning, 2)) << next.out() << next.err();
+    control->send("quit\n");
+    ASSERT_TRUE(next.wait_exit(30s)) << next.how_it_ended();
+    EXPECT_NE(next.out().find("ORVANE_CREDENTIALS doubao=true qwen=true qwen_workspace=false gemini=true\n"),
+              std::string::npos)
+        << next.out();
+    EXPECT_NE(read_file(folder / "settings.toml").find("ui_language = \"en\""), std::string::npos);
+}
+
+// The lock of an instance that was killed (nothing of its own ran after the signal) is free:
+// the next start runs, and is itself the instance a later start hands over to.
+TEST_F(ProgramSingleInstance, AStartAfterAKilledInstanceRuns) {
+    {
+        ProgramRun killed({});
+        ASSERT_TRUE(killed.wait_out(kRunning, 2)) << killed.out() << killed.err();
+        killed.kill();
+        ASSERT_TRUE(killed.wait_exit(30s));
+    }
+    const fs::path runtime = use_private_runtime_folder();
+    EXPECT_TRUE(fs::exists(runtime / "orvane" / "instance.socket")) << "the killed instance left its socket";
+
+    control_fifo();
+    ProgramRun next({});
+    ASSERT_TRUE(next.wait_out(kRunning, 2)) << next.how_it_ended() << "\n" << next.out() << next.err();
+    expect_start_up_lines(next.out());
+    {
+        ProgramRun later({});
+        expect_handed_over(later, "ORVANE_INSTANCE already running pid=" + std::to_string(next.pid()) +
+                                      ": brought its window to the front\n");
+    }
+    ASSERT_TRUE(next.wait_out("ORVANE_INSTANCE request=show\n")) << next.out();
+    control->send("quit\n");
+    const auto status = next.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << next.err();
+    EXPECT_EQ(next.err().find("ORVANE_INSTANCE"), std::string::npos) << next.err();
+}
+
+TEST_F(ProgramSingleInstance, ListingTheDevicesRunsBesideARunningInstance) {
+    control_fifo();
+    ProgramRun running({});
+    ASSERT_TRUE(running.wait_out(kRunning, 2)) << running.out() << running.err();
+    {
+        ProgramRun listing({"--list-audio-devices"});
+        ASSERT_TRUE(listing.started());
+        const auto status = listing.wait_exit(60s);
+        ASSERT_TRUE(status && status->success()) << listing.how_it_ended() << listing.err();
+        EXPECT_NE(listing.out().find("ORVANE_DEVICE direction="), std::string::npos) << listing.out();
+        EXPECT_EQ(listing.err().find("ORVANE_INSTANCE"), std::string::npos) << listing.err();
+    }
+    EXPECT_EQ(running.out().find("ORVANE_INSTANCE"), std::string::npos) << "nothing was handed over";
+    control->send("quit\n");
+    ASSERT_TRUE(running.wait_exit(30s));
+}
+
+}  // namespace
+}  // namespace orvane
