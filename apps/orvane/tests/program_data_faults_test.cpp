@@ -161,64 +161,6 @@ private:
     std::optional<std::string> saved_;
 };
 
-// Records that could not be read (garbage, too large, wrong types) were passed over with a line
-// on standard error only: the user never learnt that part of the history was missing.
-TEST_F(ProgramBadFiles, RecordsThatCannotBeReadAreToldOnceWithWhereTheyAreAndLeftAlone) {
-    const fs::path sessions = config / "Orvane" / "sessions";
-    fs::create_directories(sessions);
-    const std::string id = "20250601T101500.250Z-00112233445566778899aabbccddeeff";
-    const nlohmann::ordered_json good = {
-        {"mode", "meeting"}, {"source_code", "zh"}, {"target_code", "en"}, {"id", id},
-        {"started_at", "2025-06-01T10:15:00.250Z"}, {"ended_at", "2025-06-01T10:20:00Z"},
-        {"provider", "Doubao AST 2.0 · 个人 API"}, {"direction", "中文 ⇄ English"},
-        {"captions", {{{"mine", true}, {"original", "大家好"}, {"translation", "Hello everyone"}, {"elapsed_ms", 2000}}}},
-        {"bills", nlohmann::json::array()}};
-    std::ofstream(sessions / (id + ".json")) << good.dump(2);
-    nlohmann::ordered_json wrong_types = good;
-    wrong_types["id"] = "20250602T101500.250Z-00112233445566778899aabbccddeef0";
-    wrong_types["captions"] = "none";
-    wrong_types["started_at"] = 17;
-    const std::vector<std::pair<std::string, std::string>> damaged = {
-        {"20250603T000000.000Z-garbage.json", std::string("\x01\xff\xfe{{ not json", 16)},
-        {"20250602T101500.250Z-00112233445566778899aabbccddeef0.json", wrong_types.dump()},
-    };
-    for (const auto& [name, bytes] : damaged) std::ofstream(sessions / name, std::ios::binary) << bytes;
-    // One byte over the largest record the archive reads.
-    const fs::path large = sessions / "20250604T000000.000Z-00112233445566778899aabbccddeef1.json";
-    {
-        std::ofstream out(large, std::ios::binary);
-        out << "{\"captions\":\"";
-        const std::string block(1 << 20, 'x');
-        for (int i = 0; i < 64; ++i) out << block;
-        out << "\"}";
-    }
-    const auto large_size = fs::file_size(large);
-    const auto large_time = fs::last_write_time(large);
-
-    const std::string notice = "无法读取的会话记录：3 条，已原样保留在 " + sessions.string();
-    const fs::path shown = daemon->folder() / "shown";
-    const std::string out = run_commands(*this, "print history_notice_text\n"
-                                                "invoke set_ui_language true\nset active_mode 1\ndump " + shown.string() + "\n"
-                                                "invoke open_history_session " + id + "\nprint history_session_id\n"
-                                                "set active_mode 0\nset active_mode 1\n"
-                                                "print history_notice_text\nprint history_rows\n");
-    const std::size_t first = out.find("ORVANE_TEST history_notice_text=" + notice + "\n");
-    EXPECT_NE(first, std::string::npos) << out;
-    // Shown in the interface language the user chose.
-    EXPECT_TRUE(any_contains(shown_texts(shown), "Session records that could not be read: 3, left as they are in " +
-                                                     sessions.string()))
-        << read_file(shown / "texts.json");
-    // Told once: gone once the user moved on, and not told again during this run.
-    EXPECT_EQ(printed(out, "history_session_id"), id);
-    EXPECT_EQ(printed(out, "history_notice_text"), "") << out;
-    EXPECT_EQ(count_of(out, notice), 1u) << out;
-    EXPECT_NE(printed(out, "history_rows").find("大家好"), std::string::npos) << "the readable record is listed";
-    // Left as they were.
-    for (const auto& [name, bytes] : damaged) EXPECT_EQ(read_file(sessions / name), bytes) << name;
-    EXPECT_EQ(fs::file_size(large), large_size);
-    EXPECT_EQ(fs::last_write_time(large), large_time);
-}
-
 TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
     const fs::path file = config / "Orvane" / "credentials.dpapi";
     std::ofstream(file, std::ios::binary) << "not a sealed record \x01\x02";
@@ -255,6 +197,77 @@ struct ProgramSessionFaults : MeetingProgramFixture {
     }
     fs::path sessions() const { return config / "Orvane" / "sessions"; }
 };
+
+// Records that could not be read (garbage, too large, wrong types) were passed over with a line
+// on standard error only: the user never learnt that part of the history was missing.
+TEST_F(ProgramSessionFaults, RecordsThatCannotBeReadAreToldOnceWithWhereTheyAreAndLeftAlone) {
+    fs::create_directories(sessions());
+    const std::string id = "20250601T101500.250Z-00112233445566778899aabbccddeeff";
+    const nlohmann::ordered_json good = {
+        {"mode", "meeting"}, {"source_code", "zh"}, {"target_code", "en"}, {"id", id},
+        {"started_at", "2025-06-01T10:15:00.250Z"}, {"ended_at", "2025-06-01T10:20:00Z"},
+        {"provider", "Doubao AST 2.0 · 个人 API"}, {"direction", "中文 ⇄ English"},
+        {"captions", {{{"mine", true}, {"original", "大家好"}, {"translation", "Hello everyone"}, {"elapsed_ms", 2000}}}},
+        {"bills", nlohmann::json::array()}};
+    std::ofstream(sessions() / (id + ".json")) << good.dump(2);
+    nlohmann::ordered_json wrong_types = good;
+    wrong_types["id"] = "20250602T101500.250Z-00112233445566778899aabbccddeef0";
+    wrong_types["captions"] = "none";
+    wrong_types["started_at"] = 17;
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"20250603T000000.000Z-garbage.json", std::string("\x01\xff\xfe{{ not json", 16)},
+        {"20250602T101500.250Z-00112233445566778899aabbccddeef0.json", wrong_types.dump()},
+    };
+    for (const auto& [name, bytes] : damaged) std::ofstream(sessions() / name, std::ios::binary) << bytes;
+    // One byte over the largest record the archive reads.
+    const fs::path large = sessions() / "20250604T000000.000Z-00112233445566778899aabbccddeef1.json";
+    {
+        std::ofstream out(large, std::ios::binary);
+        out << "{\"captions\":\"";
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) out << block;
+        out << "\"}";
+    }
+    const auto large_size = fs::file_size(large);
+    const auto large_time = fs::last_write_time(large);
+
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    const std::string notice = "无法读取的会话记录：3 条，已原样保留在 " + sessions().string();
+    const fs::path shown = daemon->folder() / "shown";
+    // The history page as the user opens it, in the interface language (English here).
+    control("wait signed_in true 30000\nprint history_notice_text\n" + press("History") +
+            "wait active_mode 1 10000\ndump " + shown.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=")) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "history_notice_text"), notice);
+    EXPECT_TRUE(any_contains(shown_texts(shown),
+                             "Session records that could not be read: 3, left as they are in " + sessions().string()))
+        << read_file(shown / "texts.json");
+    // The readable record is listed; the user opens it.
+    std::string row;
+    for (const auto& node : nlohmann::json::parse(read_file(shown / "a11y.json"))) {
+        const std::string name = node.at("name").get<std::string>();
+        const bool titled = name.find("Hello everyone") != std::string::npos || name.find("大家好") != std::string::npos;
+        if (node.at("role") == "button" && titled) row = name;
+    }
+    ASSERT_FALSE(row.empty()) << read_file(shown / "a11y.json");
+    control(press(row) + "wait history_session_id " + id + " 10000\nprint history_session_id\n" +
+            press("History") + "print history_notice_text\nquit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    const std::string out = run.out();
+    EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
+    EXPECT_EQ(printed(out, "history_session_id"), id);
+    // Told once: gone once the user moved on, and not told again during this run.
+    EXPECT_EQ(printed(out, "history_notice_text"), "") << out;
+    EXPECT_EQ(count_of(out, notice), 1u) << out;
+    EXPECT_EQ(count_of(run.err(), "ORVANE_ARCHIVE skipped unreadable session "), 3u) << run.err();
+    // Left as they were.
+    for (const auto& [name, bytes] : damaged) EXPECT_EQ(read_file(sessions() / name), bytes) << name;
+    EXPECT_EQ(fs::file_size(large), large_size);
+    EXPECT_EQ(fs::last_write_time(large), large_time);
+}
 
 bool has_caption(const nlohmann::json& record) {
     for (const auto& caption : record.at("captions")) {

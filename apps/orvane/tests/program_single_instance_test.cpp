@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "program_meeting_support.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -17,6 +19,7 @@ using namespace program_test;
 namespace fs = std::filesystem;
 
 using ProgramSingleInstance = ProgramFixture;
+using ProgramSingleInstanceSignedIn = MeetingProgramFixture;
 
 constexpr const char* kRunning = "ORVANE_ENGINE loop=running\n";
 
@@ -35,36 +38,40 @@ std::string file_bytes_or_none(const fs::path& file) { return fs::exists(file) ?
 
 // Both instances ran: a key saved in one was lost when the other saved, settings followed the
 // last writer, and a rotated sign-in signed the other out.
-TEST_F(ProgramSingleInstance, ALaterStartHandsOverTheRunningWindowComesToTheFrontAndNothingIsLost) {
-    control_fifo();
+TEST_F(ProgramSingleInstanceSignedIn, ALaterStartHandsOverTheRunningWindowComesToTheFrontAndNothingIsLost) {
     ProgramRun running({});
     ASSERT_TRUE(running.started());
     ASSERT_TRUE(running.wait_out(kRunning, 2)) << running.out() << running.err();
     const std::string pid = std::to_string(running.pid());
-    // A key and a setting saved before the later start; the window minimised by the user.
-    control->send("invoke save_api_key 1 gemini-key-saved-first\nprint api_key_save_state\n"
-                  "invoke set_ui_language true\nwindow minimize\n");
+    // A key saved (the environment's key replaced by a stored one), then the window minimised
+    // from the desktop.
+    // The key is stored through the dialog's save callback: at the window's size the Service
+    // page's key button sits below the fold, and the control channel has no step that scrolls.
+    control("wait signed_in true 30000\ninvoke save_api_key 0 doubao-key-saved-first\nprint api_key_save_state\n"
+            "window minimize\n");
     ASSERT_TRUE(running.wait_out("ORVANE_TEST window visible=")) << running.out() << running.err();
+    EXPECT_EQ(running.out().find("ORVANE_TEST error"), std::string::npos) << running.out();
     EXPECT_EQ(printed(running.out(), "api_key_save_state"), "1");
     EXPECT_NE(running.out().find("ORVANE_TEST window visible=true minimized=true"), std::string::npos) << running.out();
     const fs::path folder = config / "Orvane";
-    const std::string credentials = file_bytes_or_none(folder / "credentials.dpapi");
-    const std::string settings = file_bytes_or_none(folder / "settings.toml");
-    ASSERT_NE(settings.find("ui_language = \"en\""), std::string::npos) << settings;
+    const std::vector<fs::path> files = {folder / "credentials.dpapi", folder / "settings.toml"};
+    std::vector<std::string> before;
+    for (const fs::path& file : files) before.push_back(file_bytes_or_none(file));
 
     {
         ProgramRun later({});
         expect_handed_over(later, "ORVANE_INSTANCE already running pid=" + pid + ": brought its window to the front\n");
     }
     ASSERT_TRUE(running.wait_out("ORVANE_INSTANCE request=show\n")) << running.out();
-    control->send("window\n");
+    control("window\n");
     ASSERT_TRUE(running.wait_out("ORVANE_TEST window visible=", 2)) << running.out();
     EXPECT_EQ(printed(running.out(), "window visible"), "true minimized=false active=true") << running.out();
-    EXPECT_EQ(file_bytes_or_none(folder / "credentials.dpapi"), credentials) << "the later start wrote nothing";
-    EXPECT_EQ(file_bytes_or_none(folder / "settings.toml"), settings) << "the later start wrote nothing";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(file_bytes_or_none(files[i]), before[i]) << files[i] << ": the later start wrote nothing";
+    }
 
     // With --hifi-setup the running window opens the guide at its first step.
-    control->send("print hifi_cable_guide_open\n");
+    control("print hifi_cable_guide_open\n");
     ASSERT_TRUE(running.wait_out("ORVANE_TEST hifi_cable_guide_open=")) << running.out();
     EXPECT_EQ(printed(running.out(), "hifi_cable_guide_open"), "false");
     {
@@ -73,30 +80,34 @@ TEST_F(ProgramSingleInstance, ALaterStartHandsOverTheRunningWindowComesToTheFron
                            "ORVANE_INSTANCE already running pid=" + pid + ": opened the Hi-Fi Cable guide in its window\n");
     }
     ASSERT_TRUE(running.wait_out("ORVANE_INSTANCE request=hifi-setup\n")) << running.out();
-    control->send("wait hifi_cable_guide_open true 30000\nprint hifi_cable_guide_open\nprint hifi_guide_step\n");
+    control("wait hifi_cable_guide_open true 30000\nprint hifi_cable_guide_open\nprint hifi_guide_step\n");
     ASSERT_TRUE(running.wait_out("ORVANE_TEST hifi_guide_step=")) << running.out();
     EXPECT_EQ(printed(running.out(), "hifi_cable_guide_open"), "true");
     EXPECT_EQ(printed(running.out(), "hifi_guide_step"), "0");
 
-    // A second key saved after the hand-overs keeps the first beside it.
-    control->send("invoke save_api_key 3 qwen-key-saved-later\nquit\n");
+    // A setting changed after the hand-overs joins the key saved before them.
+    control(press_keys("Escape") + "wait hifi_cable_guide_open false 10000\n" + switch_language_to(false) +
+            "print signed_in\nquit\n");
     const auto status = running.wait_exit(30s);
     ASSERT_TRUE(status && status->success()) << running.how_it_ended() << running.err();
     EXPECT_EQ(running.out().find("ORVANE_TEST timeout"), std::string::npos) << running.out();
+    EXPECT_EQ(running.out().find("ORVANE_TEST error"), std::string::npos) << running.out();
+    EXPECT_EQ(printed(running.out(), "signed_in"), "true") << "still signed in";
     EXPECT_EQ(running.err().find("ORVANE_INSTANCE"), std::string::npos) << running.err();
 
-    // The next start runs on its own (the lock went with the instance) and finds everything.
-    control.reset();
-    fs::remove(daemon->folder() / "control");
-    control_fifo();
+    // The next start runs on its own (the lock went with the instance) and finds everything: the
+    // key it reports is the saved one, with no key in its environment.
+    ::unsetenv("ORVANE_DOUBAO_API_KEY");
     ProgramRun next({});
     ASSERT_TRUE(next.wait_out(kRunning, 2)) << next.out() << next.err();
-    control->send("quit\n");
+    control("wait signed_in true 30000\nprint signed_in\nquit\n");
     ASSERT_TRUE(next.wait_exit(30s)) << next.how_it_ended();
-    EXPECT_NE(next.out().find("ORVANE_CREDENTIALS doubao=true qwen=true qwen_workspace=false gemini=true\n"),
+    EXPECT_NE(next.out().find("ORVANE_CREDENTIALS doubao=true qwen=false qwen_workspace=false gemini=false\n"),
               std::string::npos)
         << next.out();
-    EXPECT_NE(read_file(folder / "settings.toml").find("ui_language = \"en\""), std::string::npos);
+    EXPECT_EQ(printed(next.out(), "signed_in"), "true");
+    const std::string settings = read_file(folder / "settings.toml");
+    EXPECT_NE(settings.find("ui_language = \"zh\""), std::string::npos) << settings;
 }
 
 // The lock of an instance that was killed (nothing of its own ran after the signal) is free:
