@@ -41,7 +41,7 @@ int run_window_program(int argc, char** argv, std::unique_ptr<orvane::platform::
     // One instance per user session, before anything reads the user's files or opens a device:
     // a later start hands its request to the running one and ends here.
     {
-        const auto layer = platform::make_single_instance(platform::ProcessEnvironment());
+        const auto layer = platform::system_single_instance(platform::ProcessEnvironment());
         startup::InstanceStart claimed = startup::claim_instance(*layer, argc, argv);
         if (claimed.exit_status) return *claimed.exit_status;
         instance = std::move(claimed.guard);

@@ -134,7 +134,7 @@ protected:
     MapEnvironment environment() const { return variables({{"XDG_RUNTIME_DIR", root_.string()}}); }
     fs::path folder() const { return root_ / "orvane"; }
     std::unique_ptr<SingleInstance> layer(SingleInstanceLimits limits = {}) const {
-        return make_single_instance(environment(), limits);
+        return system_single_instance(environment(), limits);
     }
     std::unique_ptr<InstanceGuard> take_lock() const {
         auto claimed = layer()->claim(HandoverRequest::Show);

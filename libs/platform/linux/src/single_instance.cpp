@@ -335,7 +335,7 @@ std::filesystem::path single_instance_folder(const Environment& environment) {
     return temporary / fmt::format("orvane-{}", ::geteuid());
 }
 
-std::unique_ptr<SingleInstance> make_single_instance(const Environment& environment, SingleInstanceLimits limits) {
+std::unique_ptr<SingleInstance> system_single_instance(const Environment& environment, SingleInstanceLimits limits) {
     return std::make_unique<instance_posix::LinuxSingleInstance>(single_instance_folder(environment), limits);
 }
 

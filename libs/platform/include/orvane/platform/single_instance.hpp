@@ -109,9 +109,9 @@ public:
     virtual Result<InstanceClaim, InstanceError> claim(HandoverRequest request) = 0;
 };
 
-// The Linux layer for the session `environment` describes (XDG_RUNTIME_DIR, TMPDIR).
-std::unique_ptr<SingleInstance> make_single_instance(const Environment& environment,
-                                                     SingleInstanceLimits limits = {});
+// The system's layer for the session `environment` describes (on Linux: XDG_RUNTIME_DIR, TMPDIR).
+std::unique_ptr<SingleInstance> system_single_instance(const Environment& environment,
+                                                       SingleInstanceLimits limits = {});
 // The owner-only folder it keeps the lock and the socket in, for that environment: "orvane"
 // under XDG_RUNTIME_DIR when it is set and absolute, else "orvane-UID" under TMPDIR (else /tmp).
 std::filesystem::path single_instance_folder(const Environment& environment);
