@@ -51,7 +51,8 @@ struct CaptureServices {
     HostStreams& streams;
     // Set by the stop handler (SIGINT, SIGTERM, SIGHUP).
     const std::atomic<bool>& stop_requested;
-    // Installs the stop handler; fails with "console stop handler: ...".
+    // The stop handler's installation, which the program makes first of all (it only reports
+    // the outcome here); fails with "console stop handler: ...".
     std::function<Status<HostFailure>()> install_stop_handler;
 };
 

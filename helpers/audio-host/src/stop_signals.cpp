@@ -18,6 +18,10 @@ Status<HostFailure> install_console_stop_handler() {
     if (const auto installed = platform::set_flag_on_stop_request(g_stop_requested); !installed) {
         return fail(HostFailure{platform::with_context("console stop handler", platform::errno_text(installed.error()))});
     }
+    // A starter may have held the stop requests back until now.
+    if (const auto released = platform::release_stop_signals(); !released) {
+        return fail(HostFailure{platform::with_context("console stop handler", platform::errno_text(released.error()))});
+    }
     return {};
 }
 

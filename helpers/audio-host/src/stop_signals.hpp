@@ -11,8 +11,10 @@ namespace orvane::audio_host {
 // The process-wide stop flag, false at start.
 std::atomic<bool>& console_stop_requested();
 
-// Installs the handler of SIGINT, SIGTERM and SIGHUP, which only sets the flag. Fails with
-// "console stop handler: ...". Stays installed until the process exits.
+// Installs the handler of SIGINT, SIGTERM and SIGHUP, which only sets the flag, then lets
+// through the stop requests a starter held back (one that came meanwhile sets the flag now).
+// Fails with "console stop handler: ...". Stays installed until the process exits. Called first
+// in main, so that no stop request in the host's first instants ends it by the signal.
 Status<HostFailure> install_console_stop_handler();
 
 // A closed standard output must surface as a failed write (EPIPE), which ends a capture

@@ -185,6 +185,37 @@ TEST_F(AudioHostWithServer, ClosingStandardOutputEndsQuietly) {
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
 }
 
+// The host once waited for ever on a standard output closed at its start: the number 1 went to
+// a descriptor of its own, and the PCM writer waited on that.
+TEST_F(AudioHostWithServer, AStandardOutputClosedAtStartEndsTheCaptureAsABrokenOneDoes) {
+    HostProcess host({kHostPath, "--target", "system", "--exclude-pids", std::to_string(::getpid())}, {},
+                     HostStart{.stdout_closed = true});
+    ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
+    // The first block, 20 ms of audio, fails to be written; a second is generous for it and
+    // still fails a host that hangs.
+    EXPECT_EQ(host.wait_exit(1s), 0) << "the host did not end within a second of its format line";
+    EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
+}
+
+// A stop request in the host's first milliseconds once ended it by the signal, without a line:
+// its handling came only after the sound server's set-up. A starter that holds the requests
+// while the host loads has them obeyed from the host's first line on.
+TEST_F(AudioHostWithServer, AStopRequestJustAfterTheStartEndsTheHostCleanly) {
+    for (const auto delay : {0ms, 1ms, 2ms, 3ms, 4ms, 5ms, 5ms, 5ms, 6ms, 8ms, 10ms, 15ms, 25ms, 50ms}) {
+        SCOPED_TRACE(fmt::format("SIGTERM {} ms after the start", delay.count()));
+        HostProcess host({kHostPath, "--target", "system", "--exclude-pids", std::to_string(::getpid())}, {},
+                         HostStart{.hold_stop_signals = true});
+        ASSERT_TRUE(host.started());
+        std::this_thread::sleep_for(delay);
+        host.signal(SIGTERM);
+        EXPECT_EQ(host.wait_exit(), 0) << host.stderr_text();
+        // The capture that was asked to stop ends at its first look at the flag, after the
+        // format line and before any audio could be missed.
+        EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
+        EXPECT_EQ(host.stdout_bytes().size() % kHostBlockBytes, 0u);
+    }
+}
+
 TEST_F(AudioHostWithServer, EachStopSignalEndsQuietly) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));

@@ -62,19 +62,42 @@ inline bool wait_pidfd(int pidfd, std::chrono::milliseconds limit) {
     return ::poll(&entry, 1, static_cast<int>(limit.count())) > 0;
 }
 
+// How a starter other than the application may hand the program its process.
+struct HostStart {
+    // Standard output closed, as a starter that closed its own before the start leaves it.
+    bool stdout_closed = false;
+    // SIGINT, SIGTERM and SIGHUP blocked across the start, so that one sent while the program
+    // still loads waits for it.
+    bool hold_stop_signals = false;
+};
+
 // One running program with both output streams read by threads of the test.
 class HostProcess {
 public:
     // `argv[0]` is the program. Standard input is /dev/null.
-    explicit HostProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
+    explicit HostProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {},
+                         HostStart start = {}) {
         int out[2];
         int err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (start.stdout_closed) {
+            posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        }
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (start.hold_stop_signals) {
+            sigset_t stops;
+            sigemptyset(&stops);
+            for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+            posix_spawnattr_setsigmask(&attributes, &stops);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        }
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
@@ -83,8 +106,9 @@ public:
         for (auto& e : environment) envp.push_back(e.data());
         envp.push_back(nullptr);
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+        const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
         ::close(out[1]);
         ::close(err[1]);
         if (spawned != 0) {

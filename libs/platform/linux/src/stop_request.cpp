@@ -65,6 +65,14 @@ OsResult<void> set_flag_on_stop_request(std::atomic<bool>& flag) {
     return {};
 }
 
+OsResult<void> release_stop_signals() noexcept {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    if (const int rc = ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr); rc != 0) return std::unexpected(rc);
+    return {};
+}
+
 void ignore_broken_pipe() noexcept {
     struct sigaction action {};
     action.sa_handler = SIG_IGN;

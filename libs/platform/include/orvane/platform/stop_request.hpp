@@ -22,4 +22,9 @@ OsResult<void> set_flag_on_stop_request(std::atomic<bool>& flag);
 // A write to a reader that went away fails (EPIPE) instead of ending the process.
 void ignore_broken_pipe() noexcept;
 
+// Lets through the stop requests that a starter held back (blocked across the start, so that none
+// ends a program that is still loading): one that came meanwhile is delivered now, to the
+// handling installed before this call. Errors: the system's code.
+OsResult<void> release_stop_signals() noexcept;
+
 }  // namespace orvane::platform

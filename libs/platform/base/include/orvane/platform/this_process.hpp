@@ -22,4 +22,10 @@ std::filesystem::path program_file_name(std::string_view name);
 // system's limit (15 bytes on Linux); a longer one is left unset.
 void set_os_thread_name(const std::string& name) noexcept;
 
+// Gives each standard stream (input, output, error) that the starter left closed the null
+// device, opened for reading only: reads see the end and writes fail (EBADF), as on a closed
+// stream, but no file this program opens later can take the stream's number and receive what
+// was meant for the stream. Call first in main, before anything opens a file.
+void keep_standard_streams_reserved() noexcept;
+
 }  // namespace orvane::platform
