@@ -12,6 +12,11 @@
 #include "listen_capture_support.hpp"
 
 namespace orvane::audio_sources {
+
+void PrintTo(const HostEventLine& read, std::ostream* out) {
+    *out << "{kind " << static_cast<int>(read.kind) << ", sample_rate \"" << read.sample_rate << "\"}";
+}
+
 namespace {
 
 struct ReaderFixture : test::ListenHarness {
@@ -53,9 +58,9 @@ TEST(HostEventReader, ErrorEventStopsEachTimeWithTheFailureNotice) {
     ReaderFixture f;
     f.run("{\"code\":\"capture_failed\",\"event\":\"error\",\"message\":\"x\"}\n{\"event\": \"error\"}\n");
     EXPECT_TRUE(f.failed->load());
-    EXPECT_EQ(f.listen_stops(), std::vector<std::uint64_t>{1});  // the spaced form is not an error event
+    EXPECT_EQ(f.listen_stops(), (std::vector<std::uint64_t>{1, 2}));
     f.run_posted();
-    EXPECT_EQ(f.notices, std::vector<std::string>{"failed"});
+    EXPECT_EQ(f.notices, (std::vector<std::string>{"failed", "failed"}));
 }
 
 TEST(HostEventReader, StaleCaptureStopsWithoutActing) {
@@ -93,7 +98,9 @@ TEST(HostEventReader, SampleRateAnnouncements) {
     };
     const Case cases[] = {
         {"{\"sampleRate\":44100,\"channels\":1}", 44100},
-        {"{\"sampleRate\": 44100}", 48000},
+        {"{\"sampleRate\": 44100}", 44100},
+        {"{\"sampleRate\":44100.0}", 48000},
+        {"{\"sampleRate\":-44100}", 48000},
         {"{\"sampleRate\":4294967296}", 48000},
         {"{\"sampleRate\":0}", 48000},
         {"{\"sampleRate\":7999}", 48000},
@@ -102,14 +109,55 @@ TEST(HostEventReader, SampleRateAnnouncements) {
         {"{\"sampleRate\":192001}", 48000},
         {"{\"sampleRate\":384000}", 48000},
         {"{\"sampleRate\":\"44100\"}", 48000},
-        {"{\"sampleRate\":16000", 16000},  // the last line without a line break counts too
+        {"{\"sampleRate\":16000", 48000},  // not JSON
+        {"{\"format\":{\"sampleRate\":16000}}", 48000},  // not the line's own member
+        {"{\"sampleRate\":16000,\"sampleRate\":22050}", 48000},  // two answers are none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         ReaderFixture f;
-        f.run(std::string(c.line) + (std::string_view(c.line).back() == '}' ? "\n" : ""));
+        f.run(std::string(c.line) + "\n");
         EXPECT_EQ(f.rate.load(), c.rate);
         EXPECT_FALSE(f.failed->load());
+    }
+    ReaderFixture last_line;
+    last_line.run("{\"sampleRate\":16000}");  // the last line without a line break counts too
+    EXPECT_EQ(last_line.rate.load(), 16000u);
+}
+
+// The reader once looked for "\"event\":\"error\"" and "\"sampleRate\":" anywhere in a line, so a
+// message that quoted them, or a line that was no JSON at all, acted as an event.
+TEST(HostEventReader, EachLineIsReadAsTheJsonObjectItIs) {
+    using Kind = HostEventLine::Kind;
+    struct Case {
+        const char* line;
+        HostEventLine read;
+    };
+    const Case cases[] = {
+        {R"({"backend":"wasapi-process-loopback","channels":1,"event":"format","sampleFormat":"s16le","sampleRate":48000})",
+         {Kind::other, "48000"}},
+        {R"({"code":"capture_failed","event":"error","message":"no"})", {Kind::error, ""}},
+        {R"(  { "event" : "error" }  )", {Kind::error, ""}},
+        {R"({"event":"silent_no_permission"})", {Kind::no_permission, ""}},
+        {R"({"code":"silent_no_permission","event":"error","message":"m"})", {Kind::no_permission, ""}},
+        // A message that quotes other events is a message.
+        {R"({"event":"format","message":"{\"event\":\"error\",\"sampleRate\":8000}","sampleRate":48000})",
+         {Kind::other, "48000"}},
+        {R"({"event":"warning","message":"silent_no_permission"})", {Kind::other, ""}},
+        {R"({"event":"ERROR"})", {Kind::other, ""}},
+        {R"({"event":["error"]})", {Kind::other, ""}},
+        {R"({"nested":{"event":"error"}})", {Kind::other, ""}},
+        {R"(["event","error"])", {Kind::other, ""}},
+        {R"("{\"event\":\"error\"}")", {Kind::other, ""}},
+        {R"({"event":"error","event":"format"})", {Kind::other, ""}},
+        {R"({"event":"error"} trailing)", {Kind::other, ""}},
+        {R"(ORVANE_CAPTURE frames=960 "event":"error" "sampleRate":8000)", {Kind::other, ""}},
+        {"{\"event\":\"error\",\"message\":\"\xff\"}", {Kind::other, ""}},  // not UTF-8
+        {"", {Kind::other, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(read_host_event_line(c.line), c.read);
     }
 }
 
@@ -125,9 +173,6 @@ TEST(SharedSampleRate, ReportsAnIgnoredRateOnceAndKeepsTheRate) {
     const SharedSampleRate copy = rate;
     EXPECT_TRUE(copy.announce("16000"));
     EXPECT_EQ(rate.load(), 16000u);
-    EXPECT_EQ(announced_sample_rate("x\"sampleRate\":123abc"), "123");
-    EXPECT_EQ(announced_sample_rate("\"sampleRate\":"), "");
-    EXPECT_EQ(announced_sample_rate("\"samplerate\":5"), "");
 }
 
 }  // namespace

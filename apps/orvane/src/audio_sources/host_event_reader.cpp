@@ -3,14 +3,12 @@
 #include <charconv>
 #include <string>
 
+#include "orvane/core/json_reader.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/platform/files.hpp"
 
 namespace orvane::audio_sources {
 namespace {
-
-// A longer line is cut here; the host's event lines are far shorter.
-constexpr std::size_t kMaxLine = 64 * 1024;
 
 bool is_current(const OwnerCounter& counter, std::uint64_t selection) {
     return !counter || counter->load(std::memory_order_acquire) == selection;
@@ -35,14 +33,26 @@ bool SharedSampleRate::announce(std::string_view digits) const {
     return false;
 }
 
-std::string_view announced_sample_rate(std::string_view line) {
-    constexpr std::string_view key = "\"sampleRate\":";
-    const auto at = line.find(key);
-    if (at == std::string_view::npos) return {};
-    const std::string_view rest = line.substr(at + key.size());
-    std::size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-    return rest.substr(0, digits);
+HostEventLine read_host_event_line(std::string_view line) {
+    HostEventLine read;
+    auto document = json::parse(line, {.max_bytes = kHostEventMaxLine});
+    if (!document) return read;
+    const auto object = document->root().object();
+    if (!object) return read;
+    const auto text_of = [&](std::string_view key) -> std::string_view {
+        const auto member = object->find(key);
+        if (!member || !*member) return {};
+        const auto text = (*member)->text_view();
+        return text ? *text : std::string_view();
+    };
+    const std::string_view event = text_of("event");
+    if (event == "silent_no_permission" || text_of("code") == "silent_no_permission") {
+        read.kind = HostEventLine::Kind::no_permission;
+    } else if (event == "error") {
+        read.kind = HostEventLine::Kind::error;
+    }
+    if (const auto rate = object->find("sampleRate"); rate && *rate) read.sample_rate = (*rate)->value().dump();
+    return read;
 }
 
 bool stop_listen_if_current(const SessionCommands& commands, const OwnerCounter& selection_counter,
@@ -79,7 +89,7 @@ void run_host_event_reader(HostEventReader context) {
             std::size_t end = pending.find('\n', start);
             if (end == std::string::npos) {
                 // The unfinished last line at the end of the stream, or an overlong one.
-                if ((!open && start < pending.size()) || pending.size() - start > kMaxLine) {
+                if ((!open && start < pending.size()) || pending.size() - start > kHostEventMaxLine) {
                     end = pending.size();
                 } else {
                     break;
@@ -92,7 +102,8 @@ void run_host_event_reader(HostEventReader context) {
                 platform::close_descriptor(context.fd);
                 return;
             }
-            if (line.find("silent_no_permission") != std::string_view::npos) {
+            const HostEventLine event = read_host_event_line(line);
+            if (event.kind == HostEventLine::Kind::no_permission) {
                 if (context.capture_failed) context.capture_failed->store(true, std::memory_order_release);
                 if (!stopped_for_permission) {
                     stopped_for_permission = true;
@@ -101,16 +112,14 @@ void run_host_event_reader(HostEventReader context) {
                     }
                 }
                 post_notice(context.show_no_permission);
-            } else if (line.find("\"event\":\"error\"") != std::string_view::npos) {
+            } else if (event.kind == HostEventLine::Kind::error) {
                 if (context.capture_failed) context.capture_failed->store(true, std::memory_order_release);
                 if (context.commands) {
                     (void)stop_listen_if_current(*context.commands, context.selection_counter, context.selection);
                 }
                 post_notice(context.show_capture_failed);
             }
-            if (const std::string_view digits = announced_sample_rate(line); !digits.empty()) {
-                (void)context.sample_rate.announce(digits);
-            }
+            if (!event.sample_rate.empty()) (void)context.sample_rate.announce(event.sample_rate);
         }
         pending.erase(0, start);
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "orvane/capture/capture_pipeline.hpp"
@@ -31,7 +32,8 @@ public:
     // The value itself, for readers that hold the atomic (always within the range above).
     const std::shared_ptr<std::atomic<std::uint32_t>>& value() const { return value_; }
 
-    // Offers the decimal digits the host announced. True when they became the rate.
+    // Offers the value the host announced, as its JSON text (the decimal digits of an
+    // integer). True when it became the rate.
     bool announce(std::string_view digits) const;
 
 private:
@@ -39,9 +41,30 @@ private:
     std::shared_ptr<std::atomic<bool>> reported_;
 };
 
-// The digits that directly follow "\"sampleRate\":" in `line` (empty when the key is absent or
-// not directly followed by a digit).
-std::string_view announced_sample_rate(std::string_view line);
+// What one line of the host's standard error says. Each line is read as the JSON text it is:
+// only a line that is one JSON object says anything, and only through its own top-level members,
+// so neither a message quoting another event nor a line of some other kind (the capture
+// statistics, a runtime's fault report) is taken for an event.
+struct HostEventLine {
+    enum class Kind : std::uint8_t {
+        other,          // not an event the application acts on
+        no_permission,  // "event" or "code" is "silent_no_permission"
+        error,          // "event" is "error" (and the line is no no_permission line)
+    };
+    Kind kind = Kind::other;
+    // The JSON text of a top-level "sampleRate" member as written (the digits of an integer),
+    // for SharedSampleRate::announce; empty when the line has none.
+    std::string sample_rate;
+
+    friend bool operator==(const HostEventLine&, const HostEventLine&) = default;
+};
+
+// The longest line read as one; a longer one is cut here (the host's lines are far shorter).
+inline constexpr std::size_t kHostEventMaxLine = 64 * 1024;
+
+// Reads one line (without its line break). A line that is not one strict JSON object (valid
+// UTF-8, no repeated member) is `other` without a rate.
+HostEventLine read_host_event_line(std::string_view line);
 
 // Hands a closure to the UI thread (dropped when the UI loop no longer runs). Any thread.
 using UiPost = std::function<void(std::function<void()>)>;
@@ -69,12 +92,12 @@ inline constexpr std::string_view kNoPermissionNotice =
     "Zoom 进程音频无权限，已停止我听；请改选 OrvaneMeetingBus 会议扬声器";
 inline constexpr std::string_view kCaptureFailedNotice = "对方音频采集失败；请重新选择来源或检查录制权限";
 
-// The reader thread's body. Per line, while the capture is current: a line containing
-// "silent_no_permission" sets capture_failed, stops the Listen direction on its first such line
-// and posts the no-permission notice on every one; otherwise a line containing
-// "\"event\":\"error\"" sets capture_failed, stops the Listen direction and posts the failure
-// notice; a "sampleRate" announcement goes to the shared rate. Ends at the end of the stream,
-// on a read error, or at the first line after the selection moved on.
+// The reader thread's body. Per line (read_host_event_line), while the capture is current: a
+// no_permission line sets capture_failed, stops the Listen direction on its first such line
+// and posts the no-permission notice on every one; an error line sets capture_failed, stops the
+// Listen direction and posts the failure notice; a "sampleRate" announcement goes to the shared
+// rate. Ends at the end of the stream, on a read error, or at the first line after the
+// selection moved on.
 void run_host_event_reader(HostEventReader context);
 
 // Stops the Listen direction for a capture path that has lost its source, only while that
