@@ -62,15 +62,6 @@ Status<HostFailure> validate_capture_process_tree(const CaptureCommand& command,
     return {};
 }
 
-bool exe_matches(std::string_view actual, std::string_view expected) {
-    if (actual.size() != expected.size()) return false;
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        if (fold(actual[i]) != fold(expected[i])) return false;
-    }
-    return true;
-}
-
 Result<CaptureProcesses, HostFailure> check_capture_processes(const CaptureCommand& command,
                                                               const platform::ProcessInfo& processes) {
     auto parents = processes.parent_map();
@@ -84,7 +75,7 @@ Result<CaptureProcesses, HostFailure> check_capture_processes(const CaptureComma
     if (const auto* target = std::get_if<ProcessTarget>(&command.target)) {
         auto identity = processes.open_identity(target->pid);
         if (!identity) return fail(from(identity.error()));
-        if (!exe_matches(identity->exe, target->expected_exe) || identity->start_time != target->expected_start) {
+        if (!platform::same_program_path(identity->exe, target->expected_exe) || identity->start_time != target->expected_start) {
             return fail(HostFailure{"selected process identity changed; refresh the process list"});
         }
         held.target = std::move(*identity);

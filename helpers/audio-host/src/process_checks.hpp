@@ -33,10 +33,6 @@ Status<HostFailure> list_process_rows(const platform::ProcessInfo& processes, Ho
 Status<HostFailure> validate_capture_process_tree(const CaptureCommand& command, Pid host_pid,
                                                   const platform::ProcessParentMap& parents);
 
-// The expected image path matches when it has the same bytes, ASCII letters compared
-// without case.
-bool exe_matches(std::string_view actual, std::string_view expected);
-
 // The processes a capture holds on to while it runs.
 struct CaptureProcesses {
     platform::ProcessIdentity application;
@@ -45,7 +41,8 @@ struct CaptureProcesses {
 
 // The checks of a capture in their order: the parent map, the tree validation, the
 // application's identity, and for a process target its identity compared with the expected
-// one ("selected process identity changed; refresh the process list").
+// one, the image path as the system compares file names (platform::same_program_path)
+// ("selected process identity changed; refresh the process list").
 Result<CaptureProcesses, HostFailure> check_capture_processes(const CaptureCommand& command,
                                                               const platform::ProcessInfo& processes);
 

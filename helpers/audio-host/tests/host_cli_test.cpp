@@ -183,15 +183,17 @@ TEST_F(AudioHostIdentity, ARestartedOrDifferentProcessIsRefused) {
     }
 }
 
-TEST_F(AudioHostIdentity, TheRightProcessPassesTheChecksEvenWithAsciiCaseDifferences) {
+// The check once ignored ASCII case, as on Windows; here the same letters in another case name
+// another file, so only the exact path passes.
+TEST_F(AudioHostIdentity, OnlyTheExactImagePathPassesTheChecks) {
     std::string upper = exe_.string();
     for (char& ch : upper) {
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     }
+    ASSERT_NE(upper, exe_.string());
     // Past the checks the host asks the sound server, which does not answer here.
-    const std::string unreachable = "activate process loopback: Connection refused (pulse error 6)";
-    expect_failure(capture(exe_.string(), start_), unreachable);
-    expect_failure(capture(upper, start_), unreachable);
+    expect_failure(capture(exe_.string(), start_), "activate process loopback: Connection refused (pulse error 6)");
+    expect_failure(capture(upper, start_), "selected process identity changed; refresh the process list");
 }
 
 TEST(AudioHostCommandLine, SystemCaptureReportsAnUnreachableSoundServer) {

@@ -19,15 +19,6 @@ TEST(ExeLabel, TakesTheTextAfterTheLastSeparator) {
     EXPECT_EQ(exe_label("C:\\dir\\"), "");
 }
 
-TEST(ExeMatches, FoldsOnlyAsciiLetters) {
-    EXPECT_TRUE(exe_matches("/opt/Meeting/App", "/OPT/meeting/app"));
-    EXPECT_TRUE(exe_matches("/opt/app", "/opt/app"));
-    EXPECT_FALSE(exe_matches("/opt/app", "/opt/app2"));
-    EXPECT_FALSE(exe_matches("/opt/app", "/opt/ap"));
-    EXPECT_FALSE(exe_matches("/opt/caf\xC3\xA9", "/opt/caf\xC3\x89")) << "é and É are not folded";
-    EXPECT_FALSE(exe_matches("/opt/a[", "/opt/a{")) << "only A-Z fold, not the neighbours of the letters";
-}
-
 TEST(ValidateCaptureProcessTree, AppliesTheChecksInOrder) {
     // 1 init; 50 application (parent 40, a shell); 100 host; 200 meeting app; 210 its helper;
     // 60 a child of the application; 300 <-> 301 a loop.

@@ -194,5 +194,30 @@ TEST(SystemProcessInfo, FindsTheOwnerOfAPlaybackStream) {
     std::filesystem::remove(wav);
 }
 
+// The host's identity check once ignored ASCII case, as Windows does; Linux file names differ
+// by case, so "/opt/App" is another program than "/opt/app".
+TEST(SameProgramPath, ComparesAsTheSystemComparesFileNames) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"/opt/app", "/opt/app", true},
+        {"/opt/caf\xC3\xA9", "/opt/caf\xC3\xA9", true},
+        {"/opt/Meeting/App", "/OPT/meeting/app", false},
+        {"/opt/app", "/opt/App", false},
+        {"/opt/caf\xC3\xA9", "/opt/caf\xC3\x89", false},
+        {"/opt/app", "/opt/app2", false},
+        {"/opt/app", "/opt/ap", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(same_program_path(c.a, c.b), c.same);
+        EXPECT_EQ(same_program_path(c.b, c.a), c.same);
+    }
+}
+
 }  // namespace
 }  // namespace orvane::platform

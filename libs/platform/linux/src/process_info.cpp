@@ -134,6 +134,9 @@ Result<std::string, int> executable_path(Pid pid) {
 
 }  // namespace
 
+// Linux file names are byte strings: "/opt/App" and "/opt/app" are two programs.
+bool same_program_path(std::string_view a, std::string_view b) noexcept { return a == b; }
+
 std::uint64_t filetime_from_boot_ticks(std::uint64_t boot_time_s, std::uint64_t start_ticks,
                                        std::uint64_t ticks_per_second) {
     const std::uint64_t whole_s = start_ticks / ticks_per_second;

@@ -77,6 +77,11 @@ public:
 // ancestry" when the walk comes back to a PID it has seen.
 Result<bool, ProcessError> ancestry_contains(const ProcessParentMap& parents, Pid start, Pid sought);
 
+// Whether two program image paths (a ProcessIdentity's exe and one a caller kept) name the same
+// program as this system compares file names: byte for byte here, where names differ by case
+// (a Windows build compares without case, as its file system does).
+bool same_program_path(std::string_view a, std::string_view b) noexcept;
+
 // The Linux layer: /proc for the table, the image and the times, pidfds for handles, and
 // the PulseAudio server named by the environment (PULSE_SERVER, else the session's) for
 // the stream owners.
