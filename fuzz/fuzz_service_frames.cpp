@@ -51,8 +51,22 @@ bool finite_and_not_negative(const std::optional<double>& counter) {
     return !counter || (*counter >= 0.0 && *counter <= std::numeric_limits<double>::max());
 }
 
+bool holds_secret(std::string_view text) { return text.find(*kSecret) != std::string_view::npos; }
+
 void check_event(const ProviderEvent& event, std::uint32_t output_rate) {
-    (void)event.describe();
+    // The log text of an event quotes its own fields and nothing else: an error's never holds
+    // the key, and another's only where the service put it in what it sent (a caption, say).
+    const std::string described = event.describe();
+    const bool own_field_holds_secret = std::visit(
+        [](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, ProviderEvent::Transcript>) return holds_secret(value.text);
+            if constexpr (std::is_same_v<T, ProviderEvent::Usage>) return holds_secret(value.report.response_id);
+            if constexpr (std::is_same_v<T, ProviderEvent::UsageUnavailable>) return holds_secret(value.code);
+            return false;
+        },
+        event.value);
+    fuzz::check(!holds_secret(described) || own_field_holds_secret, "the log text never holds the key");
     std::visit(
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
@@ -78,7 +92,7 @@ void check_event(const ProviderEvent& event, std::uint32_t output_rate) {
                             "a usage gap is usage_unavailable or goAway");
             } else if constexpr (std::is_same_v<T, ProviderEvent::Error>) {
                 fuzz::check(!value.text.empty(), "an error says something");
-                fuzz::check(value.text.find(*kSecret) == std::string::npos, "an error never quotes the key");
+                fuzz::check(!holds_secret(value.text), "an error never quotes the key");
                 fuzz::check(is_display_clean(value.text), "an error holds no control character or direction override");
             }
         },
