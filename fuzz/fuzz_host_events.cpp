@@ -9,7 +9,6 @@
 // a line break included; the sample rate stays within 8000..192000 Hz and is the last valid one
 // announced; the host's own lines always read as what they are.
 #include <filesystem>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -85,7 +84,6 @@ Expected expected_from(std::string_view stream) {
 }
 
 struct Seen {
-    std::mutex mutex;
     std::vector<std::function<void()>> posted;
     int no_permission = 0;
     int errors = 0;
@@ -98,27 +96,26 @@ void check_reader(std::string_view stream) {
     if (!fuzz::write_scratch_file(scratch, stream)) return;
     auto file = platform::open_for_reading(scratch);
     if (!file) return;
-    auto seen = std::make_shared<Seen>();
+    // The reader runs on this thread here, so the notices can count into locals.
+    Seen seen;
     audio_sources::HostEventReader reader;
     reader.fd = file->release();  // the reader closes it
     reader.capture_failed = std::make_shared<std::atomic<bool>>(false);
     const auto failed = reader.capture_failed;
     const audio_sources::SharedSampleRate rate = reader.sample_rate;
-    reader.post_to_ui = [seen](std::function<void()> step) {
-        std::lock_guard lock(seen->mutex);
-        seen->posted.push_back(std::move(step));
-    };
-    reader.show_no_permission = [seen] { ++seen->no_permission; };
-    reader.show_capture_failed = [seen] { ++seen->errors; };
+    reader.post_to_ui = [&seen](std::function<void()> step) { seen.posted.push_back(std::move(step)); };
+    reader.show_no_permission = [&seen] { ++seen.no_permission; };
+    reader.show_capture_failed = [&seen] { ++seen.errors; };
     audio_sources::run_host_event_reader(std::move(reader));
-    for (auto& step : seen->posted) step();
+    for (auto& step : seen.posted) step();
+    seen.posted.clear();
 
     fuzz::check(rate.load() >= audio_sources::SharedSampleRate::kMin && rate.load() <= audio_sources::SharedSampleRate::kMax,
                 "the sample rate stays within 8000..192000 Hz");
-    fuzz::check(failed->load() == (seen->no_permission + seen->errors > 0), "a failed capture is one that was told");
+    fuzz::check(failed->load() == (seen.no_permission + seen.errors > 0), "a failed capture is one that was told");
     if (expected.errors < 0) return;
-    fuzz::check(seen->no_permission == expected.no_permission, "each no-permission line is told once");
-    fuzz::check(seen->errors == expected.errors, "each error line is told once");
+    fuzz::check(seen.no_permission == expected.no_permission, "each no-permission line is told once");
+    fuzz::check(seen.errors == expected.errors, "each error line is told once");
     fuzz::check(rate.load() == expected.rate, "the rate is the last valid one announced");
 }
 

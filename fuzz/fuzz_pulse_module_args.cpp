@@ -9,7 +9,7 @@
 // reloaded module as they were, in order, whatever was set or removed around them; and a value
 // set quoted comes back as itself, however many quotes, backslashes and spaces it holds.
 #include "fuzz_support.hpp"
-#include "orvane/platform/pulse_modules.hpp"
+#include "pulse_modules.hpp"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool closed(std::string_view raw) {
     return quote == 0;
 }
 
-std::string quoted(std::string_view value) {
+std::string quote_value(std::string_view value) {
     std::string out = "\"";
     for (const char c : value) {
         if (c == '"' || c == '\\') out.push_back('\\');
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::set_module_argument(changed, "rate", "44100");
     platform::remove_module_argument(changed, "channel_map");
     const std::string value(text.substr(0, size % 64));
-    platform::set_module_argument(changed, "sink_properties", quoted(value));
+    platform::set_module_argument(changed, "sink_properties", quote_value(value));
     const std::vector<ModuleArgument> reloaded = platform::parse_module_arguments(platform::join_module_arguments(changed));
     if (!accepted) return 0;
     fuzz::check(!platform::module_argument(reloaded, "channel_map"), "a removed argument is gone");

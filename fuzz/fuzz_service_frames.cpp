@@ -1,15 +1,16 @@
 // Messages of a JSON translation service (OpenAI, Qwen, Gemini) through every reader a message
-// meets: the handshake steps in each state, the setup answer, the usage reader and the event
-// readers, whose events are prepared as the session's reader delivers them. The input is one
-// message; cut at its NUL bytes (which no JSON text holds) it is also a run of messages read by
-// one reader per service, as a session reads them.
+// meets in a session with that service: the handshake step in a state, the setup answer, the
+// usage reader and the event reader, whose events are prepared as the session's reader delivers
+// them. The input is one message (its length picks the service and the state); cut at its NUL
+// bytes (which no JSON text holds) it is also a run of up to six messages read by one reader, as
+// a session reads them.
 //
 // What the engine relies on: translated speech in whole 16-bit samples, mono at the service's
 // output rate, no byte lost or reordered across messages; captions in UTF-8 with a known phase;
 // usage counters finite and not negative under a response id; error texts without the key and
-// without control characters or direction overrides;
-// nothing after the event that ends the session. A message over the WebSocket client's size
-// cap ends the session as the socket's read fails.
+// without control characters or direction overrides, and no key in an event's log text but where
+// the service's own words put it; nothing after the event that ends the session. A message over
+// the WebSocket client's size cap ends the session as the socket's read fails.
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -29,6 +30,9 @@
 namespace {
 
 using namespace orvane;
+
+// The longest run of messages read from one input.
+constexpr std::size_t kRunMessages = 6;
 
 // The key the session was started with; the dictionary holds it, so errors can quote it.
 const std::optional<std::string> kSecret = std::string("sk-fuzz-frames-0123456789");
@@ -156,24 +160,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string lossy = utf8::is_valid(raw) ? std::string() : utf8::to_lossy(raw);
     const std::string_view text = lossy.empty() ? raw : std::string_view(lossy);
 
-    for (std::uint8_t start = 0; start < 3; ++start) {
-        std::uint8_t state = start;
-        (void)openai_handshake_step(state, text);
-        fuzz::check(state <= 2, "the OpenAI handshake stays in its three states");
-        state = start;
-        (void)qwen_handshake_step(state, text);
-        fuzz::check(state <= 2, "the Qwen handshake stays in its three states");
+    // A message meets the readers of the one service its session talks to: the service is
+    // picked by the length, as is the handshake state the message arrives in. Reading every
+    // input through all three services, in all three states and as a run of every piece between
+    // NUL bytes once cost some two hundred parses per input (the fuzzer fills its inputs with
+    // NUL bytes), a few hundred inputs a second; the same readers now take a handful of parses.
+    const Service& service = services()[size % 3];
+    const auto start = static_cast<std::uint8_t>(size / 3 % 3);
+    std::uint8_t state = start;
+    switch (service.kind) {
+        case ProviderKind::OpenAiTranslate:
+            (void)openai_handshake_step(state, text);
+            fuzz::check(state >= start && state <= std::min(start + 1, 2), "the handshake moves at most one state on");
+            break;
+        case ProviderKind::QwenLiveTranslate:
+            (void)qwen_handshake_step(state, text);
+            fuzz::check(state >= start && state <= std::min(start + 1, 2), "the handshake moves at most one state on");
+            (void)qwen_config_fields(7, text, true);
+            if (const auto usage = parse_qwen_usage(text)) check_event(ProviderEvent::usage(*usage), 0);
+            break;
+        default:
+            (void)read_gemini_setup_reply(text);
+            break;
     }
-    (void)qwen_config_fields(7, text, true);
-    (void)read_gemini_setup_reply(text);
-    if (const auto usage = parse_qwen_usage(text)) check_event(ProviderEvent::usage(*usage), 0);
 
-    for (const Service& service : services()) {
-        Reader whole(service);
-        whole.read(text);
-        if (text.find('\0') == std::string_view::npos) continue;
-        Reader run(service);
-        for (const std::string& message : fuzz::split_at_nul(text)) run.read(message);
+    Reader whole(service);
+    whole.read(text);
+    // The run: the pieces between NUL bytes, the empty ones left out (an empty message reads as
+    // nothing in every reader), at most kRunMessages of them.
+    if (text.find('\0') == std::string_view::npos) return 0;
+    Reader run(service);
+    std::size_t read = 0;
+    for (const std::string& message : fuzz::split_at_nul(text)) {
+        if (message.empty()) continue;
+        run.read(message);
+        if (++read == kRunMessages) break;
     }
     return 0;
 }

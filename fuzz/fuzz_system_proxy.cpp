@@ -82,7 +82,11 @@ void check_setting(std::string_view setting) {
     const std::string bare = route.scheme + "://" + (ipv6 ? "[" + route.host + "]" : route.host) +
                              (route.port ? ":" + std::to_string(*route.port) : std::string());
     fuzz::check(route.uri == bare, "the proxy's text holds no user information");
-    if (plain_host(route.host)) {
+    // A plain name or an IPv6 address (a percent-encoded host can decode to anything, which no
+    // proxy is called).
+    const bool plain = url->host_type() == boost::urls::host_type::ipv6 ||
+                       (plain_host(route.host) && route.host.find(':') == std::string::npos);
+    if (plain) {
         ProxyRoute again = platform::parse_proxy_setting(route.uri);
         ProxyRoute expected = route;
         expected.authorization.reset();
