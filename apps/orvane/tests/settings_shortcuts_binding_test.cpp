@@ -87,7 +87,7 @@ protected:
     fs::path bin_ = folder_.path() / "bin";
     test::ScopedEnv env_;
     test::WindowHarness harness;
-    std::shared_ptr<platform::Launcher> launcher = platform::system_launcher();
+    std::shared_ptr<platform::Launcher> launcher = platform::system_launcher(platform::kDefaultOpenedAfter, {"FAKE_LOG", "FAKE_PIDS", "FAKE_SLEEP", "FAKE_EXIT"});
     std::function<Result<AudioDriverDetection, std::string>()> format_outcome =
         []() -> Result<AudioDriverDetection, std::string> { return AudioDriverDetection{}; };
     std::shared_ptr<SettingsShortcuts> shortcuts;

@@ -133,6 +133,64 @@ TEST(SystemLauncher, OpensAnAddressAsOneUnchangedArgument) {
     EXPECT_EQ(read_file(folder.path("opened")), "1\n" + valid + "\n");
 }
 
+// Every child once got this process's whole environment: personal keys, the account server's
+// address and the test seams were readable in /proc/PID/environ of the browser, the sound panel
+// and the audio host.
+TEST(SystemLauncher, ChildrenGetOnlyTheCommonVariablesAndWhatIsNamedOnPurpose) {
+    ScriptFolder folder;
+    // The opener and the panel write their environment where the test reads it.
+    folder.add("xdg-open", "env > \"$(dirname \"$0\")/opener-env\"");
+    folder.add("panel", "env > \"$(dirname \"$0\")/panel-env\"");
+    struct Variable {
+        const char* name;
+        const char* value;
+    };
+    const Variable set[] = {
+        {"ORVANE_QWEN_API_KEY", "sk-canary-launcher"}, {"ORVANE_SERVER_URL", "http://127.0.0.1:9"},
+        {"ORVANE_TEST_RESOLVE", "a.example:443=127.0.0.1:9"}, {"PULSE_SERVER", "unix:/tmp/canary-pulse"},
+        {"DISPLAY", ":99"}, {"OWNER_NAMED", "kept"}, {"SPEC_NAMED", "kept too"},
+    };
+    for (const Variable& v : set) ::setenv(v.name, v.value, 1);
+    const auto launcher = system_launcher(kDefaultOpenedAfter, {"OWNER_NAMED"});
+
+    ChildSpec spec;
+    spec.program = "/usr/bin/env";
+    spec.stdout_stream = ChildStdio::pipe();
+    spec.passed_variables = {"SPEC_NAMED"};
+    auto child = launcher->spawn(spec);
+    ASSERT_TRUE(child) << child.error().display();
+    UniqueFd out = (*child)->take_stdout();
+    std::string spawned;
+    char buffer[4096];
+    while (const auto got = read_some(out.get(), buffer, sizeof buffer)) {
+        if (*got == 0) break;
+        spawned.append(buffer, *got);
+    }
+    ASSERT_TRUE((*child)->wait());
+    const auto opened = launcher->open_url("https://orvane.example/").wait_for(20s);
+    const auto started = launcher->start("panel", {}).wait_for(20s);
+    for (const Variable& v : set) ::unsetenv(v.name);
+    ASSERT_TRUE(opened && *opened);
+    ASSERT_TRUE(started && *started);
+
+    const std::string opener = read_file(folder.path("opener-env"));
+    const std::string panel = read_file(folder.path("panel-env"));
+    for (const std::string* seen : std::vector<const std::string*>{&spawned, &opener, &panel}) {
+        SCOPED_TRACE(*seen);
+        EXPECT_EQ(seen->find("sk-canary-launcher"), std::string::npos);
+        EXPECT_EQ(seen->find("ORVANE_SERVER_URL"), std::string::npos);
+        EXPECT_EQ(seen->find("ORVANE_TEST_RESOLVE"), std::string::npos);
+        EXPECT_TRUE(seen->starts_with("PATH=") || seen->find("\nPATH=") != std::string::npos);
+        EXPECT_NE(seen->find("PULSE_SERVER=unix:/tmp/canary-pulse\n"), std::string::npos);
+        EXPECT_NE(seen->find("OWNER_NAMED=kept\n"), std::string::npos);
+    }
+    EXPECT_NE(spawned.find("SPEC_NAMED=kept too\n"), std::string::npos);
+    EXPECT_EQ(spawned.find("DISPLAY="), std::string::npos) << "a plain child has no use for the display";
+    EXPECT_NE(opener.find("DISPLAY=:99\n"), std::string::npos);
+    EXPECT_NE(panel.find("DISPLAY=:99\n"), std::string::npos);
+    EXPECT_EQ(opener.find("SPEC_NAMED"), std::string::npos);
+}
+
 TEST(SystemLauncher, RefusedAddressStartsNothing) {
     ScriptFolder folder;
     add_recording_opener(folder);

@@ -23,6 +23,14 @@ std::filesystem::path audio_host_path(const platform::Environment& environment,
     return beside;
 }
 
+std::vector<std::string> audio_host_variables() {
+    std::vector<std::string> names = {"ORVANE_AUDIO_DIAGNOSTICS"};
+#ifndef ORVANE_RELEASE
+    names.insert(names.end(), {"ORVANE_FAKE_HOST_SCRIPT", "ORVANE_FAKE_HOST_LIST_SCRIPT", "ORVANE_FAKE_HOST_LOG"});
+#endif
+    return names;
+}
+
 std::filesystem::path audio_host_path() {
     std::error_code error;
     auto exe = platform::running_program_path(error);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "orvane/platform/environment.hpp"
 
@@ -20,5 +22,10 @@ std::filesystem::path audio_host_path();
 // cannot be told).
 std::filesystem::path audio_host_path(const platform::Environment& environment,
                                       const std::optional<std::filesystem::path>& exe);
+
+// The variables of this process that the audio host gets on purpose, besides those every child
+// gets: the capture statistics switch (ORVANE_AUDIO_DIAGNOSTICS) and, in the development build
+// only, the scripts and log of the stand-in host the tests start in its place.
+std::vector<std::string> audio_host_variables();
 
 }  // namespace orvane::audio_sources

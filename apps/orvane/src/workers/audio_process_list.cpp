@@ -5,7 +5,9 @@
 
 #include "orvane/core/display_text.hpp"
 #include "orvane/core/json_reader.hpp"
+#include "audio_sources/audio_host_path.hpp"
 #include "orvane/platform/child_process.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "orvane/platform/files.hpp"
 #include "orvane/platform/path_text.hpp"
 
@@ -77,7 +79,8 @@ Result<std::vector<ProcessRow>, std::string> run_audio_process_list(const std::f
     spec.stderr_stream = platform::ChildStdio::null();
     // A bare name would be looked up on PATH; the host path is a path.
     if (spec.program.find('/') == std::string::npos) spec.program = "./" + spec.program;
-    auto spawned = platform::spawn_child(spec);
+    spec.passed_variables = audio_sources::audio_host_variables();
+    auto spawned = platform::system_launcher()->spawn(spec);
     if (!spawned) return fail(spawned.error().display());
     std::unique_ptr<platform::ChildProcess> child = std::move(*spawned);
 

@@ -4,9 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "audio_sources/audio_host_path.hpp"
 #include "audio_sources/host_pcm_reader.hpp"
 #include "devices/meeting_bus_follower.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/platform/launcher.hpp"
 #include "orvane/platform/path_text.hpp"
 #include "workers/task_worker.hpp"
 
@@ -107,7 +109,8 @@ Result<bool, std::string> start_listen_capture(ListenCaptureState& state, std::u
     spec.arguments = *arguments;
     spec.stdout_stream = platform::ChildStdio::pipe();
     spec.stderr_stream = platform::ChildStdio::pipe();
-    auto spawned = context.start_child ? context.start_child(spec) : platform::spawn_child(spec);
+    spec.passed_variables = audio_sources::audio_host_variables();
+    auto spawned = context.start_child ? context.start_child(spec) : platform::system_launcher()->spawn(spec);
     if (!spawned) return fail(spawned.error().display());
     std::unique_ptr<platform::ChildProcess> child = std::move(*spawned);
 

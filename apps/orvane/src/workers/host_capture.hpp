@@ -61,7 +61,7 @@ struct CaptureContext {
     std::function<void()> show_capture_interrupted;
     std::function<void()> show_no_permission;
     std::function<void()> show_capture_failed;
-    // Empty: the platform's spawn_child and the device layer's follower.
+    // Empty: the system launcher and the device layer's follower.
     ChildStarter start_child;
     MeetingBusStarter start_meeting_bus;
 };

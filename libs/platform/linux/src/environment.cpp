@@ -1,5 +1,6 @@
 // The process environment on Linux: the C library's variables and the user database.
 #include "orvane/platform/environment.hpp"
+#include "orvane/platform/child_environment.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -8,7 +9,15 @@
 #include <pwd.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace orvane::platform {
+
+std::vector<std::string> process_environment_entries() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    return entries;
+}
 
 std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
     const char* value = std::getenv(std::string(name).c_str());

@@ -5,13 +5,15 @@
 #include <system_error>
 
 #include "orvane/core/thread.hpp"
+#include "orvane/platform/child_environment.hpp"
 
 namespace orvane::platform {
 
 // The Linux launcher: posix_spawnp and a detached waiter thread per launch.
 class PosixLauncher final : public Launcher {
 public:
-    explicit PosixLauncher(std::chrono::milliseconds opened_after) : opened_after_(opened_after) {}
+    PosixLauncher(std::chrono::milliseconds opened_after, std::vector<std::string> passed_variables)
+        : opened_after_(opened_after), passed_variables_(std::move(passed_variables)) {}
 
     Result<std::unique_ptr<ChildProcess>, SpawnError> spawn(const ChildSpec& spec) override;
 
@@ -20,10 +22,38 @@ protected:
                 LaunchCallback done) override;
 
 private:
+    // The environment of one child: what every child gets, `named` and the launcher's own names.
+    std::vector<std::string> environment_with(std::vector<std::string> named) const {
+        named.insert(named.end(), passed_variables_.begin(), passed_variables_.end());
+        return child_environment(process_environment_entries(), named);
+    }
+
     std::chrono::milliseconds opened_after_;
+    std::vector<std::string> passed_variables_;
 };
 
-Result<std::unique_ptr<ChildProcess>, SpawnError> PosixLauncher::spawn(const ChildSpec& spec) { return spawn_child(spec); }
+namespace {
+
+// What the programs of open_url and start get besides the common variables: the desktop's, and
+// in the development build those of the stand-in browser that tests put first on PATH as
+// xdg-open (its log, its mode, an extra page to fetch, the test CA).
+std::vector<std::string> desktop_program_variables() {
+    std::vector<std::string> names(desktop_variables().begin(), desktop_variables().end());
+#ifndef ORVANE_RELEASE
+    names.insert(names.end(),
+                 {"ORVANE_FAKE_BROWSER_LOG", "ORVANE_FAKE_BROWSER_MODE", "ORVANE_FAKE_BROWSER_EXTRA", "ORVANE_EXTRA_CA_FILE"});
+#endif
+    return names;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ChildProcess>, SpawnError> PosixLauncher::spawn(const ChildSpec& spec) {
+    if (spec.environment) return spawn_child(spec);
+    ChildSpec own = spec;
+    own.environment = environment_with(spec.passed_variables);
+    return spawn_child(own);
+}
 
 void PosixLauncher::launch(std::vector<std::string> argv, std::optional<std::string> failure_text,
                            OnceCell<LaunchOutcome> cell, LaunchCallback done) {
@@ -32,6 +62,7 @@ void PosixLauncher::launch(std::vector<std::string> argv, std::optional<std::str
     spec.arguments.assign(argv.begin() + 1, argv.end());
     spec.stdin_stream = ChildStdio::null();
     spec.stdout_stream = ChildStdio::null();
+    spec.environment = environment_with(desktop_program_variables());
     auto started = spawn_child(spec);
     if (!started) {
         deliver(cell, done, failure(LaunchError::Kind::spawn_failed, started.error().display(), failure_text));
@@ -63,8 +94,9 @@ void PosixLauncher::launch(std::vector<std::string> argv, std::optional<std::str
     }
 }
 
-std::shared_ptr<Launcher> system_launcher(std::chrono::milliseconds opened_after) {
-    return std::make_shared<PosixLauncher>(opened_after);
+std::shared_ptr<Launcher> system_launcher(std::chrono::milliseconds opened_after,
+                                          std::vector<std::string> passed_variables) {
+    return std::make_shared<PosixLauncher>(opened_after, std::move(passed_variables));
 }
 
 }  // namespace orvane::platform

@@ -72,7 +72,12 @@ struct ChildSpec {
     ChildStdio stdin_stream = ChildStdio::inherit();
     ChildStdio stdout_stream = ChildStdio::inherit();
     ChildStdio stderr_stream = ChildStdio::inherit();
-    // "NAME=value" entries replacing the whole environment; none: this process's environment.
+    // Variables of this process the child gets on purpose through the launcher, besides those
+    // every child gets.
+    std::vector<std::string> passed_variables;
+    // "NAME=value" entries replacing the whole environment; none: this process's environment,
+    // as spawn_child passes it whole. The launcher (launcher.hpp) passes only the variables
+    // every child gets and those named in `passed_variables` (child_environment.hpp).
     std::optional<std::vector<std::string>> environment;
 };
 
@@ -104,7 +109,9 @@ public:
 };
 
 // Starts the child with posix_spawnp: no shell, signal dispositions and mask reset to the
-// defaults, every descriptor above 2 closed in the child.
+// defaults, every descriptor above 2 closed in the child. The bare mechanism, for tests that
+// start their own peers: the program's own children start through the launcher, which keeps
+// this process's environment to itself.
 Result<std::unique_ptr<ChildProcess>, SpawnError> spawn_child(const ChildSpec& spec);
 
 }  // namespace orvane::platform

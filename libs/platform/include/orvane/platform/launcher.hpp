@@ -129,7 +129,15 @@ inline constexpr std::chrono::milliseconds kDefaultOpenedAfter{10'000};
 // The system's launcher: programs start with an argument list (never through a shell), each
 // launch watched by a waiter thread for `opened_after`; web pages open in the desktop's
 // browser. Any thread.
-std::shared_ptr<Launcher> system_launcher(std::chrono::milliseconds opened_after = kDefaultOpenedAfter);
+//
+// No program it starts gets this process's whole environment (child_environment.hpp): each gets
+// the variables every child gets, the ones its ChildSpec names (spawn), the desktop's (open_url
+// and start, whose programs are the browser and the sound control panel; in the development
+// build also the settings of the stand-in browser the tests put in its place), and
+// `passed_variables`, which the launcher's owner names on purpose (a test's stand-in programs'
+// settings). A spec that sets its own environment gets that one.
+std::shared_ptr<Launcher> system_launcher(std::chrono::milliseconds opened_after = kDefaultOpenedAfter,
+                                          std::vector<std::string> passed_variables = {});
 
 // The in-memory double: records every argument list and starts nothing. By default every
 // launch finishes at once with success; tests can choose another outcome or hold launches
