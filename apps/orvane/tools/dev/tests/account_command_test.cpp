@@ -81,6 +81,7 @@ protected:
             .stdin_stream = ChildStdio::null(),
             .stdout_stream = ChildStdio::pipe(),
             .stderr_stream = ChildStdio::inherit(),
+            .passed_variables = {},
             .environment = std::nullopt,
         });
         ASSERT_TRUE(fake) << fake.error().display();
@@ -146,6 +147,7 @@ protected:
             .stdin_stream = ChildStdio::null(),
             .stdout_stream = ChildStdio::pipe(),
             .stderr_stream = ChildStdio::pipe(),
+            .passed_variables = {},
             .environment = std::vector<std::string>{
                 service_address_variable(), "ORVANE_EXTRA_CA_FILE=" + root + "/ca.pem",
                 "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data", "HOME=" + root + "/home",

@@ -69,6 +69,7 @@ TEST_P(VenueCommand, RunsOneSessionAgainstTheFakeAndReportsHowItEnded) {
                                                 .stdin_stream = ChildStdio::null(),
                                                 .stdout_stream = ChildStdio::pipe(),
                                                 .stderr_stream = ChildStdio::inherit(),
+                                                .passed_variables = {},
                                                 .environment = std::nullopt});
     ASSERT_TRUE(fake) << fake.error().display();
     const auto fake_out = (*fake)->take_stdout();
@@ -95,6 +96,7 @@ TEST_P(VenueCommand, RunsOneSessionAgainstTheFakeAndReportsHowItEnded) {
         .stdin_stream = ChildStdio::null(),
         .stdout_stream = ChildStdio::pipe(),
         .stderr_stream = ChildStdio::pipe(),
+        .passed_variables = {},
         .environment = std::move(environment),
     });
     ASSERT_TRUE(dev) << dev.error().display();

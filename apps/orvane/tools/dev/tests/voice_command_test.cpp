@@ -32,6 +32,7 @@ protected:
             .stdin_stream = ChildStdio::null(),
             .stdout_stream = ChildStdio::pipe(),
             .stderr_stream = ChildStdio::inherit(),
+            .passed_variables = {},
             .environment = std::vector<std::string>{"ORVANE_EXTRA_CA_FILE=" + fake_.ca_file().string(),
                                                     "ORVANE_TEST_RESOLVE=" + fake_.resolve_text(),
                                                     "ORVANE_DASHSCOPE_API_KEY=sk-q", "ORVANE_DOUBAO_API_KEY=dk-1",
