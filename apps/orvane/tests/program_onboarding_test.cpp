@@ -37,7 +37,7 @@ struct ProgramOnboarding : ProgramFixture {
 
 // One program run that answers `commands` (ending with quit), refuses none of its steps, lets
 // none of its waits run out and ends with status 0.
-std::string run_commands(ProgramFixture& fixture, const std::string& commands) {
+std::string run_onboarding_commands(ProgramFixture& fixture, const std::string& commands) {
     const std::string fifo = fixture.control_fifo();
     ProgramRun run({});
     EXPECT_TRUE(run.started());
@@ -61,7 +61,7 @@ TEST_F(ProgramOnboarding, FirstStartShowsTheWizardAndFinishingIsStored) {
 
     // Through the wizard by its buttons; the daemon's cables are there, so the device step lets
     // Continue through.
-    const std::string first = run_commands(*this, "wait signed_in true 30000\nprint onboarding_visible\nprint onboarding_step\n" +
+    const std::string first = run_onboarding_commands(*this, "wait signed_in true 30000\nprint onboarding_visible\nprint onboarding_step\n" +
                                                       press("Get started") + "wait onboarding_step 1 10000\n" +
                                                       press("Continue") + "wait onboarding_step 2 10000\n" +
                                                       "wait virtual_devices_missing false 20000\n" + press("Continue") +
@@ -73,16 +73,16 @@ TEST_F(ProgramOnboarding, FirstStartShowsTheWizardAndFinishingIsStored) {
     EXPECT_NE(first.find("ORVANE_TEST onboarding_visible=false\n"), std::string::npos) << first;
     EXPECT_NE(read_file(settings).find("onboarding_complete = true\n"), std::string::npos) << read_file(settings);
 
-    const std::string second = run_commands(*this, "print onboarding_visible\nquit\n");
+    const std::string second = run_onboarding_commands(*this, "print onboarding_visible\nquit\n");
     EXPECT_NE(second.find("ORVANE_TEST onboarding_visible=false\n"), std::string::npos) << second;
 }
 
 TEST_F(ProgramOnboarding, LeavingWithoutFinishingShowsTheWizardAgain) {
     const auto settings = config / "Orvane" / "settings.toml";
     std::filesystem::remove(settings);
-    (void)run_commands(*this, "wait signed_in true 30000\n" + press("Get started") + "wait onboarding_step 1 10000\n" + press("Continue") +
+    (void)run_onboarding_commands(*this, "wait signed_in true 30000\n" + press("Get started") + "wait onboarding_step 1 10000\n" + press("Continue") +
                                   "wait onboarding_step 2 10000\nquit\n");
-    const std::string second = run_commands(*this, "print onboarding_visible\nprint onboarding_step\nquit\n");
+    const std::string second = run_onboarding_commands(*this, "print onboarding_visible\nprint onboarding_step\nquit\n");
     EXPECT_NE(second.find("ORVANE_TEST onboarding_visible=true\nORVANE_TEST onboarding_step=0\n"), std::string::npos)
         << second;
 }
