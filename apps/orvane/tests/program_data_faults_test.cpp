@@ -177,11 +177,6 @@ TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
                   "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：~/config/Orvane/credentials.dpapi"
                   "；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥");
     }
-    // Starting over as the notice says: without the file the keys can be saved again.
-    fs::rename(file, config / "Orvane" / "credentials.dpapi.old");
-    const std::string again = run_commands(*this, "invoke save_api_key 0 typed-key\nprint api_key_save_state\nprint notice_text\n");
-    EXPECT_EQ(printed(again, "api_key_save_state"), "1") << again;
-    EXPECT_TRUE(fs::exists(file));
 }
 
 // A meeting against the fake services, with the spoken sentence answered once.
@@ -197,6 +192,28 @@ struct ProgramSessionFaults : MeetingProgramFixture {
     }
     fs::path sessions() const { return config / "Orvane" / "sessions"; }
 };
+
+// Starting over as the damaged key store's notice says: with the file moved aside and Orvane
+// started again, the user saves a key through the key dialog, and a new sealed store holds it.
+TEST_F(ProgramSessionFaults, WithTheDamagedKeyStoreMovedAsideTheDialogSavesTheKeyAgain) {
+    const fs::path file = config / "Orvane" / "credentials.dpapi";
+    const std::string damaged = "not a sealed record \x01\x02";
+    std::ofstream(config / "Orvane" / "credentials.dpapi.old", std::ios::binary) << damaged;
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\n" + save_key_in_dialog("typed-key-after-start-over") +
+            "print api_key_save_state\nprint notice_text\nquit\n");
+    const auto status = run.wait_exit(60s);
+    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
+    EXPECT_EQ(printed(run.out(), "api_key_save_state"), "1") << run.out();
+    ASSERT_TRUE(fs::exists(file));
+    const std::string sealed = read_file(file);
+    EXPECT_NE(sealed, damaged);
+    EXPECT_EQ(sealed.find("typed-key-after-start-over"), std::string::npos) << "sealed, not in the clear";
+}
 
 // Records that could not be read (garbage, too large, wrong types) were passed over with a line
 // on standard error only: the user never learnt that part of the history was missing.

@@ -82,6 +82,19 @@ inline std::string type_into(std::string_view field, std::string_view text) {
     return "type \"" + std::string(field) + "\" " + std::string(text) + "\n";
 }
 inline std::string press_keys(std::string_view sequence) { return "key " + std::string(sequence) + "\n"; }
+// Turns the wheel over the scrolling area that holds `name` until it lies in view.
+inline std::string scroll_to(std::string_view name) { return "scroll " + std::string(name) + "\n"; }
+
+// The chosen service's key saved as the user saves it (signed in: signed out, the button is
+// disabled): Settings on the rail, the Translation page's key button brought into view by the
+// wheel ("Replace key" while a key is configured, "Set key" while none is), `key` typed into the
+// dialog and Save, then the settings closed by their close button. The save's outcome is left
+// to the caller (print api_key_save_state).
+inline std::string save_key_in_dialog(std::string_view key, std::string_view button = "Replace key") {
+    return press("Settings") + "wait settings_open true 10000\n" + scroll_to(button) + press(button) +
+           "wait api_key_dialog_open true 10000\n" + type_into("API key", key) + press("Save") +
+           "wait api_key_dialog_open false 10000\n" + press("Close settings") + "wait settings_open false 10000\n";
+}
 
 // The meeting page's start/stop pill in the English interface (the interface of a settings file
 // that names no language): Start once the window offers it (signed in, a route ready, the

@@ -43,12 +43,10 @@ TEST_F(ProgramSingleInstanceSignedIn, ALaterStartHandsOverTheRunningWindowComesT
     ASSERT_TRUE(running.started());
     ASSERT_TRUE(running.wait_out(kRunning, 2)) << running.out() << running.err();
     const std::string pid = std::to_string(running.pid());
-    // A key saved (the environment's key replaced by a stored one), then the window minimised
-    // from the desktop.
-    // The key is stored through the dialog's save callback: at the window's size the Service
-    // page's key button sits below the fold, and the control channel has no step that scrolls.
-    control("wait signed_in true 30000\ninvoke save_api_key 0 doubao-key-saved-first\nprint api_key_save_state\n"
-            "window minimize\n");
+    // A key saved through the key dialog (the environment's key replaced by a stored one), then
+    // the window minimised from the desktop.
+    control("wait signed_in true 30000\n" + save_key_in_dialog("doubao-key-saved-first") +
+            "print api_key_save_state\nwindow minimize\n");
     ASSERT_TRUE(running.wait_out("ORVANE_TEST window visible=")) << running.out() << running.err();
     EXPECT_EQ(running.out().find("ORVANE_TEST error"), std::string::npos) << running.out();
     EXPECT_EQ(printed(running.out(), "api_key_save_state"), "1");

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "program_meeting_support.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -57,22 +58,24 @@ TEST_F(ProgramStartup, SigtermClosesTheWindowAndEndsWithStatusZero) {
     EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err();
 }
 
-TEST_F(ProgramStartup, UnreadableCredentialsAreReportedNoticedAndLeftAlone) {
+// Signed in, so that the key dialog can be used.
+using ProgramStartupSignedIn = MeetingProgramFixture;
+
+TEST_F(ProgramStartupSignedIn, UnreadableCredentialsAreReportedNoticedAndLeftAlone) {
     const auto file = config / "Orvane" / "credentials.dpapi";
     const std::string sealed = "sealed under another key: not ours to read \x01\x02\x03";
     std::ofstream(file, std::ios::binary) << sealed;
-    const std::string fifo = control_fifo();
     ProgramRun run({});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    {
-        std::ofstream control(fifo);
-        // The key handler refuses to write over the file it could not read.
-        control << "print notice_text\ninvoke save_api_key 0 typed-key\nprint api_key_save_state\nprint notice_text\n"
-                   "quit\n";
-    }
-    const auto status = run.wait_exit(9s);
+    // A key saved through the key dialog: the key handler refuses to write over the file it
+    // could not read.
+    control("wait signed_in true 30000\nprint notice_text\n" + save_key_in_dialog("typed-key-over-unreadable") +
+            "print api_key_save_state\nprint notice_text\nquit\n");
+    const auto status = run.wait_exit(60s);
     ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
     EXPECT_NE(run.out().find("ORVANE_TEST api_key_save_state=3\nORVANE_TEST notice_text=凭据文件读取失败，未写入新密钥\n"),
               std::string::npos)
         << run.out();

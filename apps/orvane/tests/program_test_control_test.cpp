@@ -134,6 +134,33 @@ TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredO
     EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 3u) << out;
 }
 
+// The Translation page's key button lies below the settings dialog's fold: a press is refused
+// until the wheel has brought it into view, and the wheel is refused where the user could not
+// turn it (behind the key dialog) or on nothing.
+TEST_F(ProgramUserSteps, TheWheelBringsAControlIntoViewThatAPressRefusedBelowTheFold) {
+    using program_test::press;
+    using program_test::scroll_to;
+    program_test::ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
+            press("Replace key") + "print api_key_dialog_open\n" + scroll_to("Replace key") + press("Replace key") +
+            "wait api_key_dialog_open true 10000\n" + scroll_to("Languages") + scroll_to("No such text") +
+            program_test::press_keys("Escape") + "wait api_key_dialog_open false 10000\n" + scroll_to("Languages") +
+            press("I speak") + "wait qwen_language_menu 0 10000\nquit\n");
+    const auto status = run.wait_exit(60s);
+    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    const std::string out = run.out();
+    EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+    EXPECT_NE(out.find("ORVANE_TEST error press refused: \"Replace key\" is scrolled out of view\n"
+                       "ORVANE_TEST api_key_dialog_open=false\n"
+                       "ORVANE_TEST error scroll refused: \"Languages\" is covered by the modal ApiKeyDialog\n"
+                       "ORVANE_TEST error scroll refused: nothing is named \"No such text\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 3u) << out;
+}
+
 // The program lists the processes with the audio host, starts the stored source's capture,
 // and reports a host that ends on its own in the status line and the notice. A daemon of its
 // own with headphones, so no other start-up notice can arrive after the one looked for.

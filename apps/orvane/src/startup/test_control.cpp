@@ -126,6 +126,36 @@ ui::CommandResult user_step(TestControlChannel::State& state, ui::CommandPump& p
     return {};
 }
 
+// scroll NAME: turns the wheel over the scrolling area that holds NAME, a notch at a time, each
+// once the window has drawn the turn before, until NAME lies in the area's view; refused when
+// the area stops moving short of it (three turns in a row leave it where it was: the end of the
+// content, or an area that takes no wheel) or after as many turns as any page here needs.
+ui::CommandResult scroll_into_view(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view name) {
+    constexpr int kMostTurns = 200;
+    constexpr int kStillTurns = 3;
+    std::optional<double> last_offset;
+    int still = 0;
+    for (int turn = 0; turn < kMostTurns; ++turn) {
+        std::function<bool()> drawn;
+        if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) {
+            return ui::CommandResult::fail("the window is closed");
+        }
+        (void)pump.run_until(drawn, kFrameWait);
+        std::expected<ui::WheelTurn, std::string> done = std::unexpected(std::string("the window is closed"));
+        if (!pump.run_on_ui([&] { done = ui::turn_wheel_toward(*state.window, name); })) {
+            return ui::CommandResult::fail("the window is closed");
+        }
+        if (!done) return ui::CommandResult::fail(fmt::format("scroll refused: {}", done.error()));
+        if (done->in_view) return {};
+        still = last_offset == done->offset ? still + 1 : 0;
+        if (still >= kStillTurns) {
+            return ui::CommandResult::fail(fmt::format("scroll refused: \"{}\" cannot be scrolled into view", name));
+        }
+        last_offset = done->offset;
+    }
+    return ui::CommandResult::fail(fmt::format("scroll refused: \"{}\" is still out of view after {} turns", name, kMostTurns));
+}
+
 // A control's name at the start of `text`: a quoted name (without its quotes) or the first word;
 // with `whole`, an unquoted name is the whole text. The rest follows after one space.
 std::pair<std::string_view, std::string_view> control_name(std::string_view text, bool whole) {
@@ -161,6 +191,11 @@ void add_user_verbs(TestControlChannel::State& state, ui::CommandPump& pump, ui:
         if (parts.first.empty()) return ui::CommandResult::fail("type takes NAME TEXT");
         return user_step(state, pump, "type",
                          [parts](ui::MainWindow& window) { return ui::type_into(window, parts.first, parts.second); });
+    });
+    interpreter.add_verb("scroll", [&](std::string_view arguments) {
+        const std::string_view name = control_name(arguments, true).first;
+        if (name.empty()) return ui::CommandResult::fail("scroll takes NAME");
+        return scroll_into_view(state, pump, name);
     });
     interpreter.add_verb("key", [&](std::string_view arguments) {
         if (arguments.empty()) return ui::CommandResult::fail("key takes SEQUENCE");

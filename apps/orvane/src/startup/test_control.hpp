@@ -22,6 +22,9 @@
 //   type NAME TEXT   clicks into the text field NAME (quoted when it has spaces), selects what it
 //                    holds and types TEXT (the rest of the line) in its place; ASCII as key
 //                    presses, other text as an input method commits it; an empty TEXT clears it
+//   scroll NAME      turns the mouse wheel over the scrolling area that holds NAME (a control or
+//                    a text), a notch at a time, until NAME lies in the area's view; refused
+//                    when the area stops short of it
 //   key SEQUENCE     presses the keys in Qt's portable form ("Ctrl+Return", "Escape", "Tab, Tab")
 //                    in the window, where the window's key filter and shortcuts see them first
 // `set`, `invoke` and `call` reach past the controls: tests use them to arrange the world (a

@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QtTest/qtestkeyboard.h>
 #include <QtTest/qtestmouse.h>
 #include <fmt/format.h>
@@ -251,6 +252,32 @@ std::expected<Target, std::string> find_target(MainWindow& window, Kind kind, st
     return std::unexpected(refusal(name, *nearest));
 }
 
+// The nearest scrolling area around the item: a Flickable, the viewport of lists and pages.
+QQuickItem* scrolling_area_of(const QQuickItem& item) {
+    for (QQuickItem* up = item.parentItem(); up != nullptr; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable")) return up;
+    }
+    return nullptr;
+}
+
+// Whether `part` lies in `view` as a user reads it: whole, or, taller than the view, filling
+// some of it.
+bool lies_in(const QRectF& part, const QRectF& view) {
+    constexpr double kSlack = 0.5;
+    if (part.height() > view.height()) return part.bottom() > view.top() && part.top() < view.bottom();
+    return part.top() >= view.top() - kSlack && part.bottom() <= view.bottom() + kSlack;
+}
+
+// One notch of the wheel at `point` (window coordinates), as a mouse wheel reports it (an
+// angle of 15 degrees, 120 eighths; no pixel delta); positive turns the content down into view
+// from above, negative from below.
+void wheel(QQuickWindow& window, QPointF point, int eighths) {
+    QTest::mouseMove(&window, point.toPoint());
+    QWheelEvent event(point, window.mapToGlobal(point), QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
 void click(QQuickWindow& window, QPointF point) {
     const QPoint at = point.toPoint();
     QTest::mouseMove(&window, at);
@@ -316,6 +343,54 @@ std::expected<void, std::string> type_into(MainWindow& window, std::string_view 
     }
     commit();
     return {};
+}
+
+std::expected<WheelTurn, std::string> turn_wheel_toward(MainWindow& window, std::string_view name) {
+    using namespace user_steps;
+    QQuickWindow* quick = quick_window_of(window);
+    if (quick == nullptr) return std::unexpected(std::string("the window shows nothing"));
+    if (!quick->isVisible() || quick->windowStates().testFlag(Qt::WindowMinimized)) {
+        return std::unexpected(std::string("the window is not shown"));
+    }
+    const auto found = candidates(*quick, Kind::entry, qtext(name));
+    if (found.empty()) return std::unexpected(fmt::format("nothing is named \"{}\"", name));
+    // The first that a user could bring into view: shown, not behind a modal child.
+    std::optional<Verdict> nearest;
+    for (const Candidate& candidate : found) {
+        QQuickItem& item = *candidate.item;
+        const Verdict verdict = judge(*quick, item);
+        if (verdict.block == Block::hidden || verdict.block == Block::covered_by_modal) {
+            if (!nearest || verdict.block < nearest->block) nearest = verdict;
+            continue;
+        }
+        // The nearest area that shows some of itself; one scrolled away inside another is brought
+        // into the outer one's view first.
+        QRectF part = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+        for (QQuickItem* area = scrolling_area_of(item); area != nullptr; area = scrolling_area_of(*area)) {
+            const QRectF view = reachable_part(*quick, *area);
+            if (view.isEmpty()) {
+                part = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+                continue;
+            }
+            const double offset = area->property("contentY").toDouble() + area->property("contentX").toDouble();
+            if (lies_in(part, view)) return WheelTurn{true, offset};
+            // The wheel goes where the area shows, unless something lies over it there.
+            const QPointF middle = view.center();
+            QQuickItem* hit = hit_at(scene_root(*quick), middle);
+            if (hit != nullptr && hit != area && !area->isAncestorOf(hit) && !hit->isAncestorOf(area)) {
+                return std::unexpected(
+                    fmt::format("the scrolling area around \"{}\" is covered by {}", name, describe(*hit)));
+            }
+            constexpr int kNotch = 120;
+            wheel(*quick, middle, part.top() < view.top() ? kNotch : -kNotch);
+            return WheelTurn{false, offset};
+        }
+        if (verdict.block == Block::out_of_view) {
+            return std::unexpected(fmt::format("\"{}\" lies outside the window, in no scrolling area", name));
+        }
+        return WheelTurn{true, 0};
+    }
+    return std::unexpected(refusal(name, *nearest));
 }
 
 std::expected<void, std::string> press_keys(MainWindow& window, std::string_view sequence) {

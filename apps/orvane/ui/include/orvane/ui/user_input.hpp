@@ -1,6 +1,6 @@
 // What a user does to the shown main window, done the way the pointer and the keyboard do it:
 // the events enter the window as the window system's own (a move and a click at the control's
-// place, key presses to the focused window, typed text as key presses or, beyond ASCII, as an
+// place, a turn of the wheel over a scrolling area, key presses to the focused window, typed text as key presses or, beyond ASCII, as an
 // input method's commit), so the control's own handlers run, the window's key filter and its
 // shortcuts see the keys, and a backdrop in the way takes the click as it would take a user's.
 //
@@ -41,5 +41,20 @@ std::expected<void, std::string> type_into(MainWindow& window, std::string_view 
 // ("Ctrl+Return", "Escape", "Tab, Tab"). Refused when the sequence does not read as keys or
 // the window is not shown.
 std::expected<void, std::string> press_keys(MainWindow& window, std::string_view sequence);
+
+// What one turn of the mouse wheel found: the control already lying whole in its scrolling
+// area's view (nothing turned), or the wheel turned a notch toward it. `offset` is the area's
+// scroll position before the turn, so a caller that turns again sees whether it still moves.
+struct WheelTurn {
+    bool in_view = false;
+    double offset = 0;
+};
+
+// Turns the mouse wheel one notch over the middle of the scrolling area (a list, a page's
+// viewport) that holds the control or text named `name`, toward it, as a user does to bring it
+// into view; the area moves as its own wheel handling moves it. Refused when nothing carries the
+// name, when it is hidden or behind a modal child, when it lies in no scrolling area and outside
+// the window, or when something else lies over the area's middle.
+std::expected<WheelTurn, std::string> turn_wheel_toward(MainWindow& window, std::string_view name);
 
 }  // namespace orvane::ui
