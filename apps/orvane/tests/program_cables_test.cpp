@@ -42,13 +42,7 @@ struct ProgramCables : ::testing::Test {
 
     // Starts the program, sends `commands` (ending with quit) once it runs, and waits for its end.
     ProgramRun& run_with(const std::string& commands) {
-        run.emplace(std::vector<std::string>{});
-        EXPECT_TRUE(run->started());
-        EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
-        fifo->send(commands);
-        const auto status = run->wait_exit(90s);
-        EXPECT_TRUE(status && status->success()) << run->err();
-        return *run;
+        return run_until_quit(run, {}, commands, [this](const std::string& text) { fifo->send(text); });
     }
 
     std::unique_ptr<fakes::PulseDaemon> daemon;

@@ -53,28 +53,7 @@ std::string first_printed(const std::string& out, const std::string& name) {
     return out.substr(from, out.find('\n', from) - from);
 }
 
-struct ProgramDeviceLabels : ProgramFixture {
-    // Starts the program with `args`, sends `commands` (ending with quit) once it runs, and
-    // waits for its end.
-    ProgramRun& run_with(std::vector<std::string> args, const std::string& commands) {
-        std::filesystem::remove(daemon->folder() / "control");
-        const std::string fifo = control_fifo();
-        run.emplace(std::move(args));
-        EXPECT_TRUE(run->started());
-        EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
-        {
-            std::ofstream control(fifo);
-            control << commands;
-        }
-        const auto status = run->wait_exit(90s);
-        EXPECT_TRUE(status && status->success()) << run->err();
-        EXPECT_EQ(run->out().find("ORVANE_TEST timeout"), std::string::npos) << run->out();
-        EXPECT_EQ(run->out().find("ORVANE_TEST error"), std::string::npos) << run->out();
-        return *run;
-    }
-
-    std::optional<ProgramRun> run;
-};
+using ProgramDeviceLabels = ProgramFixture;
 
 constexpr char kPrintStartUpValues[] =
     "print meeting_microphone_label\nprint meeting_speaker_label\nprint hifi_cable_ready\nprint hifi_cable_missing\n"
@@ -96,7 +75,7 @@ TEST_F(ProgramDeviceLabels, RightAfterStartUpTheCablesAndListsAreShownInTheInter
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         write_settings(std::string("ui_language = \"") + c.language + "\"\nlisten_source = \"meeting-bus\"\n");
-        const ProgramRun& done = run_with({}, std::string(kPrintStartUpValues) + "quit\n");
+        const ProgramRun& done = run_every_step({}, std::string(kPrintStartUpValues) + "quit\n");
         const std::string out = done.out();
         // Nothing asked the device catalog for a refresh: these are the start-up values.
         EXPECT_EQ(done.err().find("ORVANE_CATALOG applied"), std::string::npos) << done.err();
@@ -118,7 +97,7 @@ TEST_F(ProgramDeviceLabels, RightAfterStartUpTheCablesAndListsAreShownInTheInter
         if (std::string_view(c.language) == "en") {
             for (const std::string* list : {&microphones, &sources, &outputs}) EXPECT_FALSE(has_chinese(*list)) << *list;
         }
-        run.reset();
+        last_run.reset();
     }
 }
 
@@ -132,7 +111,7 @@ struct ProgramDeviceLabelsSignedIn : ProgramDeviceLabels {
         ASSERT_NO_FATAL_FAILURE(store_login("labels-refresh-token"));
     }
     void TearDown() override {
-        run.reset();
+        last_run.reset();
         test::FakeServicesProgram::forget_for_programs();
         ProgramDeviceLabels::TearDown();
     }
@@ -142,7 +121,7 @@ struct ProgramDeviceLabelsSignedIn : ProgramDeviceLabels {
 
 TEST_F(ProgramDeviceLabelsSignedIn, ASourcePickARefreshAndALanguageSwitchKeepTheRouteLabelsOnTheCables) {
     write_settings("ui_language = \"en\"\nlisten_source = \"off\"\n");
-    const ProgramRun& done = run_with(
+    const ProgramRun& done = run_every_step(
         {},
         // Off: the speaker route is the headphones. The Audio page's source row opens its picker
         // (asking for fresh device lists); the meeting bus there names its cable.
@@ -205,7 +184,7 @@ TEST_F(ProgramDeviceLabels, HifiSetupOpensTheGuideOnTheStepTheInstalledCablesCal
         if (c.remove_listen_cable) {
             ASSERT_TRUE(daemon->remove_cable("OrvaneMeetingBus"));
         }
-        const ProgramRun& done = run_with({"--hifi-setup"},
+        const ProgramRun& done = run_every_step({"--hifi-setup"},
                                           "print hifi_cable_missing\nprint hifi_cable_guide_open\nprint hifi_guide_step\n"
                                           "print hifi_guide_variant\nquit\n");
         const std::string out = done.out();
@@ -213,7 +192,7 @@ TEST_F(ProgramDeviceLabels, HifiSetupOpensTheGuideOnTheStepTheInstalledCablesCal
         EXPECT_EQ(first_printed(out, "hifi_cable_guide_open"), "true") << out;
         EXPECT_EQ(first_printed(out, "hifi_guide_step"), "0") << out;
         EXPECT_EQ(first_printed(out, "hifi_guide_variant"), c.variant) << out;
-        run.reset();
+        last_run.reset();
     }
 }
 

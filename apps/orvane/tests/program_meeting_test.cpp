@@ -18,30 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace program_test;
 
-struct ProgramMeeting : ProgramFixture {
-    // Starts the program, sends `commands` (ending with quit) once it runs, and waits for its end.
-    ProgramRun& run_with(const std::string& commands) {
-        const std::string fifo = control_fifo();
-        run.emplace(std::vector<std::string>{});
-        EXPECT_TRUE(run->started());
-        EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
-        {
-            std::ofstream control(fifo);
-            control << commands;
-        }
-        const auto status = run->wait_exit(90s);
-        EXPECT_TRUE(status && status->success()) << run->err();
-        EXPECT_EQ(run->out().find("ORVANE_TEST timeout"), std::string::npos) << run->out();
-        EXPECT_EQ(run->out().find("ORVANE_TEST error"), std::string::npos) << run->out();
-        return *run;
-    }
-    void TearDown() override {
-        run.reset();
-        ProgramFixture::TearDown();
-    }
-
-    std::optional<ProgramRun> run;
-};
+using ProgramMeeting = ProgramFixture;
 
 void expect_in_order(const std::string& out, const std::vector<std::string>& lines) {
     std::size_t from = 0;
@@ -53,7 +30,7 @@ void expect_in_order(const std::string& out, const std::vector<std::string>& lin
 }
 
 TEST_F(ProgramMeeting, SignedOutTheStartShortcutStartsNothing) {
-    const ProgramRun& done = run_with("print sign_in_page_shown\n" + press_keys("Ctrl+Return") +
+    const ProgramRun& done = run_every_step({}, "print sign_in_page_shown\n" + press_keys("Ctrl+Return") +
                                       "print translating\nprint status_text\nprint sign_in_page_shown\nquit\n");
     const std::string out = done.out();
     // The idle status stays: nothing started connecting.
@@ -72,7 +49,7 @@ struct ProgramMeetingSignedIn : ProgramMeeting {
         ASSERT_NO_FATAL_FAILURE(store_login("meeting-refresh-token"));
     }
     void TearDown() override {
-        run.reset();
+        last_run.reset();
         test::FakeServicesProgram::forget_for_programs();
         ProgramMeeting::TearDown();
     }
@@ -85,11 +62,11 @@ TEST_F(ProgramMeetingSignedIn, TheSessionSettingsChangedByTheirControlsAreSaved)
     write_settings("direction = \"zh-en\"\nspeaker_volume = 80\nlisten_source = \"off\"\n");
     // A speaker plugged in after start-up is listed by the next refresh.
     std::string commands = "wait signed_in true 30000\nwait audio_devices_refreshing false 60000\n";
-    run.reset();
+    last_run.reset();
     const std::string fifo = control_fifo();
-    run.emplace(std::vector<std::string>{});
-    ASSERT_TRUE(run->started());
-    ASSERT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
+    last_run.emplace(std::vector<std::string>{});
+    ASSERT_TRUE(last_run->started());
+    ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
     ASSERT_TRUE(daemon->add_sink("Desk", "Desk Speakers"));
     ASSERT_EQ(daemon->pactl({"set-default-sink", "Desk"}).status, 0);
     {
@@ -108,9 +85,9 @@ TEST_F(ProgramMeetingSignedIn, TheSessionSettingsChangedByTheirControlsAreSaved)
                        // The rail's language button, as the user switches to Chinese.
                        switch_language_to(false) + "print translating\nquit\n";
     }
-    const auto status = run->wait_exit(90s);
-    ASSERT_TRUE(status && status->success()) << run->err();
-    const std::string out = run->out();
+    const auto status = last_run->wait_exit(90s);
+    ASSERT_TRUE(status && status->success()) << last_run->err();
+    const std::string out = last_run->out();
     EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
     EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
     expect_in_order(out, {// The interface is still English when the list is printed.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -317,6 +318,26 @@ inline void write_spoken_sentence(const std::filesystem::path& folder, const std
 }
 
 // A daemon with both cables and a configuration folder whose settings store the cable routes.
+// Starts the program with `args` into `run`, hands `commands` (ending with quit) to `send` once
+// the program runs, and waits for its end, which must be a clean one.
+template <class Send>
+ProgramRun& run_until_quit(std::optional<ProgramRun>& run, std::vector<std::string> args, const std::string& commands,
+                           const Send& send) {
+    run.emplace(std::move(args));
+    EXPECT_TRUE(run->started());
+    EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
+    send(commands);
+    const auto status = run->wait_exit(std::chrono::seconds(90));
+    EXPECT_TRUE(status && status->success()) << run->err();
+    return *run;
+}
+
+// Every wait of the run's commands was met and no step was refused.
+inline void expect_every_step_taken(const ProgramRun& run) {
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
+    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
+}
+
 struct ProgramFixture : ::testing::Test {
     void SetUp() override {
         auto started = fakes::PulseDaemon::start();
@@ -328,6 +349,7 @@ struct ProgramFixture : ::testing::Test {
         write_settings("listen_source = \"off\"\n");
     }
     void TearDown() override {
+        last_run.reset();
         control.reset();
         forget_program_environment();
     }
@@ -339,13 +361,26 @@ struct ProgramFixture : ::testing::Test {
 
     // A control FIFO the next program run reads.
     std::string control_fifo() {
+        control.reset();
+        std::filesystem::remove(daemon->folder() / "control");
         control.emplace(daemon->folder());
         return control->path();
+    }
+
+    // Starts the program with `args`, sends `commands` (ending with quit) once it runs, waits for
+    // its end and expects every step taken; the run stays in `last_run` for the test to read.
+    ProgramRun& run_every_step(std::vector<std::string> args, const std::string& commands) {
+        control_fifo();
+        ProgramRun& done =
+            run_until_quit(last_run, std::move(args), commands, [this](const std::string& text) { control->send(text); });
+        expect_every_step_taken(done);
+        return done;
     }
 
     std::unique_ptr<fakes::PulseDaemon> daemon;
     std::optional<ControlFifo> control;
     std::filesystem::path config;
+    std::optional<ProgramRun> last_run;
 };
 
 }  // namespace orvane::program_test

@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 
 #include "orvane/ui/list_model.hpp"
+#include "scene_hit.hpp"
 
 namespace orvane::ui::tree {
 namespace {
@@ -190,24 +191,11 @@ bool draws_inside(const QQuickItem& item) {
     return item.property("color").value<QColor>().alpha() > 0;
 }
 
-// The item a pointer at `point` (scene coordinates) meets first under `item`: the topmost child
-// in paint order that draws or takes the mouse, searched depth first; null when none does.
-QQuickItem* item_at(QQuickItem* item, QPointF point) {
-    QList<QQuickItem*> children = item->childItems();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
-    for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        QQuickItem* candidate = *child;
-        if (!candidate->isVisible() || candidate->opacity() <= 0) continue;
-        const QPointF local = candidate->mapFromScene(point);
-        const bool inside = candidate->contains(local);
-        if (!inside && candidate->clip()) continue;
-        if (QQuickItem* deeper = item_at(candidate, point)) return deeper;
-        if (inside && (draws_inside(*candidate) || candidate->acceptedMouseButtons() != Qt::NoButton)) {
-            return candidate;
-        }
-    }
-    return nullptr;
+// What stops the pointer for the dump: an item that draws or takes the mouse.
+QQuickItem* item_at(QQuickItem* root, QPointF point) {
+    return topmost_item_at(root, point, [](const QQuickItem& item) {
+        return draws_inside(item) || item.acceptedMouseButtons() != Qt::NoButton;
+    });
 }
 
 // Whether nothing outside the node's own item lies over its centre (a dialog's scrim covers

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "modal_accessibility.hpp"
+#include "scene_hit.hpp"
 #include "window_access.hpp"
 
 namespace orvane::ui {
@@ -110,22 +111,13 @@ bool opaque(const QQuickItem& item) {
     return item.property("color").value<QColor>().alpha() > 0;
 }
 
-// The item a click at `point` (scene coordinates) meets first under `item`: the topmost in
-// paint order that takes the mouse while enabled or draws over its inside; null when none does.
+// The item a click at `point` (scene coordinates) meets first under `item`: the topmost that
+// takes the mouse while enabled or draws over its inside; null when none does.
 QQuickItem* hit_at(QQuickItem* item, QPointF point) {
-    QList<QQuickItem*> children = item->childItems();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
-    for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        QQuickItem* candidate = *child;
-        if (!candidate->isVisible() || candidate->opacity() <= 0) continue;
-        const bool inside = candidate->contains(candidate->mapFromScene(point));
-        if (!inside && candidate->clip()) continue;
-        if (QQuickItem* deeper = hit_at(candidate, point)) return deeper;
-        const bool takes_mouse = candidate->acceptedMouseButtons() != Qt::NoButton && candidate->isEnabled();
-        if (inside && (takes_mouse || opaque(*candidate))) return candidate;
-    }
-    return nullptr;
+    return topmost_item_at(item, point, [](const QQuickItem& candidate) {
+        const bool takes_mouse = candidate.acceptedMouseButtons() != Qt::NoButton && candidate.isEnabled();
+        return takes_mouse || opaque(candidate);
+    });
 }
 
 // What lies over a control: the window's child that holds it, and the nearest named item
