@@ -16,12 +16,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "bindings/history/archive_notices.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/engine/history_view.hpp"
 #include "orvane/engine/session_record.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/runtime_text.hpp"
+#include "process_test_support.hpp"
 #include "window_access.hpp"
 
 namespace orvane {
@@ -407,6 +409,12 @@ TEST_F(HistoryBindings, RecordsThatCannotBeReadAreCountedInTheNoticeInBothLangua
     // The window shows it in the interface language.
     EXPECT_EQ(ui::localize_runtime_text(notice, true, 0),
               "Session records that could not be read: 3, left as they are in " + folder().string());
+    // Below the home folder, as on a user's machine, the folder is written from it.
+    {
+        const platform::test::ScopedEnv home("HOME", root_.c_str());
+        EXPECT_EQ(unreadable_records_notice(3, folder()),
+                  "无法读取的会话记录：3 条，已原样保留在 ~/" + fs::relative(folder(), root_).string());
+    }
     // Opening a record clears it; nothing brings it back during this run.
     install_history_handlers(*window_, archive);
     WindowAccess::raise(*window_, CallbackId::open_history_session, {QStringLiteral("20250610T090000.000Z-a")});

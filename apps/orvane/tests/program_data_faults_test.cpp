@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "process_test_support.hpp"
 #include "program_meeting_support.hpp"
 #include "program_mount_support.hpp"
 #include "program_run_support.hpp"
@@ -140,27 +141,6 @@ TEST_F(ProgramBadFiles, SessionFilesAreTightenedAndAnOpenRecordIsClosedAtStart) 
     EXPECT_NE(printed(out, "history_records").find("\"detail\":\"Doubao AST 2.0 · 0.13 "), std::string::npos) << out;
 }
 
-// The home folder of the program runs in a scope: `folder` while it lasts, then the test's own.
-class HomeFolder {
-public:
-    explicit HomeFolder(const fs::path& folder) {
-        if (const char* home = std::getenv("HOME")) saved_ = home;
-        ::setenv("HOME", folder.c_str(), 1);
-    }
-    ~HomeFolder() {
-        if (saved_) {
-            ::setenv("HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-    HomeFolder(const HomeFolder&) = delete;
-    HomeFolder& operator=(const HomeFolder&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
     const fs::path file = config / "Orvane" / "credentials.dpapi";
     std::ofstream(file, std::ios::binary) << "not a sealed record \x01\x02";
@@ -171,7 +151,7 @@ TEST_F(ProgramBadFiles, ADamagedKeyStoreSaysWhichFileAndHowToStartOver) {
     {
         // Below the home folder, as on a user's machine, the path is written from it, so its end
         // (the file's name) fits the window's status row.
-        const HomeFolder home(daemon->folder());
+        const platform::test::ScopedEnv home("HOME", daemon->folder().c_str());
         const std::string below_home = run_commands(*this, "print notice_text\n");
         EXPECT_EQ(printed(below_home, "notice_text"),
                   "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：~/config/Orvane/credentials.dpapi"

@@ -62,7 +62,7 @@ void show_archive_save_state(ui::MainWindow& window, const Archive& archive, boo
 }
 
 std::string unreadable_records_notice(std::size_t count, const std::filesystem::path& folder) {
-    return fmt::format("无法读取的会话记录：{} 条，已原样保留在 {}", count, folder.string());
+    return fmt::format("无法读取的会话记录：{} 条，已原样保留在 {}", count, platform::shown_path(folder));
 }
 
 void show_loaded_records(ui::MainWindow& window, const Archive& archive, std::size_t recovered) {

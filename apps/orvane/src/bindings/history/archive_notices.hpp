@@ -33,7 +33,8 @@ bool archive_notice_due(const Archive& archive);
 // line is cleared and so is a history notice of this kind.
 void show_archive_save_state(ui::MainWindow& window, const Archive& archive, bool shown_before);
 
-// "无法读取的会话记录：N 条，已原样保留在 FOLDER".
+// "无法读取的会话记录：N 条，已原样保留在 FOLDER", the folder as notices show paths (from "~/" when
+// it lies below the home folder, so its end fits the window).
 std::string unreadable_records_notice(std::size_t count, const std::filesystem::path& folder);
 
 // Start-up, once the archive is loaded and spare records were taken in: the history notice
