@@ -150,7 +150,6 @@ std::string FixedTextRow::where() const { return file + ":" + std::to_string(lin
 std::string FormatProblem::display() const { return file + ":" + std::to_string(line) + ": " + message; }
 
 FixedTextTable parse_fixed_text_table(std::string_view contents, const std::string& file) {
-    static const std::regex part_list(R"(\d+\.\d+(,\d+\.\d+)*)");
     static const std::regex state_words(R"([a-z0-9][a-z0-9-]*( [a-z0-9][a-z0-9-]*)*)");
     FixedTextTable table;
     auto problem = [&](int line, std::string message) { table.problems.push_back({file, line, std::move(message)}); };
@@ -178,7 +177,7 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
             if (line.starts_with("\xEF\xBB\xBF")) {
                 problem(number, "byte order mark before the header");
             } else if (line != kTableHeader) {
-                problem(number, "the first line is not the header \"part<TAB>component<TAB>zh<TAB>en<TAB>source<TAB>state<TAB>shown<TAB>a11y\"");
+                problem(number, "the first line is not the header \"component<TAB>zh<TAB>en<TAB>source<TAB>state<TAB>shown<TAB>a11y\"");
             }
             continue;
         }
@@ -189,35 +188,28 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
         }
         const auto fields = split_tabs(line);
         // The last field (a11y) may be left off when it is empty.
-        if (fields.size() != 8 && fields.size() != 7) {
-            problem(number, "has " + std::to_string(fields.size()) + " fields, a row has 8 separated by one tab each");
+        if (fields.size() != 7 && fields.size() != 6) {
+            problem(number, "has " + std::to_string(fields.size()) + " fields, a row has 7 separated by one tab each");
             continue;
         }
         FixedTextRow row;
         row.file = file;
         row.line = number;
         std::vector<std::string> errors;
-        const std::string part(fields[0]);
-        if (!std::regex_match(part, part_list)) {
-            errors.push_back("part \"" + part + "\" is not a list like 21.104 or 21.104,22.203");
-        } else {
-            std::stringstream parts(part);
-            for (std::string one; std::getline(parts, one, ',');) row.parts.push_back(one);
-        }
-        row.component = std::string(fields[1]);
+        row.component = std::string(fields[0]);
         if (row.component.empty()) errors.push_back("component is empty");
         if (surrounded_by_space(row.component)) errors.push_back("component begins or ends with a space");
-        const auto zh = unescape_field(fields[2]);
-        const auto en = unescape_field(fields[3]);
+        const auto zh = unescape_field(fields[1]);
+        const auto en = unescape_field(fields[2]);
         if (!zh) errors.push_back("zh has an escape other than \\n, \\t or \\\\");
         if (!en) errors.push_back("en has an escape other than \\n, \\t or \\\\");
         if (zh && zh->empty()) errors.push_back("zh is empty");
         if (en && en->empty()) errors.push_back("en is empty");
         if (zh) row.zh = *zh;
         if (en) row.en = *en;
-        const auto source = source_of(fields[4]);
+        const auto source = source_of(fields[3]);
         if (!source) {
-            errors.push_back("source \"" + std::string(fields[4]) + "\" is not index, english_ui, constant or pattern");
+            errors.push_back("source \"" + std::string(fields[3]) + "\" is not index, english_ui, constant or pattern");
         } else {
             row.source = *source;
             const bool holes = contains_hole(row.zh) || contains_hole(row.en);
@@ -227,11 +219,11 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
                 errors.push_back("a constant row shows one text in both languages, but zh and en differ");
             }
         }
-        row.state = std::string(fields[5]);
+        row.state = std::string(fields[4]);
         if (!std::regex_match(row.state, state_words)) {
             errors.push_back("state \"" + row.state + "\" is not lower case words separated by one space");
         }
-        const std::string_view shown = fields[6];
+        const std::string_view shown = fields[5];
         if (shown == "yes") {
             row.shown = true;
         } else if (shown.starts_with("cut:")) {
@@ -248,7 +240,7 @@ FixedTextTable parse_fixed_text_table(std::string_view contents, const std::stri
         } else {
             errors.push_back("shown \"" + std::string(shown) + "\" is not yes or never: <reason>");
         }
-        const std::string_view a11y = fields.size() == 8 ? fields[7] : std::string_view();
+        const std::string_view a11y = fields.size() == 7 ? fields[6] : std::string_view();
         if (a11y == "name") {
             row.a11y_name = true;
         } else if (!a11y.empty()) {
@@ -272,7 +264,8 @@ FixedTextTable load_fixed_text_tables(const std::filesystem::path& folder) {
         all.rows.insert(all.rows.end(), std::make_move_iterator(table.rows.begin()), std::make_move_iterator(table.rows.end()));
         all.problems.insert(all.problems.end(), table.problems.begin(), table.problems.end());
     }
-    // One text of one component in one state is one row (twins go into its part list).
+    // One text of one component in one state is one row, however many pages show it: a second
+    // row of it, in the same file or another, is a problem.
     std::map<std::tuple<std::string, std::string, std::string, std::string, bool>, const FixedTextRow*> seen;
     for (const auto& row : all.rows) {
         const auto key = std::make_tuple(row.component, row.zh, row.en, row.state, row.a11y_name);

@@ -1,4 +1,4 @@
-// The fixed-text tables of the UI walk (tests/fixed_texts/NN.tsv): loading, the format check and
+// The fixed-text tables of the UI walk (tests/fixed_texts/*.tsv): loading, the format check and
 // the whole-text matchers of pattern rows. The format is described in tests/fixed_texts/README.md.
 #pragma once
 
@@ -37,7 +37,6 @@ bool is_number_text(std::string_view text);
 struct FixedTextRow {
     std::string file;  // the table's file name, such as "21.tsv"
     int line = 0;      // 1-based line number in that file
-    std::vector<std::string> parts;  // the owning Part first, then twins
     std::string component;
     std::string zh;
     std::string en;
@@ -67,7 +66,7 @@ struct FixedTextTable {
 };
 
 // The exact first line of every table.
-inline constexpr std::string_view kTableHeader = "part\tcomponent\tzh\ten\tsource\tstate\tshown\ta11y";
+inline constexpr std::string_view kTableHeader = "component\tzh\ten\tsource\tstate\tshown\ta11y";
 
 // Parses one table's contents; `file` names it in rows and problems. Malformed lines give a
 // problem each and no row.

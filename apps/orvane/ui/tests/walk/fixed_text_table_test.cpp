@@ -33,20 +33,19 @@ TEST(FixedTextTables, NoShownTextNamesAWindowsEndpointToPick) {
     }
 }
 
-TEST(FixedTextTable, ReadsRowsWithEscapesCommentsAndTwins) {
+TEST(FixedTextTable, ReadsRowsWithEscapesAndComments) {
     const auto table = parse_fixed_text_table(kHeader +
                                                   "# the guide\n"
                                                   "\n"
-                                                  "21.104,22.203\tHifiCableSetupGuide\t暂时跳过\tSkip for now\tindex\thifi guide step 0\tyes\t\n"
-                                                  "21.105\tHifiGuideStepPage\t第一行\\n第二行\tLine one\\nline two\\\\\tenglish_ui\tany\tyes\n"
-                                                  "48.106\tPostpaidVoiceConfirmDialog\t确认\tConfirm\tindex\tvoice postpaid\tnever: kept off\tname\n"
-                                                  "13.101\tMainWindow\t共 {n} 条\t{n} records of {text}\tpattern\thistory list\tyes\t\n",
+                                                  "HifiCableSetupGuide\t暂时跳过\tSkip for now\tindex\thifi guide step 0\tyes\t\n"
+                                                  "HifiGuideStepPage\t第一行\\n第二行\tLine one\\nline two\\\\\tenglish_ui\tany\tyes\n"
+                                                  "PostpaidVoiceConfirmDialog\t确认\tConfirm\tindex\tvoice postpaid\tnever: kept off\tname\n"
+                                                  "MainWindow\t共 {n} 条\t{n} records of {text}\tpattern\thistory list\tyes\t\n",
                                               "21.tsv");
     ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
     ASSERT_EQ(table.rows.size(), 4u);
     const auto& first = table.rows[0];
     EXPECT_EQ(first.where(), "21.tsv:4");
-    EXPECT_EQ(first.parts, (std::vector<std::string>{"21.104", "22.203"}));
     EXPECT_EQ(first.component, "HifiCableSetupGuide");
     EXPECT_EQ(first.text(false), "暂时跳过");
     EXPECT_EQ(first.text(true), "Skip for now");
@@ -69,33 +68,30 @@ TEST(FixedTextTable, EachMalformedLineNamesItsFileLineAndFault) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"21.104\tA\t甲\tA\tindex\tany\tyes\t\textra", "has 9 fields"},
-        {"21.104\tA\t甲\tA\tindex\tany", "has 6 fields"},
-        {"21.104 \tA\t甲\tA\tindex\tany\tyes\t", "part \"21.104 \" is not a list"},
-        {"21.104, 22.203\tA\t甲\tA\tindex\tany\tyes\t", "is not a list like 21.104"},
-        {"No. 21.104\tA\t甲\tA\tindex\tany\tyes\t", "is not a list like 21.104"},
-        {"21.104\t\t甲\tA\tindex\tany\tyes\t", "component is empty"},
-        {"21.104\tA\t\tA\tindex\tany\tyes\t", "zh is empty"},
-        {"21.104\tA\t甲\t\tindex\tany\tyes\t", "en is empty"},
-        {"21.104\tA\t甲\\r\tA\tindex\tany\tyes\t", "zh has an escape other than"},
-        {"21.104\tA\t甲\tA\\\tindex\tany\tyes\t", "en has an escape other than"},
-        {"21.104\tA\t甲\tA\tIndex\tany\tyes\t", "source \"Index\" is not index"},
-        {"21.104\tA\t甲\tA\tconstant\tany\tyes\t", "zh and en differ"},
-        {"21.104\tA\t共 3 条\t3 in all\tpattern\tany\tyes\t", "a pattern row without a {n} or {text} hole"},
-        {"21.104\tA\t共 {n} 条\t{n} in all\tindex\tany\tyes\t", "a {n} or {text} hole in a row whose source is not pattern"},
-        {"21.104\tA\t甲\tA\tindex\tHistory Empty\tyes\t", "state \"History Empty\" is not lower case words"},
-        {"21.104\tA\t甲\tA\tindex\thistory  empty\tyes\t", "is not lower case words"},
-        {"21.104\tA\t甲\tA\tindex\t\tyes\t", "state \"\" is not lower case words"},
-        {"21.104\tA\t甲\tA\tindex\tany\tno\t", "shown \"no\" is not yes or never: <reason>"},
+        {"A\t甲\tA\tindex\tany\tyes\t\textra", "has 8 fields"},
+        {"A\t甲\tA\tindex\tany", "has 5 fields"},
+        {"\t甲\tA\tindex\tany\tyes\t", "component is empty"},
+        {"A\t\tA\tindex\tany\tyes\t", "zh is empty"},
+        {"A\t甲\t\tindex\tany\tyes\t", "en is empty"},
+        {"A\t甲\\r\tA\tindex\tany\tyes\t", "zh has an escape other than"},
+        {"A\t甲\tA\\\tindex\tany\tyes\t", "en has an escape other than"},
+        {"A\t甲\tA\tIndex\tany\tyes\t", "source \"Index\" is not index"},
+        {"A\t甲\tA\tconstant\tany\tyes\t", "zh and en differ"},
+        {"A\t共 3 条\t3 in all\tpattern\tany\tyes\t", "a pattern row without a {n} or {text} hole"},
+        {"A\t共 {n} 条\t{n} in all\tindex\tany\tyes\t", "a {n} or {text} hole in a row whose source is not pattern"},
+        {"A\t甲\tA\tindex\tHistory Empty\tyes\t", "state \"History Empty\" is not lower case words"},
+        {"A\t甲\tA\tindex\thistory  empty\tyes\t", "is not lower case words"},
+        {"A\t甲\tA\tindex\t\tyes\t", "state \"\" is not lower case words"},
+        {"A\t甲\tA\tindex\tany\tno\t", "shown \"no\" is not yes or never: <reason>"},
         // No row allows its text to be cut, with a reason or without.
-        {"21.104\tA\t甲\tA\tindex\tany\tcut:\t", "shown \"cut:\" is refused"},
-        {"21.104\tA\t甲\tA\tindex\tany\tcut: the card is narrow\t", "shown \"cut:\" is refused"},
-        {"21.104\tA\t{text} 甲\t{text} A\tpattern\tany\tcut: a device name\t", "shown \"cut:\" is refused"},
-        {"21.104\tA\t甲\tA\tindex\tany\tnever:\t", "shown \"never:\" needs a reason"},
-        {"21.104\tA\t甲\tA\tindex\tany\tnever: \t", "shown \"never:\" needs a reason"},
-        {"21.104\tA\t甲\tA\tindex\tany\tyes\tlabel", "a11y \"label\" is neither empty nor name"},
-        {"21.104\tA\t甲\tA\tindex\tany\tyes\t\r", "carriage return"},
-        {"21.104\tA\t\xE7\x94\tA\tindex\tany\tyes\t", "not valid UTF-8"},
+        {"A\t甲\tA\tindex\tany\tcut:\t", "shown \"cut:\" is refused"},
+        {"A\t甲\tA\tindex\tany\tcut: the card is narrow\t", "shown \"cut:\" is refused"},
+        {"A\t{text} 甲\t{text} A\tpattern\tany\tcut: a device name\t", "shown \"cut:\" is refused"},
+        {"A\t甲\tA\tindex\tany\tnever:\t", "shown \"never:\" needs a reason"},
+        {"A\t甲\tA\tindex\tany\tnever: \t", "shown \"never:\" needs a reason"},
+        {"A\t甲\tA\tindex\tany\tyes\tlabel", "a11y \"label\" is neither empty nor name"},
+        {"A\t甲\tA\tindex\tany\tyes\t\r", "carriage return"},
+        {"A\t\xE7\x94\tA\tindex\tany\tyes\t", "not valid UTF-8"},
         {"   ", "a line of spaces"},
     };
     for (const auto& c : cases) {
@@ -111,9 +107,9 @@ TEST(FixedTextTable, EachMalformedLineNamesItsFileLineAndFault) {
 }
 
 TEST(FixedTextTable, TheHeaderIsTheFirstLineExactly) {
-    for (const std::string& contents : {std::string("part\tcomponent\tzh\ten\tsource\tstate\tshown\n"),
+    for (const std::string& contents : {std::string("component\tzh\ten\tsource\tstate\tshown\n"),
                                        std::string("\xEF\xBB\xBF") + kHeader, std::string("# comment\n") + kHeader,
-                                       std::string("part component zh en source state shown a11y\n"), std::string()}) {
+                                       std::string("component zh en source state shown a11y\n"), std::string()}) {
         SCOPED_TRACE(contents);
         const auto table = parse_fixed_text_table(contents, "13.tsv");
         ASSERT_FALSE(table.problems.empty());
@@ -127,7 +123,7 @@ TEST(FixedTextTable, LoadsEveryTableOfAFolderAndFindsRepeatedRows) {
     EXPECT_EQ(table.rows[0].file, "13.tsv");
     EXPECT_EQ(table.rows[3].file, "14.tsv");
     ASSERT_EQ(table.problems.size(), 2u);
-    EXPECT_EQ(table.problems[0].display(), "14.tsv:3: has 5 fields, a row has 8 separated by one tab each");
+    EXPECT_EQ(table.problems[0].display(), "14.tsv:3: has 4 fields, a row has 7 separated by one tab each");
     EXPECT_EQ(table.problems[1].display(), "14.tsv:4: repeats the row at 13.tsv:2");
 }
 

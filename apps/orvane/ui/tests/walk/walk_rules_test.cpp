@@ -66,7 +66,6 @@ protected:
                 FixedTextRow row;
                 row.file = "background.tsv";
                 row.line = ++line;
-                row.parts = {"13.101"};
                 row.component = "Background";
                 row.zh = row.en = text;
                 row.source = Source::constant;
@@ -361,10 +360,10 @@ TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
 
 TEST(OtherLanguageTexts, FindsTheOtherLanguagesFixedTextsOnly) {
     const auto rows = parse_fixed_text_table(std::string(kTableHeader) +
-                                                 "\n1.1\tMeetingPanel\t会议麦克风\tMeeting mic\tindex\tany\tyes\t"
-                                                 "\n1.1\tNavigationRail\tEN\t中\tenglish_ui\tany\tyes\t"
-                                                 "\n1.1\tShell\tOrvane\tOrvane\tconstant\tany\tyes\t"
-                                                 "\n1.1\tShell\t{n} 分钟\t{n} min\tpattern\tany\tyes\t\n",
+                                                 "\nMeetingPanel\t会议麦克风\tMeeting mic\tindex\tany\tyes\t"
+                                                 "\nNavigationRail\tEN\t中\tenglish_ui\tany\tyes\t"
+                                                 "\nShell\tOrvane\tOrvane\tconstant\tany\tyes\t"
+                                                 "\nShell\t{n} 分钟\t{n} min\tpattern\tany\tyes\t\n",
                                              "1.tsv")
                           .rows;
     ASSERT_EQ(rows.size(), 4u);
