@@ -35,7 +35,7 @@ private:
 bool is_number_text(std::string_view text);
 
 struct FixedTextRow {
-    std::string file;  // the table's file name, such as "21.tsv"
+    std::string file;  // the table's file name, such as "session_page.tsv"
     int line = 0;      // 1-based line number in that file
     std::string component;
     std::string zh;
@@ -48,7 +48,7 @@ struct FixedTextRow {
 
     // The row's text in a run's language ("en" for English, else Chinese).
     const std::string& text(bool english) const { return english ? en : zh; }
-    // Where the row was read, "21.tsv:14".
+    // Where the row was read, "session_page.tsv:14".
     std::string where() const;
 };
 

@@ -41,11 +41,11 @@ TEST(FixedTextTable, ReadsRowsWithEscapesAndComments) {
                                                   "HifiGuideStepPage\t第一行\\n第二行\tLine one\\nline two\\\\\tenglish_ui\tany\tyes\n"
                                                   "PostpaidVoiceConfirmDialog\t确认\tConfirm\tindex\tvoice postpaid\tnever: kept off\tname\n"
                                                   "MainWindow\t共 {n} 条\t{n} records of {text}\tpattern\thistory list\tyes\t\n",
-                                              "21.tsv");
+                                              "hifi_cable_guide.tsv");
     ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
     ASSERT_EQ(table.rows.size(), 4u);
     const auto& first = table.rows[0];
-    EXPECT_EQ(first.where(), "21.tsv:4");
+    EXPECT_EQ(first.where(), "hifi_cable_guide.tsv:4");
     EXPECT_EQ(first.component, "HifiCableSetupGuide");
     EXPECT_EQ(first.text(false), "暂时跳过");
     EXPECT_EQ(first.text(true), "Skip for now");
@@ -96,13 +96,13 @@ TEST(FixedTextTable, EachMalformedLineNamesItsFileLineAndFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const auto table = parse_fixed_text_table(kHeader + "# fine\n" + c.line + "\n", "30.tsv");
+        const auto table = parse_fixed_text_table(kHeader + "# fine\n" + c.line + "\n", "settings_dialog.tsv");
         EXPECT_TRUE(table.rows.empty());
         ASSERT_EQ(table.problems.size(), 1u);
-        EXPECT_EQ(table.problems[0].file, "30.tsv");
+        EXPECT_EQ(table.problems[0].file, "settings_dialog.tsv");
         EXPECT_EQ(table.problems[0].line, 3);
         EXPECT_NE(table.problems[0].message.find(c.message), std::string::npos) << table.problems[0].display();
-        EXPECT_EQ(table.problems[0].display().rfind("30.tsv:3: ", 0), 0u);
+        EXPECT_EQ(table.problems[0].display().rfind("settings_dialog.tsv:3: ", 0), 0u);
     }
 }
 
@@ -111,7 +111,7 @@ TEST(FixedTextTable, TheHeaderIsTheFirstLineExactly) {
                                        std::string("\xEF\xBB\xBF") + kHeader, std::string("# comment\n") + kHeader,
                                        std::string("component zh en source state shown a11y\n"), std::string()}) {
         SCOPED_TRACE(contents);
-        const auto table = parse_fixed_text_table(contents, "13.tsv");
+        const auto table = parse_fixed_text_table(contents, "main_window_defaults.tsv");
         ASSERT_FALSE(table.problems.empty());
         EXPECT_EQ(table.problems[0].line, 1);
     }
@@ -120,11 +120,11 @@ TEST(FixedTextTable, TheHeaderIsTheFirstLineExactly) {
 TEST(FixedTextTable, LoadsEveryTableOfAFolderAndFindsRepeatedRows) {
     const auto table = load_fixed_text_tables(std::filesystem::path(orvane::build_paths::walk_fixtures_dir) / "tables");
     ASSERT_EQ(table.rows.size(), 4u);
-    EXPECT_EQ(table.rows[0].file, "13.tsv");
-    EXPECT_EQ(table.rows[3].file, "14.tsv");
+    EXPECT_EQ(table.rows[0].file, "main_window.tsv");
+    EXPECT_EQ(table.rows[3].file, "sign_in_landing.tsv");
     ASSERT_EQ(table.problems.size(), 2u);
-    EXPECT_EQ(table.problems[0].display(), "14.tsv:3: has 4 fields, a row has 7 separated by one tab each");
-    EXPECT_EQ(table.problems[1].display(), "14.tsv:4: repeats the row at 13.tsv:2");
+    EXPECT_EQ(table.problems[0].display(), "sign_in_landing.tsv:3: has 4 fields, a row has 7 separated by one tab each");
+    EXPECT_EQ(table.problems[1].display(), "sign_in_landing.tsv:4: repeats the row at main_window.tsv:2");
 }
 
 TEST(FixedTextTable, AMissingFolderHasNoRows) {

@@ -46,11 +46,11 @@ void replace_everywhere(RunOutput& run, const std::string& from, const std::stri
 class GuideRules : public testing::Test {
 protected:
     void SetUp() override {
-        auto table = parse_fixed_text_table(read_whole_file(kFixtures / "guide" / "21.tsv"), "21.tsv");
+        auto table = parse_fixed_text_table(read_whole_file(kFixtures / "guide" / "hifi_cable_guide.tsv"), "hifi_cable_guide.tsv");
         ASSERT_TRUE(table.problems.empty()) << table.problems.front().display();
         rows_ = table.rows;
         guide_rows_ = rows_.size();
-        auto titles = parse_fixed_text_table(read_whole_file(kFixtures / "guide" / "15.tsv"), "15.tsv");
+        auto titles = parse_fixed_text_table(read_whole_file(kFixtures / "guide" / "window_titles.tsv"), "window_titles.tsv");
         ASSERT_TRUE(titles.problems.empty()) << titles.problems.front().display();
         rows_.insert(rows_.end(), titles.rows.begin(), titles.rows.end());
         std::set<std::string> own;
@@ -110,7 +110,7 @@ TEST_F(GuideRules, OneBrokenCharacterInTheGuideFailsWithScenarioAndText) {
     EXPECT_EQ(lines(rules_1_and_2(broken, rows_)),
               (std::vector<std::string>{
                   "21-hifi-guide [zh light] unknown text \"暂时跳遇\" at 214,749.5 358x17 (shown text, and 2 more places)",
-                  "21-hifi-guide [zh light] missing text \"暂时跳过\" (21.tsv:9, state \"hifi guide step 0\")",
+                  "21-hifi-guide [zh light] missing text \"暂时跳过\" (hifi_cable_guide.tsv:9, state \"hifi guide step 0\")",
               }));
 }
 
@@ -122,7 +122,7 @@ TEST_F(GuideRules, OneBrokenRowFailsWithScenarioAndText) {
     const auto found = lines(rules_1_and_2(en_, rows));
     ASSERT_EQ(found.size(), 2u) << testing::PrintToString(found);
     EXPECT_EQ(found[0], "21-hifi-guide [en light] unknown text \"Skip for now\" at 214,749.5 358x17 (shown text, and 2 more places)");
-    EXPECT_EQ(found[1], "21-hifi-guide [en light] missing text \"Skip for nw\" (21.tsv:9, state \"hifi guide step 0\")");
+    EXPECT_EQ(found[1], "21-hifi-guide [en light] missing text \"Skip for nw\" (hifi_cable_guide.tsv:9, state \"hifi guide step 0\")");
     // The Chinese run still meets the row.
     EXPECT_EQ(lines(rules_1_and_2(zh_, rows)), std::vector<std::string>{});
 }
@@ -132,12 +132,12 @@ TEST_F(GuideRules, AnUnknownPieceOrJoinOfRowsNamesTheRow) {
     replace_everywhere(piece, "暂时跳过", "暂时");
     const auto found = unknown_texts(kScenario, piece, KnownTexts(rows_, false), {});
     ASSERT_FALSE(found.empty());
-    EXPECT_EQ(found[0].detail, "shown text, a piece of \"暂时跳过\" at 21.tsv:9, and 2 more places");
+    EXPECT_EQ(found[0].detail, "shown text, a piece of \"暂时跳过\" at hifi_cable_guide.tsv:9, and 2 more places");
     RunOutput joined = zh_;
     replace_everywhere(joined, "暂时跳过", "暂时跳过 下一步");
     const auto join = unknown_texts(kScenario, joined, KnownTexts(rows_, false), {});
     ASSERT_FALSE(join.empty());
-    EXPECT_EQ(join[0].detail, "shown text, holds \"暂时跳过\" of 21.tsv:9 and more, and 2 more places");
+    EXPECT_EQ(join[0].detail, "shown text, holds \"暂时跳过\" of hifi_cable_guide.tsv:9 and more, and 2 more places");
     RunOutput spaced = zh_;
     replace_everywhere(spaced, "暂时跳过", "暂时跳过 ");
     const auto space = unknown_texts(kScenario, spaced, KnownTexts(rows_, false), {});
@@ -160,7 +160,7 @@ TEST_F(GuideRules, RichTextIsReadAsItsPlainText) {
     replace_everywhere(rich, "<b>暂时</b>跳过", "<b>暂时</b>跳");
     const auto found = unknown_texts(kScenario, rich, KnownTexts(rows_, false), {});
     ASSERT_FALSE(found.empty());
-    EXPECT_EQ(found[0].detail, "shown text, rich text read as \"暂时跳\", a piece of \"暂时跳过\" at 21.tsv:9, and 2 more places");
+    EXPECT_EQ(found[0].detail, "shown text, rich text read as \"暂时跳\", a piece of \"暂时跳过\" at hifi_cable_guide.tsv:9, and 2 more places");
 }
 
 TEST_F(GuideRules, TheWindowTitleIsCheckedLikeAShownText) {
@@ -186,7 +186,7 @@ TEST_F(GuideRules, TheWindowTitleIsCheckedLikeAShownText) {
     meeting_title.front().state = "hifi guide step 0";
     EXPECT_EQ(lines(missing_texts(kScenario, zh_, meeting_title, {"hifi guide step 0"})), std::vector<std::string>{});
     EXPECT_EQ(lines(missing_texts(kScenario, changed, meeting_title, {"hifi guide step 0"})),
-              std::vector<std::string>{"21-hifi-guide [zh light] missing text \"Orvane · 会议翻译\" (15.tsv:5, state \"hifi guide step 0\")"});
+              std::vector<std::string>{"21-hifi-guide [zh light] missing text \"Orvane · 会议翻译\" (window_titles.tsv:5, state \"hifi guide step 0\")"});
 
     // Coverage: the meeting title is met in both languages, the other two titles in neither.
     Coverage coverage(rows_);
@@ -194,11 +194,11 @@ TEST_F(GuideRules, TheWindowTitleIsCheckedLikeAShownText) {
     coverage.add(en_);
     std::vector<std::string> unmet;
     for (const auto& line : coverage.unmet_rows()) {
-        if (line.starts_with("15.tsv")) unmet.push_back(line);
+        if (line.starts_with("window_titles.tsv")) unmet.push_back(line);
     }
     EXPECT_EQ(unmet, (std::vector<std::string>{
-                         "15.tsv:3 [any] zh \"Orvane · 登录\" en \"Orvane · Sign in\"",
-                         "15.tsv:4 [any] zh \"Orvane · 会场口译\" en \"Orvane · Venue interpretation\"",
+                         "window_titles.tsv:3 [any] zh \"Orvane · 登录\" en \"Orvane · Sign in\"",
+                         "window_titles.tsv:4 [any] zh \"Orvane · 会场口译\" en \"Orvane · Venue interpretation\"",
                      }));
 
     // The title is the same in both themes and under the numeric language index.
@@ -364,7 +364,7 @@ TEST(OtherLanguageTexts, FindsTheOtherLanguagesFixedTextsOnly) {
                                                  "\nNavigationRail\tEN\t中\tenglish_ui\tany\tyes\t"
                                                  "\nShell\tOrvane\tOrvane\tconstant\tany\tyes\t"
                                                  "\nShell\t{n} 分钟\t{n} min\tpattern\tany\tyes\t\n",
-                                             "1.tsv")
+                                             "other_language.tsv")
                           .rows;
     ASSERT_EQ(rows.size(), 4u);
     struct Case {
@@ -489,9 +489,9 @@ TEST_F(GuideRules, CoverageListsRowsNeverMetPerLanguageAndChildrenNeverActive) {
     // The background rows are constant and each shows in one language only.
     std::vector<std::string> unmet;
     for (const auto& line : coverage.unmet_rows()) {
-        if (line.starts_with("21.tsv")) unmet.push_back(line);
+        if (line.starts_with("hifi_cable_guide.tsv")) unmet.push_back(line);
     }
-    EXPECT_EQ(unmet, std::vector<std::string>{"21.tsv:99 [hifi guide step 0] zh \"从未出现\" en \"Never shown\""});
+    EXPECT_EQ(unmet, std::vector<std::string>{"hifi_cable_guide.tsv:99 [hifi guide step 0] zh \"从未出现\" en \"Never shown\""});
     const auto inactive = coverage.inactive_loaders(loaders_exempt_from_coverage());
     EXPECT_EQ(inactive.size(), 20u);
     EXPECT_EQ(std::count(inactive.begin(), inactive.end(), "PostpaidVoiceConfirmDialog"), 0);
