@@ -26,21 +26,21 @@ struct ModalCase {
     friend void PrintTo(const ModalCase& c, std::ostream* out) { *out << c.child; }
 };
 const std::vector<ModalCase> kModalCases = {
-    {"SettingsDialog", "walk/30-settings-general.json"},
-    {"AudioDeviceDialog", "walk/49-device-dialog-listen.json"},
+    {"SettingsDialog", "walk/settings-general.json"},
+    {"AudioDeviceDialog", "walk/device-dialog-listen.json"},
     {"PostpaidVoiceConfirmDialog",
      R"({"main": {"signed_in": true, "postpaid_voice_confirm_visible": true, "doubao_voice_reset_flag": true}})"},
-    {"VoiceManagerDialog", "walk/40-voice-manager.json"},
-    {"ReferenceAudioPage", "walk/42-reference-audio-empty.json"},
-    {"VoiceCreationWizard", "walk/41-voice-creation-qwen.json"},
-    {"ApiKeyDialog", "walk/46-api-key-dialog-empty.json"},
-    {"MeetingAppSetupExample", "walk/47-setup-example.json"},
-    {"VirtualDeviceInstallPrompt", "walk/49-install-prompt.json"},
-    {"InstallingVirtualDevicesOverlay", "walk/50-installing-overlay.json"},
-    {"DeleteRecordDialog", "walk/48-history-delete-confirmation.json"},
+    {"VoiceManagerDialog", "walk/voice-manager.json"},
+    {"ReferenceAudioPage", "walk/reference-audio-empty.json"},
+    {"VoiceCreationWizard", "walk/voice-creation-qwen.json"},
+    {"ApiKeyDialog", "walk/api-key-dialog-empty.json"},
+    {"MeetingAppSetupExample", "walk/setup-example.json"},
+    {"VirtualDeviceInstallPrompt", "walk/install-prompt.json"},
+    {"InstallingVirtualDevicesOverlay", "walk/installing-overlay.json"},
+    {"DeleteRecordDialog", "walk/history-delete-confirmation.json"},
     // The compact sign-in panel, opened over the signed-in window.
     {"SignInPage", "sign_in_panel_step0.json"},
-    {"HifiCableSetupGuide", "walk/44-hifi-guide-step-0.json"},
+    {"HifiCableSetupGuide", "walk/hifi-guide-step-0.json"},
 };
 
 Json scenario_of(const ModalCase& c) {

@@ -272,11 +272,11 @@ TEST_P(DefaultSizeEnglish, CutsNoTextOfTheReadyPanelHeaderOrAudioPage) {
 
 // Named by the scenario file: its name with the letters and digits kept.
 INSTANTIATE_TEST_SUITE_P(Scenarios, DefaultSizeEnglish,
-                         testing::Values(UncutScenario{"22-meeting-idle-ready.json"},
-                                         UncutScenario{"22-meeting-idle-no-audio.json"},
-                                         UncutScenario{"21-meeting-page-live.json"},
-                                         UncutScenario{"32-audio-page-voice-unavailable.json"},
-                                         UncutScenario{"26-meeting-idle-own-key.json"}),
+                         testing::Values(UncutScenario{"meeting-idle-ready.json"},
+                                         UncutScenario{"meeting-idle-no-audio.json"},
+                                         UncutScenario{"meeting-page-live.json"},
+                                         UncutScenario{"audio-page-voice-unavailable.json"},
+                                         UncutScenario{"meeting-idle-own-key.json"}),
                          [](const testing::TestParamInfo<UncutScenario>& info) {
                              std::string name;
                              for (const char* at = info.param.scenario; *at != '\0' && *at != '.'; ++at) {
@@ -299,18 +299,18 @@ struct ChipCase {
 };
 
 const std::vector<ChipCase> kChipCases = {
-    {"LiveEnglish", "walk/21-meeting-page-live.json", "en", {"Translating", "12:34"}},
-    {"LiveChinese", "walk/21-meeting-page-live.json", "zh", {"翻译中", "12:34"}},
-    {"FailedEnglish", "walk/21-meeting-page-failed.json", "en", {"Connection failed"}},
-    {"FailedChinese", "walk/21-meeting-page-failed.json", "zh", {"连接失败"}},
-    {"ConnectingEnglish", "walk/21-meeting-page-connecting.json", "en", {"Connecting"}},
-    {"ConnectingChinese", "walk/21-meeting-page-connecting.json", "zh", {"正在连接"}},
-    {"PreparingAudioEnglish", "walk/28-meeting-preparing-audio.json", "en", {"Connecting"}},
-    {"PreparingAudioChinese", "walk/28-meeting-preparing-audio.json", "zh", {"正在连接"}},
-    {"IdleEnglish", "walk/21-meeting-page-idle.json", "en", {"Idle"}},
-    {"IdleChinese", "walk/21-meeting-page-idle.json", "zh", {"未开始"}},
-    {"VenueRunningEnglish", "walk/24-venue-running.json", "en", {"Interpreting", "03:21"}},
-    {"VenueRunningChinese", "walk/24-venue-running.json", "zh", {"口译中", "03:21"}},
+    {"LiveEnglish", "walk/meeting-page-live.json", "en", {"Translating", "12:34"}},
+    {"LiveChinese", "walk/meeting-page-live.json", "zh", {"翻译中", "12:34"}},
+    {"FailedEnglish", "walk/meeting-page-failed.json", "en", {"Connection failed"}},
+    {"FailedChinese", "walk/meeting-page-failed.json", "zh", {"连接失败"}},
+    {"ConnectingEnglish", "walk/meeting-page-connecting.json", "en", {"Connecting"}},
+    {"ConnectingChinese", "walk/meeting-page-connecting.json", "zh", {"正在连接"}},
+    {"PreparingAudioEnglish", "walk/meeting-preparing-audio.json", "en", {"Connecting"}},
+    {"PreparingAudioChinese", "walk/meeting-preparing-audio.json", "zh", {"正在连接"}},
+    {"IdleEnglish", "walk/meeting-page-idle.json", "en", {"Idle"}},
+    {"IdleChinese", "walk/meeting-page-idle.json", "zh", {"未开始"}},
+    {"VenueRunningEnglish", "walk/venue-running.json", "en", {"Interpreting", "03:21"}},
+    {"VenueRunningChinese", "walk/venue-running.json", "zh", {"口译中", "03:21"}},
 };
 
 class MinimumSizeStateChip : public ShotTool, public testing::WithParamInterface<ChipCase> {};

@@ -53,7 +53,7 @@ struct RunOutput {
 // reads as empty.
 void read_run_files(const std::filesystem::path& out, RunOutput& run);
 
-// One walk scenario (shots/walk/NN-words.json).
+// One walk scenario (a file of shots/walk, such as "session-header-connecting.json").
 struct Scenario {
     std::string name;  // the file name without ".json"
     Json json;

@@ -18,7 +18,7 @@ namespace {
 using namespace orvane::ui::walk;
 
 const std::filesystem::path kFixtures = orvane::build_paths::walk_fixtures_dir;
-const std::string kScenario = "21-hifi-guide";
+const std::string kScenario = "hifi-guide";
 
 RunOutput recorded(const std::string& lang, const std::string& theme) {
     RunOutput run;
@@ -109,8 +109,8 @@ TEST_F(GuideRules, OneBrokenCharacterInTheGuideFailsWithScenarioAndText) {
     replace_everywhere(broken, "暂时跳过", "暂时跳遇");
     EXPECT_EQ(lines(rules_1_and_2(broken, rows_)),
               (std::vector<std::string>{
-                  "21-hifi-guide [zh light] unknown text \"暂时跳遇\" at 214,749.5 358x17 (shown text, and 2 more places)",
-                  "21-hifi-guide [zh light] missing text \"暂时跳过\" (hifi_cable_guide.tsv:9, state \"hifi guide step 0\")",
+                  "hifi-guide [zh light] unknown text \"暂时跳遇\" at 214,749.5 358x17 (shown text, and 2 more places)",
+                  "hifi-guide [zh light] missing text \"暂时跳过\" (hifi_cable_guide.tsv:9, state \"hifi guide step 0\")",
               }));
 }
 
@@ -121,8 +121,8 @@ TEST_F(GuideRules, OneBrokenRowFailsWithScenarioAndText) {
     row->en = "Skip for nw";
     const auto found = lines(rules_1_and_2(en_, rows));
     ASSERT_EQ(found.size(), 2u) << testing::PrintToString(found);
-    EXPECT_EQ(found[0], "21-hifi-guide [en light] unknown text \"Skip for now\" at 214,749.5 358x17 (shown text, and 2 more places)");
-    EXPECT_EQ(found[1], "21-hifi-guide [en light] missing text \"Skip for nw\" (hifi_cable_guide.tsv:9, state \"hifi guide step 0\")");
+    EXPECT_EQ(found[0], "hifi-guide [en light] unknown text \"Skip for now\" at 214,749.5 358x17 (shown text, and 2 more places)");
+    EXPECT_EQ(found[1], "hifi-guide [en light] missing text \"Skip for nw\" (hifi_cable_guide.tsv:9, state \"hifi guide step 0\")");
     // The Chinese run still meets the row.
     EXPECT_EQ(lines(rules_1_and_2(zh_, rows)), std::vector<std::string>{});
 }
@@ -171,12 +171,12 @@ TEST_F(GuideRules, TheWindowTitleIsCheckedLikeAShownText) {
     RunOutput changed = zh_;
     changed.title = "Orvane · 会议翻泽";
     EXPECT_EQ(lines(unknown_texts(kScenario, changed, chinese, {})),
-              std::vector<std::string>{"21-hifi-guide [zh light] unknown text \"Orvane · 会议翻泽\" (window title)"});
+              std::vector<std::string>{"hifi-guide [zh light] unknown text \"Orvane · 会议翻泽\" (window title)"});
     EXPECT_EQ(lines(unknown_texts(kScenario, changed, chinese, {"Orvane · 会议翻泽"})), std::vector<std::string>{});
     RunOutput english_title = zh_;
     english_title.title = en_.title;
     EXPECT_EQ(lines(unknown_texts(kScenario, english_title, chinese, {})),
-              std::vector<std::string>{"21-hifi-guide [zh light] unknown text \"Orvane · Meeting translation\" (window title, "
+              std::vector<std::string>{"hifi-guide [zh light] unknown text \"Orvane · Meeting translation\" (window title, "
                                        "holds \"Meeting translation\" of background.tsv:1058 and more)"});
 
     // A row of a listed state is met by the title alone.
@@ -186,7 +186,7 @@ TEST_F(GuideRules, TheWindowTitleIsCheckedLikeAShownText) {
     meeting_title.front().state = "hifi guide step 0";
     EXPECT_EQ(lines(missing_texts(kScenario, zh_, meeting_title, {"hifi guide step 0"})), std::vector<std::string>{});
     EXPECT_EQ(lines(missing_texts(kScenario, changed, meeting_title, {"hifi guide step 0"})),
-              std::vector<std::string>{"21-hifi-guide [zh light] missing text \"Orvane · 会议翻译\" (window_titles.tsv:5, state \"hifi guide step 0\")"});
+              std::vector<std::string>{"hifi-guide [zh light] missing text \"Orvane · 会议翻译\" (window_titles.tsv:5, state \"hifi guide step 0\")"});
 
     // Coverage: the meeting title is met in both languages, the other two titles in neither.
     Coverage coverage(rows_);
@@ -207,16 +207,16 @@ TEST_F(GuideRules, TheWindowTitleIsCheckedLikeAShownText) {
     dark.title = "Orvane";
     EXPECT_EQ(lines(theme_differences(kScenario, zh_, dark)),
               (std::vector<std::string>{
-                  "21-hifi-guide [zh light/dark] theme difference in window title \"Orvane · 会议翻译\" (only in light)",
-                  "21-hifi-guide [zh light/dark] theme difference in window title \"Orvane\" (only in dark)",
+                  "hifi-guide [zh light/dark] theme difference in window title \"Orvane · 会议翻译\" (only in light)",
+                  "hifi-guide [zh light/dark] theme difference in window title \"Orvane\" (only in dark)",
               }));
     RunOutput index = zh_;
     index.spec.lang = "2";
     index.title = en_.title;
     EXPECT_EQ(lines(index_language_differences(kScenario, zh_, index)),
               (std::vector<std::string>{
-                  "21-hifi-guide [zh/2 light] language index 2 differs from zh in window title \"Orvane · 会议翻译\" (only in zh)",
-                  "21-hifi-guide [zh/2 light] language index 2 differs from zh in window title \"Orvane · Meeting translation\" (only in 2)",
+                  "hifi-guide [zh/2 light] language index 2 differs from zh in window title \"Orvane · 会议翻译\" (only in zh)",
+                  "hifi-guide [zh/2 light] language index 2 differs from zh in window title \"Orvane · Meeting translation\" (only in 2)",
               }));
 }
 
@@ -273,10 +273,10 @@ TEST_F(GuideRules, ThemesDifferOnlyInTheCheckedState) {
     }
     EXPECT_EQ(lines(theme_differences(kScenario, zh_, moved)),
               (std::vector<std::string>{
-                  "21-hifi-guide [zh light/dark] theme difference in texts \"下一步\" at 966,749.5 100x17 (only in light)",
-                  "21-hifi-guide [zh light/dark] theme difference in texts \"下一步\" at 966,750.5 100x17 (only in dark)",
-                  "21-hifi-guide [zh light/dark] theme difference in accessible nodes \"下一步\" at 966,740 100x36 (button, only in light)",
-                  "21-hifi-guide [zh light/dark] theme difference in accessible nodes \"下一页\" at 966,740 100x36 (button, only in dark)",
+                  "hifi-guide [zh light/dark] theme difference in texts \"下一步\" at 966,749.5 100x17 (only in light)",
+                  "hifi-guide [zh light/dark] theme difference in texts \"下一步\" at 966,750.5 100x17 (only in dark)",
+                  "hifi-guide [zh light/dark] theme difference in accessible nodes \"下一步\" at 966,740 100x36 (button, only in light)",
+                  "hifi-guide [zh light/dark] theme difference in accessible nodes \"下一页\" at 966,740 100x36 (button, only in dark)",
               }));
 }
 
@@ -287,8 +287,8 @@ TEST_F(GuideRules, TheLanguageIndexShowsTheChineseTextsByteForByte) {
     replace_everywhere(index, "暂时跳过", "Skip for now");
     EXPECT_EQ(lines(index_language_differences(kScenario, zh_, index)),
               (std::vector<std::string>{
-                  "21-hifi-guide [zh/2 light] language index 2 differs from zh \"暂时跳过\" at 214,749.5 358x17 (only in zh)",
-                  "21-hifi-guide [zh/2 light] language index 2 differs from zh \"Skip for now\" at 214,749.5 358x17 (only in 2)",
+                  "hifi-guide [zh/2 light] language index 2 differs from zh \"暂时跳过\" at 214,749.5 358x17 (only in zh)",
+                  "hifi-guide [zh/2 light] language index 2 differs from zh \"Skip for now\" at 214,749.5 358x17 (only in 2)",
               }));
     RunOutput spaced = zh_;
     spaced.spec.lang = "2";
@@ -331,7 +331,7 @@ TEST_F(GuideRules, ATruncatedTextOfTheTablesIsAFinding) {
         }
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].display(),
-                  "21-hifi-guide [en light] truncated text \"Skip for now\" at 24,600 40x36 (row " + row->where() + ")");
+                  "hifi-guide [en light] truncated text \"Skip for now\" at 24,600 40x36 (row " + row->where() + ")");
     }
 }
 
@@ -345,7 +345,7 @@ TEST(RunFailures, NameTheExitCodeAndTheToolsOwnLines) {
     const auto found = run_failures(kScenario, run);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].display(),
-              "21-hifi-guide [en dark] run failed (exit code 2: orvane-ui-shot: unknown accessible name \"Delete\")");
+              "hifi-guide [en dark] run failed (exit code 2: orvane-ui-shot: unknown accessible name \"Delete\")");
 }
 
 TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
@@ -354,8 +354,8 @@ TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
     run.a11y.push_back(Json{{"role", "image"}, {"name", ""}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});
     run.a11y.push_back(Json{{"role", "radio button"}, {"name", ""}, {"x", 5}, {"y", 6}, {"w", 7}, {"h", 8}});
     EXPECT_EQ(lines(unnamed_controls(kScenario, run)),
-              (std::vector<std::string>{"21-hifi-guide [zh light] unnamed combo box at 1,2 3x4",
-                                        "21-hifi-guide [zh light] unnamed radio button at 5,6 7x8"}));
+              (std::vector<std::string>{"hifi-guide [zh light] unnamed combo box at 1,2 3x4",
+                                        "hifi-guide [zh light] unnamed radio button at 5,6 7x8"}));
 }
 
 TEST(OtherLanguageTexts, FindsTheOtherLanguagesFixedTextsOnly) {
@@ -501,7 +501,7 @@ TEST_F(GuideRules, CoverageListsRowsNeverMetPerLanguageAndChildrenNeverActive) {
 }
 
 TEST(WalkScenario, RunsStatesAndDynamicTexts) {
-    const Scenario scenario{"18-steps", Json::parse(R"({
+    const Scenario scenario{"steps", Json::parse(R"({
         "main": {"status_text": "无法连接到 example.org", "microphones": ["USB 麦克风", {"name": "耳机", "level": 3}]},
         "each": {"hifi_guide_step": [0, 1]},
         "states": ["hifi guide step {each}", "any"],
@@ -526,7 +526,7 @@ TEST(WalkScenario, RunsStatesAndDynamicTexts) {
     for (const char* text : {"不算", "音量", "open_hifi_cable_guide", "0"}) EXPECT_FALSE(english.contains(text)) << text;
     EXPECT_FALSE(scenario.dynamic_texts(runs[0]).contains("Couldn't connect to example.org"));
 
-    const Scenario plain{"13-plain", Json::parse(R"({"main": {}})")};
+    const Scenario plain{"plain", Json::parse(R"({"main": {}})")};
     ASSERT_EQ(plain.runs().size(), 5u);
     EXPECT_EQ(plain.runs()[4].name(), "2 light");
 }
