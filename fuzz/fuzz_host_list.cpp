@@ -1,11 +1,13 @@
 // The audio host's process list as the application reads it ("orvane-audio-host --list" on
 // standard output, at most 1 MiB). What the application relies on: every row it takes reads back
-// the same after being written again, and whatever the host writes for any rows reads back as
-// those rows, so the two ends agree on the array.
+// the same after being written again, its label clean for the window, and whatever the host
+// writes for any rows reads back as those rows (the label as the window shows it, cleaned of
+// control characters and direction overrides), so the two ends agree on the array.
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.hpp"
 #include "host_output.hpp"
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/utf8.hpp"
 #include "workers/audio_process_list.hpp"
 
@@ -48,8 +50,9 @@ void check_host_rows_read_back(std::string_view text) {
     fuzz::check(read->size() == written.size(), "every row the host writes is read");
     for (std::size_t i = 0; i < written.size(); ++i) {
         const workers::ProcessRow& row = (*read)[i];
-        fuzz::check(row.id == written[i].id && row.label == written[i].label && row.exe == written[i].exe,
-                    "a row's texts read as the host wrote them");
+        fuzz::check(row.id == written[i].id && row.label == display_clean(written[i].label) &&
+                        row.exe == written[i].exe,
+                    "a row's texts read as the host wrote them, the label cleaned for the window");
         fuzz::check(row.start_time == written[i].start_time && row.active == written[i].active,
                     "a row's creation time and activity read as the host wrote them");
     }
@@ -65,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const workers::ProcessRow& row : *rows) {
             fuzz::check(utf8::is_valid(row.id) && utf8::is_valid(row.label) && utf8::is_valid(row.exe),
                         "a row's texts are UTF-8");
+            fuzz::check(is_display_clean(row.label), "a row's label holds no control character or direction override");
         }
         const auto again = workers::parse_process_rows(render_app_rows(*rows));
         fuzz::check(again && *again == *rows, "rows read back the same after being written again");
