@@ -82,10 +82,13 @@ void check_setting(std::string_view setting) {
     const std::string bare = route.scheme + "://" + (ipv6 ? "[" + route.host + "]" : route.host) +
                              (route.port ? ":" + std::to_string(*route.port) : std::string());
     fuzz::check(route.uri == bare, "the proxy's text holds no user information");
-    // A plain name or an IPv6 address (a percent-encoded host can decode to anything, which no
-    // proxy is called).
+    // A plain name or an IPv6 address, as written (a percent-encoded host can decode to anything,
+    // which no proxy is called: "%3127.0.0.1x" decodes to a name that reads back as an address).
+    const auto written_host = url->encoded_host();
+    const std::string_view host_as_written(written_host.data(), written_host.size());
     const bool plain = url->host_type() == boost::urls::host_type::ipv6 ||
-                       (plain_host(route.host) && route.host.find(':') == std::string::npos);
+                       (plain_host(host_as_written) && plain_host(route.host) &&
+                        route.host.find(':') == std::string::npos);
     if (plain) {
         ProxyRoute again = platform::parse_proxy_setting(route.uri);
         ProxyRoute expected = route;
