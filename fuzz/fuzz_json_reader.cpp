@@ -1,6 +1,7 @@
 // The strict JSON reader under both repeated-key rules and a small depth allowance; every
 // accessor on every node of what it accepts; what it accepts, written out by nlohmann and read
-// again, is the same value.
+// again, is the same value; read without error descriptions, a text fails exactly when, and as,
+// it does with them.
 #include "fuzz_support.hpp"
 #include "orvane/core/json_reader.hpp"
 
@@ -38,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const json::DuplicateKeys keys : {json::DuplicateKeys::Reject, json::DuplicateKeys::FailOnRead}) {
         auto document = json::parse(text, {.duplicate_keys = keys});
         if (text.size() > json::kDefaultMaxBytes) fuzz::check(!document, "a text over the size cap is refused");
+        const auto plain = json::parse(text, {.duplicate_keys = keys, .describe_errors = false});
+        fuzz::check(plain.has_value() == document.has_value(), "a text parses with or without error descriptions");
+        if (!plain) {
+            fuzz::check(plain.error().kind == document.error().kind, "a failure is of one kind with or without descriptions");
+        } else {
+            fuzz::check(plain->value() == document->value(), "a text reads as one value with or without descriptions");
+        }
         if (!document) {
             fuzz::check(!document.error().message.empty(), "a refusal says why");
             continue;

@@ -1,16 +1,18 @@
-// Messages of a JSON translation service (OpenAI, Qwen, Gemini) through every reader a message
-// meets in a session with that service: the handshake step in a state, the setup answer, the
-// usage reader and the event reader, whose events are prepared as the session's reader delivers
-// them. The input is one message (its length picks the service and the state); cut at its NUL
-// bytes (which no JSON text holds) it is also a run of up to six messages read by one reader, as
-// a session reads them.
+// Messages of a JSON translation service (OpenAI, Qwen, Gemini) as a session with that service
+// meets them: during the handshake through the handshake step (and, for Qwen, the reader of the
+// session's settings once the handshake is done; for Gemini, the setup answer's reader), then
+// through the event reader, whose events are prepared as the session's reader delivers them.
+// The input's length picks the service and the state the session is in when the first message
+// arrives. An input without NUL bytes is one message; cut at its NUL bytes (which no JSON text
+// holds) it is a run of up to six messages, read one after the other by one session.
 //
-// What the engine relies on: translated speech in whole 16-bit samples, mono at the service's
+// What the engine relies on: the handshake moves at most one state on per message and a refusal
+// is shown without the key; translated speech in whole 16-bit samples, mono at the service's
 // output rate, no byte lost or reordered across messages; captions in UTF-8 with a known phase;
 // usage counters finite and not negative under a response id; error texts without the key and
 // without control characters or direction overrides, and no key in an event's log text but where
-// the service's own words put it; nothing after the event that ends the session. A message over
-// the WebSocket client's size cap ends the session as the socket's read fails.
+// the service's own words put it; nothing after the event or the refusal that ends the session.
+// A message over the WebSocket client's size cap ends the session as the socket's read fails.
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -103,20 +105,63 @@ void check_event(const ProviderEvent& event, std::uint32_t output_rate) {
         event.value);
 }
 
-// One reader of one service over a run of messages.
-class Reader {
+// One session with one service over a run of messages: the handshake's readers while it is
+// under way (states 0 and 1), the event reader once it is done (state 2).
+class Session {
 public:
-    explicit Reader(const Service& service)
-        : service_(service), output_rate_(session_audio_format(service.kind).output_rate) {}
+    Session(const Service& service, std::uint8_t state)
+        : service_(service), output_rate_(session_audio_format(service.kind).output_rate), state_(state) {}
 
     void read(std::string_view message) {
-        if (ended_) return;  // the reader has stopped
+        if (ended_) return;  // the start failed or the reader has stopped
+        if (state_ < 2) {
+            handshake(message);
+        } else {
+            event(message);
+        }
+    }
+
+private:
+    void handshake(std::string_view message) {
+        if (service_.kind == ProviderKind::GeminiLiveTranslate) {
+            // One answer to the setup message completes or refuses it; anything else waits.
+            const GeminiSetupReply reply = read_gemini_setup_reply(message);
+            if (reply == GeminiSetupReply::Complete) state_ = 2;
+            if (reply == GeminiSetupReply::Refused) refused(message);
+            return;
+        }
+        const std::uint8_t before = state_;
+        const std::optional<std::string> refusal = service_.kind == ProviderKind::QwenLiveTranslate
+                                                       ? qwen_handshake_step(state_, message)
+                                                       : openai_handshake_step(state_, message);
+        fuzz::check(state_ >= before && state_ <= std::min(before + 1, 2), "the handshake moves at most one state on");
+        if (refusal) {
+            fuzz::check(*refusal == message, "a refusal is the service's message");
+            refused(*refusal);
+            return;
+        }
+        // The settings the service confirmed are logged once the handshake is done.
+        if (service_.kind == ProviderKind::QwenLiveTranslate && before == 1 && state_ == 2) {
+            const auto fields = qwen_config_fields(7, message, true);
+            fuzz::check(fields.has_value(), "a confirmed session's settings are read");
+            fuzz::check(!holds_secret(*fields), "the settings' log line never holds the key");
+        }
+    }
+
+    // The start fails with the service's words, the key taken out.
+    void refused(std::string_view words) {
+        const std::string shown = detail::redact_service_error(words, kSecret);
+        fuzz::check(!holds_secret(shown), "a refusal is shown without the key");
+        ended_ = true;
+    }
+
+    void event(std::string_view message) {
         std::optional<ProviderEvent> parsed = service_.parse(message);
         if (const auto* audio = parsed ? parsed->get_if<ProviderEvent::Audio>() : nullptr) {
             const auto bytes = audio->chunk.bytes();
             parsed_audio_.insert(parsed_audio_.end(), bytes.begin(), bytes.end());
         }
-        const auto event = detail::json_reader_event(state_, std::move(parsed), output_rate_, kSecret);
+        const auto event = detail::json_reader_event(reader_, std::move(parsed), output_rate_, kSecret);
         if (!event) return;
         check_event(*event, output_rate_);
         if (const auto* audio = event->get_if<ProviderEvent::Audio>()) {
@@ -127,9 +172,8 @@ public:
         check_audio_kept();
     }
 
-private:
     void check_audio_kept() const {
-        const std::size_t held = state_.carry.holds_byte() ? 1 : 0;
+        const std::size_t held = reader_.carry.holds_byte() ? 1 : 0;
         fuzz::check(delivered_audio_.size() + held == parsed_audio_.size(), "no speech byte is lost or added");
         fuzz::check(std::equal(delivered_audio_.begin(), delivered_audio_.end(), parsed_audio_.begin()),
                     "speech bytes arrive in the order the service sent them");
@@ -137,7 +181,8 @@ private:
 
     const Service& service_;
     std::uint32_t output_rate_;
-    detail::JsonReaderState state_;
+    std::uint8_t state_;
+    detail::JsonReaderState reader_;
     std::vector<std::uint8_t> parsed_audio_;
     std::vector<std::uint8_t> delivered_audio_;
     bool ended_ = false;
@@ -160,41 +205,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string lossy = utf8::is_valid(raw) ? std::string() : utf8::to_lossy(raw);
     const std::string_view text = lossy.empty() ? raw : std::string_view(lossy);
 
-    // A message meets the readers of the one service its session talks to: the service is
-    // picked by the length, as is the handshake state the message arrives in. Reading every
-    // input through all three services, in all three states and as a run of every piece between
-    // NUL bytes once cost some two hundred parses per input (the fuzzer fills its inputs with
-    // NUL bytes), a few hundred inputs a second; the same readers now take a handful of parses.
+    // A message meets the readers of the one service its session talks to, in the state the
+    // session is in: each message is read once, by the reader the session hands it to. Reading
+    // every input through every reader of all three services, in all three states and as a run
+    // of every piece between NUL bytes once cost some two hundred parses per input (the fuzzer
+    // fills its inputs with NUL bytes), a few hundred inputs a second.
     const Service& service = services()[size % 3];
-    const auto start = static_cast<std::uint8_t>(size / 3 % 3);
-    std::uint8_t state = start;
-    switch (service.kind) {
-        case ProviderKind::OpenAiTranslate:
-            (void)openai_handshake_step(state, text);
-            fuzz::check(state >= start && state <= std::min(start + 1, 2), "the handshake moves at most one state on");
-            break;
-        case ProviderKind::QwenLiveTranslate:
-            (void)qwen_handshake_step(state, text);
-            fuzz::check(state >= start && state <= std::min(start + 1, 2), "the handshake moves at most one state on");
-            (void)qwen_config_fields(7, text, true);
-            if (const auto usage = parse_qwen_usage(text)) check_event(ProviderEvent::usage(*usage), 0);
-            break;
-        default:
-            (void)read_gemini_setup_reply(text);
-            break;
+    Session session(service, static_cast<std::uint8_t>(size / 3 % 3));
+    if (text.find('\0') == std::string_view::npos) {
+        session.read(text);
+        return 0;
     }
-
-    Reader whole(service);
-    whole.read(text);
     // The run: the pieces between NUL bytes, the empty ones left out (an empty message reads as
     // nothing in every reader), at most kRunMessages of them.
-    if (text.find('\0') == std::string_view::npos) return 0;
-    Reader run(service);
     std::size_t read = 0;
-    for (const std::string& message : fuzz::split_at_nul(text)) {
-        if (message.empty()) continue;
-        run.read(message);
-        if (++read == kRunMessages) break;
+    for (std::size_t start = 0; start <= text.size() && read < kRunMessages;) {
+        const std::size_t end = std::min(text.find('\0', start), text.size());
+        if (end > start) {
+            // A copy of its own, so that reading past a message's end is caught.
+            const std::string message(text.substr(start, end - start));
+            session.read(message);
+            ++read;
+        }
+        start = end + 1;
     }
     return 0;
 }

@@ -17,6 +17,9 @@
 namespace orvane::json {
 namespace {
 
+// The message of every failure when the caller asked for no description.
+constexpr std::string_view kUndescribed = "invalid JSON";
+
 bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Offset of the first byte that breaks UTF-8 (overlong forms, surrogates and values above
@@ -165,7 +168,8 @@ public:
         auto [slot, inserted] = object.try_emplace(key);
         if (!inserted) {
             if (options_.duplicate_keys == DuplicateKeys::Reject) {
-                error_ = duplicate_field(key);
+                error_ = options_.describe_errors ? duplicate_field(key)
+                                                  : Error{ErrorKind::DuplicateField, std::string(kUndescribed)};
                 return false;
             }
             state_.note_repeated_key(object, key);
@@ -176,6 +180,13 @@ public:
     }
 
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& failure) {
+        if (!options_.describe_errors) {
+            error_ = Error{failure.id == 406 ? ErrorKind::NumberOutOfRange
+                           : root_end_       ? ErrorKind::TrailingCharacters
+                                             : ErrorKind::Syntax,
+                           std::string(kUndescribed)};
+            return false;
+        }
         // position counts the bytes read, the offending one included.
         const std::size_t offset = std::min(position == 0 ? 0 : position - 1, input_.size());
         if (failure.id == 406) {
@@ -192,14 +203,16 @@ public:
     // nlohmann's lexer takes a NUL byte for the end of the input, so the parse can succeed with
     // bytes still unread: only white space may follow the value.
     std::optional<Error> check_trailing_bytes() const {
-        if (!root_end_) return Error{ErrorKind::Syntax, "invalid JSON: no value"};
+        if (!root_end_) {
+            return Error{ErrorKind::Syntax, std::string(options_.describe_errors ? "invalid JSON: no value" : kUndescribed)};
+        }
         if (skip_whitespace(input_, *root_end_) < input_.size()) return trailing_characters();
         return std::nullopt;
     }
 
     Error take_error() {
         if (error_) return std::move(*error_);
-        return Error{ErrorKind::Syntax, "invalid JSON"};
+        return Error{ErrorKind::Syntax, std::string(kUndescribed)};
     }
 
 private:
@@ -221,6 +234,7 @@ private:
     }
 
     Error trailing_characters() const {
+        if (!options_.describe_errors) return Error{ErrorKind::TrailingCharacters, std::string(kUndescribed)};
         return Error{ErrorKind::TrailingCharacters,
                      fmt::format("trailing characters at byte {}", skip_whitespace(input_, *root_end_))};
     }
@@ -237,8 +251,9 @@ private:
 
     bool open(Value&& container) {
         if (stack_.size() + 1 >= options_.depth_allowance) {
-            error_ = Error{ErrorKind::DepthLimit,
-                           fmt::format("recursion limit exceeded at byte {}", bytes_read() - 1)};
+            error_ = Error{ErrorKind::DepthLimit, options_.describe_errors
+                                                      ? fmt::format("recursion limit exceeded at byte {}", bytes_read() - 1)
+                                                      : std::string(kUndescribed)};
             return false;
         }
         stack_.push_back(place(std::move(container)));
@@ -304,16 +319,20 @@ const Value& Document::value() const { return state_->root; }
 Node Document::root() const { return Node(&state_->root, state_.get()); }
 
 Result<Document, Error> parse(std::string_view bytes, const ParseOptions& options) {
+    const auto refuse = [&](ErrorKind kind, auto describe) {
+        return fail(Error{kind, options.describe_errors ? std::string(describe()) : std::string(kUndescribed)});
+    };
     if (bytes.size() > options.max_bytes) {
-        return fail(Error{ErrorKind::InputTooLarge,
-                          fmt::format("input too large: {} bytes, limit {}", bytes.size(), options.max_bytes)});
+        return refuse(ErrorKind::InputTooLarge, [&] {
+            return fmt::format("input too large: {} bytes, limit {}", bytes.size(), options.max_bytes);
+        });
     }
     if (const auto bad = find_invalid_utf8(bytes)) {
-        return fail(Error{ErrorKind::InvalidUtf8, fmt::format("invalid UTF-8 at byte {}", *bad)});
+        return refuse(ErrorKind::InvalidUtf8, [&] { return fmt::format("invalid UTF-8 at byte {}", *bad); });
     }
     // nlohmann skips a leading byte order mark; a JSON text must not start with one.
     if (bytes.starts_with("\xEF\xBB\xBF")) {
-        return fail(Error{ErrorKind::Syntax, "invalid JSON at byte 0: unexpected byte order mark"});
+        return refuse(ErrorKind::Syntax, [] { return "invalid JSON at byte 0: unexpected byte order mark"; });
     }
 
     auto state = std::make_unique<DocumentState>();

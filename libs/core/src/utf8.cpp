@@ -67,17 +67,21 @@ std::string to_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     std::size_t at = 0;
+    // Where the well-formed bytes not yet copied begin: they are copied a run at a time.
+    std::size_t kept_from = 0;
     while (at < bytes.size()) {
         std::size_t consumed = 0;
         const std::size_t length = sequence_at(bytes, at, consumed);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            at += consumed;
-        } else {
-            out.append(bytes.substr(at, length));
+        if (length != 0) {
             at += length;
+            continue;
         }
+        out.append(bytes.substr(kept_from, at - kept_from));
+        out += "\xEF\xBF\xBD";
+        at += consumed;
+        kept_from = at;
     }
+    out.append(bytes.substr(kept_from));
     return out;
 }
 

@@ -107,6 +107,11 @@ TEST(JsonParse, RejectsBadInputWithItsPosition) {
             EXPECT_EQ(parsed.error().message, c.message);
         }
         EXPECT_EQ(parsed.error().display(), parsed.error().message);
+        // A reader that drops the error gets the same kind of failure without its description.
+        const auto plain = parse(c.input, {.describe_errors = false});
+        ASSERT_FALSE(plain.has_value());
+        EXPECT_EQ(plain.error().kind, c.kind);
+        EXPECT_EQ(plain.error().message, "invalid JSON");
     }
 }
 

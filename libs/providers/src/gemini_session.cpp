@@ -31,7 +31,7 @@ void append_percent_encoded(std::string& out, std::string_view text) {
 
 std::optional<std::string_view> text_at(json::Node root, std::initializer_list<std::string_view> tokens) {
     const auto node = detail::json_pointer(root, tokens);
-    if (!node) return std::nullopt;
+    if (!node || !node->value().is_string()) return std::nullopt;
     auto text = node->text_view();
     if (!text) return std::nullopt;
     return *text;

@@ -10,7 +10,9 @@ namespace orvane::detail {
 
 std::optional<JsonMessage> parse_json_message(std::string_view text) {
     auto document = json_parse_value(text);
-    if (!document) return std::nullopt;
+    // The kind is looked at first wherever a mismatch only means "none": the accessors' errors
+    // are texts for a reader that reports them, and nobody reads them here.
+    if (!document || !document->value().is_object()) return std::nullopt;
     auto object = document->root().object();
     if (!object) return std::nullopt;
     return JsonMessage{std::move(*document), *object};
@@ -24,7 +26,7 @@ std::optional<json::Node> json_member(const json::Object& object, std::string_vi
 
 std::optional<std::string_view> json_text_member(const json::Object& object, std::string_view key) {
     const auto member = json_member(object, key);
-    if (!member) return std::nullopt;
+    if (!member || !member->value().is_string()) return std::nullopt;
     auto text = member->text_view();
     if (!text) return std::nullopt;
     return *text;
@@ -49,6 +51,7 @@ std::optional<json::Node> json_pointer(json::Node root, std::initializer_list<st
             node = node.element(index);
             continue;
         }
+        if (!node.value().is_object()) return std::nullopt;
         const auto object = node.object();
         if (!object) return std::nullopt;
         const auto member = json_member(*object, token);

@@ -32,6 +32,7 @@ Result<std::optional<double>, std::monostate> usage_counter(const json::Object& 
     auto member = object.find(key);
     if (!member) return fail(std::monostate{});
     if (!*member) return std::optional<double>{};
+    if (!(*member)->value().is_number()) return fail(std::monostate{});
     auto number = (*member)->number();
     // -0 compares equal to 0 and passes.
     if (!number || !(*number >= 0.0) || *number == std::numeric_limits<double>::infinity()) return fail(std::monostate{});
@@ -45,9 +46,51 @@ Result<std::optional<double>, std::monostate> qwen_usage_detail(const json::Obje
     auto member = usage.find(details_key);
     if (!member) return fail(std::monostate{});
     if (!*member) return std::optional<double>{};
+    if (!(*member)->value().is_object()) return fail(std::monostate{});
     auto details = (*member)->object();
     if (!details) return fail(std::monostate{});
     return usage_counter(*details, counter_key);
+}
+
+// The usage report of a "response.done" message already parsed: `root` is the message.
+std::optional<UsageReport> read_qwen_usage(json::Node root) {
+    const auto usage_node = detail::json_pointer(root, {"response", "usage"});
+    if (!usage_node) return std::nullopt;
+    if (!usage_node->value().is_object()) return std::nullopt;
+    const auto usage = usage_node->object();
+    if (!usage) return std::nullopt;
+
+    TokenUsage counters;
+    struct Counter {
+        std::optional<double> TokenUsage::*field;
+        std::string_view details;  // empty: a member of `usage` itself
+        std::string_view key;
+    };
+    static constexpr Counter kCounters[] = {
+        {&TokenUsage::total_tokens, "", "total_tokens"},
+        {&TokenUsage::input_tokens, "", "input_tokens"},
+        {&TokenUsage::output_tokens, "", "output_tokens"},
+        {&TokenUsage::input_audio_tokens, "input_tokens_details", "audio_tokens"},
+        {&TokenUsage::input_text_tokens, "input_tokens_details", "text_tokens"},
+        {&TokenUsage::input_image_tokens, "input_tokens_details", "image_tokens"},
+        {&TokenUsage::output_audio_tokens, "output_tokens_details", "audio_tokens"},
+        {&TokenUsage::output_text_tokens, "output_tokens_details", "text_tokens"},
+    };
+    for (const Counter& counter : kCounters) {
+        auto value = counter.details.empty() ? usage_counter(*usage, counter.key)
+                                             : qwen_usage_detail(*usage, counter.details, counter.key);
+        if (!value) return std::nullopt;
+        counters.*counter.field = *value;
+    }
+    // Checked like the others, though not kept.
+    if (!qwen_usage_detail(*usage, "output_tokens_details", "image_tokens")) return std::nullopt;
+    if (!counters.total()) return std::nullopt;
+
+    const auto id = detail::json_pointer(root, {"response", "id"});
+    if (!id) return std::nullopt;
+    auto response_id = id->text();
+    if (!response_id || response_id->empty()) return std::nullopt;
+    return UsageReport{counters, std::move(*response_id), true};
 }
 
 }  // namespace
@@ -186,7 +229,8 @@ std::optional<ProviderEvent> parse_qwen_event(std::string_view text) {
     if (!type) return std::nullopt;
     if (*type == "error") return ProviderEvent::error(std::string(text));
     if (*type == "response.done") {
-        if (auto report = parse_qwen_usage(text)) return ProviderEvent::usage(std::move(*report));
+        // The message read once: its usage comes from the same document.
+        if (auto report = read_qwen_usage(message->document.root())) return ProviderEvent::usage(std::move(*report));
         return ProviderEvent::usage_unavailable("usage_unavailable");
     }
     if (*type == "session.finished") return ProviderEvent::closed();
@@ -209,42 +253,7 @@ std::optional<ProviderEvent> parse_qwen_event(std::string_view text) {
 std::optional<UsageReport> parse_qwen_usage(std::string_view text) {
     const auto document = detail::json_parse_value(text);
     if (!document) return std::nullopt;
-    const auto usage_node = detail::json_pointer(document->root(), {"response", "usage"});
-    if (!usage_node) return std::nullopt;
-    const auto usage = usage_node->object();
-    if (!usage) return std::nullopt;
-
-    TokenUsage counters;
-    struct Counter {
-        std::optional<double> TokenUsage::*field;
-        std::string_view details;  // empty: a member of `usage` itself
-        std::string_view key;
-    };
-    static constexpr Counter kCounters[] = {
-        {&TokenUsage::total_tokens, "", "total_tokens"},
-        {&TokenUsage::input_tokens, "", "input_tokens"},
-        {&TokenUsage::output_tokens, "", "output_tokens"},
-        {&TokenUsage::input_audio_tokens, "input_tokens_details", "audio_tokens"},
-        {&TokenUsage::input_text_tokens, "input_tokens_details", "text_tokens"},
-        {&TokenUsage::input_image_tokens, "input_tokens_details", "image_tokens"},
-        {&TokenUsage::output_audio_tokens, "output_tokens_details", "audio_tokens"},
-        {&TokenUsage::output_text_tokens, "output_tokens_details", "text_tokens"},
-    };
-    for (const Counter& counter : kCounters) {
-        auto value = counter.details.empty() ? usage_counter(*usage, counter.key)
-                                             : qwen_usage_detail(*usage, counter.details, counter.key);
-        if (!value) return std::nullopt;
-        counters.*counter.field = *value;
-    }
-    // Checked like the others, though not kept.
-    if (!qwen_usage_detail(*usage, "output_tokens_details", "image_tokens")) return std::nullopt;
-    if (!counters.total()) return std::nullopt;
-
-    const auto id = detail::json_pointer(document->root(), {"response", "id"});
-    if (!id) return std::nullopt;
-    auto response_id = id->text();
-    if (!response_id || response_id->empty()) return std::nullopt;
-    return UsageReport{counters, std::move(*response_id), true};
+    return read_qwen_usage(document->root());
 }
 
 std::uint64_t QwenLatencyProbe::since_ready_ms(Clock::time_point now) const noexcept {

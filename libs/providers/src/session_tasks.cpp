@@ -262,6 +262,8 @@ std::optional<json::Document> json_parse_value(std::string_view text) {
     // The socket caps message sizes already.
     options.max_bytes = std::numeric_limits<std::size_t>::max();
     options.duplicate_keys = json::DuplicateKeys::FailOnRead;
+    // A message that does not parse is skipped: why it failed is read by no one.
+    options.describe_errors = false;
     auto document = json::parse(text, options);
     if (!document) return std::nullopt;
     return std::move(*document);
@@ -269,11 +271,11 @@ std::optional<json::Document> json_parse_value(std::string_view text) {
 
 std::optional<std::string> json_type_field(std::string_view text) {
     const auto document = json_parse_value(text);
-    if (!document) return std::nullopt;
+    if (!document || !document->value().is_object()) return std::nullopt;
     const auto object = document->root().object();
     if (!object) return std::nullopt;
     const auto member = object->find("type");
-    if (!member || !*member) return std::nullopt;
+    if (!member || !*member || !(*member)->value().is_string()) return std::nullopt;
     auto type = (*member)->text();
     if (!type) return std::nullopt;
     return std::move(*type);

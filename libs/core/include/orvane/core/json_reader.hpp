@@ -84,6 +84,10 @@ struct ParseOptions {
     // Opening the n-th nested array or object fails once n reaches this allowance.
     std::size_t depth_allowance = kDefaultDepthAllowance;
     DuplicateKeys duplicate_keys = DuplicateKeys::Reject;
+    // Whether a failure's message says where and why the input went wrong. A reader that only
+    // asks whether the text parsed (and drops the error) turns it off: a failure then keeps its
+    // kind with the message "invalid JSON", and no text is formatted for it.
+    bool describe_errors = true;
 };
 
 class Node;
