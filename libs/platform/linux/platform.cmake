@@ -5,7 +5,12 @@
 #                                 process, thread names, calendar time, case mapping)
 #   ORVANE_PLATFORM_SOURCES       the folder compiled into orvane_platform (the rest of the layer)
 #   ORVANE_PLATFORM_LIBS          what orvane_platform links privately
+#   ORVANE_PLATFORM_FUZZ_SOURCES  the folder of the implementation's own fuzz targets, for its
+#                                 readers of outside input (fuzz_<name>.cpp, with seeds/<name>/
+#                                 and dict/<name>.dict beside them); fuzz/ builds them with its
+#                                 own, over the implementation's private headers
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET GLOBAL libpulse)
 set(ORVANE_PLATFORM_BASE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/base")
 set(ORVANE_PLATFORM_SOURCES "${CMAKE_CURRENT_LIST_DIR}/src")
 set(ORVANE_PLATFORM_LIBS PkgConfig::PULSE)
+set(ORVANE_PLATFORM_FUZZ_SOURCES "${CMAKE_CURRENT_LIST_DIR}/fuzz")

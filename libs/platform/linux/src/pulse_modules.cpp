@@ -36,28 +36,24 @@ std::string unquote(std::string_view raw) {
     return out;
 }
 
-PulseEndpoint endpoint_of(const pa_sink_info& info) {
+// What a sink's and a source's descriptions share; the kind and whether it is a monitor are
+// the caller's.
+template <class Info>
+PulseEndpoint endpoint_from(const Info& info, EndpointKind kind, bool monitor) {
+    const char* format = pa_sample_format_to_string(info.sample_spec.format);
     return PulseEndpoint{info.name != nullptr ? info.name : "",
-                         EndpointKind::Render,
+                         kind,
                          info.owner_module,
-                         pa_sample_format_to_string(info.sample_spec.format) != nullptr
-                             ? pa_sample_format_to_string(info.sample_spec.format)
-                             : "",
+                         format != nullptr ? format : "",
                          info.sample_spec.rate,
                          info.sample_spec.channels,
-                         false};
+                         monitor};
 }
 
+PulseEndpoint endpoint_of(const pa_sink_info& info) { return endpoint_from(info, EndpointKind::Render, false); }
+
 PulseEndpoint endpoint_of(const pa_source_info& info) {
-    return PulseEndpoint{info.name != nullptr ? info.name : "",
-                         EndpointKind::Capture,
-                         info.owner_module,
-                         pa_sample_format_to_string(info.sample_spec.format) != nullptr
-                             ? pa_sample_format_to_string(info.sample_spec.format)
-                             : "",
-                         info.sample_spec.rate,
-                         info.sample_spec.channels,
-                         info.monitor_of_sink != PA_INVALID_INDEX};
+    return endpoint_from(info, EndpointKind::Capture, info.monitor_of_sink != PA_INVALID_INDEX);
 }
 
 template <class Info>
