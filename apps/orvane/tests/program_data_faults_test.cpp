@@ -179,15 +179,10 @@ TEST_F(ProgramSessionFaults, WithTheDamagedKeyStoreMovedAsideTheDialogSavesTheKe
     const fs::path file = config / "Orvane" / "credentials.dpapi";
     const std::string damaged = "not a sealed record \x01\x02";
     std::ofstream(config / "Orvane" / "credentials.dpapi.old", std::ios::binary) << damaged;
-    ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + save_key_in_dialog("typed-key-after-start-over") +
-            "print api_key_save_state\nprint notice_text\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
-    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
-    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
+    const ProgramRun& run = run_commands_to_quit("wait signed_in true 30000\n" +
+                                                 save_key_in_dialog("typed-key-after-start-over") +
+                                                 "print api_key_save_state\nprint notice_text\nquit\n");
+    expect_every_step_taken(run);
     EXPECT_EQ(printed(run.out(), "api_key_save_state"), "1") << run.out();
     ASSERT_TRUE(fs::exists(file));
     const std::string sealed = read_file(file);

@@ -60,6 +60,7 @@ inline constexpr double kReplyHeard = 0.05;
 // test control channel.
 struct ProgramWithFakes : ::testing::Test {
     void TearDown() override {
+        last_run.reset();
         fifo.reset();
         test::FakeServicesProgram::forget_for_programs();
         forget_program_environment();
@@ -80,11 +81,18 @@ struct ProgramWithFakes : ::testing::Test {
 
     void control(const std::string& commands) { fifo->send(commands); }
 
+    // Starts the program, sends `commands` (ending with quit) once it runs and waits for its end,
+    // which must be a clean one; the run stays in `last_run` for the test to read.
+    ProgramRun& run_commands_to_quit(const std::string& commands) {
+        return run_until_quit(last_run, {}, commands, [this](const std::string& text) { control(text); });
+    }
+
     std::unique_ptr<fakes::PulseDaemon> daemon;
     std::filesystem::path config;
     std::filesystem::path speech;
     std::optional<test::FakeServicesProgram> fake;
     std::optional<ControlFifo> fifo;
+    std::optional<ProgramRun> last_run;
 };
 
 struct ProgramSessionFixture : ProgramWithFakes {

@@ -65,17 +65,12 @@ TEST_F(ProgramStartupSignedIn, UnreadableCredentialsAreReportedNoticedAndLeftAlo
     const auto file = config / "Orvane" / "credentials.dpapi";
     const std::string sealed = "sealed under another key: not ours to read \x01\x02\x03";
     std::ofstream(file, std::ios::binary) << sealed;
-    ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     // A key saved through the key dialog: the key handler refuses to write over the file it
     // could not read.
-    control("wait signed_in true 30000\nprint notice_text\n" + save_key_in_dialog("typed-key-over-unreadable") +
-            "print api_key_save_state\nprint notice_text\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.err();
-    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
-    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
+    const ProgramRun& run = run_commands_to_quit("wait signed_in true 30000\nprint notice_text\n" +
+                                                 save_key_in_dialog("typed-key-over-unreadable") +
+                                                 "print api_key_save_state\nprint notice_text\nquit\n");
+    expect_every_step_taken(run);
     EXPECT_NE(run.out().find("ORVANE_TEST api_key_save_state=3\nORVANE_TEST notice_text=凭据文件读取失败，未写入新密钥\n"),
               std::string::npos)
         << run.out();

@@ -114,16 +114,12 @@ using ProgramUserSteps = program_test::ProgramSessionFixture;
 
 TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredOnes) {
     using program_test::press;
-    program_test::ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
-            press("Audio devices") + "wait settings_tab 1 10000\n" + press("Copy") + press("History") +
-            press("No such button") + "print active_mode\n" + program_test::press_keys("Escape") +
-            "wait settings_open false 10000\n" + press("History") + "wait active_mode 1 10000\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
-    const std::string out = run.out();
+    const std::string out =
+        run_commands_to_quit("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
+                             press("Audio devices") + "wait settings_tab 1 10000\n" + press("Copy") + press("History") +
+                             press("No such button") + "print active_mode\n" + program_test::press_keys("Escape") +
+                             "wait settings_open false 10000\n" + press("History") + "wait active_mode 1 10000\nquit\n")
+            .out();
     EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
     EXPECT_NE(out.find("ORVANE_TEST error press refused: \"Copy\" is hidden\n"
                        "ORVANE_TEST error press refused: \"History\" is covered by the modal SettingsDialog\n"
@@ -140,17 +136,14 @@ TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredO
 TEST_F(ProgramUserSteps, TheWheelBringsAControlIntoViewThatAPressRefusedBelowTheFold) {
     using program_test::press;
     using program_test::scroll_to;
-    program_test::ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
-            press("Replace key") + "print api_key_dialog_open\n" + scroll_to("Replace key") + press("Replace key") +
-            "wait api_key_dialog_open true 10000\n" + scroll_to("Languages") + scroll_to("No such text") +
-            program_test::press_keys("Escape") + "wait api_key_dialog_open false 10000\n" + scroll_to("Languages") +
-            press("I speak") + "wait qwen_language_menu 0 10000\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
-    const std::string out = run.out();
+    const std::string out =
+        run_commands_to_quit("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
+                             press("Replace key") + "print api_key_dialog_open\n" + scroll_to("Replace key") +
+                             press("Replace key") + "wait api_key_dialog_open true 10000\n" + scroll_to("Languages") +
+                             scroll_to("No such text") + program_test::press_keys("Escape") +
+                             "wait api_key_dialog_open false 10000\n" + scroll_to("Languages") + press("I speak") +
+                             "wait qwen_language_menu 0 10000\nquit\n")
+            .out();
     EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
     EXPECT_NE(out.find("ORVANE_TEST error press refused: \"Replace key\" is scrolled out of view\n"
                        "ORVANE_TEST api_key_dialog_open=false\n"
