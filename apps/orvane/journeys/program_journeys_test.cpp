@@ -103,10 +103,7 @@ protected:
         config = use_program_environment(daemon->folder(), "journey-doubao-key");
         ASSERT_FALSE(std::filesystem::exists(config / "Orvane" / "settings.toml"));
 
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(fake->use_for_programs());
-        store_login("journey-refresh-token");
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "journey-refresh-token"));
         fifo.emplace(daemon->folder());
     }
     void TearDown() override {

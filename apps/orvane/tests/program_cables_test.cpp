@@ -30,10 +30,7 @@ struct ProgramCables : ::testing::Test {
         }
         fifo.emplace(daemon->folder());
         // Signed in, so the first start's wizard is not under the sign-in page.
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(fake->use_for_programs());
-        ASSERT_NO_FATAL_FAILURE(store_login("cables-refresh-token"));
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "cables-refresh-token"));
     }
     void TearDown() override {
         fifo.reset();

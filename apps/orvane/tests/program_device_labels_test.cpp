@@ -105,10 +105,7 @@ TEST_F(ProgramDeviceLabels, RightAfterStartUpTheCablesAndListsAreShownInTheInter
 struct ProgramDeviceLabelsSignedIn : ProgramDeviceLabels {
     void SetUp() override {
         ProgramDeviceLabels::SetUp();
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(fake->use_for_programs());
-        ASSERT_NO_FATAL_FAILURE(store_login("labels-refresh-token"));
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "labels-refresh-token"));
     }
     void TearDown() override {
         last_run.reset();

@@ -43,10 +43,7 @@ TEST_F(ProgramMeeting, SignedOutTheStartShortcutStartsNothing) {
 struct ProgramMeetingSignedIn : ProgramMeeting {
     void SetUp() override {
         ProgramMeeting::SetUp();
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(fake->use_for_programs());
-        ASSERT_NO_FATAL_FAILURE(store_login("meeting-refresh-token"));
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "meeting-refresh-token"));
     }
     void TearDown() override {
         last_run.reset();

@@ -22,10 +22,7 @@ using namespace program_test;
 struct ProgramOnboarding : ProgramFixture {
     void SetUp() override {
         ProgramFixture::SetUp();
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake");
-        ASSERT_TRUE(fake->use_for_programs());
-        ASSERT_NO_FATAL_FAILURE(store_login("onboarding-refresh-token"));
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "onboarding-refresh-token"));
     }
     void TearDown() override {
         test::FakeServicesProgram::forget_for_programs();

@@ -27,6 +27,7 @@
 
 #include "orvane/test/build_paths.hpp"
 #include "audio_test_support.hpp"
+#include "fake_services_program.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "private_runtime_folder.hpp"
@@ -278,6 +279,17 @@ inline void install_cables_with_driver_setup() {
 inline void store_login(const std::string& refresh_token) {
     const auto stored = fakes::run_command({orvane::build_paths::dev_program, "account", "store-login", refresh_token});
     ASSERT_EQ(stored.status, 0) << stored.out;
+}
+
+// The fake services started in `folder`/fake (serving `account_routes` besides their own), the
+// program's environment pointed at them, and the login of `refresh_token` stored: the next
+// program run starts signed in.
+inline void start_fakes_signed_in(std::optional<test::FakeServicesProgram>& fake, const std::filesystem::path& folder,
+                                  const std::string& refresh_token, const std::string& account_routes = {}) {
+    std::filesystem::create_directories(folder / "fake");
+    fake.emplace(folder / "fake", account_routes);
+    ASSERT_TRUE(fake->use_for_programs());
+    ASSERT_NO_FATAL_FAILURE(store_login(refresh_token));
 }
 
 // The environment of the next program run: its configuration, data and state folders under

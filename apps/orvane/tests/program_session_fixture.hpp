@@ -71,10 +71,7 @@ struct ProgramWithFakes : ::testing::Test {
     // `sentence` into `speech` and opens the control channel.
     void start_fakes(const std::string& refresh_token, const std::string& sentence,
                      const std::string& account_routes = {}) {
-        std::filesystem::create_directories(daemon->folder() / "fake");
-        fake.emplace(daemon->folder() / "fake", account_routes);
-        ASSERT_TRUE(fake->use_for_programs());
-        ASSERT_NO_FATAL_FAILURE(store_login(refresh_token));
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), refresh_token, account_routes));
         ASSERT_NO_FATAL_FAILURE(write_spoken_sentence(daemon->folder(), sentence, speech));
         fifo.emplace(daemon->folder());
     }
