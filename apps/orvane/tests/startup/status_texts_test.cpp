@@ -148,6 +148,54 @@ TEST(KeysAndVoices, FlagsInServiceOrderAndPresetVoicePositions) {
     EXPECT_EQ(qwen_preset_voice_index("harvey"), 0);
 }
 
+TEST(DriverStatus, EveryStateHasItsLabelAndDetailInBothLanguages) {
+    struct Case {
+        const char* name;
+        CableDriverStatus state;
+        const char* label_zh;
+        const char* label_en;
+        const char* detail_zh;
+        const char* detail_en;
+        bool detail_shown;  // for the virtual devices, whose detail line is empty when installed or absent
+    };
+    const Case cases[] = {
+        {"not installed", CableDriverStatus::not_installed(), "未安装", "Not installed", "未安装", "Not installed", false},
+        {"not ready", CableDriverStatus::not_ready(), "待就绪", "Not ready",
+         "驱动已注册，端点尚未就绪。请重新检测或重启 Windows；仍可使用系统采集。",
+         "Registered, endpoints not ready. Detect again or restart Windows; system capture remains available.", true},
+        {"restart required", CableDriverStatus::restart_required(), "待重启", "Restart required",
+         "已安装，Windows 提示需要重启后才能使用此驱动。请保存工作并重启电脑。",
+         "Installed. Windows requires a restart before this driver can be used.", true},
+        {"needs attention", CableDriverStatus::needs_attention("code 28"), "异常", "Needs attention", "需要检查: code 28",
+         "Needs attention: code 28", true},
+        {"needs attention without a text", CableDriverStatus::needs_attention(""), "异常", "Needs attention", "需要检查: ",
+         "Needs attention: ", true},
+        {"ready", CableDriverStatus::ready(), "已就绪", "Ready", "已安装 · 端点就绪", "Installed · endpoints ready", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(driver_state_label(false, c.state), c.label_zh);
+        EXPECT_EQ(driver_state_label(true, c.state), c.label_en);
+        EXPECT_EQ(driver_state_detail(false, c.state), c.detail_zh);
+        EXPECT_EQ(driver_state_detail(true, c.state), c.detail_en);
+
+        // What the window shows: the virtual devices' line, and the Hi-Fi Cable's while unverified.
+        for (const bool english : {false, true}) {
+            const auto window = MainWindow::create_headless();
+            window->set_english_ui(english);
+            AudioDriverDetection detection;
+            detection.vb_cable = c.state;
+            detection.hifi_cable = c.state;
+            update_driver_status(*window, Settings{}, detection);
+            EXPECT_EQ(test::text_of(*window, "virtual_devices_status_text"), english ? c.label_en : c.label_zh);
+            EXPECT_EQ(test::text_of(*window, "virtual_devices_status_detail"),
+                      c.detail_shown ? (english ? c.detail_en : c.detail_zh) : "");
+            EXPECT_EQ(test::text_of(*window, "hifi_cable_status_text"), english ? c.label_en : c.label_zh);
+            EXPECT_EQ(window->get_hifi_cable_status_detail(), english ? c.detail_en : c.detail_zh);
+        }
+    }
+}
+
 TEST(DriverStatus, TextsAndFlagsFromTheDetection) {
     const auto window = MainWindow::create_headless();
     Settings settings;
