@@ -93,11 +93,46 @@ TEST(ProcessRows, ReadsEveryFieldAndRefusesBadRows) {
     ASSERT_EQ(rows->size(), 2u);
     EXPECT_EQ((*rows)[0], (ProcessRow{"pid:7", "Meet", "/opt/meet/meet", 133000000000000000ull, true}));
     EXPECT_EQ((*rows)[1], (ProcessRow{"pid:8", "Other", "/x", std::nullopt, false}));
+}
 
-    EXPECT_FALSE(parse_process_rows(R"([{"id":"pid:7","label":"Meet","exe":"/m","active":"yes"}])"));
-    EXPECT_FALSE(parse_process_rows(R"([{"label":"Meet","exe":"/m","active":true}])"));
-    EXPECT_FALSE(parse_process_rows(R"([{"id":"pid:7","label":"Meet","exe":"/m","start_time":-1,"active":true}])"));
-    EXPECT_FALSE(parse_process_rows("[] []"));
+// One row among the list's other members, each case with the error it fails with (empty: reads).
+TEST(ProcessRows, SkipUnknownKeysAndRefuseWrongValues) {
+    const auto row = [](std::string extra) {
+        return R"([{"id":"pid:7","label":"Meet","exe":"/m",)" + extra + R"("active":true}])";
+    };
+    const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"active as text", R"([{"id":"pid:7","label":"Meet","exe":"/m","active":"yes"}])", "invalid type"},
+        {"no id", R"([{"label":"Meet","exe":"/m","active":true}])", "missing field `id`"},
+        {"negative start time", row(R"("start_time":-1,)"), "invalid value"},
+        {"start time with a fraction", row(R"("start_time":1.0,)"), "invalid type"},
+        {"start time with an exponent", row(R"("start_time":1e3,)"), "invalid type"},
+        {"a second array after the list", "[] []", "trailing characters"},
+        {"white space after the list", "[]\r\n\t ", ""},
+        {"an unknown key of each kind", row(R"("a":{"b":[1,2.5]},"c":null,"d":"x","e":-1,)"), ""},
+        // A repeated unknown key used to empty the whole list.
+        {"an unknown key twice", row(R"("later":1,"later":{"x":2},)"), ""},
+        {"a key twice inside an unknown value", row(R"("later":{"x":1,"x":2},)"), ""},
+        {"a known key twice", row(R"("exe":"/n",)"), "duplicate field `exe`"},
+        // The list and the row take two of the 127 levels.
+        {"an unknown value 125 levels deep", row(R"("deep":)" + nested(125) + ","), ""},
+        {"an unknown value 126 levels deep", row(R"("deep":)" + nested(126) + ","), "recursion limit exceeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = parse_process_rows(c.json);
+        if (c.error.empty()) {
+            EXPECT_TRUE(rows) << rows.error();
+        } else {
+            ASSERT_FALSE(rows);
+            EXPECT_NE(rows.error().find(c.error), std::string::npos) << rows.error();
+        }
+    }
 }
 
 }  // namespace

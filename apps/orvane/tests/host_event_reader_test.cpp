@@ -150,6 +150,10 @@ TEST(HostEventReader, EachLineIsReadAsTheJsonObjectItIs) {
         {R"(["event","error"])", {Kind::other, ""}},
         {R"("{\"event\":\"error\"}")", {Kind::other, ""}},
         {R"({"event":"error","event":"format"})", {Kind::other, ""}},
+        {R"({"event":"error","event":"error"})", {Kind::other, ""}},
+        // Members the reader does not look at may repeat.
+        {R"({"code":"capture_failed","event":"error","message":"a","message":"b"})", {Kind::error, ""}},
+        {R"({"detail":{"x":1,"x":2},"sampleRate":44100})", {Kind::other, "44100"}},
         {R"({"event":"error"} trailing)", {Kind::other, ""}},
         {R"(ORVANE_CAPTURE frames=960 "event":"error" "sampleRate":8000)", {Kind::other, ""}},
         {"{\"event\":\"error\",\"message\":\"\xff\"}", {Kind::other, ""}},  // not UTF-8

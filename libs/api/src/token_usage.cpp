@@ -108,7 +108,9 @@ Result<TokenUsage, json::Error> read_token_usage(const json::Node& node) {
 }
 
 Result<TokenUsage, json::Error> read_token_usage_json(std::string_view bytes) {
-    const json::Document document = ORVANE_TRY(json::parse(bytes, {.max_bytes = kMaxTokenUsageBytes}));
+    // Keys other than the eight are skipped whatever they hold, also when they repeat.
+    const json::Document document = ORVANE_TRY(json::parse(
+        bytes, {.max_bytes = kMaxTokenUsageBytes, .duplicate_keys = json::DuplicateKeys::FailOnRead}));
     return read_token_usage(document.root());
 }
 

@@ -214,6 +214,8 @@ TEST(ReadTokenUsage, AcceptsNullOrAnyNumberPerKey) {
          token_usage_json_compact(nine), true},
         {"unknown keys of every kind", R"({"a": {"b": [1, {"c": null}]}, "d": "x", "e": true, "output_tokens": 9})",
          token_usage_json_compact(nine), true},
+        {"unknown key twice", R"({"cached_tokens": 4, "cached_tokens": {"x": 1, "x": 2}, "output_tokens": 9})",
+         token_usage_json_compact(nine), true},
         {"key differing in case is unknown", R"({"Output_Tokens": "x", "output_tokens": 9})",
          token_usage_json_compact(nine), true},
         {"negative number", R"({"input_tokens": -3})", token_usage_json_compact(negative), true},

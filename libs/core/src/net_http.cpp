@@ -39,9 +39,11 @@ Result<http::request<http::string_body>, NetError> build_request(HttpRequest& re
     const HeaderList& given = request.headers;
     if (!find_header(given, "host")) out.set(http::field::host, url.host_header());
     for (const auto& [name, value] : given) out.insert(name, value);
-    if (!find_header(given, "user-agent")) out.set(http::field::user_agent, "Orvane");
-    // One request per connection: the server may close as soon as it has answered.
-    if (!find_header(given, "connection")) out.set(http::field::connection, "close");
+    if (request.client_headers) {
+        if (!find_header(given, "user-agent")) out.set(http::field::user_agent, "Orvane");
+        // One request per connection: the server may close as soon as it has answered.
+        if (!find_header(given, "connection")) out.set(http::field::connection, "close");
+    }
     out.body() = std::move(request.body);
     out.prepare_payload();
     return out;

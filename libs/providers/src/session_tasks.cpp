@@ -20,6 +20,10 @@ namespace orvane::detail {
 namespace {
 
 namespace asio = boost::asio;
+
+// Service messages may nest arrays and objects 128 levels deep.
+constexpr std::size_t kServiceMessageDepthAllowance = 129;
+
 using Signal = OnceCell<std::monostate>;
 
 // A one-shot timer as a select source: `fired()` is set when the interval has passed.
@@ -262,6 +266,8 @@ std::optional<json::Document> json_parse_value(std::string_view text) {
     // The socket caps message sizes already.
     options.max_bytes = std::numeric_limits<std::size_t>::max();
     options.duplicate_keys = json::DuplicateKeys::FailOnRead;
+    // A message may nest 128 levels deep; the 129th level fails.
+    options.depth_allowance = kServiceMessageDepthAllowance;
     // A message that does not parse is skipped: why it failed is read by no one.
     options.describe_errors = false;
     auto document = json::parse(text, options);

@@ -146,8 +146,8 @@ ProviderEvent socket_end_event(const net::NetError& error, bool closing,
 // "<redacted>", then redact_secrets.
 std::string redact_service_error(std::string_view text, const std::optional<std::string>& secret);
 
-// One complete JSON document (white space around it allowed, nesting depth below 128;
-// repeated keys allowed until read); none otherwise.
+// One complete JSON document (white space around it allowed, arrays and objects nested at most
+// 128 levels deep; repeated keys allowed until read); none otherwise.
 std::optional<json::Document> json_parse_value(std::string_view text);
 
 // The text member "type" of a JSON object; none for anything else.

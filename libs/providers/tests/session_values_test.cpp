@@ -41,8 +41,11 @@ TEST(JsonHelpers, AcceptOneDocumentAndReadItsType) {
     EXPECT_FALSE(json_parse_value("{\"a\":1} x"));
     EXPECT_FALSE(json_parse_value("{\"a\":1}{}"));
     EXPECT_FALSE(json_parse_value(""));
-    EXPECT_TRUE(json_parse_value(std::string(127, '[') + std::string(127, ']')));
-    EXPECT_FALSE(json_parse_value(std::string(128, '[') + std::string(128, ']')));
+    // A message nested 128 levels deep used to be refused.
+    EXPECT_TRUE(json_parse_value(std::string(128, '[') + std::string(128, ']')));
+    EXPECT_TRUE(json_parse_value("{\"a\":" + std::string(127, '[') + std::string(127, ']') + "}"));
+    EXPECT_FALSE(json_parse_value(std::string(129, '[') + std::string(129, ']')));
+    EXPECT_FALSE(json_parse_value("{\"a\":" + std::string(128, '[') + std::string(128, ']') + "}"));
 
     EXPECT_EQ(json_type_field(R"({"type":"session.created","x":1})"), "session.created");
     EXPECT_EQ(json_type_field(R"({"type":5})"), std::nullopt);

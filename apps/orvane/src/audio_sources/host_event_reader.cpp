@@ -36,7 +36,9 @@ bool SharedSampleRate::announce(std::string_view digits) const {
 HostEventLine read_host_event_line(std::string_view line) {
     HostEventLine read;
     // A line that does not parse reads as nothing: why it failed is read by no one.
-    auto document = json::parse(line, {.max_bytes = kHostEventMaxLine, .describe_errors = false});
+    auto document = json::parse(line, {.max_bytes = kHostEventMaxLine,
+                                       .duplicate_keys = json::DuplicateKeys::FailOnRead,
+                                       .describe_errors = false});
     if (!document) return read;
     const auto object = document->root().object();
     if (!object) return read;

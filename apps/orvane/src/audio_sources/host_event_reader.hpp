@@ -63,7 +63,8 @@ struct HostEventLine {
 inline constexpr std::size_t kHostEventMaxLine = 64 * 1024;
 
 // Reads one line (without its line break). A line that is not one strict JSON object (valid
-// UTF-8, no repeated member) is `other` without a rate.
+// UTF-8) is `other` without a rate; members it does not look at may repeat, while "event",
+// "code" or "sampleRate" given twice says nothing.
 HostEventLine read_host_event_line(std::string_view line);
 
 // Hands a closure to the UI thread (dropped when the UI loop no longer runs). Any thread.

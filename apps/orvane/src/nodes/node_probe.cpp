@@ -30,6 +30,8 @@ boost::asio::awaitable<std::optional<NodeCandidate>> probe_node(net::TlsClientCo
         // Named first: a temporary inside a co_await expression is not safe with this compiler.
         net::HttpRequest request_value;
         request_value.url = url;
+        // The probe sends no header of its own: the node answers the bare request.
+        request_value.client_headers = false;
         const auto answer = co_await net::http_request(tls, std::move(request_value), options);
         if (!answer || !node_probe_answer_accepted(target, answer->status, answer->body)) co_return std::nullopt;
         total += clock() - start;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,11 +45,14 @@ Result<std::vector<json::ReadValue<Read>>, json::Error> read_record_list(json::N
 }
 
 // A whole document that must be one JSON array of records, with nothing but white space after
-// it (the audio host's process list).
+// it (the audio host's process list), at most `max_bytes` long. A key that a record does not
+// know is skipped whatever it holds, also when it repeats; a known key given twice fails with
+// "duplicate field `KEY`".
 template <class Read>
-Result<std::vector<json::ReadValue<Read>>, json::Error> read_record_list_document(std::string_view bytes,
-                                                                                  Read&& read_element) {
-    const json::Document document = ORVANE_TRY(json::parse(bytes));
+Result<std::vector<json::ReadValue<Read>>, json::Error> read_record_list_document(
+    std::string_view bytes, Read&& read_element, std::size_t max_bytes = json::kDefaultMaxBytes) {
+    const json::Document document = ORVANE_TRY(json::parse(
+        bytes, {.max_bytes = max_bytes, .duplicate_keys = json::DuplicateKeys::FailOnRead}));
     return read_record_list(document.root(), std::forward<Read>(read_element));
 }
 

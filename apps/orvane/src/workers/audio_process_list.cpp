@@ -6,6 +6,7 @@
 #include "orvane/core/display_text.hpp"
 #include "orvane/core/json_reader.hpp"
 #include "audio_sources/audio_host_path.hpp"
+#include "settings/record_readers.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "orvane/platform/launcher.hpp"
 #include "orvane/platform/files.hpp"
@@ -62,9 +63,7 @@ bool process_list_timed_out(std::chrono::steady_clock::duration elapsed, std::ch
 }
 
 Result<std::vector<ProcessRow>, std::string> parse_process_rows(std::string_view bytes) {
-    auto document = json::parse(bytes, {.max_bytes = kProcessListMaxBytes});
-    if (!document) return fail(document.error().display());
-    auto rows = document->root().list(read_row);
+    auto rows = read_record_list_document(bytes, read_row, kProcessListMaxBytes);
     if (!rows) return fail(rows.error().display());
     return std::move(*rows);
 }

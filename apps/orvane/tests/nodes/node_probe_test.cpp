@@ -58,6 +58,12 @@ TEST(NodeProbeRequests, LatencyIsTheMeanOfTwoRequests) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "/v1/node-probe?provider=qwen&mode=meeting");
     EXPECT_EQ(requests[0].method, "GET");
+    // The probe used to carry the HTTP client's "User-Agent: Orvane" and "Connection: close".
+    for (const auto& request : requests) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : request.headers) names.push_back(name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Host"})) << "no header of the program's own";
+    }
 }
 
 TEST(NodeProbeRequests, OddWholeSecondsHalveExactly) {

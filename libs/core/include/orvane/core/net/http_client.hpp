@@ -21,6 +21,9 @@ struct HttpRequest {
     // are supplied unless present here.
     HeaderList headers;
     std::string body;
+    // False: of those four only "Host" and "Content-Length" (for a body) are supplied, for a
+    // request that must carry no header of the program's own.
+    bool client_headers = true;
 };
 
 struct HttpResponse {
