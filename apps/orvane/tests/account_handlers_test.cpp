@@ -112,6 +112,24 @@ TEST_F(AccountHandlersTest, CopyFillsTheClipboardAndEachToastIsClearedByItsOwnTi
     EXPECT_EQ(prop("toast_text"), "") << "the first copy's timer clears the second toast";
 }
 
+// The copy used to look for the window first and fill nothing once it was gone.
+TEST(CopyTextHandler, FillsTheClipboardBeforeItLooksForTheWindow) {
+    std::shared_ptr<ui::MainWindow> window = ui::MainWindow::create_headless();
+    AccountHandlers handlers(ui::WeakWindow(window), AccountHandlerContext{});
+    const ui::MainWindow::ClipboardWriter windows_own = handlers.clipboard;
+    std::vector<std::string> copied;
+    handlers.clipboard = [&copied](std::string_view text) {
+        copied.emplace_back(text);
+        return true;
+    };
+    window.reset();
+    on_copy_text(handlers, "OrvaneVirtualMic");
+    EXPECT_EQ(copied, (std::vector<std::string>{"OrvaneVirtualMic"}));
+    EXPECT_TRUE(handlers.toast_timers.empty()) << "no toast without the window";
+    ASSERT_TRUE(windows_own);
+    EXPECT_TRUE(windows_own("after the window")) << "the window's clipboard outlives the window";
+}
+
 // Only a refresh that starts records its instant, which the account timers pace from: the press
 // refused while one runs leaves the first instant, the next started one replaces it.
 TEST_F(AccountHandlersTest, TwoQuickRefreshesRunOneTaskAndOnlyTheStartedOneIsRecorded) {

@@ -200,18 +200,24 @@ void MainWindow::start() {
 
 bool MainWindow::is_headless() const { return backend_->headless(); }
 
-bool MainWindow::copy_to_clipboard(std::string_view text) {
+bool MainWindow::copy_to_clipboard(std::string_view text) { return clipboard_writer()(text); }
+
+MainWindow::ClipboardWriter MainWindow::clipboard_writer() const {
     if (backend_->headless()) {
-        if (headless_clipboard_refuses_) return false;
-        headless_clipboard_.assign(text);
-        return true;
+        return [clipboard = headless_clipboard_](std::string_view text) {
+            if (clipboard->refuses) return false;
+            clipboard->text.assign(text);
+            return true;
+        };
     }
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr) return false;
-    const QString wanted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    clipboard->setText(wanted);
-    // The platform may refuse silently (no clipboard owner); reading back tells.
-    return clipboard->text() == wanted;
+    return [](std::string_view text) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard == nullptr) return false;
+        const QString wanted = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        clipboard->setText(wanted);
+        // The platform may refuse silently (no clipboard owner); reading back tells.
+        return clipboard->text() == wanted;
+    };
 }
 
 QVariant MainWindow::read(Prop prop) const { return backend_->read(prop); }

@@ -164,9 +164,9 @@ void on_set_access_mode(AccountHandlers& handlers, bool managed) {
 }
 
 void on_copy_text(AccountHandlers& handlers, std::string text) {
+    const bool copied = handlers.clipboard && handlers.clipboard(text);
     const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
     if (!window) return;
-    const bool copied = window->copy_to_clipboard(text);
     const bool english = window->get_english_ui();
     window->set_toast_text(copied ? (english ? "Copied" : "已复制") : (english ? "Copy failed" : "复制失败"));
     if (!handlers.context.loop) return;

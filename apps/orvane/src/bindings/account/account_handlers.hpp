@@ -116,10 +116,12 @@ using CancelSlot = std::optional<WatchSender<bool>>;
 // The shared state created once with the handlers.
 struct AccountHandlers : std::enable_shared_from_this<AccountHandlers> {
     explicit AccountHandlers(ui::WeakWindow window_handle, AccountHandlerContext handler_context)
-        : window(std::move(window_handle)), context(std::move(handler_context)) {}
+        : window(std::move(window_handle)), context(std::move(handler_context)), clipboard(clipboard_of(window)) {}
 
     ui::WeakWindow window;
     AccountHandlerContext context;
+    // The window's clipboard, which copy_text fills before it looks for the window.
+    ui::MainWindow::ClipboardWriter clipboard;
     // Raised at sign-out (and once more when its result is applied): results of account tasks
     // started before carry an older value and are dropped.
     std::shared_ptr<std::atomic<std::uint64_t>> sign_in_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -144,6 +146,12 @@ struct AccountHandlers : std::enable_shared_from_this<AccountHandlers> {
     bool restoring = false;
     unsigned restore_failures = 0;
     std::unique_ptr<ui::UiTimer> restore_retry_timer;
+
+private:
+    static ui::MainWindow::ClipboardWriter clipboard_of(const ui::WeakWindow& handle) {
+        const std::shared_ptr<ui::MainWindow> live = handle.upgrade();
+        return live ? live->clipboard_writer() : ui::MainWindow::ClipboardWriter{};
+    }
 };
 
 // The account header from `profile` with the current access mode, service and keys.

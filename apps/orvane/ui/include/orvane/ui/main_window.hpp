@@ -269,9 +269,13 @@ public:
     // Puts `text` on the system clipboard (the headless window's own in-memory clipboard). False
     // when the clipboard did not take it.
     bool copy_to_clipboard(std::string_view text);
+    // What copy_to_clipboard does, as a function that stays usable once this window is gone (it
+    // holds the system clipboard, or the headless window's clipboard, not the window). UI thread.
+    using ClipboardWriter = std::function<bool(std::string_view text)>;
+    ClipboardWriter clipboard_writer() const;
     // The headless window's clipboard text, and a switch that makes it refuse (tests).
-    std::string headless_clipboard_text() const { return headless_clipboard_; }
-    void set_headless_clipboard_refuses(bool refuses) { headless_clipboard_refuses_ = refuses; }
+    std::string headless_clipboard_text() const { return headless_clipboard_->text; }
+    void set_headless_clipboard_refuses(bool refuses) { headless_clipboard_->refuses = refuses; }
 
     // Selects the toolkit translation of the UI definition's own texts ("en" when english,
     // none otherwise); the texts declared with Tr.t follow at once.
@@ -323,8 +327,11 @@ private:
     std::vector<std::shared_ptr<ListModel>> held_models_;  // per property, lists set from C++
     FocusTarget last_focus_ = FocusTarget::none;
     std::function<void(Prop)> change_observer_;  // diagnostics and tests
-    std::string headless_clipboard_;
-    bool headless_clipboard_refuses_ = false;
+    struct HeadlessClipboard {
+        std::string text;
+        bool refuses = false;
+    };
+    std::shared_ptr<HeadlessClipboard> headless_clipboard_ = std::make_shared<HeadlessClipboard>();
 
 #define ORVANE_UI_CALLBACK_SLOT(name, result, arguments, invoker) detail::Callback<result arguments> name##_;
     ORVANE_MAIN_WINDOW_CALLBACKS(ORVANE_UI_CALLBACK_SLOT)
