@@ -295,7 +295,8 @@ awaitable<Result<VenueEnd, EngineError>> run_venue(std::vector<VenueOutputSpec> 
                 if (outcome.error().kind == TaskFailure::Kind::Panicked) {
                     result = fail(protocol_error(fmt::format("venue output task failed: {}", outcome.error().message)));
                 } else {
-                    result = VenueEnd::Stopped;
+                    // Cancelled by the runtime: the run has ended, but the stop did not end it.
+                    result = VenueEnd::AllOutputsEnded;
                 }
             } else if (!*outcome) {
                 result = fail(protocol_error(

@@ -1,6 +1,8 @@
 #include "orvane/engine/venue_runner.hpp"
 
 #include <boost/asio/detached.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
 #include <gtest/gtest.h>
 
 #include "drive_test_support.hpp"
@@ -206,6 +208,20 @@ TEST(VenueRunner, APanickingOutputTaskFailsTheVenue) {
     venue.feed(5);
     ASSERT_TRUE(venue.result.has_value());
     EXPECT_EQ(venue.error_text(), "venue output task failed: writer state broken");
+}
+
+// An output cancelled by the runtime used to end the run as if the stop had ended it.
+TEST(VenueRunner, AnOutputCancelledByTheRuntimeEndsTheRunWithCodeZero) {
+    VenueFixture venue(2);
+    venue.scripts[1]->on_send = [](const AudioChunk&) {
+        throw boost::system::system_error(boost::asio::error::operation_aborted);
+    };
+    venue.start();
+    venue.feed(5);
+    ASSERT_TRUE(venue.result.has_value());
+    ASSERT_TRUE(venue.result->has_value()) << venue.error_text();
+    EXPECT_EQ(**venue.result, VenueEnd::AllOutputsEnded);
+    EXPECT_EQ(venue.scripts[0]->mark_closing_calls, 1) << "output 1 was aborted and awaited";
 }
 
 // The runner used to wait for the stop after every output had finished, so a venue whose input

@@ -63,15 +63,16 @@ struct VenueOutputEnd {
 // output has finished by itself the run ends instead of waiting for the stop signal: the venue
 // session lets its speakers play out what was translated only after this end.
 enum class VenueEnd : std::uint8_t {
-    // Every output task ended by itself (the input ended and each output finished).
+    // Ended without the stop signal: every output task ended by itself (the input ended and
+    // each output finished), or the runtime cancelled an output task.
     AllOutputsEnded = 0,
-    // The stop signal ended it, or the runtime cancelled the run or one of its outputs.
+    // The stop signal ended it, or the runtime cancelled the run itself.
     Stopped = 1,
 };
 
-// Runs the venue until every output task has ended by itself (AllOutputsEnded), until the stop
-// signal becomes true or an output task is cancelled by the runtime (Stopped), or until an
-// output fails or cannot keep up (EngineError::Provider):
+// Runs the venue until every output task has ended by itself or one is cancelled by the
+// runtime (AllOutputsEnded), until the stop signal becomes true (Stopped), or until an output
+// fails or cannot keep up (EngineError::Provider):
 // "venue requires an output", "venue outputs must share one input language and model, with a
 // target for each output", "venue output {n}: {error}", "venue output task failed: {panic}",
 // or "会场第{n}路音频处理持续积压，请检查网络或扬声器后重试" after 250 ms without room in output n.
