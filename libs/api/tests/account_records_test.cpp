@@ -191,6 +191,11 @@ TEST(ProfileReader, ReadsByTheRules) {
         {"Wallet is unknown, wallet missing", profile_json(R"("Wallet":{},)", "wallet"), false,
          "missing field `wallet`"},
         {"unknown value 200 deep", profile_json(R"("future":)" + nested_array(200) + ","), true},
+        // The profile object takes one of the 255 levels an answer may nest.
+        {"unknown value 254 deep", profile_json(R"("future":)" + nested_array(254) + ","), true},
+        {"unknown value 255 deep", profile_json(R"("future":)" + nested_array(255) + ","), false,
+         "recursion limit exceeded"},
+        {"unknown key twice, a key twice inside it", profile_json(R"("future":{"a":1,"a":2},"future":3,)"), true},
         {"white space after", profile_json() + " \n\t\r", true},
         {"junk after", profile_json() + "]", false},
     };
