@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,44 @@ TEST_F(DriverInstaller, ExitCodesAndStates) {
         }
     }
     EXPECT_GE(refreshes, 1);
+}
+
+// The Chinese window read "虚拟声卡安装失败：Cannot enumerate Windows audio driver identities":
+// a device check's own text is for the log, the user reads what it means.
+TEST_F(DriverInstaller, ADeviceCheckThatFailsIsToldInTheUsersTerms) {
+    using Detection = Result<AudioDriverDetection, std::string>;
+    using Endpoints = Result<std::vector<AudioDeviceInfo>, std::string>;
+    struct Case {
+        const char* name;
+        std::function<void(DriverInstallerDeps&)> fault;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"detection",
+         [](DriverInstallerDeps& d) {
+             d.detect = [] { return Detection(fail(std::string("Cannot enumerate Windows audio driver identities"))); };
+         },
+         "无法读取音频设备"},
+        {"endpoint listing",
+         [](DriverInstallerDeps& d) {
+             d.collect_endpoints = [] { return Endpoints(fail(std::string("Connection refused"))); };
+         },
+         "无法读取音频设备"},
+        {"the detection refresh, with a text of the program's own",
+         [](DriverInstallerDeps& d) {
+             d.refresh_cable_detection = [] { return Status<std::string>(fail(std::string("保存设置失败：磁盘空间不足"))); };
+         },
+         "保存设置失败：磁盘空间不足"},
+    };
+    stub("exit 0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = deps();
+        c.fault(d);
+        const auto result = run_driver_installer(d);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error);
+    }
 }
 
 // A hung installer used to keep "installing" set for good: it is now ended and reaped.

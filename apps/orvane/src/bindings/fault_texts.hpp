@@ -18,6 +18,9 @@ inline constexpr char kSoundServerAwayNotice[] = "声音服务不可用，恢复
 // (the route watch takes either down when the server is back).
 inline constexpr char kSoundServerAwayStartStatus[] = "无法开始：声音服务不可用";
 inline constexpr char kSoundServerAwayStartNotice[] = "声音服务不可用，恢复前无法开始翻译";
+// An install of the virtual devices asked for (or ending) while it is away: the notice line in
+// place of the above, taken down as they are.
+inline constexpr char kSoundServerAwayInstallNotice[] = "声音服务不可用，恢复前无法安装虚拟声卡";
 // A device fault or a device check that the server's absence explains.
 inline constexpr char kSoundServerAwayFault[] = "声音服务不可用";
 

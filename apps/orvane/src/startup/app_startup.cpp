@@ -626,7 +626,8 @@ std::shared_ptr<SetupHandlers> AppStartup::setup_handlers() {
                              .service_web_origin = [this]() -> std::optional<std::string> {
                                  if (!account_) return std::nullopt;
                                  return account_->base_url();
-                             }});
+                             },
+                             .sound_server_away = sound_server_away});
     }
     return setup_;
 }

@@ -44,20 +44,22 @@ void push_any_direction_ready(ui::MainWindow& window, const AudioDeviceChoices& 
 }
 
 // The sound server is away, so none of its devices is there: the chosen microphone and output
-// read as not connected ("设备未连接 · …", "系统默认（未找到扬声器）") until the lists read
-// again after its return. The stored choices and the followers' selections stay as they are,
-// and a chosen microphone keeps its key, so the lists of the return find it again unchanged.
+// read as not connected ("设备未连接 · " and the name they were listed under, "系统默认（未找到
+// 扬声器）") until the lists read again after its return. The stored choices and the followers'
+// selections stay as they are, and a chosen microphone keeps its key, so the lists of the return
+// find it again unchanged.
 void show_devices_unavailable(ui::MainWindow& window, DeviceRefreshState& state) {
     ChoicesUse choices(*state.choices);
     std::vector<CaptureSourceSelector> microphones{CaptureSourceSelector{}};
     const CaptureSourceSelector& chosen = choices->microphone();
     if (const auto* device = std::get_if<CaptureSourceSelector::Device>(&chosen.value)) {
-        microphones.push_back(CaptureSourceSelector{CaptureSourceSelector::MissingUid{device->uid}});
+        microphones.push_back(CaptureSourceSelector{CaptureSourceSelector::MissingUid{device->uid, device->name}});
     } else if (!std::holds_alternative<CaptureSourceSelector::Off>(chosen.value)) {
         microphones.push_back(chosen);
     }
     std::vector<OutputDeviceChoice> outputs = workers::output_device_choices({}, std::nullopt);
     const std::size_t output_index = workers::find_output_device_index(outputs, choices->translation_output().value);
+    workers::keep_last_output_name(outputs[output_index], choices->translation_output());
     choices->microphone_index = microphones.size() - 1;
     choices->microphones = std::move(microphones);
     choices->microphone_ready = false;
@@ -510,6 +512,9 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
     const std::size_t output_index = workers::find_output_device_index(outputs, settings.listen_output);
 
     ChoicesUse choices(*state.choices);
+    // A chosen device still missing keeps the name it was listed under, not only its id.
+    workers::keep_last_microphone_name(microphones[microphone_index], choices->microphone());
+    workers::keep_last_output_name(outputs[output_index], choices->translation_output());
     const bool translating = window.get_translating();
     const CaptureSourceSelector& new_microphone = microphones[microphone_index];
     const bool microphone_changed =

@@ -4,12 +4,25 @@
 
 #include "account/service_url.hpp"
 
+#include "bindings/fault_texts.hpp"
 #include "orvane/core/log.hpp"
 #include "startup/device_state.hpp"
 #include "startup/initial_window.hpp"
 #include "windows_audio_setup/setup_workers.hpp"
 
 namespace orvane {
+namespace {
+
+// The virtual devices cannot be installed while the sound server is away; the outage's notice
+// says so in place of an installer failure that the absence explains.
+void refuse_install_while_server_away(ui::MainWindow& window, std::string_view detail) {
+    log_linef(LogStream::Err, "ORVANE_DRIVERS", "install refused: the sound server is away{}{}",
+              detail.empty() ? "" : "; installer: ", detail);
+    window.set_virtual_device_prompt_visible(false);
+    window.set_notice_text(kSoundServerAwayInstallNotice);
+}
+
+}  // namespace
 
 void apply_driver_install_result(ui::MainWindow& window, const Status<std::string>& outcome) {
     window.set_virtual_devices_installing(false);
@@ -36,12 +49,24 @@ SetupHandlers::SetupHandlers(ui::WeakWindow window, SetupHandlerDeps deps)
 void SetupHandlers::install_virtual_audio_devices() {
     const auto window = window_.upgrade();
     if (!window || window->get_virtual_devices_installing()) return;
+    if (deps_.sound_server_away && deps_.sound_server_away()) {
+        refuse_install_while_server_away(*window, {});
+        return;
+    }
     window->set_virtual_devices_installing(true);
     window->set_virtual_device_prompt_visible(false);
     window->set_status_text(kInstallingVirtualDevicesText);
 
-    auto deliver = [weak = window_, apply = deps_.apply_install_result](const Status<std::string>& outcome) {
-        if (const auto shown = weak.upgrade()) apply(*shown, outcome);
+    auto deliver = [weak = window_, apply = deps_.apply_install_result,
+                    away = deps_.sound_server_away](const Status<std::string>& outcome) {
+        const auto shown = weak.upgrade();
+        if (!shown) return;
+        if (!outcome && away && away()) {
+            shown->set_virtual_devices_installing(false);
+            refuse_install_while_server_away(*shown, outcome.error());
+            return;
+        }
+        apply(*shown, outcome);
     };
     auto started = deps_.spawn([loop = deps_.loop, run = deps_.run_installer, deliver] {
         driver_install_worker(

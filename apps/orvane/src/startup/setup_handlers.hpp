@@ -50,6 +50,8 @@ struct SetupHandlerDeps {
     OpenInBrowser open_in_browser = {};
     // The account client's web origin; empty (or none) without a client.
     std::function<std::optional<std::string>()> service_web_origin = {};
+    // Whether the sound server is away (reached once and gone now); empty: never.
+    std::function<bool()> sound_server_away = {};
 };
 
 class SetupHandlers : public std::enable_shared_from_this<SetupHandlers> {
@@ -58,6 +60,10 @@ public:
 
     // Ignored while an installation runs; otherwise marks it running and starts the installer
     // on a worker thread. A worker that cannot start reports its failure like the installer.
+    // While the sound server is away nothing is installed (the cables live in the server): the
+    // prompt closes and the notice line says "声音服务不可用，恢复前无法安装虚拟声卡" in place
+    // of the server's own notice, which the route watch takes down when the server is back; an
+    // installer that fails while the server is away says the same instead of its failure.
     void install_virtual_audio_devices();
     // Opens "/account/usage" under the service's web origin; "无法打开浏览器：…" when it fails.
     void open_usage_page();

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "bindings/fault_texts.hpp"
+#include "orvane/core/log.hpp"
 #include "orvane/platform/launcher.hpp"
 #include "orvane/platform/path_text.hpp"
 #include "orvane/platform/this_process.hpp"
@@ -24,6 +26,13 @@ Result<int, std::string> wait_for_installer(platform::ChildProcess& child, const
     return fail(std::string(kInstallTimedOutText));
 }
 
+// A device check of the installer that failed: the system's text goes to the log, the user reads
+// what it means ("无法读取音频设备"; a text of the program's own as it is).
+std::string device_check_failure(std::string_view check, std::string_view error) {
+    log_linef(LogStream::Err, "ORVANE_DRIVERS", "{} failed: {}", check, error);
+    return device_list_fault_text(error, false);
+}
+
 }  // namespace
 
 Result<std::filesystem::path, std::string> DriverInstallerDeps::running_program_folder() {
@@ -35,11 +44,12 @@ Result<std::filesystem::path, std::string> DriverInstallerDeps::running_program_
 }
 
 Status<std::string> run_driver_installer(const DriverInstallerDeps& deps) {
-    const auto detection = ORVANE_TRY(deps.detect());
-    switch (detection.vb_cable.kind) {
+    const auto detection = deps.detect();
+    if (!detection) return fail(device_check_failure("detection", detection.error()));
+    switch (detection->vb_cable.kind) {
         case CableDriverStatus::Kind::Ready: return {};
         case CableDriverStatus::Kind::NeedsAttention:
-            return fail(fmt::format("VB-CABLE 异常：{}；请在设备管理器检查，不会覆盖现有驱动", detection.vb_cable.message));
+            return fail(fmt::format("VB-CABLE 异常：{}；请在设备管理器检查，不会覆盖现有驱动", detection->vb_cable.message));
         case CableDriverStatus::Kind::NotReady:
         case CableDriverStatus::Kind::RestartRequired: return fail(std::string(kVbCableNotReadyText));
         case CableDriverStatus::Kind::NotInstalled: break;
@@ -68,10 +78,14 @@ Status<std::string> run_driver_installer(const DriverInstallerDeps& deps) {
     const auto deadline = std::chrono::steady_clock::now() + deps.endpoint_wait;
     for (;;) {
         if (std::chrono::steady_clock::now() >= deadline) return fail(std::string(kEndpointsNotReadyText));
-        ORVANE_TRY(deps.refresh_cable_detection());
-        const auto endpoints = ORVANE_TRY(deps.collect_endpoints());
-        const auto speak = ORVANE_TRY(detect_vb_cable_routes(endpoints));
-        if (speak) return {};
+        if (auto refreshed = deps.refresh_cable_detection(); !refreshed) {
+            return fail(device_check_failure("cable detection", refreshed.error()));
+        }
+        const auto endpoints = deps.collect_endpoints();
+        if (!endpoints) return fail(device_check_failure("endpoint listing", endpoints.error()));
+        const auto speak = detect_vb_cable_routes(*endpoints);
+        if (!speak) return fail(device_check_failure("cable routes", speak.error()));
+        if (*speak) return {};
         std::this_thread::sleep_for(deps.endpoint_poll);
     }
 }

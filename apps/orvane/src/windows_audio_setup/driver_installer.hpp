@@ -57,7 +57,9 @@ struct DriverInstallerDeps {
 
 // Nothing to do when the Speak cable is ready; otherwise the installer's outcome. Blocks the
 // calling worker thread for the installer's run (at most install_limit, then SIGTERM and, after
-// terminate_grace, SIGKILL) plus up to endpoint_wait. Error texts are the users' texts.
+// terminate_grace, SIGKILL) plus up to endpoint_wait. Error texts are the users' texts: a device
+// check that fails reads "无法读取音频设备" (its own text goes to the log, "ORVANE_DRIVERS
+// detection failed: …"), unless it is one of the program's texts.
 Status<std::string> run_driver_installer(const DriverInstallerDeps& deps);
 
 }  // namespace orvane

@@ -140,10 +140,23 @@ std::string capture_source_label(const CaptureSourceSelector& source) {
     struct Label {
         std::string operator()(const S::Off&) const { return "关闭"; }
         std::string operator()(const S::Device& device) const { return device.name; }
-        std::string operator()(const S::MissingUid& missing) const { return "设备未连接 · " + missing.uid; }
+        std::string operator()(const S::MissingUid& missing) const {
+            return "设备未连接 · " + (missing.name.empty() ? missing.uid : missing.name);
+        }
         std::string operator()(const S::MissingDevice& missing) const { return "设备未连接 · " + missing.name; }
     };
     return std::visit(Label{}, source.value);
+}
+
+void keep_last_microphone_name(CaptureSourceSelector& entry, const CaptureSourceSelector& before) {
+    using S = CaptureSourceSelector;
+    auto* missing = std::get_if<S::MissingUid>(&entry.value);
+    if (!missing || !missing->name.empty() || capture_source_key(entry) != capture_source_key(before)) return;
+    if (const auto* device = std::get_if<S::Device>(&before.value)) {
+        missing->name = device->name;
+    } else if (const auto* kept = std::get_if<S::MissingUid>(&before.value)) {
+        missing->name = kept->name;
+    }
 }
 
 std::optional<std::string> capture_source_uid_key(const CaptureSourceSelector& source) {

@@ -67,6 +67,8 @@ struct CaptureSourceSelector {
     };
     struct MissingUid {
         std::string uid;
+        // The name the device was last listed under; empty when it was not listed in this run.
+        std::string name{};
         friend bool operator==(const MissingUid&, const MissingUid&) = default;
     };
     struct MissingDevice {
@@ -79,8 +81,13 @@ struct CaptureSourceSelector {
 
 // "off", "uid:<uid>" (a device or a missing uid), "device:<name>".
 std::string capture_source_key(const CaptureSourceSelector& source);
-// "关闭", the device's name, or "设备未连接 · <uid or name>".
+// "关闭", the device's name, or "设备未连接 · " followed by the missing device's last name, else its
+// uid or stored name.
 std::string capture_source_label(const CaptureSourceSelector& source);
+// A chosen microphone that the list lacks keeps the name it was listed under: when `entry` is a
+// missing uid without a name and `before`, from an earlier list, has the same key and a name (a
+// device, or a missing uid that kept one), `entry` takes that name. Nothing changes otherwise.
+void keep_last_microphone_name(CaptureSourceSelector& entry, const CaptureSourceSelector& before);
 // "uid:<uid>" for a present device; none for the others.
 std::optional<std::string> capture_source_uid_key(const CaptureSourceSelector& source);
 

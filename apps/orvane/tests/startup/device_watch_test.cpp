@@ -795,13 +795,16 @@ TEST_F(DeviceRefreshTest, FailedCatalogKeepsTheListsAndCancelsThePreparation) {
 
 // With the sound server away the microphone row kept naming the microphone, and every failed
 // refresh replaced the outage's notice with "刷新音频来源失败…: Cannot enumerate Windows audio
-// driver identities".
+// driver identities". The rows then read the device's id ("设备未连接 · m1") where they had named
+// it: they keep the name it was listed under.
 TEST_F(DeviceRefreshTest, WhileTheSoundServerIsAwayTheRowsReadNotConnectedAndItsNoticeStays) {
     bool away = false;
     state.sound_server_away = [&away] { return away; };
+    state.settings->lock().value()->listen_output = "uid:phones";
     replies.push_back(CatalogReply{1, catalog_with_microphones({device("m1", "Mic 1")})});
     refresh();
     ASSERT_EQ(test::text_of(*window, "microphone_name"), "输入 Mic 1");
+    ASSERT_THAT(test::texts_of(*window, "translation_outputs"), ElementsAre("系统默认 · Phones", "Phones"));
     window->set_notice_text("声音服务不可用，恢复后会自动重新连接");
 
     away = true;
@@ -809,14 +812,16 @@ TEST_F(DeviceRefreshTest, WhileTheSoundServerIsAwayTheRowsReadNotConnectedAndIts
     replies.push_back(CatalogReply{2, std::string("Cannot enumerate Windows audio driver identities")});
     const std::string log = refresh();
     EXPECT_THAT(log, HasSubstr("error=Cannot enumerate Windows audio driver identities\n"));
-    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 设备未连接 · m1");
+    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 设备未连接 · Mic 1");
+    EXPECT_THAT(test::texts_of(*window, "microphones"), ElementsAre("关闭", "设备未连接 · Mic 1"));
+    EXPECT_THAT(test::texts_of(*window, "translation_outputs"), ElementsAre("系统默认（未找到扬声器）", "设备未连接 · Phones"));
+    EXPECT_EQ(test::number_of(*window, "translation_output_index"), 1);
     {
         const auto shown = state.choices->borrow();
         ASSERT_EQ(shown->microphones.size(), 2U);
         EXPECT_EQ(shown->microphone_index, 1U);
-        EXPECT_EQ(workers::capture_source_label(shown->microphone()), "设备未连接 · m1");
-        ASSERT_EQ(shown->translation_outputs.size(), 1U);
-        EXPECT_EQ(shown->translation_outputs[0].label, "系统默认（未找到扬声器）");
+        EXPECT_EQ(workers::capture_source_key(shown->microphone()), "uid:m1");
+        EXPECT_EQ(shown->translation_output().value, "uid:phones");
     }
     EXPECT_FALSE(window->get_microphone_ready());
     // A start that waited for the lists is refused, saying why.
@@ -833,10 +838,25 @@ TEST_F(DeviceRefreshTest, WhileTheSoundServerIsAwayTheRowsReadNotConnectedAndIts
     replies.push_back(CatalogReply{3, std::string("Cannot enumerate Windows audio driver identities")});
     refresh();
     EXPECT_EQ(test::text_of(*window, "notice_text"), "刷新音频来源失败，保留原选择：无法读取音频设备");
-    replies.push_back(CatalogReply{4, catalog_with_microphones({device("m1", "Mic 1")})});
+    // Lists read while the devices come back one by one: those not back yet keep their names.
+    replies.push_back(CatalogReply{4, catalog_with_microphones({device("m2", "Mic 2")})});
+    refresh();
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 设备未连接 · Mic 1");
+    EXPECT_FALSE(window->get_microphone_ready());
+    {
+        AudioCatalog without_phones = catalog_with_microphones({device("m1", "Mic 1")});
+        without_phones.outputs = {DeviceEntry{"desk", "Desk", "desk", 48000}};
+        without_phones.default_output_id = "desk";
+        replies.push_back(CatalogReply{5, std::move(without_phones)});
+    }
+    refresh();
+    EXPECT_THAT(test::texts_of(*window, "translation_outputs"), ElementsAre("系统默认 · Desk", "Desk", "设备未连接 · Phones"));
+    replies.push_back(CatalogReply{6, catalog_with_microphones({device("m1", "Mic 1")})});
     refresh();
     EXPECT_EQ(test::text_of(*window, "notice_text"), "");
     EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 Mic 1");
+    EXPECT_THAT(test::texts_of(*window, "translation_outputs"), ElementsAre("系统默认 · Phones", "Phones"));
     // Ready at once: a start right after the lists read must not be refused.
     EXPECT_TRUE(window->get_microphone_ready());
     EXPECT_TRUE(fake.microphone_requests.empty()) << "the microphone's key never changed";
@@ -870,7 +890,8 @@ TEST_F(DeviceRefreshTest, TheChosenMicrophoneGoneFromTheListsIsNotReady) {
     window->set_virtual_devices_missing(false);
     replies.push_back(CatalogReply{7, catalog_with_microphones({device("m2", "Mic 2")})});
     refresh();
-    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 设备未连接 · m1");
+    // Named as it was listed, not by its id.
+    EXPECT_EQ(test::text_of(*window, "microphone_name"), "输入 设备未连接 · Mic 1");
     EXPECT_FALSE(state.choices->borrow()->microphone_ready);
     EXPECT_FALSE(state.choices->borrow()->speak_ready());
     EXPECT_TRUE(fake.microphone_requests.empty());

@@ -92,6 +92,52 @@ TEST_F(SetupHandlersTest, RefusedWorkerEndsTheInstallationWithItsReason) {
     EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟声卡安装失败：failed to spawn thread: Resource temporarily unavailable");
 }
 
+// With the sound server away, Install ran the installer, whose "虚拟声卡安装失败：Cannot enumerate
+// Windows audio driver identities" replaced the outage's notice. It now tells the outage: at once
+// when the server is away at the click, and in place of the failure when it went meanwhile.
+TEST_F(SetupHandlersTest, AnInstallWhileTheSoundServerIsAwayTellsTheOutage) {
+    bool away = true;
+    std::vector<std::function<void()>> workers;
+    int installs = 0;
+    make(SetupHandlerDeps{.run_installer =
+                              [&]() -> Status<std::string> {
+                                  ++installs;
+                                  return fail(std::string("驱动安装失败（7），请查看系统提示"));
+                              },
+                          .spawn =
+                              [&](std::function<void()> work) -> Status<std::string> {
+                                  workers.push_back(std::move(work));
+                                  return {};
+                              },
+                          .sound_server_away = [&away] { return away; }});
+    window->set_notice_text("声音服务不可用，恢复后会自动重新连接");
+    window->set_virtual_device_prompt_visible(true);
+    ui::WindowAccess::raise(*window, ui::CallbackId::install_virtual_audio_devices, {});
+    EXPECT_TRUE(workers.empty()) << "nothing is installed while the server is away";
+    EXPECT_FALSE(window->get_virtual_devices_installing());
+    EXPECT_FALSE(window->get_virtual_device_prompt_visible());
+    EXPECT_EQ(window->get_notice_text(), "声音服务不可用，恢复前无法安装虚拟声卡");
+
+    // Started while the server answered, failed after it went.
+    away = false;
+    ui::WindowAccess::raise(*window, ui::CallbackId::install_virtual_audio_devices, {});
+    ASSERT_EQ(workers.size(), 1U);
+    away = true;
+    workers[0]();
+    loop->run_pending();
+    EXPECT_EQ(installs, 1);
+    EXPECT_FALSE(window->get_virtual_devices_installing());
+    EXPECT_EQ(window->get_notice_text(), "声音服务不可用，恢复前无法安装虚拟声卡");
+
+    // With the server back a failure is the installer's own.
+    away = false;
+    ui::WindowAccess::raise(*window, ui::CallbackId::install_virtual_audio_devices, {});
+    ASSERT_EQ(workers.size(), 2U);
+    workers[1]();
+    loop->run_pending();
+    EXPECT_EQ(window->get_notice_text(), "虚拟声卡安装失败：驱动安装失败（7），请查看系统提示");
+}
+
 // A reset settings file brings the onboarding wizard back, where the user installs the devices;
 // the install's success cleared the notice of where the old file went before anyone read it.
 TEST_F(SetupHandlersTest, ASuccessfulInstallKeepsTheStartUpFileNoticesAndClearsTheRest) {

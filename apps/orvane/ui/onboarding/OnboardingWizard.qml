@@ -408,7 +408,8 @@ FocusScope {
                 window: root.window
             }
             Loader {
-                active: root.devices_missing
+                // Nothing can be installed while the sound server is away.
+                active: root.devices_missing && !(root.window && root.window.sound_server_away)
                 width: root.block_width
                 // A dropped block takes no room (a Loader keeps its last size otherwise).
                 height: item ? item.implicitHeight : 0

@@ -8,13 +8,14 @@ import "onboarding.js" as Onboarding
 OnboardingCard {
     id: root
 
-    // The main window: virtual_devices_missing, virtual_devices_installing and
-    // meeting_microphone_label.
+    // The main window: virtual_devices_missing, virtual_devices_installing, sound_server_away
+    // and meeting_microphone_label.
     property var window: null
 
     readonly property bool missing: window ? window.virtual_devices_missing : false
     readonly property bool installing: window ? window.virtual_devices_installing : false
-    readonly property var status: Onboarding.install_status(installing, missing, Platform.windows)
+    readonly property bool unchecked: window ? !!window.sound_server_away : false
+    readonly property var status: Onboarding.install_status(installing, missing, Platform.windows, unchecked)
 
     DeviceChoice {
         objectName: "microphone_row"

@@ -55,10 +55,13 @@ function secondary_width(label_width) {
 
 // ---- The device step ----
 // The chip of the virtual microphone (and, with the other wording, the virtual speaker):
-// installing wins, then missing, then ready.
-function install_status(installing, missing, windows_wording) {
+// installing wins, then a sound server that is away (the devices cannot be checked), then
+// missing, then ready.
+function install_status(installing, missing, windows_wording, unchecked) {
     if (installing)
         return ["安装中", "Installing"]
+    if (unchecked)
+        return ["暂时无法检查", "Can't check now"]
     if (missing)
         return windows_wording ? ["未配置", "Not configured"] : ["未安装", "Not installed"]
     return windows_wording ? ["已就绪", "Ready"] : ["已安装", "Installed"]

@@ -24,6 +24,10 @@ Item {
     readonly property int voice_close_count: window ? window.voice_list_close_count : 0
     readonly property bool incoming_audio_shown: window ? window.meeting_cable_route_incomplete : false
     readonly property bool session_busy: window ? window.session_busy : false
+    // The virtual devices are known to be missing: not while the sound server is away, when they
+    // cannot be checked (the row says so and offers no install).
+    readonly property bool devices_unchecked: window ? !!window.sound_server_away : false
+    readonly property bool devices_missing: window ? window.virtual_devices_missing && !devices_unchecked : false
 
     // ---- Scroll geometry ----
     readonly property real panel_height: height
@@ -567,22 +571,24 @@ Item {
                         icon_name: "card"
                         label_text: root.venue ? Tr.t("口译方向", "Direction") : Tr.t("虚拟声卡", "Virtual devices")
                         ready: root.venue ? (root.window ? root.window.venue_language_valid : false)
-                                          : !(root.window && root.window.virtual_devices_missing)
+                                          : !(root.window && (root.window.virtual_devices_missing || root.devices_unchecked))
                         RowValue {
                             objectName: "route_summary"
-                            readonly property bool missing: root.window ? root.window.virtual_devices_missing : false
+                            readonly property bool missing: root.devices_missing
                             text: root.venue ? (root.shown_language(root.window.source_language_text) + " → "
                                                 + root.shown_language(root.window.target_language_text))
+                                  : root.devices_unchecked
+                                    ? Tr.t("声音服务不可用，暂时无法检查", "Can't check while the sound service is unavailable")
                                   : root.ui_initialized
                                     ? (missing ? Tr.t("内置音频组件尚未安装", "Bundled audio component is not installed")
                                                : Tr.t("双向 Windows 音频路由已就绪", "Two-way Windows audio routes ready"))
                                     : (missing ? Tr.t("未安装，会议里无法听到译声", "Not installed; the meeting can't hear translations")
                                                : "OrvaneVirtualMic · OrvaneMeetingBus")
-                            color: !root.venue && missing ? Theme.muted_color : Theme.text_color
+                            color: !root.venue && (missing || root.devices_unchecked) ? Theme.muted_color : Theme.text_color
                         }
                         Loader {
                             objectName: "InstallActionRow"
-                            active: !root.venue && root.window !== null && root.window.virtual_devices_missing
+                            active: !root.venue && root.devices_missing
                             visible: active
                             Layout.preferredWidth: 62
                             Layout.fillHeight: true
@@ -681,7 +687,7 @@ Item {
                     text: root.venue
                           ? Tr.t("现场话筒或调音台接入采集设备，译声从所选扬声器播报",
                                  "Connect the venue microphone or mixer to capture; translated speech plays through your speaker")
-                          : root.ui_initialized && root.window.virtual_devices_missing
+                          : root.ui_initialized && root.devices_missing
                             ? Tr.t("安装内置音频组件，即可把译声送进会议",
                                    "Install the bundled audio component to send translated speech into calls")
                             : Tr.t("在会议软件（Zoom、腾讯会议等）的音频设置里选择",

@@ -54,10 +54,11 @@ Rectangle {
     }
     readonly property bool notice_shown: reachable && (venue ? window.venue_notice_text !== "" : window.notice_text !== "")
 
-    // A device cell is 210 wide, or as wide as its label needs up to 300 ("System default ·
-    // <device>"), while the card has room; a short card narrows it to 110 first.
+    // A device cell is 210 wide, or as wide as its label needs up to 340 ("System default ·
+    // <device>", "Device disconnected · <device>"), while the card has room; a short card
+    // narrows it to 110 first.
     function device_cell_width(natural) {
-        return Math.min(Math.max(210, Math.ceil(natural)), 300)
+        return Math.min(Math.max(210, Math.ceil(natural)), 340)
     }
     function list_text(list, index) {
         const values = list ? list.values : []

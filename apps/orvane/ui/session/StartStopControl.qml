@@ -22,7 +22,7 @@ Item {
     readonly property string label: busy && connecting ? Tr.t("取消", "Cancel")
         : busy ? Tr.t("停止", "Stop")
         : failed ? Tr.t("重新开始", "Start again")
-        : !audio_ready && reachable && window.sound_server_away ? Tr.t("声音服务不可用", "Sound service unavailable")
+        : !audio_ready && reachable && window.sound_server_away ? Tr.t("声音服务不可用", "No sound service")
         : !audio_ready ? Tr.t("选择音频来源", "Choose audio")
         : !(reachable && window.service_access_ready) ? Tr.t("设置密钥以开始", "Set key to start")
         : venue ? Tr.t("开始口译", "Start interpretation") : Tr.t("开始翻译", "Start")

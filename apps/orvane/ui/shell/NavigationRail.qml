@@ -17,11 +17,16 @@ Rectangle {
     readonly property string appearance_glyph: Theme.dark ? "sun" : "moon"
     readonly property string appearance_label: Tr.t("外观", "Appearance")
     readonly property bool routes_missing: window ? window.virtual_devices_missing : false
+    // While the sound server is away the routes cannot be checked: the line says so rather than
+    // calling them missing (the dot keeps the warning colour).
+    readonly property bool routes_unchecked: window ? !!window.sound_server_away : false
     readonly property string status_text: window && window.windows_platform
-        ? (routes_missing ? Tr.t("Windows 音频路由未配置", "Windows audio routes not configured")
-                          : Tr.t("Windows 音频路由已就绪", "Windows audio routes ready"))
-        : (routes_missing ? Tr.t("虚拟声卡未安装", "Virtual devices missing")
-                          : Tr.t("虚拟声卡已就绪", "Virtual devices ready"))
+        ? (routes_unchecked ? Tr.t("Windows 音频路由暂时无法检查", "Can't check Windows audio routes")
+           : routes_missing ? Tr.t("Windows 音频路由未配置", "Windows audio routes not configured")
+                            : Tr.t("Windows 音频路由已就绪", "Windows audio routes ready"))
+        : (routes_unchecked ? Tr.t("虚拟声卡暂时无法检查", "Can't check virtual devices")
+           : routes_missing ? Tr.t("虚拟声卡未安装", "Virtual devices missing")
+                            : Tr.t("虚拟声卡已就绪", "Virtual devices ready"))
     readonly property var recent_rows: window ? window.history_extra_rows : null
 
     function is_mode(mode) {
@@ -164,7 +169,7 @@ Rectangle {
                 width: 7
                 height: 7
                 radius: 4
-                color: root.routes_missing ? Theme.warning_color : Theme.success_color
+                color: root.routes_missing || root.routes_unchecked ? Theme.warning_color : Theme.success_color
             }
             Text {
                 objectName: "status_text"

@@ -1053,6 +1053,8 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"无法开始：声音服务不可用", "Cannot start: the sound service is unavailable", false},
         {"声音服务不可用，恢复前无法开始翻译",
          "The sound service is unavailable; translation can't start until it returns", false},
+        {"声音服务不可用，恢复前无法安装虚拟声卡",
+         "The sound service is unavailable; the virtual devices can't be installed until it returns", false},
         {"声音服务不可用", "The sound service is unavailable", false},
         {"设备无法使用", "The device cannot be used", false},
         {"无法读取音频设备", "Could not read the audio devices", false},

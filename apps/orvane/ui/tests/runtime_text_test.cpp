@@ -135,8 +135,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1042u);
-    EXPECT_EQ(runtime_texts().size(), 1042u);
+    ASSERT_EQ(entries.size(), 1043u);
+    EXPECT_EQ(runtime_texts().size(), 1043u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -157,7 +157,7 @@ TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
     for (const auto& entry : runtime_text_catalogue()) {
         if (!has_placeholder(entry.chinese)) forms[entry.chinese].push_back(entry.english);
     }
-    EXPECT_EQ(forms.size(), 951u);
+    EXPECT_EQ(forms.size(), 952u);
     size_t repeated = 0;
     for (const auto& [key, english] : forms) {
         if (english.size() < 2) continue;
@@ -244,6 +244,8 @@ TEST(RuntimeTextCatalogue, ApplicationNoticesReadInEnglish) {
         {"无法开始：声音服务不可用", "Cannot start: the sound service is unavailable"},
         {"声音服务不可用，恢复前无法开始翻译",
          "The sound service is unavailable; translation can't start until it returns"},
+        {"声音服务不可用，恢复前无法安装虚拟声卡",
+         "The sound service is unavailable; the virtual devices can't be installed until it returns"},
         {"所选麦克风不可用，正在重试：无法打开所选麦克风，请检查音频设置",
          "Selected microphone unavailable, retrying: Unable to open the selected microphone. Check audio settings"},
         {"我说：余额不足，翻译已停止，请充值后重试", "Speaking: Insufficient balance; translation stopped. Top up and try again"},

@@ -33,10 +33,18 @@ std::size_t find_output_device_index(std::vector<OutputDeviceChoice>& choices, s
     const auto found = std::ranges::find_if(choices, [&](const OutputDeviceChoice& choice) { return choice.value == value; });
     if (found != choices.end()) return static_cast<std::size_t>(found - choices.begin());
     if (value.starts_with(kUidPrefix) && value.size() > kUidPrefix.size()) {
-        choices.push_back({std::string(value), "设备未连接 · " + std::string(value.substr(kUidPrefix.size()))});
+        choices.push_back({std::string(value), std::string(kDisconnectedOutputPrefix).append(value.substr(kUidPrefix.size()))});
         return choices.size() - 1;
     }
     return 0;
+}
+
+void keep_last_output_name(OutputDeviceChoice& entry, const OutputDeviceChoice& before) {
+    if (entry.value != before.value || !entry.value.starts_with(kUidPrefix)) return;
+    if (!entry.label.starts_with(kDisconnectedOutputPrefix)) return;
+    entry.label = before.label.starts_with(kDisconnectedOutputPrefix)
+                      ? before.label
+                      : std::string(kDisconnectedOutputPrefix).append(before.label);
 }
 
 std::optional<std::string> selected_device_value(std::span<const std::optional<std::string>> device_ids,

@@ -23,6 +23,8 @@ struct OutputDeviceChoice {
 };
 
 inline constexpr std::string_view kDefaultOutputValue = "default";
+// How the label of a stored speaker that the list lacks begins.
+inline constexpr std::string_view kDisconnectedOutputPrefix = "设备未连接 · ";
 
 // "default" first, labelled "系统默认 · <name>" after the render device whose id is the default
 // one ("系统默认（未找到扬声器）" without such a device), then every render device in order as
@@ -34,6 +36,12 @@ std::vector<OutputDeviceChoice> output_device_choices(std::span<const DeviceEntr
 // or, for "uid:<id>" naming no entry, a new entry {value, "设备未连接 · <id>"} appended so the
 // stored speaker stays visible; 0 for anything else ("uid:" alone included).
 std::size_t find_output_device_index(std::vector<OutputDeviceChoice>& choices, std::string_view value);
+
+// A stored speaker that the list lacks keeps the name it was listed under: when `before` is the
+// entry of the same "uid:" value from an earlier list, `entry`'s label becomes "设备未连接 · "
+// followed by the name `before` showed (or `before`'s own label when it was missing too).
+// Nothing changes for another value, the system default or an entry the list holds.
+void keep_last_output_name(OutputDeviceChoice& entry, const OutputDeviceChoice& before);
 
 // "uid:<id>" of the selected entry when the index is in range and the entry has a device id;
 // none otherwise (the system default, or no selection).

@@ -184,7 +184,8 @@ Item {
                 sourceComponent: CopyableCardField {
                     title: "VB-CABLE · VB-Audio"
                     description: Tr.t("随 Orvane 提供，自动连接会议麦克风", "Included with Orvane; connects the meeting microphone automatically")
-                    status_label: root.w ? root.w.virtual_devices_status_text : ""
+                    status_label: root.devices_unchecked ? Tr.t("暂时无法检查", "Can't check now")
+                                  : root.w ? root.w.virtual_devices_status_text : ""
                     ready: !root.w || !root.w.virtual_devices_missing
                 }
             }
@@ -228,7 +229,8 @@ Item {
             }
             Loader {
                 objectName: "InstallVirtualDevicesRow"
-                active: !!root.w && root.w.virtual_devices_missing && (!root.windows || root.w.virtual_devices_not_installed)
+                active: !!root.w && root.w.virtual_devices_missing && !root.devices_unchecked
+                        && (!root.windows || root.w.virtual_devices_not_installed)
                 visible: active
                 width: column.width
                 sourceComponent: InstallVirtualDevicesRow {
@@ -348,8 +350,12 @@ Item {
         }
     }
 
-    readonly property string own_devices_status: w && w.virtual_devices_missing ? Tr.t("未安装", "Not installed")
-                                                                                  : Tr.t("已安装", "Installed")
+    // While the sound server is away the virtual devices cannot be checked: their rows say so
+    // instead of a state read before it went, and offer no install.
+    readonly property bool devices_unchecked: !!w && !!w.sound_server_away
+    readonly property string own_devices_status: devices_unchecked ? Tr.t("暂时无法检查", "Can't check now")
+        : w && w.virtual_devices_missing ? Tr.t("未安装", "Not installed")
+                                         : Tr.t("已安装", "Installed")
 
     // The voice box text: the saved voice's label, or the notice that it is gone.
     function voice_value(doubao) {
