@@ -9,6 +9,7 @@ QtObject {
     property bool onboarding_visible: true
     property int onboarding_step: 0
     property bool virtual_devices_missing: false
+    property bool sound_server_away: false
     property bool virtual_devices_installing: false
     property bool virtual_device_prompt_visible: false
     property bool english_ui: false

@@ -30,6 +30,7 @@ QtObject {
     property string hifi_cable_test_result_text: ""
     property bool listen_via_meeting_bus: false
     property bool virtual_devices_missing: false
+    property bool sound_server_away: false
     property bool venue_multi_output: false
     property bool venue_language_valid: false
     property int provider_index: 0

@@ -35,6 +35,7 @@ QtObject {
     property bool device_picker_for_output: true
     property bool device_picker_for_venue: true
     property bool virtual_devices_missing: false
+    property bool sound_server_away: false
     property bool virtual_devices_not_installed: false
     property string virtual_devices_status_text: "正常"
     property string virtual_devices_status_detail: ""

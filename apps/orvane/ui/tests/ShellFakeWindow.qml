@@ -12,6 +12,7 @@ SessionFakeWindow {
     property string history_search_text: ""
     property string history_session_id: ""
     property bool virtual_devices_missing: false
+    property bool sound_server_away: false
 
     sign_in_open: true
     property bool google_sign_in_offered: true

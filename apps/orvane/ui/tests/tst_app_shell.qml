@@ -176,12 +176,20 @@ Item {
             return [
                 {tag: "windows, ready", windows: true, missing: false, lang: 1, text: "Windows audio routes ready", dot: "#17A34A"},
                 {tag: "windows, missing", windows: true, missing: true, lang: 0, text: "Windows 音频路由未配置", dot: "#EAB308"},
-                {tag: "before start-up", windows: false, missing: true, lang: 1, text: "Virtual devices missing", dot: "#EAB308"}
+                {tag: "before start-up", windows: false, missing: true, lang: 1, text: "Virtual devices missing", dot: "#EAB308"},
+                // The routes cannot be checked while the sound server is away: not called missing.
+                {tag: "windows, sound server away", windows: true, missing: true, away: true, lang: 0,
+                 text: "Windows 音频路由暂时无法检查", dot: "#EAB308"},
+                {tag: "windows, sound server away before the devices failed", windows: true, missing: false, away: true,
+                 lang: 1, text: "Can't check Windows audio routes", dot: "#EAB308"},
+                {tag: "before start-up, sound server away", windows: false, missing: true, away: true, lang: 1,
+                 text: "Can't check virtual devices", dot: "#EAB308"}
             ]
         }
         function test_status_line_texts(data) {
             Tr.index = data.lang
-            const made = make_shell({windows_platform: data.windows, virtual_devices_missing: data.missing})
+            const made = make_shell({windows_platform: data.windows, virtual_devices_missing: data.missing,
+                                     sound_server_away: !!data.away})
             compare(find(made.shell, "status_text").text, data.text)
             compare(find(made.shell, "status_dot").color, Qt.color(data.dot))
         }

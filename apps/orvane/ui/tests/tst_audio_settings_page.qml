@@ -104,7 +104,14 @@ Item {
                 {tag: "translating", props: {translating: true},
                  shown: ["VirtualMicDeviceRow", "MeetingBusDeviceRow", "VoiceNoticeLine"], all: all},
                 {tag: "voice notice", props: {voice_selection_notice_text: "x"},
-                 shown: ["VirtualMicDeviceRow", "MeetingBusDeviceRow", "VoiceNoticeLine"], all: all}
+                 shown: ["VirtualMicDeviceRow", "MeetingBusDeviceRow", "VoiceNoticeLine"], all: all},
+                // Nothing can be installed while the sound server is away.
+                {tag: "other platform, missing, sound server away", props: {virtual_devices_missing: true, sound_server_away: true},
+                 shown: ["VirtualMicDeviceRow", "MeetingBusDeviceRow"], all: all},
+                {tag: "windows, not installed, sound server away",
+                 props: {windows_platform: true, virtual_devices_missing: true, virtual_devices_not_installed: true,
+                         sound_server_away: true},
+                 shown: ["VbCableDeviceRow", "CableDonationwareNote", "HifiCableSetupCard"], all: all}
             ]
         }
         function test_sub_trees_follow_platform_and_device_state(data) {
@@ -208,15 +215,28 @@ Item {
             compare(findChild(row, "pill").color, data.ready ? Theme.success_tint_color : Theme.warning_tint_color)
         }
 
+        // The state read before the sound server went is not shown as the cable's state now.
+        function test_vb_cable_chip_cannot_be_checked_while_the_sound_server_is_away() {
+            Tr.index = 1
+            const page = make_page({windows_platform: true, virtual_devices_missing: true, sound_server_away: true,
+                                    virtual_devices_status_text: "Ready"})
+            const row = loaded(page, "VbCableDeviceRow")
+            compare(findChild(row, "pill_text").text, "Can't check now")
+            compare(findChild(row, "pill").color, Theme.warning_tint_color)
+            page.window.sound_server_away = false
+            compare(findChild(row, "pill_text").text, "Ready")
+        }
+
         function test_own_device_rows_status_data() {
             return [
                 {tag: "installed zh", missing: false, lang: 0, word: "已安装"},
-                {tag: "missing en", missing: true, lang: 1, word: "Not installed"}
+                {tag: "missing en", missing: true, lang: 1, word: "Not installed"},
+                {tag: "sound server away en", missing: true, away: true, lang: 1, word: "Can't check now"}
             ]
         }
         function test_own_device_rows_status(data) {
             Tr.index = data.lang
-            const page = make_page({virtual_devices_missing: data.missing})
+            const page = make_page({virtual_devices_missing: data.missing, sound_server_away: !!data.away})
             for (const name of ["VirtualMicDeviceRow", "MeetingBusDeviceRow"]) {
                 const row = loaded(page, name)
                 compare(row.status_label, data.word)

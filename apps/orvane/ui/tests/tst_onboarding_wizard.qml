@@ -147,6 +147,22 @@ Item {
             compare(child(wizard, "page_column").height, height_missing - 55)
         }
 
+        // Nothing can be installed while the sound server is away: the install row goes, the way
+        // out stays, and the chips say the devices cannot be checked.
+        function test_a_sound_server_away_drops_the_install_row() {
+            const wizard = make_wizard({onboarding_step: 2, virtual_devices_missing: true})
+            verify(child(wizard, "AudioComponentInstallStep"))
+            wizard.window.sound_server_away = true
+            tryVerify(() => !child(wizard, "AudioComponentInstallStep"))
+            verify(child(wizard, "later_button"))
+            verify(!child(wizard, "primary_button").enabled)
+            Tr.index = 1
+            compare(child(wizard, "microphone_row").status_label, "Can't check now")
+            wizard.window.sound_server_away = false
+            tryVerify(() => child(wizard, "AudioComponentInstallStep"))
+            compare(child(wizard, "microphone_row").status_label, "Not configured")
+        }
+
         function test_wide_content_centres_a_600_px_column() {
             scene.width = 252 + 700
             const wizard = make_wizard({onboarding_step: 3})
@@ -321,20 +337,22 @@ Item {
                 {tag: "installing", windows: true, missing: true, installing: true, first: ["Virtual microphone", "Installing", false], second: ["Built-in meeting audio capture", "Included", true]},
                 {tag: "ready", windows: true, missing: false, installing: false, first: ["OrvaneVirtualMic", "Ready", true], second: ["Built-in meeting audio capture", "Included", true]},
                 {tag: "other missing", windows: false, missing: true, installing: false, first: ["OrvaneVirtualMic", "Not installed", false], second: ["OrvaneMeetingBus", "Not installed", false]},
-                {tag: "other installed", windows: false, missing: false, installing: false, first: ["OrvaneVirtualMic", "Installed", true], second: ["OrvaneMeetingBus", "Installed", true]}
+                {tag: "other installed", windows: false, missing: false, installing: false, first: ["OrvaneVirtualMic", "Installed", true], second: ["OrvaneMeetingBus", "Installed", true]},
+                {tag: "sound server away", windows: true, missing: true, installing: false, away: true, first: ["Virtual microphone", "Can't check now", false], second: ["Built-in meeting audio capture", "Included", true]},
+                {tag: "other, sound server away", windows: false, missing: true, installing: false, away: true, first: ["OrvaneVirtualMic", "Can't check now", false], second: ["OrvaneMeetingBus", "Can't check now", false]}
             ]
         }
         function test_device_status_chips(data) {
             Platform.windows = data.windows
             Tr.index = 1
             const wizard = make_wizard({onboarding_step: 2, virtual_devices_missing: data.missing,
-                                        virtual_devices_installing: data.installing})
+                                        virtual_devices_installing: data.installing, sound_server_away: !!data.away})
             const first = child(wizard, "microphone_row")
             const second = child(wizard, data.windows ? "capture_row" : "speaker_row")
             compare([first.title, first.status_label, first.ready], data.first)
             compare([second.title, second.status_label, second.ready], data.second)
             verify(!child(wizard, data.windows ? "speaker_row" : "capture_row"))
-            const status = Onboarding.install_status(data.installing, data.missing, data.windows)
+            const status = Onboarding.install_status(data.installing, data.missing, data.windows, !!data.away)
             compare(status[1], data.first[1])
         }
 

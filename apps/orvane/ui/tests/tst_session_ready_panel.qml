@@ -371,12 +371,23 @@ Item {
                   text: "未安装，会议里无法听到译声", label: "虚拟声卡" },
                 { tag: "installed before start-up", settings: { windows_platform: false },
                   text: "OrvaneVirtualMic · OrvaneMeetingBus", label: "虚拟声卡" },
+                // The devices cannot be checked while the sound server is away: not called
+                // missing, and nothing to install.
+                { tag: "sound server away", settings: { virtual_devices_missing: true, sound_server_away: true },
+                  text: "声音服务不可用，暂时无法检查", label: "虚拟声卡", install: false,
+                  hint: "在会议软件（Zoom、腾讯会议等）的音频设置里选择" },
+                { tag: "missing", settings: { virtual_devices_missing: true }, text: "内置音频组件尚未安装",
+                  label: "虚拟声卡", install: true, hint: "安装内置音频组件，即可把译声送进会议" },
             ]
         }
         function test_route_summary_texts(data) {
             const item = content(make_panel(data.settings).panel)
             compare(findChild(item, "route_summary").text, data.text)
             compare(findChild(findChild(item, "virtual_devices_row"), "row_label").text, data.label)
+            if (data.install !== undefined)
+                compare(findChild(item, "InstallActionRow").active, data.install)
+            if (data.hint !== undefined)
+                compare(findChild(item, "route_hint").text, data.hint)
         }
 
         function test_status_marks_follow_their_flags() {
