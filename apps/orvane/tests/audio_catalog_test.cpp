@@ -195,6 +195,31 @@ TEST(OutputDeviceChoices, AStoredSpeakerThatIsGoneIsAppendedOnceAndSelected) {
     EXPECT_EQ(choices[2], (OutputDeviceChoice{"uid:gone", "设备未连接 · gone"}));
 }
 
+// A chosen speaker gone from the lists was named by its id where it had been named by its name.
+TEST(OutputDeviceChoices, AStoredSpeakerThatIsGoneKeepsTheNameItWasListedUnder) {
+    struct Case {
+        const char* what;
+        OutputDeviceChoice entry;
+        OutputDeviceChoice before;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"listed before", {"uid:a", "设备未连接 · a"}, {"uid:a", "Phones"}, "设备未连接 · Phones"},
+        {"missing before with its name", {"uid:a", "设备未连接 · a"}, {"uid:a", "设备未连接 · Phones"}, "设备未连接 · Phones"},
+        {"another device before", {"uid:a", "设备未连接 · a"}, {"uid:b", "Desk"}, "设备未连接 · a"},
+        {"listed now", {"uid:a", "Phones 2"}, {"uid:a", "Phones"}, "Phones 2"},
+        {"the system default", {"default", "系统默认（未找到扬声器）"}, {"default", "系统默认 · Phones"},
+         "系统默认（未找到扬声器）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputDeviceChoice entry = c.entry;
+        keep_last_output_name(entry, c.before);
+        EXPECT_EQ(entry.label, c.label);
+        EXPECT_EQ(entry.value, c.entry.value);
+    }
+}
+
 TEST(OutputDeviceChoices, SelectedDeviceValueOnlyForAnEntryWithAnId) {
     const std::vector<std::optional<std::string>> ids = {std::nullopt, std::string("mic-1")};
     EXPECT_EQ(selected_device_value(ids, 1), std::optional<std::string>("uid:mic-1"));

@@ -17,6 +17,7 @@
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/runtime_text.hpp"
 #include "startup/device_labels.hpp"
+#include "startup/device_watch.hpp"
 #include "startup/startup_test_support.hpp"
 #include "startup/status_texts.hpp"
 #include "walk_rules.hpp"
@@ -50,6 +51,29 @@ const std::vector<AudioEndpoint> kEndpoints = {
     {"OrvaneMeetingBus.capture", "OrvaneMeetingBus (Orvane input)"},
 };
 
+// The chosen microphone and speaker as the device rows name them once the sound server is away
+// (both listed before under the end-to-end runs' names), then the system default without a
+// speaker.
+std::vector<std::string> devices_while_the_sound_server_is_away(bool english) {
+    using workers::CaptureSourceSelector;
+    AudioDeviceChoices choices;
+    choices.microphones = {CaptureSourceSelector{}, CaptureSourceSelector{CaptureSourceSelector::Device{"E2EMic.capture", "E2EMicrophone"}}};
+    choices.microphone_index = 1;
+    choices.translation_outputs = {{"default", "系统默认 · E2E Speakers"}, {"uid:E2ESpeakers", "E2E Speakers"}};
+    choices.translation_output_index = 1;
+    DeviceRefreshState state;
+    state.choices = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(choices));
+    state.settings = std::make_shared<Guarded<Settings>>();
+    state.sound_server_away = [] { return true; };
+    auto window = ui::MainWindow::create_headless();
+    window->set_english_ui(english);
+    refresh_audio_devices(*window, state);
+    std::vector<std::string> out = test::texts_of(*window, "microphones");
+    for (std::string& output : test::texts_of(*window, "translation_outputs")) out.push_back(std::move(output));
+    EXPECT_EQ(out.size(), 4U) << "off, the microphone, the system default and the speaker";
+    return out;
+}
+
 std::vector<Composed> composed_texts() {
     std::vector<Composed> out;
     for (const bool english : {false, true}) {
@@ -65,6 +89,9 @@ std::vector<Composed> composed_texts() {
         add("system default with a device", localize_device_label("系统默认 · Journey Speakers", english));
         add("system default without a speaker", localize_device_label("系统默认（未找到扬声器）", english));
         add("device disconnected", localize_device_label("设备未连接 · alsa_output.usb-headset", english));
+        for (const std::string& label : devices_while_the_sound_server_is_away(english)) {
+            add("a device row while the sound server is away", label);
+        }
         // The meeting app's devices: the cable ends, the headphones entry and a route left
         // unset or gone.
         WindowsAudioRoutes routes;

@@ -4,10 +4,12 @@
 // wrong while it lasts, and take the notice down once it works again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -25,8 +27,9 @@ constexpr const char* kVirtualMicReady = "ORVANE_VIRTUAL_MIC ready=true rate=480
 constexpr const char* kOutputReady = "ORVANE_OUTPUT_STATE ready=true device=Fault Speakers rate=48000 error=None\n";
 constexpr const char* kMicrophoneReady = "ORVANE_MIC_STATE selected=Some(\"uid:FaultMic.capture\") ready=true error=None\n";
 constexpr const char* kServerAway = "声音服务不可用，恢复后会自动重新连接";
-// The same after a start it refused.
+// The same after a start it refused, and after an install it refused.
 constexpr const char* kServerAwayStart = "声音服务不可用，恢复前无法开始翻译";
+constexpr const char* kServerAwayInstall = "声音服务不可用，恢复前无法安装虚拟声卡";
 // What a device said in the moment before the program saw the server go, in the user's terms.
 constexpr const char* kDeviceGoneNotices[] = {"虚拟麦克风不可用：设备未连接", "译语输出不可用：设备未连接",
                                               "所选麦克风不可用，正在重试：设备未连接"};
@@ -142,9 +145,9 @@ TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheWindowSaysSoAndStartTells
     const auto killed = std::chrono::steady_clock::now();
     ASSERT_TRUE(test::wait_until([&] { return ask(run, "notice_text") == kServerAway; }, 20s)) << run.err();
 
-    // The device rows read not connected.
+    // The device rows read not connected, naming the microphone as it was listed.
     EXPECT_TRUE(test::wait_until(
-        [&] { return ask(run, "microphone_name") == "输入 设备未连接 · FaultMic.capture"; }, 10s))
+        [&] { return ask(run, "microphone_name") == "输入 设备未连接 · Fault Mic"; }, 10s))
         << printed(run.out(), "microphone_name");
     EXPECT_EQ(ask(run, "microphone_ready"), "false");
 
@@ -160,13 +163,14 @@ TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheWindowSaysSoAndStartTells
     const std::vector<std::string> english_texts = shown_texts(english);
     EXPECT_TRUE(any_contains(english_texts, "The sound service is unavailable; audio reconnects when it returns"))
         << nlohmann::json(english_texts);
-    EXPECT_TRUE(any_contains(english_texts, "Sound service unavailable")) << nlohmann::json(english_texts);
-    EXPECT_TRUE(any_contains(english_texts, "Device disconnected · FaultMic.capture")) << nlohmann::json(english_texts);
+    EXPECT_TRUE(any_contains(english_texts, "No sound service")) << nlohmann::json(english_texts);
+    EXPECT_TRUE(any_contains(english_texts, "Device disconnected · Fault Mic")) << nlohmann::json(english_texts);
     const std::vector<std::string> chinese_texts = shown_texts(chinese);
     EXPECT_TRUE(any_contains(chinese_texts, kServerAwayStart)) << nlohmann::json(chinese_texts);
-    EXPECT_TRUE(any_contains(chinese_texts, "设备未连接 · FaultMic.capture")) << nlohmann::json(chinese_texts);
+    EXPECT_TRUE(any_contains(chinese_texts, "设备未连接 · Fault Mic")) << nlohmann::json(chinese_texts);
     for (const auto* texts : {&english_texts, &chinese_texts}) {
-        for (const char* raw : {"Cannot enumerate", "endpoint", "Choose audio", "选择音频来源", "刷新音频来源失败"}) {
+        for (const char* raw : {"Cannot enumerate", "endpoint", "Choose audio", "选择音频来源", "刷新音频来源失败",
+                                "FaultMic.capture"}) {
             EXPECT_FALSE(any_contains(*texts, raw)) << raw << "\n" << nlohmann::json(*texts);
         }
     }
@@ -191,6 +195,96 @@ TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheWindowSaysSoAndStartTells
     for (const char* raw : {"Cannot enumerate", "endpoint", "刷新音频来源失败"}) {
         EXPECT_EQ(run.out().find(raw), std::string::npos) << raw << "\n" << run.out();
     }
+}
+
+// Ten seconds into an outage the window said the cables were missing ("Bundled audio component
+// is not installed" with Install, "Windows audio routes not configured" on the rail), though
+// orvane-driver-setup had made them; Install then failed with "虚拟声卡安装失败：Cannot enumerate
+// Windows audio driver identities", which replaced the outage's notice.
+TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheCablesAreNotCalledMissingAndInstallTellsTheOutage) {
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(wait_err(run, kOutputReady, 1, 30s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "signed_in") == "true"; }, 30s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "microphone_name") == "输入 Fault Mic"; }, 20s)) << run.err();
+    ASSERT_EQ(ask(run, "virtual_devices_missing"), "false") << "the cables were made before the start";
+    ASSERT_NO_FATAL_FAILURE(kill_sound_server(run));
+    const auto killed = std::chrono::steady_clock::now();
+    control("wait sound_server_away true 10000\n");
+
+    // What the window shows, in English (the window's language) and then in Chinese.
+    std::size_t dumps = 0;
+    auto dump_both = [&]() -> std::pair<std::vector<std::string>, std::vector<std::string>> {
+        const fs::path english = daemon->folder() / ("cables-en-" + std::to_string(dumps));
+        const fs::path chinese = daemon->folder() / ("cables-zh-" + std::to_string(dumps));
+        ++dumps;
+        control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n" +
+                switch_language_to(true));
+        if (!run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) return {};
+        return {shown_texts(english), shown_texts(chinese)};
+    };
+    // No text says the cables or routes are missing; the rows say they cannot be checked, and
+    // the device rows keep the names the devices were listed under.
+    auto expect_nothing_called_missing = [&](const std::vector<std::string>& english,
+                                             const std::vector<std::string>& chinese) {
+        ASSERT_FALSE(english.empty()) << run.out();
+        for (const char* missing : {"not installed", "Not installed", "not configured", "Not configured",
+                                    "Install the bundled", "FaultMic.capture"}) {
+            EXPECT_FALSE(any_contains(english, missing)) << missing << "\n" << nlohmann::json(english);
+        }
+        EXPECT_EQ(std::count(english.begin(), english.end(), "Install"), 0) << nlohmann::json(english);
+        for (const char* missing : {"未安装", "尚未安装", "未配置", "安装内置音频组件", "FaultMic.capture"}) {
+            EXPECT_FALSE(any_contains(chinese, missing)) << missing << "\n" << nlohmann::json(chinese);
+        }
+        EXPECT_EQ(std::count(chinese.begin(), chinese.end(), "安装"), 0) << nlohmann::json(chinese);
+        for (const char* shown : {"Can't check Windows audio routes", "Can't check while the sound service is unavailable",
+                                  "Device disconnected · Fault Mic"}) {
+            EXPECT_TRUE(any_contains(english, shown)) << shown << "\n" << nlohmann::json(english);
+        }
+        for (const char* shown : {"Windows 音频路由暂时无法检查", "声音服务不可用，暂时无法检查", "设备未连接 · Fault Mic"}) {
+            EXPECT_TRUE(any_contains(chinese, shown)) << shown << "\n" << nlohmann::json(chinese);
+        }
+    };
+    {
+        const auto [english, chinese] = dump_both();
+        ASSERT_NO_FATAL_FAILURE(expect_nothing_called_missing(english, chinese));
+    }
+
+    // Ten seconds in, the install prompt (open as the user left it) is answered with Install:
+    // nothing is installed, the prompt closes and the notice says why.
+    while (std::chrono::steady_clock::now() - killed < 10s) std::this_thread::sleep_for(200ms);
+    control("set virtual_device_prompt_visible true\n" + press("Install") +
+            "wait virtual_device_prompt_visible false 10000\n");
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "notice_text") == kServerAwayInstall; }, 10s))
+        << printed(run.out(), "notice_text") << "\n" << run.err();
+    EXPECT_EQ(ask(run, "virtual_devices_installing"), "false");
+    EXPECT_NE(run.err().find("ORVANE_DRIVERS install refused: the sound server is away"), std::string::npos) << run.err();
+
+    // The notice stays for the outage's 30 s, and nothing says the cables are missing.
+    std::size_t samples = 0;
+    while (std::chrono::steady_clock::now() - killed < 30s) {
+        ASSERT_EQ(ask(run, "notice_text"), kServerAwayInstall) << "after " << samples << " samples\n" << run.err();
+        ++samples;
+        std::this_thread::sleep_for(500ms);
+    }
+    {
+        const auto [english, chinese] = dump_both();
+        ASSERT_NO_FATAL_FAILURE(expect_nothing_called_missing(english, chinese));
+        EXPECT_TRUE(any_contains(english, "The sound service is unavailable; the virtual devices can't be installed until it returns"))
+            << nlohmann::json(english);
+        EXPECT_TRUE(any_contains(chinese, kServerAwayInstall)) << nlohmann::json(chinese);
+    }
+
+    // Back: the notice goes and the cables read ready again.
+    ASSERT_NO_FATAL_FAILURE(bring_sound_server_back(run, false));
+    control("wait sound_server_away false 10000\nwait virtual_devices_missing false 10000\n");
+    EXPECT_EQ(ask(run, "virtual_devices_missing"), "false");
+    control("quit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_EQ(run.err().find("ORVANE_DRIVERS install unavailable"), std::string::npos) << run.err();
+    EXPECT_EQ(run.out().find("Cannot enumerate"), std::string::npos) << run.out();
 }
 
 // The server's devices come back one by one: the microphone only after the device lists were

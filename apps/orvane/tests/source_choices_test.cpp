@@ -181,6 +181,35 @@ TEST(MicrophoneChoices, KeysLabelsAndStoredTexts) {
     EXPECT_EQ(asked, 1);
 }
 
+// A chosen microphone gone from the lists was named by its id where it had been named by its name;
+// its key stays, so the lists of its return find it again.
+TEST(MicrophoneChoices, AChosenMicrophoneThatIsGoneKeepsTheNameItWasListedUnder) {
+    using S = CaptureSourceSelector;
+    struct Case {
+        const char* what;
+        S before;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"listed before", S{S::Device{"mic-a", "USB Mic"}}, "设备未连接 · USB Mic"},
+        {"missing before with its name", S{S::MissingUid{"mic-a", "USB Mic"}}, "设备未连接 · USB Mic"},
+        {"missing before without one", S{S::MissingUid{"mic-a"}}, "设备未连接 · mic-a"},
+        {"another device before", S{S::Device{"mic-b", "Headset"}}, "设备未连接 · mic-a"},
+        {"off before", S{S::Off{}}, "设备未连接 · mic-a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        S entry{S::MissingUid{"mic-a"}};
+        keep_last_microphone_name(entry, c.before);
+        EXPECT_EQ(capture_source_label(entry), c.label);
+        EXPECT_EQ(capture_source_key(entry), "uid:mic-a");
+    }
+    // A device the list holds keeps its own name.
+    S listed{S::Device{"mic-a", "USB Mic 2"}};
+    keep_last_microphone_name(listed, S{S::Device{"mic-a", "USB Mic"}});
+    EXPECT_EQ(capture_source_label(listed), "USB Mic 2");
+}
+
 TEST(MicrophoneChoices, ListingErrorOffersOnlyOff) {
     const Result<std::vector<DeviceEntry>, std::string> failed = fail(std::string("audio controller closed"));
     EXPECT_FALSE(capture_source_options(failed));
