@@ -26,7 +26,8 @@
 //                    a text), a notch at a time, until NAME lies in the area's view; refused
 //                    when the area stops short of it
 //   key SEQUENCE     presses the keys in Qt's portable form ("Ctrl+Return", "Escape", "Tab, Tab")
-//                    in the window, where the window's key filter and shortcuts see them first
+//                    in the window, where the window's key filter and shortcuts see them first;
+//                    as a keyboard sends them ("Shift+Tab" arrives as Backtab with Shift held)
 // `set`, `invoke` and `call` reach past the controls: tests use them to arrange the world (a
 // state to start from, a fault), never for a step a user takes.
 //

@@ -17,6 +17,7 @@
 #include <QtTest/qtestmouse.h>
 #include <fmt/format.h>
 
+#include "keyboard_stroke.hpp"
 #include "modal_accessibility.hpp"
 #include "scene_hit.hpp"
 #include "window_access.hpp"
@@ -397,8 +398,12 @@ std::expected<void, std::string> press_keys(MainWindow& window, std::string_view
         if (keys[i].key() == Qt::Key_unknown) return std::unexpected(fmt::format("\"{}\" names an unknown key", sequence));
     }
     for (int i = 0; i < keys.count(); ++i) {
-        const QKeyCombination combination = keys[i];
-        QTest::keyClick(quick, combination.key(), combination.keyboardModifiers());
+        const KeyStroke stroke = keyboard_stroke(keys[i]);
+        if (stroke.key == Qt::Key_Backtab) {
+            QTest::sendKeyEvent(QTest::Click, quick, stroke.key, tab_key_text(), stroke.modifiers);
+        } else {
+            QTest::keyClick(quick, stroke.key, stroke.modifiers);
+        }
     }
     return {};
 }

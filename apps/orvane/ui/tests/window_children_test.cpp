@@ -19,6 +19,9 @@
 
 #include "orvane/test/build_paths.hpp"
 #include "ui_test_support.hpp"
+#ifndef ORVANE_RELEASE
+#include "orvane/ui/user_input.hpp"
+#endif
 
 namespace orvane::ui {
 namespace {
@@ -284,6 +287,25 @@ TEST_F(WindowChildren, TheInstallPromptTakesTheFocusAndKeepsTabInside) {
     press(Qt::Key_Return, Qt::NoModifier);
     EXPECT_FALSE(window->get_virtual_device_prompt_visible());
 }
+
+#ifndef ORVANE_RELEASE
+// The test control channel's key step presses Shift+Tab as keyboards send it, as Backtab with
+// Shift held: the install prompt's own keys take Backtab to "Install", its last button, where
+// Tab with Shift held reached its Tab handler and "Later".
+TEST_F(WindowChildren, TheKeyStepSendsShiftTabAsBacktab) {
+    show();
+    window->set_signed_in(true);
+    window->set_virtual_device_prompt_visible(true);
+    QQuickItem* prompt = nullptr;
+    ASSERT_TRUE(test::process_events_until([&] {
+        prompt = item("VirtualDeviceInstallPrompt");
+        return prompt && prompt->hasActiveFocus();
+    }));
+    ASSERT_TRUE(press_keys(*window, "Shift+Tab"));
+    ASSERT_NE(quick->activeFocusItem(), nullptr);
+    EXPECT_EQ(quick->activeFocusItem()->objectName().toStdString(), "install_button");
+}
+#endif
 
 TEST_F(WindowChildren, TheSignInFrameKeepsTabInside) {
     show();

@@ -38,8 +38,8 @@ std::expected<void, std::string> choose_entry(MainWindow& window, std::string_vi
 std::expected<void, std::string> type_into(MainWindow& window, std::string_view name, std::string_view text);
 
 // Presses and releases each key combination of `sequence` in turn, in the portable form
-// ("Ctrl+Return", "Escape", "Tab, Tab"). Refused when the sequence does not read as keys or
-// the window is not shown.
+// ("Ctrl+Return", "Escape", "Tab, Tab"), as a keyboard sends it: "Shift+Tab" arrives as Backtab
+// with Shift held. Refused when the sequence does not read as keys or the window is not shown.
 std::expected<void, std::string> press_keys(MainWindow& window, std::string_view sequence);
 
 // What one turn of the mouse wheel found: the control already lying whole in its scrolling
