@@ -2,8 +2,12 @@
 // scenario and writes what a reviewer or a test looks at: shot.png, texts.json, a11y.json,
 // calls.log, state.json, loaders.json (the window's conditional children, each with whether
 // it exists) and window.json (the window's title, which the title bar shows outside the
-// rendered content: {"title": "Orvane · 会议翻译"}). Exit codes: 0 done, 2 bad command line or
-// scenario, 3 the QML reported an error or warning (the files are still written).
+// rendered content: {"title": "Orvane · 会议翻译"}) and keys.json (for each "key" action, the
+// key, where the keyboard focus went and the callbacks the key raised: [{"key": "Shift+Tab",
+// "child": "ApiKeyDialog", "item": "cancel_button", "name": "Cancel", "raised": []}, ...];
+// "child" is null for an item of the window's own, such as a pick list's key scope). Exit codes:
+// 0 done, 2 bad command line or scenario, 3 the QML reported an error or warning (the files are
+// still written).
 //
 // The scenario's keys are applied in their order: "main" (window properties), "composed",
 // "component", "at", "props", "clock_ms", "replies", "actions", "report". "composed" is
@@ -20,6 +24,8 @@
 //   The tool makes one run: where the "each" key stands it sets the property (a window property,
 //   or the loaded component's own property of that name) to the value `--set property=JSON`
 //   gives, or to the first listed value without --set. The walk runs the tool once per value.
+// A "key" action presses a key as a keyboard sends it ("Shift+Tab" arrives as Backtab with Shift
+// held).
 // Where an action names an accessible node ("click", "hover", "press_action", "set_value"), the
 // name may be {"zh": name, "en": name}: the run's language picks one (a numeric index takes "zh").
 #include <algorithm>
@@ -54,6 +60,7 @@
 #include <nlohmann/json.hpp>
 
 #include "anim_clock.hpp"
+#include "keyboard_stroke.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/shown_window.hpp"
@@ -302,6 +309,7 @@ public:
         write_file("state.json", state.dump(2) + "\n");
         write_file("loaders.json", child_loaders().dump(2) + "\n");
         write_file("window.json", Json{{"title", quick_window_->title().toStdString()}}.dump(2) + "\n");
+        write_file("keys.json", keys_.dump(2) + "\n");
     }
 
 private:
@@ -561,7 +569,7 @@ private:
     static QString key_text(int code, Qt::KeyboardModifiers modifiers) {
         if (code == Qt::Key_Space) return QStringLiteral(" ");
         if (code == Qt::Key_Return || code == Qt::Key_Enter) return QStringLiteral("\r");
-        if (code == Qt::Key_Tab) return QStringLiteral("\t");
+        if (code == Qt::Key_Tab || code == Qt::Key_Backtab) return tab_key_text();
         if (code == Qt::Key_Escape) return QString(QChar(0x1b));
         if (code == Qt::Key_Backspace) return QString(QChar(0x08));
         if (code >= Qt::Key_A && code <= Qt::Key_Z && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -602,8 +610,14 @@ private:
             const std::string name = text(value, "key");
             const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);
             if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown) refuse("unknown key " + quoted(name));
-            const QKeyCombination combination = sequence[0];
-            key(combination.key(), combination.keyboardModifiers(), key_text(combination.key(), combination.keyboardModifiers()));
+            const KeyStroke stroke = keyboard_stroke(sequence[0]);
+            const size_t calls_before = calls_.size();
+            key(stroke.key, stroke.modifiers, key_text(stroke.key, stroke.modifiers));
+            settle(*quick_window_);
+            Json pressed{{"key", name}};
+            pressed.update(tree::keyboard_focus(*quick_window_));
+            pressed["raised"] = Json(std::vector<std::string>(calls_.begin() + static_cast<std::ptrdiff_t>(calls_before), calls_.end()));
+            keys_.push_back(std::move(pressed));
         } else if (kind == "type") {
             const QString typed = QString::fromStdString(text(value, "type"));
             for (const QChar c : typed) {
@@ -718,6 +732,7 @@ private:
     std::unique_ptr<shot::SignalRecorder> recorder_;
     std::map<std::string, QString> replies_;
     std::vector<std::string> calls_;
+    Json keys_ = Json::array();
     std::vector<std::string> report_names_;
     bool each_applied_ = false;
 };

@@ -122,6 +122,28 @@ Json visible_texts(QQuickWindow& window) {
     return out;
 }
 
+Json keyboard_focus(QQuickWindow& window) {
+    Json out{{"child", nullptr}, {"item", nullptr}, {"name", nullptr}};
+    QQuickItem* focused = window.activeFocusItem();
+    if (focused == nullptr) return out;
+    if (const auto child = window_child_of(*focused)) out["child"] = *child;
+    for (const QQuickItem* up = focused; up != nullptr; up = up->parentItem()) {
+        if (!up->objectName().isEmpty()) {
+            out["item"] = up->objectName().toStdString();
+            break;
+        }
+    }
+    for (QQuickItem* up = focused; up != nullptr; up = up->parentItem()) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(up);
+        if (iface == nullptr || !iface->isValid()) continue;
+        if (const QString name = iface->text(QAccessible::Name); !name.isEmpty()) {
+            out["name"] = name.toStdString();
+            break;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // Visits the shown accessible nodes as an assistive client sees them (ignored items left out),

@@ -24,6 +24,12 @@ nlohmann::ordered_json visible_texts(QQuickWindow& window);
 // The accessible nodes of the shown items in tree order, with the roles named here.
 nlohmann::ordered_json accessibility_tree(QQuickWindow& window);
 
+// Where the keyboard focus is: {"child": the window's conditional child that holds the focused
+// item, or null for an item of the window's own (a pick list's key scope), "item": the object
+// name of the focused item or of its nearest named ancestor, "name": the accessible name of the
+// focused item or of its nearest ancestor that has one}; each null where there is none.
+nlohmann::ordered_json keyboard_focus(QQuickWindow& window);
+
 struct AccessibleNode {
     QQuickItem* item = nullptr;
     QAccessibleInterface* iface = nullptr;
