@@ -1198,7 +1198,16 @@ Window {
         objectName: "device_picker_keys"
         height: root.height
         enabled: root.device_picker_open
-        Keys.onPressed: (event) => root.handle_key(3, event)
+        Keys.onPressed: (event) => {
+            root.handle_key(3, event)
+            // The dialog form is modal: Tab and Shift+Tab go into it, never to the page behind.
+            const tab = event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab
+            if (!event.accepted && tab && audio_device_dialog.item
+                    && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
+                event.accepted = true
+                audio_device_dialog.item.enter_focus(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier) !== 0)
+            }
+        }
     }
     FocusScope {
         id: voice_list_keys

@@ -1,8 +1,8 @@
 // The meeting-app audio set-up example: a dimmed window and a centred card with the title, a
 // close button, one instruction line and a scrolling example: a picture of a meeting app's audio
 // menu beside three numbered steps and a reminder to keep the physical devices in Orvane. The
-// scrim, the close button and Escape close it; the card keeps the keyboard (Tab stays on the
-// close button; the arrows and Page keys scroll).
+// scrim, the close button and Escape close it; the card keeps the keyboard (Tab and Shift+Tab
+// stay on the close button; the arrows and Page keys scroll).
 import QtQuick
 import Orvane.Ui
 
@@ -194,7 +194,10 @@ FocusScope {
                         icon: "close"
                         accessible_label: Tr.t("关闭配置示例", "Close setup example")
                         focus_on_click: true
-                        // The card's keys decide what Return and Space do.
+                        // The card's keys decide what Tab, Return and Space do: as a stop of the
+                        // toolkit's Tab chain the button would hand Tab to the page behind the
+                        // card before the card saw it.
+                        activeFocusOnTab: false
                         key_activation: false
                         onClicked: root.close()
                     }

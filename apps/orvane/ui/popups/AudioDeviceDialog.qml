@@ -1,7 +1,9 @@
 // The centred device dialog of the settings: a title, a one-line hint, a Refresh button, the
 // scrolling device list and a Done button on a dimmed backdrop. A click on the backdrop or on
 // the card outside the buttons and the list closes it without applying anything; a row applies
-// that device through the window.
+// that device through the window. The keyboard stays in the dialog: the window's list keys
+// (arrows, Return, Space, Escape) come first, Tab goes on to Refresh, the rows and Done and from
+// there back to the list keys; Shift+Tab runs the other way.
 import QtQuick
 import Orvane.Ui
 
@@ -26,6 +28,27 @@ Item {
     function close() {
         if (root.window)
             root.window.device_picker_open = false
+    }
+    // Tab (or with `backward` Shift+Tab) from the window's list keys: the first or the last stop
+    // of the dialog.
+    function enter_focus(backward) {
+        if (backward)
+            done_button.forceActiveFocus(Qt.BacktabFocusReason)
+        else
+            refresh_button.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function focus_list_keys() {
+        if (root.window)
+            root.window.focus_element(2)
+    }
+
+    // Before Refresh and after Done in the Tab order: each hands the focus back to the list keys.
+    Item {
+        objectName: "start_guard"
+        width: 0
+        height: root.height
+        activeFocusOnTab: true
+        onActiveFocusChanged: if (activeFocus) root.focus_list_keys()
     }
 
     Rectangle {
@@ -133,5 +156,13 @@ Item {
             text: Tr.t("完成", "Done")
             onClicked: root.close()
         }
+    }
+
+    Item {
+        objectName: "end_guard"
+        width: 0
+        height: root.height
+        activeFocusOnTab: true
+        onActiveFocusChanged: if (activeFocus) root.focus_list_keys()
     }
 }

@@ -1,9 +1,11 @@
-// Modal children of the main window are modal for assistive technology and the pointer too: while
-// one is open, the accessibility tree holds only its nodes, and hover behind its backdrop
-// changes nothing.
+// Modal children of the main window are modal for assistive technology, the pointer and the
+// keyboard: while one is open, the accessibility tree holds only its nodes, hover behind its
+// backdrop changes nothing, and Tab and Shift+Tab keep the focus among its own controls.
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QImage>
@@ -43,16 +45,16 @@ const std::vector<ModalCase> kModalCases = {
     {"HifiCableSetupGuide", "walk/hifi-guide-step-0.json"},
 };
 
-Json scenario_of(const ModalCase& c) {
-    const std::string text = c.scenario;
+// A scenario file of the shots folder, or the scenario's own text.
+Json scenario_of(const std::string& text) {
     if (text.starts_with('{')) return Json::parse(text);
     std::ifstream in(std::string(orvane::build_paths::ui_shots_dir) + "/" + text);
     return Json::parse(in);
 }
 
-// The case's scenario with `moves` after its own actions.
-std::string with_actions(const ModalCase& c, const Json& moves) {
-    Json scenario = scenario_of(c);
+// The scenario with `moves` after its own actions.
+std::string with_actions(const std::string& text, const Json& moves) {
+    Json scenario = scenario_of(text);
     Json& actions = scenario["actions"];
     if (actions.is_null()) actions = Json::array();
     for (const auto& move : moves) actions.push_back(move);
@@ -74,7 +76,7 @@ bool child_active(const Json& loaders, const std::string& name) {
 // dialog: the page's nodes were still offered.
 TEST_P(EachModalChild, LeavesOnlyItsNodesInTheAccessibilityTree) {
     const ModalCase& c = GetParam();
-    const auto shot = run_text(with_actions(c, Json::array()), {QStringLiteral("--lang"), QStringLiteral("en")});
+    const auto shot = run_text(with_actions(c.scenario, Json::array()), {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const Json loaders = shot.json("loaders.json");
     // The page is there behind the child (the Hi-Fi Cable guide's scenario opens it alone).
@@ -117,9 +119,9 @@ TEST_F(ModalChildren, TheHoverPointsLightRowsOfThePageUp) {
 
 TEST_P(EachModalChild, HoverBehindItsBackdropChangesNothing) {
     const ModalCase& c = GetParam();
-    const auto still = run_text(with_actions(c, Json::array()));
+    const auto still = run_text(with_actions(c.scenario, Json::array()));
     ASSERT_EQ(still.exit_code, 0) << still.error_output;
-    const auto hovered = run_text(with_actions(c, kHoverMoves));
+    const auto hovered = run_text(with_actions(c.scenario, kHoverMoves));
     ASSERT_EQ(hovered.exit_code, 0) << hovered.error_output;
     const QImage before(QString::fromStdString((still.out / "shot.png").string()));
     const QImage after(QString::fromStdString((hovered.out / "shot.png").string()));
@@ -129,5 +131,158 @@ TEST_P(EachModalChild, HoverBehindItsBackdropChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Children, EachModalChild, testing::ValuesIn(kModalCases),
                          [](const testing::TestParamInfo<ModalCase>& info) { return std::string(info.param.child); });
+
+// The keyboard cycle of each modal child in the assembled window, the shell and the page behind
+// it: Tab or Shift+Tab pressed one to twelve times, then Space. Every press leaves the focus with
+// the child (or with the window's key scope that serves it), the keys raise only callbacks of the
+// child's own controls, and after Space the focus is still the child's or is with what its
+// control opened over it. The set-up example's close button handed Tab to the page behind its
+// card (Tab, Tab, Space switched to venue interpretation), the device dialog's list keys did the
+// same, and Shift+Tab as keyboards send it (Backtab) left the postpaid voice confirmation for the
+// page. One case per state whose stops differ: each settings page, the Qwen key dialog with its
+// workspace field, the voice manager with its postpaid panel, the sign-in panel's code step. The
+// language menu is no dialog but its Tab moves the highlight and keeps the keys; the installing
+// overlay takes no keys at all (the window beneath keeps them), and the other menus and the tour
+// let Tab go on to the page, which stays usable beside them.
+struct KeyCycleCase {
+    const char* name;
+    const char* child;
+    const char* scenario;
+    // The callbacks the child's own controls raise.
+    std::set<std::string> own_calls;
+    // The window's key scope that serves the child, where the child has one.
+    const char* window_keys = "";
+
+    friend void PrintTo(const KeyCycleCase& c, std::ostream* out) { *out << c.name; }
+};
+const std::vector<KeyCycleCase> kKeyCycleCases = {
+    {"SettingsTranslation", "SettingsDialog", "walk/service-page.json",
+     {"select_provider", "check_qwen_workspace", "sync_account"}},
+    {"SettingsAudio", "SettingsDialog", "walk/audio-page.json",
+     {"refresh_audio_devices", "toggle_voice_manager", "sync_account"}},
+    // Its "Start" runs the first-start wizard again, in place of the shell.
+    {"SettingsGeneral", "SettingsDialog", R"({"main": {"signed_in": true, "settings_open": true, "settings_tab": 2}})",
+     {"set_dark_mode", "set_ui_language", "sync_account"}},
+    // The Account page with the recharge link block.
+    {"SettingsAccount", "SettingsDialog", "settings_account_insufficient.json",
+     {"copy_text", "reopen_browser", "set_access_mode", "sign_out", "start_google_binding", "start_recharge",
+      "sync_account"}},
+    {"SettingsApiUsage", "SettingsDialog", "walk/api-usage-records.json", {"open_usage_page", "sync_account"}},
+    {"AudioDeviceDialog", "AudioDeviceDialog", "walk/device-dialog-listen.json",
+     {"refresh_audio_devices", "select_listen_source"}, "device_picker_keys"},
+    {"PostpaidVoiceConfirm", "PostpaidVoiceConfirmDialog",
+     R"({"main": {"signed_in": true, "postpaid_voice_confirm_visible": true, "doubao_voice_reset_flag": true}})",
+     {"confirm_postpaid_voice"}},
+    {"VoiceManager", "VoiceManagerDialog", "walk/voice-manager.json",
+     {"prepare_reference_audio", "query_voice_status", "voice_manager_closed"}},
+    {"VoiceManagerPostpaidPanel", "VoiceManagerDialog", "voice_manager_postpaid.json",
+     {"query_voice_status", "confirm_postpaid_voice", "voice_manager_closed", "prepare_reference_audio"}},
+    {"ReferenceAudio", "ReferenceAudioPage", "walk/reference-audio-loaded.json",
+     {"copy_text", "import_reference_audio", "preview_reference_audio", "refresh_voice_creation_form",
+      "start_reference_recording", "stop_reference_audio"}},
+    {"VoiceCreationWizard", "VoiceCreationWizard", "walk/voice-creation-qwen.json",
+     {"create_voice", "reset_voice_preview_text", "stop_reference_audio", "toggle_voice_manager"}},
+    {"ApiKeyDialog", "ApiKeyDialog", "walk/api-key-dialog-empty.json", {"open_api_key_guide"}},
+    {"ApiKeyDialogQwen", "ApiKeyDialog", "walk/api-key-dialog-workspace.json",
+     {"open_api_key_guide", "check_qwen_workspace", "parse_qwen_workspace_input", "save_api_key"}},
+    {"MeetingAppSetupExample", "MeetingAppSetupExample", "walk/setup-example.json", {}},
+    {"InstallPrompt", "VirtualDeviceInstallPrompt", "walk/install-prompt.json", {"install_virtual_audio_devices"}},
+    {"DeleteConfirmation", "DeleteRecordDialog", "walk/history-delete-confirmation.json", {"delete_history_session"}},
+    {"SignInPanel", "SignInPage", "sign_in_panel_step0.json",
+     {"cancel_sign_in", "send_sign_in_sms_code", "start_google_sign_in", "verify_sign_in_sms_code"}},
+    {"SignInPanelCodeStep", "SignInPage", "sign_in_panel_step1.json",
+     {"cancel_binding", "send_sign_in_sms_code", "start_google_binding", "verify_sign_in_sms_code"}},
+    {"HifiCableGuide", "HifiCableSetupGuide",
+     R"({"main": {"signed_in": true, "windows_platform": true, "hifi_cable_missing": true},
+         "actions": [{"call": ["open_hifi_cable_guide", 0]}]})",
+     {"open_cable_download_page", "set_windows_audio_auto"}},
+    {"HifiCableGuideDetection", "HifiCableSetupGuide", "walk/hifi-guide-step-1.json",
+     {"refresh_audio_devices", "set_windows_audio_auto", "test_hifi_cable"}},
+    {"LanguageMenu", "LanguageMenu", "walk/language-menu-meeting-side-0.json",
+     {"meeting_language_selected", "set_direction"}, "language_menu_keys"},
+};
+
+// The window's key scopes of the pick lists, each with the child whose keys it takes.
+const std::vector<std::pair<std::string, std::string>> kListKeys = {
+    {"service_menu_keys", "ServiceMenu"},           {"language_menu_keys", "LanguageMenu"},
+    {"device_picker_keys", "AudioDeviceDialog"},    {"device_picker_keys", "AudioDevicePicker"},
+    {"voice_list_keys", "MainOverlayScrollList"},
+};
+
+class ModalKeyCycle : public ShotTool, public testing::WithParamInterface<std::tuple<KeyCycleCase, const char*>> {
+protected:
+    // Where a key left the focus: with the child, or with the window's key scope that serves it.
+    static bool with_child(const KeyCycleCase& c, const Json& pressed) {
+        if (pressed["child"] == c.child) return true;
+        return pressed["child"].is_null() && pressed["item"] == c.window_keys;
+    }
+    // With the child, or with a child stacked above it (one its control opened), or with the key
+    // scope of a list stacked above it.
+    static bool with_child_or_above(const KeyCycleCase& c, const Json& pressed, const Json& loaders) {
+        if (with_child(c, pressed)) return true;
+        const auto index_of = [&](const std::string& name) {
+            for (size_t i = 0; i < loaders.size(); ++i) {
+                if (loaders[i]["name"] == name) return static_cast<std::ptrdiff_t>(i);
+            }
+            return std::ptrdiff_t{-1};
+        };
+        const std::ptrdiff_t own = index_of(c.child);
+        if (pressed["child"].is_string()) return index_of(pressed["child"]) > own;
+        for (const auto& [keys, list] : kListKeys) {
+            if (pressed["item"] == keys && child_active(loaders, list) && index_of(list) > own) return true;
+        }
+        return false;
+    }
+    static std::string callback_name(const std::string& raised) { return raised.substr(0, raised.find('(')); }
+};
+
+TEST_P(ModalKeyCycle, TabsThenSpaceStayWithTheChild) {
+    const auto& [c, key] = GetParam();
+    {
+        // The child is open over the shell and its page.
+        const auto shot = run_text(with_actions(c.scenario, Json::array()), kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json loaders = shot.json("loaders.json");
+        ASSERT_TRUE(child_active(loaders, "AppShell"));
+        ASSERT_TRUE(child_active(loaders, c.child));
+    }
+    for (int presses = 1; presses <= 12; ++presses) {
+        SCOPED_TRACE(testing::Message() << presses << " x " << key << ", Space");
+        Json moves = Json::array();
+        for (int i = 0; i < presses; ++i) moves.push_back(Json{{"key", key}});
+        moves.push_back(Json{{"key", "Space"}});
+        const auto shot = run_text(with_actions(c.scenario, moves), kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json loaders = shot.json("loaders.json");
+        const Json keys = shot.json("keys.json");
+        ASSERT_EQ(keys.size(), static_cast<size_t>(presses) + 1);
+        for (int i = 0; i < presses; ++i) EXPECT_TRUE(with_child(c, keys[i])) << keys[i].dump();
+        for (const auto& pressed : keys) {
+            for (const auto& raised : pressed["raised"]) {
+                EXPECT_TRUE(c.own_calls.contains(callback_name(raised))) << pressed.dump();
+            }
+        }
+        if (child_active(loaders, c.child)) {
+            EXPECT_TRUE(with_child_or_above(c, keys.back(), loaders)) << keys.back().dump();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, ModalKeyCycle,
+                         testing::Combine(testing::ValuesIn(kKeyCycleCases), testing::Values("Tab", "Shift+Tab")),
+                         [](const testing::TestParamInfo<ModalKeyCycle::ParamType>& info) {
+                             const bool tab = std::string(std::get<1>(info.param)) == "Tab";
+                             return std::string(std::get<0>(info.param).name) + (tab ? "_Tab" : "_ShiftTab");
+                         });
+
+// A handler that takes Backtab alone sees Shift+Tab: the delete confirmation's own keys send
+// Shift+Tab to "Delete", the last button, where Tab with Shift held reached its Tab handler.
+TEST_F(ModalChildren, ShiftTabArrivesAsAKeyboardSendsIt) {
+    const auto shot = run_text(with_actions("walk/history-delete-confirmation.json", Json::parse(R"([{"key": "Shift+Tab"}])")));
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json keys = shot.json("keys.json");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]["item"], "delete_button") << keys.dump();
+}
 
 }  // namespace

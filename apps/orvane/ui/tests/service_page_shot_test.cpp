@@ -195,6 +195,19 @@ TEST_F(ShotTool, ApiKeyDialogSaveButtonWithoutAKey) {
     EXPECT_EQ(shot.json("state.json")["api_key_dialog_open"], true);
 }
 
+// From a typed key, Tab reaches Cancel (not Setup guide, the next control in the card), where
+// Return cancels and empties the field as the focused Cancel shows; Shift+Tab reaches Save.
+TEST_F(ShotTool, ApiKeyDialogTabFromATypedKey) {
+    constexpr char kDialog[] = R"({"signed_in": true, "provider_index": 0, "api_key_dialog_open": true})";
+    constexpr char kReport[] = R"(["api_key_dialog_open", "api_key_input"])";
+    expect_action_cases({
+        {"Tab, Return", kDialog, R"([{"type": "abcdefghijkl"}, {"key": "Tab"}, {"key": "Return"}])", kReport, "",
+         R"({"api_key_dialog_open": false, "api_key_input": ""})"},
+        {"Shift+Tab, Return", kDialog, R"([{"type": "abcdefghijkl"}, {"key": "Shift+Tab"}, {"key": "Return"}])", kReport,
+         "save_api_key(0, \"abcdefghijkl\")\n", R"({"api_key_dialog_open": false, "api_key_input": ""})"},
+    });
+}
+
 TEST_F(ShotTool, ServicePageVoiceBoxOpensTheVoiceListAtItself) {
     const auto shot = run_text(
         service_scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 3})",

@@ -1,7 +1,7 @@
 // The window's modal confirmation before a postpaid voice is used for the first time: the
 // voice's name, the slot-fee warning, "Cancel" and "Confirm and use". Cancel and Escape close
-// it; "Confirm and use" raises confirm_postpaid_voice() and leaves it open. Tab alternates
-// between the two buttons.
+// it; "Confirm and use" raises confirm_postpaid_voice() and leaves it open. Tab and Shift+Tab
+// alternate between the two buttons.
 import QtQuick
 import Orvane.Ui
 
@@ -50,7 +50,8 @@ Item {
             if (event.key === Qt.Key_Escape) {
                 event.accepted = true
                 root.cancel()
-            } else if (event.key === Qt.Key_Tab) {
+            } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                // Shift+Tab too: passed on, it would reach the page behind the dialog.
                 event.accepted = true
                 if (cancel_button.activeFocus)
                     confirm_button.forceActiveFocus(Qt.TabFocusReason)
