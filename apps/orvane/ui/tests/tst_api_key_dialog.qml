@@ -72,7 +72,7 @@ Item {
             compare(dialog.window.calls, ["submit_api_key_dialog()"], "Enter always asks; the window refuses")
             mouseClick(dialog.save_button)
             compare(dialog.window.calls.length, 1, "a disabled Save does nothing")
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
             verify(dialog.cancel_button.activeFocus, "Shift+Tab without a key goes to Cancel")
         }
 
@@ -84,7 +84,7 @@ Item {
             compare(dialog.window.api_key_extra_input, "", "an edit clears the message")
             verify(dialog.can_save)
             verify(dialog.save_button.enabled)
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
             verify(dialog.save_button.activeFocus)
             keyClick(Qt.Key_Space)
             compare(dialog.window.calls, ["submit_api_key_dialog()"])
@@ -100,7 +100,7 @@ Item {
         function test_tab_order(data) {
             const dialog = make_dialog({provider_index: data.provider})
             verify(dialog.key_field.has_focus)
-            keyClick(Qt.Key_Tab, data.shift ? Qt.ShiftModifier : Qt.NoModifier)
+            keyClick(data.shift ? Qt.Key_Backtab : Qt.Key_Tab, data.shift ? Qt.ShiftModifier : Qt.NoModifier)
             verify(findChild(dialog, data.target).activeFocus)
         }
 

@@ -491,7 +491,7 @@ Item {
             const page = make_page({signed_in: true, provider_index: data.provider, voice_list_in_settings: true})
             const voice = loaded(page, "TranslationVoicePicker")
             voice.focus_field()
-            keyClick(Qt.Key_Tab, data.shift ? Qt.ShiftModifier : Qt.NoModifier)
+            keyClick(data.shift ? Qt.Key_Backtab : Qt.Key_Tab, data.shift ? Qt.ShiftModifier : Qt.NoModifier)
             compare(page.key_button.activeFocus, data.key_focus)
             compare(page.window.voice_list_in_settings, false)
             compare(page.window.focus_move_backward, data.shift)

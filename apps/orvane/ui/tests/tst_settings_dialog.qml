@@ -176,9 +176,9 @@ Item {
             keyClick(Qt.Key_Tab)
             tryVerify(() => dialog.close_button.activeFocus)
             // Shift+Tab from the first element wraps to the last one of the card.
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
             tryVerify(() => child(dialog, "end_guard_b").activeFocus)
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
             // The page's last button: "Open usage page".
             tryVerify(() => findChild(page(dialog, "AccountPage"), "OnlineUsageCard").item.button.activeFocus)
             // Tab from the last element wraps to the close button.

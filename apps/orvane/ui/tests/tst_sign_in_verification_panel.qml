@@ -376,7 +376,7 @@ Item {
             const forward = walk(panel, host.shell, Qt.Key_Tab, Qt.NoModifier, 12)
             compare(forward, cycle.concat(cycle.slice(0, 4)))
             // From the send button back round through Cancel (one press onto the end anchor).
-            const backward = walk(panel, host.shell, Qt.Key_Tab, Qt.ShiftModifier, 12)
+            const backward = walk(panel, host.shell, Qt.Key_Backtab, Qt.ShiftModifier, 12)
             compare(backward, ["number", "prefix", "google"].concat(cycle.slice().reverse().slice(0, 7)))
         }
     }
