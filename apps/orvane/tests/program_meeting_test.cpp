@@ -3,9 +3,13 @@
 // user, with its notice, is the meeting handlers' in-process test). Signed in through the fake
 // account service: the session settings changed by the controls that change them (the language
 // pair's swap, the Audio page's speaker volume and device refresh, the rail's language button),
-// and the settings file read back afterwards.
+// and the settings file read back afterwards; the rail's appearance button, whose theme the next
+// start shows again.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -95,6 +99,36 @@ TEST_F(ProgramMeetingSignedIn, TheSessionSettingsChangedByTheirControlsAreSaved)
     EXPECT_NE(saved.find("direction = \"en-zh\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("speaker_volume = 50"), std::string::npos) << saved;
     EXPECT_NE(saved.find("ui_language = \"zh\""), std::string::npos) << saved;
+}
+
+// The rail's colour in a window picture, from its spacer (empty while there are no recent
+// sessions): #F1F1F1 in the light theme, #101010 in the dark one.
+QRgb rail_colour(const std::filesystem::path& png) {
+    const QImage image(QString::fromStdString(png.string()));
+    EXPECT_FALSE(image.isNull()) << png;
+    return image.isNull() ? 0 : image.pixel(126, 500) & 0xFFFFFF;
+}
+
+TEST_F(ProgramMeetingSignedIn, TheAppearanceButtonSwitchesTheThemeAndTheNextStartShowsIt) {
+    const auto file = config / "Orvane" / "settings.toml";
+    const auto light = daemon->folder() / "light.png";
+    const auto dark = daemon->folder() / "dark.png";
+    const auto restarted = daemon->folder() / "restarted.png";
+    const auto back = daemon->folder() / "back.png";
+    run_every_step({}, "wait signed_in true 30000\nshot " + light.string() + "\n" + press("Appearance") + "shot " +
+                           dark.string() + "\nquit\n");
+    EXPECT_EQ(rail_colour(light), 0xF1F1F1u);
+    EXPECT_EQ(rail_colour(dark), 0x101010u);
+    const std::string saved = read_file(file);
+    EXPECT_NE(saved.find("dark_mode = true"), std::string::npos) << saved;
+
+    // The next start takes the saved theme; the button turns it back and saves that too.
+    run_every_step({}, "wait signed_in true 30000\nshot " + restarted.string() + "\n" + press("Appearance") +
+                           "shot " + back.string() + "\nquit\n");
+    EXPECT_EQ(rail_colour(restarted), 0x101010u);
+    EXPECT_EQ(rail_colour(back), 0xF1F1F1u);
+    const std::string saved_again = read_file(file);
+    EXPECT_EQ(saved_again.find("dark_mode = true"), std::string::npos) << saved_again;
 }
 
 }  // namespace
