@@ -4,7 +4,7 @@
 // account service: the session settings changed by the controls that change them (the language
 // pair's swap, the Audio page's speaker volume and device refresh, the rail's language button),
 // and the settings file read back afterwards; the rail's appearance button, whose theme the next
-// start shows again.
+// start shows again; the rail's recent sessions, which open on the history page.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fake_services_program.hpp"
 #include "program_run_support.hpp"
@@ -101,13 +105,16 @@ TEST_F(ProgramMeetingSignedIn, TheSessionSettingsChangedByTheirControlsAreSaved)
     EXPECT_NE(saved.find("ui_language = \"zh\""), std::string::npos) << saved;
 }
 
-// The rail's colour in a window picture, from its spacer (empty while there are no recent
-// sessions): #F1F1F1 in the light theme, #101010 in the dark one.
-QRgb rail_colour(const std::filesystem::path& png) {
+// The colour at (x, y) of a window picture.
+QRgb colour_at(const std::filesystem::path& png, int x, int y) {
     const QImage image(QString::fromStdString(png.string()));
     EXPECT_FALSE(image.isNull()) << png;
-    return image.isNull() ? 0 : image.pixel(126, 500) & 0xFFFFFF;
+    return image.isNull() ? 0 : image.pixel(x, y) & 0xFFFFFF;
 }
+
+// The rail's colour, from its spacer (empty while there are no recent sessions): #F1F1F1 in the
+// light theme, #101010 in the dark one.
+QRgb rail_colour(const std::filesystem::path& png) { return colour_at(png, 126, 500); }
 
 TEST_F(ProgramMeetingSignedIn, TheAppearanceButtonSwitchesTheThemeAndTheNextStartShowsIt) {
     const auto file = config / "Orvane" / "settings.toml";
@@ -129,6 +136,49 @@ TEST_F(ProgramMeetingSignedIn, TheAppearanceButtonSwitchesTheThemeAndTheNextStar
     EXPECT_EQ(rail_colour(back), 0xF1F1F1u);
     const std::string saved_again = read_file(file);
     EXPECT_EQ(saved_again.find("dark_mode = true"), std::string::npos) << saved_again;
+}
+
+// Two archived meetings: the rail lists them newest first under "Recent"; a click on one while
+// the meeting page shows opens the history page on it with its row highlighted, and back on the
+// meeting page no row stays highlighted although the history page still holds that session.
+TEST_F(ProgramMeetingSignedIn, ARecentSessionOfTheRailOpensOnTheHistoryPage) {
+    const auto sessions = config / "Orvane" / "sessions";
+    std::filesystem::create_directories(sessions);
+    const std::string newer = "20250602T101500.250Z-00112233445566778899aabbccddeeff";
+    const std::string older = "20250601T101500.250Z-00112233445566778899aabbccddeef0";
+    for (const auto& [id, day, said] : {std::tuple{newer, "02", "Weekly sync opens"},
+                                        std::tuple{older, "01", "Design review starts"}}) {
+        const nlohmann::ordered_json record = {
+            {"mode", "meeting"}, {"source_code", "en"}, {"target_code", "zh"}, {"id", id},
+            {"started_at", std::string("2025-06-") + day + "T10:15:00.250Z"},
+            {"ended_at", std::string("2025-06-") + day + "T10:20:00Z"}, {"provider", "Doubao AST 2.0 · 个人 API"},
+            {"direction", "English ⇄ 中文"},
+            {"captions", {{{"mine", true}, {"original", said}, {"translation", "你好"}, {"elapsed_ms", 2000}}}},
+            {"bills", nlohmann::json::array()}};
+        std::ofstream(sessions / (id + ".json")) << record.dump(2);
+    }
+    const auto folder = daemon->folder();
+    const auto opened = folder / "opened.png";
+    const auto left = folder / "left.png";
+    const auto listed = folder / "listed";
+    const ProgramRun& done = run_every_step(
+        {}, "wait signed_in true 30000\nwait active_mode 0 10000\ndump " + listed.string() + "\n" +
+                press("Design review starts") + "wait active_mode 1 10000\nwait history_session_id " + older +
+                " 10000\nshot " + opened.string() + "\n" + press("Meeting translation") +
+                "wait active_mode 0 10000\nprint history_session_id\nshot " + left.string() + "\nquit\n");
+    EXPECT_EQ(printed(done.out(), "history_session_id"), older);
+
+    // The header and the rows in the model's order, newest first.
+    std::vector<std::string> rail;
+    for (const std::string& text : shown_texts(listed)) {
+        if (text == "Recent" || text == "Weekly sync opens" || text == "Design review starts") rail.push_back(text);
+    }
+    EXPECT_EQ(rail, (std::vector<std::string>{"Recent", "Weekly sync opens", "Design review starts"}));
+
+    // The second row (y 276 to 310 in the rail) carries the highlight only on the history page.
+    EXPECT_NE(colour_at(opened, 236, 293), 0xF1F1F1u);
+    EXPECT_EQ(colour_at(opened, 236, 257), 0xF1F1F1u) << "the other row stays plain";
+    EXPECT_EQ(colour_at(left, 236, 293), 0xF1F1F1u);
 }
 
 }  // namespace
