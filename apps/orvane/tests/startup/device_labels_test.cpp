@@ -23,7 +23,7 @@ TEST(DeviceLabels, ChoiceLabelsInTheInterfaceLanguage) {
     const Case cases[] = {
         {"关闭", "关闭", "Off"},
         {"系统默认", "系统默认", "System Default"},
-        {"系统默认（未找到扬声器）", "系统默认（未找到扬声器）", "System default (no speaker found)"},
+        {"系统默认（未找到扬声器）", "系统默认（未找到扬声器）", "System default (speaker not found)"},
         {"系统默认 · USB 耳机", "系统默认 · USB 耳机", "System default · USB 耳机"},
         // A device name that itself holds the separator or a known label stays whole.
         {"系统默认 · Desk · 关闭", "系统默认 · Desk · 关闭", "System default · Desk · 关闭"},

@@ -737,7 +737,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"系统音色 · VV · 女声", "System · VV · Female", false},
         {"系统音色 · 京腔侃爷 · 男声", "System · Jingqiangkanye · Male", false},
         {"系统默认（开始时选定）", "System default (selected at Start)", false},
-        {"系统默认（未找到扬声器）", "System default (no speaker found)", false},
+        {"系统默认（未找到扬声器）", "System default (speaker not found)", false},
         {"绑定回调无效", "Invalid linking callback", false},
         {"绑定已取消", "Linking cancelled", false},
         {"绑定未确认，请重试", "Linking is unconfirmed. Try again.", false},
