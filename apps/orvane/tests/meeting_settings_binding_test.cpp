@@ -87,13 +87,32 @@ TEST_F(ApiKeyTest, AKeyIsTrimmedSealedUsedAtOnceAndAKeyOfSpacesRemovesIt) {
 
 TEST_F(ApiKeyTest, AnotherServicesKeyLeavesTheCurrentServicesTextsAlone) {
     open_store();
-    window().set_api_key_status_text("已保存到本机文件");
-    h.window.invoke("save_api_key 3 sk-qwen");
-    EXPECT_EQ(h.window.print("api_key_status_text"), "已保存到本机文件");
-    EXPECT_EQ(h.window.print("personal_key_configured"), "false");
-    EXPECT_EQ(h.header_updates.back().service, ProviderKind::QwenLiveTranslate);
+    // The header keeps describing the service a start would use: a key saved for another
+    // service must not make the start button offer a start the current service has no key for.
+    struct Case {
+        int current;
+        const char* command;
+        ProviderKind header_service;
+    };
+    const Case cases[] = {
+        {0, "save_api_key 3 sk-qwen", ProviderKind::DoubaoAst},
+        {3, "save_api_key 0 sk-doubao", ProviderKind::QwenLiveTranslate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        *h.bindings.provider->lock().value() = c.current;
+        window().set_provider_index(c.current);
+        window().set_api_key_status_text("未配置密钥");
+        window().set_personal_key_configured(false);
+        h.window.invoke(c.command);
+        EXPECT_EQ(h.window.print("api_key_status_text"), "未配置密钥");
+        EXPECT_EQ(h.window.print("personal_key_configured"), "false");
+        ASSERT_FALSE(h.header_updates.empty());
+        EXPECT_EQ(h.header_updates.back().service, c.header_service);
+    }
+    const std::size_t flag_updates = flag_calls.size();
     h.window.invoke("save_api_key 4 sk-none");
-    EXPECT_EQ(flag_calls.size(), 1u);
+    EXPECT_EQ(flag_calls.size(), flag_updates);
 }
 
 TEST_F(ApiKeyTest, AFailedSaveKeepsTheKeyForThisRunOnly) {

@@ -21,6 +21,11 @@ void stop_both_directions(const MeetingBindings& bindings) {
     }
 }
 
+ProviderKind current_meeting_service(const MeetingBindings& bindings) {
+    const int index = *lock_recovering(*bindings.provider, "provider choice");
+    return provider_from_index(static_cast<std::size_t>(std::max(index, 0))).value_or(ProviderKind::DoubaoAst);
+}
+
 std::uint32_t clamp_percent(int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 100)); }
 
 void install_meeting_handlers(ui::MainWindow& window, const MeetingBindings& bindings) {

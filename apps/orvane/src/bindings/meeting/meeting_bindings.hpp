@@ -117,6 +117,9 @@ using SharedMeetingBindings = std::shared_ptr<const MeetingBindings>;
 // both pending starts; a refused send is ignored.
 void stop_both_directions(const MeetingBindings& bindings);
 
+// The meeting service the run uses now (Doubao for an index outside the services).
+ProviderKind current_meeting_service(const MeetingBindings& bindings);
+
 // The speaker volume as stored and applied: 0..100.
 std::uint32_t clamp_percent(int value);
 

@@ -103,11 +103,6 @@ bool current_personal_key_mode(const MeetingBindings& bindings) {
     return bindings.personal_api ? *lock_personal_api(*bindings.personal_api) : false;
 }
 
-ProviderKind current_service(const MeetingBindings& bindings) {
-    const int index = *lock_recovering(*bindings.provider, "provider choice");
-    return provider_from_index(static_cast<std::size_t>(std::max(index, 0))).value_or(ProviderKind::DoubaoAst);
-}
-
 ProviderKeys current_keys(const MeetingBindings& bindings) { return *lock_provider_keys(*bindings.keys); }
 
 std::optional<Profile> account_of(const MeetingBindings& bindings) {
@@ -147,7 +142,7 @@ void on_toggle_translation(const MeetingBindings& bindings) {
         return;
     }
 
-    const ProviderKind service = current_service(bindings);
+    const ProviderKind service = current_meeting_service(bindings);
     const std::optional<Profile> account = account_of(bindings);
     bool personal_key_mode = false;
     if (account) {
@@ -280,7 +275,7 @@ void on_set_direction(const MeetingBindings& bindings, int index) {
 void on_select_provider(const MeetingBindings& bindings, int index) {
     const auto window = bindings.window.upgrade();
     if (!window) return;
-    const ProviderKind current = current_service(bindings);
+    const ProviderKind current = current_meeting_service(bindings);
     const std::optional<ProviderKind> chosen = index < 0 ? std::nullopt : provider_from_index(static_cast<std::size_t>(index));
     const std::optional<Profile> account = account_of(bindings);
     if (!chosen || (*chosen != ProviderKind::DoubaoAst && *chosen != ProviderKind::QwenLiveTranslate) || !account) {

@@ -79,7 +79,8 @@ void on_save_api_key(const MeetingBindings& bindings, int index, const std::stri
         const std::optional<Profile> account =
             bindings.account_snapshot ? bindings.account_snapshot() : std::nullopt;
         const bool personal = bindings.personal_api ? *lock_personal_api(*bindings.personal_api) : false;
-        bindings.update_account_header(*window, account, personal, *service, keys);
+        // The header describes the service a start would use, whichever key was edited.
+        bindings.update_account_header(*window, account, personal, current_meeting_service(bindings), keys);
     }
 }
 
