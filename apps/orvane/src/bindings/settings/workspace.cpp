@@ -38,7 +38,7 @@ std::string on_parse_qwen_workspace_input(const std::string& text) {
 
 void on_remove_venue_output(const MeetingBindings& bindings, int row) {
     if (!bindings.window.upgrade() || !bindings.venue_edit) return;
-    bindings.venue_edit(VenueEdit{2, row, 0, 0});
+    bindings.venue_edit(VenueEdit{VenueEdit::RemoveOutput, row, 0, 0});
 }
 
 void install_workspace_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings) {

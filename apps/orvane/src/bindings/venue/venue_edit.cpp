@@ -33,11 +33,11 @@ void save_copy(const VenueBindings& b, Settings& stored, Settings copy, VenueVie
 // Applies `edit` to the copy's venue section; false when the edit changes nothing.
 bool apply_edit(VenueSettings& venue, const VenueEdit& edit, VenueViewState& view, bool english) {
     switch (edit.code) {
-        case 0:
+        case VenueEdit::SetMultiOutput:
             venue.multi_output = edit.first != 0;
             if (venue.multi_output && venue.additional_outputs.empty()) venue::append_venue_output(venue, view.catalog);
             return true;
-        case 1:
+        case VenueEdit::AddOutput:
             if (venue.additional_outputs.size() >= kMaxExtraOutputs) {
                 view.notice = english ? "Up to 32 outputs are supported" : "最多支持 32 路输出";
                 return false;
@@ -45,14 +45,14 @@ bool apply_edit(VenueSettings& venue, const VenueEdit& edit, VenueViewState& vie
             venue.multi_output = true;
             venue::append_venue_output(venue, view.catalog);
             return true;
-        case 2: {
+        case VenueEdit::RemoveOutput: {
             const int row = edit.first;
             if (row < 0 || static_cast<std::size_t>(row) >= venue.additional_outputs.size()) return false;
             venue.additional_outputs.erase(venue.additional_outputs.begin() + row);
             if (venue.additional_outputs.empty()) venue.multi_output = false;
             return true;
         }
-        case 3: {
+        case VenueEdit::SetOutputChoice: {
             const int row = edit.first;
             const int choice = edit.second;
             const int field = edit.third;

@@ -11,7 +11,10 @@ namespace orvane {
 // 2 remove the further output `first`, 3 set a field of a further output (first = row, second =
 // the chosen row of its list, third = the field: 1 speaker, 4 target language).
 struct VenueEdit {
-    int code = 0;
+    // The four kinds of edit, by their codes.
+    enum Code : int { SetMultiOutput = 0, AddOutput = 1, RemoveOutput = 2, SetOutputChoice = 3 };
+
+    int code = SetMultiOutput;
     int first = 0;
     int second = 0;
     int third = 0;
