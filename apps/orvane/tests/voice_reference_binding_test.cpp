@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "voice_binding_test_support.hpp"
+#include "voices/reference_jobs.hpp"
 
 namespace orvane::test {
 namespace {
@@ -58,6 +59,28 @@ TEST_F(ReferencePageTest, AnAcceptedFileShowsItsNameAndDetails) {
     EXPECT_FALSE(h.flag(ui::Prop::reference_busy));
     EXPECT_NE(h.reference.binding->audio_for_creation(false), nullptr);
     EXPECT_EQ(h.reference.binding->audio_for_creation(true), nullptr);
+}
+
+TEST(ReferenceDisplayName, ShowsTheFileNameWithoutControlsOrDirectionOverrides) {
+    struct Case {
+        std::string path;
+        std::string shown;
+    };
+    const std::string long_name = std::string(170, 'a') + ".wav";
+    const Case cases[] = {
+        {"/tmp/voice.wav", "voice.wav"},
+        {"/tmp/my\tvoice\x7F\u0085.wav", "myvoice.wav"},
+        // An override would show "voice.exe.wav" reversed into a name that reads otherwise.
+        {"/tmp/\u202Evaw.exe\u202C.wav", "vaw.exe.wav"},
+        {"/tmp/\u2066a\u2069b\u2028c.wav", "ab c.wav"},
+        {"/tmp/" + long_name, std::string(160, 'a')},
+        {"/tmp/\u58f0\u97f3.wav", "\u58f0\u97f3.wav"},
+        {"/tmp/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(reference_display_name(std::filesystem::path(c.path)), c.shown);
+    }
 }
 
 TEST_F(ReferencePageTest, ACancelledDialogKeepsThePreparedAudio) {

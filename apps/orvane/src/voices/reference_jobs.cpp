@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "orvane/core/display_text.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/core/utf8.hpp"
 #include "orvane/platform/path_text.hpp"
@@ -40,14 +41,21 @@ std::string reference_elapsed_text(std::uint64_t elapsed_ms) {
 
 std::string reference_display_name(const std::filesystem::path& path) {
     const std::string text = utf8::to_lossy(platform::path_text(path.filename()));
-    std::string name;
-    std::size_t chars = 0;
-    for (std::size_t at = 0; at < text.size() && chars < 160;) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
         const std::size_t start = at;
         const char32_t c = utf8::decode_at(text, at);
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
-        name.append(text, start, at - start);
-        ++chars;
+        kept.append(text, start, at - start);
+    }
+    // A file name is outside text: direction overrides must not reorder the page's line.
+    const std::string shown = display_clean(kept);
+    std::string name;
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < shown.size() && chars < 160; ++chars) {
+        const std::size_t start = at;
+        (void)utf8::decode_at(shown, at);
+        name.append(shown, start, at - start);
     }
     return name;
 }

@@ -78,8 +78,8 @@ std::optional<int> qwen_reference_check(const ReferenceAudio& audio);
 std::string reference_details_text(const ReferenceAudio& audio);
 // "MM:SS", each at least two digits.
 std::string reference_elapsed_text(std::uint64_t elapsed_ms);
-// The file-name part of the path as text (ill-formed bytes replaced), control characters removed,
-// cut to 160 characters; empty when the path has none.
+// The file-name part of the path as text (ill-formed bytes replaced), control characters and
+// direction overrides removed, cut to 160 characters; empty when the path has none.
 std::string reference_display_name(const std::filesystem::path& path);
 
 // The job bodies (they block their thread).
