@@ -207,7 +207,7 @@ TEST_F(ProgramSessionFaults, RecordsThatCannotBeReadAreToldOnceWithWhereTheyAreA
     wrong_types["captions"] = "none";
     wrong_types["started_at"] = 17;
     const std::vector<std::pair<std::string, std::string>> damaged = {
-        {"20250603T000000.000Z-garbage.json", std::string("\x01\xff\xfe{{ not json", 16)},
+        {"20250603T000000.000Z-garbage.json", std::string("\x01\xff\xfe{{ not json")},
         {"20250602T101500.250Z-00112233445566778899aabbccddeef0.json", wrong_types.dump()},
     };
     for (const auto& [name, bytes] : damaged) std::ofstream(sessions() / name, std::ios::binary) << bytes;
