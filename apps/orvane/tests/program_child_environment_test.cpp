@@ -3,6 +3,7 @@
 // in the program, where no other process of the user can read them from /proc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -73,10 +74,14 @@ struct Canaries {
     }
 };
 
+// The sanitizer runtimes' options: a child of a sanitizer build needs its parent's suppressions,
+// or it ends on a report inside a system library that the parent's run suppresses.
+constexpr const char* kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"};
+
 using ProgramChildEnvironment = ProgramFixture;
 
 // The audio host once got the program's whole environment, personal keys and test seams
-// included.
+// included; then it lost the sanitizer runtimes' options with them.
 TEST_F(ProgramChildEnvironment, TheCaptureHostGetsNoKeyNorTestSeamAndStillCaptures) {
     ASSERT_TRUE(daemon->add_sink("Phones", "Phones"));
     ASSERT_EQ(daemon->pactl({"set-default-sink", "Phones"}).status, 0);
@@ -87,8 +92,16 @@ TEST_F(ProgramChildEnvironment, TheCaptureHostGetsNoKeyNorTestSeamAndStillCaptur
                    "windows_meeting_speaker_default_applied = true\n");
     const Canaries canaries;
     canaries.set();
+    // The test runner sets all four; a run without it gets options every runtime takes.
+    std::vector<std::string> unset_options;
+    for (const char* name : kSanitizerOptions) {
+        if (std::getenv(name) != nullptr) continue;
+        ::setenv(name, "verbosity=0", 1);
+        unset_options.emplace_back(name);
+    }
     ProgramRun run({});
     canaries.unset();
+    for (const std::string& name : unset_options) ::unsetenv(name.c_str());
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 1)) << run.out() << run.err();
 
@@ -107,8 +120,15 @@ TEST_F(ProgramChildEnvironment, TheCaptureHostGetsNoKeyNorTestSeamAndStillCaptur
         has_sound_server = has_sound_server || entry.starts_with("PULSE_SERVER=");
     }
     EXPECT_TRUE(has_sound_server);
-    // The program itself still has them, as its own reads need.
     const std::vector<std::string> own = environment_of(run.pid());
+    for (const char* name : kSanitizerOptions) {
+        const std::string prefix = std::string(name) + "=";
+        const auto passed =
+            std::find_if(own.begin(), own.end(), [&](const std::string& entry) { return entry.starts_with(prefix); });
+        ASSERT_NE(passed, own.end()) << name;
+        EXPECT_NE(std::find(environment.begin(), environment.end(), *passed), environment.end()) << *passed;
+    }
+    // The program itself still has them, as its own reads need.
     EXPECT_NE(std::find(own.begin(), own.end(), "ORVANE_QWEN_API_KEY=" + canaries.key), own.end());
 }
 

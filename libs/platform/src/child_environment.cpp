@@ -7,10 +7,14 @@ namespace orvane::platform {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kEveryChild = {
+// The sanitizer runtimes' options (their suppressions, what ends a program) hold no secret; a
+// child of a sanitizer build needs the same as its parent. A program built without one ignores
+// them.
+constexpr std::array<std::string_view, 19> kEveryChild = {
     "PATH",           "HOME",            "USER",          "LOGNAME",         "TMPDIR",
     "TZ",             "LANG",            "LANGUAGE",      "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
     "XDG_DATA_HOME",  "XDG_CACHE_HOME",  "XDG_STATE_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS",
+    "ASAN_OPTIONS",   "LSAN_OPTIONS",    "UBSAN_OPTIONS", "TSAN_OPTIONS",
 };
 
 // The locale's categories and the sound server's client settings come as families.

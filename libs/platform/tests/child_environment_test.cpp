@@ -28,6 +28,11 @@ TEST(ChildEnvironment, AChildGetsTheCommonVariablesAndWhatItsStarterNames) {
         "DISPLAY=:0",
         "ORVANE_AUDIO_DIAGNOSTICS=1",
         "HTTPS_PROXY=http://user:pw@proxy:3128",
+        "TSAN_OPTIONS=halt_on_error=1:suppressions=/src/tools/sanitizers/tsan.supp",
+        "ASAN_OPTIONS=detect_leaks=1",
+        "LSAN_OPTIONS=suppressions=/src/tools/sanitizers/lsan.supp",
+        "UBSAN_OPTIONS=halt_on_error=1",
+        "MY_TSAN_OPTIONS=not-a-runtime",
         "no-equals-sign",
         "=value-without-name",
     };
@@ -36,7 +41,11 @@ TEST(ChildEnvironment, AChildGetsTheCommonVariablesAndWhatItsStarterNames) {
               (std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=/home/u", "XDG_RUNTIME_DIR=/run/user/1000",
                                         "XDG_CONFIG_HOME=/home/u/.config", "PULSE_SERVER=unix:/run/pulse/native",
                                         "PULSE_COOKIE=/home/u/.pulse-cookie", "LANG=zh_CN.UTF-8", "LC_ALL=C.UTF-8",
-                                        "ORVANE_AUDIO_DIAGNOSTICS=1"}));
+                                        "ORVANE_AUDIO_DIAGNOSTICS=1",
+                                        "TSAN_OPTIONS=halt_on_error=1:suppressions=/src/tools/sanitizers/tsan.supp",
+                                        "ASAN_OPTIONS=detect_leaks=1",
+                                        "LSAN_OPTIONS=suppressions=/src/tools/sanitizers/lsan.supp",
+                                        "UBSAN_OPTIONS=halt_on_error=1"}));
     // A desktop program is named its desktop's variables on purpose.
     std::vector<std::string> desktop(desktop_variables().begin(), desktop_variables().end());
     const auto with_desktop = child_environment(parent, desktop);

@@ -15,8 +15,9 @@ namespace orvane::platform {
 
 // Whether every child gets `name` from this process: PATH, HOME, USER, LOGNAME, TMPDIR, TZ, the
 // locale (LANG, LANGUAGE, LC_*), the user's folders (XDG_RUNTIME_DIR, XDG_CONFIG_HOME,
-// XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_CONFIG_DIRS, XDG_DATA_DIRS) and the sound
-// server's client settings (PULSE_*).
+// XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, XDG_CONFIG_DIRS, XDG_DATA_DIRS), the sound
+// server's client settings (PULSE_*) and the sanitizer runtimes' options (ASAN_OPTIONS,
+// LSAN_OPTIONS, UBSAN_OPTIONS, TSAN_OPTIONS).
 bool passed_to_every_child(std::string_view name) noexcept;
 
 // What a program of the desktop (the browser, the sound control panel) needs besides: the
