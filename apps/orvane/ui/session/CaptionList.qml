@@ -32,13 +32,16 @@ Item {
     // The other side's rows take the target's tag while the window's meeting language lists are
     // ready (never in the venue), else the source's.
     readonly property bool meeting_language_flag: !venue && !!window && window.qwen_meeting_languages_ready
-    readonly property string second_pair_source_tag: ""
+    // The other side's route ("They speak → I hear"): its two language codes once the meeting
+    // languages are in the window, empty in the venue and before that.
+    readonly property string their_source_tag: route_code(2)
+    readonly property string their_target_tag: route_code(3)
     readonly property string venue_label: venue ? Tr.t("会场", "Venue") : ""
     readonly property string mode_text: window ? window.active_caption_text : ""
     readonly property var mode_items: window ? window.active_caption_lines : null
     // The badge of the user's own rows and of the other side's.
     readonly property string my_tag: target_label !== "" ? target_label : (direction_index === 0 ? "EN" : "ZH")
-    readonly property string their_tag: second_pair_source_tag !== "" ? second_pair_source_tag
+    readonly property string their_tag: their_source_tag !== "" ? their_source_tag
         : source_label !== "" ? (meeting_language_flag ? target_label : source_label)
         : (direction_index === 0 ? "EN" : "ZH")
 
@@ -56,6 +59,12 @@ Item {
     // compares it with 1 px. 0 at creation, so a live list starts at its newest caption.
     property real last_distance_to_end: 0
 
+    function route_code(index) {
+        if (!meeting_language_flag || !window.qwen_route_codes)
+            return ""
+        const codes = window.qwen_route_codes.values
+        return index < codes.length ? String(codes[index]) : ""
+    }
     function time_text(index) {
         const values = root.mode_items ? root.mode_items.values : []
         return index >= 0 && index < values.length ? String(values[index]) : ""

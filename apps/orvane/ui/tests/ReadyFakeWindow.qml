@@ -62,6 +62,7 @@ QtObject {
     property int direction_index: 0
     property string meeting_source_label: ""
     property bool qwen_meeting_languages_ready: false
+    property var qwen_route_codes: RowList { values: ["ZH", "EN", "EN", "ZH"] }
     property string meeting_target_label: ""
     property string venue_session_source_language: ""
     property string venue_session_languages: ""

@@ -139,28 +139,52 @@ Item {
                 { tag: "direction 1", settings: { direction_index: 1 }, mine: "ZH", theirs: "ZH" },
                 // The other side's rows follow the window's flag of the meeting language lists,
                 // which was taken as always set in a meeting.
+                // Once the meeting languages are in, the other side's rows name the language of
+                // their route ("They speak → I hear"), entry 2 of the route codes.
                 { tag: "meeting labels, language lists ready",
-                  settings: { meeting_source_label: "JA", meeting_target_label: "KO", qwen_meeting_languages_ready: true },
-                  mine: "KO", theirs: "KO" },
+                  settings: { meeting_source_label: "JA", meeting_target_label: "KO", qwen_meeting_languages_ready: true,
+                              codes: ["JA", "KO", "FR", "JA"] },
+                  mine: "KO", theirs: "FR", their_source: "FR", their_target: "JA" },
+                { tag: "meeting labels, route codes without the other route",
+                  settings: { meeting_source_label: "JA", meeting_target_label: "KO", qwen_meeting_languages_ready: true,
+                              codes: ["JA", "KO"] },
+                  mine: "KO", theirs: "KO", their_source: "", their_target: "" },
                 { tag: "meeting labels, language lists not ready",
-                  settings: { meeting_source_label: "JA", meeting_target_label: "KO" }, mine: "KO", theirs: "JA" },
+                  settings: { meeting_source_label: "JA", meeting_target_label: "KO", codes: ["JA", "KO", "FR", "JA"] },
+                  mine: "KO", theirs: "JA", their_source: "", their_target: "" },
                 { tag: "venue labels, language lists ready",
                   settings: { active_mode: 2, venue_running: true, venue_session_source_language: "en",
-                              venue_session_languages: "zh", qwen_meeting_languages_ready: true }, mine: "ZH", theirs: "EN" },
+                              venue_session_languages: "zh", qwen_meeting_languages_ready: true,
+                              codes: ["JA", "KO", "FR", "JA"] },
+                  mine: "ZH", theirs: "EN", their_source: "", their_target: "" },
                 { tag: "venue labels", settings: { active_mode: 2, venue_running: true, venue_session_source_language: "en",
                                                    venue_session_languages: "zh" }, mine: "ZH", theirs: "EN" },
             ]
         }
         function test_badges_by_direction(data) {
-            const settings = data.settings
+            const settings = Object.assign({}, data.settings)
+            const codes = settings.codes
+            delete settings.codes
             settings.translating = true
             const made = make_list(settings, 2)
+            if (codes !== undefined)
+                made.fake.qwen_route_codes.values = codes
             const list = made.list()
             settle(list)
             compare(list.my_tag, data.mine)
             compare(list.their_tag, data.theirs)
+            if (data.their_source !== undefined) {
+                compare(list.their_source_tag, data.their_source)
+                compare(list.their_target_tag, data.their_target)
+            }
             compare(findChild(row_at(list, 0), "caption_card").tag_text, data.mine)
             compare(findChild(row_at(list, 1), "caption_card").tag_text, data.theirs)
+            if (data.their_source) {
+                // The venue takes both away at once, whatever the route codes hold.
+                made.fake.active_mode = 2
+                compare(list.their_source_tag, "")
+                compare(list.their_target_tag, "")
+            }
         }
 
         function test_speakers_and_a_pending_translation_in_english() {
