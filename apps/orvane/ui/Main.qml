@@ -264,6 +264,9 @@ Window {
     property bool service_menu_open: false
     property bool service_menu_for_venue: false
     property int service_menu_highlight: 0
+    // While set, the service menu stands at the window's right edge instead of under the
+    // session header's service chip.
+    property bool service_menu_alt_placement: false
     property bool language_menu_open: false
     property bool qwen_route_menu: false
     property int qwen_route_slot: 0
@@ -449,6 +452,7 @@ Window {
     // Services, voices and languages.
     property int active_provider_index: near(active_mode, 2) ? venue_provider_index : provider_index
     property string active_service_name: service_name(active_provider_index)
+    property string active_service_name_copy: active_service_name
     readonly property var service_order: [3, 0, 1, 2]
     readonly property var direction_codes: ["zh-en", "en-zh"]
     property string selected_voice_text: near(active_mode, 2) ? voice_label(venue_voice_index, venue_voices)

@@ -23,7 +23,8 @@ Item {
         if (!window)
             return Placement.service_panel(true, false, null, panel_width, area_width)
         return Placement.service_panel(Math.abs(window.active_mode - 2) < 0.000001, !!window.header_service_chip_visible,
-                                       window.service_chip_rect, panel_width, area_width)
+                                       window.service_chip_rect, panel_width, area_width,
+                                       !!window.service_menu_alt_placement)
     }
     function measure_rows() {
         let widest = manage_row.minimum_width

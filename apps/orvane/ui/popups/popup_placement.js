@@ -62,13 +62,13 @@ function node_card(anchor, window_width, window_height) {
 // ---- Service menu ----
 // The panel of `panel_width`: at (264, 48) in venue mode or without the header's service chip,
 // else 4 px under the chip, pulled left to keep 10 px from the right edge but never left of 260.
-function service_panel(venue, chip_visible, chip, panel_width, window_width) {
-    if (venue || !chip_visible)
-        return { x: 264, y: 48 }
-    return {
-        x: Math.max(Math.min(chip.x, window_width - panel_width - 10), 260),
-        y: chip.y + chip.height + 4
-    }
+function service_panel(venue, chip_visible, chip, panel_width, window_width, right_aligned) {
+    const place = venue || !chip_visible ? { x: 264, y: 48 }
+        : { x: Math.max(Math.min(chip.x, window_width - panel_width - 10), 260), y: chip.y + chip.height + 4 }
+    // The alternative placement: 10 px from the window's right edge, never past its left edge.
+    if (right_aligned)
+        place.x = Math.max(window_width - Math.max(panel_width, 300) - 10, 0)
+    return place
 }
 
 // ---- Translated-voice monitor card ----

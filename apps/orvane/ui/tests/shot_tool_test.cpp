@@ -885,6 +885,23 @@ TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
     EXPECT_EQ(manage.file("calls.log"), "");
     EXPECT_EQ(manage.json("state.json"),
               Json::parse(R"j({"settings_tab": 0, "settings_open": true, "service_menu_open": false})j"));
+
+    // The window's alternative placement moves the panel to 10 px from its right edge (the
+    // footer row keeps 7 px inside the panel on either side).
+    for (const bool alternative : {false, true}) {
+        SCOPED_TRACE(alternative ? "alternative placement" : "default placement");
+        const auto placed = run_text(std::string(R"j({"main": {"signed_in": true, "service_menu_open": true,
+            "service_menu_alt_placement": )j") + (alternative ? "true" : "false") + "}}",
+                                     shot_test::kEnglish);
+        ASSERT_EQ(placed.exit_code, 0) << placed.error_output;
+        const Json footer = tree_node_named(placed.json("a11y.json"), "button", "Manage services and keys…");
+        ASSERT_FALSE(footer.is_null());
+        if (alternative) {
+            EXPECT_EQ(footer["x"].get<double>() + footer["w"].get<double>() + 7 + 10, 1280);
+        } else {
+            EXPECT_EQ(footer["x"], 264 + 7);
+        }
+    }
 }
 
 TEST_F(ShotTool, MonitorCardSitsByItsAnchorAndSwitchesBack) {

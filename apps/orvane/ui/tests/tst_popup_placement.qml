@@ -84,11 +84,16 @@ TestCase {
             {tag: "no header chip", venue: false, visible: false, w: 1280, x: 264, y: 48},
             {tag: "under the chip", venue: false, visible: true, w: 1280, x: 600, y: 60},
             {tag: "pulled left by the right edge", venue: false, visible: true, w: 800, x: 490, y: 60},
-            {tag: "never left of 260", venue: false, visible: true, w: 500, x: 260, y: 60}
+            {tag: "never left of 260", venue: false, visible: true, w: 500, x: 260, y: 60},
+            // The alternative placement keeps the rule's y and takes x from the window's width.
+            {tag: "alternative, under the chip", venue: false, visible: true, alt: true, w: 1280, x: 970, y: 60},
+            {tag: "alternative, venue mode", venue: true, visible: true, alt: true, w: 1280, x: 970, y: 48},
+            {tag: "alternative, a window narrower than the panel", venue: false, visible: false, alt: true, w: 250,
+             x: 0, y: 48}
         ].map(row => Object.assign(row, {chip: chip}))
     }
     function test_service_panel(data) {
-        const panel = Placement.service_panel(data.venue, data.visible, data.chip, 300, data.w)
+        const panel = Placement.service_panel(data.venue, data.visible, data.chip, 300, data.w, !!data.alt)
         compare([panel.x, panel.y], [data.x, data.y])
     }
 

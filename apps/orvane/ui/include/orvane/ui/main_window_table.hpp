@@ -255,6 +255,7 @@
     P(service_menu_open, Bool, N, zero()) \
     P(service_menu_for_venue, Bool, N, zero()) \
     P(service_menu_highlight, Int, N, zero()) \
+    P(service_menu_alt_placement, Bool, N, zero()) \
     P(language_menu_open, Bool, N, zero()) \
     P(qwen_route_menu, Bool, N, zero()) \
     P(qwen_route_slot, Int, N, zero()) \
@@ -389,6 +390,7 @@
     D(voice_notice_display_text) \
     D(active_provider_index) \
     D(active_service_name) \
+    D(active_service_name_copy) \
     D(service_order) \
     D(direction_codes) \
     D(selected_voice_text) \
