@@ -122,6 +122,8 @@ Item {
         }
     }
 
+    // Reported with the list's role (a list view has its own; this one is a plain root).
+    readonly property int orientation: Qt.Vertical
     Accessible.role: Accessible.List
 
     CaptionRowModel {

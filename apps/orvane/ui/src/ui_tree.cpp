@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QAccessible>
@@ -67,6 +70,23 @@ void walk(QQuickItem* item, bool paint_order, const std::function<void(QQuickIte
 std::string text_of(QAccessibleInterface& iface, QAccessible::Text kind) { return iface.text(kind).toStdString(); }
 
 Json flag(bool value) { return value ? "true" : "false"; }
+
+// The direction a list, slider or scroll bar runs in, from the item's `orientation` (a list
+// view's own, or the one a list or slider built from plain items declares). Qt 6.4's
+// accessibility interface has no orientation, so the dump reads it where the widget keeps it.
+std::optional<std::string> orientation_of(const QQuickItem& item, std::string_view role) {
+    if (role != "list" && role != "slider" && role != "scroll bar") return std::nullopt;
+    const QVariant value = item.property("orientation");
+    if (!value.isValid()) return std::nullopt;
+    switch (value.toInt()) {
+        case Qt::Horizontal:
+            return "horizontal";
+        case Qt::Vertical:
+            return "vertical";
+        default:
+            return std::nullopt;
+    }
+}
 
 // Whether part of the text's drawn line runs past the left or right edge of a clipping ancestor
 // or of the window while the rest shows: a text cut without an ellipsis. Cuts at the top or
@@ -191,6 +211,7 @@ Json accessibility_tree(QQuickWindow& window) {
         node["h"] = rect.height();
         // Which of the window's conditional children holds the node (a dialog, a menu, the shell).
         if (const auto child = window_child_of(*item)) node["child"] = *child;
+        if (const auto orientation = orientation_of(*item, *role)) node["orientation"] = *orientation;
         if (state.checkable) node["checked"] = flag(state.checked);
         if (state.expandable) node["expanded"] = flag(state.expanded);
         if (*role == "text input" || *role == "combo box") node["value"] = text_of(*iface, QAccessible::Value);

@@ -171,12 +171,58 @@ TEST_F(ShotTool, PickerFieldIsOneExpandableComboBoxThatKeepsTab) {
         EXPECT_EQ(node["name"], "Translated voice");
         EXPECT_EQ(node["value"], "Cherry");
         EXPECT_EQ(node["expanded"], "true");
-        EXPECT_EQ(node["actions"], Json::array({"expand"}));
+        EXPECT_EQ(node["actions"], Json::array({"press", "expand"}));
         EXPECT_EQ(node["w"], 260);
         EXPECT_EQ(node["h"], 38);
     }
     EXPECT_EQ(combo_boxes, 1);
     EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"focused": true, "open": true, "height": 63})"));
+}
+
+// Every list and slider of the window reports the direction it runs in, and every control
+// names itself and offers the default action a screen reader runs (combo boxes by the widget:
+// a press and an expand, or the expand alone where the widget's description gives no press).
+TEST_F(ShotTool, ListsNameTheirOrientationAndControlsTheirDefaultAction) {
+    struct Case {
+        const char* scenario;
+        const char* child;
+        const char* role;
+        const char* orientation;
+    };
+    const Case cases[] = {
+        {"ready_captions_meeting.json", "AppShell", "list", "vertical"},
+        {"voice_manager_rows.json", "VoiceManagerDialog", "list", "vertical"},
+        {"history_list_detail.json", "AppShell", "list", "vertical"},
+        {"voice_list.json", "MainOverlayScrollList", "list", "vertical"},
+        {"device_picker_microphone.json", "AudioDevicePicker", "list", "vertical"},
+        {"device_dialog_listen.json", "AudioDeviceDialog", "list", "vertical"},
+        {"node_menu.json", "TranslationNodeMenu", "list", "vertical"},
+        {"language_menu/route_card.json", "LanguageMenu", "list", "vertical"},
+        {"monitor_card.json", "SpeakMonitorCard", "slider", "horizontal"},
+        {"settings_audio_header.json", "SettingsDialog", "slider", "horizontal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const auto shot = run_shot(c.scenario, kEnglish);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        int found = 0;
+        for (const auto& node : shot.json("a11y.json")) {
+            const std::string role = node["role"];
+            if (role == c.role && node.value("child", "") == c.child) {
+                ++found;
+                EXPECT_EQ(node.value("orientation", "none"), c.orientation) << node.dump();
+            }
+            if (role == "button" || role == "check box" || role == "radio button" || role == "combo box" ||
+                role == "slider" || role == "text input") {
+                EXPECT_NE(node["name"], "") << node.dump();
+            }
+            if (role == "button" || role == "check box" || role == "radio button") {
+                const auto& actions = node["actions"];
+                EXPECT_NE(std::find(actions.begin(), actions.end(), "press"), actions.end()) << node.dump();
+            }
+        }
+        EXPECT_GE(found, 1);
+    }
 }
 
 TEST_F(ShotTool, PickerFieldClosedReportsNotExpanded) {

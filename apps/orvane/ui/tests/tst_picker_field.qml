@@ -203,7 +203,26 @@ Item {
             host.picker.open = true
             compare(node.expanded, true)
             verify(node.expand_action)
-            verify(!node.press_action)
+            verify(node.press_action)
+        }
+
+        // A screen reader's default action opens the field as the expand action does; neither
+        // acts on a disabled field.
+        function test_default_and_expand_actions_open_the_field_data() {
+            return [
+                {tag: "press", action: "Press", enabled: true, opens: 1},
+                {tag: "expand", action: "Expand", enabled: true, opens: 1},
+                {tag: "press, disabled", action: "Press", enabled: false, opens: 0},
+                {tag: "expand, disabled", action: "Expand", enabled: false, opens: 0}
+            ]
+        }
+        function test_default_and_expand_actions_open_the_field(data) {
+            const host = make_host()
+            host.picker.enabled = data.enabled
+            const node = findChild(host.picker, "accessible")
+            const before = opens.count
+            node.do_action(data.action)
+            compare(opens.count - before, data.opens)
         }
 
         function test_long_value_elides_and_chevron_stays() {

@@ -111,8 +111,11 @@ Item {
             value: root.value_text
             expandable: true
             expanded: root.open
+            // The default action a screen reader runs, beside the expand action; both open.
+            press_action: true
             expand_action: true
             focus_item: focus_scope
+            onPress_requested: root.request_open()
             onExpand_requested: root.request_open()
         }
 

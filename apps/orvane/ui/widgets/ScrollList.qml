@@ -53,6 +53,8 @@ Item {
                                                   row ? root.row_top(index) : -1, row ? row.row_height : 0)
     }
 
+    // Reported with the list's role: the rows run top to bottom.
+    readonly property int orientation: Qt.Vertical
     Accessible.role: Accessible.List
 
     onHeightChanged: keep_highlight_in_view()

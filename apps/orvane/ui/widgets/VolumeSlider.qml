@@ -64,6 +64,8 @@ Item {
     height: 20
     activeFocusOnTab: true
 
+    // Reported with the slider's role.
+    readonly property int orientation: Qt.Horizontal
     Accessible.role: Accessible.Slider
     Accessible.name: root.accessible_label
     Accessible.onIncreaseAction: root.step_by(1)
