@@ -389,6 +389,10 @@ Window {
     property int voice_manager_focus_serial: 0
     property int audio_page_focus_forward: 0
     property bool voice_manager_return_focus: false
+    // The voice manager's lookup of an existing Doubao voice, kept for the run: the slot kind
+    // (true: postpaid custom name) and the voice id typed. Not the creation form's.
+    property bool voice_lookup_slot_kind: true
+    property string voice_lookup_voice_id: ""
     // The ready content's "View setup example" button, in window coordinates.
     property real setup_example_anchor_x: 0
     property real setup_example_anchor_y: 0

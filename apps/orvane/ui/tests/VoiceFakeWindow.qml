@@ -19,6 +19,8 @@ QtObject {
     property bool translating: false
     property bool doubao_slot_postpaid: true
     property string voice_creation_id: ""
+    property bool voice_lookup_slot_kind: true
+    property string voice_lookup_voice_id: ""
     property bool postpaid_voice_confirm_visible: true
     property string postpaid_voice_name: ""
     // Voice creation wizard (the Doubao parts).

@@ -950,6 +950,27 @@ TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
     }
 }
 
+// The voice manager's lookup of an existing Doubao voice keeps its own slot kind and id in the
+// window: it opens empty with a disabled "Query voice" beside the creation form's
+// "OrvaneVoice01", and choosing its slot leaves the creation form's slot alone.
+TEST_F(ShotTool, VoiceLookupStartsEmptyBesideTheCreationForm) {
+    const auto shot = run_text(R"j({"main": {"signed_in": true, "voice_manager_open": true,
+        "voice_provider_doubao": true, "doubao_voice_reset_flag": true, "voice_manager_key_configured": true},
+        "actions": [{"press_action": "Existing prepaid slot"}],
+        "report": ["voice_lookup_slot_kind", "voice_lookup_voice_id", "doubao_slot_postpaid", "voice_creation_id"]})j",
+                               kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json tree = shot.json("a11y.json");
+    const Json field = tree_node_named(tree, "text input", "Doubao slot ID");
+    ASSERT_FALSE(field.is_null());
+    EXPECT_EQ(field["value"], "");
+    const Json query = tree_node_named(tree, "button", "Query voice");
+    ASSERT_FALSE(query.is_null());
+    EXPECT_EQ(query["enabled"], "false");
+    EXPECT_EQ(shot.json("state.json"), Json::parse(R"j({"voice_lookup_slot_kind": false, "voice_lookup_voice_id": "",
+        "doubao_slot_postpaid": true, "voice_creation_id": "OrvaneVoice01"})j"));
+}
+
 TEST_F(ShotTool, MonitorCardSitsByItsAnchorAndSwitchesBack) {
     const auto shot = run_text(R"j({"main": {"signed_in": true, "anchor_x": 900, "anchor_y": 800, "anchor_width": 200,
         "anchor_height": 24, "anchored_popup_open": true},

@@ -54,7 +54,7 @@ Item {
         }
         function test_texts(data) {
             Tr.index = data.lang
-            const form = make_form({doubao_slot_postpaid: data.postpaid})
+            const form = make_form({voice_lookup_slot_kind: data.postpaid})
             const toggle = findChild(form, "slot_toggle")
             compare([toggle.first_label, toggle.second_label, toggle.value], [data.first, data.second, data.postpaid])
             const field = findChild(form, "voice_id_field")
@@ -85,7 +85,7 @@ Item {
             ]
         }
         function test_query_button_readiness(data) {
-            const form = make_form({voice_creation_id: data.id, voice_manager_key_configured: data.key,
+            const form = make_form({voice_lookup_voice_id: data.id, voice_manager_key_configured: data.key,
                                     voice_query_running: data.querying})
             const button = findChild(form, "query_button")
             compare(button.enabled, data.ready)
@@ -107,7 +107,7 @@ Item {
             ]
         }
         function test_slot_choice_by_pointer_and_keys(data) {
-            const form = make_form({doubao_slot_postpaid: data.start, voice_query_running: data.querying})
+            const form = make_form({voice_lookup_slot_kind: data.start, voice_query_running: data.querying})
             const dialog = form.dialog
             if (data.act === "click first") {
                 mouseClick(findChild(form, "first"))
@@ -117,7 +117,7 @@ Item {
                 for (const key of data.act.split(" "))
                     keyClick(key === "space" ? Qt.Key_Space : key === "left" ? Qt.Key_Left : Qt.Key_Right)
             }
-            compare(dialog.window.doubao_slot_postpaid, data.result)
+            compare(dialog.window.voice_lookup_slot_kind, data.result)
             compare(dialog.focus_zone, 1)
         }
 
@@ -129,9 +129,9 @@ Item {
             compare(form.dialog.focus_zone, 2)
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_B)
-            compare(form.dialog.window.voice_creation_id, "ab")
+            compare(form.dialog.window.voice_lookup_voice_id, "ab")
             // Changing the slot kind keeps the typed id.
-            form.dialog.window.doubao_slot_postpaid = false
+            form.dialog.window.voice_lookup_slot_kind = false
             compare(field.text, "ab")
             compare(field.placeholder, "S_…")
         }
@@ -144,7 +144,7 @@ Item {
             ]
         }
         function test_tab_cycle_in_doubao_mode(data) {
-            const form = make_form({voice_creation_id: data.id})
+            const form = make_form({voice_lookup_voice_id: data.id})
             form.dialog.window.rows = [form.dialog.window.voice(1)]
             const zones = []
             for (const back of data.keys) {
@@ -166,13 +166,47 @@ Item {
         function test_values_survive_reopening() {
             let form = make_form()
             const window = form.dialog.window
-            window.doubao_slot_postpaid = false
+            window.voice_lookup_slot_kind = false
             findChild(form, "voice_id_field").set_text("S_abc")
-            compare(window.voice_creation_id, "S_abc")
+            compare(window.voice_lookup_voice_id, "S_abc")
             const dialog = createTemporaryObject(dialog_component, scene, {window: window})
             form = findChild(dialog, "VoiceLookupForm").item
             compare(findChild(form, "voice_id_field").text, "S_abc")
             compare(findChild(form, "slot_toggle").value, false)
+        }
+
+        // The creation form's id and slot kind are its own: the lookup starts empty, with the
+        // placeholder and a disabled button, and typing leaves the creation form alone.
+        function test_the_creation_form_keeps_its_own_id() {
+            const form = make_form({voice_creation_id: "OrvaneVoice01", doubao_slot_postpaid: false})
+            const field = findChild(form, "voice_id_field")
+            compare(field.text, "")
+            compare(field.placeholder, "OrvaneVoice01")
+            compare(findChild(form, "slot_toggle").value, true)
+            compare(findChild(form, "query_button").enabled, false)
+            form.dialog.focus_section(2)
+            keyClick(Qt.Key_A)
+            compare(form.dialog.window.voice_lookup_voice_id, "a")
+            compare(form.dialog.window.voice_creation_id, "OrvaneVoice01")
+            mouseClick(findChild(form, "first"))
+            compare(form.dialog.window.voice_lookup_slot_kind, false)
+            compare(form.dialog.window.doubao_slot_postpaid, false)
+        }
+
+        // A click on an option gives the slot choice the keyboard focus (its ring shows), also
+        // while a query refuses the change.
+        function test_a_click_focuses_the_slot_choice_data() {
+            return [{tag: "idle", querying: false, result: false}, {tag: "querying", querying: true, result: true}]
+        }
+        function test_a_click_focuses_the_slot_choice(data) {
+            const form = make_form({voice_query_running: data.querying})
+            const choice = findChild(form, "slot_choice")
+            verify(!choice.activeFocus)
+            mouseClick(findChild(form, "first"))
+            verify(choice.activeFocus)
+            compare(findChild(form, "slot_focus_ring").border.width, 3)
+            compare(form.dialog.window.voice_lookup_slot_kind, data.result)
+            compare(form.dialog.focus_zone, 1)
         }
 
         function test_focus_ring_of_the_slot_choice() {

@@ -89,6 +89,16 @@ Item {
                 root.choose(value)
             }
         }
+        // A click on the choice gives it the keyboard focus (its options take focus by Tab
+        // only); the press goes on to the option beneath.
+        MouseArea {
+            objectName: "slot_focus_area"
+            anchors.fill: parent
+            onPressed: (mouse) => {
+                slot_choice.forceActiveFocus(Qt.MouseFocusReason)
+                mouse.accepted = false
+            }
+        }
     }
 
     Item {

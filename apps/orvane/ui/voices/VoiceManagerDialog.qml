@@ -29,25 +29,25 @@ Item {
     readonly property real content_width: card_width - 48
 
     // ---- Two-way with the window: the lookup form's slot kind and voice id ----
-    property bool lookup_slot_kind: window ? window.doubao_slot_postpaid : true
-    property string lookup_voice_id: window ? window.voice_creation_id : ""
+    property bool lookup_slot_kind: window ? window.voice_lookup_slot_kind : true
+    property string lookup_voice_id: window ? window.voice_lookup_voice_id : ""
     onLookup_slot_kindChanged: {
-        if (window && window.doubao_slot_postpaid !== lookup_slot_kind)
-            window.doubao_slot_postpaid = lookup_slot_kind
+        if (window && window.voice_lookup_slot_kind !== lookup_slot_kind)
+            window.voice_lookup_slot_kind = lookup_slot_kind
     }
     onLookup_voice_idChanged: {
-        if (window && window.voice_creation_id !== lookup_voice_id)
-            window.voice_creation_id = lookup_voice_id
+        if (window && window.voice_lookup_voice_id !== lookup_voice_id)
+            window.voice_lookup_voice_id = lookup_voice_id
     }
     Binding {
         target: root
         property: "lookup_slot_kind"
-        value: root.window ? root.window.doubao_slot_postpaid : true
+        value: root.window ? root.window.voice_lookup_slot_kind : true
     }
     Binding {
         target: root
         property: "lookup_voice_id"
-        value: root.window ? root.window.voice_creation_id : ""
+        value: root.window ? root.window.voice_lookup_voice_id : ""
     }
 
     // ---- The dialog's own state ----

@@ -352,6 +352,8 @@
     P(voice_manager_focus_serial, Int, N, zero()) \
     P(audio_page_focus_forward, Int, N, zero()) \
     P(voice_manager_return_focus, Bool, N, zero()) \
+    P(voice_lookup_slot_kind, Bool, N, boolean(true)) \
+    P(voice_lookup_voice_id, String, N, zero()) \
     P(setup_example_anchor_x, Real, N, zero()) \
     P(setup_example_anchor_y, Real, N, zero()) \
     P(setup_example_anchor_width, Real, N, zero()) \
