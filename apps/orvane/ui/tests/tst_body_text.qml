@@ -62,13 +62,29 @@ Item {
             verify(body.probe_line_height > before)
         }
 
-        function test_empty_text_is_one_natural_line_high() {
-            const body = createTemporaryObject(body_component, scene, {text: "", font_size: 14})
+        // One natural line, not `line_height`: at 14 px that is 17 px where a line of text is 21.
+        function test_empty_text_is_one_natural_line_high_data() {
+            return [
+                {tag: "14 px default", font_size: 14, line_height: undefined},
+                {tag: "12 px at 18", font_size: 12, line_height: 18},
+                {tag: "16 px at 25.6", font_size: 16, line_height: 25.6}
+            ]
+        }
+        function test_empty_text_is_one_natural_line_high(data) {
+            const body = createTemporaryObject(body_component, scene, {text: "", font_size: data.font_size})
+            if (data.line_height !== undefined)
+                body.line_height = data.line_height
             const probe = createTemporaryObject(probe_component, scene)
-            probe.font.pixelSize = 14
-            verify(body.implicitHeight >= probe.implicitHeight)
-            verify(body.implicitHeight > 0)
+            probe.font.pixelSize = data.font_size
+            verify(probe.implicitHeight > 0)
+            verify(probe.implicitHeight < body.line_height)
+            compare(body.implicitHeight, probe.implicitHeight)
             compare(body.implicitWidth, probe.implicitWidth)
+            // A text brings its own line back.
+            body.text = "x"
+            fuzzyCompare(body.implicitHeight, body.line_height, 0.001)
+            body.text = ""
+            compare(body.implicitHeight, probe.implicitHeight)
         }
 
         function test_short_text_takes_the_width_of_mg() {

@@ -67,8 +67,8 @@ Item {
 
         function test_a_long_name_grows_the_diagram_and_recentres_the_others() {
             const diagram = createTemporaryObject(diagram_component, scene, {width: 536,
-                source_title: "Mic", source_caption: "Your voice", target_caption: "Meeting microphone",
-                target_highlighted: true})
+                source_title: "Mic", source_caption: "Your voice", target_title: "Cable",
+                target_caption: "Meeting microphone", target_highlighted: true})
             const short_height = diagram.height
             const source = findChild(diagram, "source_card")
             const target = findChild(diagram, "target_card")

@@ -31,7 +31,9 @@ Item {
     readonly property real probe_line_height: probe.implicitHeight
 
     implicitWidth: Math.max(label.implicitWidth, probe.implicitWidth)
-    implicitHeight: Math.max(label.implicitHeight, probe.implicitHeight)
+    // An empty text still lays out one line of `line_height`; the widget is then one natural
+    // line high, the probe's height.
+    implicitHeight: Math.max(text === "" ? 0 : label.implicitHeight, probe.implicitHeight)
 
     Accessible.role: Accessible.StaticText
     Accessible.name: root.text
