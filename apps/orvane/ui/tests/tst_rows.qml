@@ -57,6 +57,18 @@ Item {
             compare(section.Layout.maximumHeight, data.row)
         }
 
+        // A title wider than the section stays one 19.5 px line cut at the section's right edge.
+        function test_section_clips_a_title_wider_than_itself() {
+            const section = createTemporaryObject(section_component, scene,
+                                                  {title: "Sign-in methods ".repeat(12), width: 120})
+            const heading = findChild(section, "heading")
+            verify(heading.content_width > 120)
+            compare(heading.line_count, 1)
+            verify(heading.clip)
+            compare([heading.width, heading.height], [120, 19.5])
+            compare(section.row_height, 47.5)
+        }
+
         function test_section_compact_moves_only_the_heading() {
             const section = createTemporaryObject(section_component, scene, {title: "A"})
             section.compact = true

@@ -30,5 +30,7 @@ Item {
         font_size: 13
         font_weight: Font.DemiBold
         color: Theme.text_color
+        // One line: a title wider than the section is cut at its right edge, not drawn past it.
+        clip: true
     }
 }
