@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "orvane/ui/startup_ui.hpp"
 #include "program_meeting_support.hpp"
 #include "program_run_support.hpp"
 
@@ -46,6 +47,58 @@ TEST_F(ProgramStartup, NormalStartWritesItsLinesInOrderAndQuitEndsWithStatusZero
 
     expect_start_up_lines(run.out());
     EXPECT_EQ(run.err().find("shutdown usage confirmation timed out"), std::string::npos) << run.err();
+}
+
+// What start-up writes replaces the window's declared values and bindings in the real program:
+// with the English interface a binding would read English, start-up's writes are the
+// application's own (Chinese) texts, which the window shows through its localizer.
+TEST_F(ProgramStartup, StartUpWritesItsValuesOverTheWindowsDeclaredOnes) {
+    write_settings("ui_language = \"en\"\nlisten_source = \"off\"\n");
+    enum class Match { Exact, Prefix, Not };
+    struct Expected {
+        const char* name;
+        std::string value;  // the value, its start, or the declared value it must have left
+        Match match = Match::Exact;
+    };
+    const ui::StartupTexts texts = ui::StartupTexts::standard();
+    const std::vector<Expected> expected = {
+        {"windows_platform", "true"},
+        {"english_ui", "true"},
+        {"speak_label", texts.speak_label},
+        {"listen_label", texts.listen_label},
+        {"doubao_provider_name", texts.doubao_provider_name},
+        {"qwen_provider_name", texts.qwen_provider_name},
+        {"meeting_app_device_hint", texts.meeting_app_device_hint},
+        {"meeting_bus_speaker_hint", texts.meeting_bus_speaker_hint},
+        {"process_capture_hint", texts.process_capture_hint},
+        {"system_capture_hint", texts.system_capture_hint},
+        {"microphone_name", "输入 ", Match::Prefix},
+        {"translation_output_name", "译语输出 ", Match::Prefix},
+        // The output timer writes it in the interface language.
+        {"translation_audio_queue_text", "Translation audio queued: checking", Match::Not},
+        {"api_key_status_text", "已配置密钥"},
+        {"sign_in_required", "true"},
+        {"status_text", "空闲"},
+    };
+    std::string commands;
+    for (const Expected& e : expected) commands += std::string("print ") + e.name + "\n";
+    const ProgramRun& run = run_every_step({}, commands + "quit\n");
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        const std::string shown = printed(run.out(), e.name);
+        switch (e.match) {
+            case Match::Exact:
+                EXPECT_EQ(shown, e.value);
+                break;
+            case Match::Prefix:
+                EXPECT_EQ(shown.rfind(e.value, 0), 0u) << shown;
+                break;
+            case Match::Not:
+                EXPECT_NE(shown, e.value);
+                EXPECT_NE(shown, "<not printed>");
+                break;
+        }
+    }
 }
 
 TEST_F(ProgramStartup, SigtermClosesTheWindowAndEndsWithStatusZero) {

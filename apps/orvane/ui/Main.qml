@@ -348,6 +348,7 @@ Window {
         : (translating || status_text === "连接失败" || status_text === "配置错误" ? chat_rows : no_rows)
     property var no_rows: RowList {}
     property real window_height: height
+    property real window_width: width
     property bool qwen_meeting_languages_ready: false
     property bool meeting_language_options_ready: false
     property int qwen_language_menu: -1

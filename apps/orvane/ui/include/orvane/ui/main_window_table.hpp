@@ -393,6 +393,7 @@
     D(active_provider_index) \
     D(active_service_name) \
     D(active_service_name_copy) \
+    D(window_width) \
     D(service_order) \
     D(direction_codes) \
     D(selected_voice_text) \
