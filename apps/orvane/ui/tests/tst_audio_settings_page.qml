@@ -402,6 +402,21 @@ Item {
                      w.voice_anchor_rect_2.height], [at.x, at.y, 260, 38])
         }
 
+        // A row above the voice boxes that comes or grows moves them; each box's list then
+        // opens where the box now is.
+        function test_voice_anchors_follow_rows_above() {
+            const page = make_page({windows_platform: true})
+            const w = page.window
+            const doubao = page.voice_choice.doubao_field
+            waitForItemPolished(findChild(page, "audio_column"))
+            const before = doubao.mapToItem(null, 0, 0).y
+            w.audio_devices_status_text = "Detection complete · a result line long enough to take its own room"
+            tryVerify(() => doubao.mapToItem(null, 0, 0).y > before + 10)
+            const at = findChild(doubao, "field").mapToItem(null, 0, 0)
+            tryCompare(w.voice_anchor_rect_2, "y", at.y)
+            compare(w.voice_anchor_rect_2.x, at.x)
+        }
+
         function test_voice_boxes_are_inert_while_translating() {
             const page = make_page({translating: true})
             reveal(page, page.voice_choice.qwen_field)

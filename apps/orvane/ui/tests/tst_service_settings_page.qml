@@ -479,6 +479,29 @@ Item {
             verify(!page.window.voice_list_open)
         }
 
+        // Rows above the voice box that grow (an open language list, a message under the
+        // workspace field) move it: the list opens where the box now is.
+        function test_voice_box_anchor_follows_rows_above_data() {
+            return [
+                {tag: "the I speak list opens", props: {signed_in: true, provider_index: 0},
+                 change: (w) => { w.qwen_language_menu = 0 }},
+                {tag: "the workspace field shows its message", props: {signed_in: true, provider_index: 3},
+                 change: (w) => { w.qwen_workspace_state = 1 }}
+            ]
+        }
+
+        function test_voice_box_anchor_follows_rows_above(data) {
+            const page = make_page(data.props)
+            const voice = loaded(page, "TranslationVoicePicker")
+            const before = voice.mapToItem(null, 0, 0).y
+            data.change(page.window)
+            waitForItemPolished(findChild(page, "service_column"))
+            tryVerify(() => voice.mapToItem(null, 0, 0).y > before + 10)
+            const at = voice.mapToItem(null, voice.width - 260, (voice.height - 1 - 38) / 2)
+            tryCompare(page.window.voice_anchor_rect_0, "y", at.y)
+            compare(page.window.voice_anchor_rect_0.x, at.x)
+        }
+
         function test_voice_box_tab_data() {
             return [
                 {tag: "Shift+Tab with Doubao: the key button", provider: 0, shift: true, key_focus: true},

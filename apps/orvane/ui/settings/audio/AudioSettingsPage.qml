@@ -41,6 +41,7 @@ Item {
     function toggle_voice_list(doubao) {
         if (!w)
             return
+        voice_choice.report_anchors()
         w.voice_list_kind = doubao ? 2 : 1
         w.voice_list_origin = doubao ? 2 : 1
         w.voice_list_open = !w.voice_list_open
@@ -122,6 +123,9 @@ Item {
             x: 28
             width: root.row_width
             bottomPadding: 24
+            // A row above the voice boxes that comes, goes or grows (the Hi-Fi Cable card's
+            // result line, the install row) moves them: their list opens where they are now.
+            onPositioningComplete: voice_choice.report_anchors()
 
             SettingsSection {
                 width: column.width

@@ -60,6 +60,13 @@ Item {
             x: 28
             width: root.row_width
             bottomPadding: 24
+            // A row above the voice box that grows or shrinks (an open language list, a
+            // message under the workspace field) moves the box: its list opens where it is now.
+            onPositioningComplete: {
+                const voice = voice_loader.item
+                if (voice)
+                    voice.report_anchor()
+            }
 
             SettingsSection {
                 width: column.width

@@ -42,6 +42,7 @@ PickerField {
     onOpen_requested: {
         if (!w)
             return
+        report_anchor()
         w.voice_list_kind = 0
         w.voice_list_origin = 0
         w.voice_list_open = !w.voice_list_open
