@@ -16,6 +16,7 @@
 #include "audio_test_support.hpp"
 #include "meeting_test_support.hpp"
 #include "startup/catalog_port.hpp"
+#include "orvane/platform/config_dir.hpp"
 #include "orvane/platform/launcher.hpp"
 #include "orvane/platform/user_seal.hpp"
 
@@ -141,10 +142,64 @@ TEST_F(ApiKeyTest, AnUnreadableCredentialsFileRefusesEverySaveAndStaysByteIdenti
         window().set_api_key_save_state(0);
         h.window.invoke(command);
         EXPECT_EQ(h.window.print("api_key_save_state"), "3");
-        EXPECT_EQ(h.window.print("notice_text"), "凭据文件读取失败，未写入新密钥");
+        // The refusal names the file and the way out, as the start-up's notice does.
+        EXPECT_EQ(h.window.print("notice_text"), "凭据文件读取失败，未写入新密钥。文件：" + platform::shown_path(credentials_file()) +
+                                                     "；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥");
     }
     EXPECT_EQ(test::read_file(credentials_file()), before);
     EXPECT_FALSE(h.bindings.keys->lock().value()->doubao);
+}
+
+// A damaged sealing key failed every save with no word of the key: the refusal named no file,
+// and with no store on disk the key was only kept for the run.
+TEST_F(ApiKeyTest, ADamagedSealingKeyIsNamedWithTheWayOutAndMovedAsideLetsTheKeyBeSaved) {
+    const fs::path key = data_.path() / "orvane-seal" / "key";
+    const std::string start_over = "；如需重新开始，请移走该文件后重启 Orvane，再重新登录并保存 API 密钥";
+    {
+        SCOPED_TRACE("a store sealed under the key");
+        Credentials before;
+        before.doubao = "sk-before";
+        ASSERT_TRUE(save_credentials_to(credentials_file(), before, platform::CurrentUserSealer()));
+        fs::resize_file(key, 7);
+        ::testing::internal::CaptureStderr();
+        open_store();
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                    HasSubstr("ORVANE_CREDENTIALS file unreadable: sealing key " + key.string() + " refused"));
+        const CredentialsStore& store = *h.bindings.credentials->lock().value();
+        EXPECT_EQ(store.unusable_seal_key(), key);
+        EXPECT_EQ(credentials_unreadable_notice(store),
+                  "本机密封密钥无法使用，已保存的 API 密钥无法解开；请先备份或修复该文件。文件：" + platform::shown_path(key) +
+                      "；如需重新开始，请移走该文件和 " + platform::shown_path(credentials_file()) +
+                      " 后重启 Orvane，再重新登录并保存 API 密钥");
+        h.window.invoke("save_api_key 0 sk-after-the-damage");
+        EXPECT_EQ(h.window.print("api_key_save_state"), "3");
+        EXPECT_EQ(h.window.print("notice_text"), "凭据文件读取失败，未写入新密钥。密封密钥无法使用：" + platform::shown_path(key) +
+                                                     "；如需重新开始，请移走该文件和 " +
+                                                     platform::shown_path(credentials_file()) +
+                                                     " 后重启 Orvane，再重新登录并保存 API 密钥");
+    }
+    {
+        SCOPED_TRACE("no store yet");
+        fs::rename(credentials_file(), keys_folder_.path() / "credentials.dpapi.old");
+        open_store();
+        ::testing::internal::CaptureStderr();
+        h.window.invoke("save_api_key 0 sk-after-the-damage");
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("ORVANE_CREDENTIALS save failed: sealing key "));
+        EXPECT_EQ(h.window.print("api_key_save_state"), "2");
+        EXPECT_EQ(h.window.print("api_key_status_text"), "仅本次运行可用 · 保存失败");
+        EXPECT_EQ(h.window.print("notice_text"),
+                  "密封密钥无法使用，新密钥仅本次运行可用。文件：" + platform::shown_path(key) + start_over);
+    }
+    {
+        SCOPED_TRACE("the key moved aside");
+        fs::rename(key, data_.path() / "orvane-seal" / "key.damaged");
+        h.window.invoke("save_api_key 0 sk-after-the-damage");
+        EXPECT_EQ(h.window.print("api_key_save_state"), "1");
+        const auto stored = load_credentials_from(credentials_file(), platform::CurrentUserSealer());
+        ASSERT_TRUE(stored) << stored.error().display();
+        EXPECT_EQ(stored->doubao, std::optional<std::string>("sk-after-the-damage"));
+        EXPECT_EQ(fs::file_size(data_.path() / "orvane-seal" / "key.damaged"), 7u) << "kept as it was";
+    }
 }
 
 // --- Appearance, onboarding, guide ------------------------------------------------------------

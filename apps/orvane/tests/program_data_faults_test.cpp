@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "orvane/platform/config_dir.hpp"
+#include "orvane/platform/user_seal.hpp"
 #include "process_test_support.hpp"
 #include "program_meeting_support.hpp"
 #include "program_mount_support.hpp"
 #include "program_run_support.hpp"
+#include "settings/credentials.hpp"
 
 namespace orvane {
 namespace {
@@ -412,6 +415,12 @@ TEST_F(ProgramSessionFaults, AReadOnlyConfigurationFolderKeepsTheSignInForThisRu
 
 // A meeting program whose account service also signs in by SMS.
 struct ProgramDamagedLogin : ProgramSessionFaults {
+    // The landing page's SMS sign-in as the user goes through it, up to the signed-in window.
+    static std::string sign_in_by_sms() {
+        return "wait sms_sign_in_offered true 30000\n" + type_into("Phone number", "13800138000") + press("Send code") +
+               "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n" +
+               type_into("Verification code", "123456") + press("Sign in") + "wait signed_in true 30000\n";
+    }
     std::string fake_account_routes() const override {
         return R"({
           "GET /v1/auth/capabilities": [{"status": 200, "json": {"google": false, "sms": true}}],
@@ -432,12 +441,8 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
         ProgramRun run({});
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-        control("wait notice_text 账户令牌存储损坏；登录已失效，请重新登录 30000\nprint notice_text\nprint signed_in\n"
-                "wait sms_sign_in_offered true 30000\n" +
-                type_into("Phone number", "13800138000") + press("Send code") +
-                "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n" +
-                type_into("Verification code", "123456") + press("Sign in") + "wait signed_in true 30000\n"
-                "print signed_in\nquit\n");
+        control("wait notice_text 账户令牌存储损坏；登录已失效，请重新登录 30000\nprint notice_text\nprint signed_in\n" +
+                sign_in_by_sms() + "print signed_in\nquit\n");
         const auto status = run.wait_exit(30s);
         ASSERT_TRUE(status && status->success()) << run.err();
         const std::string out = run.out();
@@ -459,6 +464,70 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
     ASSERT_TRUE(status && status->success()) << again.err();
     EXPECT_EQ(printed(again.out(), "signed_in"), "true") << again.out();
     EXPECT_EQ(printed(again.out(), "notice_text").find("账户令牌"), std::string::npos);
+}
+
+// A damaged sealing key lost the saved API key without a word: the notice named the key store
+// (or, once the sign-in it had sealed failed too, only the sign-in), the refusal named no file,
+// and moving the store aside as told left the key as broken as before.
+TEST_F(ProgramDamagedLogin, ADamagedSealingKeyIsNamedAndStartingOverAsToldSavesTheKeyAgain) {
+    ::unsetenv("ORVANE_DOUBAO_API_KEY");
+    const fs::path key = daemon->folder() / "data" / "orvane-seal" / "key";
+    const fs::path store = config / "Orvane" / "credentials.dpapi";
+    const std::string lost_sign_in = "账户令牌存储损坏；登录已失效，请重新登录";
+    expect_every_step_taken(run_commands_to_quit("wait signed_in true 30000\n" +
+                                                 save_key_in_dialog("typed-key-before-the-damage", "Set key") +
+                                                 "print api_key_save_state\nquit\n"));
+    ASSERT_EQ(printed(last_run->out(), "api_key_save_state"), "1") << last_run->out();
+    ASSERT_TRUE(fs::exists(key));
+    const std::string damaged_key = "torn key";
+    std::ofstream(key, std::ios::binary | std::ios::trunc) << damaged_key;
+    const std::string sealed_store = read_file(store);
+    {
+        SCOPED_TRACE("the damaged key");
+        const ProgramRun& run = run_commands_to_quit("wait account_status_text " + lost_sign_in + " 30000\nprint notice_text\n" +
+                                                     sign_in_by_sms() + save_key_in_dialog("typed-key-while-damaged", "Set key") +
+                                                     "print api_key_save_state\nprint notice_text\nquit\n");
+        expect_every_step_taken(run);
+        const std::string key_shown = platform::shown_path(key);
+        const std::string start_over = "；如需重新开始，请移走该文件和 " + platform::shown_path(store) +
+                                       " 后重启 Orvane，再重新登录并保存 API 密钥";
+        EXPECT_NE(run.out().find("ORVANE_TEST notice_text=本机密封密钥无法使用，已保存的 API 密钥无法解开；请先备份或修复该文件。文件：" +
+                                 key_shown + start_over + "\n"),
+                  std::string::npos)
+            << "told at the start, and the lost sign-in does not take its place\n"
+            << run.out();
+        EXPECT_EQ(printed(run.out(), "api_key_save_state"), "3");
+        EXPECT_EQ(printed(run.out(), "notice_text"),
+                  "凭据文件读取失败，未写入新密钥。密封密钥无法使用：" + key_shown + start_over);
+        EXPECT_NE(run.err().find("ORVANE_CREDENTIALS file unreadable: sealing key " + key.string() + " refused"),
+                  std::string::npos)
+            << run.err();
+        EXPECT_EQ(read_file(key), damaged_key);
+        EXPECT_EQ(read_file(store), sealed_store);
+    }
+    // As the notice says: both files moved aside, never removed.
+    fs::rename(key, daemon->folder() / "data" / "orvane-seal" / "key.damaged");
+    fs::rename(store, config / "Orvane" / "credentials.dpapi.damaged");
+    {
+        SCOPED_TRACE("started over");
+        const ProgramRun& run = run_commands_to_quit("wait account_status_text " + lost_sign_in + " 30000\n" + sign_in_by_sms() +
+                                                     save_key_in_dialog("typed-key-after-start-over", "Set key") +
+                                                     "print api_key_save_state\nprint notice_text\nquit\n");
+        expect_every_step_taken(run);
+        EXPECT_EQ(printed(run.out(), "api_key_save_state"), "1") << run.out();
+        EXPECT_EQ(printed(run.out(), "notice_text").find("密钥"), std::string::npos) << run.out();
+    }
+    // The new key and the new sign-in hold after a restart.
+    const ProgramRun& again = run_commands_to_quit("wait signed_in true 30000\nprint notice_text\nquit\n");
+    expect_every_step_taken(again);
+    EXPECT_NE(again.out().find("ORVANE_CREDENTIALS doubao=true "), std::string::npos) << again.out();
+    EXPECT_EQ(again.err().find("ORVANE_CREDENTIALS file unreadable"), std::string::npos) << again.err();
+    EXPECT_EQ(printed(again.out(), "notice_text").find("密钥"), std::string::npos) << again.out();
+    const auto stored = load_credentials_from(store, platform::CurrentUserSealer());
+    ASSERT_TRUE(stored) << stored.error().display();
+    EXPECT_EQ(stored->doubao, std::optional<std::string>("typed-key-after-start-over"));
+    EXPECT_EQ(read_file(daemon->folder() / "data" / "orvane-seal" / "key.damaged"), damaged_key);
+    EXPECT_EQ(read_file(config / "Orvane" / "credentials.dpapi.damaged"), sealed_store);
 }
 
 }  // namespace

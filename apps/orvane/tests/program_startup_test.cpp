@@ -124,7 +124,8 @@ TEST_F(ProgramStartupSignedIn, UnreadableCredentialsAreReportedNoticedAndLeftAlo
                                                  save_key_in_dialog("typed-key-over-unreadable") +
                                                  "print api_key_save_state\nprint notice_text\nquit\n");
     expect_every_step_taken(run);
-    EXPECT_NE(run.out().find("ORVANE_TEST api_key_save_state=3\nORVANE_TEST notice_text=凭据文件读取失败，未写入新密钥\n"),
+    EXPECT_NE(run.out().find("ORVANE_TEST api_key_save_state=3\nORVANE_TEST notice_text=凭据文件读取失败，未写入新密钥。文件：" +
+                             file.string() + "；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥\n"),
               std::string::npos)
         << run.out();
     EXPECT_NE(run.err().find("ORVANE_CREDENTIALS file unreadable: "), std::string::npos) << run.err();

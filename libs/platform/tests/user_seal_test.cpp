@@ -119,35 +119,47 @@ TEST(KeyFileSealer, AnotherUsersKeyCannotOpenTheBlobAndUnsealCreatesNoKey) {
     const auto without_key = KeyFileSealer(mine).unseal(blob);
     ASSERT_FALSE(without_key);
     EXPECT_EQ(without_key.error().kind, SealError::Kind::InvalidData);
+    EXPECT_EQ(without_key.error().key_file, fs::path()) << "no key is no fault of a key";
     EXPECT_FALSE(fs::exists(mine));
 
     ASSERT_TRUE(KeyFileSealer(mine).seal("mine"));
     const auto other_key = KeyFileSealer(mine).unseal(blob);
     ASSERT_FALSE(other_key);
     EXPECT_EQ(other_key.error().kind, SealError::Kind::InvalidData);
+    EXPECT_EQ(other_key.error().key_file, fs::path()) << "the blob is at fault, not the key";
 }
 
-TEST(KeyFileSealer, RefusesUnsafeKeyFilesAndLeavesThemAlone) {
+// Each refusal names what is at fault (the key file, or its folder), and moving that aside is
+// a way to start over: the next seal makes a new key, and what the old one sealed stays closed.
+TEST(KeyFileSealer, RefusesUnsafeKeyFilesNamesThemAndLeavesThemAlone) {
     struct Case {
         const char* name;
         void (*spoil)(const fs::path& key);
         SealError::Kind kind;
+        bool folder_at_fault;
     };
     const Case cases[] = {
         {"readable by group", [](const fs::path& key) { fs::permissions(key, fs::perms(0640)); },
-         SealError::Kind::PermissionDenied},
+         SealError::Kind::PermissionDenied, false},
         {"readable by others", [](const fs::path& key) { fs::permissions(key, fs::perms(0604)); },
-         SealError::Kind::PermissionDenied},
-        {"wrong size", [](const fs::path& key) { std::ofstream(key, std::ios::binary | std::ios::app) << "x"; },
-         SealError::Kind::InvalidData},
+         SealError::Kind::PermissionDenied, false},
+        {"too long", [](const fs::path& key) { std::ofstream(key, std::ios::binary | std::ios::app) << "x"; },
+         SealError::Kind::InvalidData, false},
+        {"cut short", [](const fs::path& key) { fs::resize_file(key, 7); }, SealError::Kind::InvalidData, false},
+        {"empty", [](const fs::path& key) { fs::resize_file(key, 0); }, SealError::Kind::InvalidData, false},
+        {"a folder", [](const fs::path& key) {
+             fs::remove(key);
+             fs::create_directory(key);
+         },
+         SealError::Kind::PermissionDenied, false},
         {"folder writable by others", [](const fs::path& key) { fs::permissions(key.parent_path(), fs::perms(0777)); },
-         SealError::Kind::PermissionDenied},
+         SealError::Kind::PermissionDenied, true},
         {"symbolic link",
          [](const fs::path& key) {
              fs::rename(key, key.parent_path() / "real");
              fs::create_symlink(key.parent_path() / "real", key);
          },
-         SealError::Kind::PermissionDenied},
+         SealError::Kind::PermissionDenied, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,15 +167,32 @@ TEST(KeyFileSealer, RefusesUnsafeKeyFilesAndLeavesThemAlone) {
         const fs::path key = dir.path() / "orvane-seal" / "key";
         const std::string blob = *KeyFileSealer(key).seal("keys");
         c.spoil(key);
-        const std::string before = read_bytes(key);
+        const std::string before = fs::is_regular_file(key) ? read_bytes(key) : "";
+        const fs::path at_fault = c.folder_at_fault ? key.parent_path() : key;
 
         const auto sealed = KeyFileSealer(key).seal("new");
         ASSERT_FALSE(sealed);
         EXPECT_EQ(sealed.error().kind, c.kind);
+        EXPECT_EQ(sealed.error().key_file, at_fault);
         const auto opened = KeyFileSealer(key).unseal(blob);
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error().kind, c.kind);
-        EXPECT_EQ(read_bytes(key), before);
+        EXPECT_EQ(opened.error().key_file, at_fault);
+        if (fs::is_regular_file(key)) {
+            EXPECT_EQ(read_bytes(key), before);
+        }
+
+        fs::path aside = at_fault;
+        aside += ".damaged";
+        fs::rename(at_fault, aside);
+        const auto fresh = KeyFileSealer(key).seal("new");
+        ASSERT_TRUE(fresh) << fresh.error().display();
+        EXPECT_EQ(*KeyFileSealer(key).unseal(*fresh), "new");
+        const auto old_blob = KeyFileSealer(key).unseal(blob);
+        ASSERT_FALSE(old_blob);
+        EXPECT_EQ(old_blob.error().kind, SealError::Kind::InvalidData);
+        EXPECT_EQ(old_blob.error().key_file, fs::path());
+        EXPECT_TRUE(fs::exists(aside)) << "moved aside, never removed";
     }
 }
 

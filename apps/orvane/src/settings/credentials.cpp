@@ -129,6 +129,7 @@ CredentialsStore CredentialsStore::open(std::filesystem::path file,
         store.record_ = std::move(*loaded);
     } else {
         store.file_unreadable_ = true;
+        store.unusable_seal_key_ = loaded.error().seal_key;
         log_line(LogStream::Err, "ORVANE_CREDENTIALS", "file unreadable: " + loaded.error().display());
     }
     return store;

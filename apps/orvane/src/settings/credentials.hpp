@@ -79,6 +79,9 @@ public:
 
     const Credentials& record() const { return record_; }
     bool file_unreadable() const { return file_unreadable_; }
+    // While the file is unreadable because its sealing key cannot be used: that key (file or
+    // folder). Empty otherwise.
+    const std::filesystem::path& unusable_seal_key() const { return unusable_seal_key_; }
     const std::filesystem::path& file() const { return file_; }
 
     // Saves `record` and keeps it. Refused with kind PermissionDenied, writing nothing, while
@@ -95,6 +98,7 @@ private:
     FileReplacer replace_;
     Credentials record_;
     bool file_unreadable_ = false;
+    std::filesystem::path unusable_seal_key_;
 };
 
 }  // namespace orvane

@@ -36,7 +36,9 @@ IoError IoError::from_seal(const platform::SealError& error) {
         case platform::SealError::Kind::InvalidData: kind = Kind::InvalidData; break;
         case platform::SealError::Kind::Other: kind = Kind::Other; break;
     }
-    return IoError{kind, error.message};
+    IoError converted{kind, error.message};
+    converted.seal_key = error.key_file;
+    return converted;
 }
 
 }  // namespace orvane

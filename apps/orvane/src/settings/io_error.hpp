@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "orvane/core/atomic_file.hpp"
@@ -18,6 +19,9 @@ struct IoError {
     // The system's error number where one applies (0: none), so the window can name the cause in
     // the user's terms while the message goes to the log.
     int error_number = 0;
+    // The sealing key at fault when sealing or unsealing failed because of the key rather than
+    // the file's bytes (platform::SealError::key_file); empty otherwise.
+    std::filesystem::path seal_key{};
 
     std::string display() const { return message; }
 

@@ -98,8 +98,7 @@ AppStartup::~AppStartup() = default;
 void AppStartup::load_credentials() {
     credentials_ = std::make_shared<Guarded<CredentialsStore>>(CredentialsStore::open_default());
     const auto store = credentials_->lock_recover();
-    credentials_unreadable_ = store.guard->file_unreadable();
-    credentials_file_ = store.guard->file();
+    if (store.guard->file_unreadable()) credentials_notice_ = credentials_unreadable_notice(*store.guard);
     const Credentials& record = store.guard->record();
     stored_keys_.doubao = record.doubao;
     stored_keys_.gemini = record.gemini;
@@ -334,8 +333,8 @@ void AppStartup::start_account_timers() {
                                              schedule_account_refresh(w, *state, now, wall_clock_unix_ms());
                                          }));
     // One notice line: the keys matter more than the settings' defaults.
-    if (credentials_unreadable_) {
-        window_->set_notice_text(credentials_unreadable_notice(credentials_file_));
+    if (credentials_notice_) {
+        window_->set_notice_text(*credentials_notice_);
     } else if (settings_notice_) {
         window_->set_notice_text(*settings_notice_);
     }

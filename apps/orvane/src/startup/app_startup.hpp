@@ -168,8 +168,8 @@ private:
     std::shared_ptr<platform::Launcher> launcher_;
     Settings settings_;
     ui::StartupTexts texts_ = ui::StartupTexts::standard();
-    bool credentials_unreadable_ = false;
-    std::filesystem::path credentials_file_;
+    // The start-up's notice about the key store, when it could not be read.
+    std::optional<std::string> credentials_notice_;
     std::optional<std::string> settings_notice_;
     // The sealed keys' store; a key save is refused for the run while its file is unreadable.
     SharedCredentials credentials_;

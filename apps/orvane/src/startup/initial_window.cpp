@@ -13,13 +13,8 @@ namespace orvane {
 
 bool english_interface(const Settings& settings) { return settings.ui_language == "en"; }
 
-std::string credentials_unreadable_notice(const std::filesystem::path& file) {
-    return fmt::format("{}。文件：{}；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥",
-                       kCredentialsUnreadableNotice, platform::shown_path(file));
-}
-
 bool is_startup_file_notice(std::string_view notice) {
-    return notice.starts_with("设置文件无法读取，已改用默认设置") || notice.starts_with(kCredentialsUnreadableNotice);
+    return notice.starts_with("设置文件无法读取，已改用默认设置") || is_credentials_unreadable_notice(notice);
 }
 
 int startup_provider_index(const Settings& settings) { return settings.provider == "qwen" ? 3 : 0; }

@@ -13,6 +13,7 @@
 #include "orvane/providers/provider_keys.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
+#include "settings/credentials_notices.hpp"
 #include "settings/settings.hpp"
 #include "startup/device_state.hpp"
 
@@ -20,18 +21,9 @@ namespace orvane {
 
 inline constexpr char kIdleStatusText[] = "空闲";
 inline constexpr char kNoAccountClientText[] = "Orvane 服务地址无效，请检查 ORVANE_SERVER_URL";
-inline constexpr char kCredentialsUnreadableNotice[] = "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥";
-
-// kCredentialsUnreadableNotice, then which file it is and how to start over without it:
-// "…密钥。文件：PATH；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥". The fixed
-// text asks the user to back up or repair the file; without its path and the way out the user
-// could do neither, and no key can be saved for the rest of the run. PATH as platform::shown_path
-// gives it ("~/…" below the home folder).
-std::string credentials_unreadable_notice(const std::filesystem::path& file);
-
 // Whether `notice` is one of the start-up's notices about the user's files: the settings file
-// reset to the defaults, or the unreadable key store. They name a file the user has to act on,
-// so only a new start takes them down.
+// reset to the defaults, or the unreadable key store (credentials_unreadable_notice). They name
+// a file the user has to act on, so only a new start takes them down.
 bool is_startup_file_notice(std::string_view notice);
 
 // The interface is English exactly when ui_language is "en".

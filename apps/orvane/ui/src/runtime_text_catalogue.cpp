@@ -81,6 +81,10 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"无法读取的会话记录：{0} 条，已原样保留在 {1}", "Session records that could not be read: {0}, left as they are in {1}", false},
         {"设置文件无法读取，已改用默认设置；原文件已保存为 {0}", "The settings file could not be read, so default settings are in use. The old file was kept as {0}", false},
         {"本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：{0}；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥", "The local credentials file cannot be read. Back it up or repair it first so the stored keys are not overwritten. File: {0}. To start over, move that file away, restart Orvane and save your API keys again", false},
+        {"本机密封密钥无法使用，已保存的 API 密钥无法解开；请先备份或修复该文件。文件：{0}；如需重新开始，请移走该文件和 {1} 后重启 Orvane，再重新登录并保存 API 密钥", "The local sealing key cannot be used, so the saved API keys cannot be opened. Back it up or repair it first. File: {0}. To start over, move that file and {1} away, restart Orvane, then sign in and save your API keys again", false},
+        {"凭据文件读取失败，未写入新密钥。文件：{0}；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥", "Could not read the credentials file; the new key was not saved. File: {0}. To start over, move that file away, restart Orvane and save your API keys again", false},
+        {"凭据文件读取失败，未写入新密钥。密封密钥无法使用：{0}；如需重新开始，请移走该文件和 {1} 后重启 Orvane，再重新登录并保存 API 密钥", "Could not read the credentials file; the new key was not saved. The sealing key cannot be used: {0}. To start over, move that file and {1} away, restart Orvane, then sign in and save your API keys again", false},
+        {"密封密钥无法使用，新密钥仅本次运行可用。文件：{0}；如需重新开始，请移走该文件后重启 Orvane，再重新登录并保存 API 密钥", "The sealing key cannot be used, so the new key lasts for this run only. File: {0}. To start over, move that file away, restart Orvane, then sign in and save your API keys again", false},
         {"账户服务校验失败：{0}", "Account service check failed: {0}", true},
         // Plain texts.
         {"磁盘空间不足", "Not enough disk space", false},

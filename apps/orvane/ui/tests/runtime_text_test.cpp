@@ -30,6 +30,23 @@ TEST(RuntimeText, RendersTheProgramsTexts) {
         {"手机号 138****8000", true, "Phone 138****8000"},
         // Values not localized (flag clear).
         {"无法连接到 连接失败", true, "Couldn't connect to 连接失败"},
+        // The key store's notices name two files, either of which may hold spaces.
+        {"本机密封密钥无法使用，已保存的 API 密钥无法解开；请先备份或修复该文件。文件：~/my data/orvane-seal/key；如需重新开始，"
+         "请移走该文件和 ~/.config/Orvane/credentials.dpapi 后重启 Orvane，再重新登录并保存 API 密钥",
+         true,
+         "The local sealing key cannot be used, so the saved API keys cannot be opened. Back it up or repair it first. "
+         "File: ~/my data/orvane-seal/key. To start over, move that file and ~/.config/Orvane/credentials.dpapi away, "
+         "restart Orvane, then sign in and save your API keys again"},
+        {"凭据文件读取失败，未写入新密钥。密封密钥无法使用：/k；如需重新开始，请移走该文件和 /c 后重启 Orvane，再重新登录并保存 API 密钥",
+         true,
+         "Could not read the credentials file; the new key was not saved. The sealing key cannot be used: /k. To start "
+         "over, move that file and /c away, restart Orvane, then sign in and save your API keys again"},
+        {"凭据文件读取失败，未写入新密钥。文件：/c；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥", true,
+         "Could not read the credentials file; the new key was not saved. File: /c. To start over, move that file away, "
+         "restart Orvane and save your API keys again"},
+        {"密封密钥无法使用，新密钥仅本次运行可用。文件：/k；如需重新开始，请移走该文件后重启 Orvane，再重新登录并保存 API 密钥", true,
+         "The sealing key cannot be used, so the new key lasts for this run only. File: /k. To start over, move that file "
+         "away, restart Orvane, then sign in and save your API keys again"},
         // Automatic placeholders.
         {"耳返已开启，混入音量 30%", true, "Translated monitoring is on, mix volume 30%"},
         {"12 / min", false, "12 / 分钟"},
@@ -135,8 +152,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1043u);
-    EXPECT_EQ(runtime_texts().size(), 1043u);
+    ASSERT_EQ(entries.size(), 1047u);
+    EXPECT_EQ(runtime_texts().size(), 1047u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -149,7 +166,7 @@ TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
             EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
         }
     }
-    EXPECT_EQ(templates, 79u);
+    EXPECT_EQ(templates, 83u);
 }
 
 TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {

@@ -46,8 +46,14 @@ private:
     int fd_;
 };
 
-// The key folder must be ours and not writable by others, or someone could swap the key.
-Status<SealError> check_key_folder(const std::filesystem::path& folder) {
+// `error` as a fault of the key itself (see SealError::key_file), naming `path`; a key that is
+// not there at all stays a plain NotFound.
+SealError key_fault(SealError error, const std::filesystem::path& path) {
+    if (error.kind != SealError::Kind::NotFound) error.key_file = path;
+    return error;
+}
+
+Status<SealError> check_key_folder_at(const std::filesystem::path& folder) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) return fail(errno_error("sealing key folder", folder, errno));
     if (!S_ISDIR(info.st_mode)) {
@@ -65,7 +71,14 @@ Status<SealError> check_key_folder(const std::filesystem::path& folder) {
     return {};
 }
 
-Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
+// The key folder must be ours and not writable by others, or someone could swap the key.
+Status<SealError> check_key_folder(const std::filesystem::path& folder) {
+    Status<SealError> checked = check_key_folder_at(folder);
+    if (!checked) return fail(key_fault(std::move(checked).error(), folder));
+    return {};
+}
+
+Result<KeyHolder, SealError> read_key_at(const std::filesystem::path& key_file) {
     ORVANE_TRY(check_key_folder(key_file.parent_path()));
     Fd fd(::open(key_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
@@ -100,6 +113,12 @@ Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
         }
         got += static_cast<std::size_t>(n);
     }
+    return key;
+}
+
+Result<KeyHolder, SealError> read_key(const std::filesystem::path& key_file) {
+    Result<KeyHolder, SealError> key = read_key_at(key_file);
+    if (!key && key.error().key_file.empty()) return fail(key_fault(std::move(key).error(), key_file));
     return key;
 }
 

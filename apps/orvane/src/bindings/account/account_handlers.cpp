@@ -12,6 +12,7 @@
 #include "orvane/core/log.hpp"
 #include "bindings/history/history.hpp"
 #include "orvane/ui/list_model.hpp"
+#include "startup/initial_window.hpp"
 #include "startup/status_texts.hpp"
 
 namespace orvane {
@@ -277,8 +278,12 @@ void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers
         }
         end_restore(window, handlers);
         if (failure.text != kNoSavedSignInText) window.set_account_status_text(failure.text);
-        // The stored sign-in was lost: the user is told why, and that signing in again fixes it.
-        if (failure.text == account_text::kStoreDamagedSignedOut) window.set_notice_text(failure.text);
+        // The stored sign-in was lost: the user is told why, and that signing in again fixes it;
+        // the account status says so too. A start-up notice about the user's files stays: an
+        // unusable sealing key, which took the sign-in with it, is named there and nowhere else.
+        if (failure.text == account_text::kStoreDamagedSignedOut && !is_startup_file_notice(window.get_notice_text())) {
+            window.set_notice_text(failure.text);
+        }
         return;
     }
     end_restore(window, handlers);

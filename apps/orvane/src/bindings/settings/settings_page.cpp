@@ -42,15 +42,19 @@ void on_save_api_key(const MeetingBindings& bindings, int index, const std::stri
     if (!window || index < 0) return;
     const std::optional<ProviderKind> service = provider_from_index(static_cast<std::size_t>(index));
     if (!service) return;
-    if (bindings.credentials && lock_credentials(*bindings.credentials)->file_unreadable()) {
-        window->set_api_key_save_state(kApiKeyRefused);
-        window->set_notice_text(kKeySaveRefusedNotice);
-        return;
+    if (bindings.credentials) {
+        const auto credentials = lock_credentials(*bindings.credentials);
+        if (credentials->file_unreadable()) {
+            window->set_api_key_save_state(kApiKeyRefused);
+            window->set_notice_text(key_save_refused_notice(*credentials));
+            return;
+        }
     }
     const std::string_view trimmed = utf8::trim(key);
     const std::optional<std::string> value = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
 
     bool saved = false;
+    std::optional<std::string> failure_notice;
     if (bindings.credentials) {
         auto credentials = lock_credentials(*bindings.credentials);
         Credentials record = credentials->record();
@@ -59,6 +63,7 @@ void on_save_api_key(const MeetingBindings& bindings, int index, const std::stri
             saved = true;
         } else {
             log_line(LogStream::Err, "ORVANE_CREDENTIALS", "save failed: " + written.error().display());
+            failure_notice = key_save_failed_notice(written.error());
         }
     }
     std::shared_ptr<ui::ListModel> flags;
@@ -71,6 +76,7 @@ void on_save_api_key(const MeetingBindings& bindings, int index, const std::stri
     }
     if (flags) window->set_service_rows(flags);
     window->set_api_key_save_state(saved ? kApiKeySaved : kApiKeyKeptForThisRun);
+    if (failure_notice) window->set_notice_text(*failure_notice);
     if (window->get_provider_index() == index) {
         window->set_personal_key_configured(value.has_value());
         window->set_api_key_status_text(!value ? "未配置密钥" : saved ? "已保存到本机文件" : "仅本次运行可用 · 保存失败");

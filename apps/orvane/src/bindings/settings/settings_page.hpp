@@ -9,11 +9,11 @@
 #include <string>
 
 #include "bindings/meeting/meeting_bindings.hpp"
+#include "settings/credentials_notices.hpp"
 
 namespace orvane {
 
 inline constexpr std::chrono::milliseconds kHistoryNoticeDuration{1800};
-inline constexpr char kKeySaveRefusedNotice[] = "凭据文件读取失败，未写入新密钥";
 inline constexpr char kServicePageInvalid[] = "服务网页地址无效";
 inline constexpr char kCatalogWorkerMissing[] = "音频列表工作线程不可用";
 inline constexpr char kApiKeyGuidePath[] = "/guides/api-keys";
@@ -26,7 +26,9 @@ inline constexpr int kApiKeyRefused = 3;
 void on_set_dark_mode(const MeetingBindings& bindings, bool dark);
 void on_finish_onboarding(const MeetingBindings& bindings);
 // The key trimmed of white space; an empty key removes the service's key. Saved sealed and used
-// by this run at once; a failed save keeps it for this run only.
+// by this run at once; a failed save keeps it for this run only. Refused while the store could
+// not be read at start-up; the refusal, and a save that the sealing key failed, say which file
+// is at fault and how to start over (credentials_notices.hpp).
 void on_save_api_key(const MeetingBindings& bindings, int index, const std::string& key);
 void on_open_api_key_guide(const MeetingBindings& bindings, int index);
 // Writes the record's subtitles into the Downloads folder and shows where for 1.8 s.

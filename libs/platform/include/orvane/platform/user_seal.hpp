@@ -24,6 +24,12 @@ struct SealError {
     Kind kind = Kind::Other;
     // Never holds any byte of the sealed or plain data.
     std::string message;
+    // Set when the fault lies with this user's sealing key rather than with the data: the key
+    // file (or its folder) exists but cannot be used (damaged, the wrong size, the wrong owner or
+    // mode, not a regular file). Nothing sealed under it opens until it is mended; moved aside,
+    // the next seal starts a new key, under which nothing sealed before opens. Empty otherwise,
+    // also when there is no key at all.
+    std::filesystem::path key_file{};
 
     std::string display() const { return message; }
 };
