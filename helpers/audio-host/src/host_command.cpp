@@ -50,11 +50,17 @@ std::string_view host_usage() {
            "  target must lie outside its process tree. Run from a shell, $$ is that shell, and a\n"
            "  player started from the same shell is inside its tree: start the player elsewhere\n"
            "  (another terminal, or setsid -f).\n"
+           "N, PID and TIME are decimal numbers: ASCII digits (leading zeros allowed), optionally\n"
+           "  after one \"+\"; N and PID from 1 to 4294967295, TIME from 1 to 18446744073709551615.\n"
            "\n"
            "A capture writes raw PCM (mono, 16-bit little-endian, 48000 Hz) on standard output and\n"
-           "one JSON event per line on standard error: first {\"event\":\"format\",...}, later\n"
-           "{\"event\":\"error\",\"code\":...,\"message\":...}. It runs until SIGINT or SIGTERM.\n"
-           "Exit status 0 on success, 1 after an error line.\n";
+           "its events on standard error, one JSON object a line: first {\"event\":\"format\",...},\n"
+           "later {\"event\":\"error\",\"code\":...,\"message\":...}. Standard error also carries the\n"
+           "capture's statistics, lines that are not JSON and start with ORVANE_CAPTURE:\n"
+           "  ORVANE_CAPTURE rate=48000 channels=2 accepted_frames=N dropped_frames=N discontinuities=N\n"
+           "  at most one a second, while frames are lost (a reader of standard output that falls\n"
+           "  behind) or, with ORVANE_AUDIO_DIAGNOSTICS set, every second.\n"
+           "It runs until SIGINT or SIGTERM. Exit status 0 on success, 1 after an error line.\n";
 }
 
 Result<HostCommand, HostFailure> parse_host_arguments(std::span<const std::string> args) {

@@ -56,7 +56,9 @@ struct HelpCommand {
 
 using HostCommand = std::variant<ListCommand, CaptureCommand, HelpCommand>;
 
-// What --help prints: the three forms of the command line and the rules a caller meets.
+// What --help prints: the three forms of the command line and the rules a caller meets, the
+// number rules and every kind of line on standard error (the JSON events, the statistics lines
+// the capture pipeline writes).
 std::string_view host_usage();
 
 // The arguments after the program name. The checks run in a fixed order and the first that

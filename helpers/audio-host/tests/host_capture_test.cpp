@@ -7,8 +7,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <nlohmann/json.hpp>
 
+#include "host_command.hpp"
 #include "host_test_support.hpp"
 #include "orvane/platform/process_info.hpp"
 
@@ -163,6 +165,50 @@ TEST_F(AudioHostWithServer, CapturesTheTargetsToneAndNotANeighboursThenStopsOnSi
     int crossings = 0;
     for (std::size_t i = 1; i < second.size(); ++i) crossings += second[i - 1] < 0.0f && second[i] >= 0.0f;
     EXPECT_NEAR(crossings, 440, 3);
+}
+
+// The usage promised one JSON event a line on standard error, and a reader that fell behind met
+// lines of another kind: the statistics of the frames it lost. They are as the usage now shows
+// them, and nothing else that is not JSON comes.
+TEST_F(AudioHostWithServer, AReaderThatFallsBehindIsToldWhatItLostInTheUsagesStatisticsLines) {
+    Orphan target("paplay '" + tone(440.0, 0.5) + "'");
+    ASSERT_TRUE(listing_with(target.pid()).has_value());
+    // A pipe of one page: the host's writer waits once a block waits in it.
+    HostProcess host(capture_args(target.pid()), {}, HostStart{.stdout_pipe_bytes = 4096});
+    ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
+    ASSERT_TRUE(host.wait_for_stdout(kHostBlockBytes)) << host.stderr_text();
+    const auto is_statistics = [](const std::string& line) { return line.starts_with("ORVANE_CAPTURE "); };
+    // Once the writer waits, the capture's ring of 32 slots (about a third of a second of audio)
+    // overflows: a second's stall more than does it, each turn.
+    std::optional<std::string> statistics;
+    for (int turn = 0; turn < 10 && !statistics; ++turn) {
+        host.pause_stdout();
+        ASSERT_TRUE(wait_for([&] { return host.stdout_pipe_held() >= kHostBlockBytes; })) << host.stderr_text();
+        std::this_thread::sleep_for(1s);
+        host.resume_stdout();
+        statistics = host.wait_for_line(is_statistics, 5s);
+    }
+    ASSERT_TRUE(statistics) << host.stderr_text();
+    const std::regex form("ORVANE_CAPTURE rate=48000 channels=2 accepted_frames=[0-9]+ dropped_frames=[1-9][0-9]* "
+                          "discontinuities=[0-9]+");
+    EXPECT_TRUE(std::regex_match(*statistics, form)) << *statistics;
+    EXPECT_NE(host_usage().find("ORVANE_CAPTURE rate=48000 channels=2 accepted_frames=N dropped_frames=N "
+                                "discontinuities=N"),
+              std::string_view::npos);
+    host.signal(SIGINT);
+    EXPECT_EQ(host.wait_exit(), 0);
+    // The application reads a line with either fragment as an event: the statistics hold neither.
+    for (const std::string& line : host.stderr_lines()) {
+        SCOPED_TRACE(line);
+        if (is_statistics(line)) {
+            EXPECT_EQ(line.find("\"sampleRate\":"), std::string::npos);
+            EXPECT_EQ(line.find("\"event\":\"error\""), std::string::npos);
+        } else {
+            EXPECT_TRUE(nlohmann::json::accept(line)) << "a line that is neither an event nor a statistics line";
+        }
+    }
+    EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
+    EXPECT_EQ(host.stdout_bytes().size() % kHostBlockBytes, 0u) << "blocks are still written whole";
 }
 
 TEST_F(AudioHostWithServer, EndsWithSelectedProcessExitedWhenTheTargetDies) {

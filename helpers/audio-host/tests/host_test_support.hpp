@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -69,6 +71,8 @@ struct HostStart {
     // SIGINT, SIGTERM and SIGHUP blocked across the start, so that one sent while the program
     // still loads waits for it.
     bool hold_stop_signals = false;
+    // The capacity of standard output's pipe; 0 leaves the system's.
+    int stdout_pipe_bytes = 0;
 };
 
 // One running program with both output streams read by threads of the test.
@@ -80,6 +84,7 @@ public:
         int out[2];
         int err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+        if (start.stdout_pipe_bytes > 0) ::fcntl(out[0], F_SETPIPE_SZ, start.stdout_pipe_bytes);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -118,6 +123,7 @@ public:
         }
         pid_ = pid;
         pidfd_ = pidfd_of(pid);
+        out_fd_ = out[0];
         out_thread_ = std::thread([this, fd = out[0]] { read_stdout(fd); });
         err_thread_ = std::thread([this, fd = err[0]] { read_stderr(fd); });
     }
@@ -141,6 +147,16 @@ public:
 
     void signal(int sig) { ::kill(pid_, sig); }
 
+    // Stops and resumes reading standard output, as an application whose reader falls behind.
+    void pause_stdout() { stdout_paused_.store(true); }
+    void resume_stdout() { stdout_paused_.store(false); }
+    // The bytes waiting in standard output's pipe. In a pipe of one page
+    // (HostStart::stdout_pipe_bytes 4096) one block waiting leaves the writer no room.
+    std::size_t stdout_pipe_held() const {
+        int held = 0;
+        return ::ioctl(out_fd_, FIONREAD, &held) == 0 && held > 0 ? static_cast<std::size_t>(held) : 0;
+    }
+
     // Closes the test's end of standard output, as an application that stops reading does.
     void close_stdout() {
         stop_stdout_.store(true);
@@ -151,6 +167,8 @@ public:
     std::optional<int> wait_exit(std::chrono::milliseconds limit = 30s) {
         if (exit_code_) return exit_code_;
         if (pid_ <= 0 || !wait_pidfd(pidfd_, limit)) return std::nullopt;
+        // A reader that was paused goes on to the end, or it would never be joined.
+        stdout_paused_.store(false);
         int status = 0;
         if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
         exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -210,6 +228,10 @@ private:
         char buffer[65536];
         for (;;) {
             if (stop_stdout_.load()) break;
+            if (stdout_paused_.load()) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
             pollfd entry{fd, POLLIN, 0};
             if (::poll(&entry, 1, 50) == 0) continue;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -248,6 +270,9 @@ private:
     int pidfd_ = -1;
     std::optional<int> exit_code_;
     std::atomic<bool> stop_stdout_{false};
+    std::atomic<bool> stdout_paused_{false};
+    // The read end of standard output; closed by its reader thread once that ends.
+    int out_fd_ = -1;
     std::thread out_thread_;
     std::thread err_thread_;
     mutable std::mutex mutex_;
