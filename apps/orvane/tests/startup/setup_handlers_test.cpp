@@ -150,6 +150,8 @@ TEST_F(SetupHandlersTest, ASuccessfulInstallKeepsTheStartUpFileNoticesAndClearsT
          "设置文件无法读取，已改用默认设置；原文件已保存为 ~/.config/Orvane/settings.toml.unreadable-1"},
         {"设置文件无法读取，已改用默认设置", "设置文件无法读取，已改用默认设置"},
         {"本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：~/x", "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：~/x"},
+        {"本机密封密钥无法使用，已保存的 API 密钥无法解开；请先备份或修复该文件。文件：~/k",
+         "本机密封密钥无法使用，已保存的 API 密钥无法解开；请先备份或修复该文件。文件：~/k"},
         {"虚拟声卡安装失败：module-null-sink refused", ""},
         {"对方音频来源不可用：gone", ""},
     };
