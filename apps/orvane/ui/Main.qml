@@ -437,7 +437,7 @@ Window {
     property string active_minutes_left_text: near(active_mode, 2) ? venue_minutes_left_text : meeting_minutes_left_text
     property string minutes_left_display_text: !near(active_mode, 2) && !microphone_ready && !listen_source_ready
         ? Tr.t("待选音频", "Select audio")
-        : (active_minutes_left_text !== "" ? Tr.t("{} 分钟", "{} min").replace("{}", active_minutes_left_text)
+        : (active_minutes_left_text !== "" ? Tr.t("{} 分钟", "{} min").replace("{}", () => active_minutes_left_text)
                                            : Tr.t("待定", "Pending"))
     property string active_notice_text: near(active_mode, 2) ? RuntimeText.localize(venue_notice_text)
                                                              : notice_display_text

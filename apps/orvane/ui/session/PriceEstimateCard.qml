@@ -14,7 +14,7 @@ ReadyCardRow {
 
     readonly property string balance_text: window ? RuntimeText.localize(window.balance_amount_text) : ""
     readonly property string rate_text: window && window.price_value_text !== ""
-        ? Tr.t("{} / 分钟", "{} / min").replace("{}", window.price_value_text) : Tr.t("待定", "Pending")
+        ? Tr.t("{} / 分钟", "{} / min").replace("{}", () => window.price_value_text) : Tr.t("待定", "Pending")
     readonly property string time_text: window ? window.minutes_left_display_text : ""
     readonly property alias strip: strip
 

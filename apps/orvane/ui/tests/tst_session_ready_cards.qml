@@ -240,6 +240,9 @@ Item {
                   texts: ["¥12.00", "·", "Model rate", "¥0.30 / min", "·", "Estimated time", "40 分钟"] },
                 { tag: "no price", english: true, price: "",
                   texts: ["¥12.00", "·", "Model rate", "Pending", "·", "Estimated time", "40 分钟"] },
+                // The price text goes in as written, even where it reads like a replacement pattern.
+                { tag: "pattern characters", english: true, price: "$&0.05$'",
+                  texts: ["¥12.00", "·", "Model rate", "$&0.05$' / min", "·", "Estimated time", "40 分钟"] },
             ]
         }
         function test_price_strip(data) {
