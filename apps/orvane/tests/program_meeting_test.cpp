@@ -4,7 +4,8 @@
 // account service: the session settings changed by the controls that change them (the language
 // pair's swap, the Audio page's speaker volume and device refresh, the rail's language button),
 // and the settings file read back afterwards; the rail's appearance button, whose theme the next
-// start shows again; the rail's recent sessions, which open on the history page.
+// start shows again; the settings dialog's General page (theme, language, onboarding again); the
+// rail's recent sessions, which open on the history page.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -136,6 +137,32 @@ TEST_F(ProgramMeetingSignedIn, TheAppearanceButtonSwitchesTheThemeAndTheNextStar
     EXPECT_EQ(rail_colour(back), 0xF1F1F1u);
     const std::string saved_again = read_file(file);
     EXPECT_EQ(saved_again.find("dark_mode = true"), std::string::npos) << saved_again;
+}
+
+// The settings dialog's General page as its user drives it: "Dark" turns the assembled window
+// dark and saves it, "简体中文" switches the interface to Chinese and saves that, and "开始" (the
+// button's Chinese label by then) closes the dialog and opens the onboarding wizard at its first
+// step. Pressing the option already chosen changes nothing.
+TEST_F(ProgramMeetingSignedIn, TheGeneralPagesChoicesAndItsOnboardingButtonWorkInTheWindow) {
+    const auto file = config / "Orvane" / "settings.toml";
+    const auto light = daemon->folder() / "general_light.png";
+    const auto dark = daemon->folder() / "general_dark.png";
+    const ProgramRun& done = run_every_step(
+        {}, "wait signed_in true 30000\nwait english_ui true 10000\n" + press("Settings") +
+                "wait settings_open true 10000\n" + press("General") + "wait settings_tab 2 10000\n" +
+                press("English") + "print english_ui\nshot " + light.string() + "\n" + press("Dark") + "shot " +
+                dark.string() + "\n" +
+                press("简体中文") + "wait english_ui false 10000\n" + press("开始") +
+                "wait settings_open false 10000\nwait onboarding_visible true 10000\nprint onboarding_step\nquit\n");
+    const std::string out = done.out();
+    EXPECT_EQ(printed(out, "english_ui"), "true") << out;
+    EXPECT_EQ(printed(out, "onboarding_step"), "0") << out;
+    // The dialog's sidebar, below its tabs (the card is centred in the 1280 × 880 window).
+    EXPECT_EQ(colour_at(light, 300, 600), 0xF1F1F1u);
+    EXPECT_EQ(colour_at(dark, 300, 600), 0x101010u);
+    const std::string saved = read_file(file);
+    EXPECT_NE(saved.find("dark_mode = true"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ui_language = \"zh\""), std::string::npos) << saved;
 }
 
 // Two archived meetings: the rail lists them newest first under "Recent"; a click on one while
