@@ -139,6 +139,28 @@ TEST_F(ProgramMeetingSignedIn, TheAppearanceButtonSwitchesTheThemeAndTheNextStar
     EXPECT_EQ(saved_again.find("dark_mode = true"), std::string::npos) << saved_again;
 }
 
+// The ready panel's billing row in the assembled window: "Your own API" switches the access mode
+// and saves it; with no key stored for the service (Qwen here) the own-API row offers
+// "Configure API key", which opens the settings dialog on its first tab with the key dialog of
+// that service; at the next start, "Orvane service" switches back and is saved too.
+TEST_F(ProgramMeetingSignedIn, TheBillingRowSwitchesTheAccessModeAndLeadsToTheMissingKey) {
+    const auto file = config / "Orvane" / "settings.toml";
+    // Qwen, for which the run's environment holds no key (it holds one for Doubao).
+    write_settings("provider = \"qwen\"\n");
+    const ProgramRun& done = run_every_step(
+        {}, "wait signed_in true 30000\nwait managed_access true 10000\n" + press("Your own API") +
+                "wait managed_access false 10000\n" + press("Configure API key") +
+                "wait settings_open true 10000\nwait api_key_dialog_open true 10000\nprint settings_tab\nquit\n");
+    EXPECT_EQ(printed(done.out(), "settings_tab"), "0") << done.out();
+    const std::string saved = read_file(file);
+    EXPECT_NE(saved.find("access_mode = \"personal_key\""), std::string::npos) << saved;
+
+    run_every_step({}, "wait signed_in true 30000\nwait managed_access false 10000\n" + press("Orvane service") +
+                           "wait managed_access true 10000\nquit\n");
+    const std::string saved_again = read_file(file);
+    EXPECT_NE(saved_again.find("access_mode = \"managed\""), std::string::npos) << saved_again;
+}
+
 // The settings dialog's General page as its user drives it: "Dark" turns the assembled window
 // dark and saves it, "简体中文" switches the interface to Chinese and saves that, and "开始" (the
 // button's Chinese label by then) closes the dialog and opens the onboarding wizard at its first
