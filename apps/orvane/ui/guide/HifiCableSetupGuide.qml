@@ -162,6 +162,19 @@ Item {
         radius: 16
         color: Theme.surface_color
 
+        // A press on the card beside its controls takes the focus to the card's key scope, so
+        // the last focused button gives up its focus ring; the press stays on the card.
+        MouseArea {
+            objectName: "card_area"
+            anchors.fill: parent
+            onPressed: {
+                const control = root.focused_control()
+                if (control)
+                    control.focus = false
+                key_scope.forceActiveFocus(Qt.MouseFocusReason)
+            }
+        }
+
         FocusScope {
             id: key_scope
             objectName: "key_scope"

@@ -241,6 +241,24 @@ Item {
             compare(guide.window.hifi_guide_variant, 0)
         }
 
+        // A click on the card beside its controls moves the focus to the card: the focused
+        // button loses its ring, nothing is pressed, and Tab goes on from the last stop.
+        function test_a_click_on_the_card_takes_the_focus_from_the_buttons() {
+            const guide = make({})
+            compare(focused(guide), "forward_button")
+            mouseClick(node(guide, "title"), 20, 10)
+            compare(focused(guide), "none")
+            verify(node(guide, "key_scope").activeFocus)
+            verify(!guide.forward_button.activeFocus)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Return)
+            compare(guide.window.calls, [])
+            compare(guide.window.hifi_guide_variant, 0)
+            compare(below.clicks, 0)
+            keyClick(Qt.Key_Tab)
+            compare(focused(guide), "skip_button")
+        }
+
         function test_card_geometry_data() {
             return [{tag: "1280 x 800", width: 1280, height: 800, card: [190, 40, 900, 720], title: 816},
                     {tag: "800 x 600", width: 800, height: 600, card: [24, 24, 752, 552], title: 668},
