@@ -100,6 +100,8 @@ Item {
                 height: 30
                 kind: "secondary"
                 text: Tr.t("刷新", "Refresh")
+                // A click leaves the keyboard focus on the button it pressed, as Tab does.
+                focus_on_click: true
                 onClicked: {
                     if (root.window)
                         root.window.refresh_audio_devices()
@@ -154,6 +156,7 @@ Item {
             kind: "secondary"
             label_size: 14
             text: Tr.t("完成", "Done")
+            focus_on_click: true
             onClicked: root.close()
         }
     }

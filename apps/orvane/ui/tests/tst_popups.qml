@@ -228,6 +228,21 @@ Item {
             compare(d.window.calls.length, 2)
         }
 
+        // A click gives the pressed button the keyboard focus and its ring, as Tab does; Space
+        // then presses it again.
+        function test_dialog_click_focuses_the_button() {
+            const d = make(dialog_component, {device_picker_mode: false, device_picker_rows: rows(2)})
+            const ring = () => findChild(d.item.refresh_button, "focus_ring")
+            verify(!d.item.refresh_button.activeFocus)
+            verify(!ring(), "no ring before the click")
+            click_on(d.item.refresh_button)
+            verify(d.item.refresh_button.activeFocus)
+            verify(ring() && ring().visible, "the clicked button shows its ring")
+            keyClick(Qt.Key_Space)
+            compare(d.window.calls, ["refresh_audio_devices()", "refresh_audio_devices()"])
+            compare(d.window.device_picker_open, true)
+        }
+
         // ---- Translation node menu ----
 
         function test_node_menu_keys_data() {
