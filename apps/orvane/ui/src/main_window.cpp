@@ -1,7 +1,10 @@
 #include "orvane/ui/main_window.hpp"
 
+#include <algorithm>
 #include <array>
 #include <tuple>
+
+#include <fmt/format.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -272,6 +275,37 @@ void MainWindow::focus(FocusTarget target) {
 Status<UiError> MainWindow::select_ui_translation(bool english) {
     backend_->set_global(Global::tr_index, english ? 1 : 0);
     return {};
+}
+
+void MainWindow::set_text_in_language(Prop prop, BilingualText text) {
+    if (property_info(prop).type != PropType::String) {
+        panic(fmt::format("set_text_in_language: {} holds no text", property_info(prop).name));
+    }
+    const bool english = read_Bool(Prop::english_ui);
+    std::erase_if(texts_in_language_, [prop](const TextInLanguage& kept) { return kept.prop == prop; });
+    // Kept before the write, so a reaction to the write that writes the property again ends it.
+    const std::string shown = text.in(english);
+    texts_in_language_.push_back(TextInLanguage{prop, std::move(text), english});
+    write_String(prop, shown);
+}
+
+void MainWindow::show_texts_in_language() {
+    const bool english = read_Bool(Prop::english_ui);
+    // A text written over a kept one ends it. A write below may make a reaction write another
+    // property, so each is looked at afresh, by index, and copied before its write.
+    for (std::size_t i = 0; i < texts_in_language_.size();) {
+        TextInLanguage& kept = texts_in_language_[i];
+        if (read_String(kept.prop) != kept.text.in(kept.english)) {
+            texts_in_language_.erase(texts_in_language_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+        if (kept.english == english) continue;
+        kept.english = english;
+        const Prop prop = kept.prop;
+        const std::string shown = kept.text.in(english);
+        write_String(prop, shown);
+    }
 }
 
 Status<UiError> MainWindow::run() { return backend_->run(); }

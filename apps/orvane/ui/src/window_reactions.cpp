@@ -171,6 +171,7 @@ void MainWindow::property_changed(Prop prop) {
 
         case Prop::english_ui:
             backend_->set_global(Global::runtime_text_english, read(prop));
+            show_texts_in_language();
             return;
 
         case Prop::active_mode: {

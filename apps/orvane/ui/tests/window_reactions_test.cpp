@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvane/core/panic.hpp"
 #include "ui_test_support.hpp"
 
 namespace orvane::ui {
@@ -356,6 +357,41 @@ TEST_P(WindowReactions, WatchersMirrorTheGlobals) {
     window->set_windows_platform(false);
     EXPECT_FALSE(WindowAccess::global(*window, Global::runtime_text_english).toBool());
     EXPECT_FALSE(WindowAccess::global(*window, Global::platform_windows).toBool());
+}
+
+// The Audio page's cable status once kept the language it was worded in until the devices were
+// refreshed.
+TEST_P(WindowReactions, TextsInTheInterfaceLanguageFollowALanguageSwitchUntilSomethingElseIsWritten) {
+    window->set_text_in_language(Prop::hifi_cable_status_text, {"已就绪", "Ready"});
+    window->set_text_in_language(Prop::toast_text, {"已复制", "Copied"});
+    window->set_text_in_language(Prop::status_text, {"正在准备音频…", "Preparing audio…"});
+    window->set_text_in_language(Prop::status_text, {"翻译服务暂无响应，正在等待",
+                                                      "The translation service is not responding; waiting"});
+    window->set_text_in_language(Prop::notice_text, BilingualText::one_form("音频列表工作线程不可用"));
+    window->set_text_in_language(Prop::history_notice_text, {"已删除这条记录", "Record deleted"});
+    EXPECT_EQ(WindowAccess::text(*window, Prop::hifi_cable_status_text), "已就绪");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::status_text), "翻译服务暂无响应，正在等待");
+
+    window->set_toast_text("");                                            // the application's own write
+    WindowAccess::set_text(*window, Prop::history_notice_text, "已导出");  // as a page writes it
+    window->set_english_ui(true);
+    EXPECT_EQ(WindowAccess::text(*window, Prop::hifi_cable_status_text), "Ready");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::status_text), "The translation service is not responding; waiting");  // the later text
+    EXPECT_EQ(WindowAccess::text(*window, Prop::notice_text), "音频列表工作线程不可用");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::toast_text), "");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::history_notice_text), "已导出");
+
+    window->set_english_ui(false);
+    EXPECT_EQ(WindowAccess::text(*window, Prop::hifi_cable_status_text), "已就绪");
+    // Written in English, the English form; a switch while it shows brings the Chinese one.
+    window->set_english_ui(true);
+    window->set_text_in_language(Prop::toast_text, {"复制失败", "Copy failed"});
+    EXPECT_EQ(WindowAccess::text(*window, Prop::toast_text), "Copy failed");
+    window->set_english_ui(false);
+    EXPECT_EQ(WindowAccess::text(*window, Prop::toast_text), "复制失败");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::hifi_cable_status_text), "已就绪");
+
+    EXPECT_THROW(window->set_text_in_language(Prop::hifi_cable_ready, {"是", "yes"}), Panic);
 }
 
 TEST_P(WindowReactions, TheMirrorsTakeTheValuesTheWindowStartsWith) {

@@ -281,6 +281,13 @@ public:
     // none otherwise); the texts declared with Tr.t follow at once.
     Status<UiError> select_ui_translation(bool english);
 
+    // A text the application words in the interface language: writes the form english_ui
+    // names into the text property `prop` and keeps both forms. When english_ui changes, the
+    // window writes the other form while the property still shows the one it wrote; any other
+    // text written into it since (by the application or a page) ends that. A later call for the
+    // same property replaces the kept text. Panics for a property that holds no text.
+    void set_text_in_language(Prop prop, BilingualText text);
+
     // Shows the window, runs the event loop until the window closes, hides it. Headless: the
     // event loop runs until something quits it.
     Status<UiError> run();
@@ -317,6 +324,8 @@ private:
     void write(Prop prop, const QVariant& value);
 
     void property_changed(Prop prop);
+    // After english_ui changed: the kept texts in its language (set_text_in_language).
+    void show_texts_in_language();
     bool service_selectable(int index) const;
     // The toolkit translation in use is English (texts the window writes itself follow it).
     bool english_texts() const;
@@ -332,6 +341,13 @@ private:
         bool refuses = false;
     };
     std::shared_ptr<HeadlessClipboard> headless_clipboard_ = std::make_shared<HeadlessClipboard>();
+    // The texts set_text_in_language keeps: the property, both forms, the form written.
+    struct TextInLanguage {
+        Prop prop;
+        BilingualText text;
+        bool english;
+    };
+    std::vector<TextInLanguage> texts_in_language_;
 
 #define ORVANE_UI_CALLBACK_SLOT(name, result, arguments, invoker) detail::Callback<result arguments> name##_;
     ORVANE_MAIN_WINDOW_CALLBACKS(ORVANE_UI_CALLBACK_SLOT)

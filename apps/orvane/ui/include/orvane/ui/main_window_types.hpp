@@ -131,6 +131,28 @@ inline Initial bound(Binding binding) {
 }
 }  // namespace initial
 
+// A text the application words in the interface language, in both its forms: what
+// MainWindow::set_text_in_language keeps, so the window can show the other form after a
+// language switch. A text with one form only holds it twice (one_form).
+struct BilingualText {
+    std::string zh;
+    std::string en;
+
+    static BilingualText one_form(std::string text) { return {text, text}; }
+    // Both forms of a composer of the interface language: compose(false), compose(true).
+    template <class Compose>
+    static BilingualText composed(Compose&& compose) {
+        return {std::string(compose(false)), std::string(compose(true))};
+    }
+
+    const std::string& in(bool english) const { return english ? en : zh; }
+    bool empty() const { return zh.empty() && en.empty(); }
+    // Whether `text` is one of the two forms.
+    bool holds(std::string_view text) const { return text == zh || text == en; }
+
+    friend bool operator==(const BilingualText&, const BilingualText&) = default;
+};
+
 // C++ types of the accessors.
 template <PropType T>
 struct PropTraits;
