@@ -289,7 +289,7 @@ TEST_F(MeetingSettingsTest, AFailedExportStaysAndANewerNoticeIsNotClearedByAnOld
     EXPECT_EQ(h.window.print("history_notice_text"), "导出失败：会话不存在");
 
     window().set_english_ui(true);
-    show_history_notice(h.bindings, window(), "Exported to /x.srt");
+    show_history_notice(h.bindings, window(), {"已导出到 /x.srt", "Exported to /x.srt"});
     window().set_history_notice_text("something newer");
     h.window.loop->advance(std::chrono::milliseconds(2000));
     EXPECT_EQ(h.window.print("history_notice_text"), "something newer");

@@ -4,6 +4,8 @@
 // that redraw them (a source pick, a refresh, a language switch) keep them right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -162,6 +164,36 @@ TEST_F(ProgramDeviceLabelsSignedIn, ASourcePickARefreshAndALanguageSwitchKeepThe
     for (const char* label : {"\"关闭\"", "\"会议扬声器 · Hi-Fi Cable（推荐）\"", "\"系统声音（所有应用）\""}) {
         EXPECT_NE(chinese.find(label), std::string::npos) << chinese;
     }
+}
+
+// The Audio page's cable status kept the language it was worded in ("Ready" in the Chinese
+// window, "已就绪" in the English one) until "Refresh devices".
+TEST_F(ProgramDeviceLabelsSignedIn, TheCableStatusFollowsTheRailsLanguageButton) {
+    write_settings("ui_language = \"en\"\nlisten_source = \"off\"\n");
+    const std::filesystem::path chinese = daemon->folder() / "audio-page-zh";
+    const std::string print_status = "print hifi_cable_status_text\nprint virtual_devices_status_text\n";
+    const ProgramRun& done = run_every_step(
+        {}, "wait signed_in true 30000\n" + print_status + switch_language_to(false) + print_status + press("设置") +
+                "wait settings_open true 10000\n" + press("音频设备") + "wait settings_tab 1 10000\n"
+                "wait audio_devices_refreshing false 60000\ndump " + chinese.string() + "\n" + press("关闭设置") +
+                "wait settings_open false 10000\n" + switch_language_to(true) + print_status + "quit\n");
+    const std::string out = done.out();
+    const std::vector<std::string> expected = {
+        "ORVANE_TEST hifi_cable_status_text=Ready\nORVANE_TEST virtual_devices_status_text=Ready\n",
+        "ORVANE_TEST hifi_cable_status_text=已就绪\nORVANE_TEST virtual_devices_status_text=已就绪\n",
+        "ORVANE_TEST hifi_cable_status_text=Ready\nORVANE_TEST virtual_devices_status_text=Ready\n",
+    };
+    std::size_t from = 0;
+    for (const std::string& lines : expected) {
+        const auto at = out.find(lines, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << lines << "\n" << out;
+        from = at + lines.size();
+    }
+    // The Chinese Audio page shows the status in Chinese on the virtual devices' row and the
+    // Hi-Fi Cable card.
+    const std::vector<std::string> texts = shown_texts(chinese);
+    EXPECT_GE(std::count(texts.begin(), texts.end(), std::string("已就绪")), 2) << nlohmann::json(texts);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("Ready")), 0) << nlohmann::json(texts);
 }
 
 TEST_F(ProgramDeviceLabels, HifiSetupOpensTheGuideOnTheStepTheInstalledCablesCallFor) {

@@ -457,8 +457,7 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
         window.set_audio_devices_refreshing(false);
         if (window.get_device_detection_requested()) {
             window.set_device_detection_requested(false);
-            window.set_audio_devices_status_text(fmt::format("{}: {}", english ? "Detection failed" : "检测失败",
-                                                             english ? ui::localize_runtime_text_default(fault, true) : fault));
+            window.set_text_in_language(ui::Prop::audio_devices_status_text, detection_failed_text(fault));
         }
         // While the sound server is away its own notice stays: the lists cannot be read for the
         // reason it already gives, and a start waiting for them is refused for that reason.
@@ -489,8 +488,8 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
         update_driver_status(window, *shared, catalog.detection);
         if (window.get_device_detection_requested()) {
             window.set_device_detection_requested(false);
-            window.set_audio_devices_status_text(fmt::format(
-                "{} · {}", english ? "Detection complete" : "检测完成", window.get_hifi_cable_status_detail()));
+            window.set_text_in_language(ui::Prop::audio_devices_status_text,
+                                        detection_complete_text(*shared, catalog.detection));
         }
         settings = *shared;
     }
@@ -588,7 +587,8 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
             const std::string fingerprint =
                 state.audio_preferences_fingerprint ? state.audio_preferences_fingerprint(settings) : std::string();
             if (fingerprint != window.get_prepared_route_key()) {
-                window.set_status_text(english ? "Audio settings changed; start again" : "声音设置已更改，请重新开始");
+                window.set_text_in_language(ui::Prop::status_text,
+                                            {"声音设置已更改，请重新开始", "Audio settings changed; start again"});
             } else {
                 window.set_status_text("正在连接");
                 window.set_translating(true);

@@ -70,7 +70,8 @@ void MainWindowEngineSteps::show_service_stall(bool stalled) {
     const std::string current = window_.get_status_text();
     const bool showing = current == kServiceStalledText || current == kServiceStalledTextEnglish;
     if (stalled) {
-        window_.set_status_text(std::string(window_.get_english_ui() ? kServiceStalledTextEnglish : kServiceStalledText));
+        window_.set_text_in_language(ui::Prop::status_text,
+                                     {std::string(kServiceStalledText), std::string(kServiceStalledTextEnglish)});
     } else if (showing) {
         window_.set_status_text(std::string(kSessionStartedText));
     }

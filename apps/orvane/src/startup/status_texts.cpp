@@ -11,6 +11,7 @@
 #include "orvane/cables/cable_detection.hpp"
 #include "orvane/core/display_text.hpp"
 #include "orvane/ui/list_model.hpp"
+#include "orvane/ui/runtime_text.hpp"
 #include "startup/device_labels.hpp"
 
 namespace orvane {
@@ -236,6 +237,28 @@ std::string driver_state_detail(bool english, const CableDriverStatus& state) {
     return {};
 }
 
+namespace {
+
+std::string hifi_cable_detail(bool english, bool verified, const CableDriverStatus& cable) {
+    if (!verified) return driver_state_detail(english, cable);
+    return pick_status(english, "已安装 · 线路信号与隔离检测通过", "Installed · cable signal and isolation check passed");
+}
+
+}  // namespace
+
+ui::BilingualText detection_failed_text(const std::string& fault) {
+    return {fmt::format("检测失败: {}", fault),
+            fmt::format("Detection failed: {}", ui::localize_runtime_text_default(fault, true))};
+}
+
+ui::BilingualText detection_complete_text(const Settings& settings, const AudioDriverDetection& detection) {
+    const bool verified = hifi_cable_check_matches(settings, detection);
+    return ui::BilingualText::composed([&](bool english) {
+        return fmt::format("{} · {}", pick_status(english, "检测完成", "Detection complete"),
+                           hifi_cable_detail(english, verified, detection.hifi_cable));
+    });
+}
+
 bool hifi_cable_check_matches(const Settings& settings, const AudioDriverDetection& detection) {
     const std::string fingerprint = driver_identity_fingerprint(detection);
     return !fingerprint.empty() && fingerprint == settings.windows_cables_verified &&
@@ -243,23 +266,29 @@ bool hifi_cable_check_matches(const Settings& settings, const AudioDriverDetecti
 }
 
 void update_driver_status(ui::MainWindow& window, const Settings& settings, const AudioDriverDetection& detection) {
-    const bool english = window.get_english_ui();
+    using ui::BilingualText;
+    using ui::Prop;
     const CableDriverStatus& devices = detection.vb_cable;
-    window.set_virtual_devices_status_text(driver_state_label(english, devices));
+    // The words follow a later language switch (the window keeps both forms).
+    window.set_text_in_language(Prop::virtual_devices_status_text,
+                                BilingualText::composed([&](bool english) { return driver_state_label(english, devices); }));
     const bool detailed = devices.kind == CableDriverStatus::Kind::NotReady ||
                           devices.kind == CableDriverStatus::Kind::RestartRequired ||
                           devices.kind == CableDriverStatus::Kind::NeedsAttention;
-    window.set_virtual_devices_status_detail(detailed ? driver_state_detail(english, devices) : std::string());
+    window.set_text_in_language(Prop::virtual_devices_status_detail, BilingualText::composed([&](bool english) {
+                                    return detailed ? driver_state_detail(english, devices) : std::string();
+                                }));
 
     const bool verified = hifi_cable_check_matches(settings, detection);
     const CableDriverStatus& cable = detection.hifi_cable;
-    window.set_hifi_cable_status_detail(verified ? pick_status(english, "已安装 · 线路信号与隔离检测通过",
-                                                        "Installed · cable signal and isolation check passed")
-                                                 : driver_state_detail(english, cable));
+    window.set_text_in_language(Prop::hifi_cable_status_detail, BilingualText::composed([&](bool english) {
+                                    return hifi_cable_detail(english, verified, cable);
+                                }));
     window.set_virtual_devices_not_installed(devices.kind == CableDriverStatus::Kind::NotInstalled);
     const bool cable_ready = cable.kind == CableDriverStatus::Kind::Ready;
     window.set_hifi_cable_ready(cable_ready);
-    window.set_hifi_cable_status_text(driver_state_label(english, cable));
+    window.set_text_in_language(Prop::hifi_cable_status_text,
+                                BilingualText::composed([&](bool english) { return driver_state_label(english, cable); }));
     if (!cable_ready && !window.get_hifi_cable_test_running()) window.set_hifi_cable_test_passed(false);
     window.set_hifi_cable_missing(cable.kind == CableDriverStatus::Kind::NotInstalled);
     window.set_hifi_cable_check_passed(verified);

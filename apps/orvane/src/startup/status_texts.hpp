@@ -79,8 +79,15 @@ std::string driver_state_detail(bool english, const CableDriverStatus& state);
 bool hifi_cable_check_matches(const Settings& settings, const AudioDriverDetection& detection);
 
 // The virtual-device and Hi-Fi Cable texts and flags, listen_via_meeting_bus and
-// windows_audio_auto_setup.
+// windows_audio_auto_setup. The texts are worded in the interface language and follow a later
+// switch of it.
 void update_driver_status(ui::MainWindow& window, const Settings& settings, const AudioDriverDetection& detection);
+
+// The outcome line of a device re-detection the user asked for, in both languages: "检测完成 ·
+// " and the Hi-Fi Cable's detail line as update_driver_status words it, or "检测失败: " and the
+// failure's text (its English form through the runtime texts).
+ui::BilingualText detection_complete_text(const Settings& settings, const AudioDriverDetection& detection);
+ui::BilingualText detection_failed_text(const std::string& fault);
 
 using DetectDrivers = std::function<Result<AudioDriverDetection, std::string>()>;
 // The configured Windows routes checked against a detection (and installed as the program's

@@ -22,9 +22,9 @@ void fail_preparation(ui::MainWindow& window, const std::string& error) {
     window.set_audio_preparation_pending(false);
     window.set_audio_setup_busy(false);
     window.set_status_text(kReadyStatus);
-    const char* text = window.get_english_ui() ? kPreparationFailedTextEnglish : kPreparationFailedText;
-    window.set_hifi_cable_test_result_text(text);
-    window.set_notice_text(text);
+    const ui::BilingualText text{kPreparationFailedText, kPreparationFailedTextEnglish};
+    window.set_text_in_language(ui::Prop::hifi_cable_test_result_text, text);
+    window.set_text_in_language(ui::Prop::notice_text, text);
 }
 
 // The selection a successful preparation is accepted for; settings lock held.
@@ -96,7 +96,7 @@ void on_start_with_audio_preparation(const ui::WeakWindow& weak, const std::shar
     window->set_audio_setup_busy(true);
     window->set_hifi_cable_test_running(true);
     window->set_hifi_cable_test_result_text("");
-    window->set_status_text(window->get_english_ui() ? kPreparingAudioStatusEnglish : kPreparingAudioStatus);
+    window->set_text_in_language(ui::Prop::status_text, {kPreparingAudioStatus, kPreparingAudioStatusEnglish});
 
     auto deliver = [deps, weak, job](HifiFormatOutcome outcome) {
         deps->loop->post([deps, weak, job, outcome = std::move(outcome)] {

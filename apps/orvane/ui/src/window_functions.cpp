@@ -109,8 +109,6 @@ void MainWindow::open_billing_action() {
     write_Bool(Prop::settings_open, true);
 }
 
-bool MainWindow::english_texts() const { return backend_->global(Global::tr_index).toInt() == 1; }
-
 bool MainWindow::service_selectable(int index) const {
     const auto enabled = read_Model(Prop::provider_selectable);
     return enabled && index >= 0 && index < enabled->count() && enabled->cell(index).toBool();
@@ -200,7 +198,7 @@ bool MainWindow::start_shortcut_key(WindowKey key, bool control_or_meta) {
         if (read_Bool(Prop::sound_server_away)) {
             write_String(Prop::notice_text, kSoundServerAwayStartChinese);
         } else {
-            write_String(Prop::notice_text, english_texts() ? kCheckAudioEnglish : kCheckAudioChinese);
+            set_text_in_language(Prop::notice_text, {std::string(kCheckAudioChinese), std::string(kCheckAudioEnglish)});
         }
         return true;
     }

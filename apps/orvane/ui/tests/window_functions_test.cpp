@@ -377,10 +377,13 @@ TEST_P(WindowFunctions, StartShortcut) {
 }
 
 TEST_P(WindowFunctions, CheckAudioFollowsTheInterfaceLanguage) {
+    window->set_english_ui(true);
     ASSERT_TRUE(window->select_ui_translation(true));
     window->set_signed_in(true);
     EXPECT_TRUE(WindowAccess::key(*window, KeyScope::start_shortcut, WindowKey::enter, false, true));
     EXPECT_EQ(WindowAccess::text(*window, Prop::notice_text), "Check audio devices");
+    window->set_english_ui(false);
+    EXPECT_EQ(WindowAccess::text(*window, Prop::notice_text), "请检查音频设备");
 }
 
 // ---- Device picker ----

@@ -168,8 +168,8 @@ void on_copy_text(AccountHandlers& handlers, std::string text) {
     const bool copied = handlers.clipboard && handlers.clipboard(text);
     const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
     if (!window) return;
-    const bool english = window->get_english_ui();
-    window->set_toast_text(copied ? (english ? "Copied" : "已复制") : (english ? "Copy failed" : "复制失败"));
+    window->set_text_in_language(ui::Prop::toast_text, copied ? ui::BilingualText{"已复制", "Copied"}
+                                                              : ui::BilingualText{"复制失败", "Copy failed"});
     if (!handlers.context.loop) return;
     std::erase_if(handlers.toast_timers, [](const std::unique_ptr<ui::UiTimer>& timer) { return !timer->active(); });
     handlers.toast_timers.push_back(
@@ -337,29 +337,24 @@ Status<std::string> start_periodic_account_refresh(AccountHandlers& handlers) {
     return {};
 }
 
-void show_history_notice(MainWindow& window, AccountHandlers& handlers, std::string text) {
-    window.set_history_notice_text(text);
-    if (!handlers.context.loop) return;
-    handlers.history_notice_timer = handlers.context.loop->start_single_shot(
-        kHistoryNoticeDuration, [weak = handlers.window, text = std::move(text)] {
-            const std::shared_ptr<MainWindow> live = weak.upgrade();
-            if (live && live->get_history_notice_text() == text) live->set_history_notice_text("");
-        });
+void show_history_notice(MainWindow& window, AccountHandlers& handlers, ui::BilingualText text) {
+    show_passing_history_notice(window, handlers.window, handlers.context.loop.get(), handlers.history_notice_timer,
+                                kHistoryNoticeDuration, std::move(text));
 }
 
 void on_delete_history_session(AccountHandlers& handlers, std::string_view id) {
     const std::shared_ptr<MainWindow> window = handlers.window.upgrade();
     if (!window || !handlers.context.archive) return;
-    const bool english = window->get_english_ui();
     auto archive = lock_archive(*handlers.context.archive);
     if (auto deleted = archive->delete_session(id); !deleted) {
-        window->set_history_notice_text((english ? "Delete failed: " : "删除失败：") + deleted.error().display());
+        const std::string why = deleted.error().display();
+        window->set_text_in_language(ui::Prop::history_notice_text, {"删除失败：" + why, "Delete failed: " + why});
         return;
     }
     window->set_history_session_id("");
     window->set_history_session_captions(ui::ListModel::make());
     refresh_history_view(*window, *archive);
-    show_history_notice(*window, handlers, english ? "Record deleted" : "已删除这条记录");
+    show_history_notice(*window, handlers, {"已删除这条记录", "Record deleted"});
 }
 
 std::span<const ui::CallbackId> account_handler_callbacks() {

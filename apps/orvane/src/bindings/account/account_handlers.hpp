@@ -195,7 +195,7 @@ std::optional<std::string> six_digit_code(std::string_view typed);
 std::string sms_sent_text(const SmsSendResponse& receipt, bool binding);
 
 // Shows `text` as the history page's notice and clears it after 1.8 s when it still shows.
-void show_history_notice(ui::MainWindow& window, AccountHandlers& handlers, std::string text);
+void show_history_notice(ui::MainWindow& window, AccountHandlers& handlers, ui::BilingualText text);
 
 // Result functions (UI thread).
 void apply_sign_out_result(ui::MainWindow& window, AccountHandlers& handlers, std::optional<std::string> error,

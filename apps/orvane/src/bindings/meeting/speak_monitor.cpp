@@ -13,7 +13,8 @@ SpeakMonitorBinding::SpeakMonitorBinding(ui::WeakWindow window, SharedSettings s
     : window_(std::move(window)), settings_(std::move(settings)), save_(std::move(save)), monitor_(std::move(monitor)) {}
 
 void SpeakMonitorBinding::show_status(ui::MainWindow& window, const char* chinese) {
-    window.set_speak_monitor_status_text(ui::localize_runtime_text_default(chinese, window.get_english_ui()));
+    window.set_text_in_language(ui::Prop::speak_monitor_status_text,
+                                {chinese, ui::localize_runtime_text_default(chinese, true)});
 }
 
 void SpeakMonitorBinding::set_enabled(bool enabled) {

@@ -33,8 +33,8 @@ void show_cable_test_result(const ui::WeakWindow& window, const Status<std::stri
     if (result) {
         shown->set_hifi_cable_check_passed(true);
         shown->set_notice_text("");
-        shown->set_hifi_cable_status_detail(shown->get_english_ui() ? kCableCheckPassedTextEnglish
-                                                                   : kCableCheckPassedText);
+        shown->set_text_in_language(ui::Prop::hifi_cable_status_detail,
+                                    {kCableCheckPassedText, kCableCheckPassedTextEnglish});
     } else {
         shown->set_hifi_cable_check_passed(false);
         shown->set_notice_text(result.error());

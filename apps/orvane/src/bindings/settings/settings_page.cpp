@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "bindings/passing_toast.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/core/utf8.hpp"
 #include "orvane/platform/launcher.hpp"
@@ -116,27 +117,23 @@ void on_open_api_key_guide(const MeetingBindings& bindings, int index) {
     });
 }
 
-void show_history_notice(const MeetingBindings& bindings, ui::MainWindow& window, const std::string& text) {
-    window.set_history_notice_text(text);
-    if (!bindings.loop) return;
-    *bindings.history_notice_timer =
-        bindings.loop->start_single_shot(kHistoryNoticeDuration, [weak = bindings.window, text] {
-            const auto shown = weak.upgrade();
-            if (shown && shown->get_history_notice_text() == text) shown->set_history_notice_text("");
-        });
+void show_history_notice(const MeetingBindings& bindings, ui::MainWindow& window, ui::BilingualText text) {
+    show_passing_history_notice(window, bindings.window, bindings.loop.get(), *bindings.history_notice_timer,
+                                kHistoryNoticeDuration, std::move(text));
 }
 
 void on_export_history_session(const MeetingBindings& bindings, const std::string& id) {
     const auto window = bindings.window.upgrade();
     if (!window || !bindings.archive) return;
-    const bool english = window->get_english_ui();
     auto archive = lock_archive(*bindings.archive);
     auto exported = bindings.export_transcript(*archive, id, bindings.downloads_folder());
     if (!exported) {
-        window->set_history_notice_text((english ? "Export failed: " : "导出失败：") + exported.error().display());
+        const std::string why = exported.error().display();
+        window->set_text_in_language(ui::Prop::history_notice_text, {"导出失败：" + why, "Export failed: " + why});
         return;
     }
-    show_history_notice(bindings, *window, (english ? "Exported to " : "已导出到 ") + platform::path_text(*exported));
+    const std::string path = platform::path_text(*exported);
+    show_history_notice(bindings, *window, {"已导出到 " + path, "Exported to " + path});
 }
 
 void on_refresh_audio_devices(const MeetingBindings& bindings) {

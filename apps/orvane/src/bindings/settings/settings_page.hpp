@@ -37,7 +37,7 @@ void on_refresh_audio_devices(const MeetingBindings& bindings);
 
 // Shows `text` in history_notice_text and empties it after 1.8 s unless a newer notice took its
 // place.
-void show_history_notice(const MeetingBindings& bindings, ui::MainWindow& window, const std::string& text);
+void show_history_notice(const MeetingBindings& bindings, ui::MainWindow& window, ui::BilingualText text);
 
 void install_settings_page_handlers(ui::MainWindow& window, const SharedMeetingBindings& bindings);
 

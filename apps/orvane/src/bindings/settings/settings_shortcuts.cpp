@@ -54,8 +54,8 @@ void apply_hifi_cable_format_result(const ui::WeakWindow& window, const SharedSe
         return;
     }
     log_line(LogStream::Err, "ORVANE_HIFI", "automatic_configuration_failed error=" + applied.error());
-    shown->set_hifi_cable_test_result_text(shown->get_english_ui() ? kHifiFormatFailedNoticeEnglish
-                                                                   : kHifiFormatFailedNotice);
+    shown->set_text_in_language(ui::Prop::hifi_cable_test_result_text,
+                                {kHifiFormatFailedNotice, kHifiFormatFailedNoticeEnglish});
 }
 
 SettingsShortcuts::SettingsShortcuts(ui::WeakWindow window, SettingsShortcutDeps deps)
@@ -84,8 +84,7 @@ void SettingsShortcuts::open_microphone_privacy_settings() {
                               if (outcome) return;
                               self->post([self](ui::MainWindow& window) {
                                   self->toast_.show(window, self->window_, self->deps_.loop.get(),
-                                                    window.get_english_ui() ? kMicrophonePermissionToastEnglish
-                                                                            : kMicrophonePermissionToast);
+                                                    {kMicrophonePermissionToast, kMicrophonePermissionToastEnglish});
                               });
                           });
 }

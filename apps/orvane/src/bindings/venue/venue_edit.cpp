@@ -16,22 +16,25 @@ bool session_running(const VenueBindings& b) { return venue::is_running_phase(b.
 
 bool managed_now(const VenueBindings& b) { return !*lock_personal_api(*b.personal_access); }
 
-std::string save_failed_text(bool english, const IoError& error) {
-    return (english ? "Could not save venue settings: " : "会场配置保存失败：") + error.display();
+// The notice of a failed save; `english_form` false for an edit whose notice has none.
+ui::BilingualText save_failed_text(const IoError& error, bool english_form) {
+    std::string chinese = "会场配置保存失败：" + error.display();
+    if (!english_form) return ui::BilingualText::one_form(std::move(chinese));
+    return {std::move(chinese), "Could not save venue settings: " + error.display()};
 }
 
 // Saves the edited copy; on success it replaces the stored settings and clears the notice.
-void save_copy(const VenueBindings& b, Settings& stored, Settings copy, VenueViewState& view, bool english) {
+void save_copy(const VenueBindings& b, Settings& stored, Settings copy, VenueViewState& view, bool english_form) {
     if (auto saved = b.services.save(copy); saved) {
         stored = std::move(copy);
-        view.notice.clear();
+        view.notice = {};
     } else {
-        view.notice = save_failed_text(english, saved.error());
+        view.notice = save_failed_text(saved.error(), english_form);
     }
 }
 
 // Applies `edit` to the copy's venue section; false when the edit changes nothing.
-bool apply_edit(VenueSettings& venue, const VenueEdit& edit, VenueViewState& view, bool english) {
+bool apply_edit(VenueSettings& venue, const VenueEdit& edit, VenueViewState& view) {
     switch (edit.code) {
         case VenueEdit::SetMultiOutput:
             venue.multi_output = edit.first != 0;
@@ -39,7 +42,7 @@ bool apply_edit(VenueSettings& venue, const VenueEdit& edit, VenueViewState& vie
             return true;
         case VenueEdit::AddOutput:
             if (venue.additional_outputs.size() >= kMaxExtraOutputs) {
-                view.notice = english ? "Up to 32 outputs are supported" : "最多支持 32 路输出";
+                view.notice = {"最多支持 32 路输出", "Up to 32 outputs are supported"};
                 return false;
             }
             venue.multi_output = true;
@@ -88,12 +91,11 @@ void apply_venue_settings_edit(const VenueBindings& b, const VenueEdit& edit) {
     const auto window = b.window.upgrade();
     if (!window || session_running(b)) return;
     const bool managed = managed_now(b);
-    const bool english = window->get_english_ui();
     auto view = b.view->borrow();
     auto settings = lock_settings(*b.settings);
     Settings copy = *settings;
-    if (!apply_edit(copy.venue, edit, *view, english)) return;
-    save_copy(b, *settings, std::move(copy), *view, english);
+    if (!apply_edit(copy.venue, edit, *view)) return;
+    save_copy(b, *settings, std::move(copy), *view, true);
     render_venue_view(*window, *view, *settings, managed);
 }
 
@@ -102,12 +104,11 @@ void on_select_venue_provider(const VenueBindings& b, int kind, int index) {
     if (!window || session_running(b)) return;
     const bool managed = managed_now(b);
     const bool signed_in = b.services.account_snapshot && b.services.account_snapshot().has_value();
-    const bool english = window->get_english_ui();
     auto view = b.view->borrow();
     auto settings = lock_settings(*b.settings);
     if (kind == static_cast<int>(venue::VenueChoiceKind::Service) &&
         (!signed_in || window->get_translating() || window->get_venue_running())) {
-        view->notice = english ? "The current account cannot change the translation service" : "当前账户无法切换翻译服务";
+        view->notice = {"当前账户无法切换翻译服务", "The current account cannot change the translation service"};
         render_venue_view(*window, *view, *settings, managed);
         return;
     }
@@ -117,7 +118,7 @@ void on_select_venue_provider(const VenueBindings& b, int kind, int index) {
     if (venue::select_venue_provider_choice(copy.venue, managed, kind, (*list)[static_cast<std::size_t>(index)].value)) {
         return;
     }
-    save_copy(b, *settings, std::move(copy), *view, english);
+    save_copy(b, *settings, std::move(copy), *view, true);
     render_venue_view(*window, *view, *settings, managed);
 }
 
@@ -142,16 +143,14 @@ void on_save_venue_api_key(const VenueBindings& b, int provider, const std::stri
     const auto window = b.window.upgrade();
     if (!window) return;
     window->invoke_save_api_key(provider, key);
-    const bool english = window->get_english_ui();
+    const ui::Prop status = ui::Prop::venue_api_key_status_text;
     switch (window->get_api_key_save_state()) {
-        case 1: window->set_venue_api_key_status_text(english ? "Key saved" : "密钥已保存"); break;
+        case 1: window->set_text_in_language(status, {"密钥已保存", "Key saved"}); break;
         case 2:
-            window->set_venue_api_key_status_text(english ? "Available for this run only; save failed"
-                                                          : "仅本次运行可用 · 保存失败");
+            window->set_text_in_language(status, {"仅本次运行可用 · 保存失败", "Available for this run only; save failed"});
             break;
         default:
-            window->set_venue_api_key_status_text(english ? "Could not save the key; check configuration"
-                                                          : "密钥保存失败，请检查配置");
+            window->set_text_in_language(status, {"密钥保存失败，请检查配置", "Could not save the key; check configuration"});
             break;
     }
 }

@@ -86,10 +86,13 @@ void on_start_venue_session(const VenueBindings& b) {
     auto view = b.view->borrow();
     const bool english = window->get_english_ui();
 
-    const venue::VenueReadinessInputs inputs{view->catalog, view->catalog_error, english,
-                                             window->get_qwen_workspace_state(), managed};
-    if (auto blocker = venue::venue_readiness_check(inputs, *settings, *keys)) {
-        view->notice = std::move(*blocker);
+    const auto blocker_in = [&](bool in_english) {
+        const venue::VenueReadinessInputs inputs{view->catalog, view->catalog_error, in_english,
+                                                 window->get_qwen_workspace_state(), managed};
+        return venue::venue_readiness_check(inputs, *settings, *keys);
+    };
+    if (auto blocker = blocker_in(false)) {
+        view->notice = {std::move(*blocker), blocker_in(true).value_or(std::string())};
         return;
     }
 
@@ -98,7 +101,7 @@ void on_start_venue_session(const VenueBindings& b) {
     const venue::VenueAdmission verdict =
         venue::venue_admission(account, personal, kind, venue::venue_key_configured(*keys, kind));
     if (verdict != venue::VenueAdmission::Admitted) {
-        view->notice = std::string(venue::venue_admission_notice(verdict));
+        view->notice = ui::BilingualText::one_form(std::string(venue::venue_admission_notice(verdict)));
         act_on_refusal(*window, verdict);
         return;
     }
@@ -107,20 +110,20 @@ void on_start_venue_session(const VenueBindings& b) {
 
     auto options = venue::venue_route_for_session(managed, *settings, *keys);
     if (!options) {
-        view->notice = "会场音色配置不可用，请重新选择";
+        view->notice = ui::BilingualText::one_form("会场音色配置不可用，请重新选择");
         return;
     }
     if (managed) {
         auto token = b.services.access_token ? b.services.access_token() : std::optional<std::string>();
         if (!token) {
-            view->notice = "正在同步账户，请稍后重试";
+            view->notice = ui::BilingualText::one_form("正在同步账户，请稍后重试");
             window->invoke_sync_account();
             return;
         }
         auto url = b.services.relay_url ? b.services.relay_url(start.provider)
                                         : Result<std::string, std::string>(fail(std::string("不支持的供应商")));
         if (!url) {
-            view->notice = url.error();
+            view->notice = ui::BilingualText::one_form(url.error());
             return;
         }
         options->relay = RelayOptions{std::move(*url), std::move(*token), std::nullopt, "venue", Direction::Speak};
@@ -138,7 +141,8 @@ void on_start_venue_session(const VenueBindings& b) {
     const std::vector<std::string> personal_keys = configured_keys(*keys);
     VenueConnection main_connection = connect();
     if (!main_connection) {
-        view->notice = venue::redact_session_secrets(personal_keys, main_connection.error());
+        view->notice =
+            ui::BilingualText::one_form(venue::redact_session_secrets(personal_keys, main_connection.error()));
         return;
     }
 
@@ -159,7 +163,8 @@ void on_start_venue_session(const VenueBindings& b) {
     for (std::size_t i = 1; i < outputs.size() && i < speakers->size(); ++i) {
         VenueConnection connection = connect();
         if (!connection) {
-            view->notice = venue::redact_session_secrets(personal_keys, connection.error());
+            view->notice =
+                ui::BilingualText::one_form(venue::redact_session_secrets(personal_keys, connection.error()));
             return;
         }
         auto target = venue_languages_for_target(start, outputs[i].target_language);
@@ -168,10 +173,10 @@ void on_start_venue_session(const VenueBindings& b) {
             venue::VenueOutputStart{(*speakers)[i], std::move(*target), std::move(*connection)});
     }
     request.personal_keys = personal_keys;
-    view->notice.clear();
+    view->notice = {};
 
     if (!b.archive) {
-        view->notice = "会场历史记录不可用，请先修复本机存储";
+        view->notice = ui::BilingualText::one_form("会场历史记录不可用，请先修复本机存储");
         return;
     }
     auto archive = lock_archive(*b.archive);
@@ -182,7 +187,7 @@ void on_start_venue_session(const VenueBindings& b) {
     auto begun = archive->begin_session(label, fmt::format("{} → {}", source, targets), "venue", source, targets,
                                         std::nullopt);
     if (!begun) {
-        view->notice = "会场记录创建失败：" + begun.error().display();
+        view->notice = ui::BilingualText::one_form("会场记录创建失败：" + begun.error().display());
         return;
     }
     view->archive_session_id = archive->active_id();
@@ -195,7 +200,9 @@ void on_start_venue_session(const VenueBindings& b) {
     window->set_venue_caption_rows(ui::ListModel::make());
     window->set_venue_caption_lines(ui::ListModel::make());
 
-    if (auto sent = b.controller->send_command(std::move(request)); !sent) view->notice = sent.error();
+    if (auto sent = b.controller->send_command(std::move(request)); !sent) {
+        view->notice = ui::BilingualText::one_form(sent.error());
+    }
     show_venue_phase(*window, b.controller->view_snapshot());
 }
 

@@ -23,7 +23,7 @@ void finish_record(const VenueBindings& b) {
     const venue::VenueState snapshot = b.controller->view_snapshot();
     auto archive = lock_archive(*b.archive);
     if (auto error = venue_archive_finish(*view, snapshot, *archive)) {
-        view->notice = "会场记录保存失败：" + error->display();
+        view->notice = ui::BilingualText::one_form("会场记录保存失败：" + error->display());
     }
 }
 
@@ -89,7 +89,7 @@ void on_export_venue_transcript(const VenueBindings& b) {
     auto view = b.view->borrow();
     const venue::VenueState snapshot = b.controller->view_snapshot();
     if (auto error = venue_archive_finish(*view, snapshot, *archive)) {
-        view->notice = "保存会场记录失败：" + error->display();
+        view->notice = ui::BilingualText::one_form("保存会场记录失败：" + error->display());
         return;
     }
     if (!view->archive_session_id) return;
@@ -98,12 +98,12 @@ void on_export_venue_transcript(const VenueBindings& b) {
     if (auto written = export_session_transcript(*archive, *view->archive_session_id, folder)) {
         const std::string shown = "已导出：" + platform::path_text(*written);
         if (b.toast) {
-            b.toast->show(*window, b.window, b.loop.get(), shown);
+            b.toast->show(*window, b.window, b.loop.get(), ui::BilingualText::one_form(shown));
         } else {
             window->set_toast_text(shown);
         }
     } else {
-        view->notice = "导出失败：" + written.error().display();
+        view->notice = ui::BilingualText::one_form("导出失败：" + written.error().display());
     }
 }
 

@@ -116,7 +116,7 @@ void venue_view_tick(const VenueBindings& b) {
     if (b.archive) {
         auto archive = lock_archive(*b.archive);
         if (auto error = venue_archive_finish(*view, snapshot, *archive)) {
-            view->notice = "会场记录保存失败：" + error->display();
+            view->notice = ui::BilingualText::one_form("会场记录保存失败：" + error->display());
         }
         if ((captions_changed || phase_changed) && b.services.show_history) {
             b.services.show_history(*window, *archive, window->get_history_search_text());
@@ -154,7 +154,7 @@ void venue_view_tick(const VenueBindings& b) {
     if (!snapshot.notice.empty()) {
         hint = snapshot.notice;
     } else if (!view->notice.empty()) {
-        hint = view->notice;
+        hint = view->notice.in(english);
     } else if (!running && blocker) {
         hint = *blocker;
     }

@@ -44,8 +44,9 @@ struct VenueViewState {
     // Per further output, its speaker choices.
     std::vector<std::vector<VenueChoice>> row_choices;
     std::string rows_signature;
-    // A refused start or a failed save of the venue record or settings.
-    std::string notice;
+    // A refused start or a failed save of the venue record or settings, in both languages where
+    // it has two, so the page follows a language switch.
+    ui::BilingualText notice;
     std::string catalog_error;
     std::string render_signature;
     // The archive record of the current or last venue session.

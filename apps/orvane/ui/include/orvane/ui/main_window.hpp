@@ -327,8 +327,6 @@ private:
     // After english_ui changed: the kept texts in its language (set_text_in_language).
     void show_texts_in_language();
     bool service_selectable(int index) const;
-    // The toolkit translation in use is English (texts the window writes itself follow it).
-    bool english_texts() const;
     void focus(FocusTarget target);
     void place_language_menu();
 
