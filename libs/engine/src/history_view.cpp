@@ -8,8 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "orvane/api/languages.hpp"
 #include "orvane/api/token_usage.hpp"
 #include "orvane/core/display_text.hpp"
+#include "orvane/engine/stream_usage.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -37,10 +39,33 @@ std::string direction_for_display(std::string_view direction) {
     return out;
 }
 
-std::string_view provider_for_display(std::string_view provider, bool english) {
-    if (english && provider == "千问 Live") return "Qwen Live";
-    if (english && provider == "豆包同声传译") return "Doubao Interpreter";
-    return provider;
+constexpr std::string_view kPersonalKeyAccess = "个人 API";
+constexpr std::string_view kManagedAccess = "Orvane 服务";
+
+std::string provider_for_display(std::string_view provider, bool english) {
+    if (!english) return std::string(provider);
+    if (provider == "千问 Live") return "Qwen Live";
+    if (provider == "豆包同声传译") return "Doubao Interpreter";
+    // Only a text this program wrote has an English form; anything else is shown as stored.
+    for (const ProviderKind service : kAllProviderKinds) {
+        for (const bool personal_key : {true, false}) {
+            if (provider == session_service_label(service, personal_key)) {
+                return fmt::format("{} · {}", stream_model_name(service),
+                                   personal_key ? "Your own API" : "Orvane service");
+            }
+        }
+    }
+    return std::string(provider);
+}
+
+// A Qwen direction this program wrote, in the language `english` picks; anything else as stored.
+std::string direction_in_language(const Session& session, bool english) {
+    if (session.listen_source_code.empty() || session.listen_target_code.empty()) return session.direction;
+    const auto label = [&](bool in_english) {
+        return qwen_direction_label(session.source_code, session.target_code, session.listen_source_code,
+                                    session.listen_target_code, in_english);
+    };
+    return session.direction == label(!english) ? label(english) : session.direction;
 }
 
 // Whole numbers without decimals, others in their shortest exact decimal form, never with an
@@ -74,6 +99,17 @@ bool matches(const Session& session, std::string_view query, bool english, std::
 
 }  // namespace
 
+std::string session_service_label(ProviderKind service, bool personal_key) {
+    return fmt::format("{} · {}", stream_model_name(service), personal_key ? kPersonalKeyAccess : kManagedAccess);
+}
+
+std::string qwen_direction_label(std::string_view speak_source, std::string_view speak_target,
+                                 std::string_view listen_source, std::string_view listen_target, bool english) {
+    return fmt::format("{} → {} / {} → {}", language_display_name(speak_source, english),
+                       language_display_name(speak_target, english), language_display_name(listen_source, english),
+                       language_display_name(listen_target, english));
+}
+
 std::string session_date_label(const Session& session, bool english, UtcTime now) {
     const LocalDateTime started = to_local(session.started_at);
     const std::chrono::sys_days day = local_day(started);
@@ -94,7 +130,7 @@ std::string history_row_texts(const Session& session, bool english, bool with_da
                                       display_clean(provider_for_display(session.provider, english)));
     if (!with_day) return summary;
     return fmt::format("{} {} · {}", session_date_label(session, english, now), summary,
-                       display_clean(direction_for_display(session.direction)));
+                       display_clean(direction_for_display(direction_in_language(session, english))));
 }
 
 std::string session_title(const Session& session, bool english) {

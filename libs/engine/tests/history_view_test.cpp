@@ -125,6 +125,58 @@ TEST(HistoryTexts, SummaryLinesCountWholeMinutesWithAtLeastOne) {
     EXPECT_EQ(history_row_texts(today, true, true, kNow), "Today 09:30 · 12 min · Qwen Live · 中文 ↔ English");
 }
 
+// The English history page showed "个人 API" on every record made on the user's own key: the
+// label the program itself stores.
+TEST(HistoryTexts, TheServiceAndQwenDirectionTheProgramWroteAreShownInTheInterfaceLanguage) {
+    const ScopedTimeZone zone(kZone);
+    EXPECT_EQ(session_service_label(ProviderKind::DoubaoAst, true), "Doubao AST 2.0 · 个人 API");
+    EXPECT_EQ(session_service_label(ProviderKind::QwenLiveTranslate, false),
+              "qwen3.8-livetranslate-flash-realtime · Orvane 服务");
+    struct Case {
+        std::string_view provider;
+        std::string_view en;  // the Chinese page shows the record's own text
+    };
+    const Case cases[] = {
+        {"Doubao AST 2.0 · 个人 API", "Doubao AST 2.0 · Your own API"},
+        {"gpt-realtime-translate · 个人 API", "gpt-realtime-translate · Your own API"},
+        {"gemini-3.5-live-translate-preview · Orvane 服务", "gemini-3.5-live-translate-preview · Orvane service"},
+        {"qwen3.8-livetranslate-flash-realtime · Orvane 服务", "qwen3.8-livetranslate-flash-realtime · Orvane service"},
+        // Texts the program did not write stay as stored.
+        {"Doubao AST 3.0 · 个人 API", "Doubao AST 3.0 · 个人 API"},
+        {"Doubao AST 2.0 · 个人 API ", "Doubao AST 2.0 · 个人 API "},
+        {"个人 API", "个人 API"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.provider);
+        Session session = history_record("r", "2025-03-20T01:30:00Z");
+        session.provider = c.provider;
+        EXPECT_EQ(history_row_texts(session, false, false, kNow), "09:30 · 12 分钟 · " + std::string(c.provider));
+        EXPECT_EQ(history_row_texts(session, true, false, kNow), "09:30 · 12 min · " + std::string(c.en));
+        EXPECT_EQ(session.provider, c.provider);
+    }
+
+    // A Qwen record names its two pairs in the interface language of its start; each page shows
+    // them in its own language. A direction the program did not write from those codes stays.
+    Session qwen = history_record("q", "2025-03-20T01:30:00Z");
+    qwen.provider = session_service_label(ProviderKind::QwenLiveTranslate, true);
+    qwen.listen_source_code = "ja";
+    qwen.listen_target_code = "zh";
+    const std::string chinese = qwen_direction_label("zh", "en", "ja", "zh", false);
+    const std::string english = qwen_direction_label("zh", "en", "ja", "zh", true);
+    EXPECT_EQ(english, "Chinese → English / Japanese → Chinese");
+    for (const std::string& stored : {chinese, english}) {
+        SCOPED_TRACE(stored);
+        qwen.direction = stored;
+        EXPECT_EQ(history_row_texts(qwen, false, true, kNow),
+                  "今天 09:30 · 12 分钟 · qwen3.8-livetranslate-flash-realtime · 个人 API · " + chinese);
+        EXPECT_EQ(history_row_texts(qwen, true, true, kNow),
+                  "Today 09:30 · 12 min · qwen3.8-livetranslate-flash-realtime · Your own API · " + english);
+    }
+    qwen.direction = "中文 → 英语";
+    EXPECT_EQ(history_row_texts(qwen, true, true, kNow),
+              "Today 09:30 · 12 min · qwen3.8-livetranslate-flash-realtime · Your own API · 中文 → 英语");
+}
+
 TEST(HistoryTexts, TitlesComeFromTheFirstOriginalThatIsNotBlank) {
     const std::string fifty = "Fifty characters of speech that go on and on......";
     const std::string kForty = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十";

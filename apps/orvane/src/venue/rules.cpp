@@ -7,6 +7,7 @@
 #include "admission/admission.hpp"
 #include "bindings/voices/qwen_voice.hpp"
 #include "orvane/api/redact.hpp"
+#include "orvane/engine/history_view.hpp"
 #include "orvane/core/utf8.hpp"
 #include "orvane/providers/voice_validation.hpp"
 #include "settings/venue_settings.hpp"
@@ -153,15 +154,7 @@ Result<SessionOptions, std::string> venue_route_for_session(bool managed, const 
 }
 
 std::string venue_route_label(const VenueSettings& venue, bool managed) {
-    std::string_view model = "Doubao AST 2.0";
-    if (venue.provider == "qwen") {
-        model = "qwen3.8-livetranslate-flash-realtime";
-    } else if (venue.provider == "gemini") {
-        model = "gemini-3.5-live-translate-preview";
-    } else if (venue.provider == "openai") {
-        model = "gpt-realtime-translate";
-    }
-    return fmt::format("{} · {}", model, managed ? "Orvane 服务" : "个人 API");
+    return session_service_label(provider_kind_from_name(venue.provider), !managed);
 }
 
 std::optional<std::string> select_venue_provider_choice(VenueSettings& venue, bool managed, int kind,

@@ -4,13 +4,11 @@
 #include <utility>
 #include <variant>
 
-#include <fmt/format.h>
-
 #include "bindings/fault_texts.hpp"
 #include "bindings/history/archive_notices.hpp"
 #include "orvane/api/languages.hpp"
 #include "orvane/core/log.hpp"
-#include "orvane/engine/stream_usage.hpp"
+#include "orvane/engine/history_view.hpp"
 #include "orvane/ui/list_model.hpp"
 
 namespace orvane {
@@ -61,10 +59,8 @@ std::string native_name(std::string_view code) {
 // "中文 → 英语 / 英语 → 中文" for Qwen's two pairs; "中文 ⇄ English" for one pair.
 std::string archive_route_label(ProviderKind service, const LanguagePair& route, bool english) {
     if (service == ProviderKind::QwenLiveTranslate) {
-        return fmt::format("{} → {} / {} → {}", language_display_name(route.speak_source(), english),
-                           language_display_name(route.speak_target(), english),
-                           language_display_name(route.listen_source(), english),
-                           language_display_name(route.listen_target(), english));
+        return qwen_direction_label(route.speak_source(), route.speak_target(), route.listen_source(),
+                                    route.listen_target(), english);
     }
     return native_name(route.speak_source()) + " ⇄ " + native_name(route.speak_target());
 }
@@ -73,8 +69,7 @@ std::string archive_route_label(ProviderKind service, const LanguagePair& route,
 void begin_archive_record(const MeetingBindings& bindings, ui::MainWindow& window, ProviderKind service,
                           bool personal_key_mode, const LanguagePair& route) {
     if (!bindings.archive) return;
-    const std::string service_label =
-        fmt::format("{} · {}", stream_model_name(service), personal_key_mode ? "个人 API" : "Orvane 服务");
+    const std::string service_label = session_service_label(service, personal_key_mode);
     const std::string route_label = archive_route_label(service, route, window.get_english_ui());
     auto archive = lock_archive(*bindings.archive);
     auto begun = service == ProviderKind::QwenLiveTranslate

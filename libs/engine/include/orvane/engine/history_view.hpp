@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/api/provider_kind.hpp"
 #include "orvane/engine/session_record.hpp"
 #include "orvane/engine/utc_time.hpp"
 
@@ -57,9 +58,24 @@ inline constexpr std::size_t kTitleChars = 36;
 // "今天" / "Today", "昨天" / "Yesterday", else "3月7日" / "Mar 07", comparing local dates.
 std::string session_date_label(const Session& session, bool english, UtcTime now);
 
-// "09:30 · 12 分钟 · provider" (English: "min", and the Qwen and Doubao provider texts in
-// English). With `with_day`: the day label, " ", that, " · " and the direction with "⇄" shown
-// as "↔". A record never closed runs until `now`; anything under 2 minutes shows 1.
+// The service text of a record as this program writes it: the service's model name
+// (stream_model_name), " · " and "个人 API" on the user's own key or "Orvane 服务" through the
+// Orvane service. Stored so whatever the interface language; the history page shows its
+// English form in the English interface.
+std::string session_service_label(ProviderKind service, bool personal_key);
+
+// The direction text of a meeting record on Qwen's two pairs: "{speak source} → {speak target}
+// / {listen source} → {listen target}", the languages' display names in the language `english`
+// picks. Stored in the interface language of its start; the history page shows it in the
+// interface language of the moment.
+std::string qwen_direction_label(std::string_view speak_source, std::string_view speak_target,
+                                 std::string_view listen_source, std::string_view listen_target, bool english);
+
+// "09:30 · 12 分钟 · provider" (English: "min", and the provider in English: the old Qwen and
+// Doubao texts, and the service texts session_service_label writes). With `with_day`: the day
+// label, " ", that, " · " and the direction with "⇄" shown as "↔" (a Qwen direction this program
+// wrote in the language of the moment). A record never closed runs until `now`; anything under
+// 2 minutes shows 1. Only the display changes: the record keeps what it stores.
 std::string history_row_texts(const Session& session, bool english, bool with_day, UtcTime now);
 
 // The first 36 characters of the first caption original that is not blank, or "未命名会话" /
