@@ -1,10 +1,11 @@
-// The labels the application composes for this build's devices and sources and the account's
-// money texts, held to the UI walk:
+// The labels the application composes for this build's devices and sources, the venue lists'
+// entries and the account's money texts, held to the UI walk:
 // each is a text of the fixed-text tables in its language, so the walk judges it (unknown
 // elsewhere, cut nowhere at the default size), and a walk scenario sets a text of the same row
 // among its composed values in that language, so the walk shows it where the window shows it.
 // The Audio page once cut the listen source the program picks after the cable install, which no
-// scenario showed: every scenario set a label of its own.
+// scenario showed: every scenario set a label of its own. The venue toolbar cut "System default
+// (selected at Start)" in English, which no table held.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "orvane/test/build_paths.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/runtime_text.hpp"
+#include "bindings/venue/venue_view.hpp"
 #include "startup/device_labels.hpp"
 #include "startup/device_watch.hpp"
 #include "startup/startup_test_support.hpp"
@@ -119,6 +121,19 @@ std::vector<Composed> composed_texts() {
         for (const char* name : {"balance_text", "balance_amount_text", "balance_breakdown_text"}) {
             add(name, as_shown(test::text_of(*account, name), english));
         }
+        // The venue lists: the system default entry with its device and without one, a stored
+        // device that is gone, no device chosen yet, and a further output left without a speaker.
+        const std::vector<venue::VenueDeviceChoice> devices = {{"hall-speaker", "Hall speaker"}};
+        const std::optional<std::string> hall = std::string("hall-speaker");
+        add("venue system default", venue_device_choices(devices, hall, "default", english).front().label);
+        add("venue system default without a device", venue_device_choices({}, std::nullopt, "default", english).front().label);
+        add("venue device gone", venue_device_choices(devices, hall, "uid:usb-mixer", english).back().label);
+        add("venue no device chosen", venue_device_choices(devices, hall, "", english).back().label);
+        VenueSettings several;
+        several.multi_output = true;
+        several.additional_outputs = {VenueOutputSettings{"", "ja"}};
+        const venue::VenueCatalogSnapshot catalog{{}, devices, std::nullopt, hall};
+        add("venue output without a free speaker", venue_speaker_hint(several, catalog, english).front().back().label);
     }
     return out;
 }

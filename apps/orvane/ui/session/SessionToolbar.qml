@@ -69,6 +69,16 @@ Rectangle {
     function shown_device(text) {
         return text !== "" ? text : Tr.t("未找到设备", "Unavailable")
     }
+    // The chosen device of a list. In venue mode the first row is the system default, which the
+    // list names "System default (selected at Start) · <device>": the cell names it as the
+    // meeting lists do, "System default · <device>" (`device`, the default device's name, or
+    // "Unavailable"), so it fits the cell; the picker and the summary keep the list's words.
+    function device_text(list, index, device) {
+        const text = list_text(list, index)
+        if (!root.venue || text === "" || !root.window.near(index, 0))
+            return shown_device(text)
+        return Tr.t("系统默认 · ", "System default · ") + shown_device(device)
+    }
     function picker_open(role) {
         const w = root.window
         return !!w && w.device_picker_open && w.device_picker_mode && w.near(w.device_picker_role, role)
@@ -154,8 +164,9 @@ Rectangle {
                     icon: "mic"
                     enabled: root.devices_enabled
                     role_text: root.reachable ? root.window.active_input_role_text : ""
-                    value_text: root.reachable ? root.shown_device(root.list_text(root.window.active_input_devices,
-                                                                                  root.window.active_input_index)) : ""
+                    value_text: root.reachable ? root.device_text(root.window.active_input_devices,
+                                                                  root.window.active_input_index,
+                                                                  root.window.venue_input_name) : ""
                     picker_open: root.picker_open(3)
                     show_level: root.busy
                     level: root.reachable ? root.window.active_input_level : 0
@@ -187,7 +198,7 @@ Rectangle {
                         const w = root.window
                         if (!w)
                             return ""
-                        const name = root.shown_device(root.list_text(w.active_output_devices, w.active_output_index))
+                        const name = root.device_text(w.active_output_devices, w.active_output_index, w.venue_output_name)
                         const muted = w.windows_platform && !root.venue && w.near(w.speaker_volume, 0)
                         return muted ? name + (w.english_ui ? " · Muted" : " · 静音") : name
                     }

@@ -55,10 +55,13 @@ QtObject {
     property real microphone_level: 0
     property var translation_outputs: RowList { values: ["System Default", "Headphones"] }
     property int translation_output_index: 0
-    property var venue_inputs: RowList { values: ["Hall mic"] }
+    // The venue lists as the application fills them: the system default entry first.
+    property var venue_inputs: RowList { values: ["系统默认（开始时选定） · Hall mic", "Hall mic"] }
     property int venue_input_index: 0
-    property var venue_output_devices: RowList { values: ["Hall speaker"] }
+    property string venue_input_name: "Hall mic"
+    property var venue_output_devices: RowList { values: ["系统默认（开始时选定） · Hall speaker", "Hall speaker"] }
     property int venue_output_index: 0
+    property string venue_output_name: "Hall speaker"
     property real venue_input_level: 0
     property bool venue_multi_output: false
     property int speaker_volume: 100

@@ -572,7 +572,11 @@ Item {
             return [
                 {tag: "muted chinese", set: {speaker_volume: 0}, value: "System Default · 静音"},
                 {tag: "muted english", set: {speaker_volume: 0, english_ui: true}, value: "System Default · Muted"},
-                {tag: "muted venue", set: {speaker_volume: 0, active_mode: 2}, value: "Hall speaker"},
+                // The venue list's system default entry is named as the meeting lists name theirs.
+                {tag: "muted venue", set: {speaker_volume: 0, active_mode: 2}, value: "系统默认 · Hall speaker"},
+                {tag: "venue speaker by name", set: {active_mode: 2, venue_output_index: 1}, value: "Hall speaker"},
+                {tag: "venue default without its device", set: {active_mode: 2, venue_output_name: ""},
+                 value: "系统默认 · 未找到设备"},
                 {tag: "muted before start-up", set: {speaker_volume: 0, windows_platform: false}, value: "System Default"},
                 // A list without the chosen entry names the device as unavailable, never nothing.
                 {tag: "index outside", set: {translation_output_index: 7}, value: "未找到设备"},

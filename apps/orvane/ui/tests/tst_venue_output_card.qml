@@ -67,8 +67,8 @@ Item {
         function test_list_height(data) {
             const card = make({multi_output_mode: true, output_rows: output_rows(data.rows)})
             const list = node(card, "output_list")
-            tryCompare(list, "height", 120 * data.rows + 36)
-            compare(list.add_button.y, 120 * data.rows)
+            tryCompare(list, "height", 146 * data.rows + 36)
+            compare(list.add_button.y, 146 * data.rows)
             compare(card.multiple_button.kind, "primary")
         }
 

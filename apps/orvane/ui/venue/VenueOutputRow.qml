@@ -1,7 +1,7 @@
 // The editor of one extra venue output (the first row is output 2): its title with a Remove
-// button, then its target language and its playback speaker. It keeps nothing: it shows the
-// row record and reports every edit through the card; the whole row is locked while a venue
-// session runs.
+// button, then its target language and its playback speaker, each on a line of its own. It
+// keeps nothing: it shows the row record and reports every edit through the card; the whole row
+// is locked while a venue session runs.
 import QtQuick
 import Orvane.Ui
 
@@ -21,7 +21,7 @@ Rectangle {
     readonly property alias language_picker: language_picker
     readonly property alias speaker_picker: speaker_picker
 
-    height: 112
+    height: 138
     radius: Theme.radius_medium
     color: Theme.surface_color
     border.width: 1
@@ -59,16 +59,17 @@ Rectangle {
         }
     }
 
-    Row {
-        objectName: "picker_line"
+    // The two pickers each take a line of their own, the labels in one column before them, so
+    // the speaker's label ("System default (selected at Start) · <device>") has the row's width.
+    readonly property real label_column_width: Math.max(language_label.implicitWidth, speaker_label.implicitWidth)
+    readonly property real picker_width: Math.max(width - 24 - label_column_width - 12, 0)
+
+    Item {
+        objectName: "language_line"
         x: 12
         y: 50
         width: root.width - 24
         height: 34
-        spacing: 12
-
-        // The two pickers share what the labels leave, 1 : 2.
-        readonly property real free_width: Math.max(width - language_label.width - speaker_label.width - 3 * spacing, 0)
 
         BodyText {
             id: language_label
@@ -83,7 +84,8 @@ Rectangle {
         VenueOutputPicker {
             id: language_picker
             objectName: "language_picker"
-            width: parent.free_width / 3
+            x: root.label_column_width + 12
+            width: root.picker_width
             height: 34
             entries: root.card && root.card.target_languages ? Array.from(root.card.target_languages.values) : []
             current_index: root.row && root.row.target_index !== undefined ? root.row.target_index : -1
@@ -94,6 +96,15 @@ Rectangle {
                     root.card.set_output_choice(root.index, 4, index)
             }
         }
+    }
+
+    Item {
+        objectName: "speaker_line"
+        x: 12
+        y: 92
+        width: root.width - 24
+        height: 34
+
         BodyText {
             id: speaker_label
             objectName: "speaker_label"
@@ -107,7 +118,8 @@ Rectangle {
         VenueOutputPicker {
             id: speaker_picker
             objectName: "speaker_picker"
-            width: parent.free_width * 2 / 3
+            x: root.label_column_width + 12
+            width: root.picker_width
             height: 34
             entries: root.row && root.row.speakers ? Array.from(root.row.speakers) : []
             current_index: root.row && root.row.speaker_index !== undefined ? root.row.speaker_index : -1
