@@ -324,11 +324,7 @@ TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAf
     ASSERT_TRUE(first) << first.error();
 
     ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    ASSERT_NO_FATAL_FAILURE(start_session(run));
-    speak();
-    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_session_and_hear_a_reply(run));
     ASSERT_TRUE(test::wait_until([&] { return loudest_tone(first_file, kReplyTone) > kReplyHeard; }, 30s)) << run.err();
 
     ASSERT_NO_FATAL_FAILURE(kill_sound_server(run));

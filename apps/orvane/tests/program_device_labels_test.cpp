@@ -144,12 +144,7 @@ TEST_F(ProgramDeviceLabelsSignedIn, ASourcePickARefreshAndALanguageSwitchKeepThe
         "ORVANE_TEST meeting_microphone_label=OrvaneVirtualMic\nORVANE_TEST meeting_speaker_label=OrvaneMeetingBus\n"
         "ORVANE_TEST microphones=[\"关闭\"",
     };
-    std::size_t from = 0;
-    for (const std::string& line : expected) {
-        const auto at = out.find(line, from);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
-        from = at + line.size();
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_in_order(out, expected));
     // The refreshed list in English, then the same list after the switch to Chinese (a refresh
     // may put the meeting bus after the fixed entries).
     const auto english_at = out.find("ORVANE_TEST listen_sources=");
@@ -183,12 +178,7 @@ TEST_F(ProgramDeviceLabelsSignedIn, TheCableStatusFollowsTheRailsLanguageButton)
         "ORVANE_TEST hifi_cable_status_text=已就绪\nORVANE_TEST virtual_devices_status_text=已就绪\n",
         "ORVANE_TEST hifi_cable_status_text=Ready\nORVANE_TEST virtual_devices_status_text=Ready\n",
     };
-    std::size_t from = 0;
-    for (const std::string& lines : expected) {
-        const auto at = out.find(lines, from);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << lines << "\n" << out;
-        from = at + lines.size();
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_in_order(out, expected));
     // The Chinese Audio page shows the status in Chinese on the virtual devices' row and the
     // Hi-Fi Cable card.
     const std::vector<std::string> texts = shown_texts(chinese);

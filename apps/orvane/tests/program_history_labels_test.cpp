@@ -19,11 +19,7 @@ namespace fs = std::filesystem;
 // The English History page showed "个人 API" on every record made on a personal key.
 TEST_F(ProgramSessionFixture, TheHistoryPageShowsTheStoredServiceTextInTheInterfaceLanguage) {
     ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    ASSERT_NO_FATAL_FAILURE(start_session(run));
-    speak();
-    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_session_and_hear_a_reply(run));
 
     const fs::path english = daemon->folder() / "history-en";
     const fs::path chinese = daemon->folder() / "history-zh";

@@ -29,15 +29,6 @@ using namespace program_test;
 
 using ProgramMeeting = ProgramFixture;
 
-void expect_in_order(const std::string& out, const std::vector<std::string>& lines) {
-    std::size_t from = 0;
-    for (const std::string& line : lines) {
-        const auto at = out.find(line, from);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
-        from = at + line.size();
-    }
-}
-
 TEST_F(ProgramMeeting, SignedOutTheStartShortcutStartsNothing) {
     const ProgramRun& done = run_every_step({}, "print sign_in_page_shown\n" + press_keys("Ctrl+Return") +
                                       "print translating\nprint status_text\nprint sign_in_page_shown\nquit\n");

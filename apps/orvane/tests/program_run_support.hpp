@@ -124,6 +124,17 @@ inline constexpr std::string_view kStoredCableRoutes =
     "listen_render_id = \"OrvaneMeetingBus\"\n"
     "listen_capture_id = \"OrvaneMeetingBus.capture\"\n";
 
+// Each of `lines` in `out`, in this order (others may come between); the first one missing or
+// out of order fails the test.
+inline void expect_in_order(const std::string& out, const std::vector<std::string>& lines) {
+    std::size_t from = 0;
+    for (const std::string& line : lines) {
+        const auto at = out.find(line, from);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
+        from = at + line.size();
+    }
+}
+
 // A normal start's standard output: the start-up lines in their order (others may come
 // between), and the engine loop's running line twice (start-up writes it, then the loop).
 inline void expect_start_up_lines(const std::string& out) {
@@ -136,12 +147,7 @@ inline void expect_start_up_lines(const std::string& out) {
         "ORVANE_CREDENTIALS doubao=true qwen=false qwen_workspace=false gemini=false\n",
         "ORVANE_WINDOW title=Orvane\nORVANE_ENGINE loop=running\n",
     };
-    std::size_t from = 0;
-    for (const std::string& line : lines) {
-        const auto at = out.find(line, from);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << out;
-        from = at + line.size();
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_in_order(out, lines));
     EXPECT_EQ(count_of(out, "ORVANE_ENGINE loop=running\n"), 2u) << out;
 }
 

@@ -19,11 +19,7 @@ TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersA
     ASSERT_TRUE(recording) << recording.error();
 
     ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    ASSERT_NO_FATAL_FAILURE(start_session(run));
-    speak();
-    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_session_and_hear_a_reply(run));
     // A service that answers is no stall.
     control("print status_text\nprint english_ui\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out();

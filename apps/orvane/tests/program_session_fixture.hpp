@@ -148,6 +148,16 @@ struct ProgramSessionFixture : ProgramWithFakes {
             << fake->out() << run.err();
         control("wait status_text 会话已开始 30000\n");
     }
+    // Once the program runs: the session started as above and the sentence spoken once; returns
+    // when the service has answered it.
+    void start_session_and_hear_a_reply(ProgramRun& run) {
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        ASSERT_NO_FATAL_FAILURE(start_session(run));
+        speak();
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s))
+            << fake->out() << run.err();
+    }
 };
 
 }  // namespace orvane::program_test
