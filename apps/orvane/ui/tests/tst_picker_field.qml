@@ -50,6 +50,14 @@ Item {
             }
         }
 
+        Component {
+            id: plain_text_component
+            Text {
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+            }
+        }
+
         SignalSpy {
             id: opens
             signalName: "open_requested"
@@ -248,6 +256,26 @@ Item {
             compare(value.lineCount, 2)
             compare(findChild(host.picker, "field").height, 38)
             compare(findChild(host.picker, "chevron").y, 16)
+        }
+
+        // A saved voice's name is the user's own text: angle brackets in it are shown as typed
+        // (the device rows' values likewise).
+        function test_values_show_markup_as_written_data() {
+            return [
+                {tag: "picker", target: "picker"},
+                {tag: "device row", target: "device"}
+            ]
+        }
+
+        function test_values_show_markup_as_written(data) {
+            const host = make_host(data.target)
+            const row = data.target === "device" ? host.device : host.picker
+            const written = "Mine · <b>A&amp;B</b>"
+            row.value_text = written
+            const plain = createTemporaryObject(plain_text_component, scene, {text: written})
+            const value = findChild(row, "value")
+            compare(value.text, written)
+            fuzzyCompare(value.implicitWidth, plain.implicitWidth, 0.5)
         }
 
         function test_field_position_is_in_window_coordinates() {

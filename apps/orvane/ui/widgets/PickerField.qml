@@ -127,6 +127,8 @@ Item {
             width: 216
             height: implicitHeight
             text: root.value_text
+            // Voice names the user gave their clones are shown as written, never as markup.
+            textFormat: Text.PlainText
             font.pixelSize: 14
             verticalAlignment: Text.AlignVCenter
             // A value longer than the field (the English notice that the saved voice is gone)
