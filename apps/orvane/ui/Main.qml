@@ -565,7 +565,8 @@ Window {
             return box.y + box.height - 50
         return box.y - 6
     }
-    property var highlight_rect: empty_rect()
+    // The service chip's box, which the service menu hangs under, and its centre.
+    property var highlight_rect: service_chip_rect
     property real highlight_center_x: highlight_rect.x + highlight_rect.width * 0.5
     property real highlight_center_y: highlight_rect.y + highlight_rect.height * 0.5
     property var node_menu_anchor: empty_rect()

@@ -608,6 +608,11 @@ TEST_F(WindowChildren, TheDevicePickerOpensNextToItsRow) {
     EXPECT_EQ(read("voice_list_anchor_y"), 100.0);
     WindowAccess::set_number(*window, Prop::voice_list_kind, 0);
     EXPECT_EQ(read("voice_list_anchor_y"), 0.0);
+    // The highlight is the service chip the service menu hangs under: its centre follows the
+    // box the session header writes.
+    QQmlProperty::write(quick, QStringLiteral("service_chip_rect"), box);
+    EXPECT_EQ(read("highlight_center_x"), 400.0);
+    EXPECT_EQ(read("highlight_center_y"), 120.0);
 }
 
 TEST(UiNames, EveryWindowNameOfTheNamesFileExists) {
