@@ -27,12 +27,19 @@ Item {
     readonly property alias search_field: search_field
     readonly property alias record_list: record_list
 
+    // The shell shows the page only for records or a search text, so the page must never see
+    // an empty list and an empty text together while the user types: it would go and come back
+    // without the focus in its field. A search text is stored before the list is asked for (the
+    // list may come back empty), an emptied one after it (the records come back first).
     function search_edited(text) {
         const window = root.window
         if (!window)
             return
-        window.history_search_text = text
+        if (text !== "")
+            window.history_search_text = text
         window.filter_history(text)
+        if (text === "")
+            window.history_search_text = text
     }
     function open_record(record_id) {
         if (root.window)

@@ -159,6 +159,35 @@ Item {
             verify(page.search_field.has_focus)
         }
 
+        // Starting a search that matches nothing, and emptying it again by the keyboard or by the
+        // field's own clear button, keeps the page and the focus in its field while the archive
+        // has records.
+        function test_searches_that_match_nothing_keep_the_page_and_its_focus_data() {
+            return [
+                {tag: "first letter", rows: 2, text: "", act: "type", calls: ['filter_history("z")'], after: "z"},
+                {tag: "backspace", rows: 0, text: "z", act: "backspace", calls: ['filter_history("")'], after: ""},
+                {tag: "clear button", rows: 0, text: "z", act: "clear", calls: ['filter_history("")'], after: ""}
+            ]
+        }
+        function test_searches_that_match_nothing_keep_the_page_and_its_focus(data) {
+            const made = make({history_rows: rows(data.rows, 1), history_search_text: data.text})
+            made.fake.on_filter = function(text) { made.fake.history_rows = rows(text === "" ? 2 : 0, 1) }
+            const page = page_of(made)
+            page.search_field.focus_input()
+            if (data.act === "clear")
+                mouseClick(findChild(page.search_field, "clear_button"))
+            else if (data.act === "backspace")
+                keyClick(Qt.Key_Backspace)
+            else
+                keyClick(Qt.Key_Z)
+            compare(made.fake.calls, data.calls)
+            compare(made.fake.history_search_text, data.after)
+            compare(made.host.page, page, "the page stays")
+            verify(page.search_field.has_focus)
+            keyClick(Qt.Key_Q)
+            compare(made.fake.history_search_text, data.after + "q")
+        }
+
         // With nothing archived the emptied search removes the whole page inside the first step;
         // the steps still run once, silently.
         function test_clear_search_with_an_empty_archive_takes_the_page_away_without_warnings() {

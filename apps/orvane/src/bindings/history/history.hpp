@@ -57,8 +57,9 @@ struct HistoryBinding {
 // poisoned by a worker that panicked is taken over with its recovery line).
 void on_open_history_session(const HistoryBinding& binding, std::string_view id);
 
-// Handler of filter_history: lists the records matching `search` under the archive lock. The
-// search field has already written the text to history_search_text.
+// Handler of filter_history: lists the records matching `search` under the archive lock. Only
+// `search` is read: the search field stores an emptied text in history_search_text only after
+// this returns.
 void on_filter_history(const HistoryBinding& binding, std::string_view search);
 
 // The finalize-history step without stopping audio: under the archive lock, closes the running

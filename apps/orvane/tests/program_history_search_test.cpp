@@ -1,0 +1,53 @@
+// The history search of the real program as the user types into it: a search that comes to
+// match nothing, and is then emptied again, keeps the search field in the keyboard focus.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "program_meeting_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+namespace fs = std::filesystem;
+
+struct ProgramHistorySearch : MeetingProgramFixture {
+    void archive_one_session() const {
+        const fs::path sessions = config / "Orvane" / "sessions";
+        fs::create_directories(sessions);
+        const std::string id = "20250601T101500.250Z-00112233445566778899aabbccddeeff";
+        const nlohmann::ordered_json record = {
+            {"mode", "meeting"}, {"source_code", "zh"}, {"target_code", "en"}, {"id", id},
+            {"started_at", "2025-06-01T10:15:00.250Z"}, {"ended_at", "2025-06-01T10:20:00Z"},
+            {"provider", "Doubao AST 2.0 · 个人 API"}, {"direction", "中文 ⇄ English"},
+            {"captions", {{{"mine", true}, {"original", "大家好"}, {"translation", "Hello everyone"}, {"elapsed_ms", 2000}}}},
+            {"bills", nlohmann::json::array()}};
+        std::ofstream(sessions / (id + ".json")) << record.dump(2);
+    }
+};
+
+// The keys after the emptied search reach the field only while it still holds the focus: a page
+// rebuilt under the user would drop them.
+TEST_F(ProgramHistorySearch, EmptyingASearchThatMatchesNothingKeepsTheFieldInTheFocus) {
+    archive_one_session();
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n" +
+            type_into("Search history", "zq") + "wait history_search_text zq 10000\n" +
+            press_keys("Backspace") + press_keys("Backspace") + press_keys("E") +
+            "wait history_search_text e 10000\nprint history_search_text\nquit\n");
+    const auto status = run.wait_exit(60s);
+    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    const std::string out = run.out();
+    EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
+    EXPECT_EQ(printed(out, "history_search_text"), "e") << out;
+}
+
+}  // namespace
+}  // namespace orvane
