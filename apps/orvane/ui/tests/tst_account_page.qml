@@ -588,7 +588,8 @@ Item {
             RuntimeText.localize_text_handler = createTemporaryObject(localizer_component, scene)
             RuntimeText.ready = true
             const page = make_page({signed_in: true, account_status_text: "status", balance_text: "balance",
-                                    balance_breakdown_text: "breakdown", sign_in_methods_text: "methods"})
+                                    balance_breakdown_text: "breakdown", sign_in_methods_text: "methods",
+                                    account_name: "手机号 Ada"})
             const pieces = shown_pieces(page)
             compare(pieces[pieces.length - 1], "AccountStatusNote")
             compare(piece(page, "AccountStatusNote").text, "[status]")
@@ -596,6 +597,8 @@ Item {
             compare(findChild(balance, "title").text, "[balance]")
             compare(findChild(balance, "description").text, "[breakdown]")
             compare(findChild(piece(page, "AccountHeaderCard"), "hint").text, "[methods]")
+            // The account's name is the user's own and is never localized.
+            compare(findChild(piece(page, "AccountHeaderCard"), "title").text, "手机号 Ada")
             page.window.settings_tab = 4
             const now = shown_pieces(page)
             compare(now[now.length - 1], "AccountStatusNote")

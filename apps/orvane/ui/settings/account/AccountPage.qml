@@ -19,7 +19,9 @@ Item {
     readonly property bool managed_access: !!w && w.managed_access
     readonly property bool account_busy: !!w && (w.google_sign_in_busy || w.google_binding_busy || w.sms_busy)
     readonly property bool session_running: !!w && (w.translating || w.venue_running)
-    readonly property string account_name: w ? RuntimeText.localize(w.account_name) : ""
+    // The signed-in user's own name, shown as the service gave it (never through the localizer,
+    // which would rewrite a name that happens to read like one of the program's texts).
+    readonly property string account_name: w ? w.account_name : ""
     readonly property string account_id: w ? w.account_id : ""
     readonly property bool google_linked: !!w && w.google_linked
     readonly property bool phone_linked: !!w && w.phone_linked
