@@ -11,10 +11,9 @@ Item {
     property var window: null
 
     readonly property bool signed_in: window !== null && window.signed_in
-    // The name goes through the runtime localizer like every text the application writes: a
-    // user's name comes back unchanged, the placeholder the window starts with ("未登录") in the
-    // interface language.
-    readonly property string label: signed_in ? RuntimeText.localize(window.account_name) : Tr.t("登录", "Sign in")
+    // The signed-in user's own name, shown as the service gave it: never through the runtime
+    // localizer, which would rewrite a name that happens to read like one of the program's texts.
+    readonly property string label: signed_in ? window.account_name : Tr.t("登录", "Sign in")
     readonly property real label_width: label_measure.implicitWidth
     readonly property real chip_width: Math.min(label_width + 26, 172)
     // The least a short row may give: the name keeps 30 px (elided), so the chip never reads as

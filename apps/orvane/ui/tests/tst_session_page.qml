@@ -272,20 +272,21 @@ Item {
             verify(!pill.activeFocus && !chip.activeFocus)
         }
 
-        // The name is shown through the runtime localizer: the window's declared placeholder
-        // reads in the interface language, a user's name as it is.
-        function test_account_chip_label_passes_the_runtime_localizer_data() {
+        // The name is the user's own and is shown as it is, even where it reads like one of the
+        // program's texts (a localizer that marks what it touches is installed).
+        function test_account_chip_label_is_the_name_as_given_data() {
             return [
-                {tag: "placeholder", name: "未登录", label: "<未登录>"},
-                {tag: "user name", name: "Ada", label: "<Ada>"}
+                {tag: "placeholder", name: "未登录"},
+                {tag: "user name", name: "Ada"},
+                {tag: "name like a template", name: "手机号 Ada"}
             ]
         }
-        function test_account_chip_label_passes_the_runtime_localizer(data) {
+        function test_account_chip_label_is_the_name_as_given(data) {
             RuntimeText.localize_text_handler = createTemporaryObject(chip_localizer, scene)
             RuntimeText.ready = true
             try {
                 const made = make_page({signed_in: true, account_name: data.name})
-                compare(find(find(made.page, "AccountChip"), "label").text, data.label)
+                compare(find(find(made.page, "AccountChip"), "label").text, data.name)
             } finally {
                 RuntimeText.ready = false
                 RuntimeText.localize_text_handler = null
