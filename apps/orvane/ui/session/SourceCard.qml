@@ -57,7 +57,8 @@ Item {
         objectName: "background"
         anchors.fill: parent
         radius: 8
-        color: root.enabled && (root.expanded || touch.containsMouse) ? Theme.hover_overlay_color : Theme.transparent_color
+        // The open menu keeps the tint even on a disabled card; hovering tints only an enabled one.
+        color: root.expanded || (root.enabled && touch.containsMouse) ? Theme.hover_overlay_color : Theme.transparent_color
     }
 
     Rectangle {

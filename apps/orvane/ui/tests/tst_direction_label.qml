@@ -317,6 +317,31 @@ Item {
             compare(findChild(host.card, "background").color, Qt.color("#0DECECEC"))
         }
 
+        // The tint: an open menu keeps it whether or not the card is enabled; the pointer gives
+        // it to an enabled card only.
+        function test_card_tint_data() {
+            return [
+                {tag: "enabled, hovered", enabled: true, expanded: false, hover: true, tint: true},
+                {tag: "enabled, expanded", enabled: true, expanded: true, hover: false, tint: true},
+                {tag: "enabled, idle", enabled: true, expanded: false, hover: false, tint: false},
+                {tag: "disabled, hovered", enabled: false, expanded: false, hover: true, tint: false},
+                {tag: "disabled, expanded", enabled: false, expanded: true, hover: false, tint: true},
+            ]
+        }
+
+        function test_card_tint(data) {
+            const host = make_host("card")
+            Theme.dark = false
+            host.card.enabled = data.enabled
+            host.card.expanded = data.expanded
+            if (data.hover)
+                mouseMove(host.card, 10, 10)
+            else
+                mouseMove(host, 590, 290)
+            compare(findChild(host.card, "background").color,
+                    Qt.color(data.tint ? "#0D111111" : "transparent"))
+        }
+
         function test_card_absolute_position() {
             const host = make_host("card")
             const at = host.card.mapToItem(null, 0, 0)
