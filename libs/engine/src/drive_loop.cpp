@@ -296,7 +296,8 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
             tell_stall(stall.stalled(clock->now()));
         } else {
             auto& received = std::get<2>(*picked);
-            if (!received) {
+            // A connection that ended without the service's finish is the end of the stream.
+            if (!received || received->get_if<ProviderEvent::Ended>() != nullptr) {
                 if (stop.get()) {
                     stream.mark_closed();
                     exit = Exit::Normal;
@@ -367,7 +368,8 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
                     break;
                 }
                 auto& received = std::get<0>(*picked);
-                if (!received) {
+                // The stream ended before the service's finish: the usage stays unconfirmed.
+                if (!received || received->get_if<ProviderEvent::Ended>() != nullptr) {
                     usage->set_error(kUsageStreamClosed);
                     break;
                 }

@@ -749,6 +749,58 @@ TEST(DriveLoop, TheEventStreamEndingDuringTheWaitRecordsUsageStreamClosed) {
     EXPECT_EQ(bills[0].error, "usage_stream_closed");
 }
 
+// The session still holds its sender of the event channel in every case, so only an event can
+// end the drive before the five seconds pass: the connection's end without the service's finish
+// (Ended) ends it at once, but only the service's finish (Closed) confirms the usage.
+TEST(DriveLoop, OnlyTheServicesFinishConfirmsTheUsageAndAnEndedConnectionEndsTheDriveAtOnce) {
+    struct Case {
+        const char* name;
+        bool stop_first;
+        std::vector<ProviderEvent> events;
+        std::optional<std::string> drive_error;
+        bool finalized;
+        std::optional<std::string> bill_error;
+        std::optional<double> input_tokens;
+    };
+    const std::vector<Case> cases = {
+        {"finish after the stop", true, {ProviderEvent::closed()}, std::nullopt, true, std::nullopt, std::nullopt},
+        {"connection ended after the stop", true, {ProviderEvent::ended()}, std::nullopt, false,
+         "usage_stream_closed", std::nullopt},
+        {"usage, then the connection ended after the stop", true,
+         {ProviderEvent::usage(cumulative(30, 9, "r1")), ProviderEvent::ended()}, std::nullopt, false,
+         "usage_stream_closed", 30.0},
+        {"usage, then the finish after the stop", true,
+         {ProviderEvent::usage(cumulative(30, 9, "r1")), ProviderEvent::closed()}, std::nullopt, true, std::nullopt,
+         30.0},
+        {"connection ended while running", false, {ProviderEvent::ended()}, "翻译服务连接已中断", false,
+         "翻译服务连接已中断", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveFixture drive;
+        drive.start_translation();
+        if (c.stop_first) drive.request_stop();
+        for (const ProviderEvent& event : c.events) drive.script->emit(event);
+        drive.run();
+        ASSERT_TRUE(drive.finished()) << "no wait for the deadline";
+        if (c.drive_error) {
+            EXPECT_EQ(drive.error_text(), *c.drive_error);
+        } else {
+            EXPECT_TRUE(drive.outcome().has_value()) << drive.error_text();
+        }
+        const auto bills = drive.take_bills();
+        ASSERT_EQ(bills.size(), 1u);
+        EXPECT_EQ(bills[0].finalized, c.finalized);
+        EXPECT_EQ(bills[0].error, c.bill_error);
+        if (c.input_tokens) {
+            ASSERT_TRUE(bills[0].tokens.has_value());
+            EXPECT_EQ(bills[0].tokens->input_tokens, c.input_tokens);
+        } else {
+            EXPECT_FALSE(bills[0].tokens.has_value());
+        }
+    }
+}
+
 TEST(DriveLoop, AnErrorDuringTheWaitEndsItWithTheRedactedText) {
     DriveFixture drive;
     drive.start_translation();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "orvane/audio/audio_worker.hpp"
@@ -17,6 +18,8 @@
 #include "orvane/core/once_cell.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/engine/drive_loop.hpp"
+#include "orvane/engine/history_view.hpp"
+#include "orvane/engine/session_record.hpp"
 #include "orvane/engine/stream_usage.hpp"
 #include "orvane/fakes/fake_doubao.hpp"
 #include "orvane/fakes/fake_gemini.hpp"
@@ -151,6 +154,8 @@ protected:
         std::vector<CaptionUpdate> expected_captions;
         std::function<bool()> send_usage;  // none for services that report no usage
         std::optional<TokenUsage> expected_tokens;
+        // A service without a finish message of its own never confirms its usage.
+        bool confirms = true;
     };
 
     // 500 ms of 48 kHz stereo meeting audio in, speech and captions out, a stop, one bill.
@@ -187,10 +192,50 @@ protected:
         EXPECT_EQ(bills[0].id, "e2e-1");
         EXPECT_EQ(bills[0].direction, "listen");
         EXPECT_EQ(bills[0].model, stream_model_name(s.kind));
-        EXPECT_TRUE(bills[0].finalized) << "the service closed in order";
-        EXPECT_EQ(bills[0].error, std::nullopt);
+        if (s.confirms) {
+            EXPECT_TRUE(bills[0].finalized) << "the service closed in order";
+            EXPECT_EQ(bills[0].error, std::nullopt);
+        } else {
+            EXPECT_FALSE(bills[0].finalized) << "nothing confirmed the usage";
+            EXPECT_EQ(bills[0].error, std::optional<std::string>("usage_stream_closed"));
+        }
         EXPECT_EQ(bills[0].tokens, s.expected_tokens);
         EXPECT_GT(bills[0].connected_ms, 0u);
+    }
+
+    // One stream whose service may report usage (`report`) and then answers the stop's close
+    // message (`asked_to_close`) by ending the connection with `end` instead of its finish: the
+    // drive ends normally, and the bill and its history record say that the usage was not
+    // confirmed, keeping what was reported.
+    void expect_unconfirmed_end(std::unique_ptr<ProviderSession> session, ProviderKind kind, StartRequest request,
+                                const std::function<std::size_t()>& sound_frames, const std::function<bool()>& report,
+                                const std::function<bool()>& asked_to_close, const std::function<bool()>& end,
+                                const std::optional<TokenUsage>& expected_tokens) {
+        start_drive(std::move(session), kind, std::move(request));
+        feed_blocks(10);
+        ASSERT_TRUE(eventually([&] { return sound_frames() >= 1; })) << "the drive runs";
+        if (report) {
+            ASSERT_TRUE(report());
+        }
+        stop_.sender.send(true);
+        ASSERT_TRUE(eventually(asked_to_close)) << "the close message reaches the service";
+        ASSERT_TRUE(end());
+        const auto ended = outcome();
+        ASSERT_TRUE(ended.has_value()) << "the drive did not end";
+        EXPECT_EQ(*ended, std::nullopt) << ended->value_or("");
+        const auto bills = bills_after_the_end();
+        ASSERT_EQ(bills.size(), 1u);
+        EXPECT_FALSE(bills[0].finalized);
+        // Not "usage_confirmation_timeout": the end of the connection ends the wait at once.
+        EXPECT_EQ(bills[0].error, std::optional<std::string>("usage_stream_closed"));
+        EXPECT_EQ(bills[0].tokens, expected_tokens);
+
+        Session archived;
+        archived.bills.push_back(ArchivedBill{bills[0], true});
+        const ArchivedBill* group[] = {&archived.bills[0]};
+        EXPECT_THAT(usage_record(group, archived, false).title, ::testing::EndsWith(" · 部分用量，未取得完整确认"));
+        EXPECT_THAT(usage_record(group, archived, true).title,
+                    ::testing::EndsWith(" · Partial usage; final confirmation unavailable"));
     }
 
     static std::size_t count_sound(const std::vector<fakes::ReceivedAudio>& frames) {
@@ -228,6 +273,20 @@ private:
     }
 };
 
+// How a service may end the connection after the client's close message, without its finish.
+struct ServiceEnd {
+    std::string name;
+    fakes::WsAction action;
+};
+
+std::vector<ServiceEnd> service_ends() {
+    return {{"CloseFrame", fakes::WsAction::close(1000)},
+            {"CloseFrameWithReason", fakes::WsAction::close(1011, "internal")},
+            {"EndWithoutCloseFrame", fakes::WsAction::drop()}};
+}
+
+std::string service_end_name(const ::testing::TestParamInfo<ServiceEnd>& info) { return info.param.name; }
+
 class DriveAgainstOpenAi : public DriveAgainstService {
 protected:
     DriveAgainstOpenAi() : DriveAgainstService({std::string(kOpenAiApiHost)}) {}
@@ -252,6 +311,7 @@ TEST_F(DriveAgainstOpenAi, TranslatesOneDirectionEndToEndWithOneBill) {
          CaptionUpdate{"Hallo", CaptionSide::Translation, CaptionPhase::Delta}},
         nullptr,
         std::nullopt,  // OpenAI reports no usage
+        true,
     };
     run_scenario(open_provider_session(ProviderKind::OpenAiTranslate, keys, SessionOptions{}, network()), scenario);
     EXPECT_TRUE(service_.wait_for_kind("session.close", kGenerous));
@@ -287,6 +347,25 @@ TEST_F(DriveAgainstOpenAi, AMissingKeyFailsTheStartAndIsBilled) {
     EXPECT_EQ(bills[0].error, "missing api key for OpenAiTranslate");
     EXPECT_EQ(bills[0].connected_ms, 0u);
 }
+
+class OpenAiEndsWithoutFinish : public DriveAgainstOpenAi, public ::testing::WithParamInterface<ServiceEnd> {};
+
+TEST_P(OpenAiEndsWithoutFinish, BillsTheStreamAsUnconfirmed) {
+    fakes::FakeOpenAiOptions options;
+    options.api_key = "sk-e2e";
+    options.finish_on_close = false;
+    service_.set_options(options);
+    ProviderKeys keys;
+    keys.openai = "sk-e2e";
+    expect_unconfirmed_end(
+        open_provider_session(ProviderKind::OpenAiTranslate, keys, SessionOptions{}, network()),
+        ProviderKind::OpenAiTranslate, StartRequest{"de", std::nullopt, false},
+        [&] { return count_sound(service_.appended_audio()); }, nullptr,
+        [&] { return service_.wait_for_kind("session.close", kGenerous); },
+        [&] { return service_.act(GetParam().action); }, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceEnds, OpenAiEndsWithoutFinish, ::testing::ValuesIn(service_ends()), service_end_name);
 
 class DriveAgainstQwen : public DriveAgainstService {
 protected:
@@ -325,10 +404,40 @@ TEST_F(DriveAgainstQwen, TranslatesOneDirectionEndToEndAndBillsTheLastSnapshot) 
                    service_.send(Fake::response_done(R"({"input_tokens":55,"output_tokens":35,"total_tokens":90})", "resp_2"));
         },
         last,
+        true,
     };
     run_scenario(open_provider_session(ProviderKind::QwenLiveTranslate, keys, options, network()), scenario);
     EXPECT_EQ(service_.kinds().back(), "session.finish");
 }
+
+class QwenEndsWithoutFinish : public DriveAgainstQwen, public ::testing::WithParamInterface<ServiceEnd> {};
+
+TEST_P(QwenEndsWithoutFinish, BillsTheStreamAsUnconfirmedWithItsLastSnapshot) {
+    fakes::FakeQwenOptions fake_options;
+    fake_options.api_key = "dsk-e2e";
+    fake_options.finish_on_finish = false;
+    service_.set_options(fake_options);
+    ProviderKeys keys;
+    keys.qwen = "dsk-e2e";
+    SessionOptions options;
+    options.qwen_region = QwenRegion::Intl;
+    TokenUsage snapshot;
+    snapshot.total_tokens = 65;
+    snapshot.input_tokens = 40;
+    snapshot.output_tokens = 25;
+    expect_unconfirmed_end(
+        open_provider_session(ProviderKind::QwenLiveTranslate, keys, options, network()),
+        ProviderKind::QwenLiveTranslate, StartRequest{"en", std::string("zh"), false},
+        [&] { return count_sound(service_.appended_audio()); },
+        [&] {
+            return service_.send(fakes::FakeQwenService::response_done(
+                R"({"input_tokens":40,"output_tokens":25,"total_tokens":65})", "resp_1"));
+        },
+        [&] { return service_.wait_for_kind("session.finish", kGenerous); },
+        [&] { return service_.act(GetParam().action); }, snapshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceEnds, QwenEndsWithoutFinish, ::testing::ValuesIn(service_ends()), service_end_name);
 
 class DriveAgainstGemini : public DriveAgainstService {
 protected:
@@ -337,7 +446,7 @@ protected:
     fakes::FakeGeminiService service_{server_, fakes::FakeGeminiOptions{.api_key = "gm-e2e", .setup_replies = {R"({"setupComplete":{}})"}}};
 };
 
-TEST_F(DriveAgainstGemini, TranslatesOneDirectionEndToEndWithoutTokens) {
+TEST_F(DriveAgainstGemini, TranslatesOneDirectionEndToEndWithoutTokensAndUnconfirmed) {
     ProviderKeys keys;
     keys.gemini = "gm-e2e";
     using Fake = fakes::FakeGeminiService;
@@ -354,6 +463,8 @@ TEST_F(DriveAgainstGemini, TranslatesOneDirectionEndToEndWithoutTokens) {
          CaptionUpdate{"Bom dia", CaptionSide::Translation, CaptionPhase::Final}},
         nullptr,
         std::nullopt,  // Gemini reports no usage
+        // Without a close message of its own the connection ends from this side at once.
+        false,
     };
     run_scenario(open_provider_session(ProviderKind::GeminiLiveTranslate, keys, SessionOptions{}, network()), scenario);
 }
@@ -399,10 +510,47 @@ TEST_F(DriveAgainstDoubao, TranslatesOneDirectionEndToEndAndAddsUpIncrements) {
                    fake_.send(replies::usage({{"input_audio_tokens", 5.0f}, {"output_audio_tokens", 7.0f}}));
         },
         sum,
+        true,
     };
     run_scenario(open_provider_session(ProviderKind::DoubaoAst, keys, SessionOptions{}, network()), scenario);
     EXPECT_EQ(fake_.received_of(102).size(), 1u) << "the finish request";
 }
+
+// Doubao's own reader: a service that answers the finish request with nothing of its own.
+class DoubaoEndsWithoutFinish : public DriveAgainstService, public ::testing::WithParamInterface<ServiceEnd> {
+protected:
+    DoubaoEndsWithoutFinish() : DriveAgainstService({"openspeech.bytedance.com"}) {}
+
+    static fakes::FakeDoubaoOptions without_finish() {
+        fakes::FakeDoubaoOptions options;
+        options.on_finish = {};
+        return options;
+    }
+
+    fakes::FakeDoubao fake_{server_, without_finish()};
+};
+
+TEST_P(DoubaoEndsWithoutFinish, BillsTheStreamAsUnconfirmedWithItsIncrements) {
+    ProviderKeys keys;
+    keys.doubao = "dk-e2e";
+    TokenUsage increment;
+    increment.input_audio_tokens = 40;
+    increment.output_audio_tokens = 60;
+    expect_unconfirmed_end(
+        open_provider_session(ProviderKind::DoubaoAst, keys, SessionOptions{}, network()), ProviderKind::DoubaoAst,
+        StartRequest{"en", std::string("zh"), false},
+        [&] {
+            const auto requests = fake_.received_of(200);
+            return static_cast<std::size_t>(
+                std::count_if(requests.begin(), requests.end(), [](const auto& r) { return !r.request->is_silence(); }));
+        },
+        [&] {
+            return fake_.send(fakes::doubao_replies::usage({{"input_audio_tokens", 40.0f}, {"output_audio_tokens", 60.0f}}));
+        },
+        [&] { return fake_.wait_for(102, 1, kGenerous); }, [&] { return fake_.act(GetParam().action); }, increment);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceEnds, DoubaoEndsWithoutFinish, ::testing::ValuesIn(service_ends()), service_end_name);
 
 }  // namespace
 }  // namespace orvane

@@ -108,7 +108,7 @@ asio::awaitable<void> doubao_reader_task(std::shared_ptr<net::WsClient> socket, 
         auto message = co_await socket->read();
         if (!message) {
             // After mark_closing a close from the service (or from the socket sender, after
-            // its linger) is the normal end of the session.
+            // its linger) ends the connection without SessionFinished: Ended, not Closed.
             auto sent = co_await events.send(socket_end_event(message.error(), closing.is_set(), "doubao read failed"));
             (void)sent;
             co_return;

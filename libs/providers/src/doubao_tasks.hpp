@@ -15,7 +15,7 @@
 // Reader: reads the service's binary replies and turns each into at most one event for the
 // engine. It ends with one last event (unless the engine is gone): Closed at SessionFinished,
 // Error at SessionFailed or at a reply without event code whose status is a failure, or the
-// socket's end as socket_end_event describes it (a close after mark_closing is Closed).
+// socket's end as socket_end_event describes it (a close after mark_closing is Ended).
 #pragma once
 
 #include <chrono>

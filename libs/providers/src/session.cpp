@@ -40,7 +40,8 @@ bool operator==(const AudioChunk& a, const AudioChunk& b) {
 }
 
 bool ProviderEvent::ends_session() const noexcept {
-    return std::holds_alternative<Error>(value) || std::holds_alternative<Closed>(value);
+    return std::holds_alternative<Error>(value) || std::holds_alternative<Closed>(value) ||
+           std::holds_alternative<Ended>(value);
 }
 
 std::string ProviderEvent::describe() const {
@@ -64,6 +65,7 @@ std::string ProviderEvent::describe() const {
             [](const UsageUnavailable& e) { return fmt::format("UsageUnavailable(\"{}\")", e.code); },
             [](const Error& e) { return fmt::format("Error(\"{}\")", e.text); },
             [](const Closed&) { return std::string("Closed"); },
+            [](const Ended&) { return std::string("Ended"); },
         },
         value);
 }

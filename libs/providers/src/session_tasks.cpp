@@ -232,19 +232,21 @@ ChannelSender<AudioChunk> spawn_session_tasks(boost::asio::any_io_executor execu
 }
 
 ProviderEvent socket_end_event(const net::NetError& error, bool closing, std::string_view read_failure_text) {
+    // A connection that ends is never the service's finish: only its own finish message says
+    // that the usage it reported is final. The end still reaches the engine as an event, so an
+    // engine holding another sender of its channel learns it and does not wait for ever.
     switch (error.kind) {
         case net::NetErrorKind::PeerClosed: {
-            if (closing) return ProviderEvent::closed();
+            if (closing) return ProviderEvent::ended();
             // A close frame without payload carries no code (0): the same as no frame at all.
             std::optional<CloseFrame> frame;
             if (error.close_code != 0) frame = CloseFrame{error.close_code, error.detail};
             return ProviderEvent::error(close_code_text(frame));
         }
         case net::NetErrorKind::EndOfStream:
-            // Without an event here an engine holding another sender would wait forever.
-            if (closing) return ProviderEvent::closed();
+            if (closing) return ProviderEvent::ended();
             return ProviderEvent::error(close_code_text(std::nullopt));
-        case net::NetErrorKind::Closed: return ProviderEvent::closed();
+        case net::NetErrorKind::Closed: return ProviderEvent::ended();
         default: return ProviderEvent::error(std::string(read_failure_text));
     }
 }

@@ -136,9 +136,10 @@ std::optional<ProviderEvent> json_reader_event(JsonReaderState& state, std::opti
                                                std::uint32_t output_rate, const std::optional<std::string>& secret);
 
 // The last event of a reader whose read failed with `error`: after mark_closing (`closing`)
-// any close, end of stream or close from this side is ProviderEvent::Closed; otherwise a close
-// frame gives Error(close_code_text(frame)), an end without close frame Error("翻译服务连接已中断"),
-// a close from this side Closed. Any other failure gives Error(`read_failure_text`).
+// any close or end of stream is ProviderEvent::Ended (the connection ended without the
+// service's finish message, so the usage stays unconfirmed); otherwise a close frame gives
+// Error(close_code_text(frame)), an end without close frame Error("翻译服务连接已中断"). A close
+// from this side is Ended either way. Any other failure gives Error(`read_failure_text`).
 ProviderEvent socket_end_event(const net::NetError& error, bool closing,
                                std::string_view read_failure_text = "socket read failed");
 

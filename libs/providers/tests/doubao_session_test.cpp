@@ -470,11 +470,14 @@ TEST_F(DoubaoSession, TheEndOfARunningSessionIsOneLastEvent) {
         {"session finished", WsAction::binary(replies::session_finished()), false, ProviderEvent::closed()},
         {"a close while running", WsAction::close(1008, "INSUFFICIENT_BALANCE"), false,
          ProviderEvent::error("余额不足，翻译已停止，请充值后重试")},
-        // Used to be reported as an error: after mark_closing a close is the normal end.
-        {"a close after mark_closing", WsAction::close(1000, ""), true, ProviderEvent::closed()},
+        // After mark_closing a close is no error, but neither is it SessionFinished: the
+        // connection ended and nothing confirmed the usage.
+        {"a close after mark_closing", WsAction::close(1000, ""), true, ProviderEvent::ended()},
+        {"a balance close after mark_closing", WsAction::close(1008, "INSUFFICIENT_BALANCE"), true,
+         ProviderEvent::ended()},
         {"an end without close frame while running", WsAction::drop(), false,
          ProviderEvent::error("翻译服务连接已中断")},
-        {"an end without close frame after mark_closing", WsAction::drop(), true, ProviderEvent::closed()},
+        {"an end without close frame after mark_closing", WsAction::drop(), true, ProviderEvent::ended()},
     };
     // No answer to the finish request, so the case's action is what ends the session.
     FakeDoubao quiet(server_, FakeDoubaoOptions{.path = "/quiet", .on_finish = {}});
@@ -506,7 +509,8 @@ TEST_F(DoubaoSession, AServiceThatDoesNotFinishIsClosedAfterTheLinger) {
     ASSERT_TRUE(start(*s));
     s->mark_closing();
     ASSERT_TRUE(quiet.wait_for(102, 1, kGenerous));
-    expect_events({ProviderEvent::closed()});
+    // Closed from this side without SessionFinished: the end, but no confirmation.
+    expect_events({ProviderEvent::ended()});
     EXPECT_TRUE(events_ended());
     ASSERT_TRUE(quiet.service().wait_for_end(0, kGenerous));
     EXPECT_EQ(quiet.service().client_close_code(0), std::optional<std::uint16_t>(1000));

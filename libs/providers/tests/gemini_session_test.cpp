@@ -253,12 +253,13 @@ TEST_F(GeminiSession, TranslatesEndToEndAndClosesWithoutAMessage) {
     }
     EXPECT_EQ(seen, expected) << describe_all(seen);
 
-    // Closing sends nothing more: the socket is closed normally from this side.
+    // Closing sends nothing more: the socket is closed normally from this side. The service
+    // has no finish message of its own, so the end confirms nothing: Ended, not Closed.
     const std::size_t before = service_.received().size();
     session->mark_closing();
     const auto last = next_event();
     ASSERT_TRUE(last);
-    EXPECT_EQ(*last, ProviderEvent::closed()) << last->describe();
+    EXPECT_EQ(*last, ProviderEvent::ended()) << last->describe();
     EXPECT_TRUE(events_ended());
     ASSERT_TRUE(service_.wait_for_end(0, kGenerous));
     EXPECT_EQ(service_.client_close_code(0), 1000);
@@ -327,7 +328,7 @@ TEST_F(GeminiSession, TheRelayGetsItsHeadersAndNoKey) {
     EXPECT_EQ(request.header("Authorization"), "Bearer tok-5");
     EXPECT_EQ(request.header("X-Orvane-Direction"), "listen");
     session->mark_closing();
-    EXPECT_EQ(next_event(), ProviderEvent::closed());
+    EXPECT_EQ(next_event(), ProviderEvent::ended());
 }
 
 }  // namespace

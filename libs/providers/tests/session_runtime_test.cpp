@@ -181,9 +181,10 @@ TEST_F(SessionRuntime, AnEmptyCloseMessageEndsTheWriterAtTheNextTickWithoutSendi
     s->mark_closing();
     const auto marked = Clock::now();
 
+    // Closed from this side without a finish message of the service: no confirmation.
     const auto event = next_event();
     ASSERT_TRUE(event);
-    EXPECT_EQ(*event, ProviderEvent::closed()) << event->describe();
+    EXPECT_EQ(*event, ProviderEvent::ended()) << event->describe();
     ASSERT_TRUE(service_.wait_for_end(0, kGenerous));
     EXPECT_EQ(service_.client_close_code(0), std::optional<std::uint16_t>(1000));
     // An idle interval that passed before the mark (a stalled test thread) may have sent its
@@ -256,12 +257,15 @@ TEST_F(SessionRuntime, TheSocketsEndBecomesOneLastEvent) {
     const Case cases[] = {
         {"balance close while running", WsAction::close(1008, "INSUFFICIENT_BALANCE"), false,
          ProviderEvent::error("余额不足，翻译已停止，请充值后重试")},
+        // After mark_closing an end is no error, but without the service's finish message it
+        // confirms nothing: Ended, never Closed.
         {"the same close after mark_closing", WsAction::close(1008, "INSUFFICIENT_BALANCE"), true,
-         ProviderEvent::closed()},
+         ProviderEvent::ended()},
+        {"a normal close after mark_closing", WsAction::close(1000, ""), true, ProviderEvent::ended()},
         {"another close while running", WsAction::close(1011, "internal"), false,
          ProviderEvent::error("翻译服务连接已关闭（代码 1011）")},
         {"an end without close frame while running", WsAction::drop(), false, ProviderEvent::error("翻译服务连接已中断")},
-        {"an end without close frame after mark_closing", WsAction::drop(), true, ProviderEvent::closed()},
+        {"an end without close frame after mark_closing", WsAction::drop(), true, ProviderEvent::ended()},
     };
     std::size_t connection = 0;
     for (const Case& c : cases) {
@@ -290,9 +294,10 @@ TEST_F(SessionRuntime, ReleasingTheSessionEndsItsWriterAndItsConnection) {
     ASSERT_TRUE(service_.wait_for_message(type_is("session.finish"), kGenerous));
     ASSERT_TRUE(service_.wait_for_end(0, kGenerous));
     EXPECT_EQ(service_.client_close_code(0), std::optional<std::uint16_t>(1000));
+    // The service never answered the close message: the end is no confirmation.
     const auto event = next_event();
     ASSERT_TRUE(event);
-    EXPECT_EQ(*event, ProviderEvent::closed()) << event->describe();
+    EXPECT_EQ(*event, ProviderEvent::ended()) << event->describe();
     EXPECT_TRUE(events_ended());
 }
 

@@ -149,6 +149,9 @@ boost::asio::awaitable<DriveResult> drive_output(DriveInputs inputs, DriveOption
 // The main wait takes from whichever of stop, capture, events and the keep-alive tick is ready,
 // picking at random among ready ones, so none starves the others. A stop ends the drive
 // normally; after a normal end with usage the drive waits up to 5 s for the service's closing.
+// The event stream's end, or a session's Ended event (its connection ended without the
+// service's finish), ends that wait with "usage_stream_closed"; in the main wait it is the
+// end of the stream too: a normal end after a stop, "翻译服务连接已中断" otherwise.
 // A cancelled drive (Asio cancellation) ends at its next wait without a final wait.
 boost::asio::awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, DriveOptions options);
 

@@ -60,8 +60,9 @@ public:
     void mark_connected();
 
     // Merges a usage report (Qwen's cumulative snapshots per response id, Doubao's increments),
-    // or records the closing, an error text (redacted) or the "usage_unavailable" notice.
-    // Other events are ignored. Sends an interim bill when the last is kInterimBillInterval old.
+    // or records the closing (Closed: the service's finish), an error text (redacted) or the
+    // "usage_unavailable" notice. Other events are ignored, Ended too: a connection that just
+    // ended confirms nothing (the drive loop records "usage_stream_closed" for it). Sends an interim bill when the last is kInterimBillInterval old.
     void apply_usage(const ProviderEvent& event);
 
     // The error becomes redact_secrets(text), replacing an earlier one.

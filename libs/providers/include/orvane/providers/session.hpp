@@ -66,7 +66,7 @@ enum class TranscriptPhase : std::uint8_t {
 };
 
 // What a running session reports to the engine, one event per channel message. A session
-// ends with at most one Error or Closed, after which it sends nothing more.
+// ends with at most one Error, Closed or Ended, after which it sends nothing more.
 struct ProviderEvent {
     struct Usage {
         UsageReport report;
@@ -94,12 +94,20 @@ struct ProviderEvent {
         std::string text;
         friend bool operator==(const Error&, const Error&) = default;
     };
-    // The service finished the session, or the session ended after mark_closing; last event.
+    // The service finished the session in order (its own finish message), so no further usage
+    // can come and what it reported is final; last event.
     struct Closed {
         friend bool operator==(const Closed&, const Closed&) = default;
     };
+    // The connection ended without the service's finish message: after mark_closing (the
+    // service dropped it, or this side closed it once the service had its time to finish), or
+    // closed from this side while the session ran. Nothing more comes, but nothing confirmed
+    // the usage either: the engine takes it as the end of the event stream; last event.
+    struct Ended {
+        friend bool operator==(const Ended&, const Ended&) = default;
+    };
     // Append only, never reorder.
-    using Variant = std::variant<Usage, Audio, Transcript, UsageUnavailable, Error, Closed>;
+    using Variant = std::variant<Usage, Audio, Transcript, UsageUnavailable, Error, Closed, Ended>;
 
     Variant value;
 
@@ -111,12 +119,13 @@ struct ProviderEvent {
     static ProviderEvent usage_unavailable(std::string code) { return {UsageUnavailable{std::move(code)}}; }
     static ProviderEvent error(std::string text) { return {Error{std::move(text)}}; }
     static ProviderEvent closed() { return {Closed{}}; }
+    static ProviderEvent ended() { return {Ended{}}; }
 
     template <class Alternative>
     const Alternative* get_if() const noexcept {
         return std::get_if<Alternative>(&value);
     }
-    // Error or Closed: the session ends after it.
+    // Error, Closed or Ended: the session ends after it.
     bool ends_session() const noexcept;
     // One line for logs and test failures, e.g. `Audio(3200 bytes, 24000 Hz, 1 ch)`,
     // `Error("...")`. Texts are shown as they are (events carry redacted texts only).
