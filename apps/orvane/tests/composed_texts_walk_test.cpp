@@ -122,12 +122,16 @@ std::vector<Composed> composed_texts() {
             add(name, as_shown(test::text_of(*account, name), english));
         }
         // The venue lists: the system default entry with its device and without one, a stored
-        // device that is gone, no device chosen yet, and a further output left without a speaker.
+        // device that is gone (never listed, or named as it was listed), no device chosen yet, and a further output left without a speaker.
         const std::vector<venue::VenueDeviceChoice> devices = {{"hall-speaker", "Hall speaker"}};
         const std::optional<std::string> hall = std::string("hall-speaker");
         add("venue system default", venue_device_choices(devices, hall, "default", english).front().label);
         add("venue system default without a device", venue_device_choices({}, std::nullopt, "default", english).front().label);
         add("venue device gone", venue_device_choices(devices, hall, "uid:usb-mixer", english).back().label);
+        add("venue device gone after it was listed",
+            venue_device_choices(devices, hall, "uid:usb-mixer", english, {{"usb-mixer", "Built-in Audio Analog Stereo"}})
+                .back()
+                .label);
         add("venue no device chosen", venue_device_choices(devices, hall, "", english).back().label);
         VenueSettings several;
         several.multi_output = true;

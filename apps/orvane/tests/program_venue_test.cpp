@@ -11,6 +11,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "orvane/test/build_paths.hpp"
 #include "program_session_fixture.hpp"
@@ -97,6 +100,59 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
     control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "a normal stop leaves the notice line empty";
+    control("quit\n");
+    const auto status = run.wait_exit(20s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
+}
+
+// The hall microphone unplugged (its source unloaded from the sound server) while the venue page
+// is open: the input list names it as it was listed, in either language, never by its id; its
+// return lists it again and the page can start.
+TEST_F(ProgramVenue, AnUnpluggedInputKeepsTheNameItWasListedUnder) {
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\n" + press("Venue interpretation") +
+            "wait active_mode 2 10000\nwait venue_can_start true 30000\nprint venue_can_start\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
+    EXPECT_NE(printed(run, "venue_inputs").value_or("").find("\"Hall Mic\""), std::string::npos);
+
+    ASSERT_TRUE(daemon->remove_cable("HallMic"));
+    std::string inputs;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            inputs = printed(run, "venue_inputs").value_or("");
+            return inputs.find("\"Device disconnected · Hall Mic\"") != std::string::npos;
+        },
+        30s))
+        << inputs << run.err();
+    EXPECT_EQ(printed(run, "venue_input_available"), "false");
+    const auto english = daemon->folder() / "venue-gone-en";
+    const auto chinese = daemon->folder() / "venue-gone-zh";
+    control("dump " + english.string() + "\n" + switch_language_to(false));
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            inputs = printed(run, "venue_inputs").value_or("");
+            return inputs.find("\"设备未连接 · Hall Mic\"") != std::string::npos;
+        },
+        10s))
+        << inputs;
+    control("dump " + chinese.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
+    const std::vector<std::string> english_texts = shown_texts(english);
+    const std::vector<std::string> chinese_texts = shown_texts(chinese);
+    EXPECT_TRUE(any_contains(english_texts, "Device disconnected · Hall Mic")) << nlohmann::json(english_texts);
+    EXPECT_TRUE(any_contains(chinese_texts, "设备未连接 · Hall Mic")) << nlohmann::json(chinese_texts);
+    for (const auto* texts : {&english_texts, &chinese_texts}) {
+        EXPECT_FALSE(any_contains(*texts, "HallMic.capture")) << nlohmann::json(*texts);
+    }
+
+    ASSERT_TRUE(daemon->add_microphone("HallMic", "Hall Mic"));
+    control("wait venue_can_start true 30000\n");
+    inputs = printed(run, "venue_inputs").value_or("");
+    EXPECT_NE(inputs.find("\"Hall Mic\""), std::string::npos) << inputs;
+    EXPECT_EQ(inputs.find("设备未连接"), std::string::npos) << inputs;
     control("quit\n");
     const auto status = run.wait_exit(20s);
     ASSERT_TRUE(status && status->success()) << run.err();

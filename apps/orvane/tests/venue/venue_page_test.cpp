@@ -5,11 +5,13 @@
 // archive and the settings file live in temporary folders.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -91,6 +93,10 @@ public:
             return snapshot_.default_output_id;
         };
         return s;
+    }
+    void set_snapshot(VenueCatalogSnapshot snapshot) {
+        std::lock_guard lock(mutex_);
+        snapshot_ = std::move(snapshot);
     }
     void set_capture_error(std::optional<std::string> error) {
         std::lock_guard lock(mutex_);
@@ -311,6 +317,97 @@ TEST_F(VenuePage, AGoneInputIsTheLastRowAndAStoredGeminiShowsDoubao) {
     EXPECT_EQ(test::labels_of(window().get_venue_target_languages()), doubao_targets);
     const VoiceChoices voices = build_voice_choices(settings_with_venue(doubao.venue, doubao), false);
     EXPECT_EQ(test::labels_of(model(Prop::venue_voices)), voices.doubao_labels);
+}
+
+// The input, the first speaker and every further speaker, chosen and then unplugged: each list
+// names the gone device as it was listed a moment before, in either language; a stored device
+// never listed in this run is named by its id; the devices back are listed as before. The
+// stored choices never change.
+TEST_F(VenuePage, AChosenDeviceThatGoesKeepsTheNameItWasListedUnder) {
+    Settings settings = personal_settings();
+    settings.venue.provider = "qwen";
+    settings.venue.input = "uid:venue_in";
+    settings.venue.output = "uid:spk2";
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk3", "en"}, {"uid:never", "ja"}};
+    install(settings);
+    const auto row_speakers = [this](int row) {
+        std::vector<std::string> labels;
+        const auto rows = model(Prop::venue_output_rows);
+        if (rows && row < rows->count()) {
+            for (const QString& label : rows->cell(row, 0).toStringList()) labels.push_back(label.toStdString());
+        }
+        return labels;
+    };
+    struct Place {
+        const char* name;
+        std::function<std::vector<std::string>()> labels;
+        const char* listed;
+        const char* gone_zh;
+        const char* gone_en;
+    };
+    const Place places[] = {
+        {"input", [this] { return test::labels_of(model(Prop::venue_inputs)); }, "Venue mixer",
+         "设备未连接 · Venue mixer", "Device disconnected · Venue mixer"},
+        {"first speaker", [this] { return test::labels_of(model(Prop::venue_output_devices)); }, "Speaker 2",
+         "设备未连接 · Speaker 2", "Device disconnected · Speaker 2"},
+        {"further speaker", [&] { return row_speakers(0); }, "Speaker 3", "设备未连接 · Speaker 3",
+         "Device disconnected · Speaker 3"},
+        {"further speaker never listed", [&] { return row_speakers(1); }, nullptr, "设备未连接 · never",
+         "Device disconnected · never"},
+    };
+    const auto shows = [](const std::vector<std::string>& labels, const char* label) {
+        return std::find(labels.begin(), labels.end(), label) != labels.end();
+    };
+    const auto all_show = [&](bool english) {
+        return std::all_of(std::begin(places), std::end(places), [&](const Place& place) {
+            const auto labels = place.labels();
+            return !labels.empty() && labels.back() == (english ? place.gone_en : place.gone_zh);
+        });
+    };
+    // The first listing (install waits for a rendering only) names the chosen devices.
+    ASSERT_TRUE(tick_until([&] { return shows(places[2].labels(), "Speaker 3"); }));
+    for (const Place& place : places) {
+        if (place.listed) {
+            EXPECT_TRUE(shows(place.labels(), place.listed)) << place.name;
+        }
+    }
+
+    VenueCatalogSnapshot unplugged = world_catalog();
+    unplugged.capture_devices = {{"hall_in", "Hall microphone"}};
+    unplugged.default_capture_id = "hall_in";
+    std::erase_if(unplugged.output_devices, [](const VenueDeviceChoice& d) { return d.id == "spk2" || d.id == "spk3"; });
+    catalog.set_snapshot(unplugged);
+    harness->invoke("refresh_venue_devices");
+    ASSERT_TRUE(tick_until([&] { return all_show(false); }));
+    window().set_english_ui(true);
+    ASSERT_TRUE(tick_until([&] { return all_show(true); }));
+    for (const Place& place : places) {
+        EXPECT_FALSE(shows(place.labels(), place.listed ? place.listed : "never")) << place.name;
+    }
+    EXPECT_FALSE(flag(Prop::venue_input_available));
+    EXPECT_EQ(number(Prop::venue_input_index), 2);
+    EXPECT_EQ(number(Prop::venue_output_index), static_cast<int>(model(Prop::venue_output_devices)->count()) - 1);
+
+    catalog.set_snapshot(world_catalog());
+    harness->invoke("refresh_venue_devices");
+    ASSERT_TRUE(tick_until([&] { return flag(Prop::venue_input_available); }));
+    ASSERT_TRUE(tick_until([&] { return shows(row_speakers(0), "Speaker 3"); }));
+    for (const Place& place : places) {
+        const auto labels = place.labels();
+        if (place.listed) {
+            EXPECT_TRUE(shows(labels, place.listed)) << place.name;
+            EXPECT_FALSE(shows(labels, place.gone_en)) << place.name;
+        } else {
+            EXPECT_EQ(labels.back(), place.gone_en) << place.name;
+        }
+    }
+    EXPECT_EQ(test::labels_of(model(Prop::venue_inputs))[static_cast<std::size_t>(number(Prop::venue_input_index))],
+              "Venue mixer");
+    const Settings stored = harness->shared();
+    EXPECT_EQ(stored.venue.input, "uid:venue_in");
+    EXPECT_EQ(stored.venue.output, "uid:spk2");
+    EXPECT_EQ(stored.venue.additional_outputs[0].output, "uid:spk3");
 }
 
 TEST_F(VenuePage, RenderingTwiceKeepsTheTargetListAndTheOutputRows) {

@@ -90,6 +90,7 @@ void venue_view_tick(const VenueBindings& b) {
                 view->catalog_error = std::move(*error);
             } else {
                 view->catalog = std::get<venue::VenueCatalogSnapshot>(std::move(reply));
+                remember_listed_names(view->listed_names, view->catalog);
                 view->catalog_error.clear();
             }
         }

@@ -87,9 +87,15 @@ std::shared_ptr<ui::ListModel> choice_label_model(const std::vector<VenueChoice>
     return ui::ListModel::of_texts(labels);
 }
 
+void remember_listed_names(VenueDeviceNames& names, const venue::VenueCatalogSnapshot& catalog) {
+    for (const auto& device : catalog.capture_devices) names.capture.insert_or_assign(device.id, device.name);
+    for (const auto& device : catalog.output_devices) names.output.insert_or_assign(device.id, device.name);
+}
+
 std::vector<VenueChoice> venue_device_choices(const std::vector<venue::VenueDeviceChoice>& devices,
                                               const std::optional<std::string>& default_id,
-                                              const std::string& selection, bool english) {
+                                              const std::string& selection, bool english,
+                                              const VenueListedNames& listed) {
     std::optional<std::string> default_name;
     if (default_id && !devices.empty()) {
         for (const auto& device : devices) {
@@ -105,15 +111,21 @@ std::vector<VenueChoice> venue_device_choices(const std::vector<venue::VenueDevi
     if (selection.empty()) {
         choices.push_back({"", pick(english, "请选择设备", "Select a device")});
     } else {
-        const std::string_view shown = std::string_view(selection).starts_with("uid:") ? std::string_view(selection).substr(4)
-                                                                                    : std::string_view(selection);
+        std::string_view shown = selection;
+        if (shown.starts_with("uid:")) {
+            shown.remove_prefix(4);
+            // A device listed earlier in this run is named as it was listed; only one never
+            // listed is named by its id.
+            if (const auto last = listed.find(shown); last != listed.end()) shown = last->second;
+        }
         choices.push_back({selection, fmt::format("{} · {}", pick(english, "设备未连接", "Device disconnected"), shown)});
     }
     return choices;
 }
 
 std::vector<std::vector<VenueChoice>> venue_speaker_hint(const VenueSettings& venue,
-                                                         const venue::VenueCatalogSnapshot& catalog, bool english) {
+                                                         const venue::VenueCatalogSnapshot& catalog, bool english,
+                                                         const VenueListedNames& listed) {
     const std::vector<VenueOutputSettings> outputs = venue_outputs(venue);
     std::vector<std::vector<VenueChoice>> rows;
     rows.reserve(venue.additional_outputs.size());
@@ -132,7 +144,7 @@ std::vector<std::vector<VenueChoice>> venue_speaker_hint(const VenueSettings& ve
             return id && std::find(used.begin(), used.end(), *id) != used.end();
         };
         std::vector<VenueChoice> choices =
-            venue_device_choices(catalog.output_devices, catalog.default_output_id, own, english);
+            venue_device_choices(catalog.output_devices, catalog.default_output_id, own, english, listed);
         std::erase_if(choices, [&](const VenueChoice& choice) { return choice.value != own && is_used(choice.value); });
         const bool none_free = std::all_of(catalog.output_devices.begin(), catalog.output_devices.end(),
                                            [&](const venue::VenueDeviceChoice& d) {
@@ -157,8 +169,10 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
     const VenueSettings eff = venue::effective_venue_settings(stored);
     const venue::VenueCatalogSnapshot& catalog = view.catalog;
 
-    view.input_choices = venue_device_choices(catalog.capture_devices, catalog.default_capture_id, stored.input, english);
-    view.output_choices = venue_device_choices(catalog.output_devices, catalog.default_output_id, stored.output, english);
+    view.input_choices = venue_device_choices(catalog.capture_devices, catalog.default_capture_id, stored.input, english,
+                                              view.listed_names.capture);
+    view.output_choices = venue_device_choices(catalog.output_devices, catalog.default_output_id, stored.output, english,
+                                               view.listed_names.output);
     view.service_choices.clear();
     for (const char* service : {"doubao", "gemini", "openai", "qwen"}) view.service_choices.push_back({service, service});
     view.source_choices.clear();
@@ -178,7 +192,7 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
     }
     window.set_venue_multi_output(stored.multi_output);
 
-    view.row_choices = venue_speaker_hint(stored, catalog, english);
+    view.row_choices = venue_speaker_hint(stored, catalog, english, view.listed_names.output);
     std::string rows_signature = rows_signature_of(stored, view.row_choices, view.target_choices);
     if (rows_signature != view.rows_signature) {
         auto rows = ui::ListModel::make({QStringLiteral("speakers"), QStringLiteral("speaker_index"),

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,10 +33,25 @@ struct VenueChoice {
 
 inline constexpr std::uint8_t kNoPhaseShown = 6;
 
+// The name each device was last listed under in this run, by id: a chosen device that is gone
+// is named by it rather than by its id.
+using VenueListedNames = std::map<std::string, std::string, std::less<>>;
+
+// The names of one device listing, per role.
+struct VenueDeviceNames {
+    VenueListedNames capture;
+    VenueListedNames output;
+};
+
+// Takes the names of every device `catalog` lists (a renamed device keeps its newest name).
+void remember_listed_names(VenueDeviceNames& names, const venue::VenueCatalogSnapshot& catalog);
+
 struct VenueViewState {
     // (generation, revision) of the captions the page shows.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> caption_mark;
     venue::VenueCatalogSnapshot catalog;
+    // Every device the catalog listed in this run.
+    VenueDeviceNames listed_names;
     std::vector<VenueChoice> input_choices;
     std::vector<VenueChoice> output_choices;
     std::vector<VenueChoice> service_choices;
@@ -64,17 +81,22 @@ std::shared_ptr<ui::ListModel> choice_label_model(const std::vector<VenueChoice>
 
 // "default" (the system default, named after the default device or "Unavailable"), one row per
 // device, and, when the selection is neither "default" nor listed, a last row for it: "Device
-// disconnected · <id>" for a device that is gone, "Select a device" (value "") for none.
+// disconnected · <name>" for a device that is gone, with the name it was last listed under in
+// `listed` (its id when it was not listed in this run), "Select a device" (value "") for none.
 std::vector<VenueChoice> venue_device_choices(const std::vector<venue::VenueDeviceChoice>& devices,
                                               const std::optional<std::string>& default_id,
-                                              const std::string& selection, bool english);
+                                              const std::string& selection, bool english,
+                                              const VenueListedNames& listed = {});
 
 // Per further output, its speaker choices without the speakers the other outputs use (its own
-// always stays); a row with no speaker and none free reads "Connect another speaker".
+// always stays); a row with no speaker and none free reads "Connect another speaker". A row's
+// speaker that is gone is named as `listed` has it.
 std::vector<std::vector<VenueChoice>> venue_speaker_hint(const VenueSettings& venue,
-                                                         const venue::VenueCatalogSnapshot& catalog, bool english);
+                                                         const venue::VenueCatalogSnapshot& catalog, bool english,
+                                                         const VenueListedNames& listed = {});
 
-// Fills the venue page from the stored settings and the view's catalog. `managed`: the venue
+// Fills the venue page from the stored settings and the view's catalog (a chosen device that is
+// gone named by the view's `listed_names`). `managed`: the venue
 // uses the Orvane service. The target list and the output rows are replaced only when their
 // content changed.
 void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Settings& settings, bool managed);
