@@ -129,7 +129,7 @@ std::vector<Composed> composed_texts() {
         add("venue system default without a device", venue_device_choices({}, std::nullopt, "default", english).front().label);
         add("venue device gone", venue_device_choices(devices, hall, "uid:usb-mixer", english).back().label);
         add("venue device gone after it was listed",
-            venue_device_choices(devices, hall, "uid:usb-mixer", english, {{"usb-mixer", "Built-in Audio Analog Stereo"}})
+            venue_device_choices(devices, hall, "uid:usb-mixer", english, {{"usb-mixer", "USB Podium Mic"}})
                 .back()
                 .label);
         add("venue no device chosen", venue_device_choices(devices, hall, "", english).back().label);
