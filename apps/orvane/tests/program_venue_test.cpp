@@ -3,7 +3,8 @@
 // services on 127.0.0.1; a stored login and a personal Doubao key. The test opens the venue page
 // by the rail, starts and stops the session by the Start/Stop button (English interface), and
 // reads what the page shows: the service's translation arrives as caption rows while the page's red notice
-// line stays empty, during the session and after Stop.
+// line stays empty, during the session and after Stop. The hall microphone unplugged keeps its
+// name in the input list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
