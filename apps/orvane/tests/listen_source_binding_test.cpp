@@ -98,6 +98,49 @@ TEST_F(ListenSourceTest, AWorkerErrorDropsThePendingStartButKeepsTheChoice) {
     EXPECT_EQ(h.window.shared().listen_source, "system");
 }
 
+TEST_F(ListenSourceTest, WithoutTheSourceWorkerThePickIsStoredButNothingCapturesOrRestarts) {
+    h.bindings.request_listen_source = nullptr;
+    h.install();
+    const struct {
+        bool translating;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translating ? "translating" : "idle");
+        window().set_notice_text("");
+        window().set_status_text("");
+        window().set_translating(c.translating);
+        h.window.invoke("select_listen_source 1");
+        EXPECT_EQ(h.channel.drain().size(), 1u);
+        EXPECT_FALSE(h.bindings.pending->listen);
+        EXPECT_EQ(h.window.print("notice_text"), "对方来源工作线程不可用");
+        EXPECT_EQ(h.window.print("status_text"), "");
+        EXPECT_EQ(h.window.print("listen_source_ready"), "false");
+        EXPECT_EQ(h.window.shared().listen_source, "system");
+        EXPECT_EQ(h.devices()->listen_source_index, 1u);
+    }
+}
+
+TEST_F(ListenSourceTest, APickDuringAudioSetUpPutsTheListBackAndChangesNothing) {
+    h.window.set("audio_setup_busy", "true");
+    window().set_listen_source_index(0);
+    h.window.invoke("select_listen_source 0");
+    EXPECT_EQ(h.window.print("listen_source_index"), "1");
+    EXPECT_THAT(h.channel.drain(), IsEmpty());
+    EXPECT_THAT(h.source_requests, IsEmpty());
+    EXPECT_EQ(h.window.save_attempts, 0);
+    EXPECT_EQ(h.devices()->listen_source_index, 1u);
+}
+
+TEST_F(ListenSourceTest, AFailedSaveIsLoggedAndThePickStillHolds) {
+    h.window.fail_saves = true;
+    ::testing::internal::CaptureStderr();
+    h.window.invoke("select_listen_source 0");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("ORVANE_SETTINGS save failed: "));
+    EXPECT_EQ(h.window.shared().listen_source, "off");
+    EXPECT_EQ(h.window.print("notice_text"), "");
+}
+
 TEST_F(ListenSourceTest, HifiCableWithoutAMeetingBusEntryAppendsOneAndSelectsIt) {
     window().set_hifi_cable_ready(true);
     int checks = 0;
