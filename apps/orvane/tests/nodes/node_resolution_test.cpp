@@ -242,6 +242,37 @@ TEST_F(NodeResolution, NoAnsweringNodeLeavesTheProbeListAlone) {
     EXPECT_EQ(read_state([](AccountState& s) { return s.node_probe_cache; }), before);
 }
 
+TEST_F(NodeResolution, ANodeListWithoutTheWantedNodeProbesNothing) {
+    struct Case {
+        const char* name;
+        FakeResponse discovery;
+        NodePreference preference;
+        const char* error;
+        bool answer_stored;
+    };
+    const Case cases[] = {
+        {"empty list, automatic", FakeResponse::json(200, nodes_json("[]")), NodePreference::Auto,
+         "翻译节点暂不可达，请检查网络后重试", true},
+        {"empty list, Singapore", FakeResponse::json(200, nodes_json("[]")), NodePreference::Singapore,
+         "所选翻译节点不可用，请选择自动或稍后重试", true},
+        {"made-up list, Shanghai", FakeResponse::json(404, "{}"), NodePreference::Shanghai,
+         "所选翻译节点不可用，请选择自动或稍后重试", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_discovery_cache();
+        read_state([](AccountState& s) { s.node_probe_cache.reset(); return 0; });
+        const std::size_t probes_before = probes_at(service_) + probes_at(shanghai_);
+        service_.set_answers(kNodesRoute, {c.discovery});
+        const auto node = resolve(route(c.preference));
+        ASSERT_FALSE(node);
+        EXPECT_EQ(node.error(), c.error);
+        EXPECT_EQ(probes_at(service_) + probes_at(shanghai_), probes_before);
+        // An empty answer is kept like any other; the made-up list never is.
+        EXPECT_EQ(read_state([](AccountState& s) { return s.node_discovery_cache != nullptr; }), c.answer_stored);
+    }
+}
+
 TEST_F(NodeResolution, RouteProbeRecordsTheCurrentRouteOfTheSignIn) {
     const auto probed = fakes::run_blocking(probe_route_task(client_, ProviderKind::QwenLiveTranslate, "meeting"));
     ASSERT_TRUE(probed) << probed.error();
