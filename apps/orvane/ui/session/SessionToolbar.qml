@@ -299,10 +299,19 @@ Rectangle {
                 enabled: root.notice_shown
             }
             Controls.ToolTip {
+                id: status_tooltip
                 objectName: "status_tooltip"
                 visible: status_hover.hovered && root.notice_shown
                 text: status_label.text
                 delay: 500
+                // The style's text, but shown as written: the notice names devices.
+                contentItem: Text {
+                    text: status_tooltip.text
+                    textFormat: Text.PlainText
+                    font: status_tooltip.font
+                    wrapMode: Text.Wrap
+                    color: status_tooltip.palette.toolTipText
+                }
             }
         }
 

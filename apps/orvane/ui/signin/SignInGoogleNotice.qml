@@ -17,6 +17,8 @@ Text {
                  "Linking never signs you out; cancelling or failing leaves the account unchanged")
           : Tr.t("将在系统浏览器中安全登录；Orvane 不获取你的 Google 密码",
                  "Sign-in opens in your system browser; Orvane never sees your Google password")
+    // The sign-in service's messages are shown as written, never read as markup.
+    textFormat: Text.PlainText
     color: Theme.muted_color
     font.pixelSize: 12
     wrapMode: Text.WordWrap

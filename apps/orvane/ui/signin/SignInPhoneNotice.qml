@@ -20,6 +20,8 @@ Text {
           ? (window.near(window.sign_in_step, 2) ? Tr.t("将向该手机号发送绑定验证码", "A linking code will be sent to this phone number")
                                                  : Tr.t("验证码短信可能产生运营商费用", "The SMS code may incur carrier charges"))
           : Tr.t("短信登录暂不可用", "SMS sign-in is unavailable")
+    // The sign-in service's messages are shown as written, never read as markup.
+    textFormat: Text.PlainText
     color: conflict ? Theme.danger_color : Theme.muted_color
     font.pixelSize: 12
     wrapMode: Text.WordWrap

@@ -695,6 +695,9 @@ Item {
                 {tag: "notice", set: {notice_text: "<h1>502</h1> Bad Gateway"},
                  part: ["SessionToolbar", "status_text"], text: "<h1>502</h1> Bad Gateway", size: 12,
                  weight: Font.Normal},
+                {tag: "notice tooltip", set: {notice_text: "<b>A&amp;B</b> <i>x</i>"},
+                 part: ["SessionToolbar", "status_tooltip"], content: true, text: "<b>A&amp;B</b> <i>x</i>",
+                 size: Qt.application.font.pixelSize, weight: Font.Normal},
                 {tag: "queue state", set: {translating: true, status_text: "会话已开始",
                                            translation_audio_queue_text: "<u>queued</u> 2"},
                  part: ["SessionToolbar", "TranslationQueueText"], text: "<u>queued</u> 2", size: 12,
@@ -710,6 +713,8 @@ Item {
                 const next = find(item, data.part[i])
                 item = next && next.item !== undefined && next.item !== null ? next.item : next
             }
+            if (data.content)
+                item = item.contentItem
             compare(item.text, data.text)
             const plain = createTemporaryObject(plain_text_component, scene,
                                                 {text: data.text, "font.pixelSize": data.size, "font.weight": data.weight})

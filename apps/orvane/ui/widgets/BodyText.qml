@@ -20,7 +20,9 @@ Item {
     property int vertical_alignment: Text.AlignTop
     property real line_height: font_size * 1.5
     property bool show_caret: false
-    // Text.PlainText for application and device strings, which must never be read as markup.
+    // Shown as written by default: device names, account details, voice names and service
+    // messages pass through here and must never be read as markup. A host that writes markup of
+    // its own sets Text.StyledText and escapes whatever it did not write.
     property alias text_format: label.textFormat
 
     // The laid-out text, for hosts that measure it.
@@ -42,6 +44,7 @@ Item {
         id: label
         anchors.fill: parent
         text: root.text
+        textFormat: Text.PlainText
         color: Theme.default_text_color
         font.pixelSize: root.font_size
         font.weight: root.font_weight

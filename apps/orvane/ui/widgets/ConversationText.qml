@@ -32,6 +32,8 @@ Item {
         objectName: "label"
         anchors.fill: parent
         text: root.text
+        // The landing's status line carries the sign-in services' messages: shown as written.
+        textFormat: Text.PlainText
         color: Theme.landing_text_color
         font.family: root.font_family
         font.pixelSize: root.font_size
