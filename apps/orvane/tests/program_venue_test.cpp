@@ -52,6 +52,23 @@ struct ProgramVenue : ProgramWithFakes {
         ASSERT_NO_FATAL_FAILURE(start_fakes("venue-refresh-token", "欢迎各位来到今天的发布会，我们先介绍新产品。"));
     }
 
+    // Signed in, the rail's "Venue interpretation" pressed, and the page ready to start.
+    void open_venue_page(ProgramRun& run) {
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        control("wait signed_in true 30000\n" + press("Venue interpretation") +
+                "wait active_mode 2 10000\nwait venue_can_start true 30000\nprint venue_can_start\n");
+        ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
+    }
+
+    // Quits the program, whose end must be a clean one with no refused step.
+    void quit_cleanly(ProgramRun& run) {
+        control("quit\n");
+        const auto status = run.wait_exit(20s);
+        ASSERT_TRUE(status && status->success()) << run.err();
+        EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
+    }
+
     // The value the next print of `name` answers, once it has come.
     std::optional<std::string> printed(ProgramRun& run, const std::string& name) {
         const std::string key = "ORVANE_TEST " + name + "=";
@@ -68,11 +85,7 @@ struct ProgramVenue : ProgramWithFakes {
 
 TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) {
     ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("Venue interpretation") +
-            "wait active_mode 2 10000\nwait venue_can_start true 30000\nprint venue_can_start\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "nothing blocks the start";
 
     control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
@@ -101,10 +114,7 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
     control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "a normal stop leaves the notice line empty";
-    control("quit\n");
-    const auto status = run.wait_exit(20s);
-    ASSERT_TRUE(status && status->success()) << run.err();
-    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
+    quit_cleanly(run);
 }
 
 // The hall microphone unplugged (its source unloaded from the sound server) while the venue page
@@ -112,11 +122,7 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
 // return lists it again and the page can start.
 TEST_F(ProgramVenue, AnUnpluggedInputKeepsTheNameItWasListedUnder) {
     ProgramRun run({});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("Venue interpretation") +
-            "wait active_mode 2 10000\nwait venue_can_start true 30000\nprint venue_can_start\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
     EXPECT_NE(printed(run, "venue_inputs").value_or("").find("\"Hall Mic\""), std::string::npos);
 
     ASSERT_TRUE(daemon->remove_cable("HallMic"));
@@ -154,10 +160,7 @@ TEST_F(ProgramVenue, AnUnpluggedInputKeepsTheNameItWasListedUnder) {
     inputs = printed(run, "venue_inputs").value_or("");
     EXPECT_NE(inputs.find("\"Hall Mic\""), std::string::npos) << inputs;
     EXPECT_EQ(inputs.find("设备未连接"), std::string::npos) << inputs;
-    control("quit\n");
-    const auto status = run.wait_exit(20s);
-    ASSERT_TRUE(status && status->success()) << run.err();
-    EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
+    quit_cleanly(run);
 }
 
 }  // namespace
