@@ -90,7 +90,6 @@ FocusScope {
             text: Rules.fill_template(Tr.t("“{}”的全部字幕会从本机删除，无法恢复。",
                                            "All captions from “{}” will be removed from this device. This can't be undone."),
                                       root.record_title)
-            text_format: Text.PlainText
             font_size: Theme.length_14
             color: Theme.muted_color
             wrap: Text.WordWrap

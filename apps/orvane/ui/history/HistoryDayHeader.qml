@@ -17,7 +17,6 @@ Item {
         width: root.width - 20
         height: 18
         text: root.text
-        text_format: Text.PlainText
         font_size: Theme.length_12
         color: Theme.muted_color
         overflow: Text.ElideRight

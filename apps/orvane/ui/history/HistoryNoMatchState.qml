@@ -47,7 +47,6 @@ Item {
         width: 263
         height: implicitHeight
         text: root.message_text
-        text_format: Text.PlainText
         font_size: Theme.length_12
         color: Theme.muted_color
         wrap: Text.WordWrap

@@ -57,7 +57,6 @@ Item {
             width: root.title_width
             height: 24
             text: root.session_title
-            text_format: Text.PlainText
             font_size: Theme.length_20
             font_weight: Font.DemiBold
             line_height: 24
@@ -73,7 +72,6 @@ Item {
             width: root.title_width
             height: root.summary_height
             text: root.session_summary
-            text_format: Text.PlainText
             font_size: Theme.length_12
             color: Theme.muted_color
             wrap: Text.WordWrap

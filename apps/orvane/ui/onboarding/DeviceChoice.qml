@@ -60,7 +60,6 @@ Item {
         height: 21
         text: root.title
         // The first line may be a device name from the application; shown as written.
-        text_format: Text.PlainText
         font_size: Theme.length_14
         font_family: root.monospace_title ? Theme.mono_font_family : ""
         overflow: Text.ElideRight

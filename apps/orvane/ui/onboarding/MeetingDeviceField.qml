@@ -50,7 +50,6 @@ Item {
         width: Math.max(root.value_width, 0)
         height: 52
         text: root.value
-        text_format: Text.PlainText
         font_size: Theme.length_14
         font_family: Theme.mono_font_family
         vertical_alignment: Text.AlignVCenter

@@ -27,7 +27,6 @@ Rectangle {
         width: Math.max(root.width - 18, 0)
         height: implicitHeight
         text: root.title
-        text_format: Text.PlainText
         font_size: 13
         font_weight: root.highlighted ? Font.Medium : Font.Normal
         font_family: root.family

@@ -7,5 +7,4 @@ BodyText {
     font_size: 12
     color: Theme.danger_color
     wrap: Text.WordWrap
-    text_format: Text.PlainText
 }

@@ -6,7 +6,6 @@ BodyText {
     property string mode_text: ""
 
     text: Tr.t("今天", "Today") + " " + mode_text
-    text_format: Text.PlainText
     font_size: 12
     line_height: 18
     horizontal_alignment: Text.AlignHCenter

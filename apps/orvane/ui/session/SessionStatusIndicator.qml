@@ -72,7 +72,6 @@ Item {
             width: root.inner_width
             height: implicitHeight
             text: root.title_text
-            text_format: Text.PlainText
             font_size: 16
             font_weight: Font.DemiBold
             line_height: 19.2

@@ -7,7 +7,6 @@ BodyText {
     property var window: null
 
     text: window ? window.voice_notice_display_text : ""
-    text_format: Text.PlainText
     color: Theme.danger_color
     font_size: 12
     wrap: Text.WordWrap

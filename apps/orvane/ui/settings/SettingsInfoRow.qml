@@ -25,7 +25,6 @@ Item {
         width: root.text_width
         height: 21
         text: root.title
-        text_format: Text.PlainText
         font_size: 14
         line_height: 21
         overflow: Text.ElideRight
@@ -40,7 +39,6 @@ Item {
         height: implicitHeight
         visible: root.subtitle_shown
         text: root.subtitle
-        text_format: Text.PlainText
         font_size: 12
         wrap: Text.Wrap
         color: Theme.muted_color

@@ -298,7 +298,6 @@ Item {
                             width: parent.width
                             height: implicitHeight
                             wrap: Text.WordWrap
-                            text_format: Text.PlainText
                             color: Theme.muted_color
                             text: root.window ? root.window.reference_reading_text : ""
                         }

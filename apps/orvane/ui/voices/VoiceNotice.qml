@@ -62,7 +62,6 @@ BodyText {
     // The key notice keeps the window's text size; the others are 12 px.
     font_size: notice === "local_voices_only" ? Theme.length_14 : Theme.length_12
     wrap: Text.WordWrap
-    text_format: Text.PlainText
     color: tone === "danger" ? Theme.danger_color : tone === "warning" ? Theme.warning_text_color : Theme.muted_color
     height: implicitHeight
 }

@@ -92,7 +92,6 @@ Item {
             height: implicitHeight
             text: root.explanation_text
             // The failure notice carries the service's own words; shown as written.
-            text_format: Text.PlainText
             font_size: 12
             line_height: 18
             wrap: Text.WordWrap

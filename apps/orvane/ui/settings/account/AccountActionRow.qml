@@ -47,7 +47,6 @@ Item {
         width: root.text_width
         height: 21
         text: root.title
-        text_format: Text.PlainText
         font_size: Theme.length_14
         overflow: Text.ElideRight
         color: Theme.text_color
@@ -62,7 +61,6 @@ Item {
         width: root.text_width
         height: implicitHeight
         text: root.description
-        text_format: Text.PlainText
         font_size: Theme.length_12
         wrap: Text.WordWrap
         color: Theme.muted_color

@@ -47,7 +47,6 @@ Rectangle {
         width: root.text_width
         height: 24
         text: root.signed_in ? root.account_name : Tr.t("尚未登录", "Not signed in")
-        text_format: Text.PlainText
         font_size: Theme.length_20
         font_weight: Font.DemiBold
         line_height: 24
@@ -65,7 +64,6 @@ Rectangle {
         text: root.signed_in ? root.methods_text
                              : Tr.t("使用 Google 或手机号登录，管理账号与余额",
                                     "Sign in with Google or a phone number to manage your account and balance.")
-        text_format: Text.PlainText
         font_size: Theme.length_12
         wrap: Text.WordWrap
         color: Theme.muted_color

@@ -25,7 +25,6 @@ BodyText {
             return ""
         }
     }
-    text_format: Text.PlainText
     font_size: Theme.length_12
     wrap: Text.WordWrap
     color: Theme.muted_color

@@ -201,7 +201,6 @@ Item {
                 sourceComponent: BodyText {
                     height: implicitHeight
                     text: root.w ? root.w.virtual_devices_status_detail : ""
-                    text_format: Text.PlainText
                     font_size: Theme.length_12
                     wrap: Text.WordWrap
                     color: Theme.muted_color

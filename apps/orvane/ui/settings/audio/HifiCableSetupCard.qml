@@ -37,7 +37,6 @@ Item {
             width: column.width
             height: implicitHeight
             text: root.window ? root.window.hifi_cable_status_detail : ""
-            text_format: Text.PlainText
             font_size: Theme.length_12
             wrap: Text.WordWrap
             color: Theme.muted_color
@@ -80,7 +79,6 @@ Item {
             sourceComponent: BodyText {
                 height: implicitHeight
                 text: root.status_line_text
-                text_format: Text.PlainText
                 font_size: Theme.length_12
                 wrap: Text.WordWrap
                 color: Theme.muted_color

@@ -58,7 +58,6 @@ Item {
         width: root.text_width
         height: implicitHeight
         text: root.guide_description
-        text_format: Text.PlainText
         font_size: Theme.length_12
         wrap: Text.WordWrap
         color: Theme.muted_color

@@ -31,7 +31,6 @@ Item {
         width: root.width
         height: implicitHeight
         text: root.sentence
-        text_format: Text.PlainText
         font_size: Theme.length_12
         wrap: Text.WordWrap
         color: Theme.muted_color

@@ -8,7 +8,6 @@ BodyText {
 
     height: implicitHeight
     text: window ? RuntimeText.localize(window.voice_selection_notice_text) : ""
-    text_format: Text.PlainText
     font_size: Theme.length_12
     wrap: Text.WordWrap
     color: Theme.danger_color
