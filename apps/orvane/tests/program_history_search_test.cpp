@@ -1,5 +1,6 @@
 // The history search of the real program as the user types into it: a search that comes to
-// match nothing, and is then emptied again, keeps the search field in the keyboard focus.
+// match nothing, and is then emptied again, keeps the search field in the keyboard focus; a
+// line of Chinese and ASCII typed into the window the desktop shows reaches its field whole.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "orvane/fakes/virtual_display.hpp"
 #include "program_meeting_support.hpp"
 
 namespace orvane {
@@ -47,6 +49,33 @@ TEST_F(ProgramHistorySearch, EmptyingASearchThatMatchesNothingKeepsTheFieldInThe
     const std::string out = run.out();
     EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
     EXPECT_EQ(printed(out, "history_search_text"), "e") << out;
+}
+
+// A Chinese user's line mixes ASCII, typed key by key, with text an input method commits. In
+// the window the desktop shows (an X display, where no window manager makes it the active one)
+// both reach the field in order and whole: the history search, and a voice's display name.
+TEST_F(ProgramHistorySearch, AMixedChineseAndAsciiLineReachesTheFieldWholeInTheDesktopsWindow) {
+    archive_one_session();
+    auto display = fakes::VirtualDisplay::start(daemon->folder());
+    ASSERT_TRUE(display) << display.error();
+    ::setenv("DISPLAY", (*display)->name().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ProgramRun run({});
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    const std::string line = "abc 中文 ☃ x1";
+    control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n" +
+            type_into("Search history", line) + "wait history_search_text " + line +
+            " 10000\nprint history_search_text\nset voice_creation_open true\n" + type_into("Display name", line) +
+            "wait voice_creation_name " + line + " 10000\nprint voice_creation_name\nquit\n");
+    const auto status = run.wait_exit(90s);
+    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    const std::string out = run.out();
+    EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
+    EXPECT_EQ(printed(out, "history_search_text"), line) << out;
+    EXPECT_EQ(printed(out, "voice_creation_name"), line) << out;
 }
 
 }  // namespace

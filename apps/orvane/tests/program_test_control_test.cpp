@@ -116,8 +116,9 @@ TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredO
     using program_test::press;
     const std::string out =
         run_commands_to_quit("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
-                             press("Audio devices") + "wait settings_tab 1 10000\n" + press("Copy") + press("History") +
-                             press("No such button") + "print active_mode\n" + program_test::press_keys("Escape") +
+                             press("Audio devices") + "wait settings_tab 1 10000\n" + "within 1000 " + press("Copy") +
+                             "within 1000 " + press("History") + "within 1000 " + press("No such button") +
+                             "print active_mode\n" + program_test::press_keys("Escape") +
                              "wait settings_open false 10000\n" + press("History") + "wait active_mode 1 10000\nquit\n")
             .out();
     EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
@@ -130,6 +131,50 @@ TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredO
     EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 3u) << out;
 }
 
+// A step waits for its control as a user waits to see it: the tour's "Next", pressed at once
+// after the sign-in, before the tour's first tick has shown it, reaches the tour. A control that
+// never comes is refused with the usual text once the step's bound has passed: the default one,
+// or the one `within` gives; the bound runs from when the step was sent, so only its lower end
+// is checked.
+TEST_F(ProgramUserSteps, AStepWaitsForItsControlAndIsRefusedOnceItsBoundHasPassed) {
+    std::ofstream(config / "Orvane" / "settings.toml", std::ios::app) << "configuration_coach_complete = false\n";
+    ProgramRun& run = last_run.emplace(std::vector<std::string>{});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\n" + program_test::press("Next") +
+            "wait configuration_guide_step 1 10000\nprint configuration_guide_step\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST configuration_guide_step=")) << run.out();
+    EXPECT_EQ(program_test::printed(run.out(), "configuration_guide_step"), "1") << run.out();
+
+    struct Case {
+        std::string step;
+        std::string refusal;
+        std::chrono::milliseconds bound;
+    };
+    const Case cases[] = {
+        {"within 3000 press No such button\n", "press refused: no control is named \"No such button\"", 3000ms},
+        {"within 2000 type \"No such field\" text\n", "type refused: no text field is named \"No such field\"", 2000ms},
+        {"within 2000 scroll No such text\n", "scroll refused: nothing is named \"No such text\"", 2000ms},
+        {"press Not there either\n", "press refused: no control is named \"Not there either\"", 10000ms},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = "ORVANE_TEST error " + c.refusal + "\n";
+        const auto sent = std::chrono::steady_clock::now();
+        control(c.step);
+        ASSERT_TRUE(run.wait_out(answer)) << c.step << run.out();
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, c.bound) << c.step;
+    }
+    control("within soon press Next\nwithin 1000 print signed_in\nquit\n");
+    const auto status = run.wait_exit(60s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    const std::string out = run.out();
+    EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error within takes MS (0 to 600000) and a step\n"), 1u) << out;
+    EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error within takes a step: press, choose, type, scroll or key\n"), 1u)
+        << out;
+    EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+    EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 6u) << out;
+}
+
 // The Translation page's key button lies below the settings dialog's fold: a press is refused
 // until the wheel has brought it into view, and the wheel is refused where the user could not
 // turn it (behind the key dialog) or on nothing.
@@ -138,9 +183,9 @@ TEST_F(ProgramUserSteps, TheWheelBringsAControlIntoViewThatAPressRefusedBelowThe
     using program_test::scroll_to;
     const std::string out =
         run_commands_to_quit("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
-                             press("Replace key") + "print api_key_dialog_open\n" + scroll_to("Replace key") +
-                             press("Replace key") + "wait api_key_dialog_open true 10000\n" + scroll_to("Languages") +
-                             scroll_to("No such text") + program_test::press_keys("Escape") +
+                             "within 1000 " + press("Replace key") + "print api_key_dialog_open\n" + scroll_to("Replace key") +
+                             press("Replace key") + "wait api_key_dialog_open true 10000\n" + "within 1000 " +
+                             scroll_to("Languages") + "within 1000 " + scroll_to("No such text") + program_test::press_keys("Escape") +
                              "wait api_key_dialog_open false 10000\n" + scroll_to("Languages") + press("I speak") +
                              "wait qwen_language_menu 0 10000\nquit\n")
             .out();

@@ -1,12 +1,16 @@
 #include "startup/test_control.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -33,6 +37,12 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kPollMs{100};
 // How long dump waits for a fresh frame before it reads the window as it stands.
 constexpr std::chrono::milliseconds kFrameWait{5000};
+#ifndef ORVANE_RELEASE
+// How long a user's step waits for its control to show, unless `within` gives another bound.
+constexpr std::chrono::milliseconds kStepBound{10000};
+// The longest bound `within` takes.
+constexpr std::chrono::milliseconds kLongestStepBound{600000};
+#endif
 
 }  // namespace
 
@@ -44,6 +54,10 @@ struct TestControlChannel::State {
     std::atomic<bool> stop{false};
     std::atomic<bool> quit{false};
     std::thread reader;
+#ifndef ORVANE_RELEASE
+    // The bound of the step that `within` runs; the default otherwise. Reader thread only.
+    std::chrono::milliseconds step_bound{kStepBound};
+#endif
 };
 
 namespace {
@@ -59,16 +73,21 @@ void answer(const TestControlChannel::State& state, std::string_view text) {
     }
 }
 
+// Lets the UI loop draw what the commands before changed, so every control is where the user
+// sees it; false once the window is closed.
+bool let_window_draw(TestControlChannel::State& state, ui::CommandPump& pump) {
+    std::function<bool()> drawn;
+    if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) return false;
+    // A window that draws no frame (hidden) is read as it stands.
+    (void)pump.run_until(drawn, kFrameWait);
+    return true;
+}
+
 // dump FOLDER: once the window has drawn what the commands before changed, writes what it shows
 // as FOLDER/texts.json and FOLDER/a11y.json (the folder is made when missing).
 ui::CommandResult dump_shown_window(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view folder) {
     if (folder.empty()) return ui::CommandResult::fail("dump needs a folder");
-    std::function<bool()> drawn;
-    if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) {
-        return ui::CommandResult::fail("the window is closed");
-    }
-    // A window that draws no frame (hidden) is read as it stands.
-    (void)pump.run_until(drawn, kFrameWait);
+    if (!let_window_draw(state, pump)) return ui::CommandResult::fail("the window is closed");
     std::optional<ui::ShownWindow> shown;
     if (!pump.run_on_ui([&] { shown = ui::read_shown_window(*state.window); })) {
         return ui::CommandResult::fail("the window is closed");
@@ -90,11 +109,7 @@ ui::CommandResult dump_shown_window(TestControlChannel::State& state, ui::Comman
 // a PNG to FILE (its folder is made when missing).
 ui::CommandResult shoot_window(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view file) {
     if (file.empty()) return ui::CommandResult::fail("shot needs a file");
-    std::function<bool()> drawn;
-    if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) {
-        return ui::CommandResult::fail("the window is closed");
-    }
-    (void)pump.run_until(drawn, kFrameWait);
+    if (!let_window_draw(state, pump)) return ui::CommandResult::fail("the window is closed");
     std::optional<std::string> png;
     if (!pump.run_on_ui([&] { png = ui::window_picture_png(*state.window); })) {
         return ui::CommandResult::fail("the window is closed");
@@ -111,41 +126,62 @@ ui::CommandResult shoot_window(TestControlChannel::State& state, ui::CommandPump
 }
 
 #ifndef ORVANE_RELEASE
-// A user's step on the window as it stands once it has drawn what the commands before changed
-// (so every control is where the user sees it); a refused step is an error answer.
+// Waits, within the step's bound, until `step` could act on the window as it has drawn it, as
+// a user waits to see a control before reaching for it; then `act` runs at once, in the same turn
+// of the UI loop. The answer is the step's own result, or past the bound the refusal the step
+// gives then ("press refused: no control is named \"Next\""); nothing has happened then.
 ui::CommandResult user_step(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view verb,
-                            const std::function<std::expected<void, std::string>(ui::MainWindow&)>& step) {
-    std::function<bool()> drawn;
-    if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) {
-        return ui::CommandResult::fail("the window is closed");
+                            ui::UserStep step, std::string_view name,
+                            const std::function<std::expected<void, std::string>(ui::MainWindow&)>& act) {
+    const auto deadline = std::chrono::steady_clock::now() + state.step_bound;
+    for (;;) {
+        if (!let_window_draw(state, pump)) return ui::CommandResult::fail("the window is closed");
+        std::optional<std::expected<void, std::string>> done;
+        std::expected<void, std::string> ready = std::unexpected(std::string("the window is closed"));
+        if (!pump.run_on_ui([&] {
+                ready = ui::step_ready(*state.window, step, name);
+                if (ready) done = act(*state.window);
+            })) {
+            return ui::CommandResult::fail("the window is closed");
+        }
+        if (done) {
+            if (!*done) return ui::CommandResult::fail(fmt::format("{} refused: {}", verb, done->error()));
+            return {};
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return ui::CommandResult::fail(fmt::format("{} refused: {}", verb, ready.error()));
+        // Until the window's state lets the step act; it is then drawn and checked again.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        (void)pump.run_until([&] { return ui::step_ready(*state.window, step, name).has_value(); },
+                             std::max(left, std::chrono::milliseconds{1}));
     }
-    (void)pump.run_until(drawn, kFrameWait);
-    std::expected<void, std::string> done = std::unexpected(std::string("the window is closed"));
-    if (!pump.run_on_ui([&] { done = step(*state.window); })) return ui::CommandResult::fail("the window is closed");
-    if (!done) return ui::CommandResult::fail(fmt::format("{} refused: {}", verb, done.error()));
-    return {};
 }
 
 // scroll NAME: turns the wheel over the scrolling area that holds NAME, a notch at a time, each
 // once the window has drawn the turn before, until NAME lies in the area's view; refused when
 // the area stops moving short of it (three turns in a row leave it where it was: the end of the
-// content, or an area that takes no wheel) or after as many turns as any page here needs.
+// content, or an area that takes no wheel) or after as many turns as any page here needs. The
+// first turn waits for NAME to show, as every step waits for its control.
 ui::CommandResult scroll_into_view(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view name) {
     constexpr int kMostTurns = 200;
     constexpr int kStillTurns = 3;
     std::optional<double> last_offset;
     int still = 0;
     for (int turn = 0; turn < kMostTurns; ++turn) {
-        std::function<bool()> drawn;
-        if (!pump.run_on_ui([&] { drawn = ui::request_fresh_frame(*state.window); })) {
-            return ui::CommandResult::fail("the window is closed");
-        }
-        (void)pump.run_until(drawn, kFrameWait);
         std::expected<ui::WheelTurn, std::string> done = std::unexpected(std::string("the window is closed"));
-        if (!pump.run_on_ui([&] { done = ui::turn_wheel_toward(*state.window, name); })) {
-            return ui::CommandResult::fail("the window is closed");
+        const auto turned = [&](ui::MainWindow& window) -> std::expected<void, std::string> {
+            done = ui::turn_wheel_toward(window, name);
+            if (!done) return std::unexpected(done.error());
+            return {};
+        };
+        if (turn == 0) {
+            const ui::CommandResult first = user_step(state, pump, "scroll", ui::UserStep::scroll, name, turned);
+            if (first.status != ui::CommandResult::Status::ok) return first;
+        } else {
+            if (!let_window_draw(state, pump)) return ui::CommandResult::fail("the window is closed");
+            if (!pump.run_on_ui([&] { (void)turned(*state.window); })) return ui::CommandResult::fail("the window is closed");
+            if (!done) return ui::CommandResult::fail(fmt::format("scroll refused: {}", done.error()));
         }
-        if (!done) return ui::CommandResult::fail(fmt::format("scroll refused: {}", done.error()));
         if (done->in_view) return {};
         still = last_offset == done->offset ? still + 1 : 0;
         if (still >= kStillTurns) {
@@ -178,18 +214,20 @@ void add_user_verbs(TestControlChannel::State& state, ui::CommandPump& pump, ui:
     interpreter.add_verb("press", [&](std::string_view arguments) {
         const std::string_view name = control_name(arguments, true).first;
         if (name.empty()) return ui::CommandResult::fail("press takes NAME");
-        return user_step(state, pump, "press", [name](ui::MainWindow& window) { return ui::press_control(window, name); });
+        return user_step(state, pump, "press", ui::UserStep::press, name,
+                         [name](ui::MainWindow& window) { return ui::press_control(window, name); });
     });
     interpreter.add_verb("choose", [&](std::string_view arguments) {
         const std::string_view name = control_name(arguments, true).first;
         if (name.empty()) return ui::CommandResult::fail("choose takes NAME");
-        return user_step(state, pump, "choose", [name](ui::MainWindow& window) { return ui::choose_entry(window, name); });
+        return user_step(state, pump, "choose", ui::UserStep::choose, name,
+                         [name](ui::MainWindow& window) { return ui::choose_entry(window, name); });
     });
     // type NAME TEXT: a name of more than one word is quoted; TEXT is the rest of the line.
     interpreter.add_verb("type", [&](std::string_view arguments) {
         const auto parts = control_name(arguments, false);
         if (parts.first.empty()) return ui::CommandResult::fail("type takes NAME TEXT");
-        return user_step(state, pump, "type",
+        return user_step(state, pump, "type", ui::UserStep::type, parts.first,
                          [parts](ui::MainWindow& window) { return ui::type_into(window, parts.first, parts.second); });
     });
     interpreter.add_verb("scroll", [&](std::string_view arguments) {
@@ -199,7 +237,29 @@ void add_user_verbs(TestControlChannel::State& state, ui::CommandPump& pump, ui:
     });
     interpreter.add_verb("key", [&](std::string_view arguments) {
         if (arguments.empty()) return ui::CommandResult::fail("key takes SEQUENCE");
-        return user_step(state, pump, "key", [arguments](ui::MainWindow& window) { return ui::press_keys(window, arguments); });
+        return user_step(state, pump, "key", ui::UserStep::key, {},
+                         [arguments](ui::MainWindow& window) { return ui::press_keys(window, arguments); });
+    });
+    // within MS STEP: the step (press, choose, type, scroll, key) with a bound of its own.
+    interpreter.add_verb("within", [&](std::string_view arguments) {
+        const auto space = arguments.find(' ');
+        const std::string_view bound = arguments.substr(0, space);
+        std::int64_t ms = -1;
+        const auto [end, error] = std::from_chars(bound.data(), bound.data() + bound.size(), ms);
+        if (space == std::string_view::npos || error != std::errc() || end != bound.data() + bound.size() || ms < 0 ||
+            ms > kLongestStepBound.count()) {
+            return ui::CommandResult::fail(
+                fmt::format("within takes MS (0 to {}) and a step", kLongestStepBound.count()));
+        }
+        const std::string_view line = arguments.substr(space + 1);
+        const std::string_view verb = line.substr(0, line.find(' '));
+        if (verb != "press" && verb != "choose" && verb != "type" && verb != "scroll" && verb != "key") {
+            return ui::CommandResult::fail("within takes a step: press, choose, type, scroll or key");
+        }
+        state.step_bound = std::chrono::milliseconds{ms};
+        ui::CommandResult result = interpreter.execute(line);
+        state.step_bound = kStepBound;
+        return result;
     });
 }
 #endif

@@ -12,22 +12,27 @@
 // The user's steps (orvane/ui/user_input.hpp): each acts on the window as it stands once it has
 // drawn the changes before it, through the events a mouse click or a key press gives, so the
 // control's own handlers run; the control is found by its accessible name (or its object name)
-// among what the window holds. A step answers nothing when done, and "error VERB refused: <why>"
-// when the control is hidden, covered by a modal dialog or by something else, scrolled out of
-// view, disabled, or not there at all; nothing happens then.
+// among what the window holds. As a user looks before reaching for a control, a step first waits
+// until its control is there, shown, enabled and not covered (for key: the window shown), within
+// a bound of 10 s, and acts at once when it is. A step answers nothing when done, and
+// "error VERB refused: <why>" when its bound passes while the control is still hidden, covered
+// by a modal dialog or by something else, scrolled out of view, disabled, or not there at all;
+// nothing happens then.
 //   press NAME       clicks the button, tab, check box or row named NAME (the rest of the line;
 //                    quotes around it are optional)
 //   choose TITLE     clicks the list row or menu entry whose title is TITLE (its name without
 //                    the " · subtitle" and selected mark the row's name adds)
 //   type NAME TEXT   clicks into the text field NAME (quoted when it has spaces), selects what it
-//                    holds and types TEXT (the rest of the line) in its place; ASCII as key
-//                    presses, other text as an input method commits it; an empty TEXT clears it
+//                    holds and types TEXT (the rest of the line, any UTF-8) in its place; ASCII as
+//                    key presses, other text as an input method commits it; an empty TEXT clears it
 //   scroll NAME      turns the mouse wheel over the scrolling area that holds NAME (a control or
 //                    a text), a notch at a time, until NAME lies in the area's view; refused
 //                    when the area stops short of it
 //   key SEQUENCE     presses the keys in Qt's portable form ("Ctrl+Return", "Escape", "Tab, Tab")
 //                    in the window, where the window's key filter and shortcuts see them first;
 //                    as a keyboard sends them ("Shift+Tab" arrives as Backtab with Shift held)
+//   within MS STEP   the step (one of the above) with a bound of MS milliseconds instead of 10 s
+//                    ("within 1000 press Copy": a test that expects the refusal need not wait long)
 // `set`, `invoke` and `call` reach past the controls: tests use them to arrange the world (a
 // state to start from, a fault), never for a step a user takes.
 //

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QAccessible>
@@ -218,13 +219,21 @@ struct Target {
     QPointF point;
 };
 
-// The item to act on, or why none can be.
-std::expected<Target, std::string> find_target(MainWindow& window, Kind kind, std::string_view name) {
+// The window a step acts on, or why it cannot take one: nothing shown, or minimised.
+std::expected<QQuickWindow*, std::string> shown_window(MainWindow& window) {
     QQuickWindow* quick = quick_window_of(window);
     if (quick == nullptr) return std::unexpected(std::string("the window shows nothing"));
     if (!quick->isVisible() || quick->windowStates().testFlag(Qt::WindowMinimized)) {
         return std::unexpected(std::string("the window is not shown"));
     }
+    return quick;
+}
+
+// The item to act on, or why none can be.
+std::expected<Target, std::string> find_target(MainWindow& window, Kind kind, std::string_view name) {
+    const auto shown = shown_window(window);
+    if (!shown) return std::unexpected(shown.error());
+    QQuickWindow* quick = *shown;
     const auto found = candidates(*quick, kind, qtext(name));
     if (found.empty()) {
         return std::unexpected(fmt::format("no {} is named \"{}\"", kind == Kind::field ? "text field" : "control", name));
@@ -243,6 +252,36 @@ std::expected<Target, std::string> find_target(MainWindow& window, Kind kind, st
     }
     if (usable_ignored) return *usable_ignored;
     return std::unexpected(refusal(name, *nearest));
+}
+
+// The text field to type into: one that takes text (a read-only field takes the click and the
+// focus but no text).
+std::expected<Target, std::string> find_field(MainWindow& window, std::string_view name) {
+    auto target = find_target(window, Kind::field, name);
+    if (target && target->item->property("readOnly").toBool()) {
+        return std::unexpected(fmt::format("\"{}\" is read-only", name));
+    }
+    return target;
+}
+
+// The items carrying `name` that a user could bring into view with the wheel (shown, not behind
+// a modal child), with their verdicts; or why there are none.
+std::expected<std::vector<std::pair<QQuickItem*, Verdict>>, std::string> scroll_targets(QQuickWindow& window,
+                                                                                      std::string_view name) {
+    const auto found = candidates(window, Kind::entry, qtext(name));
+    if (found.empty()) return std::unexpected(fmt::format("nothing is named \"{}\"", name));
+    std::vector<std::pair<QQuickItem*, Verdict>> targets;
+    std::optional<Verdict> nearest;
+    for (const Candidate& candidate : found) {
+        const Verdict verdict = judge(window, *candidate.item);
+        if (verdict.block == Block::hidden || verdict.block == Block::covered_by_modal) {
+            if (!nearest || verdict.block < nearest->block) nearest = verdict;
+            continue;
+        }
+        targets.emplace_back(candidate.item, verdict);
+    }
+    if (targets.empty()) return std::unexpected(refusal(name, *nearest));
+    return targets;
 }
 
 // The nearest scrolling area around the item: a Flickable, the viewport of lists and pages.
@@ -295,10 +334,8 @@ std::expected<void, std::string> choose_entry(MainWindow& window, std::string_vi
 }
 
 std::expected<void, std::string> type_into(MainWindow& window, std::string_view name, std::string_view text) {
-    const auto target = user_steps::find_target(window, user_steps::Kind::field, name);
+    const auto target = user_steps::find_field(window, name);
     if (!target) return std::unexpected(target.error());
-    // A read-only field takes the click and the focus but no text.
-    if (target->item->property("readOnly").toBool()) return std::unexpected(fmt::format("\"{}\" is read-only", name));
     QQuickWindow& quick = *user_steps::quick_window_of(window);
     user_steps::click(quick, target->point);
     QQuickItem* focused = quick.activeFocusItem();
@@ -315,7 +352,9 @@ std::expected<void, std::string> type_into(MainWindow& window, std::string_view 
     QString composed;
     auto commit = [&] {
         if (composed.isEmpty()) return;
-        QObject* receiver = QGuiApplication::focusObject();
+        // The window's own focus object: the application's is none while the desktop has not
+        // made the window active (a display without a window manager), though keys still reach it.
+        QObject* receiver = quick.focusObject();
         QInputMethodQueryEvent query(Qt::ImEnabled);
         if (receiver != nullptr) QCoreApplication::sendEvent(receiver, &query);
         // An input method serves only what takes its text.
@@ -340,58 +379,65 @@ std::expected<void, std::string> type_into(MainWindow& window, std::string_view 
 
 std::expected<WheelTurn, std::string> turn_wheel_toward(MainWindow& window, std::string_view name) {
     using namespace user_steps;
-    QQuickWindow* quick = quick_window_of(window);
-    if (quick == nullptr) return std::unexpected(std::string("the window shows nothing"));
-    if (!quick->isVisible() || quick->windowStates().testFlag(Qt::WindowMinimized)) {
-        return std::unexpected(std::string("the window is not shown"));
-    }
-    const auto found = candidates(*quick, Kind::entry, qtext(name));
-    if (found.empty()) return std::unexpected(fmt::format("nothing is named \"{}\"", name));
-    // The first that a user could bring into view: shown, not behind a modal child.
-    std::optional<Verdict> nearest;
-    for (const Candidate& candidate : found) {
-        QQuickItem& item = *candidate.item;
-        const Verdict verdict = judge(*quick, item);
-        if (verdict.block == Block::hidden || verdict.block == Block::covered_by_modal) {
-            if (!nearest || verdict.block < nearest->block) nearest = verdict;
+    const auto shown = shown_window(window);
+    if (!shown) return std::unexpected(shown.error());
+    QQuickWindow* quick = *shown;
+    const auto targets = scroll_targets(*quick, name);
+    if (!targets) return std::unexpected(targets.error());
+    // The first that a user could bring into view.
+    const auto& [target, verdict] = targets->front();
+    QQuickItem& item = *target;
+    // The nearest area that shows some of itself; one scrolled away inside another is brought
+    // into the outer one's view first.
+    QRectF part = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+    for (QQuickItem* area = scrolling_area_of(item); area != nullptr; area = scrolling_area_of(*area)) {
+        const QRectF view = reachable_part(*quick, *area);
+        if (view.isEmpty()) {
+            part = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
             continue;
         }
-        // The nearest area that shows some of itself; one scrolled away inside another is brought
-        // into the outer one's view first.
-        QRectF part = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
-        for (QQuickItem* area = scrolling_area_of(item); area != nullptr; area = scrolling_area_of(*area)) {
-            const QRectF view = reachable_part(*quick, *area);
-            if (view.isEmpty()) {
-                part = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
-                continue;
-            }
-            const double offset = area->property("contentY").toDouble() + area->property("contentX").toDouble();
-            if (lies_in(part, view)) return WheelTurn{true, offset};
-            // The wheel goes where the area shows, unless something lies over it there.
-            const QPointF middle = view.center();
-            QQuickItem* hit = hit_at(scene_root(*quick), middle);
-            if (hit != nullptr && hit != area && !area->isAncestorOf(hit) && !hit->isAncestorOf(area)) {
-                return std::unexpected(
-                    fmt::format("the scrolling area around \"{}\" is covered by {}", name, describe(*hit)));
-            }
-            constexpr int kNotch = 120;
-            wheel(*quick, middle, part.top() < view.top() ? kNotch : -kNotch);
-            return WheelTurn{false, offset};
+        const double offset = area->property("contentY").toDouble() + area->property("contentX").toDouble();
+        if (lies_in(part, view)) return WheelTurn{true, offset};
+        // The wheel goes where the area shows, unless something lies over it there.
+        const QPointF middle = view.center();
+        QQuickItem* hit = hit_at(scene_root(*quick), middle);
+        if (hit != nullptr && hit != area && !area->isAncestorOf(hit) && !hit->isAncestorOf(area)) {
+            return std::unexpected(fmt::format("the scrolling area around \"{}\" is covered by {}", name, describe(*hit)));
         }
-        if (verdict.block == Block::out_of_view) {
-            return std::unexpected(fmt::format("\"{}\" lies outside the window, in no scrolling area", name));
-        }
-        return WheelTurn{true, 0};
+        constexpr int kNotch = 120;
+        wheel(*quick, middle, part.top() < view.top() ? kNotch : -kNotch);
+        return WheelTurn{false, offset};
     }
-    return std::unexpected(refusal(name, *nearest));
+    if (verdict.block == Block::out_of_view) {
+        return std::unexpected(fmt::format("\"{}\" lies outside the window, in no scrolling area", name));
+    }
+    return WheelTurn{true, 0};
+}
+
+std::expected<void, std::string> step_ready(MainWindow& window, UserStep step, std::string_view name) {
+    using namespace user_steps;
+    const auto fits = [](const auto& found) -> std::expected<void, std::string> {
+        if (!found) return std::unexpected(found.error());
+        return {};
+    };
+    switch (step) {
+        case UserStep::press: return fits(find_target(window, Kind::control, name));
+        case UserStep::choose: return fits(find_target(window, Kind::entry, name));
+        case UserStep::type: return fits(find_field(window, name));
+        case UserStep::key: return fits(shown_window(window));
+        case UserStep::scroll: {
+            const auto shown = shown_window(window);
+            if (!shown) return std::unexpected(shown.error());
+            return fits(scroll_targets(**shown, name));
+        }
+    }
+    return {};
 }
 
 std::expected<void, std::string> press_keys(MainWindow& window, std::string_view sequence) {
-    QQuickWindow* quick = user_steps::quick_window_of(window);
-    if (quick == nullptr) return std::unexpected(std::string("the window shows nothing"));
-    if (!quick->isVisible() || quick->windowStates().testFlag(Qt::WindowMinimized)) {
-        return std::unexpected(std::string("the window is not shown"));
-    }
+    const auto shown = user_steps::shown_window(window);
+    if (!shown) return std::unexpected(shown.error());
+    QQuickWindow* quick = *shown;
     const QKeySequence keys = QKeySequence::fromString(user_steps::qtext(sequence), QKeySequence::PortableText);
     if (keys.isEmpty()) return std::unexpected(fmt::format("\"{}\" names no key", sequence));
     for (int i = 0; i < keys.count(); ++i) {

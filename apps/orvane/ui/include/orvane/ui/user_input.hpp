@@ -16,6 +16,7 @@
 // All functions: UI thread, with the window shown and laid out (its last frame drawn).
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -56,5 +57,14 @@ struct WheelTurn {
 // name, when it is hidden or behind a modal child, when it lies in no scrolling area and outside
 // the window, or when something else lies over the area's middle.
 std::expected<WheelTurn, std::string> turn_wheel_toward(MainWindow& window, std::string_view name);
+
+// The steps above, for step_ready.
+enum class UserStep : std::uint8_t { press, choose, type, key, scroll };
+
+// Whether `step` could act now on the window as it stands, on the control, row, field or scroll
+// target named `name` (unused for key): the checks the step itself makes before it acts, with the
+// refusal it would give, and nothing done. A driver that acts as a user does waits for this
+// before the step, as a user waits to see the control before reaching for it.
+std::expected<void, std::string> step_ready(MainWindow& window, UserStep step, std::string_view name);
 
 }  // namespace orvane::ui

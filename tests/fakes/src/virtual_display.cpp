@@ -1,0 +1,36 @@
+#include "orvane/fakes/virtual_display.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace orvane::fakes {
+
+using namespace std::chrono_literals;
+
+Result<std::unique_ptr<VirtualDisplay>, std::string> VirtualDisplay::start(const std::filesystem::path& folder) {
+    const auto answer = folder / "display";
+    // -displayfd: the server takes the first free number and writes it, with a line break, once
+    // it accepts clients.
+    auto server = ChildProcess::spawn(
+        {"Xvfb", "-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp", "-noreset"},
+        answer);
+    if (!server) return fail("cannot start Xvfb: " + server.error());
+    // Generous: a loaded machine can take long to start a server.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        std::ifstream in(answer);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string got = text.str();
+        if (!got.empty() && got.back() == '\n') {
+            return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(std::move(*server), ":" + got.substr(0, got.size() - 1)));
+        }
+        if (!server->running()) return fail(std::string("Xvfb ended before it served a display"));
+        if (std::chrono::steady_clock::now() >= deadline) return fail(std::string("Xvfb named no display within 60 s"));
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+}  // namespace orvane::fakes
