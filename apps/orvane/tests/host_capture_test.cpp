@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "audio_test_support.hpp"
 #include "listen_capture_support.hpp"
 
@@ -186,7 +188,9 @@ TEST(HostCapture, ToneArrivesAsMonoChunksAtTheAnnouncedRate) {
 
 TEST(HostCapture, NewerSelectionSilencesTheOldReaders) {
     CaptureFixture f;
-    f.host.script("sleep 300\nstderr {\"event\":\"error\"}\npcm-tone 440 100\nexit 0\n");
+    // The host speaks only once the newer selection is stored: the test's go-ahead, not a time.
+    const auto go = f.host.folder() / "go";
+    f.host.script("wait-file " + go.string() + "\nstderr {\"event\":\"error\"}\npcm-tone 440 100\nexit 0\n");
     ASSERT_TRUE(start_listen_capture(f.state, 1, AudioSource{SystemSource{}}, f.context));
     const auto run = [&] {
         EXPECT_TRUE(test::wait_until([&] { return f.host.runs().size() == 1; }));
@@ -194,6 +198,7 @@ TEST(HostCapture, NewerSelectionSilencesTheOldReaders) {
     }();
     const auto interrupted = f.state.interrupted;
     f.selection->store(2);
+    std::ofstream(go).put('\n');
     // The host writes and ends on its own; its readers see a stale selection.
     ASSERT_TRUE(test::wait_until([&] {
         const auto ended = f.state.child->try_wait();

@@ -91,14 +91,20 @@ TEST(SourceControl, PublishingChangesNothingForOldSelectionsOrIdenticalRecords) 
 TEST(SourceControl, SlowFirstStartKeepsItsHandleAndTheNextRequestWorks) {
     ControlFixture f;
     f.host.script("sleep 20000\n");
-    f.context.start_meeting_bus = [this_bus = f.bus](BusReopenContext) -> Result<std::unique_ptr<MeetingBusCapture>, std::string> {
-        std::this_thread::sleep_for(1500ms);
+    // The first start holds until the test lets it go, so it outlasts the start's wait however
+    // slow the machine is.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto first_start_done = std::make_shared<std::atomic<bool>>(false);
+    f.context.start_meeting_bus = [this_bus = f.bus, release,
+                                   first_start_done](BusReopenContext) -> Result<std::unique_ptr<MeetingBusCapture>, std::string> {
+        (void)test::wait_until([&] { return release->load(); }, 60s);
+        first_start_done->store(true);
         return std::unique_ptr<MeetingBusCapture>(std::make_unique<ControlMeetingBus>(this_bus));
     };
-    const auto started = std::chrono::steady_clock::now();
-    auto control = start_source_control(AudioSource{MeetingBusSource{}}, f.context, 1s);
+    auto control = start_source_control(AudioSource{MeetingBusSource{}}, f.context, 200ms);
     ASSERT_TRUE(control) << control.error();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+    EXPECT_FALSE(first_start_done->load()) << "the start waited for the first start to end";
+    release->store(true);
     const auto next = source_control_request(**control, AudioSource{SystemSource{}});
     ASSERT_TRUE(next);
     ASSERT_TRUE(test::wait_until([&] {

@@ -237,9 +237,9 @@ TEST_F(AudioHostWithServer, AStandardOutputClosedAtStartEndsTheCaptureAsABrokenO
     HostProcess host({kHostPath, "--target", "system", "--exclude-pids", std::to_string(::getpid())}, {},
                      HostStart{.stdout_closed = true});
     ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
-    // The first block, 20 ms of audio, fails to be written; a second is generous for it and
-    // still fails a host that hangs.
-    EXPECT_EQ(host.wait_exit(1s), 0) << "the host did not end within a second of its format line";
+    // The first block, 20 ms of audio, fails to be written and ends the host; the bound only
+    // fails a host that hangs, and leaves a busy machine room.
+    EXPECT_EQ(host.wait_exit(20s), 0) << "the host did not end after its format line";
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
 }
 

@@ -22,7 +22,7 @@ namespace orvane::test {
 using namespace std::chrono_literals;
 
 // Polls `done` until it holds or the (generous) limit passes.
-inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -112,12 +112,17 @@ TEST_F(ServerFollowTest, ARestartBetweenTwoLooksAndAFailingContextAreHandled) {
     auto output = open_output();
     ASSERT_TRUE(output);
     audio->fail_init(-1);
+    auto attempts = std::make_shared<std::atomic<int>>(0);
+    audio->on_init([attempts] { attempts->fetch_add(1); });
     link.lose();
     link.reconnect();
     ASSERT_TRUE(wait_until([&] { return output->has_ended(); }));
     EXPECT_EQ(outputs(), 0u);
     ASSERT_TRUE(wait_until([&] { return count_of(err.text(), "context_error=Error") >= 1; }));
-    std::this_thread::sleep_for(600ms);
+    // Two more failed attempts after the reported one, however long the machine takes for them.
+    const int reported_at = attempts->load();
+    ASSERT_TRUE(wait_until([&] { return attempts->load() >= reported_at + 2; })) << "the context was not tried again";
+    audio->on_init({});
     EXPECT_EQ(count_of(err.text(), "ORVANE_AUDIO server=connected connection=2 context_error=Error\n"), 1u);
 
     audio->fail_init(std::nullopt);

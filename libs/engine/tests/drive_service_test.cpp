@@ -38,7 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kGenerous = 10s;
+constexpr auto kGenerous = 30s;
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = kGenerous) {
     const auto deadline = Clock::now() + limit;

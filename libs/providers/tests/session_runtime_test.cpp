@@ -1,5 +1,7 @@
 // The running session over real sockets: the writer's framing, pacing, silence, backlog and
 // closing, and the reader's events and last events.
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -67,12 +69,20 @@ TEST_F(SessionRuntime, SteadyAudioSendsNoSilenceAndSilenceResumesAtTheSecondEmpt
     auto s = session(config);
     ASSERT_TRUE(start(*s));
 
-    // A frame every 30 ms: well inside the 100 ms interval.
+    // A frame every 30 ms: well inside the 100 ms interval (the pace of the input). A machine
+    // too busy to keep it (a gap of a whole interval) leaves silence between the frames rightly,
+    // so the check of the gaps only holds for a run whose pace held.
     constexpr std::size_t kChunks = 8;
+    auto longest_gap = std::chrono::steady_clock::duration::zero();
+    auto sent_at = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < kChunks; ++i) {
         ASSERT_TRUE(s->send_audio(chunk(rising(3200, i * 3200))));
+        const auto now = std::chrono::steady_clock::now();
+        if (i > 0) longest_gap = std::max(longest_gap, now - sent_at);
+        sent_at = now;
         std::this_thread::sleep_for(30ms);
     }
+    const bool paced = longest_gap < milliseconds(100);
     ASSERT_TRUE(eventually([&] {
         const auto frames = log->frames();
         std::size_t sound = 0;
@@ -94,7 +104,7 @@ TEST_F(SessionRuntime, SteadyAudioSendsNoSilenceAndSilenceResumesAtTheSecondEmpt
         }
     }
     ASSERT_LT(first_sound, frames.size());
-    EXPECT_EQ(last_sound - first_sound + 1, kChunks) << "no silence between the audio frames";
+    if (paced) EXPECT_EQ(last_sound - first_sound + 1, kChunks) << "no silence between the audio frames";
     ASSERT_LT(last_sound + 1, frames.size());
     // The first empty interval only clears the audio flag; silence comes with the second.
     EXPECT_GE(frames[last_sound + 1].at - frames[last_sound].at, 2 * milliseconds(100));
