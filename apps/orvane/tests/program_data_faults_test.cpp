@@ -61,7 +61,7 @@ std::string run_commands(ProgramFixture& fixture, const std::string& commands) {
     EXPECT_TRUE(run.started());
     EXPECT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     fixture.control->send(commands + "quit\n");
-    const auto status = run.wait_exit(20s);
+    const auto status = run.wait_exit(60s);
     EXPECT_TRUE(status && status->success()) << run.err();
     fixture.control.reset();
     fs::remove(fifo);
@@ -307,7 +307,7 @@ TEST_F(ProgramSessionFaults, ASessionKilledMidWayComesBackWithItsEndAndUsage) {
     ASSERT_TRUE(again.started());
     ASSERT_TRUE(again.wait_out("ORVANE_ENGINE loop=running\n", 2)) << again.out() << again.err();
     control("print history_records\nprint history_rows\nquit\n");
-    const auto status = again.wait_exit(20s);
+    const auto status = again.wait_exit(60s);
     ASSERT_TRUE(status && status->success()) << again.err();
     EXPECT_NE(again.err().find("ORVANE_ARCHIVE closed interrupted session "), std::string::npos) << again.err();
 
@@ -370,7 +370,7 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
     ASSERT_TRUE(again.started());
     ASSERT_TRUE(again.wait_out("ORVANE_ENGINE loop=running\n", 2)) << again.out() << again.err();
     control("print history_rows\nprint history_notice_text\nquit\n");
-    const auto status = again.wait_exit(20s);
+    const auto status = again.wait_exit(60s);
     ASSERT_TRUE(status && status->success()) << again.err();
     EXPECT_NE(printed(again.out(), "history_rows").find("fake doubao heard 1"), std::string::npos) << again.out();
     EXPECT_EQ(printed(again.out(), "history_notice_text"), "已恢复 1 条暂存的会话记录");

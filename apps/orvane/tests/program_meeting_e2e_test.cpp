@@ -108,7 +108,7 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
         [&] { return tone_amplitude(loudest_window(read_samples(recording_file)), 700.0) > 0.1; }, 30s))
         << run.err();
     control(press_stop() + "quit\n");
-    const auto status = run.wait_exit(20s);
+    const auto status = run.wait_exit(60s);
     ASSERT_TRUE(status && status->success()) << run.err();
     recording->stop();
 

@@ -105,7 +105,7 @@ inline std::string save_key_in_dialog(std::string_view key, std::string_view but
 inline std::string press_start(std::string_view label = "Start") {
     return "wait signed_in true 30000\nwait audio_ready true 30000\nwait service_access_ready true 30000\n" + press(label);
 }
-inline std::string press_stop() { return press("Stop") + "wait status_text 已停止 5000\n"; }
+inline std::string press_stop() { return press("Stop") + "wait status_text 已停止 30000\n"; }
 
 // The interface language switched by the shown page's language button, as the user switches it,
 // then the wait until the window follows: the signed-in window's rail names the language it

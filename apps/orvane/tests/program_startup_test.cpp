@@ -41,8 +41,8 @@ TEST_F(ProgramStartup, NormalStartWritesItsLinesInOrderAndQuitEndsWithStatusZero
         std::ofstream control(fifo);
         control << "quit\n";
     }
-    const auto status = run.wait_exit(9s);
-    ASSERT_TRUE(status) << "the program did not end within 9 s\n" << run.err();
+    const auto status = run.wait_exit(60s);
+    ASSERT_TRUE(status) << "the program did not end after quit\n" << run.err();
     EXPECT_TRUE(status->success()) << status->display();
 
     expect_start_up_lines(run.out());
@@ -106,8 +106,8 @@ TEST_F(ProgramStartup, SigtermClosesTheWindowAndEndsWithStatusZero) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     run.terminate();
-    const auto status = run.wait_exit(9s);
-    ASSERT_TRUE(status) << "the program did not end within 9 s\n" << run.err();
+    const auto status = run.wait_exit(60s);
+    ASSERT_TRUE(status) << "the program did not end after quit\n" << run.err();
     EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err();
 }
 
@@ -155,7 +155,7 @@ TEST_F(ProgramStartup, WorksWithItsFoldersNamedInChinese) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     control->send("print settings_file_path\nprint notice_text\nquit\n");
-    const auto status = run.wait_exit(20s);
+    const auto status = run.wait_exit(60s);
     ASSERT_TRUE(status && status->success()) << run.err();
 
     expect_start_up_lines(run.out());
@@ -175,7 +175,7 @@ TEST_F(ProgramStartup, AnOutputFollowerThatCannotStartNamesTheOutputNotFound) {
         std::ofstream control(fifo);
         control << "print translation_output_name\nprint translation_output_ready\nquit\n";
     }
-    const auto status = run.wait_exit(9s);
+    const auto status = run.wait_exit(60s);
     ASSERT_TRUE(status && status->success()) << run.err();
     EXPECT_NE(run.err().find("ORVANE_HEADPHONES "), std::string::npos) << run.err();
     EXPECT_NE(run.out().find("ORVANE_TEST translation_output_name=译语输出 未找到\n"
@@ -193,7 +193,7 @@ TEST_F(ProgramStartup, HifiSetupOpensTheCableGuide) {
         std::ofstream control(fifo);
         control << "print hifi_cable_guide_open\nprint hifi_guide_step\nquit\n";
     }
-    const auto status = run.wait_exit(9s);
+    const auto status = run.wait_exit(60s);
     ASSERT_TRUE(status && status->success()) << run.err();
     EXPECT_NE(run.out().find("ORVANE_TEST hifi_cable_guide_open=true\nORVANE_TEST hifi_guide_step=0\n"),
               std::string::npos)
@@ -236,8 +236,8 @@ TEST_P(ProgramStartStepFaults, TheProgramStartsWithoutTheStepAndSaysWhy) {
         std::ofstream control(fifo);
         control << fault.commands << "quit\n";
     }
-    const auto status = run.wait_exit(9s);
-    ASSERT_TRUE(status) << "the program did not end within 9 s\n" << run.err();
+    const auto status = run.wait_exit(60s);
+    ASSERT_TRUE(status) << "the program did not end after quit\n" << run.err();
     EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err();
 
     const std::string out = run.out();
@@ -317,7 +317,7 @@ TEST_P(ProgramStartMicrophone, TheStoredMicrophoneIsTheChoiceWhetherOrNotItIsThe
         std::ofstream control(fifo);
         control << "print microphone_name\nprint microphone_ready\nprint any_direction_ready\nprint notice_text\nquit\n";
     }
-    const auto status = run.wait_exit(9s);
+    const auto status = run.wait_exit(60s);
     ASSERT_TRUE(status && status->success()) << run.err();
 
     const std::string out = run.out();

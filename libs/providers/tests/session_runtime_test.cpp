@@ -104,7 +104,9 @@ TEST_F(SessionRuntime, SteadyAudioSendsNoSilenceAndSilenceResumesAtTheSecondEmpt
         }
     }
     ASSERT_LT(first_sound, frames.size());
-    if (paced) EXPECT_EQ(last_sound - first_sound + 1, kChunks) << "no silence between the audio frames";
+    if (paced) {
+        EXPECT_EQ(last_sound - first_sound + 1, kChunks) << "no silence between the audio frames";
+    }
     ASSERT_LT(last_sound + 1, frames.size());
     // The first empty interval only clears the audio flag; silence comes with the second.
     EXPECT_GE(frames[last_sound + 1].at - frames[last_sound].at, 2 * milliseconds(100));

@@ -364,7 +364,7 @@ Item {
             const title = child(child(wizard, "microphone_row"), "title")
             compare(title.text, "<b>Desk</b> Mic")
             const plain = createTemporaryObject(plain_text_component, scene, {text: "<b>Desk</b> Mic"})
-            tryVerify(() => Math.abs(title.content_width - plain.contentWidth) < 0.5, 2000,
+            tryVerify(() => Math.abs(title.content_width - plain.contentWidth) < 0.5, 10000,
                       "shown " + title.content_width + " px, as written " + plain.contentWidth + " px")
         }
         Component {

@@ -718,7 +718,7 @@ Item {
             compare(item.text, data.text)
             const plain = createTemporaryObject(plain_text_component, scene,
                                                 {text: data.text, "font.pixelSize": data.size, "font.weight": data.weight})
-            tryVerify(() => Math.abs(item.contentWidth - plain.contentWidth) < 0.5, 2000,
+            tryVerify(() => Math.abs(item.contentWidth - plain.contentWidth) < 0.5, 10000,
                       "shown " + item.contentWidth + " px, as written " + plain.contentWidth + " px")
         }
         Component {

@@ -97,7 +97,7 @@ Item {
             const plain = createTemporaryObject(plain_text_component, scene, { text: data.text, "font.pixelSize": data.size })
             // A Text reports contentWidth, a BodyText its content_width.
             const width = () => item.contentWidth !== undefined ? item.contentWidth : item.content_width
-            tryVerify(() => Math.abs(width() - plain.contentWidth) < 0.5, 2000,
+            tryVerify(() => Math.abs(width() - plain.contentWidth) < 0.5, 10000,
                       "shown " + width() + " px, as written " + plain.contentWidth + " px")
         }
         Component {

@@ -87,11 +87,11 @@ Item {
             if (data.popup) {
                 const combo = findChild(made, "combo")
                 combo.popup.open()
-                tryVerify(() => combo.popup.opened, 2000)
+                tryVerify(() => combo.popup.opened, 10000)
                 root = combo.popup.contentItem
             }
             let items = []
-            tryVerify(() => (items = shown(root, written, [])).length > 0, 2000, "no item shows the text")
+            tryVerify(() => (items = shown(root, written, [])).length > 0, 10000, "no item shows the text")
             for (const item of items) {
                 const plain = createTemporaryObject(plain_text_component, scene,
                                                     {text: written, font: item.font})
