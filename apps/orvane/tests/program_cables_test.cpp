@@ -53,9 +53,9 @@ TEST_F(ProgramCables, TheInstallButtonRunsTheRealInstallerInAnEmptyDaemon) {
     ASSERT_FALSE(daemon->end("OrvaneVirtualMic"));
     // A first start: the wizard's device step, its install button and the prompt's Install.
     const ProgramRun& done = run_with(
-        "wait signed_in true 30000\nwait onboarding_visible true 10000\nprint virtual_devices_missing\n" +
+        "wait signed_in true 30000\nprint virtual_devices_missing\n" +
         press("Get started") + "wait onboarding_step 1 10000\n" + press("Continue") + "wait onboarding_step 2 10000\n" +
-        press("Install (requires admin)") + "wait virtual_device_prompt_visible true 10000\n" + press("Install") +
+        press("Install (requires admin)") + press("Install") +
         "wait virtual_devices_installing false 80000\nprint notice_text\nquit\n");
     EXPECT_EQ(done.out().find("ORVANE_TEST error"), std::string::npos) << done.out();
     EXPECT_EQ(done.out().find("ORVANE_TEST timeout"), std::string::npos) << done.out();

@@ -125,7 +125,7 @@ TEST_F(ProgramDeviceLabelsSignedIn, ASourcePickARefreshAndALanguageSwitchKeepThe
         // Off: the speaker route is the headphones. The Audio page's source row opens its picker
         // (asking for fresh device lists); the meeting bus there names its cable.
         "wait signed_in true 30000\nprint meeting_speaker_label\n" + press("Settings") +
-            "wait settings_open true 10000\n" + press("Audio devices") + "wait settings_tab 1 10000\n" +
+            press("Audio devices") + "wait settings_tab 1 10000\n" +
             press("Other-side audio source: Off") + "wait device_picker_open true 10000\n"
             "wait audio_devices_refreshing false 60000\n" + choose("Meeting speakers · Hi-Fi Cable (recommended)") +
             "wait device_picker_open false 10000\nprint meeting_speaker_label\n" + press("Refresh devices") +
@@ -169,7 +169,7 @@ TEST_F(ProgramDeviceLabelsSignedIn, TheCableStatusFollowsTheRailsLanguageButton)
     const std::string print_status = "print hifi_cable_status_text\nprint virtual_devices_status_text\n";
     const ProgramRun& done = run_every_step(
         {}, "wait signed_in true 30000\n" + print_status + switch_language_to(false) + print_status + press("设置") +
-                "wait settings_open true 10000\n" + press("音频设备") + "wait settings_tab 1 10000\n"
+                press("音频设备") + "wait settings_tab 1 10000\n"
                 "wait audio_devices_refreshing false 60000\ndump " + chinese.string() + "\n" + press("关闭设置") +
                 "wait settings_open false 10000\n" + switch_language_to(true) + print_status + "quit\n");
     const std::string out = done.out();

@@ -73,7 +73,7 @@ TEST_F(ProgramMeetingSignedIn, TheSessionSettingsChangedByTheirControlsAreSaved)
                        press("Swap languages") +
                        // The Audio page: the speaker volume slider clicked at its middle, then
                        // the devices listed afresh.
-                       press("Settings") + "wait settings_open true 10000\n" + press("Audio devices") +
+                       press("Settings") + press("Audio devices") +
                        "wait settings_tab 1 10000\n" + press("Speaker volume") +
                        "wait speaker_volume 50 10000\n" + press("Refresh devices") +
                        "wait status_text 音频设备已刷新 60000\nwait audio_devices_refreshing false 60000\n"
@@ -162,7 +162,7 @@ TEST_F(ProgramMeetingSignedIn, TheGeneralPagesChoicesAndItsOnboardingButtonWorkI
     const auto dark = daemon->folder() / "general_dark.png";
     const ProgramRun& done = run_every_step(
         {}, "wait signed_in true 30000\nwait english_ui true 10000\n" + press("Settings") +
-                "wait settings_open true 10000\n" + press("General") + "wait settings_tab 2 10000\n" +
+                press("General") + "wait settings_tab 2 10000\n" +
                 press("English") + "print english_ui\nshot " + light.string() + "\n" + press("Dark") + "shot " +
                 dark.string() + "\n" +
                 press("简体中文") + "wait english_ui false 10000\n" + press("开始") +

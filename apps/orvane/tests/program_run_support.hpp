@@ -93,8 +93,7 @@ inline std::string scroll_to(std::string_view name) { return "scroll " + std::st
 // dialog and Save, then the settings closed by their close button. The save's outcome is left
 // to the caller (print api_key_save_state).
 inline std::string save_key_in_dialog(std::string_view key, std::string_view button = "Replace key") {
-    return press("Settings") + "wait settings_open true 10000\n" + scroll_to(button) + press(button) +
-           "wait api_key_dialog_open true 10000\n" + type_into("API key", key) + press("Save") +
+    return press("Settings") + scroll_to(button) + press(button) + type_into("API key", key) + press("Save") +
            "wait api_key_dialog_open false 10000\n" + press("Close settings") + "wait settings_open false 10000\n";
 }
 

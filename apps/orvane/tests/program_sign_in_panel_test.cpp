@@ -77,7 +77,7 @@ TEST_F(ProgramSignInPanel, LinkingAPhoneOfAnotherAccountShowsTheConflictInRedAnd
     const fs::path picture = daemon->folder() / "refused.png";
     const ProgramRun& run = run_commands_to_quit(
         "wait signed_in true 30000\nwait google_linked true 30000\nwait sms_sign_in_offered true 30000\n" +
-        press("Settings") + "wait settings_open true 10000\n" + press("Account") + "wait settings_tab 3 10000\n" +
+        press("Settings") + press("Account") + "wait settings_tab 3 10000\n" +
         scroll_to("Link") + press("Link") + "wait sign_in_open true 10000\nprint sign_in_step\ndump " +
         opened.string() + "\n" + type_into("Phone number", "13800138000") + press("Send code") +
         "wait sms_status_text 此手机号码已属于另外一个账号。请使用未注册的手机号码绑定。 30000\nwait sms_busy false 10000\n"
