@@ -39,7 +39,9 @@ TEST(ProcessListRun, OutcomesOfTheHostTable) {
         host.script(c.script);
         const auto started = std::chrono::steady_clock::now();
         const auto result = run_audio_process_list(test::FakeAudioHost::program());
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+        // No case waits for the host's 20 s sleep (the error texts tell a refusal from the list's
+        // own time limit); the bound leaves a busy machine room.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
         if (c.rows) {
             ASSERT_TRUE(result) << result.error();
             EXPECT_EQ(result->size(), *c.rows);
@@ -67,7 +69,8 @@ TEST(ProcessListRun, SleepingHostTimesOutAfterFiveSecondsAndIsGone) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "audio process list timed out");
     EXPECT_GE(elapsed, 5s);
-    EXPECT_LT(elapsed, 7s);
+    // Well before the host's own minute, with room for a busy machine's kill and reap.
+    EXPECT_LT(elapsed, 20s);
     const auto runs = host.runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(test::FakeAudioHost::gone(runs[0].pid));

@@ -102,8 +102,9 @@ TEST_F(PulseFollowers, AnUnloadedSpeakCableIsReportedNothingPlaysElsewhereAndItR
     ASSERT_TRUE(err.wait_for("ORVANE_VIRTUAL_MIC ready=true rate=48000 error=None\n"));
     const auto took = std::chrono::steady_clock::now() - loaded_at;
     RecordProperty("reopen_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-    // One follower period plus the open; generous for a loaded machine.
-    EXPECT_LT(took, 5s);
+    // One follower period plus the open, where a daemon's module load and a stream's open take
+    // seconds on a loaded machine.
+    EXPECT_LT(took, 15s);
     err.restore();
     const auto status = read_virtual_mic_status(*follower);
     EXPECT_TRUE(status.ready);

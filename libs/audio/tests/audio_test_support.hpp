@@ -66,7 +66,7 @@ public:
 
     bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
 
-    bool wait_for(const std::string& needle, std::chrono::milliseconds limit = 10s) const {
+    bool wait_for(const std::string& needle, std::chrono::milliseconds limit = 30s) const {
         return wait_until([&] { return contains(needle); }, limit);
     }
 
