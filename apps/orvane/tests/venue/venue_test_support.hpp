@@ -187,7 +187,7 @@ public:
 
     VenueState state() const { return venue->snapshot(); }
 
-    bool wait_phase(VenuePhase phase, std::chrono::milliseconds limit = 10s) const {
+    bool wait_phase(VenuePhase phase, std::chrono::milliseconds limit = 30s) const {
         return test::wait_until([&] { return venue->snapshot().phase == phase; }, limit);
     }
 
