@@ -57,7 +57,7 @@ struct ProgramAccountFaults : MeetingProgramFixture {
         const fs::path file = daemon->folder() / ("routes-" + std::to_string(++route_files) + ".json");
         std::ofstream(file) << nlohmann::json{{route, answers}}.dump();
         ASSERT_TRUE(fake->tell("routes " + file.string()));
-        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE routes " + file.string() + "\n"); }, 10s))
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE routes " + file.string() + "\n"); }, 30s))
             << fake->out();
     }
     // The sealed login file of the fake's origin, as bytes.

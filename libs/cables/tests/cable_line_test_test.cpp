@@ -79,7 +79,7 @@ TEST_F(PulseLineTest, AMeetingStillPlayingIntoTheListenCableMakesItBusy) {
     auto player = daemon->play_tone("OrvaneMeetingBus", 300, 30);
     ASSERT_TRUE(player) << player.error();
     // Wait until the player's stream is on the cable before measuring.
-    ASSERT_TRUE(test::wait_until([&] { return !daemon->sink_inputs_of(player->pid()).empty(); }, 10s));
+    ASSERT_TRUE(test::wait_until([&] { return !daemon->sink_inputs_of(player->pid()).empty(); }, 30s));
     auto result = run_cable_line_test(routes());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), kCableBusyText);

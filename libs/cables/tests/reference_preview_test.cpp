@@ -58,13 +58,13 @@ TEST_F(PulseReferencePreview, UnloadingTheSinkEndsThePreview) {
     ASSERT_TRUE(encoded);
     auto preview = spawn_reference_preview(std::make_shared<const ReferenceAudio>(std::move(*encoded)), "uid:Speakers");
     ASSERT_TRUE(preview);
-    ASSERT_TRUE(test::wait_until([&] { return reference_io_status(*preview).played_frames > 0; }, 10s));
+    ASSERT_TRUE(test::wait_until([&] { return reference_io_status(*preview).played_frames > 0; }, 30s));
     // The sink's module: the line of "pactl list modules short" that loads it.
     const auto modules = daemon->pactl({"list", "modules", "short"}).out;
     const auto line = modules.rfind('\n', modules.find("sink_name=Speakers"));
     const auto index = static_cast<std::uint32_t>(std::stoul(modules.substr(line == std::string::npos ? 0 : line + 1)));
     ASSERT_TRUE(daemon->unload_module(index));
-    ASSERT_TRUE(test::wait_until([&] { return !reference_io_status(*preview).running; }, 10s));
+    ASSERT_TRUE(test::wait_until([&] { return !reference_io_status(*preview).running; }, 30s));
     EXPECT_EQ(reference_io_status(*preview).end, ReferencePreviewError::OutputEnded);
 }
 

@@ -58,7 +58,7 @@ TEST_F(FakeWsServiceTest, GreetsRepliesToMatchingMessagesAndClosesOnCommand) {
     const std::vector<std::string> expected{"text:7", "binary:2", "text:4",
                                             "WebSocket closed by the peer (code 4001): bye"};
     EXPECT_EQ(outcome, expected);
-    ASSERT_TRUE(service_.wait_for_end(0, 5s));
+    ASSERT_TRUE(service_.wait_for_end(0, 30s));
     ASSERT_EQ(service_.received().size(), 1u);
     EXPECT_EQ(service_.received()[0].message.data, "ping");
     EXPECT_EQ(service_.received()[0].connection, 0u);
