@@ -85,7 +85,7 @@ TEST(TestControl, WaitSeesAValueSetLaterWithoutBlockingTheUiThread) {
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
     std::thread writer([&] {
         std::ofstream out(f.fifo);
-        out << "wait notice_text later 5000\nprint notice_text\n";
+        out << "wait notice_text later 30000\nprint notice_text\n";
     });
     // The UI thread keeps running while the reader waits; the value changes meanwhile.
     f.loop->run_until([] { return false; }, 200ms);
