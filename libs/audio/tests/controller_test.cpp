@@ -264,11 +264,11 @@ TEST_F(MemoryControllerTest, AfterThePanicOfACommandRequestsFindTheControllerClo
     ASSERT_TRUE(handle);
     StderrCapture err;
     audio->on_enumerate([] { panic("enumeration exploded"); });
-    const auto start = std::chrono::steady_clock::now();
     auto failed = controller->list_devices(StreamDirection::Output);
     ASSERT_FALSE(failed);
+    // The dropped reply releases the requester: a requester left to its time limit reads "audio
+    // controller timed out" instead, however long a busy machine takes.
     EXPECT_EQ(failed.error().display(), "audio controller exited during operation");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms) << "the dropped reply releases the requester";
     EXPECT_TRUE(wait_until([&] { return !audio->context_alive(); })) << "streams closed, context destroyed";
     EXPECT_EQ(audio->live_streams(), 0);
 
