@@ -1,6 +1,7 @@
 // The translation service stalls mid-session in the real program: the fake takes the speech but
-// holds its answers until the test has seen the stall shown, then sends them. While it stalls the status line says so; once it
-// answers again the session's own status comes back and the held reply is played.
+// holds its answers until the test has seen the stall shown, then sends them. While it stalls
+// the status line says so; once it answers again the session's own status comes back and the
+// held reply is played.
 #include <gtest/gtest.h>
 
 #include <string>
