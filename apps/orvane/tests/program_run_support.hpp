@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -249,24 +251,34 @@ public:
 
     const std::string& path() const { return path_; }
     // Writes `commands` as one writer, once the program reads the FIFO; a program that never
-    // opens it (it ended) is a failure after a minute, not a test that hangs.
+    // opens it (it ended) is a failure after a minute, not a test that hangs. A reader that
+    // closes the FIFO while the text is being written (its end) is told, never a SIGPIPE that
+    // ends the test without a word; a reader that opens it again gets the rest.
     void send(const std::string& commands) const {
-        int fd = -1;
-        const bool opened = test::wait_until(
-            [&] {
-                fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                return fd >= 0;
-            },
-            60s);
-        ASSERT_TRUE(opened) << "nothing reads " << path_;
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        std::signal(SIGPIPE, SIG_IGN);
         for (std::size_t sent = 0; sent < commands.size();) {
-            const ssize_t wrote = ::write(fd, commands.data() + sent, commands.size() - sent);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) break;
-            sent += static_cast<std::size_t>(wrote);
+            int fd = -1;
+            const bool opened = test::wait_until(
+                [&] {
+                    fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    return fd >= 0;
+                },
+                60s);
+            ASSERT_TRUE(opened) << "nothing reads " << path_ << " (" << sent << " of " << commands.size()
+                                << " bytes sent)";
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            while (sent < commands.size()) {
+                const ssize_t wrote = ::write(fd, commands.data() + sent, commands.size() - sent);
+                if (wrote < 0 && errno == EINTR) continue;
+                if (wrote <= 0) {
+                    ADD_FAILURE() << "the reader of " << path_ << " closed it after " << sent << " of "
+                                  << commands.size() << " bytes: " << std::strerror(errno);
+                    break;
+                }
+                sent += static_cast<std::size_t>(wrote);
+            }
+            ::close(fd);
         }
-        ::close(fd);
     }
 
 private:

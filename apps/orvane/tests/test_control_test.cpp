@@ -2,7 +2,9 @@
 // carry the channel's prefix, and the FIFO is opened again after its last writer closed it.
 #include "startup/test_control.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "orvane/platform/environment.hpp"
 #include "orvane/ui/main_window.hpp"
@@ -106,6 +110,34 @@ TEST(TestControl, ReopensTheFifoAfterTheLastWriterClosedIt) {
     ASSERT_TRUE(f.wait_answers(2));
     std::lock_guard lock(f.mutex);
     EXPECT_EQ(f.answers, (std::vector<std::string>{"notice_text=one", "notice_text=two"}));
+}
+
+// A writer that opens the FIFO just as the reader has met the last writer's end finds a reader
+// still there: every write goes through whole (none fails with a broken pipe, which without
+// this process's SIGPIPE ignored would end it) and every command is answered, in order.
+TEST(TestControl, AWriterRightAfterTheLastOneAlwaysFindsAReader) {
+    TestControlFixture f;
+    TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    constexpr int kWriters = 300;
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<int> broken{0};
+    std::thread writers([&] {
+        for (int i = 0; i < kWriters; ++i) {
+            const std::string line = "set notice_text " + std::to_string(i) + "\nprint notice_text\n";
+            int fd = -1;
+            // As a test's writer opens it: without blocking, again while no reader has it open.
+            while ((fd = ::open(f.fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) std::this_thread::sleep_for(1ms);
+            if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) broken.fetch_add(1);
+            ::close(fd);
+        }
+    });
+    const bool answered = f.wait_answers(kWriters);
+    writers.join();
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(broken.load(), 0);
+    ASSERT_TRUE(answered) << f.count();
+    std::lock_guard lock(f.mutex);
+    for (int i = 0; i < kWriters; ++i) EXPECT_EQ(f.answers[static_cast<std::size_t>(i)], "notice_text=" + std::to_string(i));
 }
 
 TEST(TestControl, QuitEndsTheReader) {

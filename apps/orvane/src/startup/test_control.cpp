@@ -314,11 +314,17 @@ void read_commands(TestControlChannel::State& state) {
     interpreter.add_verb("window", [&](std::string_view argument) { return window_presence(state, pump, argument); });
 
     bool reported_open_error = false;
+    // The FIFO as the last writer left it, kept open until the next open has succeeded: a writer
+    // that opens it in between finds a reader, so its first write neither fails nor raises
+    // SIGPIPE (which would end a shell's echo or a test), and its data waits in the pipe for the
+    // next open.
+    platform::UniqueFd last_open;
     while (!state.stop.load()) {
         // Non-blocking, so a reader without a writer can still see its stop flag. A fresh open
         // reports no hang-up until a writer has come and gone.
         platform::OsResult<platform::UniqueFd> file =
             platform::open_for_reading(platform::path_from_text(state.path), {.non_blocking = true});
+        last_open = platform::UniqueFd();
         if (!file) {
             if (!reported_open_error) {
                 log_linef(LogStream::Err, "ORVANE_TEST", "error cannot open {}: {}", state.path,
@@ -355,6 +361,7 @@ void read_commands(TestControlChannel::State& state) {
                 pending.clear();
             }
         }
+        last_open = std::move(*file);
     }
 }
 
