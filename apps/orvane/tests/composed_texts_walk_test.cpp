@@ -5,7 +5,9 @@
 // among its composed values in that language, so the walk shows it where the window shows it.
 // The Audio page once cut the listen source the program picks after the cable install, which no
 // scenario showed: every scenario set a label of its own. The venue toolbar cut "System default
-// (selected at Start)" in English, which no table held.
+// (selected at Start)" in English, which no table held. The history list cut the service label
+// the program stores ("… · Doubao AST 2.0 · Your ow…"): every scenario set a short summary of
+// its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "fixed_text_table.hpp"
+#include "orvane/engine/history_view.hpp"
+#include "orvane/engine/utc_time.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/runtime_text.hpp"
@@ -138,6 +142,24 @@ std::vector<Composed> composed_texts() {
         several.additional_outputs = {VenueOutputSettings{"", "ja"}};
         const venue::VenueCatalogSnapshot catalog{{}, devices, std::nullopt, hall};
         add("venue output without a free speaker", venue_speaker_hint(several, catalog, english).front().back().label);
+        // The history list's rows and the opened record's summary, as the program composes
+        // them from the service labels it stores: every service on either access, a meeting of
+        // two hours (minutes of three digits) that started today.
+        for (const ProviderKind service : kAllProviderKinds) {
+            for (const bool personal_key : {true, false}) {
+                Session session;
+                session.mode = "meeting";
+                session.source_code = "zh";
+                session.target_code = "en";
+                session.provider = session_service_label(service, personal_key);
+                session.direction = "中文 ⇄ English";
+                session.started_at = parse_rfc3339("2025-03-20T01:30:00Z").value();
+                session.ended_at = add_milliseconds(session.started_at, 120 * 60'000);
+                const UtcTime now = session.ended_at.value();
+                add("history row of " + session.provider, history_row_texts(session, english, false, now));
+                add("history detail of " + session.provider, history_row_texts(session, english, true, now));
+            }
+        }
     }
     return out;
 }

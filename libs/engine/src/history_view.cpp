@@ -42,16 +42,33 @@ std::string direction_for_display(std::string_view direction) {
 constexpr std::string_view kPersonalKeyAccess = "个人 API";
 constexpr std::string_view kManagedAccess = "Orvane 服务";
 
-std::string provider_for_display(std::string_view provider, bool english) {
-    if (!english) return std::string(provider);
-    if (provider == "千问 Live") return "Qwen Live";
-    if (provider == "豆包同声传译") return "Doubao Interpreter";
-    // Only a text this program wrote has an English form; anything else is shown as stored.
+// The service's own name, as short as the history list's rows need it.
+std::string_view service_short_name(ProviderKind service, bool english) {
+    switch (service) {
+        case ProviderKind::DoubaoAst: return pick(english, "豆包", "Doubao");
+        case ProviderKind::GeminiLiveTranslate: return "Gemini";
+        case ProviderKind::OpenAiTranslate: return "OpenAI";
+        case ProviderKind::QwenLiveTranslate: return pick(english, "千问", "Qwen");
+    }
+    return stream_model_name(service);
+}
+
+// The service text of a record in the interface language. The labels this program writes
+// (`session_service_label`) name the model; a `short_form` names the service instead, so that
+// a list row of 263 px holds the whole line in both languages (the Qwen model name alone
+// would fill it). Anything else is shown as stored.
+std::string provider_for_display(std::string_view provider, bool english, bool short_form) {
+    if (english && provider == "千问 Live") return "Qwen Live";
+    if (english && provider == "豆包同声传译") return "Doubao Interpreter";
+    if (!english && !short_form) return std::string(provider);
     for (const ProviderKind service : kAllProviderKinds) {
         for (const bool personal_key : {true, false}) {
             if (provider == session_service_label(service, personal_key)) {
-                return fmt::format("{} · {}", stream_model_name(service),
-                                   personal_key ? "Your own API" : "Orvane service");
+                const std::string_view access = personal_key ? pick(english, kPersonalKeyAccess, "Your own API")
+                                                             : pick(english, kManagedAccess, "Orvane service");
+                return fmt::format("{} · {}",
+                                   short_form ? service_short_name(service, english) : stream_model_name(service),
+                                   access);
             }
         }
     }
@@ -124,10 +141,11 @@ std::string history_row_texts(const Session& session, bool english, bool with_da
     const UtcTime end = session.ended_at.value_or(now);
     std::int64_t minutes = whole_seconds_between(session.started_at, end) / 60;
     if (minutes < 2) minutes = 1;
-    // The service and direction names come from the record's file.
+    // The service and direction names come from the record's file. The list row names the
+    // service; the opened record's summary, which wraps, names the model.
     std::string summary = fmt::format("{} · {} {} · {}", format_hm(to_local(session.started_at)), minutes,
                                       pick(english, "分钟", "min"),
-                                      display_clean(provider_for_display(session.provider, english)));
+                                      display_clean(provider_for_display(session.provider, english, !with_day)));
     if (!with_day) return summary;
     return fmt::format("{} {} · {}", session_date_label(session, english, now), summary,
                        display_clean(direction_for_display(direction_in_language(session, english))));

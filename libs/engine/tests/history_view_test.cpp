@@ -126,7 +126,8 @@ TEST(HistoryTexts, SummaryLinesCountWholeMinutesWithAtLeastOne) {
 }
 
 // The English history page showed "个人 API" on every record made on the user's own key: the
-// label the program itself stores.
+// label the program itself stores. The list row then cut that label ("… · Doubao AST 2.0 · Your
+// ow…"): the row names the service, the opened record the model.
 TEST(HistoryTexts, TheServiceAndQwenDirectionTheProgramWroteAreShownInTheInterfaceLanguage) {
     const ScopedTimeZone zone(kZone);
     EXPECT_EQ(session_service_label(ProviderKind::DoubaoAst, true), "Doubao AST 2.0 · 个人 API");
@@ -134,24 +135,37 @@ TEST(HistoryTexts, TheServiceAndQwenDirectionTheProgramWroteAreShownInTheInterfa
               "qwen3.8-livetranslate-flash-realtime · Orvane 服务");
     struct Case {
         std::string_view provider;
-        std::string_view en;  // the Chinese page shows the record's own text
+        std::string_view row_zh;
+        std::string_view row_en;
+        std::string_view detail_en;  // the opened record's Chinese summary shows the record's own text
     };
     const Case cases[] = {
-        {"Doubao AST 2.0 · 个人 API", "Doubao AST 2.0 · Your own API"},
-        {"gpt-realtime-translate · 个人 API", "gpt-realtime-translate · Your own API"},
-        {"gemini-3.5-live-translate-preview · Orvane 服务", "gemini-3.5-live-translate-preview · Orvane service"},
-        {"qwen3.8-livetranslate-flash-realtime · Orvane 服务", "qwen3.8-livetranslate-flash-realtime · Orvane service"},
+        {"Doubao AST 2.0 · 个人 API", "豆包 · 个人 API", "Doubao · Your own API", "Doubao AST 2.0 · Your own API"},
+        {"Doubao AST 2.0 · Orvane 服务", "豆包 · Orvane 服务", "Doubao · Orvane service",
+         "Doubao AST 2.0 · Orvane service"},
+        {"gpt-realtime-translate · 个人 API", "OpenAI · 个人 API", "OpenAI · Your own API",
+         "gpt-realtime-translate · Your own API"},
+        {"gemini-3.5-live-translate-preview · Orvane 服务", "Gemini · Orvane 服务", "Gemini · Orvane service",
+         "gemini-3.5-live-translate-preview · Orvane service"},
+        {"qwen3.8-livetranslate-flash-realtime · Orvane 服务", "千问 · Orvane 服务", "Qwen · Orvane service",
+         "qwen3.8-livetranslate-flash-realtime · Orvane service"},
         // Texts the program did not write stay as stored.
-        {"Doubao AST 3.0 · 个人 API", "Doubao AST 3.0 · 个人 API"},
-        {"Doubao AST 2.0 · 个人 API ", "Doubao AST 2.0 · 个人 API "},
-        {"个人 API", "个人 API"},
+        {"Doubao AST 3.0 · 个人 API", "Doubao AST 3.0 · 个人 API", "Doubao AST 3.0 · 个人 API",
+         "Doubao AST 3.0 · 个人 API"},
+        {"Doubao AST 2.0 · 个人 API ", "Doubao AST 2.0 · 个人 API ", "Doubao AST 2.0 · 个人 API ",
+         "Doubao AST 2.0 · 个人 API "},
+        {"个人 API", "个人 API", "个人 API", "个人 API"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.provider);
         Session session = history_record("r", "2025-03-20T01:30:00Z");
         session.provider = c.provider;
-        EXPECT_EQ(history_row_texts(session, false, false, kNow), "09:30 · 12 分钟 · " + std::string(c.provider));
-        EXPECT_EQ(history_row_texts(session, true, false, kNow), "09:30 · 12 min · " + std::string(c.en));
+        EXPECT_EQ(history_row_texts(session, false, false, kNow), "09:30 · 12 分钟 · " + std::string(c.row_zh));
+        EXPECT_EQ(history_row_texts(session, true, false, kNow), "09:30 · 12 min · " + std::string(c.row_en));
+        EXPECT_EQ(history_row_texts(session, false, true, kNow),
+                  "今天 09:30 · 12 分钟 · " + std::string(c.provider) + " · 中文 ↔ English");
+        EXPECT_EQ(history_row_texts(session, true, true, kNow),
+                  "Today 09:30 · 12 min · " + std::string(c.detail_en) + " · 中文 ↔ English");
         EXPECT_EQ(session.provider, c.provider);
     }
 

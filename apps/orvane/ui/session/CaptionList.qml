@@ -33,7 +33,8 @@ Item {
     // ready (never in the venue), else the source's.
     readonly property bool meeting_language_flag: !venue && !!window && window.qwen_meeting_languages_ready
     // The other side's route ("They speak → I hear"): its two language codes once the meeting
-    // languages are in the window, empty in the venue and before that.
+    // languages are in the window, empty in the venue and before that. The window keeps the codes
+    // as the services take them (lower case); badges name languages in upper case.
     readonly property string their_source_tag: route_code(2)
     readonly property string their_target_tag: route_code(3)
     readonly property string venue_label: venue ? Tr.t("会场", "Venue") : ""
@@ -63,7 +64,7 @@ Item {
         if (!meeting_language_flag || !window.qwen_route_codes)
             return ""
         const codes = window.qwen_route_codes.values
-        return index < codes.length ? String(codes[index]) : ""
+        return index < codes.length ? String(codes[index]).toUpperCase() : ""
     }
     function time_text(index) {
         const values = root.mode_items ? root.mode_items.values : []

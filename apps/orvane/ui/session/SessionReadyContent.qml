@@ -424,9 +424,15 @@ Item {
                         Item {
                             id: speaker_cell
                             readonly property bool hint_shown: root.ui_initialized && !root.venue
+                            // The hint takes one line while the field's whole label fits beside it; a
+                            // longer label (the system default entry names its device) narrows it to two
+                            // lines first, and only then is the label elided.
+                            readonly property real hint_room: width - output_field.natural_width + 8 - 12
+                            readonly property real hint_width: Math.max(Math.min(headphones_tag.implicitWidth, hint_room),
+                                                                        Math.ceil(headphones_tag.implicitWidth * 0.6))
                             // The field's own share: the row's value width less the hint and its gap.
                             readonly property real field_cell_width: Math.max(width - (hint_shown
-                                                                     ? headphones_tag.implicitWidth + 12 : 0), 0)
+                                                                     ? hint_width + 12 : 0), 0)
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             SourceCard {
@@ -448,9 +454,11 @@ Item {
                                 objectName: "HeadphonesRecommendedTag"
                                 visible: speaker_cell.hint_shown
                                 x: speaker_cell.width - width
-                                width: implicitWidth
+                                width: speaker_cell.hint_width
                                 height: speaker_cell.height
                                 text: root.english ? "Headphones recommended" : "建议使用耳机"
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                maximumLineCount: 2
                                 font.pixelSize: 12
                                 color: Theme.accent_color
                                 verticalAlignment: Text.AlignVCenter

@@ -747,10 +747,10 @@ TEST_F(ShotTool, HistoryRecordsAndGlyphButtonsReadTheirTexts) {
         }
         return -1L;
     };
-    const long row = index_of("button", "Design sync with the Berlin team, 08:10 · 12 min · Qwen Live Translate");
+    const long row = index_of("button", "Design sync with the Berlin team, 08:10 · 12 min · Qwen · Orvane service");
     ASSERT_GE(row, 0);
     EXPECT_EQ(index_of("text", "Design sync with the Berlin team", row), row + 1);
-    EXPECT_EQ(index_of("text", "08:10 · 12 min · Qwen Live Translate", row), row + 2);
+    EXPECT_EQ(index_of("text", "08:10 · 12 min · Qwen · Orvane service", row), row + 2);
     for (const char* name : {"Export", "Delete"}) {
         SCOPED_TRACE(name);
         const long button = index_of("button", name);

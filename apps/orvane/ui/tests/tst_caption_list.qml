@@ -145,6 +145,16 @@ Item {
                   settings: { meeting_source_label: "JA", meeting_target_label: "KO", qwen_meeting_languages_ready: true,
                               codes: ["JA", "KO", "FR", "JA"] },
                   mine: "KO", theirs: "FR", their_source: "FR", their_target: "JA" },
+                // The program publishes the route codes as the services take them, in lower
+                // case ("ja", "en"); the badges still read upper case.
+                { tag: "meeting labels, lower-case route codes",
+                  settings: { meeting_source_label: "ZH", meeting_target_label: "EN", qwen_meeting_languages_ready: true,
+                              codes: ["zh", "en", "ja", "zh"] },
+                  mine: "EN", theirs: "JA", their_source: "JA", their_target: "ZH" },
+                { tag: "meeting labels, lower-case route codes back the other way",
+                  settings: { meeting_source_label: "EN", meeting_target_label: "ZH", qwen_meeting_languages_ready: true,
+                              codes: ["en", "zh", "zh", "en"] },
+                  mine: "ZH", theirs: "ZH", their_source: "ZH", their_target: "EN" },
                 { tag: "meeting labels, route codes without the other route",
                   settings: { meeting_source_label: "JA", meeting_target_label: "KO", qwen_meeting_languages_ready: true,
                               codes: ["JA", "KO"] },

@@ -66,8 +66,10 @@ Item {
                 {tag: "zh session, other, no codes", english: false, mine: false, source: "", target: "", chip: "EN"},
                 {tag: "en session, own, no codes", english: true, mine: true, source: "", target: "", chip: "ZH"},
                 {tag: "en session, other, no codes", english: true, mine: false, source: "", target: "", chip: "ZH"},
-                {tag: "stored codes, own", english: false, mine: true, source: "zh", target: "en-GB", chip: "en-GB"},
-                {tag: "stored codes, other", english: true, mine: false, source: "ja", target: "zh", chip: "ja"},
+                // Records keep the codes as the services take them; the chips read upper case.
+                {tag: "stored codes, own", english: false, mine: true, source: "zh", target: "en-GB", chip: "EN-GB"},
+                {tag: "stored codes, other", english: true, mine: false, source: "ja", target: "zh", chip: "JA"},
+                {tag: "stored upper-case codes", english: true, mine: false, source: "EN", target: "ZH", chip: "EN"},
                 {tag: "only the target stored, other", english: false, mine: false, source: "", target: "fr", chip: "EN"}
             ]
         }

@@ -223,12 +223,17 @@ Item {
 
         // The headphones hint stands at the end of the speakers' value cell, centred in the row,
         // with 12 px between it and the field, also when it appears after start-up and when a long
-        // device name has to give way.
+        // device name has to give way. The English row cut the system default entry as the program
+        // composes it ("System default · Speakers (Realtek Audio)") at the default size: the hint
+        // takes two lines before the label is elided.
         function test_headphones_hint_follows_the_speaker_field_data() {
             return [
-                { tag: "short name", name: "System Default", width: 980 },
-                { tag: "long name", name: "A speaker with a very long name that cannot fit beside the hint", width: 980 },
-                { tag: "wide page", name: "System Default", width: 1400 },
+                { tag: "short name", name: "System Default", width: 980, lines: 1, whole: true },
+                { tag: "the system default entry", name: "System default · Speakers (Realtek Audio)", width: 1280,
+                  lines: 2, whole: true },
+                { tag: "long name", name: "A speaker with a very long name that cannot fit beside the hint", width: 980,
+                  lines: 2, whole: false },
+                { tag: "wide page", name: "System Default", width: 1400, lines: 1, whole: true },
             ]
         }
         function test_headphones_hint_follows_the_speaker_field(data) {
@@ -246,7 +251,13 @@ Item {
             const field = item.output_field
             const field_at = field.mapToItem(row, 0, 0)
             const mark_at = mark.mapToItem(row, 0, 0)
-            compare(tag.width, tag.implicitWidth)
+            compare(tag.lineCount, data.lines)
+            verify(!tag.truncated, "the hint is never cut")
+            if (data.lines === 1)
+                compare(tag.width, tag.implicitWidth)
+            else
+                verify(tag.width < tag.implicitWidth)
+            compare(field.width >= field.natural_width, data.whole, "the field shows its whole label")
             compare(tag_at.y, 0)
             compare(tag.height, 52)
             compare(tag_at.x + tag.width + 12, mark_at.x, "the hint ends 12 px before the mark")

@@ -127,16 +127,17 @@ function fill_template(template, value) {
     return template.slice(0, at) + value + template.slice(at + 2)
 }
 
-// The language tags of one archived caption: each stored code as stored; an empty one falls
-// back on the speaker and the session's language (own speech is Chinese in a Chinese session,
-// English in an English one, and the other side's the reverse).
+// The language tags of one archived caption: each stored code in upper case, as the live
+// captions name languages (records keep the codes as the services take them, "en", "ja"); an
+// empty one falls back on the speaker and the session's language (own speech is Chinese in a
+// Chinese session, English in an English one, and the other side's the reverse).
 function caption_tags(source_code, target_code, mine, session_english) {
     const own_language = session_english ? "EN" : "ZH"
     const other_language = session_english ? "ZH" : "EN"
     const original_fallback = mine ? own_language : other_language
     const translation_fallback = mine ? other_language : own_language
     return {
-        original: source_code !== "" ? source_code : original_fallback,
-        translation: target_code !== "" ? target_code : translation_fallback
+        original: source_code !== "" ? source_code.toUpperCase() : original_fallback,
+        translation: target_code !== "" ? target_code.toUpperCase() : translation_fallback
     }
 }
