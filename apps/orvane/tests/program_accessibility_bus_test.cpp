@@ -113,7 +113,7 @@ TEST_F(ProgramAccessibilityBus, Explore) {
     ASSERT_NO_FATAL_FAILURE(start_program());
     std::ofstream out("/tmp/h81-tree.txt");
     for (const auto& n : shown_nodes()) out << n.at("path").dump() << " " << brief(n) << " " << n.at("value").dump() << "\n";
-    step("key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\n");
+    { std::string tabs; for (int i = 0; i < 40; ++i) tabs += "key Tab\n"; step(tabs); }
     out << reader->ask({{"op", "focus_events"}}).dump(1) << "\n";
 }
 
