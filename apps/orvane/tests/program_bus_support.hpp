@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,20 @@ inline platform::ChildSpec child_spec(std::string program, std::vector<std::stri
     spec.program = std::move(program);
     spec.arguments = std::move(arguments);
     return spec;
+}
+
+// This process's environment with `changes` ("NAME", value) in place.
+inline std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return text.starts_with(change.first + "=");
+        });
+        if (!changed) out.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes) out.push_back(name + "=" + value);
+    return out;
 }
 
 // A child whose standard output is taken line by line as it comes (and whose input is a pipe).
@@ -134,8 +150,16 @@ public:
             return;
         }
         const std::string bus_socket = "unix:path=" + (folder / "session-bus").string();
-        bus_.emplace(
-            child_spec("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + bus_socket}));
+        // The bus launcher that the session bus starts on demand inherits its environment: it puts
+        // the accessibility bus's socket in a runtime folder of this test's own, named after this
+        // display, so no other test's launcher can take that name.
+        const auto runtime = folder / "bus-runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        platform::ChildSpec bus =
+            child_spec("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + bus_socket});
+        bus.environment = environment_with({{"DISPLAY", ":" + *display}, {"XDG_RUNTIME_DIR", runtime.string()}});
+        bus_.emplace(std::move(bus));
         const auto address = bus_->problem().empty() ? bus_->next_line(std::chrono::seconds(60)) : std::nullopt;
         if (!address) {
             problem_ = "the session bus did not start " + bus_->problem();

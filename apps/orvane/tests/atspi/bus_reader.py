@@ -11,6 +11,8 @@
 #   {"op": "action", "name": N, "role": R, "index": I}
 #                                          runs action I (default 0) of the shown node named N
 #                                          (role R when given); answers the node's action names
+# A node is named by "name" (with "prefix": true, the start of its name; no name: any) and
+# optionally "role"; the first shown one counts.
 #   {"op": "set_value", "name": N, "value": V}
 #                                          sets the node's value through its Value interface
 #   {"op": "node", "name": N, "role": R}   the node as "tree" gives it, or "missing"
@@ -18,6 +20,8 @@
 #                                          the first focus event (since the last one taken) on a
 #                                          node named N, waiting up to M ms for it; N empty: any
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
+# A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
+# walking down from the application reaches the node.
 #   {"op": "wait_node", "name": N, "role": R, "state": S, "present": P, "ms": M}
 #                                          waits until the shown node N has (or, P false, lacks)
 #                                          the state S, or with S empty until it is shown
@@ -120,10 +124,14 @@ def all_nodes():
     return nodes
 
 
-def find(name, role=None):
+def find(name, role=None, prefix=False):
+    """The first shown node named `name` (starting with it, `prefix`; any name, None) with the
+    role `role` when given; else the first such node not shown."""
     shown = None
     for node, info in all_nodes():
-        if info["name"] != name or (role and info["role"] != role):
+        if name is not None and (not info["name"].startswith(name) if prefix else info["name"] != name):
+            continue
+        if role and info["role"] != role:
             continue
         if info["shown"]:
             return node, info
@@ -157,7 +165,8 @@ def pump_until(check, ms):
 
 
 def on_focus(event):
-    if event.type.startswith("object:state-changed:focused") and not event.detail1:
+    # One entry per focus gained: the bridge sends "focus:" beside each of these.
+    if not event.type.startswith("object:state-changed:focused") or not event.detail1:
         return
     source = event.source
     try:
@@ -190,14 +199,14 @@ def command(line):
             return {"timeout": True}
         return {"nodes": [info for _, info in all_nodes()]}
     if op == "node":
-        node, info = find(request["name"], request.get("role"))
+        node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
         return {"node": info} if node is not None else {"missing": True}
     if op == "wait_node":
         state = request.get("state", "")
         present = request.get("present", True)
 
         def met():
-            node, info = find(request["name"], request.get("role"))
+            node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
             if node is None or not info["shown"]:
                 return None
             if state and (state in info["states"]) != present:
@@ -207,7 +216,7 @@ def command(line):
         got = pump_until(met, request.get("ms", 10000))
         return {"node": got} if got is not None else {"timeout": True}
     if op == "action":
-        node, info = find(request["name"], request.get("role"))
+        node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
         if node is None:
             return {"missing": True}
         index = request.get("index", 0)
@@ -215,7 +224,7 @@ def command(line):
         done = action.doAction(index)
         return {"done": bool(done), "actions": info["actions"]}
     if op == "set_value":
-        node, info = find(request["name"], request.get("role"))
+        node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
         if node is None:
             return {"missing": True}
         node.queryValue().currentValue = float(request["value"])

@@ -206,14 +206,12 @@ void AccessibleItem::notify_focus(bool focused) {
     // The toolkit tells of focus on the nearest accessible item around the one that holds it:
     // this node when that is the node or lies inside it; else the notice would not name the
     // widget, and the node gives its own.
+    // The bridge turns the notice into the focused state's change, and takes that state off the
+    // node focused before.
     if (focused && focus_item_ != this && !isAncestorOf(focus_item_)) {
         QAccessibleEvent event(this, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
-    QAccessible::State changed;
-    changed.focused = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
 }
 
 void AccessibleItem::set_checkable(bool on) {
