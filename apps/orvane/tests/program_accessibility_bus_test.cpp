@@ -130,7 +130,8 @@ struct ProgramAccessibilityBus : ProgramFixture {
 void expect_bus_agrees_with_dump(const std::vector<json>& bus, const json& dump, const std::string& where) {
     for (const auto& node : bus) {
         if (!kControlRoles.contains(node.at("role").get<std::string>()) || !has_state(node, "focusable")) continue;
-        EXPECT_NE(node.at("name"), "") << where << ": an unnamed control: " << brief(node);
+        EXPECT_NE(node.at("name"), "") << where << ": an unnamed control at " << node.at("path").dump() << ": "
+                                       << brief(node);
     }
     for (const auto& entry : dump) {
         const std::string role = bus_role(entry.at("role").get<std::string>());
@@ -159,7 +160,7 @@ TEST_F(ProgramAccessibilityBus, EveryControlReadsItsNameRoleAndEnabledState) {
     ASSERT_FALSE(save.is_null());
     EXPECT_FALSE(has_state(save, "enabled")) << brief(save);
     expect_bus_agrees_with_dump(shown_nodes(), window_dump(dialog), "the key dialog");
-    step(press_keys("Escape") + "wait api_key_dialog_open false 10000\n" + press("Close settings") +
+    step(press("Cancel") + "wait api_key_dialog_open false 10000\n" + press("Close settings") +
          "wait settings_open false 10000\n");
 
     // During a session the service picker reads disabled, and enabled again after it.
@@ -233,18 +234,18 @@ TEST_F(ProgramAccessibilityBus, EachControlsFirstActionActs) {
     // A device card: the microphone card opens the device picker.
     run_first_action({{"name", "Bus Mic"}, {"role", "push button"}}, "Press");
     step("wait device_picker_open true 10000\n" + press_keys("Escape") + "wait device_picker_open false 10000\n");
-    // A button: Settings opens the settings.
+    // A button: Settings opens the settings, on the Translation page.
     run_first_action({{"name", "Settings"}, {"role", "push button"}}, "Press");
     step("wait settings_open true 10000\n");
+    // A service row: choosing Qwen's row makes it the chosen service.
+    run_first_action({{"name", "Qwen"}, {"prefix", true}, {"role", "radio button"}}, "Press");
+    step("wait provider_index 3 10000\n");
     // A switch segment: the theme's "Dark" becomes the checked one.
+    step(press("General") + "wait settings_tab 2 10000\n");
     run_first_action({{"name", "Dark"}, {"role", "radio button"}}, "Press");
     const json dark = reader->ask(
         {{"op", "wait_node"}, {"name", "Dark"}, {"role", "radio button"}, {"state", "checked"}, {"ms", 10000}});
     EXPECT_TRUE(dark.contains("node")) << dark.dump();
-    // A service row: choosing Gemini's row makes it the chosen service.
-    step(press("Translation") + "wait settings_tab 2 10000\n");
-    run_first_action({{"name", "Gemini"}, {"prefix", true}, {"role", "radio button"}}, "Press");
-    step("wait active_provider_index 1 10000\n");
 }
 
 // A value set on the monitor's volume slider through the bus is the program's new volume, as a
