@@ -18,7 +18,8 @@
 #   {"op": "node", "name": N, "role": R}   the node as "tree" gives it, or "missing"
 #   {"op": "wait_focus", "name": N, "ms": M}
 #                                          the first focus event (since the last one taken) on a
-#                                          node named N, waiting up to M ms for it; N empty: any
+#                                          node named N, waiting up to M ms for it; N empty: any;
+#                                          with "in_tree": true, only a node the tree holds
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
 # A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
 # walking down from the application reaches the node.
@@ -236,9 +237,12 @@ def command(line):
         return {"events": taken}
     if op == "wait_focus":
         name = request.get("name", "")
+        tree_only = request.get("in_tree", False)
 
         def arrived():
             for i, entry in enumerate(focus_events):
+                if tree_only and not entry["in_tree"]:
+                    continue
                 if not name or entry["name"] == name:
                     del focus_events[: i + 1]
                     return entry

@@ -208,9 +208,31 @@ void AccessibleItem::notify_focus(bool focused) {
     // widget, and the node gives its own.
     // The bridge turns the notice into the focused state's change, and takes that state off the
     // node focused before.
-    if (focused && focus_item_ != this && !isAncestorOf(focus_item_)) {
-        QAccessibleEvent event(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
+    if (focused && focus_item_ != this && !isAncestorOf(focus_item_)) notify_focus_after_toolkit(this, focus_item_);
+}
+
+void notify_focus_after_toolkit(QQuickItem* node, QQuickItem* holder) {
+    QMetaObject::invokeMethod(
+        node,
+        [node = QPointer<QQuickItem>(node), holder = QPointer<QQuickItem>(holder)] {
+            if (node == nullptr || holder == nullptr || !holder->hasActiveFocus() || !QAccessible::isActive()) return;
+            QAccessibleEvent event(node.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
+}
+
+void AccessibleFocusRelay::set_source(QQuickItem* item) {
+    if (source_ == item) return;
+    if (source_ != nullptr) disconnect(source_, &QQuickItem::activeFocusChanged, this, nullptr);
+    source_ = item;
+    if (item != nullptr) connect(item, &QQuickItem::activeFocusChanged, this, &AccessibleFocusRelay::relay);
+    Q_EMIT source_changed();
+}
+
+void AccessibleFocusRelay::relay(bool focused) {
+    if (focused && node_ != nullptr && source_ != nullptr && QAccessible::isActive()) {
+        notify_focus_after_toolkit(node_, source_);
     }
 }
 

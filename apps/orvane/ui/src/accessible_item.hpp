@@ -6,6 +6,7 @@
 // its own, and the accessible items inside it are its children.
 #pragma once
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -101,5 +102,41 @@ private:
     bool selected_ = false;
     QQuickItem* focus_item_ = nullptr;
 };
+
+// Tells assistive clients of keyboard focus on `source` as focus on the accessible node `node`:
+// for an item that holds the focus but is hidden from them (a masked input, whose stand-in is
+// what they read). The notice follows the toolkit's own, so `node` is the focus they keep.
+class AccessibleFocusRelay : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* source READ source WRITE set_source NOTIFY source_changed)
+    Q_PROPERTY(QQuickItem* node READ node WRITE set_node NOTIFY node_changed)
+
+public:
+    explicit AccessibleFocusRelay(QObject* parent = nullptr) : QObject(parent) {}
+
+    QQuickItem* source() const { return source_; }
+    void set_source(QQuickItem* item);
+    QQuickItem* node() const { return node_; }
+    void set_node(QQuickItem* item) {
+        if (node_ == item) return;
+        node_ = item;
+        Q_EMIT node_changed();
+    }
+
+Q_SIGNALS:
+    void source_changed();
+    void node_changed();
+
+private:
+    void relay(bool focused);
+
+    QPointer<QQuickItem> source_;
+    QPointer<QQuickItem> node_;
+};
+
+// Sends a focus notice for `node` once the events queued before it have run, while `holder`
+// still holds the keyboard focus.
+void notify_focus_after_toolkit(QQuickItem* node, QQuickItem* holder);
 
 }  // namespace orvane::ui
