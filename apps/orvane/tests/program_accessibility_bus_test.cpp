@@ -150,6 +150,9 @@ TEST_F(ProgramAccessibilityBus, EveryControlReadsItsNameRoleAndEnabledState) {
     ASSERT_NO_FATAL_FAILURE(start_program());
     const auto idle = step("");
     expect_bus_agrees_with_dump(shown_nodes(), window_dump(idle), "the idle meeting page");
+    // The rail's current page is the selected one; the others are not.
+    EXPECT_TRUE(has_state(node("Meeting translation", "push button"), "selected"));
+    EXPECT_FALSE(has_state(node("History", "push button"), "selected"));
     // The personal key's service line cannot be changed here: it reads disabled.
     EXPECT_FALSE(has_state(node("Personal API · direct"), "enabled"));
 
@@ -252,6 +255,11 @@ TEST_F(ProgramAccessibilityBus, EachControlsFirstActionActs) {
     step("wait provider_index 3 10000\n");
     // A switch segment: the theme's "Dark" becomes the checked one.
     step(press("General") + "wait settings_tab 2 10000\n");
+    // The settings' current page is the selected one.
+    const json general = reader->ask(
+        {{"op", "wait_node"}, {"name", "General"}, {"role", "push button"}, {"state", "selected"}, {"ms", 10000}});
+    EXPECT_TRUE(general.contains("node")) << general.dump();
+    EXPECT_FALSE(has_state(node("Translation", "push button"), "selected"));
     run_first_action({{"name", "Dark"}, {"role", "radio button"}}, "Press");
     const json dark = reader->ask(
         {{"op", "wait_node"}, {"name", "Dark"}, {"role", "radio button"}, {"state", "checked"}, {"ms", 10000}});
