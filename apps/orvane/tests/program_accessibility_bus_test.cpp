@@ -23,6 +23,7 @@ using namespace program_test;
 using nlohmann::json;
 
 bool has_state(const json& node, const std::string& state) {
+    if (!node.is_object()) return false;
     const auto& states = node.at("states");
     return std::find(states.begin(), states.end(), state) != states.end();
 }
@@ -116,7 +117,9 @@ struct ProgramAccessibilityBus : ProgramFixture {
     json node(const std::string& name, const std::string& role = {}) {
         json request = {{"op", "wait_node"}, {"name", name}, {"ms", 20000}};
         if (!role.empty()) request["role"] = role;
-        return reader->ask(request).value("node", json());
+        const json answer = reader->ask(request);
+        EXPECT_TRUE(answer.contains("node")) << "the bus never showed " << name << ": " << answer.dump();
+        return answer.value("node", json());
     }
 
     std::optional<test::FakeServicesProgram> fake;
