@@ -204,6 +204,21 @@ TEST_F(ProgramAccessibilityBus, StartReadsDisabledWhileItAsksForAudio) {
     expect_bus_agrees_with_dump(shown_nodes(), window_dump(shown), "the meeting page without audio");
 }
 
+// The onboarding wizard's rail tells which step is the current one.
+TEST_F(ProgramAccessibilityBus, TheWizardsCurrentStepReadsSelected) {
+    // A first start: no settings yet.
+    std::filesystem::remove(config / "Orvane" / "settings.toml");
+    ASSERT_NO_FATAL_FAILURE(start_program(false));
+    step("wait onboarding_visible true 10000\n");
+    const json welcome = reader->ask(
+        {{"op", "wait_node"}, {"name", "Welcome"}, {"role", "label"}, {"state", "selected"}, {"ms", 10000}});
+    EXPECT_TRUE(welcome.contains("node")) << welcome.dump();
+    for (const char* later : {"Permissions", "Virtual cables"}) {
+        const json step_node = node(later, "label");
+        EXPECT_FALSE(has_state(step_node, "selected")) << brief(step_node);
+    }
+}
+
 // Tab by Tab through the meeting page: each stop is announced by a focus event on a node of the
 // tree with a name and a control's role, the pickers among them.
 TEST_F(ProgramAccessibilityBus, TabAnnouncesEachControlItReaches) {
