@@ -138,7 +138,7 @@ TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredO
 // is checked.
 TEST_F(ProgramUserSteps, AStepWaitsForItsControlAndIsRefusedOnceItsBoundHasPassed) {
     std::ofstream(config / "Orvane" / "settings.toml", std::ios::app) << "configuration_coach_complete = false\n";
-    ProgramRun& run = last_run.emplace(std::vector<std::string>{});
+    program_test::ProgramRun& run = last_run.emplace(std::vector<std::string>{});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     control("wait signed_in true 30000\n" + program_test::press("Next") +

@@ -278,6 +278,8 @@ Item {
                         width: Math.max((step_row.width - step_row.spacing * (tabs.count - 1)) / tabs.count, 64)
                         height: 30
                         kind: root.step === index ? "primary" : "ghost"
+                        // The current step's tab is told as the selected one.
+                        selected: root.step === index
                         label_size: 13
                         focus_on_click: true
                         key_activation: false

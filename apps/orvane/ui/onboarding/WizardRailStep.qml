@@ -78,5 +78,7 @@ Item {
         maximumLineCount: 1
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        // The wizard's current step is told as the selected one.
+        Accessible.selected: root.active
     }
 }

@@ -4,7 +4,8 @@
 import QtQuick
 import Orvane.Ui
 
-Item {
+// The root is the segment's accessible node: a radio button whose default action is the press.
+AccessibleItem {
     id: root
 
     property string label: ""
@@ -15,8 +16,15 @@ Item {
     signal activated()
 
     height: 30
-    Accessible.role: Accessible.RadioButton
-    Accessible.name: root.label
+    role: Accessible.RadioButton
+    name: root.label
+    checkable: true
+    checked: root.chosen
+    press_action: true
+    focus_item: focus_scope
+    onPress_requested: root.activated()
+    Accessible.role: role
+    Accessible.name: name
     Accessible.checkable: true
     Accessible.checked: root.chosen
     Accessible.onPressAction: root.activated()

@@ -7,7 +7,8 @@ import Orvane.Ui
 import "../private/anchors.js" as Anchors
 import "../private/keys.js" as KeyRules
 
-Item {
+// The root is the trigger's accessible node, so assistive clients read its enabled state.
+AccessibleItem {
     id: root
 
     property string service_name: ""
@@ -31,8 +32,13 @@ Item {
 
     onWindow_rectChanged: root.rect_changed(root.window_rect)
 
-    Accessible.role: Accessible.Button
-    Accessible.name: root.service_name
+    role: Accessible.Button
+    name: root.service_name
+    press_action: true
+    focus_item: root
+    onPress_requested: root.activate()
+    Accessible.role: role
+    Accessible.name: name
     Accessible.onPressAction: root.activate()
 
     Keys.onPressed: (event) => {

@@ -85,8 +85,16 @@ Rectangle {
         anchors.fill: parent
         contentWidth: root.viewport_width
         contentHeight: 52
-        Controls.ScrollBar.horizontal.policy: root.selector_shown ? Controls.ScrollBar.AsNeeded : Controls.ScrollBar.AlwaysOff
-        Controls.ScrollBar.vertical.policy: Controls.ScrollBar.AsNeeded
+        // A bar with nothing to scroll is no control for assistive clients (the toolkit would
+        // still report it, unnamed).
+        Controls.ScrollBar.horizontal: Controls.ScrollBar {
+            policy: root.selector_shown ? Controls.ScrollBar.AsNeeded : Controls.ScrollBar.AlwaysOff
+            Accessible.ignored: policy === Controls.ScrollBar.AlwaysOff || size >= 1
+        }
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            policy: Controls.ScrollBar.AsNeeded
+            Accessible.ignored: size >= 1
+        }
 
         Item {
             objectName: "viewport"

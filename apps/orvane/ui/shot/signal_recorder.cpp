@@ -6,6 +6,8 @@
 #include <QMetaMethod>
 #include <QQuickItem>
 
+#include "accessible_item.hpp"
+
 namespace orvane::ui::shot {
 
 void SignalRecorder::watch(QObject& object) {
@@ -15,7 +17,10 @@ void SignalRecorder::watch(QObject& object) {
         const QMetaProperty property = meta->property(i);
         if (property.hasNotifySignal()) notifiers.insert(property.notifySignalIndex());
     }
-    const int first = QQuickItem::staticMetaObject.methodCount();
+    // The component's own signals: not the item's, nor the requests of an accessible node that
+    // the component is (its handlers raise the component's signals).
+    const int first = meta->inherits(&AccessibleItem::staticMetaObject) ? AccessibleItem::staticMetaObject.methodCount()
+                                                                         : QQuickItem::staticMetaObject.methodCount();
     for (int i = first; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
         if (method.methodType() != QMetaMethod::Signal || notifiers.contains(i)) continue;

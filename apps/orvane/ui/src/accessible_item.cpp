@@ -1,5 +1,7 @@
 #include "accessible_item.hpp"
 
+#include "modal_accessibility.hpp"
+
 #include <mutex>
 
 #include <QAccessible>
@@ -9,35 +11,51 @@
 namespace orvane::ui {
 namespace {
 
-// What assistive clients see of an AccessibleItem: a leaf node with the item's role, texts,
-// states and actions. Its parent is the nearest accessible ancestor item, else the window.
-class AccessibleItemInterface final : public QAccessibleObject, public QAccessibleActionInterface {
+// A node for one item: its parent is the nearest accessible ancestor item, else the window;
+// its children are the accessible items inside it (a button's label text).
+class ItemNode : public QAccessibleObject {
 public:
-    explicit AccessibleItemInterface(AccessibleItem* item) : QAccessibleObject(item) {}
+    explicit ItemNode(QQuickItem* item) : QAccessibleObject(item) {}
 
-    AccessibleItem* item() const { return static_cast<AccessibleItem*>(object()); }
+    QQuickItem* quick_item() const { return static_cast<QQuickItem*>(object()); }
 
-    bool isValid() const override { return QAccessibleObject::isValid() && item()->window() != nullptr; }
+    bool isValid() const override { return QAccessibleObject::isValid() && quick_item()->window() != nullptr; }
 
-    QWindow* window() const override { return item()->window(); }
+    QWindow* window() const override { return quick_item()->window(); }
 
     QAccessibleInterface* parent() const override {
-        for (QQuickItem* up = item()->parentItem(); up != nullptr; up = up->parentItem()) {
+        for (QQuickItem* up = quick_item()->parentItem(); up != nullptr; up = up->parentItem()) {
             // The toolkit hands out interfaces only for items that take part in accessibility.
             if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(up)) return iface;
         }
-        return QAccessible::queryAccessibleInterface(item()->window());
+        return QAccessible::queryAccessibleInterface(quick_item()->window());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* child(int index) const override {
+        const auto items = accessible_child_items(quick_item());
+        if (index < 0 || index >= items.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(items.at(index));
+    }
+    int childCount() const override { return static_cast<int>(accessible_child_items(quick_item()).size()); }
+    int indexOfChild(const QAccessibleInterface* iface) const override {
+        if (iface == nullptr) return -1;
+        return static_cast<int>(
+            accessible_child_items(quick_item()).indexOf(qobject_cast<QQuickItem*>(iface->object())));
+    }
 
     QRect rect() const override {
-        const QQuickItem* it = item();
+        const QQuickItem* it = quick_item();
         if (it->window() == nullptr) return {};
         const QRectF scene = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
         return QRect(it->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
     }
+};
+
+// What assistive clients see of an AccessibleItem: the item's role, texts, states and actions.
+class AccessibleItemInterface final : public ItemNode, public QAccessibleActionInterface {
+public:
+    explicit AccessibleItemInterface(AccessibleItem* item) : ItemNode(item) {}
+
+    AccessibleItem* item() const { return static_cast<AccessibleItem*>(object()); }
 
     QAccessible::Role role() const override { return static_cast<QAccessible::Role>(item()->role()); }
 
@@ -51,6 +69,9 @@ public:
         state.expandable = it->expandable();
         state.expanded = it->expandable() && it->expanded();
         state.collapsed = it->expandable() && !it->expanded();
+        state.checkable = it->checkable();
+        state.checked = it->checkable() && it->checked();
+        state.selected = it->selected();
         return state;
     }
 
@@ -82,8 +103,66 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+
+// What assistive clients see of a slider that takes a value set through its value interface as
+// a drag: the item declares `take_accessible_value(value)` (it moves the thumb there and reports
+// the new value as a drag's end does) and `step_by(direction)`, and holds `value`, `minimum`,
+// `maximum`, `step` and `accessible_label`. The toolkit's own node would write `value` alone,
+// which moves the thumb but tells the slider's host nothing.
+class ValueSliderInterface final : public ItemNode,
+                                   public QAccessibleValueInterface,
+                                   public QAccessibleActionInterface {
+public:
+    explicit ValueSliderInterface(QQuickItem* item) : ItemNode(item) {}
+
+    QAccessible::Role role() const override { return QAccessible::Slider; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const QQuickItem* it = quick_item();
+        state.disabled = !it->isEnabled();
+        state.invisible = !it->isVisible();
+        state.focusable = it->activeFocusOnTab();
+        state.focused = it->hasActiveFocus();
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return quick_item()->property("accessible_label").toString();
+        if (kind == QAccessible::Value) return currentValue().toString();
+        return {};
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return ItemNode::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return quick_item()->property("value"); }
+    void setCurrentValue(const QVariant& value) override {
+        if (!quick_item()->isEnabled()) return;
+        QMetaObject::invokeMethod(quick_item(), "take_accessible_value", Q_ARG(QVariant, value));
+    }
+    QVariant maximumValue() const override { return quick_item()->property("maximum"); }
+    QVariant minimumValue() const override { return quick_item()->property("minimum"); }
+    QVariant minimumStepSize() const override { return quick_item()->property("step"); }
+
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    void doAction(const QString& name) override {
+        const int direction = name == increaseAction() ? 1 : name == decreaseAction() ? -1 : 0;
+        if (direction != 0) QMetaObject::invokeMethod(quick_item(), "step_by", Q_ARG(QVariant, QVariant(direction)));
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+bool takes_value_as_drag(QObject* object) {
+    return object->metaObject()->indexOfMethod("take_accessible_value(QVariant)") >= 0;
+}
+
 QAccessibleInterface* accessible_item_factory(const QString&, QObject* object) {
     if (auto* item = qobject_cast<AccessibleItem*>(object)) return new AccessibleItemInterface(item);
+    if (auto* item = qobject_cast<QQuickItem*>(object); item != nullptr && takes_value_as_drag(item)) {
+        return new ValueSliderInterface(item);
+    }
     return nullptr;
 }
 
@@ -92,6 +171,8 @@ QAccessibleInterface* accessible_item_factory(const QString&, QObject* object) {
 AccessibleItem::AccessibleItem(QQuickItem* parent) : QQuickItem(parent) {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(accessible_item_factory); });
+    // The item's own enabled state (its parent's included) is reported as the disabled state.
+    connect(this, &QQuickItem::enabledChanged, this, &AccessibleItem::notify_state);
 }
 
 QString AccessibleItem::expand_action_name() { return QStringLiteral("Expand"); }
@@ -114,8 +195,66 @@ void AccessibleItem::notify_state() {
     changed.expanded = true;
     changed.collapsed = true;
     changed.disabled = true;
+    changed.checked = true;
+    changed.selected = true;
     QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+void AccessibleItem::notify_focus(bool focused) {
+    if (!QAccessible::isActive() || window() == nullptr) return;
+    // The toolkit tells of focus on the nearest accessible item around the one that holds it:
+    // this node when that is the node or lies inside it; else the notice would not name the
+    // widget, and the node gives its own.
+    // The bridge turns the notice into the focused state's change, and takes that state off the
+    // node focused before.
+    if (focused && focus_item_ != this && !isAncestorOf(focus_item_)) notify_focus_after_toolkit(this, focus_item_);
+}
+
+void notify_focus_after_toolkit(QQuickItem* node, QQuickItem* holder) {
+    QMetaObject::invokeMethod(
+        node,
+        [node = QPointer<QQuickItem>(node), holder = QPointer<QQuickItem>(holder)] {
+            if (node == nullptr || holder == nullptr || !holder->hasActiveFocus() || !QAccessible::isActive()) return;
+            QAccessibleEvent event(node.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
+}
+
+void AccessibleFocusRelay::set_source(QQuickItem* item) {
+    if (source_ == item) return;
+    if (source_ != nullptr) disconnect(source_, &QQuickItem::activeFocusChanged, this, nullptr);
+    source_ = item;
+    if (item != nullptr) connect(item, &QQuickItem::activeFocusChanged, this, &AccessibleFocusRelay::relay);
+    Q_EMIT source_changed();
+}
+
+void AccessibleFocusRelay::relay(bool focused) {
+    if (focused && node_ != nullptr && source_ != nullptr && QAccessible::isActive()) {
+        notify_focus_after_toolkit(node_, source_);
+    }
+}
+
+void AccessibleItem::set_checkable(bool on) {
+    if (checkable_ == on) return;
+    checkable_ = on;
+    Q_EMIT checkable_changed();
+    notify_state();
+}
+
+void AccessibleItem::set_checked(bool on) {
+    if (checked_ == on) return;
+    checked_ = on;
+    Q_EMIT checked_changed();
+    notify_state();
+}
+
+void AccessibleItem::set_selected(bool on) {
+    if (selected_ == on) return;
+    selected_ = on;
+    Q_EMIT selected_changed();
+    notify_state();
 }
 
 void AccessibleItem::set_role(int role) {
@@ -179,7 +318,9 @@ void AccessibleItem::set_expand_action(bool on) {
 
 void AccessibleItem::set_focus_item(QQuickItem* item) {
     if (focus_item_ == item) return;
+    if (focus_item_ != nullptr) disconnect(focus_item_, &QQuickItem::activeFocusChanged, this, nullptr);
     focus_item_ = item;
+    if (item != nullptr) connect(item, &QQuickItem::activeFocusChanged, this, &AccessibleItem::notify_focus);
     Q_EMIT focus_item_changed();
 }
 

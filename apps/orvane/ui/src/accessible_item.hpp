@@ -1,9 +1,12 @@
 // An accessible node for widgets whose states the toolkit's Accessible attached type cannot
-// report: a combo box or button that is expandable and expanded, with the actions the widget
-// names ("press" and/or "expand"). The widget places one as the element that stands for it,
-// binds the properties and handles the two request signals; the node itself draws nothing.
+// report: a combo box or button that is expandable and expanded, or disabled, a radio button
+// whose default action is its press, with the actions the widget names ("press" and/or
+// "expand"). The widget places one as the element that stands for it (or is one: a button's
+// root), binds the properties and handles the two request signals; the node draws nothing of
+// its own, and the accessible items inside it are its children.
 #pragma once
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -24,7 +27,12 @@ class AccessibleItem : public QQuickItem {
     // Which actions the node offers: the default (press) action and the expand action.
     Q_PROPERTY(bool press_action READ press_action WRITE set_press_action NOTIFY actions_changed)
     Q_PROPERTY(bool expand_action READ expand_action WRITE set_expand_action NOTIFY actions_changed)
-    // Where keyboard focus of the widget lives, for the focused state.
+    // A radio button's or check box's checked state; a page, step or row marked as the current one.
+    Q_PROPERTY(bool checkable READ checkable WRITE set_checkable NOTIFY checkable_changed)
+    Q_PROPERTY(bool checked READ checked WRITE set_checked NOTIFY checked_changed)
+    Q_PROPERTY(bool selected READ selected WRITE set_selected NOTIFY selected_changed)
+    // Where keyboard focus of the widget lives, for the focused state; the node tells of focus
+    // when that item gains it (the item may be the node itself).
     Q_PROPERTY(QQuickItem* focus_item READ focus_item WRITE set_focus_item NOTIFY focus_item_changed)
 
 public:
@@ -49,6 +57,12 @@ public:
     void set_press_action(bool on);
     bool expand_action() const { return expand_action_; }
     void set_expand_action(bool on);
+    bool checkable() const { return checkable_; }
+    void set_checkable(bool on);
+    bool checked() const { return checked_; }
+    void set_checked(bool on);
+    bool selected() const { return selected_; }
+    void set_selected(bool on);
     QQuickItem* focus_item() const { return focus_item_; }
     void set_focus_item(QQuickItem* item);
 
@@ -64,12 +78,16 @@ Q_SIGNALS:
     void expanded_changed();
     void actions_changed();
     void focus_item_changed();
+    void checkable_changed();
+    void checked_changed();
+    void selected_changed();
     // An assistive client asked for the default action / for expanding.
     void press_requested();
     void expand_requested();
 
 private:
     void notify_state();
+    void notify_focus(bool focused);
 
     int role_ = 0x2B;  // QAccessible::PushButton
     QString name_;
@@ -79,7 +97,46 @@ private:
     bool expanded_ = false;
     bool press_action_ = false;
     bool expand_action_ = false;
+    bool checkable_ = false;
+    bool checked_ = false;
+    bool selected_ = false;
     QQuickItem* focus_item_ = nullptr;
 };
+
+// Tells assistive clients of keyboard focus on `source` as focus on the accessible node `node`:
+// for an item that holds the focus but is hidden from them (a masked input, whose stand-in is
+// what they read). The notice follows the toolkit's own, so `node` is the focus they keep.
+class AccessibleFocusRelay : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* source READ source WRITE set_source NOTIFY source_changed)
+    Q_PROPERTY(QQuickItem* node READ node WRITE set_node NOTIFY node_changed)
+
+public:
+    explicit AccessibleFocusRelay(QObject* parent = nullptr) : QObject(parent) {}
+
+    QQuickItem* source() const { return source_; }
+    void set_source(QQuickItem* item);
+    QQuickItem* node() const { return node_; }
+    void set_node(QQuickItem* item) {
+        if (node_ == item) return;
+        node_ = item;
+        Q_EMIT node_changed();
+    }
+
+Q_SIGNALS:
+    void source_changed();
+    void node_changed();
+
+private:
+    void relay(bool focused);
+
+    QPointer<QQuickItem> source_;
+    QPointer<QQuickItem> node_;
+};
+
+// Sends a focus notice for `node` once the events queued before it have run, while `holder`
+// still holds the keyboard focus.
+void notify_focus_after_toolkit(QQuickItem* node, QQuickItem* holder);
 
 }  // namespace orvane::ui

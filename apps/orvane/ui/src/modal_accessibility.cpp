@@ -125,6 +125,12 @@ QAccessibleInterface* modal_window_factory(const QString&, QObject* object) {
 
 }  // namespace
 
+QList<QQuickItem*> accessible_child_items(QQuickItem* item) {
+    QList<QQuickItem*> out;
+    if (item != nullptr) accessible_children(item, out);
+    return out;
+}
+
 // Tells assistive clients that the window's children changed when a modal child opens or closes.
 class ModalReorderNotifier final : public QObject {
     Q_OBJECT

@@ -5,6 +5,8 @@
 // with all it holds.
 #pragma once
 
+#include <QList>
+
 class QObject;
 class QQuickItem;
 class QQuickWindow;
@@ -19,5 +21,10 @@ void install_modal_accessibility(QQuickWindow& window);
 // The item's Accessible attached object (set in QML, or made by a control), marked ignored or
 // not; none when the item has none, or when the toolkit does not name the attached type.
 QObject* accessible_attached(QQuickItem* item);
+
+// The accessible items directly under `item` as the toolkit's own walk finds them: an item that
+// takes part, or else the ones inside it; items covered by a modal child and all they hold are
+// left out.
+QList<QQuickItem*> accessible_child_items(QQuickItem* item);
 
 }  // namespace orvane::ui

@@ -163,7 +163,7 @@ Item {
             if (data.how === "click") {
                 mouseClick(row)
             } else if (data.how === "action") {
-                findChild(row, "service_row").Accessible.pressAction()
+                findChild(row, "service_row_accessible").do_action("Press")
             } else {
                 findChild(row, "focus_scope").forceActiveFocus(Qt.TabFocusReason)
                 keyClick(data.how)

@@ -7,7 +7,8 @@ import Orvane.Ui
 import "../private" as Private
 import "../private/keys.js" as KeyRules
 
-Item {
+// The root is the Button's accessible node, so assistive clients read its enabled state.
+AccessibleItem {
     id: root
 
     property string text: ""
@@ -54,8 +55,13 @@ Item {
     implicitHeight: 30
     activeFocusOnTab: true
 
-    Accessible.role: Accessible.Button
-    Accessible.name: root.accessible_label !== "" ? root.accessible_label : root.text
+    role: Accessible.Button
+    name: root.accessible_label !== "" ? root.accessible_label : root.text
+    press_action: true
+    focus_item: root
+    onPress_requested: root.activate()
+    Accessible.role: role
+    Accessible.name: name
     Accessible.onPressAction: root.activate()
 
     Keys.onPressed: (event) => {

@@ -66,6 +66,13 @@ Item {
         focus_item: focus_scope
         onPress_requested: root.activate()
         onExpand_requested: root.activate()
+
+        // Inside the node, so the toolkit's own focus notice names the node.
+        Private.TabFocusPoint {
+            id: focus_scope
+            height: 36
+            onActivated: root.activate()
+        }
     }
 
     // The cells, laid out directly: centred in the width, or packed after the left padding.
@@ -126,9 +133,4 @@ Item {
         onClicked: root.activate()
     }
 
-    Private.TabFocusPoint {
-        id: focus_scope
-        height: 36
-        onActivated: root.activate()
-    }
 }

@@ -7,7 +7,8 @@ import Orvane.Ui
 import "../private" as Private
 import "../private/glyphs.js" as Glyphs
 
-Item {
+// The root is the item's accessible node: a button, selected while it is the active one.
+AccessibleItem {
     id: root
 
     // "wave", "clock", "settings", "globe", "headphones", "monitor", "user" or "receipt",
@@ -24,8 +25,14 @@ Item {
 
     implicitHeight: 36
 
-    Accessible.role: Accessible.Button
-    Accessible.name: root.text
+    role: Accessible.Button
+    name: root.text
+    selected: root.active
+    press_action: true
+    focus_item: key_point
+    onPress_requested: root.clicked()
+    Accessible.role: role
+    Accessible.name: name
     Accessible.onPressAction: root.clicked()
 
     Rectangle {

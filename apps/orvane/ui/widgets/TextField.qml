@@ -114,6 +114,7 @@ Item {
             clip: true
             visible: root.password && !root.multiline
             TextInput {
+                id: masked_stand_in
                 x: input_loader.x
                 y: input_loader.y
                 width: input_loader.width
@@ -124,6 +125,11 @@ Item {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: root.accessible_label
                 Accessible.readOnly: root.read_only
+            }
+            // Focus on the hidden input is told as focus on the stand-in, the node clients read.
+            AccessibleFocusRelay {
+                source: root.password && !root.multiline ? root.input : null
+                node: masked_stand_in
             }
         }
 

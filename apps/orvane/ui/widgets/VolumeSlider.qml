@@ -2,8 +2,9 @@
 // (a ring with a dot). A drag or an arrow key moves `value` within minimum..maximum and reports
 // each new value through `changed`, then the final one through `released` when the drag or the
 // key press ends. Pointer and keys are taken only while enabled. Assistive technology sees a
-// slider with its value, range and step, can step it, and can ask for a typed value, which is
-// passed on unchecked as `set_value_requested` (the host decides what the text means).
+// slider with its value, range and step, can step it, can set a value (taken as a drag there),
+// and can ask for a typed value, which is passed on unchecked as `set_value_requested` (the host
+// decides what the text means).
 import QtQuick
 import Orvane.Ui
 
@@ -47,6 +48,14 @@ Item {
         const span = Math.max(root.width - root.thumb_size, 1)
         const fraction = Math.min(Math.max((pointer_x - root.thumb_size / 2) / span, 0), 1)
         return root.minimum + fraction * (root.maximum - root.minimum)
+    }
+    // Assistive technology set the value through the slider's value interface: taken as a drag
+    // to there and its release.
+    function take_accessible_value(new_value) {
+        if (!root.enabled)
+            return
+        root.move_to(Number(new_value))
+        root.released(root.value)
     }
     // Assistive technology typed a value.
     function request_value(text) {

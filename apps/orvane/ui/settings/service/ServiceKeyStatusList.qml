@@ -53,11 +53,21 @@ Item {
         Behavior on color {
             ColorAnimation { duration: Theme.duration_fast }
         }
-        Accessible.role: Accessible.RadioButton
-        Accessible.name: root.service_name + " · " + root.model_name + " · " + root.status_label
-        Accessible.checkable: true
-        Accessible.checked: root.selected
-        Accessible.onPressAction: root.activate()
+        // The row's accessible node: a radio button whose default action is the press, read
+        // as disabled while the row cannot be chosen.
+        AccessibleItem {
+            objectName: "service_row_accessible"
+            anchors.fill: parent
+            role: Accessible.RadioButton
+            Accessible.role: role
+            name: root.service_name + " · " + root.model_name + " · " + root.status_label
+            Accessible.name: name
+            checkable: true
+            checked: root.selected
+            press_action: true
+            focus_item: focus_scope
+            onPress_requested: root.activate()
+        }
     }
 
     Rectangle {

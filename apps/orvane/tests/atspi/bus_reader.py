@@ -1,0 +1,291 @@
+#!/usr/bin/python3
+# Reads the accessibility bus as a screen reader does, through Debian's pyatspi (at-spi2-core's
+# client library), for the program tests that look at the real window through it.
+#
+# Started before the program, it listens for focus events at once (the toolkit's bridge asks the
+# bus which events someone listens for when the program joins it), answers {"ready": true}, then
+# takes one JSON command per line on standard input and answers one JSON line on standard output:
+#   {"op": "tree", "app": NAME, "ms": M}   once the application NAME shows a frame (within M ms):
+#                                          every node under it with its path, role, name, states,
+#                                          actions, value range and whether it is shown
+#   {"op": "action", "name": N, "role": R, "index": I}
+#                                          runs action I (default 0) of the shown node named N
+#                                          (role R when given); answers the node's action names
+# A node is named by "name" (with "prefix": true, the start of its name; no name: any) and
+# optionally "role"; the first shown one counts.
+#   {"op": "set_value", "name": N, "value": V}
+#                                          sets the node's value through its Value interface
+#   {"op": "node", "name": N, "role": R}   the node as "tree" gives it, or "missing"
+#   {"op": "wait_focus", "name": N, "ms": M}
+#                                          the first focus event (since the last one taken) on a
+#                                          node named N, waiting up to M ms for it; N empty: any;
+#                                          with "in_tree": true, only a node the tree holds
+#   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
+# A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
+# walking down from the application reaches the node.
+#   {"op": "wait_node", "name": N, "role": R, "state": S, "present": P, "ms": M}
+#                                          waits until the shown node N has (or, P false, lacks)
+#                                          the state S, or with S empty until it is shown
+# Every wait is bounded; the answer then carries "timeout": true. Errors answer {"error": ...}.
+import json
+import os
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+focus_events = []
+app_name = "Orvane"
+
+
+def states_of(node):
+    try:
+        return sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
+    except Exception:
+        return []
+
+
+def actions_of(node):
+    try:
+        action = node.queryAction()
+    except (NotImplementedError, Exception):
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def value_of(node):
+    try:
+        value = node.queryValue()
+    except (NotImplementedError, Exception):
+        return None
+    return {"current": value.currentValue, "minimum": value.minimumValue, "maximum": value.maximumValue}
+
+
+def in_tree(node):
+    """Whether `node` is reached from its application by walking down (parent and index agree)."""
+    try:
+        current = node
+        for _ in range(200):
+            if current.getRoleName() == "application":
+                return True
+            parent = current.parent
+            if parent is None:
+                return False
+            index = current.getIndexInParent()
+            if index < 0 or parent.getChildAtIndex(index) != current:
+                return False
+            current = parent
+    except Exception:
+        return False
+    return False
+
+
+def describe(node, path):
+    states = states_of(node)
+    return {
+        "path": path,
+        "role": node.getRoleName(),
+        "name": node.name or "",
+        "description": node.description or "",
+        "states": states,
+        "actions": actions_of(node),
+        "value": value_of(node),
+        "shown": "showing" in states and "visible" in states,
+    }
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == app_name:
+            return app
+    return None
+
+
+def walk(node, path, into, depth=0):
+    into.append((node, describe(node, path)))
+    if depth > 60:
+        return
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            walk(child, path + [i], into, depth + 1)
+
+
+def all_nodes():
+    app = application()
+    if app is None:
+        return []
+    nodes = []
+    walk(app, [], nodes)
+    return nodes
+
+
+def find(name, role=None, prefix=False):
+    """The first shown node named `name` (starting with it, `prefix`; any name, None) with the
+    role `role` when given; else the first such node not shown."""
+    shown = None
+    for node, info in all_nodes():
+        if name is not None and (not info["name"].startswith(name) if prefix else info["name"] != name):
+            continue
+        if role and info["role"] != role:
+            continue
+        if info["shown"]:
+            return node, info
+        shown = shown or (node, info)
+    return shown if shown else (None, None)
+
+
+def drain():
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def pump_until(check, ms):
+    """Runs the main loop until check() gives a value, or ms pass; the value or None."""
+    deadline = time.monotonic() + ms / 1000.0
+    context = GLib.MainContext.default()
+    while True:
+        got = check()
+        if got is not None:
+            return got
+        if time.monotonic() >= deadline:
+            return None
+        while context.pending():
+            context.iteration(False)
+        got = check()
+        if got is not None:
+            return got
+        # Nothing pending: block briefly for the next event.
+        GLib.usleep(20000)
+
+
+def on_focus(event):
+    # One entry per focus gained: the bridge sends "focus:" beside each of these.
+    if not event.type.startswith("object:state-changed:focused") or not event.detail1:
+        return
+    source = event.source
+    try:
+        entry = describe(source, [])
+    except Exception:
+        entry = {"name": "", "role": "", "states": []}
+    entry["event"] = event.type
+    entry["in_tree"] = in_tree(source)
+    focus_events.append(entry)
+
+
+def command(line):
+    global app_name
+    request = json.loads(line)
+    op = request.get("op")
+    if op == "tree":
+        app_name = request.get("app", app_name)
+
+        def ready():
+            app = application()
+            if app is None:
+                return None
+            for i in range(app.childCount):
+                frame = app.getChildAtIndex(i)
+                if frame is not None and frame.childCount > 0:
+                    return True
+            return None
+
+        if pump_until(ready, request.get("ms", 30000)) is None:
+            return {"timeout": True}
+        return {"nodes": [info for _, info in all_nodes()]}
+    if op == "node":
+        node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
+        return {"node": info} if node is not None else {"missing": True}
+    if op == "wait_node":
+        state = request.get("state", "")
+        present = request.get("present", True)
+
+        def met():
+            node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
+            if node is None or not info["shown"]:
+                return None
+            if state and (state in info["states"]) != present:
+                return None
+            return info
+
+        got = pump_until(met, request.get("ms", 10000))
+        return {"node": got} if got is not None else {"timeout": True}
+    if op == "action":
+        node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
+        if node is None:
+            return {"missing": True}
+        index = request.get("index", 0)
+        action = node.queryAction()
+        done = action.doAction(index)
+        return {"done": bool(done), "actions": info["actions"]}
+    if op == "set_value":
+        node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
+        if node is None:
+            return {"missing": True}
+        node.queryValue().currentValue = float(request["value"])
+        return {"done": True, "value": value_of(node)}
+    if op == "focus_events":
+        drain()
+        taken = list(focus_events)
+        focus_events.clear()
+        return {"events": taken}
+    if op == "wait_focus":
+        name = request.get("name", "")
+        tree_only = request.get("in_tree", False)
+
+        def arrived():
+            for i, entry in enumerate(focus_events):
+                if tree_only and not entry["in_tree"]:
+                    continue
+                if not name or entry["name"] == name:
+                    del focus_events[: i + 1]
+                    return entry
+            return None
+
+        got = pump_until(arrived, request.get("ms", 10000))
+        return {"event": got} if got is not None else {"timeout": True, "seen": list(focus_events)}
+    return {"error": "unknown op " + str(op)}
+
+
+def main():
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_focus, "focus:")
+    # A call answered by the registry: the registrations before it have reached the bus.
+    pyatspi.Registry.getDesktop(0).childCount
+    print(json.dumps({"ready": True}), flush=True)
+    loop = GLib.MainLoop()
+    pending = bytearray()
+
+    # The main loop runs all the time, so events are taken as they come; commands arrive on
+    # standard input through the same loop.
+    def on_input(fd, condition):
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            loop.quit()
+            return False
+        pending.extend(chunk)
+        while b"\n" in pending:
+            end = pending.index(b"\n")
+            line = pending[:end].decode("utf-8").strip()
+            del pending[: end + 1]
+            if not line:
+                continue
+            try:
+                answer = command(line)
+            except Exception as error:  # a node that went away mid-read, a bad request
+                answer = {"error": type(error).__name__ + ": " + str(error)}
+            print(json.dumps(answer, ensure_ascii=False), flush=True)
+        return True
+
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, on_input)
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()

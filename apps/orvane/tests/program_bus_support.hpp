@@ -1,0 +1,252 @@
+// The real window as a screen reader meets it: an X server of its own (Xvfb), a private session
+// bus on which at-spi2-core's bus launcher starts a private accessibility bus, and a reader of
+// that bus (atspi/bus_reader.py, on Debian's pyatspi) that the test asks through JSON lines.
+// Every daemon here belongs to one test alone, so parallel tests never share a bus or a display.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "orvane/platform/child_process.hpp"
+#include "orvane/test/build_paths.hpp"
+
+namespace orvane::program_test {
+
+// A spec that runs `program` with `arguments`.
+inline platform::ChildSpec child_spec(std::string program, std::vector<std::string> arguments) {
+    platform::ChildSpec spec;
+    spec.program = std::move(program);
+    spec.arguments = std::move(arguments);
+    return spec;
+}
+
+// This process's environment with `changes` ("NAME", value) in place.
+inline std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return text.starts_with(change.first + "=");
+        });
+        if (!changed) out.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes) out.push_back(name + "=" + value);
+    return out;
+}
+
+// A child whose standard output is taken line by line as it comes (and whose input is a pipe).
+class LineChild {
+public:
+    explicit LineChild(platform::ChildSpec spec) {
+        spec.stdin_stream = platform::ChildStdio::pipe();
+        spec.stdout_stream = platform::ChildStdio::pipe();
+        auto child = platform::spawn_child(spec);
+        if (!child) {
+            problem_ = child.error().display();
+            return;
+        }
+        child_ = std::move(*child);
+        input_ = child_->take_stdin();
+        reader_ = std::thread([this, fd = child_->take_stdout()] { collect(fd.get()); });
+    }
+    ~LineChild() {
+        input_ = {};
+        if (child_) {
+            (void)child_->terminate();
+            if (auto status = child_->wait_for(std::chrono::seconds(10)); !status || !*status) (void)child_->kill();
+        }
+        if (reader_.joinable()) reader_.join();
+    }
+    LineChild(const LineChild&) = delete;
+    LineChild& operator=(const LineChild&) = delete;
+
+    const std::string& problem() const { return problem_; }
+
+    // The next whole line of output, within `limit`; none when it ended or the time ran out.
+    std::optional<std::string> next_line(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, limit, [this] { return !lines_.empty() || ended_; })) return std::nullopt;
+        if (lines_.empty()) return std::nullopt;
+        std::string line = std::move(lines_.front());
+        lines_.pop_front();
+        return line;
+    }
+
+    bool write_line(const std::string& line) {
+        const std::string whole = line + "\n";
+        for (std::size_t sent = 0; sent < whole.size();) {
+            const ssize_t wrote = ::write(input_.get(), whole.data() + sent, whole.size() - sent);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return false;
+            sent += static_cast<std::size_t>(wrote);
+        }
+        return true;
+    }
+
+private:
+    void collect(int fd) {
+        std::string pending;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            pending.append(buffer, static_cast<std::size_t>(got));
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                std::lock_guard lock(mutex_);
+                lines_.push_back(pending.substr(0, end));
+                pending.erase(0, end + 1);
+                arrived_.notify_all();
+            }
+        }
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        arrived_.notify_all();
+    }
+
+    std::string problem_;
+    std::unique_ptr<platform::ChildProcess> child_;
+    platform::UniqueFd input_;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+};
+
+// The display and the session bus of the program runs that follow, set in this process's
+// environment while the object lives: DISPLAY, DBUS_SESSION_BUS_ADDRESS, the xcb platform and
+// the toolkit's accessibility switched on whether or not a reader announced itself.
+class PrivateDesktop {
+public:
+    explicit PrivateDesktop(const std::filesystem::path& folder) {
+        xserver_.emplace(
+            child_spec("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1400x1000x24"}));
+        if (!xserver_->problem().empty()) {
+            problem_ = "Xvfb: " + xserver_->problem();
+            return;
+        }
+        // The number arrives once the server listens.
+        const auto display = xserver_->next_line(std::chrono::seconds(60));
+        if (!display) {
+            problem_ = "Xvfb gave no display";
+            return;
+        }
+        const std::string bus_socket = "unix:path=" + (folder / "session-bus").string();
+        // The bus launcher that the session bus starts on demand inherits its environment: it puts
+        // the accessibility bus's socket in a runtime folder of this test's own, named after this
+        // display, so no other test's launcher can take that name.
+        const auto runtime = folder / "bus-runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        platform::ChildSpec bus =
+            child_spec("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + bus_socket});
+        bus.environment = environment_with({{"DISPLAY", ":" + *display}, {"XDG_RUNTIME_DIR", runtime.string()}});
+        bus_.emplace(std::move(bus));
+        const auto address = bus_->problem().empty() ? bus_->next_line(std::chrono::seconds(60)) : std::nullopt;
+        if (!address) {
+            problem_ = "the session bus did not start " + bus_->problem();
+            return;
+        }
+        set("DISPLAY", ":" + *display);
+        set("DBUS_SESSION_BUS_ADDRESS", *address);
+        set("QT_QPA_PLATFORM", "xcb");
+        set("QT_ACCESSIBILITY", "1");
+        set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        // Mesa's software rasteriser: no GPU needed.
+        set("LIBGL_ALWAYS_SOFTWARE", "1");
+        // The accessibility bus is found through the private session bus alone.
+        drop("AT_SPI_BUS_ADDRESS");
+    }
+    ~PrivateDesktop() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
+        // The bus launcher and the accessibility bus end with the session bus.
+        bus_.reset();
+        xserver_.reset();
+    }
+    PrivateDesktop(const PrivateDesktop&) = delete;
+    PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+
+    // Empty when both run; else what failed.
+    const std::string& problem() const { return problem_; }
+
+private:
+    void save(const std::string& name) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    void set(const std::string& name, const std::string& value) {
+        save(name);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void drop(const std::string& name) {
+        save(name);
+        ::unsetenv(name.c_str());
+    }
+
+    std::optional<LineChild> xserver_;
+    std::optional<LineChild> bus_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::string problem_;
+};
+
+// The reader of the accessibility bus, started before the program so that the program's bridge
+// finds its focus listener when it joins the bus. Each question waits at most its own bound on
+// the reader's side; the answer is awaited a minute longer.
+class BusReader {
+public:
+    BusReader() {
+        const auto script =
+            std::filesystem::path(orvane::build_paths::test_data_dir).parent_path() / "atspi" / "bus_reader.py";
+        // Debian's own interpreter: pyatspi is a Debian package.
+        reader_.emplace(child_spec("/usr/bin/python3", {script.string()}));
+        if (!reader_->problem().empty()) {
+            problem_ = reader_->problem();
+            return;
+        }
+        const auto first = reader_->next_line(std::chrono::seconds(60));
+        if (!first || !nlohmann::json::accept(*first) || !nlohmann::json::parse(*first).value("ready", false)) {
+            problem_ = "the bus reader did not start: " + first.value_or("<nothing>");
+        }
+    }
+
+    const std::string& problem() const { return problem_; }
+
+    nlohmann::json ask(const nlohmann::json& request) {
+        if (!reader_->write_line(request.dump())) return {{"error", "the reader ended"}};
+        const int bound = request.value("ms", 30000);
+        const auto line = reader_->next_line(std::chrono::milliseconds(bound) + std::chrono::seconds(60));
+        if (!line) return {{"error", "no answer to " + request.dump()}};
+        if (!nlohmann::json::accept(*line)) return {{"error", "not JSON: " + *line}};
+        return nlohmann::json::parse(*line);
+    }
+
+private:
+    std::optional<LineChild> reader_;
+    std::string problem_;
+};
+
+}  // namespace orvane::program_test
