@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "orvane/fakes/virtual_display.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "orvane/test/build_paths.hpp"
 
@@ -137,18 +138,13 @@ private:
 class PrivateDesktop {
 public:
     explicit PrivateDesktop(const std::filesystem::path& folder) {
-        xserver_.emplace(
-            child_spec("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1400x1000x24"}));
-        if (!xserver_->problem().empty()) {
-            problem_ = "Xvfb: " + xserver_->problem();
+        auto started = fakes::VirtualDisplay::start(folder);
+        if (!started) {
+            problem_ = started.error();
             return;
         }
-        // The number arrives once the server listens.
-        const auto display = xserver_->next_line(std::chrono::seconds(60));
-        if (!display) {
-            problem_ = "Xvfb gave no display";
-            return;
-        }
+        xserver_ = std::move(*started);
+        const std::string display = xserver_->name();
         const std::string bus_socket = "unix:path=" + (folder / "session-bus").string();
         // The bus launcher that the session bus starts on demand inherits its environment: it puts
         // the accessibility bus's socket in a runtime folder of this test's own, named after this
@@ -158,14 +154,14 @@ public:
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         platform::ChildSpec bus =
             child_spec("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + bus_socket});
-        bus.environment = environment_with({{"DISPLAY", ":" + *display}, {"XDG_RUNTIME_DIR", runtime.string()}});
+        bus.environment = environment_with({{"DISPLAY", display}, {"XDG_RUNTIME_DIR", runtime.string()}});
         bus_.emplace(std::move(bus));
         const auto address = bus_->problem().empty() ? bus_->next_line(std::chrono::seconds(60)) : std::nullopt;
         if (!address) {
             problem_ = "the session bus did not start " + bus_->problem();
             return;
         }
-        set("DISPLAY", ":" + *display);
+        set("DISPLAY", display);
         set("DBUS_SESSION_BUS_ADDRESS", *address);
         set("QT_QPA_PLATFORM", "xcb");
         set("QT_ACCESSIBILITY", "1");
@@ -207,7 +203,7 @@ private:
         ::unsetenv(name.c_str());
     }
 
-    std::optional<LineChild> xserver_;
+    std::unique_ptr<fakes::VirtualDisplay> xserver_;
     std::optional<LineChild> bus_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
     std::string problem_;

@@ -14,7 +14,7 @@ Result<std::unique_ptr<VirtualDisplay>, std::string> VirtualDisplay::start(const
     // -displayfd: the server takes the first free number and writes it, with a line break, once
     // it accepts clients.
     auto server = ChildProcess::spawn(
-        {"Xvfb", "-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp", "-noreset"},
+        {"Xvfb", "-displayfd", "1", "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-noreset"},
         answer);
     if (!server) return fail("cannot start Xvfb: " + server.error());
     // Generous: a loaded machine can take long to start a server.

@@ -14,7 +14,7 @@ namespace orvane::fakes {
 
 class VirtualDisplay {
 public:
-    // Starts Xvfb with one 1400 × 900 screen and waits until it serves (it names its display
+    // Starts Xvfb with one 1400 × 1000 screen and waits until it serves (it names its display
     // once it does). `folder` keeps its answer; it must exist.
     static Result<std::unique_ptr<VirtualDisplay>, std::string> start(const std::filesystem::path& folder);
 
