@@ -118,6 +118,26 @@ Item {
             anchors.fill: parent
         }
 
+        // Square off the sidebar's right corners and the content pane's left corners. The
+        // patches lie beneath both columns, so they show only in the rounded corners and never
+        // cover a tab's highlight, its focus ring or the start of a page.
+        Rectangle {
+            objectName: "sidebar_corner_patch"
+            x: 185
+            y: 1
+            width: 16
+            height: root.inner_height
+            color: Theme.rail_background_color
+        }
+        Rectangle {
+            objectName: "content_corner_patch"
+            x: 201
+            y: 1
+            width: 16
+            height: root.inner_height
+            color: Theme.surface_color
+        }
+
         Private.SettingsSidebar {
             id: sidebar
             x: 1
@@ -227,21 +247,6 @@ Item {
             }
         }
 
-        // Square off the sidebar's right corners and the content pane's left corners.
-        Rectangle {
-            x: 185
-            y: 1
-            width: 16
-            height: root.inner_height
-            color: Theme.rail_background_color
-        }
-        Rectangle {
-            x: 201
-            y: 1
-            width: 16
-            height: root.inner_height
-            color: Theme.surface_color
-        }
         Rectangle {
             objectName: "card_border"
             anchors.fill: parent
