@@ -118,7 +118,9 @@ Item {
                 required property int index
                 required property var value
                 objectName: "row_" + index
-                width: list.width
+                // Rows end where the scroll bar begins, so the bar never covers a row's ring,
+                // highlight or check mark.
+                width: list.width - (scroll_bar_slot.active ? 15 : 0)
                 title: String(value)
                 selected: root.window !== null && index === root.window.voice_list_anchor
                 highlighted: root.window !== null && index === root.window.voice_list_highlight
@@ -130,6 +132,7 @@ Item {
         }
 
         Loader {
+            id: scroll_bar_slot
             objectName: "scroll_bar_slot"
             active: Platform.windows && root.overflowing
             x: list.x + list.width - 15

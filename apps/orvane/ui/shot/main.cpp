@@ -1,6 +1,7 @@
 // orvane-ui-shot: shows the main window (or one component above it) offscreen, applies a JSON
 // scenario and writes what a reviewer or a test looks at: shot.png, texts.json, a11y.json,
-// calls.log, state.json, loaders.json (the window's conditional children, each with whether
+// shapes.json (every shown highlight and ring, marked where a clip or an item drawn over it
+// cuts it), calls.log, state.json, loaders.json (the window's conditional children, each with whether
 // it exists) and window.json (the window's title, which the title bar shows outside the
 // rendered content: {"title": "Orvane · 会议翻译"}) and keys.json (for each "key" action, the
 // key, where the keyboard focus went and the callbacks the key raised: [{"key": "Shift+Tab",
@@ -301,6 +302,7 @@ public:
         const auto shown = read_shown_window(*window_);
         write_file("texts.json", shown->texts_json);
         write_file("a11y.json", shown->a11y_json);
+        write_file("shapes.json", shown->shapes_json);
         std::string calls;
         for (const auto& line : calls_) calls += line + "\n";
         write_file("calls.log", calls);

@@ -142,6 +142,185 @@ Json visible_texts(QQuickWindow& window) {
     return out;
 }
 
+namespace {
+
+// A shown item in paint order, with the part of the window it may draw in: the horizontal limits
+// of every clipping ancestor and the window, and the vertical limits of those that do not
+// scroll (a list's rows pass its top and bottom edges as it scrolls).
+struct PaintedItem {
+    QQuickItem* item = nullptr;
+    QRectF full;
+    QRectF box;
+    QRectF seen;  // every clipping ancestor's limits and the window's: where it can be seen
+    double opacity = 1;
+};
+
+constexpr double kUnbounded = 1e9;
+
+void collect_painted(QQuickItem* item, const QRectF& box, const QRectF& seen, double opacity,
+                     std::vector<PaintedItem>& out) {
+    if (item == nullptr || !shown(*item)) return;
+    if (item->clip() && (item->width() <= 0 || item->height() <= 0)) return;
+    const QRectF full = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    opacity *= item->opacity();
+    out.push_back({item, full, box, seen, opacity});
+    QRectF inner = box;
+    QRectF inner_seen = seen;
+    if (item->clip()) {
+        inner_seen = seen.intersected(full);
+        inner.setLeft(std::max(inner.left(), full.left()));
+        inner.setRight(std::min(inner.right(), full.right()));
+        inner.setTop(std::max(inner.top(), full.top()));
+        inner.setBottom(std::min(inner.bottom(), full.bottom()));
+    }
+    // A scrolling list's content passes its top and bottom edges, and those of every clip
+    // around the list.
+    if (item->inherits("QQuickFlickable")) {
+        inner.setTop(-kUnbounded);
+        inner.setBottom(kUnbounded);
+    }
+    auto children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (auto* child : children) collect_painted(child, inner, inner_seen, opacity, out);
+}
+
+QColor color_property(const QObject& object, const char* name) { return object.property(name).value<QColor>(); }
+
+struct Border {
+    double width = 0;
+    QColor color;
+};
+
+// The border a rectangle draws. Qt Quick draws none until the host sets the border's width or
+// colour; the untouched pen reads as 1 px of opaque black, which no themed widget draws.
+Border border_of(const QQuickItem& item) {
+    const auto* pen = item.property("border").value<QObject*>();
+    if (pen == nullptr) return {};
+    Border border{pen->property("width").toDouble(), color_property(*pen, "color")};
+    if (border.width == 1 && border.color == QColor(Qt::black)) return {};
+    return border;
+}
+
+// "ring" for an outline (a focus ring, a selection box, a card's border: no fill, a drawn
+// border), "highlight" for a tint laid over what lies beneath (hover, pressed and selected
+// faces: a fill that lets the surface through); nothing for other items.
+std::optional<std::string> shape_kind(const QQuickItem& item) {
+    if (!item.inherits("QQuickRectangle")) return std::nullopt;
+    const QColor fill = color_property(item, "color");
+    const Border border = border_of(item);
+    if (fill.alpha() == 0 && border.width > 0 && border.color.alpha() > 0) return "ring";
+    if (fill.alpha() > 0 && fill.alpha() < 255) return "highlight";
+    return std::nullopt;
+}
+
+// An opaque rectangle: whatever it overlaps beneath it is hidden.
+bool opaque_cover(const PaintedItem& painted) {
+    return painted.item->inherits("QQuickRectangle") && painted.opacity >= 0.999 &&
+           color_property(*painted.item, "color").alpha() == 255;
+}
+
+// The item's QML type ("FocusRing", "Rectangle").
+std::string type_name(const QQuickItem& item) {
+    std::string name = item.metaObject()->className();
+    for (const char* mark : {"_QMLTYPE_", "_QML_"}) {
+        if (const auto at = name.find(mark); at != std::string::npos) name.resize(at);
+    }
+    if (name.rfind("QQuick", 0) == 0) name = name.substr(6);
+    return name;
+}
+
+// The item and its two nearest named ancestors: "settings_tab_1/focus_ring".
+std::string item_path(const QQuickItem& item) {
+    std::string path = item.objectName().isEmpty() ? type_name(item) : item.objectName().toStdString();
+    int named = 0;
+    for (const QQuickItem* up = item.parentItem(); up != nullptr && named < 2; up = up->parentItem()) {
+        if (up->objectName().isEmpty()) continue;
+        path = up->objectName().toStdString() + "/" + path;
+        ++named;
+    }
+    return path;
+}
+
+bool overlaps(const QRectF& a, const QRectF& b) {
+    constexpr double kTolerance = 0.5;
+    const QRectF both = a.intersected(b);
+    return both.width() > kTolerance && both.height() > kTolerance;
+}
+
+bool contains(const QRectF& outer, const QRectF& inner) {
+    constexpr double kTolerance = 0.5;
+    return inner.left() >= outer.left() - kTolerance && inner.right() <= outer.right() + kTolerance &&
+           inner.top() >= outer.top() - kTolerance && inner.bottom() <= outer.bottom() + kTolerance;
+}
+
+// The drawn part of a ring: its four border strips.
+std::vector<QRectF> ring_strips(const QRectF& rect, double width) {
+    return {QRectF(rect.left(), rect.top(), rect.width(), width), QRectF(rect.left(), rect.bottom() - width, rect.width(), width),
+            QRectF(rect.left(), rect.top(), width, rect.height()), QRectF(rect.right() - width, rect.top(), width, rect.height())};
+}
+
+bool is_ancestor(const QQuickItem* ancestor, const QQuickItem* item) {
+    for (const QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
+        if (up == ancestor) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Json drawn_shapes(QQuickWindow& window) {
+    std::vector<PaintedItem> painted;
+    const QRectF whole(0, 0, window.width(), window.height());
+    collect_painted(window.contentItem(), whole, whole, 1, painted);
+    Json out = Json::array();
+    for (size_t i = 0; i < painted.size(); ++i) {
+        const PaintedItem& shape = painted[i];
+        const auto kind = shape_kind(*shape.item);
+        if (!kind || shape.opacity <= 0) continue;
+        const QRectF visible = shape.full.intersected(shape.seen);
+        if (!overlaps(shape.full, shape.seen)) continue;
+        Json entry{{"shape", *kind}, {"item", item_path(*shape.item)}, {"x", shape.full.x()}, {"y", shape.full.y()},
+                   {"w", shape.full.width()}, {"h", shape.full.height()}};
+        if (!contains(shape.box, shape.full)) {
+            // Name the clipping ancestor that cuts it, nearest first.
+            std::string by;
+            bool scrolled = false;
+            for (const QQuickItem* up = shape.item->parentItem(); up != nullptr && by.empty(); up = up->parentItem()) {
+                scrolled = scrolled || up->inherits("QQuickFlickable");
+                if (!up->clip()) continue;
+                const QRectF box = up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+                if (shape.full.left() < box.left() - 0.5 || shape.full.right() > box.right() + 0.5 ||
+                    (!scrolled && (shape.full.top() < box.top() - 0.5 || shape.full.bottom() > box.bottom() + 0.5))) {
+                    by = item_path(*up);
+                }
+            }
+            entry["cut"] = "clip";
+            entry["by"] = by.empty() ? std::string("window") : by;
+        } else {
+            // What the widget draws over its own face (its label, glyph, badge) belongs to it:
+            // only items outside the shape's parent can cover it.
+            const QQuickItem* owner = shape.item->parentItem();
+            const auto layer = window_child_of(*shape.item);
+            const Border border = border_of(*shape.item);
+            const std::vector<QRectF> drawn = *kind == "ring" ? ring_strips(visible, border.width) : std::vector<QRectF>{visible};
+            for (size_t j = i + 1; j < painted.size(); ++j) {
+                const PaintedItem& above = painted[j];
+                if (is_ancestor(owner, above.item) || !opaque_cover(above)) continue;
+                // A dialog or menu over the page hides what lies beneath it, cut or not.
+                if (window_child_of(*above.item) != layer) continue;
+                const QRectF cover = above.full.intersected(above.seen);
+                if (contains(cover, visible)) continue;  // hidden whole, as under a dialog
+                if (std::none_of(drawn.begin(), drawn.end(), [&](const QRectF& part) { return overlaps(part, cover); })) continue;
+                entry["cut"] = "cover";
+                entry["by"] = item_path(*above.item);
+                break;
+            }
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
 Json keyboard_focus(QQuickWindow& window) {
     Json out{{"child", nullptr}, {"item", nullptr}, {"name", nullptr}};
     QQuickItem* focused = window.activeFocusItem();

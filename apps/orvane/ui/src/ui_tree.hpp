@@ -21,6 +21,16 @@ namespace orvane::ui::tree {
 // Input fields give their displayed (masked) text.
 nlohmann::ordered_json visible_texts(QQuickWindow& window);
 
+// Every shown highlight (a translucent face: hover, pressed, selected) and ring (an outline with
+// no fill: focus rings, selection boxes, borders) in paint order: {"shape": "highlight" or
+// "ring", "item": the item and its two nearest named ancestors, "x", "y", "w", "h"} in window
+// coordinates, plus "cut": "clip" and "by": the clipping ancestor (or "window") where part of it
+// lies outside a clipping ancestor, or "cut": "cover" and "by": the item where an opaque item
+// outside the shape's own widget is drawn over part of it. Cuts at the top or bottom edge of a
+// scrolling list are its ordinary state and do not count; a shape hidden whole (under a dialog,
+// scrolled out of view) is no cut either.
+nlohmann::ordered_json drawn_shapes(QQuickWindow& window);
+
 // The accessible nodes of the shown items in tree order, with the roles named here.
 nlohmann::ordered_json accessibility_tree(QQuickWindow& window);
 

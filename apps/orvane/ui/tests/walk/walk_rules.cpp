@@ -145,6 +145,7 @@ void read_run_files(const std::filesystem::path& out, RunOutput& run) {
     run.texts = read_json(out / "texts.json", Json::array());
     run.a11y = read_json(out / "a11y.json", Json::array());
     run.loaders = read_json(out / "loaders.json", Json::array());
+    run.shapes = read_json(out / "shapes.json", Json::array());
     const Json window = read_json(out / "window.json", Json::object());
     if (const auto title = window.find("title"); title != window.end() && title->is_string()) run.title = *title;
 }
@@ -359,6 +360,19 @@ std::vector<Finding> truncated_texts(const std::string& scenario, const RunOutpu
         std::string where;
         for (const auto* row : owners) where += (where.empty() ? "" : ", ") + row->where();
         out.push_back({scenario, run.spec.name(), "truncated text", text, rect_of(entry), "row " + where});
+    }
+    return out;
+}
+
+std::vector<Finding> cut_shapes(const std::string& scenario, const RunOutput& run) {
+    std::vector<Finding> out;
+    for (const auto& entry : run.shapes) {
+        const std::string cut = entry.value("cut", "");
+        if (cut.empty()) continue;
+        const std::string by = entry.value("by", "");
+        const std::string detail = cut == "clip" ? "outside the clip of " + by : "under " + by;
+        out.push_back({scenario, run.spec.name(), "cut " + entry.value("shape", std::string("shape")),
+                       entry.value("item", ""), rect_of(entry), detail});
     }
     return out;
 }

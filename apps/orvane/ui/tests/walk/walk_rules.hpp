@@ -45,6 +45,7 @@ struct RunOutput {
     Json texts = Json::array();
     Json a11y = Json::array();
     Json loaders = Json::array();
+    Json shapes = Json::array();  // shapes.json: the shown highlights and rings
     // The window's title: a shown text of the run like those of texts.json, without a place.
     std::string title;
 };
@@ -158,6 +159,11 @@ std::vector<Finding> listed_devices_shown_disconnected(const std::string& scenar
 // window's default size.
 std::vector<Finding> truncated_texts(const std::string& scenario, const RunOutput& run,
                                      const std::vector<FixedTextRow>& rows);
+
+// Rule 10: no highlight, focus ring or selection box shows cut: none lies partly outside a
+// clipping parent (shapes.json marks it "cut": "clip") or partly under an opaque item of another
+// widget ("cut": "cover"). Judged in every run, both themes and both languages.
+std::vector<Finding> cut_shapes(const std::string& scenario, const RunOutput& run);
 
 // The numeric language index shows the Chinese texts byte for byte, and the Chinese title.
 std::vector<Finding> index_language_differences(const std::string& scenario, const RunOutput& chinese,

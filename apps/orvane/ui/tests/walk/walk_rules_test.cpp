@@ -348,6 +348,26 @@ TEST(RunFailures, NameTheExitCodeAndTheToolsOwnLines) {
               "hifi-guide [en dark] run failed (exit code 2: orvane-ui-shot: unknown accessible name \"Delete\")");
 }
 
+// The settings sidebar's corner patch covered the right end of the selected tab's face and of
+// its focus ring: every cut shape is a finding, in whichever theme or language it shows.
+TEST_F(GuideRules, EveryCutHighlightOrRingIsAFindingAndWholeOnesAreNot) {
+    RunOutput run;
+    run.spec = RunSpec{"en", "dark", std::nullopt};
+    run.shapes = Json::parse(R"([
+        {"shape": "highlight", "item": "settings_sidebar/settings_tab_0/background", "x": 259, "y": 217, "w": 184, "h": 36,
+         "cut": "cover", "by": "SettingsDialog/settings_card/Rectangle"},
+        {"shape": "ring", "item": "settings_sidebar/settings_tab_1/focus_ring", "x": 259, "y": 255, "w": 184, "h": 36},
+        {"shape": "ring", "item": "voice_list/row_3/focus_ring", "x": 837, "y": 446.5, "w": 426, "h": 40,
+         "cut": "clip", "by": "voice_list"}])");
+    EXPECT_EQ(lines(cut_shapes(kScenario, run)),
+              (std::vector<std::string>{
+                  "hifi-guide [en dark] cut highlight \"settings_sidebar/settings_tab_0/background\" at 259,217 184x36 "
+                  "(under SettingsDialog/settings_card/Rectangle)",
+                  "hifi-guide [en dark] cut ring \"voice_list/row_3/focus_ring\" at 837,446.5 426x40 (outside the clip of voice_list)"}));
+    run.shapes = Json::array();
+    EXPECT_TRUE(cut_shapes(kScenario, run).empty());
+}
+
 TEST_F(GuideRules, EveryButtonComboBoxAndRadioButtonIsNamed) {
     RunOutput run = zh_;
     run.a11y.push_back(Json{{"role", "combo box"}, {"name", ""}, {"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}});

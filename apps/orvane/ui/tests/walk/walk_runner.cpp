@@ -134,7 +134,10 @@ WalkResult check_walk(const std::vector<ScenarioRuns>& walked, const std::vector
             }
             return nullptr;
         };
-        for (const auto& run : entry.runs) add(run_failures(scenario.name, run));
+        for (const auto& run : entry.runs) {
+            add(run_failures(scenario.name, run));
+            if (run.exit_code != 2 && run.exit_code >= 0) add(cut_shapes(scenario.name, run));
+        }
         for (const auto& run : entry.runs) {
             // A bad scenario writes nothing to compare.
             if (run.spec.theme != "light" || run.spec.lang == "2" || run.exit_code == 2 || run.exit_code < 0) continue;

@@ -31,7 +31,7 @@ std::vector<ScenarioRuns> run_walk(const std::filesystem::path& tool, const std:
                                    const std::vector<Scenario>& scenarios, const std::filesystem::path& out, unsigned jobs);
 
 struct WalkResult {
-    std::vector<Finding> findings;         // rules 1 to 4 and 8, the language index, failed runs
+    std::vector<Finding> findings;         // rules 1 to 4, 8 and 10, the language index, failed runs
     std::vector<std::string> unmet_rows;   // rule 5: rows never met
     std::vector<std::string> inactive_loaders;  // rule 5: children never active
 };
@@ -40,7 +40,8 @@ struct WalkResult {
 const std::set<std::string>& loaders_exempt_from_coverage();
 
 // Applies the rules to recorded runs (rules 1, 2, 4 and 8 on the light runs; the dark runs by
-// their identity with the light ones; the language index by its identity with zh).
+// their identity with the light ones; the language index by its identity with zh; rule 10 on
+// every run).
 WalkResult check_walk(const std::vector<ScenarioRuns>& walked, const std::vector<FixedTextRow>& rows);
 
 }  // namespace orvane::ui::walk

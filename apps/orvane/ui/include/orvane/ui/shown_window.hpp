@@ -15,6 +15,9 @@ namespace orvane::ui {
 struct ShownWindow {
     std::string texts_json;
     std::string a11y_json;
+    // shapes.json: every shown highlight and ring, each marked where a clip or an opaque item
+    // drawn over it cuts it.
+    std::string shapes_json;
 };
 
 // The two files' contents, each a JSON array written with two-space indents and a final line
