@@ -43,6 +43,18 @@ TestCase {
         compare(Rules.text_row_height(data.second, data.control, data.divider), data.height)
     }
 
+    function test_note_row_height_data() {
+        return [
+            {tag: "one 18 px line", note: 18, height: 42},
+            {tag: "two lines", note: 36, height: 60},
+            {tag: "no note", note: 0, height: 24}
+        ]
+    }
+
+    function test_note_row_height(data) {
+        compare(Rules.note_row_height(data.note), data.height)
+    }
+
     function test_key_state_data() {
         return [
             {tag: "saved to the key file", status: "已保存到本机文件", flags: [false, false, false, false], service: 0, state: "saved"},

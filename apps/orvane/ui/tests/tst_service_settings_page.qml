@@ -112,6 +112,33 @@ Item {
             compare(key_row.height, signed_out_height)
         }
 
+        // The billing note stood 43 px under the "Translation service" heading, in a row shaped
+        // for a title it does not have; the first row of "Languages" starts 20 px under its own.
+        function test_billing_note_sits_under_its_heading_like_the_first_row_of_languages_data() {
+            return [{tag: "Chinese", index: 0}, {tag: "English", index: 1}]
+        }
+        function test_billing_note_sits_under_its_heading_like_the_first_row_of_languages(data) {
+            Tr.index = data.index
+            const page = make_page({provider_index: 3, signed_in: true})
+            const column = findChild(page, "service_column")
+            waitForItemPolished(column)
+            const sections = []
+            for (let i = 0; i < column.children.length; ++i) {
+                const child = column.children[i]
+                if (child.heading_y !== undefined)
+                    sections.push(findChild(child, "heading"))
+            }
+            compare(sections.length, 2)
+            const bottom = (item) => item.mapToItem(column, 0, item.height).y
+            const top = (item) => item.mapToItem(column, 0, 0).y
+            const first_row = findChild(loaded(page, "MyLanguagePicker"), "title")
+            compare(top(first_row) - bottom(sections[0]), 20)
+            compare(top(findChild(page, "billing_note")) - bottom(sections[1]), 20)
+            // 12 px under the note, like every row's padding, then the first service row.
+            const note_row = findChild(page, "billing_note_row")
+            compare(note_row.height - findChild(page, "billing_note").y - findChild(page, "billing_note").height, 12)
+        }
+
         function test_signed_in_rows_by_service_data() {
             return [
                 {tag: "Doubao", provider: 0, workspace: false, guide: true, voice: true, heading: "豆包同声传译 设置"},

@@ -119,12 +119,12 @@ Item {
             Item {
                 objectName: "billing_note_row"
                 width: column.width
-                height: Rules.text_row_height(root.billing_note === "" ? 0 : note.implicitHeight, 30, 0)
+                height: Rules.note_row_height(root.billing_note === "" ? 0 : note.implicitHeight)
                 BodyText {
                     id: note
                     objectName: "billing_note"
                     visible: root.billing_note !== ""
-                    y: 35
+                    y: 12
                     width: parent.width
                     height: implicitHeight
                     text: root.billing_note

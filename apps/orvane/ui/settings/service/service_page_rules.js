@@ -70,6 +70,13 @@ function text_row_height(second_height, control_height, divider) {
     return Math.max(second_height > 0 ? 21 + 2 + second_height : 21, control_height) + 24 + divider
 }
 
+// A row with one wrapped note and no title (the billing note under the "Translation service"
+// heading): 12 px above and below the note, so the note sits as far under the heading as the
+// first row of every other section. A row shaped like a titled one left the title's 23 px blank.
+function note_row_height(note_height) {
+    return Math.max(note_height, 0) + 24
+}
+
 // The key state line: which of the four states the line shows.
 //   "saved": the last save wrote the key file; "run_only": it was kept for this run only;
 //   "configured" / "missing": the selected service's key flag.
