@@ -132,17 +132,19 @@ Item {
             own_api_slot.item.report_anchor()
         if (incoming_slot.item)
             incoming_slot.item.source_field.report_anchor()
+        // The cards' places are read afresh: a scroll or a move reaches this function before
+        // it reaches the cards' own bindings.
         if (hifi_slot.item) {
-            const card = hifi_slot.item
-            write_entry("hifi_guide_anchor_x", 3, card.anchor_position.x)
-            write_entry("hifi_guide_anchor_y", 3, card.anchor_position.y)
+            const at = hifi_slot.item.button.mapToItem(null, 0, 0)
+            write_entry("hifi_guide_anchor_x", 3, at.x)
+            write_entry("hifi_guide_anchor_y", 3, at.y)
             write_entry("hifi_guide_anchor_width", 3, Math.max(root.content_width, 80))
             write_entry("hifi_guide_anchor_height", 3, 36)
         }
         if (reference_slot.item) {
-            const card = reference_slot.item
-            write_number("setup_example_anchor_x", card.anchor_position.x)
-            write_number("setup_example_anchor_y", card.anchor_position.y)
+            const at = reference_slot.item.button.mapToItem(null, 0, 0)
+            write_number("setup_example_anchor_x", at.x)
+            write_number("setup_example_anchor_y", at.y)
             write_number("setup_example_anchor_width", root.english ? 156 : 98)
             write_number("setup_example_anchor_height", 24)
         }
@@ -182,7 +184,6 @@ Item {
     readonly property point window_origin: Anchors.window_origin(root)
     onWindow_originChanged: publish_anchors()
     onContent_widthChanged: publish_anchors()
-    onColumn_xChanged: publish_anchors()
     onViewport_heightChanged: {
         update_overflow()
         // Content that shrank below the current offset stays in range.
@@ -254,6 +255,10 @@ Item {
             objectName: "content_column"
             x: root.column_x
             width: Math.min(root.viewport_width, 760)
+            // Published once the column has moved (the scroll bar appearing moves it 7.5 px to
+            // the left): a handler on `column_x` would run before this binding and report the
+            // old place.
+            onXChanged: root.publish_anchors()
             topPadding: 32
             bottomPadding: 12
             spacing: 0
@@ -333,6 +338,10 @@ Item {
                 }
                 onLoaded: root.publish_anchors()
                 onYChanged: root.publish_anchors()
+                Connections {
+                    target: hifi_slot.item
+                    function onAnchor_positionChanged() { root.publish_anchors() }
+                }
             }
             Item {
                 width: root.content_width
@@ -718,6 +727,12 @@ Item {
                         kind: "configuration_reference"
                     }
                     onLoaded: root.publish_anchors()
+                    // The card moves with its row and with the language (its width is the
+                    // language's): its place is published wherever it goes.
+                    Connections {
+                        target: reference_slot.item
+                        function onAnchor_positionChanged() { root.publish_anchors() }
+                    }
                 }
             }
             Loader {

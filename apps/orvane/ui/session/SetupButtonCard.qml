@@ -6,6 +6,7 @@
 // meeting-app set-up example). Each reports where it is for the guides.
 import QtQuick
 import Orvane.Ui
+import "../private/anchors.js" as Anchors
 
 Item {
     id: root
@@ -14,11 +15,9 @@ Item {
     property string kind: ""
 
     readonly property bool english: window ? window.english_ui : false
-    // The element a guide highlights, in window coordinates.
-    readonly property point anchor_position: {
-        root.x; root.y; root.width; root.height
-        return button.mapToItem(null, 0, 0)
-    }
+    // The element a guide highlights, in window coordinates. It follows every move of the
+    // button or of any parent: a scroll, a resize, a language switch that moves the button.
+    readonly property point anchor_position: Anchors.window_origin(button)
     readonly property real anchor_height: button.height
     readonly property real anchor_width: button.width
     readonly property alias button: button

@@ -35,6 +35,7 @@ Item {
         id: scroll
         objectName: "general_scroll"
         anchors.fill: parent
+        bar_host_minimum_width: 50
         content_height: column.implicitHeight
 
         Column {

@@ -223,6 +223,26 @@ Item {
             verify(host.content_height > 400)
         }
 
+        // The bar sat at the page's width less 15 even where the page is narrower than 50 px.
+        function test_own_scroll_bar_place_data() {
+            return [
+                {tag: "page of 578", width: 578, x: 563},
+                {tag: "page of 50", width: 50, x: 35},
+                {tag: "page of 30", width: 30, x: 35},
+                {tag: "page of 0", width: 0, x: 35}
+            ]
+        }
+        function test_own_scroll_bar_place(data) {
+            Platform.windows = true
+            const page = make_page()
+            page.height = 200
+            page.width = data.width
+            const host = page.scroll_host
+            tryCompare(host, "scroll_bar_shown", true)
+            tryVerify(() => findChild(host, "scroll_bar") !== null)
+            compare(findChild(host, "scroll_bar").mapToItem(page, 0, 0).x, data.x)
+        }
+
         // The scene is the page of the smallest window (980 x 760): the rows fit with a short
         // settings path, a path that wraps onto three lines brings the page's own bar.
         function test_own_scroll_bar_in_the_smallest_window_data() {

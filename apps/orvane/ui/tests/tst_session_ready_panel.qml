@@ -661,6 +661,47 @@ Item {
             compare(fake.device_anchor_rect_6.y, at("meeting_speaker_field"))
         }
 
+        // Every place the content reports is where its element is after a scroll, a move of
+        // the panel, a language switch, a resize and the scroll bar appearing (which moves the
+        // centred column 7.5 px to the left).
+        function test_reported_places_follow_every_move_data() {
+            return [
+                { tag: "scroll", change: (made, item) => item.scroll_to(-40) },
+                { tag: "panel moved", change: (made) => { made.panel.y = 16; made.panel.x = 12 } },
+                { tag: "language switch", change: (made) => { Tr.index = 1; made.fake.english_ui = true } },
+                { tag: "resize", change: (made) => { made.panel.width = 900 } },
+                { tag: "scroll bar appears", change: (made) => { made.panel.height = 300 } },
+                { tag: "scroll bar appears, then a scroll",
+                  change: (made, item) => { made.panel.height = 300; item.scroll_to(-60) } },
+            ]
+        }
+        function test_reported_places_follow_every_move(data) {
+            const made = make_panel({ hifi_cable_missing: true, english_ui: false })
+            const fake = made.fake
+            const item = content(made.panel)
+            const hifi = findChild(item, "HifiCableSuggestionCard").item
+            const reference = findChild(item, "ConfigurationReferenceCard").item
+            verify(hifi && reference)
+            data.change(made, item)
+            waitForItemPolished(findChild(item, "content_column"))
+            const at = (element) => element.mapToItem(null, 0, 0)
+            const same = (box, element, what) => {
+                compare(box.x, at(element).x, what + " x")
+                compare(box.y, at(element).y, what + " y")
+            }
+            same(fake.device_anchor_rect_1, item.input_field, "microphone field")
+            same(fake.device_anchor_rect_2, item.output_field, "speaker field")
+            same(fake.node_menu_anchor, findChild(item, "route_field"), "route field")
+            same(fake.voice_anchor_rect_3, item.voice_field, "voice field")
+            same(fake.device_anchor_rect_6, findChild(item, "meeting_speaker_field"), "meeting speaker field")
+            compare(fake.hifi_guide_anchor_x.values[3], at(hifi.button).x)
+            compare(fake.hifi_guide_anchor_y.values[3], at(hifi.button).y)
+            compare(hifi.anchor_position, at(hifi.button), "the card's own anchor")
+            compare(fake.setup_example_anchor_x, at(reference.button).x)
+            compare(fake.setup_example_anchor_y, at(reference.button).y)
+            compare(reference.anchor_position, at(reference.button), "the card's own anchor")
+        }
+
         function test_headphone_advice_follows_the_language() {
             const made = make_panel({ windows_platform: false })
             const advice = findChild(content(made.panel), "HeadphoneAdviceText").item

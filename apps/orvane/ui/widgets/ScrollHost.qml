@@ -18,6 +18,9 @@ Item {
     property real value: 0
     property bool custom_scroll_bars: Platform.windows
     property real scroll_bar_corner_radius: 0
+    // A host narrower than this keeps its bar where it would be at this width (a settings page
+    // squeezed below 50 px keeps its bar at 35).
+    property real bar_host_minimum_width: 0
 
     // The user scrolled the content: drag, wheel, either scroll bar.
     signal scrolled()
@@ -78,7 +81,7 @@ Item {
 
     Loader {
         active: root.scroll_bar_shown
-        x: root.width - 15
+        x: Math.max(root.width, root.bar_host_minimum_width) - 15
         height: root.height
         sourceComponent: ScrollBar {
             id: bar

@@ -47,6 +47,7 @@ Item {
         id: scroll
         objectName: "service_scroll"
         anchors.fill: parent
+        bar_host_minimum_width: 50
         content_height: column.implicitHeight
         onValueChanged: {
             const voice = voice_loader.item
