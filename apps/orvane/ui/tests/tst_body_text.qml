@@ -134,6 +134,66 @@ Item {
             compare(findChild(second, "caret").opacity, data.opacity)
         }
 
+        Component {
+            id: framed_component
+            Rectangle {
+                property alias body: framed_body
+                width: 200
+                height: 80
+                color: "white"
+                BodyText {
+                    id: framed_body
+                    x: 20
+                    y: 10
+                    width: 60
+                    height: implicitHeight
+                    color: "black"
+                }
+            }
+        }
+
+        // The dark pixels of a grabbed picture inside a box.
+        function dark_pixels(image, x0, y0, x1, y1) {
+            let count = 0
+            for (let x = x0; x < x1; ++x) {
+                for (let y = y0; y < y1; ++y) {
+                    if (image.red(x, y) < 128)
+                        ++count
+                }
+            }
+            return count
+        }
+
+        // BodyText drew a text past its box where its host gave it no room; by default it is
+        // clipped at the box (its glyphs keep a few pixels for their own overhang).
+        function test_default_overflow_clips_at_the_box_data() {
+            return [
+                {tag: "clipped by default", overflow: Text.ElideNone, ink_past_box: false},
+                {tag: "elided", overflow: Text.ElideRight, ink_past_box: false}
+            ]
+        }
+        function test_default_overflow_clips_at_the_box(data) {
+            const frame = createTemporaryObject(framed_component, scene)
+            frame.body.overflow = data.overflow
+            frame.body.text = "WWWWWWWWWWWWWWWWWWWW"
+            waitForRendering(frame)
+            const image = grabImage(frame)
+            const box_right = 20 + 60 + frame.body.glyph_margin
+            compare(dark_pixels(image, box_right + 1, 0, 200, 40), 0, "no ink right of the box")
+            verify(dark_pixels(image, 20, 10, 80, 40) > 0, "the text shows inside it")
+        }
+
+        // The probe measures as though drawn: centred in the widget.
+        function test_probe_is_centred_in_the_widget_data() {
+            return [{tag: "one line", text: "Ready"}, {tag: "three lines", text: "a\nb\nc"}, {tag: "empty", text: ""}]
+        }
+        function test_probe_is_centred_in_the_widget(data) {
+            const body = createTemporaryObject(body_component, scene, {text: data.text})
+            const probe = findChild(body, "probe")
+            fuzzyCompare(probe.x, (body.width - probe.width) / 2, 0.001)
+            fuzzyCompare(probe.y, (body.height - probe.height) / 2, 0.001)
+        }
+
         function test_reports_its_text_and_hides_the_probe() {
             const body = createTemporaryObject(body_component, scene, {text: "准备就绪"})
             compare(body.Accessible.role, Accessible.StaticText)

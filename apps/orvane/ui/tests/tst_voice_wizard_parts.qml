@@ -41,6 +41,21 @@ Item {
             DoubaoPreviewTextInput {}
         }
 
+        Component {
+            id: busy_wizard_component
+            QtObject {
+                property bool creation_busy: false
+                property bool translation_running: false
+                property int focus_index: 0
+                property int focus_request_target: 0
+                property int focus_request_serial: 0
+            }
+        }
+        Component {
+            id: training_component
+            TrainingStatusRow {}
+        }
+
         function make(component, window_props, props) {
             const window = createTemporaryObject(window_component, scene, window_props || {})
             const wizard = createTemporaryObject(wizard_component, scene)
@@ -110,6 +125,29 @@ Item {
             compare(ring.border.color, Qt.color("#4D2F6FEB"))
             Theme.dark = true
             compare(ring.border.color, Qt.color("#4D5A8CF0"))
+        }
+
+        // The button follows the wizard's busy states only; with no wizard to ask it is usable.
+        function test_training_status_button_enabled_data() {
+            return [
+                {tag: "no wizard", wizard: null, enabled: true},
+                {tag: "wizard idle", wizard: {}, enabled: true},
+                {tag: "creating", wizard: {creation_busy: true}, enabled: false},
+                {tag: "translating", wizard: {translation_running: true}, enabled: false}
+            ]
+        }
+        function test_training_status_button_enabled(data) {
+            const window = createTemporaryObject(window_component, scene)
+            const wizard = data.wizard ? createTemporaryObject(busy_wizard_component, scene, data.wizard) : null
+            const button = createTemporaryObject(training_component, scene, {window: window, wizard: wizard})
+            compare(button.enabled, data.enabled)
+            if (wizard) {
+                wizard.creation_busy = !data.enabled
+                compare(button.enabled, data.enabled)
+                wizard.creation_busy = false
+                wizard.translation_running = false
+                verify(button.enabled, "the flags cleared")
+            }
         }
 
         function test_caption_data() {

@@ -19,7 +19,9 @@ Button {
     activeFocusOnTab: false
     focus_on_click: true
     text: Tr.t("查询训练状态", "Query training status")
-    enabled: !!wizard && !wizard.creation_busy && !wizard.translation_running
+    // Before the link to the wizard resolves (or after it is gone) nothing holds the button
+    // back: only the wizard's own busy states disable it.
+    enabled: !wizard || (!wizard.creation_busy && !wizard.translation_running)
 
     onClicked: {
         if (root.window)

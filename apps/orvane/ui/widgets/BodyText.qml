@@ -15,6 +15,8 @@ Item {
     property string font_family: ""
     property alias color: label.color
     property int wrap: Text.NoWrap
+    // Text.ElideNone (the default) clips a text that runs past the widget's box at its edges;
+    // the elide modes end it with "…" instead.
     property int overflow: Text.ElideNone
     property int horizontal_alignment: Text.AlignLeft
     property int vertical_alignment: Text.AlignTop
@@ -31,6 +33,7 @@ Item {
     readonly property int line_count: label.lineCount
     // The natural height of one line of the current font: the probe's height.
     readonly property real probe_line_height: probe.implicitHeight
+    readonly property real glyph_margin: 4
 
     implicitWidth: Math.max(label.implicitWidth, probe.implicitWidth)
     // An empty text still lays out one line of `line_height`; the widget is then one natural
@@ -40,21 +43,36 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: root.text
 
-    Text {
-        id: label
-        anchors.fill: parent
-        text: root.text
-        textFormat: Text.PlainText
-        color: Theme.default_text_color
-        font.pixelSize: root.font_size
-        font.weight: root.font_weight
-        font.family: root.font_family !== "" ? root.font_family : Qt.application.font.family
-        wrapMode: root.wrap
-        elide: root.overflow
-        horizontalAlignment: root.horizontal_alignment
-        verticalAlignment: root.vertical_alignment
-        lineHeightMode: Text.FixedHeight
-        lineHeight: root.line_height
+    // With Text.ElideNone a text that runs past the box is clipped there. The clip leaves the
+    // glyphs' own overhang (an accent above the first line, a descender below the last, a
+    // bearing at either side) a few pixels of room, so a text that fits is never trimmed.
+    Item {
+        objectName: "overflow_clip"
+        x: -root.glyph_margin
+        y: -root.glyph_margin
+        width: root.width + 2 * root.glyph_margin
+        height: root.height + 2 * root.glyph_margin
+        clip: root.overflow === Text.ElideNone
+
+        Text {
+            id: label
+            x: root.glyph_margin
+            y: root.glyph_margin
+            width: root.width
+            height: root.height
+            text: root.text
+            textFormat: Text.PlainText
+            color: Theme.default_text_color
+            font.pixelSize: root.font_size
+            font.weight: root.font_weight
+            font.family: root.font_family !== "" ? root.font_family : Qt.application.font.family
+            wrapMode: root.wrap
+            elide: root.overflow
+            horizontalAlignment: root.horizontal_alignment
+            verticalAlignment: root.vertical_alignment
+            lineHeightMode: Text.FixedHeight
+            lineHeight: root.line_height
+        }
     }
 
     // Measures one natural line. Kept inside a zero-size clipping box so it is laid out but
@@ -66,6 +84,10 @@ Item {
         clip: true
         Text {
             id: probe
+            objectName: "probe"
+            // Centred in the widget, as though it were drawn.
+            x: (root.width - width) / 2
+            y: (root.height - height) / 2
             text: "Mg"
             font: label.font
             lineHeight: 1

@@ -64,6 +64,7 @@ Item {
     }
 
     Loader {
+        objectName: "DeviceRowLevelMeter"
         active: root.show_level
         x: root.width - 299
         y: (root.height - 15) / 2
