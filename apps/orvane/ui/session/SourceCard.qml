@@ -4,6 +4,7 @@
 // `expanded`. A click also gives the card keyboard focus, so its ring stays after a click.
 import QtQuick
 import Orvane.Ui
+import "../private/anchors.js" as Anchors
 import "../private" as Private
 
 Item {
@@ -19,10 +20,8 @@ Item {
     readonly property real natural_width: title_measure.implicitWidth + detail_measure.implicitWidth + 40
     readonly property string accessible_label: detail === "" ? title : title + " · " + detail
     // The card's origin in window coordinates, for placing the host's menu.
-    readonly property point absolute_position: {
-        root.x; root.y; root.width; root.height
-        return root.mapToItem(null, 0, 0)
-    }
+    // Follows every move of the card or of a parent (a scroll, a resize).
+    readonly property point absolute_position: Anchors.window_origin(root)
     readonly property real available_width: width - 40
     readonly property real title_width: detail === "" ? available_width
                                                       : Math.min(available_width, title_measure.implicitWidth)

@@ -6,6 +6,7 @@
 // `tab_pressed` and leave focus where it is.
 import QtQuick
 import Orvane.Ui
+import "../private/anchors.js" as Anchors
 import "../private" as Private
 import "../private/keys.js" as KeyRules
 
@@ -28,10 +29,8 @@ Item {
     readonly property real field_height: value_text_item.lineCount > 2 ? Math.max(38, Math.ceil(value_text_item.implicitHeight) + 12) : 38
     readonly property real row_height: Math.max(hint_height + 23, field_height) + 25
     // The field's top-left corner in window coordinates, for placing the pick list.
-    readonly property point field_position: {
-        root.x; root.y; field_box.x; field_box.y
-        return field_box.mapToItem(null, 0, 0)
-    }
+    // Follows every move of the field or of a parent (a scroll, a resize).
+    readonly property point field_position: Anchors.window_origin(field_box)
 
     // Gives keyboard focus to the field (`focus` is a property of every item).
     function focus_field() {
