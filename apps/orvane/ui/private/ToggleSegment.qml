@@ -16,6 +16,9 @@ AccessibleItem {
     signal activated()
 
     height: 30
+    // The ring reaches 3 px past the segment, over the 2 px gap and onto its neighbour: the
+    // focused segment is drawn above the other, so the neighbour's fill never covers the ring.
+    z: root.focused ? 1 : 0
     role: Accessible.RadioButton
     name: root.label
     checkable: true

@@ -172,6 +172,26 @@ Item {
             compare(toggles.count, 2)
         }
 
+        // The ring of the focused segment reaches over the gap onto its chosen neighbour, whose
+        // fill was drawn over it: the ring's side on that neighbour showed nothing.
+        function test_the_focus_ring_shows_whole_beside_the_chosen_segment() {
+            const host = make_host()
+            host.toggle.value = true
+            const first = findChild(host.toggle, "first")
+            const second = findChild(host.toggle, "second")
+            tryVerify(() => findChild(second, "fill").color === Theme.segment_fill)
+            // 1 px into the second segment, where the first one's 3 px ring ends.
+            const x = Math.ceil(second.mapToItem(host, 0, 0).x)
+            const y = Math.round(second.mapToItem(host, 0, 15).y)
+            waitForRendering(host)
+            const before = grabImage(host).pixel(x, y)
+            keyClick(Qt.Key_Tab)
+            verify(first.focused)
+            waitForRendering(host)
+            const after = grabImage(host).pixel(x, y)
+            verify(!Qt.colorEqual(before, after), "the ring is drawn over the neighbour's fill")
+        }
+
         function test_other_keys_pass_on() {
             const host = make_host()
             keyClick(Qt.Key_Tab)
