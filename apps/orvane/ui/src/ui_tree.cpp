@@ -184,19 +184,19 @@ void collect_painted(QQuickItem* item, const QRectF& box, const QRectF& seen, do
     for (auto* child : children) collect_painted(child, inner, inner_seen, opacity, out);
 }
 
-QColor color_property(const QObject& object, const char* name) { return object.property(name).value<QColor>(); }
+QColor colour_of(const QObject& object, const char* name) { return object.property(name).value<QColor>(); }
 
-struct Border {
+struct DrawnBorder {
     double width = 0;
     QColor color;
 };
 
 // The border a rectangle draws. Qt Quick draws none until the host sets the border's width or
 // colour; the untouched pen reads as 1 px of opaque black, which no themed widget draws.
-Border border_of(const QQuickItem& item) {
+DrawnBorder border_of(const QQuickItem& item) {
     const auto* pen = item.property("border").value<QObject*>();
     if (pen == nullptr) return {};
-    Border border{pen->property("width").toDouble(), color_property(*pen, "color")};
+    DrawnBorder border{pen->property("width").toDouble(), colour_of(*pen, "color")};
     if (border.width == 1 && border.color == QColor(Qt::black)) return {};
     return border;
 }
@@ -206,8 +206,8 @@ Border border_of(const QQuickItem& item) {
 // faces: a fill that lets the surface through); nothing for other items.
 std::optional<std::string> shape_kind(const QQuickItem& item) {
     if (!item.inherits("QQuickRectangle")) return std::nullopt;
-    const QColor fill = color_property(item, "color");
-    const Border border = border_of(item);
+    const QColor fill = colour_of(item, "color");
+    const DrawnBorder border = border_of(item);
     if (fill.alpha() == 0 && border.width > 0 && border.color.alpha() > 0) return "ring";
     if (fill.alpha() > 0 && fill.alpha() < 255) return "highlight";
     return std::nullopt;
@@ -216,11 +216,11 @@ std::optional<std::string> shape_kind(const QQuickItem& item) {
 // An opaque rectangle: whatever it overlaps beneath it is hidden.
 bool opaque_cover(const PaintedItem& painted) {
     return painted.item->inherits("QQuickRectangle") && painted.opacity >= 0.999 &&
-           color_property(*painted.item, "color").alpha() == 255;
+           colour_of(*painted.item, "color").alpha() == 255;
 }
 
 // The item's QML type ("FocusRing", "Rectangle").
-std::string type_name(const QQuickItem& item) {
+std::string qml_type_name(const QQuickItem& item) {
     std::string name = item.metaObject()->className();
     for (const char* mark : {"_QMLTYPE_", "_QML_"}) {
         if (const auto at = name.find(mark); at != std::string::npos) name.resize(at);
@@ -230,8 +230,8 @@ std::string type_name(const QQuickItem& item) {
 }
 
 // The item and its two nearest named ancestors: "settings_tab_1/focus_ring".
-std::string item_path(const QQuickItem& item) {
-    std::string path = item.objectName().isEmpty() ? type_name(item) : item.objectName().toStdString();
+std::string shape_item_path(const QQuickItem& item) {
+    std::string path = item.objectName().isEmpty() ? qml_type_name(item) : item.objectName().toStdString();
     int named = 0;
     for (const QQuickItem* up = item.parentItem(); up != nullptr && named < 2; up = up->parentItem()) {
         if (up->objectName().isEmpty()) continue;
@@ -241,25 +241,25 @@ std::string item_path(const QQuickItem& item) {
     return path;
 }
 
-bool overlaps(const QRectF& a, const QRectF& b) {
+bool boxes_overlap(const QRectF& a, const QRectF& b) {
     constexpr double kTolerance = 0.5;
     const QRectF both = a.intersected(b);
     return both.width() > kTolerance && both.height() > kTolerance;
 }
 
-bool contains(const QRectF& outer, const QRectF& inner) {
+bool box_holds(const QRectF& outer, const QRectF& inner) {
     constexpr double kTolerance = 0.5;
     return inner.left() >= outer.left() - kTolerance && inner.right() <= outer.right() + kTolerance &&
            inner.top() >= outer.top() - kTolerance && inner.bottom() <= outer.bottom() + kTolerance;
 }
 
 // The drawn part of a ring: its four border strips.
-std::vector<QRectF> ring_strips(const QRectF& rect, double width) {
+std::vector<QRectF> ring_sides(const QRectF& rect, double width) {
     return {QRectF(rect.left(), rect.top(), rect.width(), width), QRectF(rect.left(), rect.bottom() - width, rect.width(), width),
             QRectF(rect.left(), rect.top(), width, rect.height()), QRectF(rect.right() - width, rect.top(), width, rect.height())};
 }
 
-bool is_ancestor(const QQuickItem* ancestor, const QQuickItem* item) {
+bool encloses(const QQuickItem* ancestor, const QQuickItem* item) {
     for (const QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
         if (up == ancestor) return true;
     }
@@ -278,10 +278,10 @@ Json drawn_shapes(QQuickWindow& window) {
         const auto kind = shape_kind(*shape.item);
         if (!kind || shape.opacity <= 0) continue;
         const QRectF visible = shape.full.intersected(shape.seen);
-        if (!overlaps(shape.full, shape.seen)) continue;
-        Json entry{{"shape", *kind}, {"item", item_path(*shape.item)}, {"x", shape.full.x()}, {"y", shape.full.y()},
+        if (!boxes_overlap(shape.full, shape.seen)) continue;
+        Json entry{{"shape", *kind}, {"item", shape_item_path(*shape.item)}, {"x", shape.full.x()}, {"y", shape.full.y()},
                    {"w", shape.full.width()}, {"h", shape.full.height()}};
-        if (!contains(shape.box, shape.full)) {
+        if (!box_holds(shape.box, shape.full)) {
             // Name the clipping ancestor that cuts it, nearest first.
             std::string by;
             bool scrolled = false;
@@ -291,7 +291,7 @@ Json drawn_shapes(QQuickWindow& window) {
                 const QRectF box = up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
                 if (shape.full.left() < box.left() - 0.5 || shape.full.right() > box.right() + 0.5 ||
                     (!scrolled && (shape.full.top() < box.top() - 0.5 || shape.full.bottom() > box.bottom() + 0.5))) {
-                    by = item_path(*up);
+                    by = shape_item_path(*up);
                 }
             }
             entry["cut"] = "clip";
@@ -301,18 +301,18 @@ Json drawn_shapes(QQuickWindow& window) {
             // only items outside the shape's parent can cover it.
             const QQuickItem* owner = shape.item->parentItem();
             const auto layer = window_child_of(*shape.item);
-            const Border border = border_of(*shape.item);
-            const std::vector<QRectF> drawn = *kind == "ring" ? ring_strips(visible, border.width) : std::vector<QRectF>{visible};
+            const DrawnBorder border = border_of(*shape.item);
+            const std::vector<QRectF> drawn = *kind == "ring" ? ring_sides(visible, border.width) : std::vector<QRectF>{visible};
             for (size_t j = i + 1; j < painted.size(); ++j) {
                 const PaintedItem& above = painted[j];
-                if (is_ancestor(owner, above.item) || !opaque_cover(above)) continue;
+                if (encloses(owner, above.item) || !opaque_cover(above)) continue;
                 // A dialog or menu over the page hides what lies beneath it, cut or not.
                 if (window_child_of(*above.item) != layer) continue;
                 const QRectF cover = above.full.intersected(above.seen);
-                if (contains(cover, visible)) continue;  // hidden whole, as under a dialog
-                if (std::none_of(drawn.begin(), drawn.end(), [&](const QRectF& part) { return overlaps(part, cover); })) continue;
+                if (box_holds(cover, visible)) continue;  // hidden whole, as under a dialog
+                if (std::none_of(drawn.begin(), drawn.end(), [&](const QRectF& part) { return boxes_overlap(part, cover); })) continue;
                 entry["cut"] = "cover";
-                entry["by"] = item_path(*above.item);
+                entry["by"] = shape_item_path(*above.item);
                 break;
             }
         }
