@@ -211,7 +211,8 @@ protected:
                           view.shown.spec.english() ? std::vector<Finding>{}
                                                     : ui::walk::other_language_texts(step, view.shown, fixed_text_rows()),
                           ui::walk::listed_devices_shown_disconnected(step, view.shown, listed_devices()),
-                          ui::walk::truncated_texts(step, view.shown, fixed_text_rows())}) {
+                          ui::walk::truncated_texts(step, view.shown, fixed_text_rows()),
+                          ui::walk::cut_shapes(step, view.shown)}) {
             findings.insert(findings.end(), more.begin(), more.end());
         }
         return findings;

@@ -1,7 +1,8 @@
 // The UI walk's rules: what one run of orvane-ui-shot showed (texts.json, a11y.json,
-// loaders.json, window.json) compared with the fixed-text tables and the scenario's dynamic values.
-// The program's journeys read the same two files from the real window (the test control
-// channel's dump) and apply the rules that need no scenario: rules 4, 6, 7 and 9.
+// shapes.json, loaders.json, window.json) compared with the fixed-text tables and the scenario's
+// dynamic values. The program's journeys read texts.json, a11y.json and shapes.json from the real
+// window (the test control channel's dump) and apply the rules that need no scenario: rules 4,
+// 6, 7, 8, 9 and 10.
 #pragma once
 
 #include <filesystem>
