@@ -381,6 +381,43 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
     EXPECT_FALSE(fs::exists(state / "Orvane" / "unsaved-sessions" / (id + ".json")));
 }
 
+// A disk full at start: the save of the detected cable routes into settings.toml failed, the
+// routes were then not installed either, and the virtual microphone read as not ready, so the
+// first Start was refused with "请选择至少一路可用音频来源，并检查输出设备" though every device was
+// there (the second one worked).
+TEST_F(ProgramSessionFaults, ADiskFullAtStartKeepsTheCableRoutesForTheRunAndTheFirstStartWorks) {
+    const fs::path folder = config / "Orvane";
+    const std::string settings_before = read_file(folder / "settings.toml");
+    ASSERT_EQ(settings_before.find("[windows_audio]"), std::string::npos) << "the start has routes to save";
+    auto disk = PrivateMount::tmpfs(folder, 256);
+    if (!disk) GTEST_SKIP() << disk.error();
+    // The folder's files on the small disk, then the disk fills.
+    fs::copy(folder, (*disk)->inside(folder), fs::copy_options::recursive);
+    ASSERT_TRUE((*disk)->fill());
+
+    ProgramRun run({}, (*disk)->launcher());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return run.err().find("ORVANE_SETTINGS save failed: ") != std::string::npos; }, 30s))
+        << run.err();
+    control("print notice_text\nprint virtual_devices_missing\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST virtual_devices_missing=")) << run.out();
+    EXPECT_EQ(printed(run.out(), "virtual_devices_missing"), "false") << run.err();
+    // Said at the start, unless the sign-in's own failed save has taken the line since.
+    const std::string notice = printed(run.out(), "notice_text");
+    EXPECT_TRUE(notice == "保存设置失败：磁盘空间不足" || notice == "登录状态无法保存到本机，仅本次运行有效") << notice;
+    EXPECT_EQ(run.err().find("ORVANE_ROUTES"), std::string::npos) << "the routes were installed\n" << run.err();
+
+    // The first Start works.
+    translate_one_sentence(run);
+    control("print notice_text\n" + press_stop() + "quit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_EQ(run.out().find("请选择至少一路可用音频来源"), std::string::npos) << run.out();
+    EXPECT_EQ(run.out().find("No space left"), std::string::npos) << "no system text in the window";
+    EXPECT_EQ(read_file((*disk)->inside(folder) / "settings.toml"), settings_before) << "nothing half written";
+}
+
 // A configuration folder that refused the rotated login at start signed the user out, and a
 // personal key could not translate either.
 TEST_F(ProgramSessionFaults, AReadOnlyConfigurationFolderKeepsTheSignInForThisRun) {
