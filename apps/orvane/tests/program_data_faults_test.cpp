@@ -546,11 +546,18 @@ TEST_F(ProgramDamagedLogin, ADamagedSealingKeyIsNamedAndStartingOverAsToldSavesT
     fs::rename(key, daemon->folder() / "data" / "orvane-seal" / "key.damaged");
     fs::rename(store, config / "Orvane" / "credentials.dpapi.damaged");
     {
+        // A clean start: signed out, and nothing reported damaged (the sign-in the old key
+        // sealed said "账户令牌存储损坏" here), then signed in and the key saved again.
         SCOPED_TRACE("started over");
-        const ProgramRun& run = run_commands_to_quit("wait account_status_text " + lost_sign_in + " 30000\n" + sign_in_by_sms() +
+        const ProgramRun& run = run_commands_to_quit("wait sms_sign_in_offered true 30000\nprint signed_in\n"
+                                                     "print account_status_text\nprint notice_text\n" + sign_in_by_sms() +
                                                      save_key_in_dialog("typed-key-after-start-over", "Set key") +
                                                      "print api_key_save_state\nprint notice_text\nquit\n");
         expect_every_step_taken(run);
+        EXPECT_NE(run.out().find("ORVANE_TEST signed_in=false\n"), std::string::npos) << run.out();
+        EXPECT_EQ(run.out().find("账户令牌存储损坏"), std::string::npos) << run.out();
+        EXPECT_EQ(run.out().find("无法读取"), std::string::npos) << run.out();
+        EXPECT_EQ(run.out().find("密封密钥无法使用"), std::string::npos) << run.out();
         EXPECT_EQ(printed(run.out(), "api_key_save_state"), "1") << run.out();
         EXPECT_EQ(printed(run.out(), "notice_text").find("密钥"), std::string::npos) << run.out();
     }

@@ -30,6 +30,9 @@ struct SealError {
     // the next seal starts a new key, under which nothing sealed before opens. Empty otherwise,
     // also when there is no key at all.
     std::filesystem::path key_file{};
+    // Set by unseal when this user has no sealing key at all (never made, or moved aside to
+    // start over): nothing sealed before can open, and nothing is damaged.
+    bool no_key = false;
 
     std::string display() const { return message; }
 };
