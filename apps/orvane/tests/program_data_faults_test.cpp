@@ -503,6 +503,37 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
     EXPECT_EQ(printed(again.out(), "notice_text").find("账户令牌"), std::string::npos);
 }
 
+// A sealing key damaged at the right length (32 other bytes) opens nothing it sealed, and reads
+// like a damaged key store: nothing tells the two apart, so the notice names both files, and
+// starting over moves both aside.
+TEST_F(ProgramDamagedLogin, AKeyStoreThatDoesNotOpenUnderItsKeyNamesTheStoreAndTheKey) {
+    ::unsetenv("ORVANE_DOUBAO_API_KEY");
+    const fs::path key = daemon->folder() / "data" / "orvane-seal" / "key";
+    const fs::path store = config / "Orvane" / "credentials.dpapi";
+    expect_every_step_taken(run_commands_to_quit("wait signed_in true 30000\n" +
+                                                 save_key_in_dialog("typed-key-before-the-damage", "Set key") +
+                                                 "print api_key_save_state\nquit\n"));
+    ASSERT_EQ(printed(last_run->out(), "api_key_save_state"), "1") << last_run->out();
+    ASSERT_TRUE(fs::exists(key));
+    std::string other_key = read_file(key);
+    ASSERT_EQ(other_key.size(), 32u);
+    for (char& byte : other_key) byte = static_cast<char>(~byte);
+    std::ofstream(key, std::ios::binary | std::ios::trunc) << other_key;
+
+    const ProgramRun& run = run_commands_to_quit("wait account_status_text 账户令牌存储损坏；登录已失效，请重新登录 30000\n"
+                                                 "print notice_text\nquit\n");
+    expect_every_step_taken(run);
+    EXPECT_EQ(printed(run.out(), "notice_text"),
+              "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：" + platform::shown_path(store) +
+                  "，或其密封密钥 " + platform::shown_path(key) +
+                  "；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥")
+        << run.out();
+    EXPECT_NE(run.err().find("ORVANE_CREDENTIALS file unreadable: sealed data was not sealed for this user or is damaged"),
+              std::string::npos)
+        << run.err();
+    EXPECT_EQ(read_file(key), other_key) << "left as it was";
+}
+
 // A damaged sealing key lost the saved API key without a word: the notice named the key store
 // (or, once the sign-in it had sealed failed too, only the sign-in), the refusal named no file,
 // and moving the store aside as told left the key as broken as before.

@@ -129,6 +129,10 @@ TEST(KeyFileSealer, AnotherUsersKeyCannotOpenTheBlobAndUnsealCreatesNoKey) {
     EXPECT_EQ(other_key.error().kind, SealError::Kind::InvalidData);
     EXPECT_EQ(other_key.error().key_file, fs::path()) << "the blob is at fault, not the key";
     EXPECT_FALSE(other_key.error().no_key);
+    EXPECT_EQ(other_key.error().key_in_doubt, mine) << "a key of the right size may be what changed";
+    const auto garbage = KeyFileSealer(mine).unseal("not a sealed blob at all");
+    ASSERT_FALSE(garbage);
+    EXPECT_EQ(garbage.error().key_in_doubt, fs::path()) << "not in the sealed format: the data alone is at fault";
 }
 
 // Each refusal names what is at fault (the key file, or its folder), and moving that aside is

@@ -212,7 +212,9 @@ Result<std::string, SealError> KeyFileSealer::unseal(std::string_view sealed) co
         }
         return fail(key.error());
     }
-    return seal_detail::unseal_with_key(key->bytes, sealed);
+    Result<std::string, SealError> plain = seal_detail::unseal_with_key(key->bytes, sealed);
+    if (!plain && plain.error().message == seal_detail::kUnopenedUnderKeyText) plain.error().key_in_doubt = key_file_;
+    return plain;
 }
 
 Result<std::filesystem::path, SealError> default_seal_key_file(const Environment& environment) {
