@@ -520,9 +520,15 @@ TEST_F(ProgramDamagedLogin, AKeyStoreThatDoesNotOpenUnderItsKeyNamesTheStoreAndT
     for (char& byte : other_key) byte = static_cast<char>(~byte);
     std::ofstream(key, std::ios::binary | std::ios::trunc) << other_key;
 
+    const fs::path shown = daemon->folder() / "sign-in-page";
     const ProgramRun& run = run_commands_to_quit("wait account_status_text 账户令牌存储损坏；登录已失效，请重新登录 30000\n"
-                                                 "print notice_text\nquit\n");
+                                                 "print notice_text\ndump " + shown.string() + "\nquit\n");
     expect_every_step_taken(run);
+    // The sign-in page covers the window's notice line: it shows both the lost sign-in and the
+    // key store's notice (only the first was there).
+    const std::vector<std::string> texts = shown_texts(shown);
+    EXPECT_TRUE(any_contains(texts, "The local credentials file cannot be read.")) << nlohmann::json(texts);
+    EXPECT_TRUE(any_contains(texts, "Stored account token is corrupted.")) << nlohmann::json(texts);
     EXPECT_EQ(printed(run.out(), "notice_text"),
               "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：" + platform::shown_path(store) +
                   "，或其密封密钥 " + platform::shown_path(key) +
