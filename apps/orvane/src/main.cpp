@@ -53,7 +53,7 @@ int run_window_program(int argc, char** argv, std::unique_ptr<orvane::platform::
     // that the window's first frame already shows what this machine has.
     SettingsLoad loaded_settings = load_settings_noting_damage();
     Settings startup_settings = std::move(loaded_settings.settings);
-    const auto route_problem = detect_and_install_windows_audio_routes(startup_settings);
+    const StartupRoutes routes = detect_and_install_windows_audio_routes(startup_settings);
     AppStartup program(ui::make_qt_ui_loop(), platform::system_launcher(), std::move(startup_settings));
     program.note_settings_damage(settings_damage_notice(loaded_settings));
     program.load_credentials();
@@ -94,7 +94,7 @@ int run_window_program(int argc, char** argv, std::unique_ptr<orvane::platform::
     program.build_device_choices(virtual_mic, virtual_mic_ready, microphone);
     program.register_callbacks(CallbackStage::DeviceChoicesBuilt);
     program.start_route_timers();
-    program.push_readiness_values(route_problem);
+    program.push_readiness_values(routes.problem, routes.save_failure);
     program.bind_settings();
     program.create_account_client();
     program.register_callbacks(CallbackStage::AccountClientCreated);

@@ -88,6 +88,41 @@ TEST(LoginStoreNames, FollowTheOrigin) {
     for (const Case& c : cases) EXPECT_EQ(login_store_file_name(c.base_url), c.file) << c.base_url;
 }
 
+// This user's sealing key as it is once moved aside: nothing opens, and the sealer says there
+// is no key at all.
+class WithoutSealingKey final : public platform::UserDataSealer {
+public:
+    Result<std::string, platform::SealError> seal(std::string_view) const override {
+        return fail(platform::SealError{platform::SealError::Kind::Other, "not used"});
+    }
+    Result<std::string, platform::SealError> unseal(std::string_view) const override {
+        platform::SealError error{platform::SealError::Kind::InvalidData, "no sealing key"};
+        error.no_key = true;
+        return fail(std::move(error));
+    }
+};
+
+// Starting over after a damaged sealing key, as its notice tells (the key and the key store
+// moved aside), still said "账户令牌存储损坏": the sign-in had been sealed under the old key.
+// Without any key that is a clean start; a sign-in that does not open under the key there is
+// is damage, and stays to be replaced by the next sign-in.
+TEST(LoginStore, ASignInSealedBeforeTheKeyWasMovedAsideIsAStartOverNotDamage) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "auth.dpapi";
+    const auto sealer = std::make_shared<platform::MemorySealer>();
+    ASSERT_TRUE(save_login_store({file, sealer}, "r0"));
+
+    const auto under_another_key = load_login_store({file, std::make_shared<platform::MemorySealer>()});
+    ASSERT_FALSE(under_another_key);
+    EXPECT_EQ(under_another_key.error(), "账户令牌存储损坏");
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    const auto without_key = load_login_store({file, std::make_shared<WithoutSealingKey>()});
+    ASSERT_TRUE(without_key) << without_key.error();
+    EXPECT_EQ(*without_key, std::nullopt) << "signed out";
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a key made later does not meet it";
+}
+
 TEST(ServerUrls, OneValidatorTwoTables) {
     const std::string official(kOfficialAccountOrigin);
     const std::string only = "正式客户端仅信任官方 Orvane 服务；自定义地址仅限开发构建";
@@ -283,6 +318,9 @@ TEST_F(AccountTokens, AdoptingASignInMovesTheGenerationOnAndDropsTheProfile) {
 
 // A damaged store signed the user out with the system's text, or none at all.
 TEST_F(AccountTokens, AStoreSealedUnderAnotherKeySignsOutAndSaysWhyOnce) {
+    // This user has a key, and the store does not open under it (without any key it would be a
+    // start over, see LoginStore.*).
+    ASSERT_TRUE(sealer_->seal("made the key"));
     auto other = std::make_shared<platform::MemorySealer>();
     ASSERT_TRUE(save_login_store({store_.file, other}, "r0"));
     const auto text = refresh();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -283,6 +284,100 @@ TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheCablesAreNotCalledMissing
     ASSERT_TRUE(status && status->success()) << run.err();
     EXPECT_EQ(run.err().find("ORVANE_DRIVERS install unavailable"), std::string::npos) << run.err();
     EXPECT_EQ(run.out().find("Cannot enumerate"), std::string::npos) << run.out();
+}
+
+// While the sound server was away the Audio page still called the Hi-Fi Cable ready ("Ready",
+// "Installed · endpoints ready") and offered its cable test, where the virtual devices' row said
+// it could not be checked. The walk's scenario of that page fed "Ready" by hand, in English even
+// for the Chinese shot: its values are held to what the program writes here, in each language.
+TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheAudioPageCallsNoCableReady) {
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(wait_err(run, kOutputReady, 1, 30s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "signed_in") == "true"; }, 30s)) << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return ask(run, "hifi_cable_ready") == "true"; }, 30s))
+        << "the cables were made before the start\n" << run.err();
+
+    // The Audio page shown and dumped in the window's language, with the program's own values of
+    // the cable rows printed; the language button is on the rail, which the settings cover.
+    const std::vector<std::string> values = {"hifi_cable_ready",  "hifi_cable_missing",         "hifi_cable_status_text",
+                                             "hifi_cable_status_detail", "virtual_devices_missing",
+                                             "virtual_devices_status_text", "sound_server_away"};
+    std::size_t dumps = 0;
+    auto audio_page = [&](bool english) -> std::pair<std::vector<std::string>, std::map<std::string, std::string>> {
+        const fs::path folder = daemon->folder() / ("audio-page-" + std::to_string(dumps++));
+        std::string commands = press(english ? "Settings" : "设置") + "wait settings_open true 10000\n" +
+                               press(english ? "Audio devices" : "音频设备") + "wait settings_tab 1 10000\n" +
+                               "wait audio_devices_refreshing false 60000\ndump " + folder.string() + "\n";
+        for (const std::string& name : values) commands += "print " + name + "\n";
+        control(commands + press(english ? "Close settings" : "关闭设置") + "wait settings_open false 10000\n");
+        if (!run.wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) return {};
+        if (!run.wait_out("ORVANE_TEST " + values.back() + "=", dumps)) return {};
+        std::map<std::string, std::string> printed_values;
+        for (const std::string& name : values) printed_values[name] = printed(run.out(), name);
+        return {shown_texts(folder), printed_values};
+    };
+    const auto count = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::count(texts.begin(), texts.end(), text);
+    };
+
+    // Before the outage the page calls the cable ready and offers its test: what the test looks
+    // for below is there to be found.
+    {
+        const auto [texts, printed_values] = audio_page(true);
+        ASSERT_FALSE(texts.empty()) << run.out() << run.err();
+        EXPECT_GE(count(texts, "Ready"), 2) << nlohmann::json(texts);
+        EXPECT_TRUE(any_contains(texts, "Meeting stopped · test cables")) << nlohmann::json(texts);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(kill_sound_server(run));
+    control("wait sound_server_away true 10000\n");
+    const auto [english, english_values] = audio_page(true);
+    control(switch_language_to(false));
+    const auto [chinese, chinese_values] = audio_page(false);
+    control(switch_language_to(true));
+    ASSERT_FALSE(english.empty()) << run.out() << run.err();
+    ASSERT_FALSE(chinese.empty()) << run.out() << run.err();
+
+    // Both cable rows say they cannot be checked; neither is called ready, installed or missing,
+    // and neither the cable test nor an install is offered.
+    EXPECT_EQ(count(english, "Can't check now"), 2) << nlohmann::json(english);
+    EXPECT_EQ(count(chinese, "暂时无法检查"), 2) << nlohmann::json(chinese);
+    EXPECT_TRUE(any_contains(english, "Can't check while the sound service is unavailable")) << nlohmann::json(english);
+    EXPECT_TRUE(any_contains(chinese, "声音服务不可用，暂时无法检查")) << nlohmann::json(chinese);
+    EXPECT_EQ(count(english, "Ready"), 0) << nlohmann::json(english);
+    for (const char* ready : {"Installed · endpoints ready", "Meeting stopped · test cables", "Testing…",
+                              "Install Hi-Fi Cable", "Install virtual devices", "Not installed"}) {
+        EXPECT_FALSE(any_contains(english, ready)) << ready << "\n" << nlohmann::json(english);
+    }
+    for (const char* ready : {"已就绪", "端点就绪", "会议已停止，检测双线路", "安装 Hi-Fi Cable", "安装虚拟声卡", "未安装"}) {
+        EXPECT_FALSE(any_contains(chinese, ready)) << ready << "\n" << nlohmann::json(chinese);
+    }
+
+    // The walk's scenario of this page sets what the program has set here: its window values,
+    // and the cable texts in each language.
+    const fs::path scenario_file = fs::path(orvane::build_paths::ui_shots_dir) / "walk" / "audio-page-sound-server-away.json";
+    const nlohmann::json scenario = nlohmann::json::parse(read_file(scenario_file), nullptr, false);
+    ASSERT_TRUE(scenario.is_object()) << scenario_file;
+    for (const char* name : {"hifi_cable_ready", "hifi_cable_missing", "virtual_devices_missing", "sound_server_away"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(scenario["main"].contains(name));
+        EXPECT_EQ(scenario["main"][name].dump(), english_values.at(name));
+        EXPECT_EQ(english_values.at(name), chinese_values.at(name));
+    }
+    for (const auto& [lang, program_values] : {std::pair{"en", english_values}, std::pair{"zh", chinese_values}}) {
+        for (const char* name : {"hifi_cable_status_text", "hifi_cable_status_detail", "virtual_devices_status_text"}) {
+            SCOPED_TRACE(std::string(lang) + " " + name);
+            ASSERT_TRUE(scenario["composed"][lang].contains(name));
+            EXPECT_EQ(scenario["composed"][lang][name].get<std::string>(), program_values.at(name));
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(bring_sound_server_back(run, false));
+    control("wait sound_server_away false 10000\nwait hifi_cable_ready true 10000\nquit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
 }
 
 // The server's devices come back one by one: the microphone only after the device lists were

@@ -381,6 +381,43 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
     EXPECT_FALSE(fs::exists(state / "Orvane" / "unsaved-sessions" / (id + ".json")));
 }
 
+// A disk full at start: the save of the detected cable routes into settings.toml failed, the
+// routes were then not installed either, and the virtual microphone read as not ready, so the
+// first Start was refused with "请选择至少一路可用音频来源，并检查输出设备" though every device was
+// there (the second one worked).
+TEST_F(ProgramSessionFaults, ADiskFullAtStartKeepsTheCableRoutesForTheRunAndTheFirstStartWorks) {
+    const fs::path folder = config / "Orvane";
+    const std::string settings_before = read_file(folder / "settings.toml");
+    ASSERT_EQ(settings_before.find("[windows_audio]"), std::string::npos) << "the start has routes to save";
+    auto disk = PrivateMount::tmpfs(folder, 256);
+    if (!disk) GTEST_SKIP() << disk.error();
+    // The folder's files on the small disk, then the disk fills.
+    fs::copy(folder, (*disk)->inside(folder), fs::copy_options::recursive);
+    ASSERT_TRUE((*disk)->fill());
+
+    ProgramRun run({}, (*disk)->launcher());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return run.err().find("ORVANE_SETTINGS save failed: ") != std::string::npos; }, 30s))
+        << run.err();
+    control("print notice_text\nprint virtual_devices_missing\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST virtual_devices_missing=")) << run.out();
+    EXPECT_EQ(printed(run.out(), "virtual_devices_missing"), "false") << run.err();
+    // Said at the start, unless the sign-in's own failed save has taken the line since.
+    const std::string notice = printed(run.out(), "notice_text");
+    EXPECT_TRUE(notice == "保存设置失败：磁盘空间不足" || notice == "登录状态无法保存到本机，仅本次运行有效") << notice;
+    EXPECT_EQ(run.err().find("ORVANE_ROUTES"), std::string::npos) << "the routes were installed\n" << run.err();
+
+    // The first Start works.
+    translate_one_sentence(run);
+    control("print notice_text\n" + press_stop() + "quit\n");
+    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(status && status->success()) << run.err();
+    EXPECT_EQ(run.out().find("请选择至少一路可用音频来源"), std::string::npos) << run.out();
+    EXPECT_EQ(run.out().find("No space left"), std::string::npos) << "no system text in the window";
+    EXPECT_EQ(read_file((*disk)->inside(folder) / "settings.toml"), settings_before) << "nothing half written";
+}
+
 // A configuration folder that refused the rotated login at start signed the user out, and a
 // personal key could not translate either.
 TEST_F(ProgramSessionFaults, AReadOnlyConfigurationFolderKeepsTheSignInForThisRun) {
@@ -466,6 +503,43 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
     EXPECT_EQ(printed(again.out(), "notice_text").find("账户令牌"), std::string::npos);
 }
 
+// A sealing key damaged at the right length (32 other bytes) opens nothing it sealed, and reads
+// like a damaged key store: nothing tells the two apart, so the notice names both files, and
+// starting over moves both aside.
+TEST_F(ProgramDamagedLogin, AKeyStoreThatDoesNotOpenUnderItsKeyNamesTheStoreAndTheKey) {
+    ::unsetenv("ORVANE_DOUBAO_API_KEY");
+    const fs::path key = daemon->folder() / "data" / "orvane-seal" / "key";
+    const fs::path store = config / "Orvane" / "credentials.dpapi";
+    expect_every_step_taken(run_commands_to_quit("wait signed_in true 30000\n" +
+                                                 save_key_in_dialog("typed-key-before-the-damage", "Set key") +
+                                                 "print api_key_save_state\nquit\n"));
+    ASSERT_EQ(printed(last_run->out(), "api_key_save_state"), "1") << last_run->out();
+    ASSERT_TRUE(fs::exists(key));
+    std::string other_key = read_file(key);
+    ASSERT_EQ(other_key.size(), 32u);
+    for (char& byte : other_key) byte = static_cast<char>(~byte);
+    std::ofstream(key, std::ios::binary | std::ios::trunc) << other_key;
+
+    const fs::path shown = daemon->folder() / "sign-in-page";
+    const ProgramRun& run = run_commands_to_quit("wait account_status_text 账户令牌存储损坏；登录已失效，请重新登录 30000\n"
+                                                 "print notice_text\ndump " + shown.string() + "\nquit\n");
+    expect_every_step_taken(run);
+    // The sign-in page covers the window's notice line: it shows both the lost sign-in and the
+    // key store's notice (only the first was there).
+    const std::vector<std::string> texts = shown_texts(shown);
+    EXPECT_TRUE(any_contains(texts, "The local credentials file cannot be read.")) << nlohmann::json(texts);
+    EXPECT_TRUE(any_contains(texts, "Stored account token is corrupted.")) << nlohmann::json(texts);
+    EXPECT_EQ(printed(run.out(), "notice_text"),
+              "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：" + platform::shown_path(store) +
+                  "，或其密封密钥 " + platform::shown_path(key) +
+                  "；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥")
+        << run.out();
+    EXPECT_NE(run.err().find("ORVANE_CREDENTIALS file unreadable: sealed data was not sealed for this user or is damaged"),
+              std::string::npos)
+        << run.err();
+    EXPECT_EQ(read_file(key), other_key) << "left as it was";
+}
+
 // A damaged sealing key lost the saved API key without a word: the notice named the key store
 // (or, once the sign-in it had sealed failed too, only the sign-in), the refusal named no file,
 // and moving the store aside as told left the key as broken as before.
@@ -509,11 +583,18 @@ TEST_F(ProgramDamagedLogin, ADamagedSealingKeyIsNamedAndStartingOverAsToldSavesT
     fs::rename(key, daemon->folder() / "data" / "orvane-seal" / "key.damaged");
     fs::rename(store, config / "Orvane" / "credentials.dpapi.damaged");
     {
+        // A clean start: signed out, and nothing reported damaged (the sign-in the old key
+        // sealed said "账户令牌存储损坏" here), then signed in and the key saved again.
         SCOPED_TRACE("started over");
-        const ProgramRun& run = run_commands_to_quit("wait account_status_text " + lost_sign_in + " 30000\n" + sign_in_by_sms() +
+        const ProgramRun& run = run_commands_to_quit("wait sms_sign_in_offered true 30000\nprint signed_in\n"
+                                                     "print account_status_text\nprint notice_text\n" + sign_in_by_sms() +
                                                      save_key_in_dialog("typed-key-after-start-over", "Set key") +
                                                      "print api_key_save_state\nprint notice_text\nquit\n");
         expect_every_step_taken(run);
+        EXPECT_NE(run.out().find("ORVANE_TEST signed_in=false\n"), std::string::npos) << run.out();
+        EXPECT_EQ(run.out().find("账户令牌存储损坏"), std::string::npos) << run.out();
+        EXPECT_EQ(run.out().find("无法读取"), std::string::npos) << run.out();
+        EXPECT_EQ(run.out().find("密封密钥无法使用"), std::string::npos) << run.out();
         EXPECT_EQ(printed(run.out(), "api_key_save_state"), "1") << run.out();
         EXPECT_EQ(printed(run.out(), "notice_text").find("密钥"), std::string::npos) << run.out();
     }

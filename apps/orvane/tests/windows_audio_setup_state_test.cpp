@@ -241,6 +241,22 @@ TEST_F(SetupState, AFailedSaveKeepsTheChangesInMemory) {
     EXPECT_EQ(settings.listen_source, "meeting-bus");
 }
 
+// A full disk at start failed the save of the detected routes, and the registry was then left
+// without them: the ready virtual microphone read as not ready and the first Start was refused.
+TEST_F(SetupState, AFailedSaveStillInstallsTheRoutesForThisRunAndSaysTheSaveFailed) {
+    Settings settings;
+    auto full_disk = [](const Settings&) -> Status<IoError> {
+        return fail(IoError{IoError::Kind::Other, "No space left on device (os error 28)"});
+    };
+    auto result = install_windows_audio_routes(settings, detection(), full_disk);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "No space left on device (os error 28)");
+    EXPECT_EQ(settings.windows_audio, kDetected);
+    auto installed = windows_audio_route_registry();
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(*installed, kDetected);
+}
+
 TEST_F(SetupState, TheFingerprintNamesEverySelection) {
     Settings settings;
     settings.windows_audio = kDetected;

@@ -59,7 +59,7 @@ std::string_view host_usage() {
            "capture's statistics, lines that are not JSON and start with ORVANE_CAPTURE:\n"
            "  ORVANE_CAPTURE rate=48000 channels=2 accepted_frames=N dropped_frames=N discontinuities=N\n"
            "  at most one a second, while frames are lost (a reader of standard output that falls\n"
-           "  behind) or, with ORVANE_AUDIO_DIAGNOSTICS set, every second.\n"
+           "  behind, also while it stalls) or, with ORVANE_AUDIO_DIAGNOSTICS set, every second.\n"
            "It runs until SIGINT or SIGTERM. Exit status 0 on success, 1 after an error line.\n";
 }
 

@@ -22,7 +22,8 @@ constexpr std::chrono::milliseconds kStuckWritePoll{100};
 
 }  // namespace
 
-Status<HostFailure> HostStreams::write_out(std::span<const std::uint8_t> bytes, const std::atomic<bool>* keep_going) {
+Status<HostFailure> HostStreams::write_out(std::span<const std::uint8_t> bytes, const std::atomic<bool>* keep_going,
+                                           void (*while_waiting)()) {
     std::lock_guard lock(out_mutex_);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -38,6 +39,7 @@ Status<HostFailure> HostStreams::write_out(std::span<const std::uint8_t> bytes, 
                 if (!keep_going->load(std::memory_order_acquire)) {
                     return fail(HostFailure{platform::errno_text(ECANCELED)});
                 }
+                if (while_waiting != nullptr) while_waiting();
                 continue;
             }
             done += **n;

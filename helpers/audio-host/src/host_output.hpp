@@ -23,8 +23,11 @@ public:
     // Writes all of `bytes` to standard output under its lock. Fails with the system's text
     // for the write error ("Broken pipe (EPIPE)"). With `keep_going`, a write that cannot
     // proceed is abandoned (failing with "Operation canceled (ECANCELED)") once the flag is
-    // cleared, so a reader that stopped reading cannot hold the capture's shutdown.
-    Status<HostFailure> write_out(std::span<const std::uint8_t> bytes, const std::atomic<bool>* keep_going = nullptr);
+    // cleared, so a reader that stopped reading cannot hold the capture's shutdown; and
+    // `while_waiting`, when given, is called after each such wait (the capture's statistics are
+    // due while its writer is held).
+    Status<HostFailure> write_out(std::span<const std::uint8_t> bytes, const std::atomic<bool>* keep_going = nullptr,
+                                  void (*while_waiting)() = nullptr);
 
     // Writes `line` and one line feed to standard error under its lock. A line that cannot be
     // written is dropped: there is nowhere left to report it.

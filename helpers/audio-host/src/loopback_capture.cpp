@@ -75,7 +75,9 @@ void host_pcm_writer(CaptureSink chunk, PcmOutputState& state, HostStreams& stre
         return;
     }
     const std::atomic<bool>* live = chunk.target.live ? chunk.target.live.get() : nullptr;
-    if (!streams.write_out(*pcm, live)) state.output_failed.store(true);
+    // While the reader does not take the block, the ring behind this worker overflows: the
+    // statistics of what is lost are due then, not once the reader resumes.
+    if (!streams.write_out(*pcm, live, report_capture_statistics_if_due)) state.output_failed.store(true);
 }
 
 Status<HostFailure> pump_capture_packets(PumpContext& pump) {

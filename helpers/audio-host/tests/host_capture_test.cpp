@@ -211,6 +211,76 @@ TEST_F(AudioHostWithServer, AReaderThatFallsBehindIsToldWhatItLostInTheUsagesSta
     EXPECT_EQ(host.stdout_bytes().size() % kHostBlockBytes, 0u) << "blocks are still written whole";
 }
 
+// The statistics lines of a capture's standard error, in the order they came, from the
+// `from`th line of standard error on.
+std::vector<std::string> statistics_lines(const HostProcess& host, std::size_t from = 0) {
+    std::vector<std::string> found;
+    const std::vector<std::string> lines = host.stderr_lines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].starts_with("ORVANE_CAPTURE ")) found.push_back(lines[i]);
+    }
+    return found;
+}
+
+std::uint64_t dropped_frames_of(const std::string& line) {
+    std::smatch match;
+    const std::regex field(" dropped_frames=([0-9]+) ");
+    return std::regex_search(line, match, field) ? std::stoull(match[1].str()) : 0;
+}
+
+// The statistics came only once a stalled reader resumed: the writer that waited for it held
+// the capture's worker, which printed them. While the reader stalls, frames are lost, and the
+// lines say so as they go, at most one a second, as the usage promises.
+TEST_F(AudioHostWithServer, AStalledReaderIsToldWhatItLosesWhileItStalls) {
+    Orphan target("paplay '" + tone(440.0, 0.5) + "'");
+    ASSERT_TRUE(listing_with(target.pid()).has_value());
+    HostProcess host(capture_args(target.pid()), {}, HostStart{.stdout_pipe_bytes = 4096});
+    ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
+    ASSERT_TRUE(host.wait_for_stdout(kHostBlockBytes)) << host.stderr_text();
+
+    host.pause_stdout();
+    ASSERT_TRUE(wait_for([&] { return host.stdout_pipe_held() >= kHostBlockBytes; })) << host.stderr_text();
+    const std::size_t read_before = host.stdout_bytes().size();
+    const std::size_t lines_before = host.stderr_lines().size();
+    const auto stalled_at = std::chrono::steady_clock::now();
+    // Lines the writer's stall may already have started are not this stall's: wait for three,
+    // and judge the last two.
+    ASSERT_TRUE(wait_for([&] { return statistics_lines(host, lines_before).size() >= 3; }, 30s))
+        << host.stderr_text();
+    const auto seen_at = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.stdout_bytes().size(), read_before) << "the reader still stalls";
+    const std::vector<std::string> during = statistics_lines(host, lines_before);
+    EXPECT_GE(seen_at - stalled_at, 2s) << "at most one line a second";
+    EXPECT_LT(dropped_frames_of(during[during.size() - 2]), dropped_frames_of(during.back()))
+        << "each line tells of frames lost since the previous one";
+
+    host.resume_stdout();
+    ASSERT_TRUE(host.wait_for_stdout(read_before + kHostBlockBytes)) << "the capture goes on once the reader is back";
+    host.signal(SIGINT);
+    EXPECT_EQ(host.wait_exit(), 0);
+    EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
+}
+
+// With the diagnostics variable present (any value), a line comes every second, though a reader
+// that keeps up loses nothing; never two within a second.
+TEST_F(AudioHostWithServer, DiagnosticsPrintTheStatisticsEverySecond) {
+    const auto started = std::chrono::steady_clock::now();
+    HostProcess host({kHostPath, "--target", "system", "--exclude-pids", std::to_string(::getpid())},
+                     {{"ORVANE_AUDIO_DIAGNOSTICS", ""}});
+    ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
+    ASSERT_TRUE(wait_for([&] { return statistics_lines(host).size() >= 3; }, 30s)) << host.stderr_text();
+    const auto seen_at = std::chrono::steady_clock::now();
+    const std::vector<std::string> lines = statistics_lines(host);
+    // The first line comes a second after the worker starts, each later one a second after the last.
+    EXPECT_GE(seen_at - started, std::chrono::seconds(lines.size()));
+    const std::regex form(
+        "ORVANE_CAPTURE rate=48000 channels=2 accepted_frames=[0-9]+ dropped_frames=[0-9]+ discontinuities=[0-9]+");
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
+    host.signal(SIGINT);
+    EXPECT_EQ(host.wait_exit(), 0);
+    EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
+}
+
 TEST_F(AudioHostWithServer, EndsWithSelectedProcessExitedWhenTheTargetDies) {
     Orphan target("sleep 60");
     ASSERT_TRUE(target.running());

@@ -200,11 +200,41 @@ std::string capture_report_fields(std::uint32_t rate, std::uint16_t channels, co
                        stats.discontinuities.load(std::memory_order_relaxed));
 }
 
+namespace {
+
+// What the worker reports from, and where report_capture_statistics_if_due finds it.
+struct WorkerReports {
+    CaptureReportSchedule schedule;
+    std::uint32_t rate;
+    std::uint16_t channels;
+    const CaptureStats& stats;
+
+    void report_if_due() {
+        if (schedule.due(CaptureClock::now(), stats.dropped_frames.load(std::memory_order_relaxed))) {
+            log_line(LogStream::Err, "ORVANE_CAPTURE", capture_report_fields(rate, channels, stats));
+        }
+    }
+};
+
+thread_local WorkerReports* worker_reports = nullptr;
+
+// Publishes the worker's reports to its own thread for as long as the worker runs.
+class WorkerReportsScope {
+public:
+    explicit WorkerReportsScope(WorkerReports& reports) { worker_reports = &reports; }
+    ~WorkerReportsScope() { worker_reports = nullptr; }
+    WorkerReportsScope(const WorkerReportsScope&) = delete;
+    WorkerReportsScope& operator=(const WorkerReportsScope&) = delete;
+};
+
+}  // namespace
+
 void run_capture_worker(LiveFlag live, std::shared_ptr<CaptureRing> ring, CaptureConsumer consumer,
                         std::shared_ptr<CaptureStats> stats, std::uint32_t rate, std::uint16_t channels,
                         bool diagnostics) {
     ChunkAssembler assembler(rate, channels, live, stats);
-    CaptureReportSchedule reports(diagnostics, CaptureClock::now());
+    WorkerReports reports{CaptureReportSchedule(diagnostics, CaptureClock::now()), rate, channels, *stats};
+    const WorkerReportsScope published(reports);
     while (live->load(std::memory_order_acquire)) {
         // The slot is copied out and released before the consumer runs, so a slow consumer
         // does not also hold a slot back from the writer.
@@ -218,11 +248,18 @@ void run_capture_worker(LiveFlag live, std::shared_ptr<CaptureRing> ring, Captur
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        if (reports.due(CaptureClock::now(), stats->dropped_frames.load(std::memory_order_relaxed))) {
-            log_line(LogStream::Err, "ORVANE_CAPTURE", capture_report_fields(rate, channels, *stats));
-        }
+        reports.report_if_due();
     }
 }
 
 }  // namespace capture_detail
+
+void report_capture_statistics_if_due() noexcept {
+    if (capture_detail::worker_reports == nullptr) return;
+    try {
+        capture_detail::worker_reports->report_if_due();
+    } catch (...) {
+        // A statistics line that cannot be formatted is dropped, as one that cannot be written.
+    }
+}
 }  // namespace orvane

@@ -27,6 +27,9 @@ SealError seal_error(SealError::Kind kind, std::string message);
 // Fails with Other for inputs of 4 GiB or more.
 Status<SealError> check_size(std::string_view input);
 
+// unseal_with_key's text for a blob in the sealed format that does not open under the key.
+inline constexpr std::string_view kUnopenedUnderKeyText = "sealed data was not sealed for this user or is damaged";
+
 // The blob of `plain` under `key`, and the plain bytes of a blob (InvalidData when it is damaged
 // or was sealed under another key). Any thread.
 Result<std::string, SealError> seal_with_key(const Key& key, std::string_view plain);

@@ -125,7 +125,7 @@ Result<std::string, SealError> unseal_with_key(const Key& key, std::string_view 
     if (!authentic) {
         // Nothing of an unauthenticated decryption may leave this function.
         OPENSSL_cleanse(plain.data(), plain.size());
-        return fail(seal_error(SealError::Kind::InvalidData, "sealed data was not sealed for this user or is damaged"));
+        return fail(seal_error(SealError::Kind::InvalidData, std::string(kUnopenedUnderKeyText)));
     }
     return plain;
 }

@@ -120,6 +120,7 @@ TEST(KeyFileSealer, AnotherUsersKeyCannotOpenTheBlobAndUnsealCreatesNoKey) {
     ASSERT_FALSE(without_key);
     EXPECT_EQ(without_key.error().kind, SealError::Kind::InvalidData);
     EXPECT_EQ(without_key.error().key_file, fs::path()) << "no key is no fault of a key";
+    EXPECT_TRUE(without_key.error().no_key) << "told apart from damaged data";
     EXPECT_FALSE(fs::exists(mine));
 
     ASSERT_TRUE(KeyFileSealer(mine).seal("mine"));
@@ -127,6 +128,11 @@ TEST(KeyFileSealer, AnotherUsersKeyCannotOpenTheBlobAndUnsealCreatesNoKey) {
     ASSERT_FALSE(other_key);
     EXPECT_EQ(other_key.error().kind, SealError::Kind::InvalidData);
     EXPECT_EQ(other_key.error().key_file, fs::path()) << "the blob is at fault, not the key";
+    EXPECT_FALSE(other_key.error().no_key);
+    EXPECT_EQ(other_key.error().key_in_doubt, mine) << "a key of the right size may be what changed";
+    const auto garbage = KeyFileSealer(mine).unseal("not a sealed blob at all");
+    ASSERT_FALSE(garbage);
+    EXPECT_EQ(garbage.error().key_in_doubt, fs::path()) << "not in the sealed format: the data alone is at fault";
 }
 
 // Each refusal names what is at fault (the key file, or its folder), and moving that aside is

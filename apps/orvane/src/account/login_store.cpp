@@ -53,6 +53,13 @@ AccountResult<std::optional<std::string>> load_login_store(const LoginStoreLocat
         return fail(sealed.error().display());
     }
     auto plain = store.sealer->unseal(*sealed);
+    if (!plain && plain.error().no_key) {
+        // This user has no sealing key any more: it was moved aside to start over, as the key
+        // store's notice tells, and nothing it sealed can open again. That is a clean start, not
+        // damage: the stale sign-in goes, so a key made later does not find it either.
+        (void)clear_login_store(store);
+        return std::optional<std::string>{};
+    }
     if (!plain) {
         // Bytes that are not a sealed token of this user can never become one again.
         const auto kind = plain.error().kind;

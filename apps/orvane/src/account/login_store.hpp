@@ -27,9 +27,10 @@ struct LoginStoreLocation {
 LoginStoreLocation default_login_store(std::string_view base_url);
 
 // The refresh token, none when there is no file, or an error text: "账户令牌存储损坏" when the
-// file is not a token sealed for this user (damaged, or its sealing key is gone) or the unsealed
-// bytes are not UTF-8, the system's text for other read or unseal failures. An empty unsealed
-// content is an empty token, not none.
+// file is not a token sealed for this user (damaged, or sealed under another key) or the
+// unsealed bytes are not UTF-8, the system's text for other read or unseal failures. A file
+// sealed while this user had a sealing key that is gone now (moved aside to start over) is
+// deleted and reads as none. An empty unsealed content is an empty token, not none.
 AccountResult<std::optional<std::string>> load_login_store(const LoginStoreLocation& store);
 
 // Seals `refresh_token` and replaces the file atomically (mode 0600, file and folder flushed),

@@ -130,6 +130,7 @@ CredentialsStore CredentialsStore::open(std::filesystem::path file,
     } else {
         store.file_unreadable_ = true;
         store.unusable_seal_key_ = loaded.error().seal_key;
+        store.seal_key_in_doubt_ = loaded.error().seal_key_in_doubt;
         log_line(LogStream::Err, "ORVANE_CREDENTIALS", "file unreadable: " + loaded.error().display());
     }
     return store;

@@ -82,6 +82,9 @@ public:
     // While the file is unreadable because its sealing key cannot be used: that key (file or
     // folder). Empty otherwise.
     const std::filesystem::path& unusable_seal_key() const { return unusable_seal_key_; }
+    // While the file is unreadable in a way its sealing key may also explain (the file does not
+    // open under it): that key. Empty otherwise.
+    const std::filesystem::path& seal_key_in_doubt() const { return seal_key_in_doubt_; }
     const std::filesystem::path& file() const { return file_; }
 
     // Saves `record` and keeps it. Refused with kind PermissionDenied, writing nothing, while
@@ -99,6 +102,7 @@ private:
     Credentials record_;
     bool file_unreadable_ = false;
     std::filesystem::path unusable_seal_key_;
+    std::filesystem::path seal_key_in_doubt_;
 };
 
 }  // namespace orvane

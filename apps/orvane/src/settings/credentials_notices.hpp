@@ -23,10 +23,12 @@ inline constexpr char kSealKeyKeptForThisRunNotice[] = "密封密钥无法使用
 // kSealKeyUnusableNotice, "。文件：KEY；如需重新开始，请移走该文件和 FILE 后重启 Orvane，再重新登录并
 // 保存 API 密钥" (everything the old key sealed stays closed, the sign-in too); otherwise
 // kCredentialsUnreadableNotice, "。文件：FILE；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API
-// 密钥".
+// 密钥"; or, when the file does not open under its sealing key (which may then be what changed),
+// "。文件：FILE，或其密封密钥 KEY；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥".
 std::string credentials_unreadable_notice(const CredentialsStore& store);
 std::string credentials_unreadable_notice(const std::filesystem::path& file,
-                                          const std::filesystem::path& seal_key = {});
+                                          const std::filesystem::path& seal_key = {},
+                                          const std::filesystem::path& seal_key_in_doubt = {});
 
 // The key handler's refusal while the store could not be read: kKeySaveRefusedNotice, then the
 // same way out as the start-up's notice ("。文件：FILE；…" or "。密封密钥无法使用：KEY；…和 FILE…").

@@ -38,6 +38,7 @@ IoError IoError::from_seal(const platform::SealError& error) {
     }
     IoError converted{kind, error.message};
     converted.seal_key = error.key_file;
+    converted.seal_key_in_doubt = error.key_in_doubt;
     return converted;
 }
 

@@ -22,6 +22,9 @@ struct IoError {
     // The sealing key at fault when sealing or unsealing failed because of the key rather than
     // the file's bytes (platform::SealError::key_file); empty otherwise.
     std::filesystem::path seal_key{};
+    // The sealing key that may be at fault as well as the file's bytes: the file is in the
+    // sealed format and does not open under it (platform::SealError::key_in_doubt).
+    std::filesystem::path seal_key_in_doubt{};
 
     std::string display() const { return message; }
 

@@ -238,8 +238,9 @@ void AppStartup::start_route_timers() {
         }));
 }
 
-void AppStartup::push_readiness_values(const std::optional<std::string>& route_problem) {
-    orvane::push_readiness_values(*window_, *choices_->borrow(), route_problem);
+void AppStartup::push_readiness_values(const std::optional<std::string>& route_problem,
+                                       const std::optional<IoError>& routes_save_failure) {
+    orvane::push_readiness_values(*window_, *choices_->borrow(), route_problem, routes_save_failure);
 }
 
 void AppStartup::bind_settings() {

@@ -107,7 +107,8 @@ public:
     // Right after the device-choice callbacks: the route watch and the queued-audio timers.
     void start_route_timers();
     // The readiness values (microphone, source, output, routes) of the window.
-    void push_readiness_values(const std::optional<std::string>& route_problem);
+    void push_readiness_values(const std::optional<std::string>& route_problem,
+                               const std::optional<IoError>& routes_save_failure = std::nullopt);
     // The settings cell, speak-monitor and meeting-language binders.
     void bind_settings();
     // The account client from the environment; none when its address is refused.

@@ -5,6 +5,7 @@
 
 #include "orvane/core/log.hpp"
 #include "orvane/platform/config_dir.hpp"
+#include "bindings/fault_texts.hpp"
 #include "orvane/platform/path_text.hpp"
 #include "startup/device_watch.hpp"
 #include "startup/status_texts.hpp"
@@ -75,12 +76,14 @@ void push_device_values(ui::MainWindow& window, const AudioDeviceChoices& choice
 }
 
 void push_readiness_values(ui::MainWindow& window, const AudioDeviceChoices& choices,
-                           const std::optional<std::string>& route_problem) {
+                           const std::optional<std::string>& route_problem,
+                           const std::optional<IoError>& routes_save_failure) {
     window.set_microphone_name(fmt::format("输入 {}", workers::capture_source_label(choices.microphone())));
     const bool ready = choices.any_direction_ready();
     window.set_any_direction_ready(ready);
     if (!ready) window.set_notice_text(kNoUsableAudioNotice);
     if (route_problem) window.set_notice_text(fmt::format("Windows 虚拟声卡配置不可用：{}", *route_problem));
+    if (routes_save_failure) window.set_notice_text("保存设置失败：" + settings_save_fault_text(*routes_save_failure));
 }
 
 void push_speaker_volume(ui::MainWindow& window, const Settings& settings) {

@@ -14,6 +14,7 @@
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "settings/credentials_notices.hpp"
+#include "settings/io_error.hpp"
 #include "settings/settings.hpp"
 #include "startup/device_state.hpp"
 
@@ -53,9 +54,11 @@ void push_device_values(ui::MainWindow& window, const AudioDeviceChoices& choice
                         std::optional<std::uint64_t> queued_ms);
 
 // Group D: the chosen microphone's name, any_direction_ready with its notice, then the route
-// problem notice.
+// problem notice, or the notice that the cable settings could not be saved (their routes hold
+// for this run all the same).
 void push_readiness_values(ui::MainWindow& window, const AudioDeviceChoices& choices,
-                           const std::optional<std::string>& route_problem);
+                           const std::optional<std::string>& route_problem,
+                           const std::optional<IoError>& routes_save_failure = std::nullopt);
 
 void push_speaker_volume(ui::MainWindow& window, const Settings& settings);
 void push_translation_node(ui::MainWindow& window, const Settings& settings);

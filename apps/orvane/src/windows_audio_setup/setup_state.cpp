@@ -88,13 +88,16 @@ Status<std::string> apply_detected_cables_to_settings(Settings& settings, const 
 
 Status<std::string> install_windows_audio_routes(Settings& settings, const AudioDriverDetection& detection,
                                                  const SaveSettings& save) {
-    ORVANE_TRY(apply_detected_cables_to_settings(settings, detection, save));
+    // The changes are in `settings` whether or not they reached the disk: a full disk must not
+    // leave the registry without the cables, or a ready virtual microphone reads as not ready.
+    Status<std::string> saved = apply_detected_cables_to_settings(settings, detection, save);
     WindowsAudioRoutes effective = settings.windows_audio;
     if (!stored_listen_is_detected_hifi(settings, detection)) {
         effective.listen_render_id.clear();
         effective.listen_capture_id.clear();
     }
-    return set_windows_audio_routes(effective);
+    ORVANE_TRY(set_windows_audio_routes(effective));
+    return saved;
 }
 
 std::string audio_preferences_fingerprint(const Settings& settings) {
@@ -114,18 +117,24 @@ Status<std::string> refresh_cable_detection(const SharedSettings& settings, cons
     return install_windows_audio_routes(*locked, detection, save);
 }
 
-std::optional<std::string> detect_and_install_windows_audio_routes(Settings& settings) {
+StartupRoutes detect_and_install_windows_audio_routes(Settings& settings, const SaveSettings& save) {
+    StartupRoutes out;
     auto detection = detect_audio_driver_identities();
     if (!detection) {
         log_line(LogStream::Err, "ORVANE_DRIVERS", "detection failed: " + detection.error());
-        return std::nullopt;
+        return out;
     }
-    auto installed = install_windows_audio_routes(settings, *detection, default_settings_saver());
-    if (!installed) {
+    const SaveSettings noting_failure = [&](const Settings& record) -> Status<IoError> {
+        auto saved = save(record);
+        if (!saved) out.save_failure = saved.error();
+        return saved;
+    };
+    auto installed = install_windows_audio_routes(settings, *detection, noting_failure);
+    if (!installed && !out.save_failure) {
         log_line(LogStream::Err, "ORVANE_ROUTES", installed.error());
-        return installed.error();
+        out.problem = installed.error();
     }
-    return std::nullopt;
+    return out;
 }
 
 }  // namespace orvane

@@ -26,7 +26,9 @@ Status<std::string> apply_detected_cables_to_settings(Settings& settings, const 
 
 // apply_detected_cables_to_settings, then installs the stored routes into the process's route
 // registry, with the Listen pair left empty unless the detected Hi-Fi Cable is ready and is
-// the stored pair. Errors: the save's text, the registry's validation or poisoning text.
+// the stored pair. A save that fails does not hold the routes back: they are installed as
+// applied (they hold for this run) and the save's text is the error. Errors: the registry's
+// validation or poisoning text, else the save's text.
 Status<std::string> install_windows_audio_routes(Settings& settings, const AudioDriverDetection& detection,
                                                  const SaveSettings& save);
 
@@ -43,10 +45,19 @@ Status<std::string> refresh_cable_detection(
         return detect_audio_driver_identities();
     });
 
+// What start-up's cable step leaves for the window: the routes' problem, or the failed save of
+// routes that were installed all the same.
+struct StartupRoutes {
+    // The registry's text (also logged as "ORVANE_ROUTES <text>").
+    std::optional<std::string> problem;
+    // The save of the changed cable settings failed; the routes hold for this run.
+    std::optional<IoError> save_failure;
+};
+
 // Start-up: detects the cables and runs install_windows_audio_routes on `settings` (saving with
-// save_settings). The problem text for the routes (also logged as "ORVANE_ROUTES <text>"), or
-// none. When the detection itself fails there is no check and no text; that failure is logged
-// as "ORVANE_DRIVERS detection failed: <text>".
-std::optional<std::string> detect_and_install_windows_audio_routes(Settings& settings);
+// `save`). When the detection itself fails there is no check and nothing to tell; that failure
+// is logged as "ORVANE_DRIVERS detection failed: <text>".
+StartupRoutes detect_and_install_windows_audio_routes(Settings& settings,
+                                                      const SaveSettings& save = default_settings_saver());
 
 }  // namespace orvane

@@ -44,6 +44,16 @@ TEST(RuntimeText, RendersTheProgramsTexts) {
         {"凭据文件读取失败，未写入新密钥。文件：/c；如需重新开始，请移走该文件后重启 Orvane，再重新保存 API 密钥", true,
          "Could not read the credentials file; the new key was not saved. File: /c. To start over, move that file away, "
          "restart Orvane and save your API keys again"},
+        {"本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：~/.config/Orvane/credentials.dpapi，或其密封密钥 "
+         "~/my data/orvane-seal/key；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥",
+         true,
+         "The local credentials file cannot be read. Back it up or repair it first so the stored keys are not overwritten. "
+         "File: ~/.config/Orvane/credentials.dpapi, or its sealing key ~/my data/orvane-seal/key. To start over, move both "
+         "files away, restart Orvane, then sign in and save your API keys again"},
+        {"凭据文件读取失败，未写入新密钥。文件：/c，或其密封密钥 /k；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥",
+         true,
+         "Could not read the credentials file; the new key was not saved. File: /c, or its sealing key /k. To start over, "
+         "move both files away, restart Orvane, then sign in and save your API keys again"},
         {"密封密钥无法使用，新密钥仅本次运行可用。文件：/k；如需重新开始，请移走该文件后重启 Orvane，再重新登录并保存 API 密钥", true,
          "The sealing key cannot be used, so the new key lasts for this run only. File: /k. To start over, move that file "
          "away, restart Orvane, then sign in and save your API keys again"},
@@ -152,8 +162,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1047u);
-    EXPECT_EQ(runtime_texts().size(), 1047u);
+    ASSERT_EQ(entries.size(), 1049u);
+    EXPECT_EQ(runtime_texts().size(), 1049u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -166,7 +176,7 @@ TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
             EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
         }
     }
-    EXPECT_EQ(templates, 83u);
+    EXPECT_EQ(templates, 85u);
 }
 
 TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {

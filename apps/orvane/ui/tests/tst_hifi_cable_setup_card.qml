@@ -150,6 +150,35 @@ Item {
             compare(self_test_row(card), null)
         }
 
+        // While the sound server is away the cable cannot be checked: the state read before it
+        // went is not shown as its state now, and neither the install nor the cable test is
+        // offered; the card reads the application's values again once the server is back.
+        function test_cable_cannot_be_checked_while_the_sound_server_is_away_data() {
+            return [
+                {tag: "ready en", props: {english_ui: true, hifi_cable_ready: true}, badge: "Can't check now",
+                 detail: "Can't check while the sound service is unavailable", guide: "Setup guide"},
+                {tag: "ready zh", props: {hifi_cable_ready: true}, badge: "暂时无法检查",
+                 detail: "声音服务不可用，暂时无法检查", guide: "查看配置引导"},
+                {tag: "missing en", props: {english_ui: true, hifi_cable_missing: true}, badge: "Can't check now",
+                 detail: "Can't check while the sound service is unavailable", guide: "Setup guide"}
+            ]
+        }
+        function test_cable_cannot_be_checked_while_the_sound_server_is_away(data) {
+            const props = Object.assign({sound_server_away: true, hifi_cable_status_text: "Ready",
+                                         hifi_cable_status_detail: "Installed · endpoints ready"}, data.props)
+            const card = make_card(props)
+            const header = child(card, "hifi_header")
+            compare(findChild(header, "pill_text").text, data.badge)
+            compare(findChild(header, "pill").color, Theme.warning_tint_color)
+            compare(child(card, "hifi_detail").text, data.detail)
+            compare(child(card, "hifi_guide").text, data.guide)
+            compare(self_test_row(card), null)
+            card.window.sound_server_away = false
+            compare(findChild(header, "pill_text").text, "Ready")
+            compare(child(card, "hifi_detail").text, "Installed · endpoints ready")
+            compare(self_test_row(card) !== null, !!data.props.hifi_cable_ready)
+        }
+
         function test_self_test_row_data() {
             return [
                 {tag: "idle en", props: {english_ui: true}, label: "Meeting stopped · test cables", enabled: true,

@@ -204,12 +204,17 @@ Result<std::string, SealError> KeyFileSealer::unseal(std::string_view sealed) co
         // Without a key nothing can have been sealed for this user here. Reported as damaged
         // data, never as "not found", so no caller mistakes it for a missing sealed file.
         if (key.error().kind == SealError::Kind::NotFound) {
-            return fail(seal_error(SealError::Kind::InvalidData,
-                              "sealed data was not sealed for this user: no sealing key " + platform::path_text(key_file_)));
+            SealError error = seal_error(SealError::Kind::InvalidData,
+                                         "sealed data was not sealed for this user: no sealing key " +
+                                             platform::path_text(key_file_));
+            error.no_key = true;
+            return fail(std::move(error));
         }
         return fail(key.error());
     }
-    return seal_detail::unseal_with_key(key->bytes, sealed);
+    Result<std::string, SealError> plain = seal_detail::unseal_with_key(key->bytes, sealed);
+    if (!plain && plain.error().message == seal_detail::kUnopenedUnderKeyText) plain.error().key_in_doubt = key_file_;
+    return plain;
 }
 
 Result<std::filesystem::path, SealError> default_seal_key_file(const Environment& environment) {

@@ -195,7 +195,7 @@ Item {
             }
             Loader {
                 objectName: "VirtualDevicesDetailLine"
-                active: root.windows && root.w.virtual_devices_status_detail !== ""
+                active: root.windows && root.w.virtual_devices_status_detail !== "" && !root.devices_unchecked
                 visible: active
                 width: column.width
                 sourceComponent: BodyText {
@@ -354,7 +354,8 @@ Item {
     }
 
     // While the sound server is away the virtual devices cannot be checked: their rows say so
-    // instead of a state read before it went, and offer no install.
+    // instead of a state read before it went (no detail line of that state either), and offer
+    // no install.
     readonly property bool devices_unchecked: !!w && !!w.sound_server_away
     readonly property string own_devices_status: devices_unchecked ? Tr.t("暂时无法检查", "Can't check now")
         : w && w.virtual_devices_missing ? Tr.t("未安装", "Not installed")

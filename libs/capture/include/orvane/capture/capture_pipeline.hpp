@@ -137,7 +137,8 @@ Result<CapturePipeline, CaptureError> new_capture_pipeline(std::uint16_t channel
                                                            std::size_t capacity);
 
 // Receives each block on the worker thread, in capture order. Must not block for long: a
-// slow consumer fills the ring and shows up as dropped frames.
+// slow consumer fills the ring and shows up as dropped frames. One that may wait calls
+// report_capture_statistics_if_due while it waits.
 using CaptureConsumer = std::move_only_function<void(CaptureSink)>;
 
 // A running pipeline: its worker thread "orvane-capture" and the write end waiting to be
@@ -180,6 +181,13 @@ Result<CaptureWorker, CaptureError> spawn_capture_worker(std::uint16_t channels,
 // worker's end. Whoever may be joined by the capture's owner must not wait for that owner
 // here.
 bool on_capture_worker_thread() noexcept;
+
+// Prints the worker's "ORVANE_CAPTURE" line if one is due, as the worker itself does after each
+// slot. The worker is held while its consumer runs, so a consumer that waits (a writer whose
+// reader stopped reading) calls this while it waits: the lines then keep coming once a second
+// while frames are lost, instead of only once the reader resumes. Does nothing off a worker
+// thread. Not real-time safe (prints). Worker thread only, from inside the consumer.
+void report_capture_statistics_if_due() noexcept;
 
 // True when the environment variable ORVANE_AUDIO_DIAGNOSTICS is present, whatever its value.
 bool audio_diagnostics_enabled() noexcept;

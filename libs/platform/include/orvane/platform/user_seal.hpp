@@ -30,6 +30,14 @@ struct SealError {
     // the next seal starts a new key, under which nothing sealed before opens. Empty otherwise,
     // also when there is no key at all.
     std::filesystem::path key_file{};
+    // Set by unseal when this user has no sealing key at all (never made, or moved aside to
+    // start over): nothing sealed before can open, and nothing is damaged.
+    bool no_key = false;
+    // Set by unseal when a blob in the sealed format does not open under the key file in use:
+    // the blob is damaged, or the key is not the one it was sealed under (a key of the right
+    // size that was damaged or replaced). The two look alike; this names the key. Empty
+    // otherwise (also for the in-memory double, which has no file).
+    std::filesystem::path key_in_doubt{};
 
     std::string display() const { return message; }
 };
