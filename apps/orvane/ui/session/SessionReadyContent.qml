@@ -691,16 +691,21 @@ Item {
             }
 
             // ---- The route hint and the route card ----
-            RowLayout {
+            // The hint keeps its own width and the set-up example button follows it ("…, choose
+            // [Configuration reference]"); a hint too long for the row wraps beside the button.
+            Item {
+                id: route_heading_row
                 objectName: "route_heading_row"
                 x: 32
                 width: root.content_width
-                spacing: 6
+                height: Math.max(route_hint.implicitHeight, reference_slot.active ? 24 : 0)
                 BodyText {
+                    id: route_hint
                     objectName: "route_hint"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredHeight: implicitHeight
+                    readonly property real room: route_heading_row.width
+                        - (reference_slot.active ? reference_slot.width + 6 : 0)
+                    width: Math.max(Math.min(implicitWidth, room), 0)
+                    height: route_heading_row.height
                     text: root.venue
                           ? Tr.t("现场话筒或调音台接入采集设备，译声从所选扬声器播报",
                                  "Connect the venue microphone or mixer to capture; translated speech plays through your speaker")
@@ -720,8 +725,10 @@ Item {
                     objectName: "ConfigurationReferenceCard"
                     active: root.window ? root.window.meeting_setup_example_allowed : false
                     visible: active
-                    Layout.preferredHeight: 24
-                    Layout.preferredWidth: root.english ? 156 : 98
+                    x: route_hint.width + 6
+                    y: (route_heading_row.height - height) / 2
+                    width: root.english ? 156 : 98
+                    height: 24
                     sourceComponent: SetupButtonCard {
                         window: root.window
                         kind: "configuration_reference"
