@@ -65,6 +65,14 @@ def value_of(node):
     return {"current": value.currentValue, "minimum": value.minimumValue, "maximum": value.maximumValue}
 
 
+# The client library gives up on a call to the program after 0.8 s, and then answers as if the
+# node had no name, no parent or no such child: a focused node would read as outside the tree.
+# A program on a busy machine answers later than that; every call still has its bound.
+from gi.repository import Atspi  # noqa: E402
+
+Atspi.set_timeout(10000, 15000)
+
+
 def in_tree(node):
     """Whether `node` is reached from its application by walking down (parent and index agree)."""
     try:
