@@ -85,7 +85,7 @@ void push_readiness_values(ui::MainWindow& window, const AudioDeviceChoices& cho
     window.set_any_direction_ready(ready);
     if (!ready) window.set_notice_text(kNoUsableAudioNotice);
     if (route_problem) window.set_notice_text(fmt::format("Windows 虚拟声卡配置不可用：{}", *route_problem));
-    if (routes_save_failure) window.set_notice_text("保存设置失败：" + settings_save_fault_text(*routes_save_failure));
+    if (routes_save_failure) window.set_notice_text(settings_not_saved_notice(window.get_notice_text(), *routes_save_failure));
 }
 
 void push_speaker_volume(ui::MainWindow& window, const Settings& settings) {
