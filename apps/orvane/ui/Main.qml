@@ -585,6 +585,8 @@ Window {
         : voice_anchor_rect_3
     property real voice_list_anchor_x: voice_list_anchor_rect.x
     property real voice_list_anchor_y: voice_list_anchor_rect.y
+    property real voice_list_anchor_height: voice_list_anchor_rect.height
+    property real voice_list_anchor_width: voice_list_anchor_rect.width
     // What the ready content reports for the guides: the route card's box, the own-API
     // button's centre and, per opener number 0-4, the element that opens the Hi-Fi Cable guide.
     property var route_card_rect: empty_rect()

@@ -35,6 +35,9 @@ Item {
     readonly property real viewport_height: column.implicitHeight
     // Kept by the handlers below, not bound: the column's width depends on it.
     property bool content_overflows: false
+    // Where the gap above the route card is in the window; the route card's box, which the
+    // window keeps as `route_card_rect`, starts 8 px below it.
+    property point route_anchor_position: Qt.point(0, 0)
     // While the content overflows the program's own bar takes 15 px at the right edge.
     readonly property bool scroll_bar_shown: Platform.windows && content_overflows
     readonly property real viewport_width: width - (scroll_bar_shown ? 15 : 0)
@@ -110,8 +113,12 @@ Item {
         list.values = values
     }
 
-    // The route card's box, for the configuration guide's second step.
+    // The route card's box, for the configuration guide's second step, and the window place of
+    // the 8 px gap above the card (`route_anchor_position`), kept with it.
     function publish_route_card() {
+        const gap = route_gap.mapToItem(null, 0, 0)
+        if (root.route_anchor_position !== gap)
+            root.route_anchor_position = gap
         const at = route_card.mapToItem(null, 0, 0)
         write_box("route_card_rect", { height: root.incoming_audio_shown ? 158 : 106, width: root.content_width,
                                        x: at.x, y: at.y })
@@ -754,6 +761,9 @@ Item {
                 }
             }
             Item {
+                id: route_gap
+                objectName: "route_gap"
+                x: 32
                 width: root.content_width
                 height: 8
             }

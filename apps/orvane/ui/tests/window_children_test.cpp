@@ -606,8 +606,12 @@ TEST_F(WindowChildren, TheDevicePickerOpensNextToItsRow) {
     WindowAccess::set_number(*window, Prop::voice_list_kind, 4);
     EXPECT_EQ(read("voice_list_anchor_x"), 300.0);
     EXPECT_EQ(read("voice_list_anchor_y"), 100.0);
+    EXPECT_EQ(read("voice_list_anchor_width"), box.value("width").toDouble());
+    EXPECT_EQ(read("voice_list_anchor_height"), box.value("height").toDouble());
     WindowAccess::set_number(*window, Prop::voice_list_kind, 0);
     EXPECT_EQ(read("voice_list_anchor_y"), 0.0);
+    EXPECT_EQ(read("voice_list_anchor_width"), 0.0);
+    EXPECT_EQ(read("voice_list_anchor_height"), 0.0);
     // The highlight is the service chip the service menu hangs under: its centre follows the
     // box the session header writes.
     QQmlProperty::write(quick, QStringLiteral("service_chip_rect"), box);
