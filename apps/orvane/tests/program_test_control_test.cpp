@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "fake_audio_host_support.hpp"
@@ -25,17 +26,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The program's output to its end, at most a minute: a program that never closes it shows as
+// a failure with what it wrote.
 std::string read_all_from(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
+    auto read = test::read_to_end(fd, 60s);
+    EXPECT_TRUE(read.ended) << "gave up after 60 s waiting for the program's output to end:\n" << read.text;
+    return std::move(read.text);
 }
 
 TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {

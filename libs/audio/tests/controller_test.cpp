@@ -12,6 +12,7 @@
 #include "audio_test_support.hpp"
 #include "controller_state.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -96,8 +97,8 @@ TEST_F(MemoryControllerTest, OpensFromTwoThreadsRunOneAfterTheOtherWithConsecuti
     auto queue_a = PlaybackQueue::create(1000);
     auto queue_b = PlaybackQueue::create(1000);
     std::optional<Result<StreamHandle, AudioError>> a, b;
-    std::thread ta([&] { a.emplace(open_output("speakers", queue_a)); });
-    std::thread tb([&] { b.emplace(open_output("speakers", queue_b)); });
+    orvane::test::BoundedThread ta([&] { a.emplace(open_output("speakers", queue_a)); });
+    orvane::test::BoundedThread tb([&] { b.emplace(open_output("speakers", queue_b)); });
     ta.join();
     tb.join();
     ASSERT_TRUE(*a);

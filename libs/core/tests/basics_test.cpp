@@ -16,6 +16,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/core/result.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -160,8 +161,8 @@ TEST(LogLine, ConcurrentWritersNeverInterleaveWithinALine) {
     constexpr int kThreads = 4;
     constexpr int kLines = 200;
     std::string reader_out;
-    std::thread reader([&] { reader_out = pipe.read_all(); });
-    std::vector<std::thread> writers;
+    orvane::test::BoundedThread reader([&] { reader_out = pipe.read_all(); });
+    std::vector<orvane::test::BoundedThread> writers;
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([&, t] {
             const std::string payload(300, static_cast<char>('a' + t));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orvane/platform/single_instance.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::platform::instance_test {
 namespace {
@@ -268,7 +269,7 @@ TEST_F(LinuxSingleInstance, AnEndingHolderIsWaitedForAndThenTakenOver) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().display(), "the running instance did not answer");
     // The lock goes while a later start still waits: that start holds it then.
-    std::thread ending([&] {
+    orvane::test::BoundedThread ending([&] {
         std::this_thread::sleep_for(200ms);
         guard.reset();
     });

@@ -36,6 +36,7 @@
 #include "venue_page_support.hpp"
 #include "venue_test_support.hpp"
 #include "window_access.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -728,7 +729,7 @@ TEST_F(VenuePage, AnAbortFromAnotherThreadStopsAtOnceAndFinishesTheRecordOnTheUi
     install(personal_settings());
     harness->invoke("start_venue_session");
     ASSERT_TRUE(tick_until([&] { return running(); }));
-    std::thread worker([this] { window().invoke_abort_venue_session(); });
+    orvane::test::BoundedThread worker([this] { window().invoke_abort_venue_session(); });
     worker.join();
     EXPECT_EQ(controller().snapshot().phase, VenuePhase::Stopped) << "the session stops on the calling thread";
     EXPECT_TRUE(venue_record()["ended_at"].is_null()) << "the record waits for the UI thread";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/ui/runtime_text.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::ui {
 namespace {
@@ -299,7 +300,7 @@ TEST(RuntimeTextCatalogue, ApplicationNoticesReadInEnglish) {
 TEST(RuntimeTextCatalogue, IsSharedAndSafeToBuildFromManyThreads) {
     // The compiled catalogue is built once; racing first users all see the same object.
     std::vector<const RuntimeTextCatalogue*> seen(8, nullptr);
-    std::vector<std::thread> threads;
+    std::vector<orvane::test::BoundedThread> threads;
     for (size_t i = 0; i < seen.size(); ++i) {
         threads.emplace_back([&seen, i] {
             seen[i] = &runtime_texts();

@@ -134,8 +134,12 @@ protected:
         auto err_text = std::async(std::launch::async, [fd = err.get()] { return read_all(fd); });
         Outcome result{0, read_all(out.get()), {}};
         result.err = err_text.get();
-        const auto status = (*child)->wait();
-        result.code = status && status->kind == platform::ExitStatus::Kind::exited ? status->value : -1;
+        const auto waited = (*child)->wait_for(std::chrono::seconds(30));
+        if (waited && !*waited) {
+            ADD_FAILURE() << "gave up after 30 s waiting for the end of " << spec.program << "; killed it";
+            (void)(*child)->kill();
+        }
+        result.code = waited && *waited && (*waited)->kind == platform::ExitStatus::Kind::exited ? (*waited)->value : -1;
         return result;
     }
 
