@@ -4,6 +4,7 @@
 // dialogs, under their whole-row touch areas, under a dialog's backdrop and beside the tour.
 #ifndef ORVANE_RELEASE
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ constexpr int kQwen = 3;
 // The settings dialog open on its Translation service page, signed in, in English.
 void settings_on_service_page(MainWindow& window) {
     window.set_english_ui(true);
+    EXPECT_TRUE(window.select_ui_translation(true));
     window.set_signed_in(true);
     window.set_settings_tab(0);
     window.set_settings_open(true);
@@ -35,6 +37,7 @@ void settings_on_service_page(MainWindow& window) {
 // The tour over the meeting page, at its first step.
 void tour_shown(MainWindow& window) {
     window.set_english_ui(true);
+    EXPECT_TRUE(window.select_ui_translation(true));
     window.set_signed_in(true);
     WindowAccess::set_flag(window, Prop::configuration_guide_visible, true);
 }
@@ -50,6 +53,8 @@ struct ReachCase {
     const char* taken_by;
 };
 
+void PrintTo(const ReachCase& c, std::ostream* out) { *out << c.label; }
+
 const std::vector<ReachCase>& reach_cases() {
     static const std::vector<ReachCase> cases = {
         {"a service row, under its whole-row touch area", settings_on_service_page, UserStep::press,
@@ -58,7 +63,13 @@ const std::vector<ReachCase>& reach_cases() {
         {"a tab inside the settings dialog", settings_on_service_page, UserStep::press, "Audio devices", true, ""},
         {"the side bar behind the settings dialog's backdrop", settings_on_service_page, UserStep::press, "History",
          false, "backdrop_touch"},
-        {"the tour's own button", tour_shown, UserStep::press, "Next", true, "next_button"},
+        {"a service row while a session runs (its touch area is off)",
+         [](MainWindow& window) {
+             settings_on_service_page(window);
+             window.set_translating(true);
+         },
+         UserStep::press, "Qwen Live · Qwen qwen3.8-livetranslate · Not set", false, ""},
+        {"the tour's own button", tour_shown, UserStep::press, "Next", true, ""},
         {"the side bar beside the tour", tour_shown, UserStep::press, "History", true, ""},
     };
     return cases;
@@ -134,7 +145,7 @@ TEST_P(UserStepsReach, TheStepGoesAheadExactlyWhereARealClickReachesTheControl) 
     ASSERT_TRUE(test::process_events_until([&] {
         item = named(c);
         return item != nullptr;
-    })) << "nothing shows \"" << c.name << "\"";
+    })) << "nothing shows \"" << c.name << "\"; the step says: " << step_ready(*window, c.step, c.name).error();
     // Laid out and drawn: the step's verdict no longer changes.
     QCoreApplication::processEvents();
     const auto ready = step_ready(*window, c.step, c.name);
@@ -145,14 +156,19 @@ TEST_P(UserStepsReach, TheStepGoesAheadExactlyWhereARealClickReachesTheControl) 
     QTest::mousePress(quick, Qt::LeftButton, Qt::NoModifier, at);
     const QQuickItem* taker = quick->mouseGrabberItem();
     const std::string taken_by = name_of(taker);
-    const bool reached = taker != nullptr && (taker == item || item->isAncestorOf(taker) || taker->isAncestorOf(item) ||
-                                              (item->parentItem() != nullptr && taker->parentItem() != nullptr &&
-                                               taker->parentItem()->isAncestorOf(item) && taken_by == c.taken_by));
+    // Reached: the press is taken by the control or something inside it, or by the mouse area the
+    // table names beside its accessible node (a row's whole-row touch area). A scrolling area
+    // around it that takes the press (to drag) does not act on it.
+    const bool reached = taker != nullptr && (taker == item || item->isAncestorOf(taker) ||
+                                              (*c.taken_by != '\0' && taken_by == c.taken_by &&
+                                               taker->parentItem() != nullptr && taker->parentItem()->isAncestorOf(item)));
     QTest::mouseRelease(quick, Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(reached, c.reaches) << "a real click at the centre of \"" << c.name << "\" is taken by " << taken_by;
-    if (*c.taken_by != '\0') EXPECT_EQ(taken_by, c.taken_by);
+    if (*c.taken_by != '\0') {
+        EXPECT_EQ(taken_by, c.taken_by);
+    }
     EXPECT_EQ(ready.has_value(), reached) << "the step says: " << (ready ? std::string("ready") : ready.error())
                                           << "; a real click is taken by " << taken_by;
     if (c.reaches && std::string(c.name).starts_with("Qwen Live")) {
