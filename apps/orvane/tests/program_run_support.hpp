@@ -251,30 +251,8 @@ public:
     // closes the FIFO while the text is being written (its end) is told, never a SIGPIPE that
     // ends the test without a word; a reader that opens it again gets the rest.
     void send(const std::string& commands) const {
-        std::signal(SIGPIPE, SIG_IGN);
-        for (std::size_t sent = 0; sent < commands.size();) {
-            int fd = -1;
-            const bool opened = test::wait_until(
-                [&] {
-                    fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                    return fd >= 0;
-                },
-                60s);
-            ASSERT_TRUE(opened) << "nothing reads " << path_ << " (" << sent << " of " << commands.size()
-                                << " bytes sent)";
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            while (sent < commands.size()) {
-                const ssize_t wrote = ::write(fd, commands.data() + sent, commands.size() - sent);
-                if (wrote < 0 && errno == EINTR) continue;
-                if (wrote <= 0) {
-                    ADD_FAILURE() << "the reader of " << path_ << " closed it after " << sent << " of "
-                                  << commands.size() << " bytes: " << std::strerror(errno);
-                    break;
-                }
-                sent += static_cast<std::size_t>(wrote);
-            }
-            ::close(fd);
-        }
+        const std::string failed = test::send_to_fifo(path_, commands, 60s);
+        EXPECT_EQ(failed, "");
     }
 
 private:

@@ -70,7 +70,11 @@ TEST(AudioControllerSpawn, GivesUpAfterOneSecondAndTheLateControllerTearsItselfD
     auto audio = MemoryAudio::create();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    audio->on_init([released] { released.wait(); });
+    audio->on_init([released] {
+        if (released.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "gave up after 30 s waiting for the test to release the held init";
+        }
+    });
     const auto start = std::chrono::steady_clock::now();
     auto controller = AudioController::spawn_with(audio->factory());
     ASSERT_FALSE(controller);
@@ -156,7 +160,11 @@ TEST_F(MemoryControllerTest, HasEndedReportsExactlyTheFinalStates) {
 TEST_F(MemoryControllerTest, AnOpenWhoseRequesterGaveUpIsClosedAgain) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    audio->on_stream_init([released] { released.wait(); });
+    audio->on_stream_init([released] {
+        if (released.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "gave up after 30 s waiting for the test to release the held stream init";
+        }
+    });
     auto consumer_token = std::make_shared<int>(0);
 
     auto late = open_input("mic", [consumer_token](CaptureSink) {});

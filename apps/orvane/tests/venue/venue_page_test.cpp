@@ -75,7 +75,9 @@ public:
                 hold_next_ = false;
                 held_ = true;
                 changed_.notify_all();
-                changed_.wait(lock, [this] { return !held_; });
+                if (!changed_.wait_for(lock, orvane::test::kJoinLimit, [this] { return !held_; })) {
+                    orvane::test::give_up("the test to release the held capture listing", orvane::test::kJoinLimit);
+                }
             }
             if (capture_error_) return fail(*capture_error_);
             return snapshot_.capture_devices;

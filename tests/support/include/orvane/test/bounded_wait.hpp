@@ -18,9 +18,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -154,11 +157,20 @@ bool wait_until(Done&& done, std::chrono::milliseconds limit, std::string_view w
     return true;
 }
 
+// The value of a future (of std::async, std::promise), once ready within `limit`; a future
+// still not ready then ends the test program, naming `what` (a std::async future would block
+// its own destruction on the task anyway).
+template <class Future>
+decltype(auto) get_within(Future& future, std::chrono::milliseconds limit, std::string_view what) {
+    if (future.wait_for(limit) != std::future_status::ready) give_up(what, limit);
+    return future.get();
+}
+
 // Waits at most `limit` until `fd` has something to read or its writer closed it.
 inline bool wait_readable(int fd, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entry{fd, POLLIN, 0};
         const int polled = ::poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
         if (polled > 0) return true;
@@ -179,7 +191,7 @@ inline PipeText read_to_end(int fd, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !wait_readable(fd, left)) return out;
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -189,6 +201,43 @@ inline PipeText read_to_end(int fd, std::chrono::milliseconds limit) {
         }
         out.text.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+// Writes `text` into the FIFO at `path` as one writer, once something reads it: opening a FIFO
+// for writing waits for its reader, so it is tried without blocking until one has it open, at
+// most `limit`. A reader that closes it while the text is being written, and opens it again,
+// gets the rest; SIGPIPE is ignored from the first call on, so such a close is told rather
+// than ending the test program without a word. Empty when all was written, else what failed.
+inline std::string send_to_fifo(const std::string& path, std::string_view text, std::chrono::milliseconds limit) {
+    static const bool ignored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    (void)ignored;
+    for (std::size_t sent = 0; sent < text.size();) {
+        int fd = -1;
+        const bool opened = wait_until(
+            [&] {
+                fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return fd >= 0;
+            },
+            limit, "a reader of " + path);
+        if (!opened) {
+            return "nothing reads " + path + " (" + std::to_string(sent) + " of " + std::to_string(text.size()) +
+                   " bytes sent)";
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        while (sent < text.size()) {
+            const ssize_t wrote = ::write(fd, text.data() + sent, text.size() - sent);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                const int error = errno;
+                ::close(fd);
+                return "the reader of " + path + " closed it after " + std::to_string(sent) + " of " +
+                       std::to_string(text.size()) + " bytes: " + std::strerror(error);
+            }
+            sent += static_cast<std::size_t>(wrote);
+        }
+        ::close(fd);
+    }
+    return {};
 }
 
 // A std::thread whose join has a bound. Its body marks its end, so that join() waits for that
