@@ -129,11 +129,9 @@ public:
         fds_[1] = -1;
     }
     std::string read_all() {
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fds_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-        return out;
+        auto read = orvane::test::read_to_end(fds_[0], std::chrono::seconds(30));
+        EXPECT_TRUE(read.ended) << "gave up after 30 s waiting for the writers to close the pipe";
+        return std::move(read.text);
     }
 
 private:

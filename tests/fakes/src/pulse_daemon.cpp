@@ -247,6 +247,10 @@ Status<std::string> PulseDaemon::launch() {
 void PulseDaemon::kill_server() {
     if (daemon_ && daemon_->pid() > 0) ::kill(daemon_->pid(), SIGKILL);
     daemon_.reset();
+    // All readers are asked at once, so their graces run side by side, not one after another.
+    for (auto& reader : readers_) {
+        if (reader.pid() > 0) ::kill(reader.pid(), SIGTERM);
+    }
     readers_.clear();
     modules_.clear();
 }
@@ -257,6 +261,9 @@ Status<std::string> PulseDaemon::restart_server() {
 }
 
 PulseDaemon::~PulseDaemon() {
+    for (auto& reader : readers_) {
+        if (reader.pid() > 0) ::kill(reader.pid(), SIGTERM);
+    }
     readers_.clear();
     daemon_.reset();
     std::error_code ignored;
