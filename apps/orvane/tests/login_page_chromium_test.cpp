@@ -89,7 +89,7 @@ private:
             if (peer < 0) continue;
             // Each connection on its own, so one the browser opens ahead and leaves idle holds
             // up no other.
-            peers_.emplace_back([this, peer] { answer(peer); });
+            peers_.push_back(orvane::test::BoundedThread([this, peer] { answer(peer); }));
         }
     }
 

@@ -270,9 +270,9 @@ TEST(AudioControllerRegistryRules, ConcurrentFirstCallersStartOneController) {
     std::vector<orvane::test::BoundedThread> callers;
     std::atomic<int> ok{0};
     for (int i = 0; i < 8; ++i) {
-        callers.emplace_back([&] {
+        callers.push_back(orvane::test::BoundedThread([&] {
             if (registry.get()) ++ok;
-        });
+        }));
     }
     for (auto& t : callers) t.join();
     EXPECT_EQ(ok.load(), 8);

@@ -194,11 +194,11 @@ TEST_P(AsyncChannelManyProducers, DeliversEveryValueOnceAndInOrderPerProducer) {
     }
     std::vector<orvane::test::BoundedThread> plain_producers;
     for (std::uint64_t p = kAsyncProducers; p < kAsyncProducers + kThreadProducers; ++p) {
-        plain_producers.emplace_back([tx = sender, p]() mutable {
+        plain_producers.push_back(orvane::test::BoundedThread([tx = sender, p]() mutable {
             for (std::uint64_t seq = 0; seq < kPerProducer; ++seq) {
                 ASSERT_TRUE(tx.send_for((p << 32) | seq, kLimit).has_value());
             }
-        });
+        }));
     }
     // The channel closes when the last producer lets go of its sender.
     { auto drop = std::move(sender); }

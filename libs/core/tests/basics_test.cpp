@@ -162,10 +162,10 @@ TEST(LogLine, ConcurrentWritersNeverInterleaveWithinALine) {
     orvane::test::BoundedThread reader([&] { reader_out = pipe.read_all(); });
     std::vector<orvane::test::BoundedThread> writers;
     for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([&, t] {
+        writers.push_back(orvane::test::BoundedThread([&, t] {
             const std::string payload(300, static_cast<char>('a' + t));
             for (int i = 0; i < kLines; ++i) log_line_fd(pipe.write_end(), "ORVANE_TEST", payload);
-        });
+        }));
     }
     for (auto& w : writers) w.join();
     pipe.close_write();

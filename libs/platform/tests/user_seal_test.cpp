@@ -222,11 +222,11 @@ TEST(KeyFileSealer, ConcurrentFirstSealsAgreeOnOneKey) {
     std::atomic<bool> go{false};
     std::vector<orvane::test::BoundedThread> threads;
     for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
+        threads.push_back(orvane::test::BoundedThread([&, i] {
             while (!go.load()) std::this_thread::yield();
             auto sealed = KeyFileSealer(key).seal("blob " + std::to_string(i));
             blobs[static_cast<std::size_t>(i)] = sealed ? *sealed : "";
-        });
+        }));
     }
     go = true;
     for (auto& t : threads) t.join();

@@ -302,10 +302,10 @@ TEST(RuntimeTextCatalogue, IsSharedAndSafeToBuildFromManyThreads) {
     std::vector<const RuntimeTextCatalogue*> seen(8, nullptr);
     std::vector<orvane::test::BoundedThread> threads;
     for (size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&seen, i] {
+        threads.push_back(orvane::test::BoundedThread([&seen, i] {
             seen[i] = &runtime_texts();
             (void)localize_runtime_text_default("空闲", true);
-        });
+        }));
     }
     for (auto& thread : threads) thread.join();
     for (auto* catalogue : seen) EXPECT_EQ(catalogue, &runtime_texts());

@@ -82,7 +82,7 @@ TEST_P(UiLoopTest, WorkPostedFromOtherThreadsRunsOnTheUiThreadInOrder) {
     std::atomic<int> ran{0};
     std::vector<orvane::test::BoundedThread> posters;
     for (int t = 0; t < kThreads; ++t) {
-        posters.emplace_back([&, t] {
+        posters.push_back(orvane::test::BoundedThread([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 EXPECT_TRUE(loop->post([&, t, i] {
                     if (!loop->on_ui_thread()) ++off_thread;
@@ -90,7 +90,7 @@ TEST_P(UiLoopTest, WorkPostedFromOtherThreadsRunsOnTheUiThreadInOrder) {
                     ++ran;
                 }));
             }
-        });
+        }));
     }
     for (auto& poster : posters) poster.join();
     ASSERT_TRUE(pump_until([&] { return ran.load() == kThreads * kEach; }));

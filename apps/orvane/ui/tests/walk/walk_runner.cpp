@@ -121,8 +121,12 @@ std::vector<ScenarioRuns> run_walk(const std::filesystem::path& tool, const std:
         }
     };
     std::vector<orvane::test::BoundedThread> threads;
-    for (unsigned i = 0; i < std::max(1u, jobs); ++i) threads.emplace_back(worker);
-    for (auto& thread : threads) thread.join();
+    for (unsigned i = 0; i < std::max(1u, jobs); ++i) {
+        threads.push_back(orvane::test::BoundedThread(worker, "a walk worker running orvane-ui-shot"));
+    }
+    // A worker runs its share of the whole walk, each run bounded on its own (kRunLimit): its
+    // join waits as long as the walk may take.
+    for (auto& thread : threads) thread.join(std::chrono::minutes(25));
     return walked;
 }
 
