@@ -8,6 +8,7 @@
 #include "binding_test_support.hpp"
 #include "bindings/meeting/speak_monitor.hpp"
 #include "orvane/ui/runtime_text.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -150,7 +151,7 @@ TEST_F(SpeakMonitorBindingTest, AVolumeCommittedWhileTheMonitorIsOffIsKeptForWhe
 
 TEST_F(SpeakMonitorBindingTest, CallsOffTheUiThreadOrWithoutTheWindowDoNothing) {
     install(true, 20);
-    std::thread([&] {
+    orvane::test::BoundedThread([&] {
         binding->set_volume(90);
         binding->set_enabled(false);
         binding->preview_volume(90);
