@@ -124,6 +124,23 @@ TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredO
     EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 3u) << out;
 }
 
+// With the settings open, the press and choose steps on a service row act as a click on the
+// row does, selecting the service: the row's accessible node lies under the row's whole-row
+// mouse area, which takes the click for it.
+TEST_F(ProgramUserSteps, PressAndChooseOnAServiceRowSelectTheServiceAsAClickDoes) {
+    using program_test::choose;
+    using program_test::press;
+    const std::string out =
+        run_commands_to_quit("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
+                             "print provider_index\n" + press("Qwen Live · Qwen qwen3.8-livetranslate · Not set") +
+                             "wait provider_index 3 10000\n" + choose("Doubao Interpreter") +
+                             "wait provider_index 0 10000\nquit\n")
+            .out();
+    EXPECT_NE(out.find("ORVANE_TEST provider_index=0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+}
+
 // A step waits for its control as a user waits to see it: the tour's "Next", pressed at once
 // after the sign-in, before the tour's first tick has shown it, reaches the tour. A control that
 // never comes is refused with the usual text once the step's bound has passed: the default one,
