@@ -163,11 +163,11 @@ TEST_F(ProgramAccessibilityBus, EveryControlReadsItsNameRoleAndEnabledState) {
     const auto dialog = step(press("Settings") + "wait settings_open true 10000\n" + scroll_to("Replace key") +
                              press("Replace key") + "wait api_key_dialog_open true 10000\n" + type_into("API key", ""));
     // The click into the key field was announced by a node that the tree holds ("where am I"
-    // finds it), named like the field (the masked input's stand-in).
+    // finds it), named like the field and read as a password field (the masked input's node).
     const json focus =
         reader->ask({{"op", "wait_focus"}, {"name", "API key"}, {"in_tree", true}, {"ms", 10000}});
     ASSERT_TRUE(focus.contains("event")) << focus.dump();
-    EXPECT_EQ(focus.at("event").at("role"), "text") << brief(focus.at("event"));
+    EXPECT_EQ(focus.at("event").at("role"), "password text") << brief(focus.at("event"));
     // ... and it is the last notice: nothing outside the tree keeps the focus after it.
     for (const auto& later : reader->ask({{"op", "focus_events"}}).at("events")) {
         EXPECT_TRUE(later.at("in_tree").get<bool>()) << brief(later);

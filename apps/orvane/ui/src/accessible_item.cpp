@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QPointer>
 #include <QQuickWindow>
 
 namespace orvane::ui {
@@ -51,7 +52,12 @@ public:
 };
 
 // What assistive clients see of an AccessibleItem: the item's role, texts, states and actions.
-class AccessibleItemInterface final : public ItemNode, public QAccessibleActionInterface {
+// A combo box and a text field also offer their value as their text: the bridge carries no value
+// text of its own (its value interface is numeric), and screen readers read a combo box's shown
+// entry from its text or from a selected child, and a field's content from its text.
+class AccessibleItemInterface final : public ItemNode,
+                                      public QAccessibleActionInterface,
+                                      public QAccessibleTextInterface {
 public:
     explicit AccessibleItemInterface(AccessibleItem* item) : ItemNode(item) {}
 
@@ -72,6 +78,10 @@ public:
         state.checkable = it->checkable();
         state.checked = it->checkable() && it->checked();
         state.selected = it->selected();
+        if (role() == QAccessible::EditableText) {
+            state.editable = true;
+            state.passwordEdit = it->masked();
+        }
         return state;
     }
 
@@ -81,6 +91,8 @@ public:
                 return item()->name();
             case QAccessible::Value:
                 return item()->value();
+            case QAccessible::Description:
+                return item()->description();
             default:
                 return {};
         }
@@ -88,7 +100,30 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        const bool text_role = role() == QAccessible::ComboBox || role() == QAccessible::EditableText;
+        if (type == QAccessible::TextInterface && text_role) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
         return QAccessibleObject::interface_cast(type);
+    }
+
+    // The value as read-only text without a caret or selection.
+    QString text(int start, int end) const override { return item()->value().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(item()->value().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
     }
 
     QStringList actionNames() const override {
@@ -222,20 +257,6 @@ void notify_focus_after_toolkit(QQuickItem* node, QQuickItem* holder) {
         Qt::QueuedConnection);
 }
 
-void AccessibleFocusRelay::set_source(QQuickItem* item) {
-    if (source_ == item) return;
-    if (source_ != nullptr) disconnect(source_, &QQuickItem::activeFocusChanged, this, nullptr);
-    source_ = item;
-    if (item != nullptr) connect(item, &QQuickItem::activeFocusChanged, this, &AccessibleFocusRelay::relay);
-    Q_EMIT source_changed();
-}
-
-void AccessibleFocusRelay::relay(bool focused) {
-    if (focused && node_ != nullptr && source_ != nullptr && QAccessible::isActive()) {
-        notify_focus_after_toolkit(node_, source_);
-    }
-}
-
 void AccessibleItem::set_checkable(bool on) {
     if (checkable_ == on) return;
     checkable_ = on;
@@ -248,6 +269,12 @@ void AccessibleItem::set_checked(bool on) {
     checked_ = on;
     Q_EMIT checked_changed();
     notify_state();
+}
+
+void AccessibleItem::set_masked(bool on) {
+    if (masked_ == on) return;
+    masked_ = on;
+    Q_EMIT masked_changed();
 }
 
 void AccessibleItem::set_selected(bool on) {
@@ -279,6 +306,16 @@ void AccessibleItem::set_value(const QString& value) {
     Q_EMIT value_changed();
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleItem::set_description(const QString& description) {
+    if (description_ == description) return;
+    description_ = description;
+    Q_EMIT description_changed();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -24,6 +24,10 @@ Item {
     readonly property alias cancel_button: cancel_button
     readonly property alias save_button: save_button
 
+    // A dialog named by its title for assistive clients: they announce it as the focus enters.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: Tr.t("设置 API 密钥", "Set API key")
+
     function cancel() {
         if (!w)
             return
