@@ -125,6 +125,15 @@ Item {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: root.accessible_label
                 Accessible.readOnly: root.read_only
+                // It reads focused while the hidden input holds the keys.
+                Accessible.focusable: true
+                Accessible.focused: !!root.input && root.input.activeFocus
+                // A client's focus request lands on the node it reads: the keys belong to the
+                // real input (its Tab handling among them), so they go on to it.
+                onActiveFocusChanged: {
+                    if (activeFocus && root.input)
+                        root.input.forceActiveFocus(Qt.OtherFocusReason)
+                }
             }
             // Focus on the hidden input is told as focus on the stand-in, the node clients read.
             AccessibleFocusRelay {
