@@ -88,6 +88,7 @@ Item {
         onPress_requested: root.swap_clicked()
         Accessible.role: role
         Accessible.name: name
+        Accessible.onPressAction: root.swap_clicked()
 
         Rectangle {
             objectName: "face"

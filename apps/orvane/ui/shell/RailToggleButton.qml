@@ -32,6 +32,7 @@ AccessibleItem {
     onPress_requested: root.clicked()
     Accessible.role: role
     Accessible.name: name
+    Accessible.onPressAction: root.clicked()
 
     Rectangle {
         objectName: "background"

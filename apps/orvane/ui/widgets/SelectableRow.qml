@@ -67,6 +67,7 @@ AccessibleItem {
     onPress_requested: root.activate()
     Accessible.role: role
     Accessible.name: name
+    Accessible.onPressAction: root.activate()
 
     Keys.onPressed: (event) => {
         if (KeyRules.is_activation(event)) {
