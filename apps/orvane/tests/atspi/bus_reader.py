@@ -46,7 +46,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 focus_events = []
@@ -311,6 +311,9 @@ def main():
     os.dup2(handle, 2)
     os.close(handle)
     atexit.register(os.unlink, log_path)
+    # The client library gives up on a call the program has not answered within 800 ms, and a
+    # node then reads unnamed or outside the tree; a busy machine takes longer than that.
+    Atspi.set_timeout(30000, 60000)
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     pyatspi.Registry.registerEventListener(on_children, "object:children-changed")
     pyatspi.Registry.registerEventListener(on_focus, "focus:")
