@@ -388,6 +388,30 @@ TEST_F(ProgramScreenReader, ASessionsStartAndStopAreSpoken) {
     EXPECT_EQ(press("shift+Tab"), first) << reader->since(0);
 }
 
+// The service menu's rows are spoken one by one as Down and Up move its highlight, from the
+// one in force as it opens; Escape brings the focus back to the service picker, the service
+// unchanged.
+TEST_F(ProgramScreenReader, TheServiceMenusRowsAreSpokenAsTheHighlightMoves) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(tab_until("Doubao Interpreter push button", 12));
+    const std::string provider = print("provider_index");
+    const std::string opened = press("space");
+    EXPECT_TRUE(starts_with(opened, "Doubao Interpreter · ")) << reader->since(0);
+    EXPECT_NE(opened.find("Selected"), std::string::npos) << opened;
+    const std::string first = press("Down");
+    const std::string second = press("Down");
+    const std::string back = press("Up");
+    for (const auto& row : {first, second, back}) {
+        EXPECT_NE(row.rfind(" push button."), std::string::npos) << "not a row: " << row;
+    }
+    EXPECT_NE(first, opened) << reader->since(0);
+    EXPECT_NE(second, first) << reader->since(0);
+    EXPECT_EQ(back, first) << reader->since(0);
+    EXPECT_EQ(press("Escape"), "Doubao Interpreter push button.") << reader->since(0);
+    EXPECT_EQ(print("service_menu_open"), "false");
+    EXPECT_EQ(print("provider_index"), provider);
+}
+
 // On the meeting page each device field says what it is for, and the billing choice in force
 // reads selected.
 TEST_F(ProgramScreenReader, TheMeetingPageSaysWhatEachFieldIsForAndWhichBillingIsInForce) {

@@ -39,6 +39,10 @@ class AccessibleItem : public QQuickItem {
     // Where keyboard focus of the widget lives, for the focused state; the node tells of focus
     // when that item gains it (the item may be the node itself).
     Q_PROPERTY(QQuickItem* focus_item READ focus_item WRITE set_focus_item NOTIFY focus_item_changed)
+    // A pick list's keyboard highlight on this row: while the list's key scope holds the focus
+    // (the focus lies in no accessible node), the row reads focused and tells of focus as the
+    // highlight reaches it, so a screen reader follows Up and Down.
+    Q_PROPERTY(bool highlighted READ highlighted WRITE set_highlighted NOTIFY highlighted_changed)
 
 public:
     explicit AccessibleItem(QQuickItem* parent = nullptr);
@@ -74,6 +78,17 @@ public:
     void set_masked(bool on);
     QQuickItem* focus_item() const { return focus_item_; }
     void set_focus_item(QQuickItem* item);
+    bool highlighted() const { return highlighted_; }
+    void set_highlighted(bool on);
+
+    // Whether the node stands for the keyboard focus now: its focus item holds it, or it is the
+    // highlight of a list that holds the keys.
+    bool reads_focused() const;
+    // Whether an assistive client may move the keyboard focus here: the widget takes focus and
+    // no modal child covers it.
+    bool takes_focus_request() const;
+    // Moves the keyboard focus to the widget for an assistive client; false when it may not.
+    bool take_focus_request();
 
     // Runs an action as an assistive client would (tests use it): "press" or "expand".
     Q_INVOKABLE bool do_action(const QString& name);
@@ -92,13 +107,19 @@ Q_SIGNALS:
     void checked_changed();
     void selected_changed();
     void masked_changed();
+    void highlighted_changed();
     // An assistive client asked for the default action / for expanding.
     void press_requested();
     void expand_requested();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
     void notify_state();
     void notify_focus(bool focused);
+    // Follows whether the highlight stands for the focus, and tells of focus when it begins to.
+    void follow_highlight();
 
     int role_ = 0x2B;  // QAccessible::PushButton
     QString name_;
@@ -114,6 +135,9 @@ private:
     bool selected_ = false;
     bool masked_ = false;
     QQuickItem* focus_item_ = nullptr;
+    bool highlighted_ = false;
+    bool highlight_focused_ = false;
+    QMetaObject::Connection window_focus_;
 };
 
 // Sends a focus notice for `node` once the events queued before it have run, while `holder`
