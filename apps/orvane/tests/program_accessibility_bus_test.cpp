@@ -476,5 +476,44 @@ TEST_F(ProgramAccessibilityBus, TheServiceMenuTellsOfEachHighlightedRow) {
     EXPECT_TRUE(trigger.contains("event")) << trigger.dump();
 }
 
+// The header's language menu and the microphone's device picker tell of their highlighted rows
+// the same way as they open and as Down and Up move.
+TEST_F(ProgramAccessibilityBus, EveryPickListTellsOfItsHighlightedRow) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    struct Opener {
+        std::string name;
+        std::string role;
+        std::string open_flag;
+    };
+    for (const Opener& opener : {Opener{"I speak Chinese", "", "language_menu_open"},
+                                 Opener{"Bus Mic", "push button", "device_picker_open"}}) {
+        SCOPED_TRACE(opener.name);
+        json request = {{"op", "grab_focus"}, {"name", opener.name}};
+        if (!opener.role.empty()) request["role"] = opener.role;
+        const json grab = reader->ask(request);
+        ASSERT_TRUE(grab.value("taken", false)) << grab.dump();
+        ASSERT_TRUE(reader->ask({{"op", "wait_focus"}, {"name", opener.name}, {"ms", 10000}}).contains("event"));
+        step(press_keys("Space") + "wait " + opener.open_flag + " true 10000\n");
+        const auto next_row = [&](const std::string& after) {
+            const json answer =
+                reader->ask({{"op", "wait_focus"}, {"name", ""}, {"role", "push button"}, {"ms", 10000}});
+            EXPECT_TRUE(answer.contains("event")) << after << " announced nothing: " << answer.dump();
+            return answer.value("event", json::object());
+        };
+        const json first = next_row("opening");
+        EXPECT_NE(first.value("name", ""), "") << brief(first);
+        EXPECT_NE(first.value("name", ""), opener.name) << brief(first);
+        EXPECT_TRUE(has_state(first, "focused")) << brief(first);
+        step(press_keys("Down"));
+        const json down = next_row("Down");
+        EXPECT_NE(down.value("name", ""), first.value("name", "")) << brief(down);
+        EXPECT_TRUE(has_state(down, "focused")) << brief(down);
+        step(press_keys("Up"));
+        EXPECT_EQ(next_row("Up").value("name", ""), first.value("name", ""));
+        step(press_keys("Escape") + "wait " + opener.open_flag + " false 10000\n");
+        (void)reader->ask({{"op", "focus_events"}});
+    }
+}
+
 }  // namespace
 }  // namespace orvane
