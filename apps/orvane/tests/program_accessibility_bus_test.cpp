@@ -363,13 +363,22 @@ TEST_F(ProgramAccessibilityBus, AModalKeepsTheFocusAFocusRequestPutsThere) {
     ASSERT_TRUE(grab.value("taken", false)) << grab.dump();
     const json field = reader->ask({{"op", "wait_focus"}, {"name", "API key"}, {"ms", 10000}});
     ASSERT_TRUE(field.contains("event")) << field.dump();
+    // The request's other notices (the field's own and its stand-in's) are not the Tabs'.
+    step("");
+    (void)reader->ask({{"op", "focus_events"}});
+    std::set<std::string> seen;
     for (int tab = 0; tab < 6; ++tab) {
         step(press_keys("Tab"));
         const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"ms", 10000}});
         ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " announced nothing: " << answer.dump();
         const std::string name = answer.at("event").at("name").get<std::string>();
         EXPECT_TRUE(in_dialog.contains(name)) << "Tab " << tab << " left the key dialog for " << brief(answer.at("event"));
+        EXPECT_TRUE(has_state(answer.at("event"), "focused")) << "Tab " << tab << ": " << brief(answer.at("event"));
+        seen.insert(name);
     }
+    // The walk went round the dialog's stops, the key field among them.
+    EXPECT_TRUE(seen.contains("API key")) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(seen.contains("Cancel")) << ::testing::PrintToString(seen);
     // Space after the request: whatever it reaches lies in the dialog, and the page behind stays.
     ASSERT_TRUE(reader->ask({{"op", "grab_focus"}, {"name", "API key"}}).value("taken", false));
     step(press_keys("Space") + "print api_key_dialog_open\nprint settings_open\nprint active_mode\n");
@@ -439,6 +448,8 @@ TEST_F(ProgramAccessibilityBus, TheServiceMenuTellsOfEachHighlightedRow) {
     const json trigger_focus = reader->ask({{"op", "grab_focus"}, {"name", "Doubao Interpreter"}, {"role", "push button"}});
     ASSERT_TRUE(trigger_focus.value("taken", false)) << trigger_focus.dump();
     ASSERT_TRUE(reader->ask({{"op", "wait_focus"}, {"name", "Doubao Interpreter"}, {"ms", 10000}}).contains("event"));
+    step("");
+    (void)reader->ask({{"op", "focus_events"}});
     step(press_keys("Space") + "wait service_menu_open true 10000\n");
     const auto next_row = [&](const std::string& after) {
         const json answer =
@@ -474,6 +485,49 @@ TEST_F(ProgramAccessibilityBus, TheServiceMenuTellsOfEachHighlightedRow) {
     step(press_keys("Return") + "wait service_menu_open false 10000\nwait provider_index 3 10000\n");
     const json trigger = reader->ask({{"op", "wait_focus"}, {"name", "Qwen Live"}, {"ms", 10000}});
     EXPECT_TRUE(trigger.contains("event")) << trigger.dump();
+}
+
+// The header's language menu, the microphone's device picker and the voice list tell of their
+// highlighted rows the same way as they open and as Down and Up move.
+TEST_F(ProgramAccessibilityBus, EveryPickListTellsOfItsHighlightedRow) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    struct Opener {
+        std::string name;
+        std::string role;
+        std::string open_flag;
+    };
+    for (const Opener& opener : {Opener{"I speak Chinese", "", "language_menu_open"},
+                                 Opener{"Bus Mic", "push button", "device_picker_open"},
+                                 Opener{"Voice · Clone input voice in real time", "push button", "voice_list_open"}}) {
+        SCOPED_TRACE(opener.name);
+        json request = {{"op", "grab_focus"}, {"name", opener.name}};
+        if (!opener.role.empty()) request["role"] = opener.role;
+        const json grab = reader->ask(request);
+        ASSERT_TRUE(grab.value("taken", false)) << grab.dump();
+        ASSERT_TRUE(reader->ask({{"op", "wait_focus"}, {"name", opener.name}, {"ms", 10000}}).contains("event"));
+        // Only what the opening tells counts from here.
+        step("");
+        (void)reader->ask({{"op", "focus_events"}});
+        step(press_keys("Space") + "wait " + opener.open_flag + " true 10000\n");
+        const auto next_row = [&](const std::string& after) {
+            const json answer =
+                reader->ask({{"op", "wait_focus"}, {"name", ""}, {"role", "push button"}, {"ms", 10000}});
+            EXPECT_TRUE(answer.contains("event")) << after << " announced nothing: " << answer.dump();
+            return answer.value("event", json::object());
+        };
+        const json first = next_row("opening");
+        EXPECT_NE(first.value("name", ""), "") << brief(first);
+        EXPECT_NE(first.value("name", ""), opener.name) << brief(first);
+        EXPECT_TRUE(has_state(first, "focused")) << brief(first);
+        step(press_keys("Down"));
+        const json down = next_row("Down");
+        EXPECT_NE(down.value("name", ""), first.value("name", "")) << brief(down);
+        EXPECT_TRUE(has_state(down, "focused")) << brief(down);
+        step(press_keys("Up"));
+        EXPECT_EQ(next_row("Up").value("name", ""), first.value("name", ""));
+        step(press_keys("Escape") + "wait " + opener.open_flag + " false 10000\n");
+        (void)reader->ask({{"op", "focus_events"}});
+    }
 }
 
 }  // namespace
