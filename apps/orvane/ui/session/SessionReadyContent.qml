@@ -412,6 +412,7 @@ Item {
                                 objectName: "input_field"
                                 x: -8
                                 y: 10
+                                purpose: root.window ? root.window.active_input_role_text : ""
                                 width: Math.min(natural_width, parent.width + 8)
                                 title: root.window ? root.shown_device(root.window.list_text(root.window.active_input_devices,
                                                                                              root.window.active_input_index))
@@ -456,6 +457,7 @@ Item {
                                 objectName: "output_field"
                                 x: -8
                                 y: 10
+                                purpose: root.window ? root.window.active_output_role_text : ""
                                 width: Math.min(natural_width, speaker_cell.field_cell_width + 8)
                                 title: root.window ? root.shown_device(root.window.list_text(root.window.active_output_devices,
                                                                                              root.window.active_output_index))

@@ -355,7 +355,11 @@ std::expected<void, std::string> type_into(MainWindow& window, std::string_view 
     QQuickWindow& quick = *user_steps::quick_window_of(window);
     user_steps::click(quick, target->point);
     QQuickItem* focused = quick.activeFocusItem();
-    if (focused == nullptr || !(focused == target->item || target->item->isAncestorOf(focused))) {
+    // A field's accessible node may stand beside the input it names (a masked input's): the
+    // focus then lives in the item the node names as its `focus_item`.
+    QQuickItem* holder = target->item->property("focus_item").value<QQuickItem*>();
+    if (holder == nullptr) holder = target->item;
+    if (focused == nullptr || !(focused == holder || holder->isAncestorOf(focused))) {
         return std::unexpected(fmt::format("\"{}\" did not take the keyboard focus", name));
     }
     QTest::keyClick(&quick, Qt::Key_A, Qt::ControlModifier);

@@ -158,17 +158,16 @@ TEST_F(ShotTool, TheSetupButtonsAndActionRowsDoTheirOneThing) {
     }
 }
 
-std::vector<std::string> button_names(const ShotRun& shot) {
-    std::vector<std::string> names;
-    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) names.push_back(node["name"]);
-    return names;
-}
-
 TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
     const auto shot = run_shot("ready_summary_managed.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-    const auto buttons = button_names(shot);
-    for (const char* name : {"Orvane service", "Your own API"}) EXPECT_TRUE(contains(buttons, name)) << name;
+    // Two exclusive choices, the one in force read checked.
+    const auto choices = nodes_with_role(shot.json("a11y.json"), "radio button");
+    for (const auto& [name, checked] : {std::pair{"Orvane service", "true"}, std::pair{"Your own API", "false"}}) {
+        const auto choice = std::find_if(choices.begin(), choices.end(), [&](const Json& n) { return n["name"] == name; });
+        ASSERT_NE(choice, choices.end()) << name << ": " << Json(choices).dump();
+        EXPECT_EQ(choice->value("checked", ""), checked) << name;
+    }
     const auto texts = visible_texts(shot);
     for (const char* text : {"Billing", "Balance", "Model rate", "Estimated time", "¥0.30 / min", "40 min"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
