@@ -412,6 +412,9 @@ TEST_F(ProgramAccessibilityBus, AModalsOpeningTellsOfItsChildrenInSignalsTheClie
                event.at("source_role") == "frame";
     });
     EXPECT_TRUE(added) << opened.dump();
+    // A modal over a modal opened and closed, then the first one closed.
+    step(scroll_to("Replace key") + press("Replace key") + "wait api_key_dialog_open true 10000\n" +
+         press("Cancel") + "wait api_key_dialog_open false 10000\n");
     step(press("Close settings") + "wait settings_open false 10000\n");
     const json log = reader->ask({{"op", "log"}});
     EXPECT_EQ(log.value("log", "").find("invalid signature"), std::string::npos) << log.dump();
