@@ -372,7 +372,8 @@ TEST_F(ProgramAccessibilityBus, AModalKeepsTheFocusAFocusRequestPutsThere) {
         const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"ms", 10000}});
         ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " announced nothing: " << answer.dump();
         const std::string name = answer.at("event").at("name").get<std::string>();
-        EXPECT_TRUE(in_dialog.contains(name)) << "Tab " << tab << " left the key dialog for " << brief(answer.at("event"));
+        EXPECT_TRUE(in_dialog.contains(name))
+            << "Tab " << tab << " left the key dialog for " << brief(answer.at("event"));
         EXPECT_TRUE(has_state(answer.at("event"), "focused")) << "Tab " << tab << ": " << brief(answer.at("event"));
         seen.insert(name);
     }
@@ -411,6 +412,9 @@ TEST_F(ProgramAccessibilityBus, AModalsOpeningTellsOfItsChildrenInSignalsTheClie
                event.at("source_role") == "frame";
     });
     EXPECT_TRUE(added) << opened.dump();
+    // A modal over a modal opened and closed, then the first one closed.
+    step(scroll_to("Replace key") + press("Replace key") + "wait api_key_dialog_open true 10000\n" +
+         press("Cancel") + "wait api_key_dialog_open false 10000\n");
     step(press("Close settings") + "wait settings_open false 10000\n");
     const json log = reader->ask({{"op", "log"}});
     EXPECT_EQ(log.value("log", "").find("invalid signature"), std::string::npos) << log.dump();
@@ -445,7 +449,8 @@ TEST_F(ProgramAccessibilityBus, SmallButtonsListEachActionOnceTheDefaultFirst) {
 TEST_F(ProgramAccessibilityBus, TheServiceMenuTellsOfEachHighlightedRow) {
     ASSERT_NO_FATAL_FAILURE(start_program());
     // The keyboard on the service trigger (an assistive client's focus request), Space opens it.
-    const json trigger_focus = reader->ask({{"op", "grab_focus"}, {"name", "Doubao Interpreter"}, {"role", "push button"}});
+    const json trigger_focus =
+        reader->ask({{"op", "grab_focus"}, {"name", "Doubao Interpreter"}, {"role", "push button"}});
     ASSERT_TRUE(trigger_focus.value("taken", false)) << trigger_focus.dump();
     ASSERT_TRUE(reader->ask({{"op", "wait_focus"}, {"name", "Doubao Interpreter"}, {"ms", 10000}}).contains("event"));
     step("");

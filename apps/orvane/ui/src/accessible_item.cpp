@@ -223,7 +223,7 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
-// What assistive clients see of a text item that the window marks as static text: its text,
+// What assistive clients see of a text item (the window's texts are all static text): its text,
 // disabled with the control around it (a disabled Button's label reads disabled too), never
 // focusable (no text takes the focus), and not showing while scrolled out of its view. The
 // toolkit's own node reports every text enabled and focusable.
@@ -282,8 +282,8 @@ private:
     QString whole() const { return text(QAccessible::Name); }
 };
 
-// Whether `object` is a text item: the window marks every accessible one as static text. (The
-// node is asked for while the item is made, before its Accessible properties are set, and then kept.)
+// Whether `object` is a text item. The toolkit asks for a text's node while the item is made,
+// before its Accessible properties are set, and keeps the first node it gets: every text gets ours.
 bool is_text_item(QObject* object) { return object->inherits("QQuickText"); }
 
 bool takes_value_as_drag(QObject* object) {

@@ -56,7 +56,8 @@ bool takes_part(QQuickItem* item) {
     QObject* attached = accessible_attached(item);
     if (attached == nullptr) {
         // A node of our own that sets none of the attached properties.
-        return item->inherits("orvane::ui::AccessibleItem") || item->metaObject()->indexOfMethod("take_accessible_value(QVariant)") >= 0;
+        return item->inherits("orvane::ui::AccessibleItem") ||
+               item->metaObject()->indexOfMethod("take_accessible_value(QVariant)") >= 0;
     }
     if (attached->property("ignored").toBool()) return false;
     if (item->inherits("QQuickText") && attached->property("name").toString().isEmpty() &&
@@ -141,8 +142,6 @@ QAccessibleInterface* modal_window_factory(const QString&, QObject* object) {
 }
 
 }  // namespace
-
-bool takes_part_in_accessibility(QQuickItem* item) { return item != nullptr && takes_part(item); }
 
 bool covered_by_modal(const QQuickItem* item) {
     for (const QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
@@ -248,11 +247,13 @@ private:
 
     // The topmost modal child that is open (its loader), or none.
     QQuickItem* top_modal() const {
-        QQuickItem* content = window_ != nullptr ? window_->findChild<QQuickItem*>(QStringLiteral("window_content")) : nullptr;
+        QQuickItem* content =
+            window_ != nullptr ? window_->findChild<QQuickItem*>(QStringLiteral("window_content")) : nullptr;
         if (content == nullptr) return nullptr;
         QQuickItem* top = nullptr;
         for (QQuickItem* child : content->childItems()) {
-            if (child->property("modal").toBool() && child->property("active").toBool() && !covered(*child)) top = child;
+            const bool open = child->property("modal").toBool() && child->property("active").toBool();
+            if (open && !covered(*child)) top = child;
         }
         return top;
     }

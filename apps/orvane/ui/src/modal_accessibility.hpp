@@ -27,10 +27,6 @@ QObject* accessible_attached(QQuickItem* item);
 // left out.
 QList<QQuickItem*> accessible_child_items(QQuickItem* item);
 
-// Whether the toolkit counts `item` in its accessibility tree (it has the Accessible attached
-// object and is not marked ignored).
-bool takes_part_in_accessibility(QQuickItem* item);
-
 // Whether `item` lies in a child of the window that an open modal child covers.
 bool covered_by_modal(const QQuickItem* item);
 
