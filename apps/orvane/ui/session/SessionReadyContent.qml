@@ -239,6 +239,11 @@ Item {
         Accessible.name: text
     }
 
+    // Tab and Shift+Tab bring the focused control into view.
+    FocusReveal {
+        flickable: scroll_area
+    }
+
     Flickable {
         id: scroll_area
         objectName: "scroll_area"
