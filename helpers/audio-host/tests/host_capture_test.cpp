@@ -182,7 +182,7 @@ TEST_F(AudioHostWithServer, AReaderThatFallsBehindIsToldWhatItLostInTheUsagesSta
     // overflows: a second's stall more than does it, each turn.
     std::optional<std::string> statistics;
     for (int turn = 0; turn < 10 && !statistics; ++turn) {
-        host.pause_stdout();
+        ASSERT_TRUE(host.pause_stdout()) << "the reader never stopped";
         ASSERT_TRUE(wait_for([&] { return host.stdout_pipe_held() >= kHostBlockBytes; })) << host.stderr_text();
         std::this_thread::sleep_for(1s);
         host.resume_stdout();
@@ -238,11 +238,16 @@ TEST_F(AudioHostWithServer, AStalledReaderIsToldWhatItLosesWhileItStalls) {
     ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
     ASSERT_TRUE(host.wait_for_stdout(kHostBlockBytes)) << host.stderr_text();
 
-    host.pause_stdout();
-    ASSERT_TRUE(wait_for([&] { return host.stdout_pipe_held() >= kHostBlockBytes; })) << host.stderr_text();
+    // Once the reader has really stopped, nothing more is read until it resumes: what it has
+    // read by then is all it reads while it stalls.
+    ASSERT_TRUE(host.pause_stdout()) << "the reader never stopped";
     const std::size_t read_before = host.stdout_bytes().size();
-    const std::size_t lines_before = host.stderr_lines().size();
+    ASSERT_TRUE(wait_for([&] { return host.stdout_pipe_held() >= kHostBlockBytes; })) << host.stderr_text();
+    // The lines counted from here were all written after stalled_at: none waited unread then.
     const auto stalled_at = std::chrono::steady_clock::now();
+    const std::optional<std::size_t> settled = host.stderr_lines_settled();
+    ASSERT_TRUE(settled) << "standard error never ran dry: " << host.stderr_text();
+    const std::size_t lines_before = *settled;
     // Lines the writer's stall may already have started are not this stall's: wait for three,
     // and judge the last two.
     ASSERT_TRUE(wait_for([&] { return statistics_lines(host, lines_before).size() >= 3; }, 30s))

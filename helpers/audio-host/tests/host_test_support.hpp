@@ -125,6 +125,7 @@ public:
         pid_ = pid;
         pidfd_ = pidfd_of(pid);
         out_fd_ = out[0];
+        err_fd_ = err[0];
         out_thread_ = ::orvane::test::BoundedThread([this, fd = out[0]] { read_stdout(fd); }, "reading the host's standard output");
         err_thread_ = ::orvane::test::BoundedThread([this, fd = err[0]] { read_stderr(fd); }, "reading the host's standard error");
     }
@@ -155,9 +156,21 @@ public:
 
     void signal(int sig) { ::kill(pid_, sig); }
 
-    // Stops and resumes reading standard output, as an application whose reader falls behind.
-    void pause_stdout() { stdout_paused_.store(true); }
-    void resume_stdout() { stdout_paused_.store(false); }
+    // Stops reading standard output, as an application whose reader falls behind. Returns once
+    // the reader has really stopped (a read it had begun has ended and its bytes are in
+    // stdout_bytes()) or its stream has ended; false when neither came within `limit`.
+    bool pause_stdout(std::chrono::milliseconds limit = 10s) {
+        std::unique_lock lock(mutex_);
+        stdout_paused_ = true;
+        changed_.notify_all();
+        return changed_.wait_for(lock, limit, [this] { return stdout_held_ || out_closed_; });
+    }
+    void resume_stdout() {
+        std::lock_guard lock(mutex_);
+        stdout_paused_ = false;
+        stdout_held_ = false;
+        changed_.notify_all();
+    }
     // The bytes waiting in standard output's pipe. In a pipe of one page
     // (HostStart::stdout_pipe_bytes 4096) one block waiting leaves the writer no room.
     std::size_t stdout_pipe_held() const {
@@ -176,7 +189,7 @@ public:
         if (exit_code_) return exit_code_;
         if (pid_ <= 0 || !wait_pidfd(pidfd_, limit)) return std::nullopt;
         // A reader that was paused goes on to the end, or it would never be joined.
-        stdout_paused_.store(false);
+        resume_stdout();
         const auto status = ::orvane::test::reap_within(pid_, 10s);
         if (!status) return std::nullopt;
         exit_code_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
@@ -222,6 +235,20 @@ public:
         }
         return lines;
     }
+    // How many standard error lines there are at an instant when none is unread or half read:
+    // every line the program wrote before that instant is among them, none it wrote later.
+    // nullopt when no such instant came within `limit`.
+    std::optional<std::size_t> stderr_lines_settled(std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (err_closed_) return lines_.size();
+            int held = 0;
+            if (::ioctl(err_fd_, FIONREAD, &held) == 0 && held == 0 && consumed_ == err_.size()) return lines_.size();
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            (void)changed_.wait_for(lock, 10ms);
+        }
+    }
     std::string stderr_text() const {
         std::lock_guard lock(mutex_);
         return err_;
@@ -236,9 +263,17 @@ private:
         char buffer[65536];
         for (;;) {
             if (stop_stdout_.load()) break;
-            if (stdout_paused_.load()) {
-                std::this_thread::sleep_for(10ms);
-                continue;
+            {
+                // Nothing is read from here until the reader is resumed: pause_stdout() learns it.
+                std::unique_lock lock(mutex_);
+                if (stdout_paused_) {
+                    if (!stdout_held_) {
+                        stdout_held_ = true;
+                        changed_.notify_all();
+                    }
+                    (void)changed_.wait_for(lock, 10ms, [this] { return !stdout_paused_; });
+                    continue;
+                }
             }
             pollfd entry{fd, POLLIN, 0};
             if (::poll(&entry, 1, 50) == 0) continue;
@@ -258,10 +293,12 @@ private:
         char buffer[4096];
         while (!stop_stderr_.load()) {
             pollfd entry{fd, POLLIN, 0};
-            if (::poll(&entry, 1, 50) == 0) continue;
+            if (::poll(&entry, 1, 50) <= 0) continue;
+            // Read under the lock, so that bytes out of the pipe are never yet missing from lines_
+            // (stderr_lines_settled() relies on it); after poll() the read does not wait.
+            std::lock_guard lock(mutex_);
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) break;
-            std::lock_guard lock(mutex_);
             err_.append(buffer, static_cast<std::size_t>(n));
             std::size_t end;
             while ((end = err_.find('\n', consumed_)) != std::string::npos) {
@@ -270,8 +307,8 @@ private:
             }
             changed_.notify_all();
         }
-        ::close(fd);
         std::lock_guard lock(mutex_);
+        ::close(fd);
         err_closed_ = true;
         changed_.notify_all();
     }
@@ -280,10 +317,14 @@ private:
     int pidfd_ = -1;
     std::optional<int> exit_code_;
     std::atomic<bool> stop_stdout_{false};
-    std::atomic<bool> stdout_paused_{false};
+    // Under mutex_: a pause asked for, and the reader's word that it has stopped reading.
+    bool stdout_paused_ = false;
+    bool stdout_held_ = false;
     std::atomic<bool> stop_stderr_{false};
     // The read end of standard output; closed by its reader thread once that ends.
     int out_fd_ = -1;
+    // The read end of standard error; closed under mutex_ by its reader thread once that ends.
+    int err_fd_ = -1;
     ::orvane::test::BoundedThread out_thread_;
     ::orvane::test::BoundedThread err_thread_;
     mutable std::mutex mutex_;
