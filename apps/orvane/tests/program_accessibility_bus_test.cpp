@@ -169,7 +169,8 @@ TEST_F(ProgramAccessibilityBus, EveryControlReadsItsNameRoleAndEnabledState) {
     ASSERT_TRUE(focus.contains("event")) << focus.dump();
     EXPECT_EQ(focus.at("event").at("role"), "text") << brief(focus.at("event"));
     // ... and it is the last notice: nothing outside the tree keeps the focus after it.
-    for (const auto& later : reader->ask({{"op", "focus_events"}}).at("events")) {
+    const json focus_events = reader->ask({{"op", "focus_events"}});
+    for (const auto& later : focus_events.at("events")) {
         EXPECT_TRUE(later.at("in_tree").get<bool>()) << brief(later);
     }
     const json save = node("Save", "push button");
