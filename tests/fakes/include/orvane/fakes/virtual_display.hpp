@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "orvane/core/result.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
@@ -20,6 +22,17 @@ public:
 
     // The display's name, as DISPLAY takes it (":N").
     const std::string& name() const { return name_; }
+
+    // The variables a program shown on this display takes ("NAME", value), over the test's own:
+    // DISPLAY and the xcb platform. In an AddressSanitizer build also Mesa's software driver,
+    // preloaded: the toolkit's first OpenGL probe loads that driver and unloads it again when it
+    // closes the probe's own connection, long before the leak check at exit, which could then
+    // name none of the driver's frames ("<unknown module>") and no suppression could single out
+    // what the driver keeps. Preloaded, it stays mapped until the end. The preload comes before
+    // the sanitizer's runtime in the library list, which the runtime would refuse at start; the
+    // driver replaces none of its functions (it exports only its entry points), so that check
+    // is switched off for this program alone.
+    std::vector<std::pair<std::string, std::string>> program_environment() const;
 
 private:
     VirtualDisplay(ChildProcess server, std::string name) : server_(std::move(server)), name_(std::move(name)) {}
