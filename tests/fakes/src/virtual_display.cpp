@@ -26,7 +26,7 @@ Result<std::unique_ptr<VirtualDisplay>, std::string> VirtualDisplay::start(const
         text << in.rdbuf();
         const std::string got = text.str();
         if (!got.empty() && got.back() == '\n') {
-            return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(std::move(*server), ":" + got.substr(0, got.size() - 1)));
+            return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(std::move(*server), ":" + got.substr(0, got.size() - 1), folder));
         }
         if (!server->running()) return fail(std::string("Xvfb ended before it served a display"));
         if (std::chrono::steady_clock::now() >= deadline) return fail(std::string("Xvfb named no display within 60 s"));
@@ -35,7 +35,12 @@ Result<std::unique_ptr<VirtualDisplay>, std::string> VirtualDisplay::start(const
 }
 
 std::vector<std::pair<std::string, std::string>> VirtualDisplay::program_environment() const {
-    std::vector<std::pair<std::string, std::string>> out = {{"DISPLAY", name_}, {"QT_QPA_PLATFORM", "xcb"}};
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string session_bus = bus != nullptr && *bus != '\0'
+                                        ? std::string(bus)
+                                        : "unix:path=" + (folder_ / "no-session-bus").string();
+    std::vector<std::pair<std::string, std::string>> out = {
+        {"DISPLAY", name_}, {"QT_QPA_PLATFORM", "xcb"}, {"DBUS_SESSION_BUS_ADDRESS", session_bus}};
 #ifdef ORVANE_KEPT_DISPLAY_DRIVER
     out.emplace_back("LD_PRELOAD", ORVANE_KEPT_DISPLAY_DRIVER);
     const char* options = std::getenv("ASAN_OPTIONS");
