@@ -10,6 +10,7 @@
 #include "account/recharge_link.hpp"
 #include "account/sign_in_flows.hpp"
 #include "account_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::test {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(AccountFlows, ADroppedSenderCountsAsACancel) {
     ASSERT_TRUE(service_.wait_for_requests(1, 10s));
     { auto dropped = std::move(cancel_.sender); }
     ASSERT_EQ(task.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(error_of(task.get()), "登录已取消");
+    EXPECT_EQ(error_of(orvane::test::get_within(task, std::chrono::seconds(60), "the cancelled sign-in to end")), "登录已取消");
 }
 
 // The sign-in was withdrawn when only its profile failed, so the user had to ask for and type a
@@ -254,7 +255,8 @@ TEST_F(AccountFlows, AnAccountSwitchDuringTheRechargeRequestIsRefused) {
         ASSERT_TRUE(guard);
         (*guard)->profile->user.id = "u-2";
     }
-    EXPECT_EQ(error_of(task.get()), "账号已切换，请重试");
+    EXPECT_EQ(error_of(orvane::test::get_within(task, std::chrono::seconds(60), "the recharge request to end")),
+              "账号已切换，请重试");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "orvane/ui/list_model.hpp"
 #include "startup/engine_start.hpp"
 #include "window_access.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::test {
 namespace {
@@ -286,7 +287,7 @@ TEST_F(AccountHandlersTest, DeletingTheRunningRecordFailsAndAClosedOneIsRemovedW
 TEST_F(AccountHandlersTest, AConnectionFailureWithAPoisonedArchiveRecoversItAndSaysConnectionFailed) {
     archive_ = open_history_archive(window(), dir_.path() / "sessions");
     ASSERT_TRUE(archive_);
-    std::thread worker([&] {
+    orvane::test::BoundedThread worker([&] {
         try {
             auto guard = lock_archive(*archive_);
             panic("worker stopped");

@@ -9,6 +9,7 @@
 
 #include "account/account_http.hpp"
 #include "account_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::test {
 namespace {
@@ -188,7 +189,7 @@ TEST_F(AccountPipeline, ACancelWinsOverAnAttemptInFlightAndNothingIsResent) {
         SCOPED_TRACE(drop_sender ? "sender dropped" : "value changed");
         auto cancel = std::make_optional(make_watch(false));
         const std::size_t before = service_.requests().size();
-        std::thread canceller([&] {
+        orvane::test::BoundedThread canceller([&] {
             ASSERT_TRUE(service_.wait_for_requests(before + 1, 20s));
             if (drop_sender) {
                 cancel.reset();

@@ -13,6 +13,7 @@
 #include "account_test_support.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::test {
 namespace {
@@ -181,8 +182,8 @@ TEST_F(AccountTokens, TwoTasksOnTwoThreadsShareOneRefresh) {
     service_.set_answers(kRefreshRoute, {slow});
 
     AccountResult<std::string> first, second;
-    std::thread a([&] { first = refresh(); });
-    std::thread b([&] { second = refresh(); });
+    orvane::test::BoundedThread a([&] { first = refresh(); });
+    orvane::test::BoundedThread b([&] { second = refresh(); });
     a.join();
     b.join();
 

@@ -14,6 +14,7 @@
 #include "settings_test_support.hpp"
 #include "workers/audio_catalog/audio_catalog.hpp"
 #include "workers/audio_catalog/output_choices.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::workers {
 namespace {
@@ -61,7 +62,9 @@ struct Gate {
         std::unique_lock lock(mutex);
         const int mine = ++entered;
         changed.notify_all();
-        changed.wait(lock, [&] { return released >= mine; });
+        if (!changed.wait_for(lock, orvane::test::kJoinLimit, [&] { return released >= mine; })) {
+            orvane::test::give_up("the test to release a held pass", orvane::test::kJoinLimit);
+        }
     }
     void wait_entered(int count) {
         std::unique_lock lock(mutex);

@@ -13,6 +13,7 @@
 #include "audio_sources/audio_source.hpp"
 #include "audio_sources/host_pcm_reader.hpp"
 #include "audio_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::audio_sources {
 namespace {
@@ -94,7 +95,10 @@ protected:
                               [this](std::function<void()> task) { posted.push_back(std::move(task)); },
                               [this] { ++notices; }, 2};
         run_host_pcm_reader(std::move(context));
-        ::waitpid(pid, nullptr, 0);
+        if (!test::reap_within(pid, std::chrono::seconds(30))) {
+            ADD_FAILURE() << "gave up after 30 s waiting for the end of " << test::describe_process(pid);
+            test::kill_child(pid);
+        }
     }
 
     std::vector<float> received_samples() {

@@ -180,7 +180,9 @@ TEST_F(MicrophoneFollowing, TwoQuickRequestsOpenOnlyTheSecond) {
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> armed{true};
     memory->on_enumerate([&armed, released] {
-        if (armed.exchange(false)) released.wait();
+        if (armed.exchange(false) && released.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "gave up after 30 s waiting for the test to release the held enumeration";
+        }
     });
     StderrCapture err;
     ASSERT_TRUE(follower->request("uid:mic"));

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "orvane/platform/child_process.hpp"
 
@@ -46,20 +48,20 @@ public:
         }
         child_ = std::move(*child);
         input_ = child_->take_stdin();
-        reader_ = std::thread([this, fd = child_->take_stdout()] {
-            char buffer[1024];
-            for (ssize_t got; (got = ::read(fd.get(), buffer, sizeof buffer)) > 0;) {
+        reader_.emplace(
+            child_->take_stdout().release(),
+            [this](std::string_view got) {
                 std::lock_guard lock(mutex_);
-                out_.append(buffer, static_cast<std::size_t>(got));
-            }
-        });
+                out_.append(got);
+            },
+            "the fake services' standard output");
     }
     ~FakeServicesProgram() {
         if (child_) {
             input_.reset();
             if (auto ended = child_->wait_for(10s); !ended || !*ended) (void)child_->kill();
         }
-        if (reader_.joinable()) reader_.join();
+        reader_.reset();
     }
     std::string out() const {
         std::lock_guard lock(mutex_);
@@ -106,7 +108,7 @@ private:
 
     std::unique_ptr<platform::ChildProcess> child_;
     platform::UniqueFd input_;
-    std::thread reader_;
+    std::optional<test::PipeReader> reader_;
     mutable std::mutex mutex_;
     std::string out_;
 };

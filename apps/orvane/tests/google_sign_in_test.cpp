@@ -18,6 +18,7 @@
 #include "account/sign_in_flows.hpp"
 #include "account_test_support.hpp"
 #include "orvane/platform/launcher.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::test {
 namespace {
@@ -170,7 +171,7 @@ TEST_F(GoogleSignIn, TheBrowserGetsThePageOnlyAfterTheProfileWasLoaded) {
               "Content-Length: " + std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
     EXPECT_NE(page.find("<title>You're signed in to Orvane · Orvane</title>"), std::string::npos);
 
-    auto profile = task.get();
+    auto profile = orvane::test::get_within(task, std::chrono::seconds(60), "the sign-in task to end");
     ASSERT_TRUE(profile) << profile.error();
     EXPECT_EQ(profile->user.id, "u-g");
     const auto exchange = service_.requests(kExchangeRoute).at(0);
@@ -430,7 +431,7 @@ TEST_F(GoogleBinding, TheFakeBrowserRoundTripLinksGoogle) {
     service_.set_answers(kConfirmRoute, {FakeAnswer::json(200, R"({"bound":true})")});
     const std::string answer = Peer(s.port).exchange(callback(s, "&binding_code=" + kCode));
     EXPECT_NE(answer.find("<h1>Google account linked</h1>"), std::string::npos) << answer;
-    auto profile = task.get();
+    auto profile = orvane::test::get_within(task, std::chrono::seconds(60), "the sign-in task to end");
     ASSERT_TRUE(profile) << profile.error();
     const auto confirm = service_.requests(kConfirmRoute).at(0);
     EXPECT_EQ(confirm.header("authorization"), "Bearer a1");

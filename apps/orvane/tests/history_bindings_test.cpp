@@ -25,6 +25,7 @@
 #include "orvane/ui/runtime_text.hpp"
 #include "process_test_support.hpp"
 #include "window_access.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -340,7 +341,7 @@ TEST_F(HistoryBindings, APanicHoldingTheArchiveIsRecoveredByTheNextFinalizeAndLo
     install_history_handlers(*window_, archive);
     std::string id;
     // A worker stops on a violated assumption while it holds the archive.
-    std::thread worker([&] {
+    orvane::test::BoundedThread worker([&] {
         try {
             SharedArchive::Guard guard = lock_archive(*archive);
             id = guard->begin_meeting_session("p", "d", "zh", "en").value();
@@ -456,7 +457,7 @@ TEST_F(HistoryBindings, HandlersDoNothingOffTheUiThreadOrOnceTheWindowIsGone) {
     }
     const HistoryBinding binding{ui::WeakWindow(window_), archive};
     int stops = 0;
-    std::thread other([&] {
+    orvane::test::BoundedThread other([&] {
         on_open_history_session(binding, "20250610T090000.000Z-a");
         on_finalize_history_session(binding, [&] { ++stops; });
         recover_archive_after_panic(binding);

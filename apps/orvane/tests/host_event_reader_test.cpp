@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "listen_capture_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::audio_sources {
 
@@ -38,7 +39,7 @@ struct ReaderFixture : test::ListenHarness {
         reader.post_to_ui = context.post_to_ui;
         reader.show_no_permission = context.show_no_permission;
         reader.show_capture_failed = context.show_capture_failed;
-        std::thread thread([reader = std::move(reader)]() mutable { run_host_event_reader(std::move(reader)); });
+        orvane::test::BoundedThread thread([reader = std::move(reader)]() mutable { run_host_event_reader(std::move(reader)); });
         ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
         ::close(fds[1]);
         thread.join();

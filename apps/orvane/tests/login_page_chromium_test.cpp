@@ -22,6 +22,7 @@
 #include "account_test_support.hpp"
 #include "orvane/platform/launcher.hpp"
 #include "settings_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::test {
 namespace {
@@ -67,12 +68,12 @@ public:
                            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
         EXPECT_TRUE(ready);
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        thread_ = orvane::test::BoundedThread([this] { serve(); });
     }
     ~RawServer() {
         stop_ = true;
         thread_.join();
-        for (std::thread& peer : peers_) peer.join();
+        for (auto& peer : peers_) peer.join();
         ::close(fd_);
     }
 
@@ -88,7 +89,7 @@ private:
             if (peer < 0) continue;
             // Each connection on its own, so one the browser opens ahead and leaves idle holds
             // up no other.
-            peers_.emplace_back([this, peer] { answer(peer); });
+            peers_.push_back(orvane::test::BoundedThread([this, peer] { answer(peer); }));
         }
     }
 
@@ -122,8 +123,8 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_ = false;
     std::atomic<int> requests_ = 0;
-    std::vector<std::thread> peers_;  // the server thread's only
-    std::thread thread_;
+    std::vector<orvane::test::BoundedThread> peers_;  // the server thread's only
+    orvane::test::BoundedThread thread_;
 };
 
 class LoginPageInChromium : public AccountFixture {

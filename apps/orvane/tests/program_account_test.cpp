@@ -16,6 +16,7 @@
 #include "program_run_support.hpp"
 #include "private_runtime_folder.hpp"
 #include "settings_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -50,15 +51,15 @@ TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
     ASSERT_TRUE(child) << child.error().display();
     platform::UniqueFd out = (*child)->take_stdout();
     {
-        std::ofstream control(fifo);
         // The landing page asks for the sign-in methods at start-up; the user types the number
         // and asks for the code.
-        control << "wait sms_sign_in_offered true 30000\n"
+        const std::string commands = "wait sms_sign_in_offered true 30000\n"
                    "print google_sign_in_offered\n" +
                        program_test::type_into("Phone number", "13800138000") + program_test::press("Send code") +
                        "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n"
                        "print sms_busy\n"
                        "quit\n";
+        EXPECT_EQ(orvane::test::send_to_fifo(fifo, commands, std::chrono::seconds(60)), "");
     }
     const std::string output = read_all(out.get());
     const auto status = (*child)->wait_for(30s);

@@ -21,6 +21,7 @@
 #include "orvane/fakes/fake_server.hpp"
 #include "orvane/fakes/fake_translation.hpp"
 #include "program_run_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -108,7 +109,9 @@ struct ProgramAccountWatch : ::testing::Test {
         }
     }
 
-    void control(const std::string& commands) { std::ofstream(fifo) << commands; }
+    void control(const std::string& commands) {
+        EXPECT_EQ(orvane::test::send_to_fifo(fifo, commands, std::chrono::seconds(60)), "");
+    }
     bool service_said(const std::string& line) {
         std::lock_guard lock(mutex);
         return std::find(service_lines.begin(), service_lines.end(), line) != service_lines.end();

@@ -26,6 +26,7 @@
 #include "orvane/fakes/virtual_display.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/bounded_wait.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane::program_test {
@@ -51,7 +52,8 @@ public:
         }
         child_ = std::move(*child);
         input_ = child_->take_stdin();
-        reader_ = std::thread([this, fd = child_->take_stdout()] { collect(fd.get()); });
+        reader_.emplace(child_->take_stdout().release(), [this](std::string_view got) { collect(got); },
+                        "the standard output of " + spec.program);
     }
     ~LineChild() {
         input_ = {};
@@ -59,7 +61,7 @@ public:
             (void)child_->terminate();
             if (auto status = child_->wait_for(std::chrono::seconds(10)); !status || !*status) (void)child_->kill();
         }
-        if (reader_.joinable()) reader_.join();
+        reader_.reset();
     }
     LineChild(const LineChild&) = delete;
     LineChild& operator=(const LineChild&) = delete;
@@ -88,31 +90,27 @@ public:
     }
 
 private:
-    void collect(int fd) {
-        std::string pending;
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            pending.append(buffer, static_cast<std::size_t>(got));
-            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-                std::lock_guard lock(mutex_);
-                lines_.push_back(pending.substr(0, end));
-                pending.erase(0, end + 1);
-                arrived_.notify_all();
-            }
+    void collect(std::string_view got) {
+        if (got.empty()) {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            arrived_.notify_all();
+            return;
         }
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        arrived_.notify_all();
+        pending_.append(got);
+        for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(pending_.substr(0, end));
+            pending_.erase(0, end + 1);
+            arrived_.notify_all();
+        }
     }
 
     std::string problem_;
     std::unique_ptr<platform::ChildProcess> child_;
     platform::UniqueFd input_;
-    std::thread reader_;
+    std::string pending_;  // the reader's part of a line
+    std::optional<test::PipeReader> reader_;
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<std::string> lines_;

@@ -400,12 +400,14 @@ TEST_F(ProgramSessionFaults, ADiskFullAtStartKeepsTheCableRoutesForTheRunAndTheF
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     ASSERT_TRUE(test::wait_until([&] { return run.err().find("ORVANE_SETTINGS save failed: ") != std::string::npos; }, 30s))
         << run.err();
-    control("print notice_text\nprint virtual_devices_missing\n");
+    // Both failed saves are told: the rotated sign-in's and the settings'.
+    control("wait signed_in true 30000\n"
+            "wait notice_text 登录状态无法保存到本机，仅本次运行有效 · 保存设置失败：磁盘空间不足 30000\n"
+            "print notice_text\nprint virtual_devices_missing\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST virtual_devices_missing=")) << run.out();
     EXPECT_EQ(printed(run.out(), "virtual_devices_missing"), "false") << run.err();
-    // Said at the start, unless the sign-in's own failed save has taken the line since.
-    const std::string notice = printed(run.out(), "notice_text");
-    EXPECT_TRUE(notice == "保存设置失败：磁盘空间不足" || notice == "登录状态无法保存到本机，仅本次运行有效") << notice;
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "notice_text"), "登录状态无法保存到本机，仅本次运行有效 · 保存设置失败：磁盘空间不足");
     EXPECT_EQ(run.err().find("ORVANE_ROUTES"), std::string::npos) << "the routes were installed\n" << run.err();
 
     // The first Start works.

@@ -13,6 +13,7 @@
 #include "orvane/test/build_paths.hpp"
 #include "orvane/test/read_all.hpp"
 #include "settings_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -44,7 +45,7 @@ HelpRun run_for_help(const std::string& program, const std::string& option, cons
     // Both pipes at once, so that neither can fill while the other is read.
     auto err_text = std::async(std::launch::async, [fd = err.get()] { return test::read_all(fd); });
     run.out = test::read_all(out.get());
-    run.err = err_text.get();
+    run.err = orvane::test::get_within(err_text, std::chrono::seconds(90), "the reader of the program's standard error");
     const auto status = (*child)->wait_for(60s);
     if (status && *status && (*status)->kind == platform::ExitStatus::Kind::exited) run.code = (*status)->value;
     if (status && !*status) (void)(*child)->kill();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orvane/core/result.hpp"
+#include "orvane/test/bounded_wait.hpp"
 #include "orvane/platform/child_process.hpp"
 
 namespace orvane::program_test {
@@ -82,12 +83,11 @@ private:
         platform::UniqueFd err = mount_point->holder_->take_stderr();
         std::string line;
         char c = 0;
-        while (::read(out.get(), &c, 1) == 1 && c != '\n') line.push_back(c);
+        while (test::wait_readable(out.get(), 30s) && ::read(out.get(), &c, 1) == 1 && c != '\n') line.push_back(c);
         if (line != "ready") {
-            std::string why;
-            char buffer[512];
-            for (ssize_t got; (got = ::read(err.get(), buffer, sizeof buffer)) > 0;) why.append(buffer, static_cast<std::size_t>(got));
-            return fail("this machine refuses a private mount: " + why);
+            const auto why = test::read_to_end(err.get(), 30s);
+            if (!why.ended) return fail("gave up after 30 s waiting for unshare's mount to be ready: " + why.text);
+            return fail("this machine refuses a private mount: " + why.text);
         }
         return mount_point;
     }

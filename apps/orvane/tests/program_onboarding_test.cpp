@@ -10,6 +10,7 @@
 
 #include "fake_services_program.hpp"
 #include "program_run_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -39,10 +40,7 @@ std::string run_onboarding_commands(ProgramFixture& fixture, const std::string& 
     ProgramRun run({});
     EXPECT_TRUE(run.started());
     EXPECT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    {
-        std::ofstream control(fifo);
-        control << commands;
-    }
+    EXPECT_EQ(orvane::test::send_to_fifo(fifo, commands, std::chrono::seconds(60)), "");
     const auto status = run.wait_exit(60s);
     EXPECT_TRUE(status && status->success()) << run.err();
     std::filesystem::remove(fifo);

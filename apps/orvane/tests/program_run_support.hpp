@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "audio_test_support.hpp"
 #include "fake_services_program.hpp"
@@ -193,12 +194,16 @@ public:
             return;
         }
         child_ = std::move(*child);
-        readers_.emplace_back([this, fd = child_->take_stdout()] { collect(fd.get(), out_); });
-        readers_.emplace_back([this, fd = child_->take_stderr()] { collect(fd.get(), err_); });
+        readers_.emplace_back(child_->take_stdout().release(), [this](std::string_view got) { take(got, out_); },
+                              "the program's standard output");
+        readers_.emplace_back(child_->take_stderr().release(), [this](std::string_view got) { take(got, err_); },
+                              "the program's standard error");
     }
     ~ProgramRun() {
         if (child_) (void)child_->kill();
-        for (auto& reader : readers_) reader.join();
+        // A child the program left running may still hold the streams: they are read a little
+        // longer, then let go.
+        for (auto& reader : readers_) reader.stop();
     }
 
     bool started() const { return child_ != nullptr; }
@@ -222,7 +227,7 @@ public:
     std::optional<platform::ExitStatus> wait_exit(std::chrono::milliseconds limit) {
         auto status = child_->wait_for(limit);
         if (!status || !*status) return std::nullopt;
-        (void)test::wait_until([this] { return streams_ended_.load() == 2; }, 10s);
+        for (const auto& reader : readers_) (void)reader.wait_end(10s);
         return **status;
     }
 
@@ -234,25 +239,16 @@ public:
     }
 
 private:
-    void collect(int fd, std::string& into) {
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            std::lock_guard lock(mutex_);
-            into.append(buffer, static_cast<std::size_t>(got));
-        }
-        streams_ended_.fetch_add(1);
+    void take(std::string_view got, std::string& into) {
+        std::lock_guard lock(mutex_);
+        into.append(got);
     }
 
     std::unique_ptr<platform::ChildProcess> child_;
     mutable std::mutex mutex_;
     std::string out_;
     std::string err_;
-    std::atomic<int> streams_ended_{0};
-    std::vector<std::thread> readers_;
+    std::vector<test::PipeReader> readers_;
 };
 
 // The control FIFO of the next program run: made in `folder`, and named by ORVANE_TEST_CONTROL
@@ -273,30 +269,8 @@ public:
     // closes the FIFO while the text is being written (its end) is told, never a SIGPIPE that
     // ends the test without a word; a reader that opens it again gets the rest.
     void send(const std::string& commands) const {
-        std::signal(SIGPIPE, SIG_IGN);
-        for (std::size_t sent = 0; sent < commands.size();) {
-            int fd = -1;
-            const bool opened = test::wait_until(
-                [&] {
-                    fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                    return fd >= 0;
-                },
-                60s);
-            ASSERT_TRUE(opened) << "nothing reads " << path_ << " (" << sent << " of " << commands.size()
-                                << " bytes sent)";
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            while (sent < commands.size()) {
-                const ssize_t wrote = ::write(fd, commands.data() + sent, commands.size() - sent);
-                if (wrote < 0 && errno == EINTR) continue;
-                if (wrote <= 0) {
-                    ADD_FAILURE() << "the reader of " << path_ << " closed it after " << sent << " of "
-                                  << commands.size() << " bytes: " << std::strerror(errno);
-                    break;
-                }
-                sent += static_cast<std::size_t>(wrote);
-            }
-            ::close(fd);
-        }
+        const std::string failed = test::send_to_fifo(path_, commands, 60s);
+        EXPECT_EQ(failed, "");
     }
 
 private:

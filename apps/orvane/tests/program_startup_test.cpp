@@ -1,7 +1,8 @@
 // The real program on a private PulseAudio daemon: its start-up lines in order, the engine loop
 // running, a quit or SIGTERM that ends it with status 0, the device listing mode, an unreadable
 // credentials file that is reported and left alone, folders named in Chinese, the stored
-// microphone opened or shown as not connected, and the start-up steps that cannot do their work
+// microphone opened or shown as not connected, the voice choices published before the window
+// shows, and the start-up steps that cannot do their work
 // (no audio host, a refused service address, unusable session records) without stopping the
 // program.
 #include <gtest/gtest.h>
@@ -98,6 +99,51 @@ TEST_F(ProgramStartup, StartUpWritesItsValuesOverTheWindowsDeclaredOnes) {
                 EXPECT_NE(shown, "<not printed>");
                 break;
         }
+    }
+}
+
+// Start-up publishes the voice choices (installing the voice manager shows the voice
+// selection), so the pickers open with the labels and rows every later pick publishes, never the
+// window's declared "女声 · Tina · 甜美温暖" rows: nothing changes on the first pick.
+TEST_F(ProgramStartup, StartUpPublishesTheVoiceChoices) {
+    struct Case {
+        const char* name;
+        std::string settings;
+        bool english;
+        const char* qwen_index;
+        const char* doubao_index;
+    };
+    const std::string chinese_qwen =
+        R"(["系统音色 · Tina · 甜美温暖","系统音色 · Serena · 温柔","系统音色 · Cindy · 台湾口音","系统音色 · Ethan · 阳光",)"
+        R"("系统音色 · Raymond · 清亮","系统音色 · Harvey · 低沉温和","实时克隆输入声音"])";
+    const std::string chinese_doubao = R"(["实时克隆输入声音","系统音色 · VV · 女声","系统音色 · 京腔侃爷 · 男声"])";
+    const std::string english_qwen =
+        R"(["System · Tina · Sweet, warm","System · Serena · Gentle","System · Cindy · Taiwanese accent",)"
+        R"("System · Ethan · Sunny","System · Raymond · Clear","System · Harvey · Deep, mild",)"
+        R"("Clone input voice in real time"])";
+    const std::string english_doubao =
+        R"(["Clone input voice in real time","System · VV · Female","System · Jingqiangkanye · Male"])";
+    const std::vector<Case> cases = {
+        // The live clones are the default voices.
+        {"defaults", "", false, "6", "0"},
+        {"built-in voices", "provider = \"qwen\"\nqwen_voice = \"Harvey\"\ndoubao_voice = \"zh_female_vv_uranus_bigtts\"\n",
+         false, "5", "1"},
+        {"English interface", "qwen_voice = \"Ethan\"\ndoubao_voice = \"zh_male_jingqiangkanye_emo_mars_bigtts\"\n",
+         true, "3", "2"},
+        // A Doubao id of no row speaks with the live clone; a saved Qwen clone that is gone has no row.
+        {"voices of no row", "doubao_voice = \"S_gone\"\nselected_qwen_clone = \"qwen-gone\"\n", false, "-1", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_settings(std::string("listen_source = \"off\"\nui_language = \"") + (c.english ? "en" : "zh") + "\"\n" +
+                       c.settings);
+        const ProgramRun& run = run_every_step(
+            {}, "print qwen_voice_options\nprint doubao_voice_options\nprint qwen_voice_index\n"
+                "print doubao_voice_index\nquit\n");
+        EXPECT_EQ(printed(run.out(), "qwen_voice_options"), c.english ? english_qwen : chinese_qwen);
+        EXPECT_EQ(printed(run.out(), "doubao_voice_options"), c.english ? english_doubao : chinese_doubao);
+        EXPECT_EQ(printed(run.out(), "qwen_voice_index"), c.qwen_index);
+        EXPECT_EQ(printed(run.out(), "doubao_voice_index"), c.doubao_index);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "fake_audio_host_support.hpp"
@@ -25,17 +26,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The program's output to its end, at most a minute: a program that never closes it shows as
+// a failure with what it wrote.
 std::string read_all_from(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
+    auto read = test::read_to_end(fd, 60s);
+    EXPECT_TRUE(read.ended) << "gave up after 60 s waiting for the program's output to end:\n" << read.text;
+    return std::move(read.text);
 }
 
 TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
@@ -56,11 +52,8 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     ::unsetenv("ORVANE_TEST_CONTROL");
     ASSERT_TRUE(child) << child.error().display();
     platform::UniqueFd out = (*child)->take_stdout();
-    {
-        // Opening for writing waits until the program's reader has the FIFO open.
-        std::ofstream control(fifo);
-        control << "set notice_text hello world\nprint notice_text\nwait notice_text nope 10\nquit\n";
-    }
+    EXPECT_EQ(test::send_to_fifo(fifo, "set notice_text hello world\nprint notice_text\nwait notice_text nope 10\nquit\n", 60s),
+              "");
     const std::string output = read_all_from(out.get());
     const auto status = (*child)->wait_for(30s);
     ASSERT_TRUE(status && *status) << output;
@@ -129,6 +122,23 @@ TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredO
               std::string::npos)
         << out;
     EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 3u) << out;
+}
+
+// With the settings open, the press and choose steps on a service row act as a click on the
+// row does, selecting the service: the row's accessible node lies under the row's whole-row
+// mouse area, which takes the click for it.
+TEST_F(ProgramUserSteps, PressAndChooseOnAServiceRowSelectTheServiceAsAClickDoes) {
+    using program_test::choose;
+    using program_test::press;
+    const std::string out =
+        run_commands_to_quit("wait signed_in true 30000\n" + press("Settings") + "wait settings_open true 10000\n" +
+                             "print provider_index\n" + press("Qwen Live · Qwen qwen3.8-livetranslate · Not set") +
+                             "wait provider_index 3 10000\n" + choose("Doubao Interpreter") +
+                             "wait provider_index 0 10000\nquit\n")
+            .out();
+    EXPECT_NE(out.find("ORVANE_TEST provider_index=0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
 }
 
 // A step waits for its control as a user waits to see it: the tour's "Next", pressed at once
@@ -228,7 +238,8 @@ TEST_F(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
     const std::string interrupted = "ORVANE_SOURCE_STATE selection=0 source=system ready=false "
                                     "error=Some(\"对方音频采集已中断；请重新选择来源或检查权限\")\n";
     ASSERT_TRUE(test::wait_until([&] { return run.err().find(interrupted) != std::string::npos; }, 30s)) << run.err();
-    std::ofstream(fifo) << "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint notice_text\nquit\n";
+    EXPECT_EQ(test::send_to_fifo(fifo, "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint notice_text\nquit\n", 60s),
+              "");
     const auto status = run.wait_exit(30s);
     const std::string output = run.out();
     ASSERT_TRUE(status) << output;

@@ -19,6 +19,7 @@
 #include "bindings/settings/settings_shortcuts.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/platform/launcher.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -181,7 +182,7 @@ TEST_F(SettingsShortcutsTest, FormatButtonStartsOneTaskAndTheResultClearsTheBusy
     EXPECT_EQ(harness.print("hifi_cable_test_running"), "true");
     EXPECT_EQ(harness.print("hifi_cable_test_result_text"), "");
 
-    std::thread worker(spawner.held->front());
+    orvane::test::BoundedThread worker(spawner.held->front());
     worker.join();
     EXPECT_TRUE(wait_for_property("audio_setup_busy", "false"));
     EXPECT_EQ(harness.print("hifi_cable_test_running"), "false");

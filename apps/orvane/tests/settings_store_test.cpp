@@ -9,6 +9,7 @@
 #include "settings/settings_store.hpp"
 #include "settings_fixtures.hpp"
 #include "settings_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -322,12 +323,12 @@ TEST_F(SettingsStoreTest, AnUnwritableRecordTouchesNoFile) {
 TEST_F(SettingsStoreTest, SavesUnderTheLockKeepEveryChange) {
     std::mutex settings_lock;
     Settings shared;
-    std::thread first([&] {
+    orvane::test::BoundedThread first([&] {
         std::lock_guard guard(settings_lock);
         shared.dark_mode = true;
         ASSERT_TRUE(save_settings(shared));
     });
-    std::thread second([&] {
+    orvane::test::BoundedThread second([&] {
         std::lock_guard guard(settings_lock);
         shared.ui_language = "zh";
         ASSERT_TRUE(save_settings(shared));

@@ -8,6 +8,7 @@
 #include "binding_test_support.hpp"
 #include "bindings/meeting/speak_monitor.hpp"
 #include "orvane/ui/runtime_text.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -132,9 +133,25 @@ TEST_F(SpeakMonitorBindingTest, PreviewAppliesOnlyWhileTheMonitorIsOnAndNeverSav
     EXPECT_THAT(harness.file_text(), HasSubstr("speak_monitor_volume = 20"));
 }
 
+// A value an assistive tool types while the monitor is off: the card passes it on as given;
+// nothing plays it, but the committed value is kept (within 0-100) for when the monitor is on.
+TEST_F(SpeakMonitorBindingTest, AVolumeCommittedWhileTheMonitorIsOffIsKeptForWhenItIsOn) {
+    install(false, 20);
+    harness.invoke("preview_speak_monitor_volume 55");
+    harness.invoke("set_speak_monitor_volume 55");
+    EXPECT_FALSE(monitor_on());
+    EXPECT_EQ(harness.print("speak_monitor_volume"), "55");
+    EXPECT_THAT(harness.file_text(), HasSubstr("speak_monitor_volume = 55"));
+    harness.invoke("set_speak_monitor_volume 250");
+    EXPECT_THAT(harness.file_text(), HasSubstr("speak_monitor_volume = 100"));
+    harness.invoke("set_speak_monitor_enabled true");
+    EXPECT_TRUE(monitor_on());
+    EXPECT_EQ(monitor->volume(), 100u);
+}
+
 TEST_F(SpeakMonitorBindingTest, CallsOffTheUiThreadOrWithoutTheWindowDoNothing) {
     install(true, 20);
-    std::thread([&] {
+    orvane::test::BoundedThread([&] {
         binding->set_volume(90);
         binding->set_enabled(false);
         binding->preview_volume(90);

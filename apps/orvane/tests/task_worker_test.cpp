@@ -17,6 +17,7 @@
 #include "orvane/platform/child_process.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/window_commands.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::workers {
 namespace {
@@ -176,7 +177,7 @@ TEST(TaskWorker, PanicInTheTaskEndsOnlyItsWorkerWithoutAClosure) {
 TEST(TaskWorker, SignOutWorkerPostsTheTasksOutcome) {
     Fixture f;
     auto job = f.job([]() -> boost::asio::awaitable<Outcome> { co_return Outcome{std::nullopt, "已退出登录"}; });
-    std::thread([job = std::move(job)]() mutable { sign_out_thread_main(std::move(job)); }).join();
+    orvane::test::BoundedThread([job = std::move(job)]() mutable { sign_out_thread_main(std::move(job)); }).join();
     ASSERT_TRUE(f.wait_for_closures(1));
     EXPECT_EQ(ui::format_property_value(*f.window, ui::Prop::notice_text), "已退出登录");
 }

@@ -21,6 +21,7 @@
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/window_commands.hpp"
 #include "settings_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::startup {
 namespace {
@@ -49,7 +50,7 @@ struct TestControlFixture {
     }
     // Writes the text as one writer that then closes the FIFO; the UI loop runs meanwhile.
     void write(const std::string& text) {
-        std::thread writer([this, text] {
+        orvane::test::BoundedThread writer([this, text] {
             std::ofstream out(fifo);
             out << text;
         });
@@ -66,7 +67,7 @@ TEST(TestControl, CommandsRunInOrderOnTheUiThreadWithPrefixedAnswers) {
     std::vector<std::string> seen_by_handler;
     f.window->on_refresh_audio_devices([&] { seen_by_handler.push_back(ui::format_property_value(*f.window, ui::Prop::notice_text)); });
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
-    std::thread writer([&] {
+    orvane::test::BoundedThread writer([&] {
         std::ofstream out(f.fifo);
         out << "set notice_text hello\n"
                "invoke refresh_audio_devices\n"
@@ -87,7 +88,7 @@ TEST(TestControl, CommandsRunInOrderOnTheUiThreadWithPrefixedAnswers) {
 TEST(TestControl, WaitSeesAValueSetLaterWithoutBlockingTheUiThread) {
     TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
-    std::thread writer([&] {
+    orvane::test::BoundedThread writer([&] {
         std::ofstream out(f.fifo);
         out << "wait notice_text later 30000\nprint notice_text\n";
     });
@@ -121,7 +122,7 @@ TEST(TestControl, AWriterRightAfterTheLastOneAlwaysFindsAReader) {
     constexpr int kWriters = 300;
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     std::atomic<int> broken{0};
-    std::thread writers([&] {
+    orvane::test::BoundedThread writers([&] {
         for (int i = 0; i < kWriters; ++i) {
             const std::string line = "set notice_text " + std::to_string(i) + "\nprint notice_text\n";
             int fd = -1;

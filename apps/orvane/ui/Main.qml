@@ -585,6 +585,8 @@ Window {
         : voice_anchor_rect_3
     property real voice_list_anchor_x: voice_list_anchor_rect.x
     property real voice_list_anchor_y: voice_list_anchor_rect.y
+    property real voice_list_anchor_height: voice_list_anchor_rect.height
+    property real voice_list_anchor_width: voice_list_anchor_rect.width
     // What the ready content reports for the guides: the route card's box, the own-API
     // button's centre and, per opener number 0-4, the element that opens the Hi-Fi Cable guide.
     property var route_card_rect: empty_rect()
@@ -1101,6 +1103,44 @@ Window {
             item.forceActiveFocus()
     }
 
+    // Whether `item` lies inside `outer` (or is it).
+    function inside(item, outer) {
+        for (let up = item; up; up = up.parent) {
+            if (up === outer)
+                return true
+        }
+        return false
+    }
+
+    // The topmost modal child that is open now (its loader), null while none is.
+    function top_modal_child() {
+        const loaders = window_content.children_loaders
+        for (let i = loaders.length - 1; i >= 0; --i) {
+            if (loaders[i].modal && loaders[i].active)
+                return loaders[i]
+        }
+        return null
+    }
+
+    // A child that closed with the keyboard focus inside it leaves the focus nowhere (on its
+    // loader or the window's content, and Tab would walk the page from its start, even behind a
+    // modal child still open): the focus goes back to the control that opened the child while
+    // that control can take it and no modal child covers it, else to the topmost modal child.
+    function child_closed(index) {
+        const loader = window_content.children_loaders[index]
+        const opener = loader.opener
+        loader.opener = null
+        const focus = root.activeFocusItem
+        if (focus && focus !== loader && focus !== window_content && focus !== root.contentItem)
+            return
+        const modal = top_modal_child()
+        if (opener && opener !== loader && opener.visible && opener.enabled && (!modal || inside(opener, modal))) {
+            opener.forceActiveFocus(Qt.OtherFocusReason)
+        } else if (modal && modal.item) {
+            take_focus(modal.item)
+        }
+    }
+
     // Children created in one update run their creation hooks together, in the stacking order,
     // so the focus of the highest one wins.
     function child_created(index) {
@@ -1259,6 +1299,7 @@ Window {
             for (let i = 0; i < children_loaders.length; ++i) {
                 const index = i
                 children_loaders[i].covered_by_modal = Qt.binding(() => index < window_content.modal_child_index)
+                children_loaders[i].closed.connect(() => root.child_closed(index))
             }
         }
 

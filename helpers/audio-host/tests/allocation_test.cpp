@@ -7,6 +7,7 @@
 
 #include "capture_rig.hpp"
 #include "orvane/test/counting_allocator.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::audio_host {
 namespace {
@@ -28,7 +29,7 @@ TEST(AllocationCounter, CountsAllocationsOfTheCountingThreadOnly) {
     auto array = std::make_unique<int[]>(4);
     g_escaped = array.get();
     set_allocation_counting(false);
-    std::thread([] {
+    orvane::test::BoundedThread([] {
         auto uncounted = std::make_unique<int>(2);
         g_escaped = uncounted.get();
     }).join();

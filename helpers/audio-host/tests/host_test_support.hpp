@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "process_test_support.hpp"
 
@@ -124,8 +125,8 @@ public:
         pid_ = pid;
         pidfd_ = pidfd_of(pid);
         out_fd_ = out[0];
-        out_thread_ = std::thread([this, fd = out[0]] { read_stdout(fd); });
-        err_thread_ = std::thread([this, fd = err[0]] { read_stderr(fd); });
+        out_thread_ = ::orvane::test::BoundedThread([this, fd = out[0]] { read_stdout(fd); }, "reading the host's standard output");
+        err_thread_ = ::orvane::test::BoundedThread([this, fd = err[0]] { read_stderr(fd); }, "reading the host's standard error");
     }
 
     ~HostProcess() {
@@ -134,6 +135,13 @@ public:
             wait_exit(20s);
         }
         stop_stdout_.store(true);
+        // Standard error is read to its end, or a little longer when a child of the host
+        // still holds it.
+        {
+            std::unique_lock lock(mutex_);
+            (void)changed_.wait_for(lock, 10s, [this] { return err_closed_; });
+        }
+        stop_stderr_.store(true);
         if (out_thread_.joinable()) out_thread_.join();
         if (err_thread_.joinable()) err_thread_.join();
         if (pidfd_ >= 0) ::close(pidfd_);
@@ -169,9 +177,9 @@ public:
         if (pid_ <= 0 || !wait_pidfd(pidfd_, limit)) return std::nullopt;
         // A reader that was paused goes on to the end, or it would never be joined.
         stdout_paused_.store(false);
-        int status = 0;
-        if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto status = ::orvane::test::reap_within(pid_, 10s);
+        if (!status) return std::nullopt;
+        exit_code_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
         // Everything the program wrote is in the pipes now; let the readers reach the end.
         if (err_thread_.joinable()) err_thread_.join();
         if (out_thread_.joinable()) out_thread_.join();
@@ -248,7 +256,9 @@ private:
 
     void read_stderr(int fd) {
         char buffer[4096];
-        for (;;) {
+        while (!stop_stderr_.load()) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 50) == 0) continue;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) break;
             std::lock_guard lock(mutex_);
@@ -271,10 +281,11 @@ private:
     std::optional<int> exit_code_;
     std::atomic<bool> stop_stdout_{false};
     std::atomic<bool> stdout_paused_{false};
+    std::atomic<bool> stop_stderr_{false};
     // The read end of standard output; closed by its reader thread once that ends.
     int out_fd_ = -1;
-    std::thread out_thread_;
-    std::thread err_thread_;
+    ::orvane::test::BoundedThread out_thread_;
+    ::orvane::test::BoundedThread err_thread_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::string out_;

@@ -12,6 +12,7 @@
 #include "audio_test_support.hpp"
 #include "controller_state.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -69,7 +70,11 @@ TEST(AudioControllerSpawn, GivesUpAfterOneSecondAndTheLateControllerTearsItselfD
     auto audio = MemoryAudio::create();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    audio->on_init([released] { released.wait(); });
+    audio->on_init([released] {
+        if (released.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "gave up after 30 s waiting for the test to release the held init";
+        }
+    });
     const auto start = std::chrono::steady_clock::now();
     auto controller = AudioController::spawn_with(audio->factory());
     ASSERT_FALSE(controller);
@@ -96,8 +101,8 @@ TEST_F(MemoryControllerTest, OpensFromTwoThreadsRunOneAfterTheOtherWithConsecuti
     auto queue_a = PlaybackQueue::create(1000);
     auto queue_b = PlaybackQueue::create(1000);
     std::optional<Result<StreamHandle, AudioError>> a, b;
-    std::thread ta([&] { a.emplace(open_output("speakers", queue_a)); });
-    std::thread tb([&] { b.emplace(open_output("speakers", queue_b)); });
+    orvane::test::BoundedThread ta([&] { a.emplace(open_output("speakers", queue_a)); });
+    orvane::test::BoundedThread tb([&] { b.emplace(open_output("speakers", queue_b)); });
     ta.join();
     tb.join();
     ASSERT_TRUE(*a);
@@ -155,7 +160,11 @@ TEST_F(MemoryControllerTest, HasEndedReportsExactlyTheFinalStates) {
 TEST_F(MemoryControllerTest, AnOpenWhoseRequesterGaveUpIsClosedAgain) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    audio->on_stream_init([released] { released.wait(); });
+    audio->on_stream_init([released] {
+        if (released.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "gave up after 30 s waiting for the test to release the held stream init";
+        }
+    });
     auto consumer_token = std::make_shared<int>(0);
 
     auto late = open_input("mic", [consumer_token](CaptureSink) {});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ring_retire.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -85,7 +86,7 @@ TEST(PlaybackQueue, PushesRacingClearsAreAllOrNothing) {
     // between, the whole block is dropped, never a part of it.
     auto q = playing_queue(1 << 22);
     std::atomic<bool> stop{false};
-    std::thread clearer([&] {
+    orvane::test::BoundedThread clearer([&] {
         while (!stop.load()) q->clear();
     });
     const auto block = rising(64);
@@ -260,7 +261,7 @@ TEST(PlaybackQueue, AGenerationChangeDuringAReadSilencesThatPeriod) {
     // reports and the frames that are audible always agree.
     auto q = playing_queue(1 << 16);
     std::atomic<bool> stop{false};
-    std::thread clearer([&] {
+    orvane::test::BoundedThread clearer([&] {
         while (!stop.load()) {
             q->clear();
             std::this_thread::yield();
@@ -281,7 +282,7 @@ TEST(PlaybackQueue, AGenerationChangeDuringAReadSilencesThatPeriod) {
 TEST(PlaybackQueue, AProducerAndTheCallbackPassARisingSequenceIntact) {
     auto q = playing_queue(4801);  // odd size: the ring wraps everywhere
     constexpr std::size_t kTotal = 1'000'000;
-    std::thread producer([&] {
+    orvane::test::BoundedThread producer([&] {
         std::size_t next = 0;
         while (next < kTotal) {
             std::vector<float> block(std::min<std::size_t>(333, kTotal - next));

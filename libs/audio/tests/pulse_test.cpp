@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 #include "orvane/audio/audition.hpp"
 #include "orvane/audio/voice_recording.hpp"
 
@@ -57,13 +58,16 @@ Command run(std::vector<std::string> args) {
         ::close(pipe_fds[0]);
         return result;
     }
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<size_t>(n));
+    auto read = test::read_to_end(pipe_fds[0], std::chrono::seconds(60));
     ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = std::move(read.text);
+    const auto status = read.ended ? test::reap_within(pid, std::chrono::seconds(10)) : std::nullopt;
+    if (!status) {
+        ADD_FAILURE() << "gave up waiting for the end of " << test::describe_process(pid);
+        test::kill_child(pid);
+        return result;
+    }
+    result.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "orvane/audio/resampler.hpp"
 #include "orvane/audio/speak_monitor.hpp"
 #include "orvane/test/counting_allocator.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -119,7 +120,7 @@ TEST_F(RealtimeCallbacks, AQueueReadDuringAReconfigurationDoesNotAllocate) {
     queue->configure_output(48000, 2);
     queue->set_fill_limit(0);
     std::atomic<bool> stop{false};
-    std::thread reconfigurer([&] {
+    orvane::test::BoundedThread reconfigurer([&] {
         while (!stop.load()) {
             queue->push(std::vector<float>(480, 0.5f));
             queue->clear();

@@ -13,6 +13,7 @@
 #include "orvane/cables/meeting_bus_capture.hpp"
 #include "orvane/cables/windows_audio_routes.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 #include "orvane/platform/leak_checked.hpp"
 #if defined(ORVANE_LEAK_CHECKED)
@@ -142,7 +143,7 @@ TEST_F(PulseCables, ARemovedCableEndsItsStreamAndLeavesNothingPlayingElsewhere) 
 TEST_F(PulseCables, ListingDevicesWhileTheFirstOneAppearsOnAnEmptyServer) {
     std::atomic<bool> done{false};
     std::atomic<int> listings{0};
-    std::thread lister([&] {
+    orvane::test::BoundedThread lister([&] {
         while (!done.load()) {
             (void)list_devices_of_kind(false);
             (void)list_devices_of_kind(true);

@@ -4,6 +4,7 @@
 
 #include "cables_test_support.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -266,12 +267,12 @@ TEST(AudioControllerRegistryRules, ConcurrentFirstCallersStartOneController) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return AudioController::spawn_with(memory->factory());
     });
-    std::vector<std::thread> callers;
+    std::vector<orvane::test::BoundedThread> callers;
     std::atomic<int> ok{0};
     for (int i = 0; i < 8; ++i) {
-        callers.emplace_back([&] {
+        callers.push_back(orvane::test::BoundedThread([&] {
             if (registry.get()) ++ok;
-        });
+        }));
     }
     for (auto& t : callers) t.join();
     EXPECT_EQ(ok.load(), 8);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 #include <vector>
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -72,7 +73,7 @@ TEST(SpscRing, PushWithAndPopWithRefuseWhenFullOrEmpty) {
 TEST(SpscRing, TwoThreadsPassARisingSequenceWithoutLossOrDuplicates) {
     SpscRing<std::uint64_t> ring(1021);
     constexpr std::uint64_t kTotal = 2'000'000;
-    std::thread producer([&] {
+    orvane::test::BoundedThread producer([&] {
         std::uint64_t next = 0;
         std::vector<std::uint64_t> block(97);
         while (next < kTotal) {

@@ -15,6 +15,7 @@
 #include "orvane/core/async.hpp"
 #include "orvane/core/channel.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -93,7 +94,7 @@ TEST(AsyncChannel, CloseWakesWaitingReceiversAndSenders) {
     for (auto& r : received) ASSERT_FALSE(r.done);
     for (auto& s : sent) ASSERT_FALSE(s.done);
 
-    std::thread([&] {
+    orvane::test::BoundedThread([&] {
         empty.close();
         full.close();
     }).join();
@@ -126,7 +127,7 @@ TEST(AsyncChannel, BlockingCallsGiveUpAtTheirTimeLimit) {
 
 TEST(AsyncChannel, BlockingReceiverIsWokenBySendFromAnotherThread) {
     Channel<int> channel(1);
-    std::thread sender([&] { EXPECT_TRUE(channel.send_for(42, kLimit).has_value()); });
+    orvane::test::BoundedThread sender([&] { EXPECT_TRUE(channel.send_for(42, kLimit).has_value()); });
     // "For ever" must not overflow into a deadline in the past.
     EXPECT_EQ(channel.receive_for(std::chrono::steady_clock::duration::max()).value(), 42);
     sender.join();
@@ -168,11 +169,11 @@ TEST_P(AsyncChannelManyProducers, DeliversEveryValueOnceAndInOrderPerProducer) {
     IoThread consumer_thread("orvane-test-consumer");
     std::optional<TaskHandle<std::vector<std::uint64_t>>> consumer_task;
     std::vector<std::uint64_t> blocking_seen;
-    std::thread blocking_consumer;
+    orvane::test::BoundedThread blocking_consumer;
     if (param.coroutine_consumer) {
         consumer_task = spawn_joinable_task(consumer_thread.executor(), consume_async(std::move(receiver)), "consume");
     } else {
-        blocking_consumer = std::thread([&blocking_seen, rx = std::move(receiver)] {
+        blocking_consumer = orvane::test::BoundedThread([&blocking_seen, rx = std::move(receiver)] {
             for (;;) {
                 auto value = rx.receive_for(kLimit);
                 if (!value) {
@@ -191,13 +192,13 @@ TEST_P(AsyncChannelManyProducers, DeliversEveryValueOnceAndInOrderPerProducer) {
         producer_threads.push_back(std::make_unique<IoThread>("orvane-test-prod" + std::to_string(p)));
         spawn_task(producer_threads.back()->executor(), produce_async(sender, p), "produce");
     }
-    std::vector<std::thread> plain_producers;
+    std::vector<orvane::test::BoundedThread> plain_producers;
     for (std::uint64_t p = kAsyncProducers; p < kAsyncProducers + kThreadProducers; ++p) {
-        plain_producers.emplace_back([tx = sender, p]() mutable {
+        plain_producers.push_back(orvane::test::BoundedThread([tx = sender, p]() mutable {
             for (std::uint64_t seq = 0; seq < kPerProducer; ++seq) {
                 ASSERT_TRUE(tx.send_for((p << 32) | seq, kLimit).has_value());
             }
-        });
+        }));
     }
     // The channel closes when the last producer lets go of its sender.
     { auto drop = std::move(sender); }

@@ -8,6 +8,7 @@
 #include "orvane/core/async.hpp"
 #include "orvane/core/async_mutex.hpp"
 #include "orvane/core/panic.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -48,7 +49,7 @@ TEST(AsyncMutex, ExcludesCoroutinesOnTwoThreadsAndAPlainThread) {
         tasks.push_back(spawn_joinable_task(one.executor(), bump(mutex), "bump1"));
         tasks.push_back(spawn_joinable_task(two.executor(), bump(mutex), "bump2"));
     }
-    std::thread plain([mutex] {
+    orvane::test::BoundedThread plain([mutex] {
         for (int i = 0; i < kRounds; ++i) {
             auto guard = mutex->lock_blocking();
             if (++guard->inside != 1) ++guard->overlaps;
@@ -89,7 +90,7 @@ TEST(AsyncMutex, ServesWaitersInArrivalOrder) {
         test::run_until_idle(context);  // each is parked before the next arrives
     }
     // A blocking locker arriving after them is served after them, whenever it arrives.
-    std::thread plain([mutex, id = kWaiters] { mutex->lock_blocking()->push_back(id); });
+    orvane::test::BoundedThread plain([mutex, id = kWaiters] { mutex->lock_blocking()->push_back(id); });
 
     (*held)->push_back(-1);
     held->unlock();

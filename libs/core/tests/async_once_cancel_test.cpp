@@ -10,6 +10,7 @@
 #include "orvane/core/async.hpp"
 #include "orvane/core/cancel.hpp"
 #include "orvane/core/once_cell.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -38,7 +39,7 @@ TEST(AsyncOnceCell, SetWakesEveryWaiterOnEveryThread) {
     auto a = spawn_joinable_task(one.executor(), wait(cell), "wait1");
     auto b = spawn_joinable_task(two.executor(), wait(cell), "wait2");
     std::optional<int> blocking;
-    std::thread plain([&] { blocking = cell.wait_for(kLimit); });
+    orvane::test::BoundedThread plain([&] { blocking = cell.wait_for(kLimit); });
 
     EXPECT_TRUE(cell.set(11));
     plain.join();
@@ -83,7 +84,7 @@ TEST(AsyncCancel, DroppingTheSenderWakesAWaitingCoroutine) {
     test::run_until_idle(context);
     ASSERT_FALSE(waiting.done);
 
-    std::thread([&] { sender.reset(); }).join();
+    orvane::test::BoundedThread([&] { sender.reset(); }).join();
     test::run_all(context);
     ASSERT_TRUE(waiting.done);
     EXPECT_TRUE(*waiting.value);
@@ -110,7 +111,7 @@ TEST(AsyncCancel, BlockingWaitSeesACancelFromAnotherThreadOrTimesOut) {
     CancelSender sender;
     CancelReceiver receiver = sender.receiver();
     EXPECT_FALSE(receiver.wait_for(std::chrono::milliseconds(20)));
-    std::thread canceller([&] { sender.cancel(); });
+    orvane::test::BoundedThread canceller([&] { sender.cancel(); });
     EXPECT_TRUE(receiver.wait_for(kLimit));
     canceller.join();
 }

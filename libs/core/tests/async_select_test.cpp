@@ -12,6 +12,7 @@
 #include "orvane/core/once_cell.hpp"
 #include "orvane/core/select.hpp"
 #include "orvane/core/watch.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -165,7 +166,7 @@ TEST(AsyncSelect, WakesOnEveryKindOfSource) {
         test::run_until_idle(context);
         ASSERT_FALSE(selected.done);
 
-        std::thread([&] {
+        orvane::test::BoundedThread([&] {
             switch (c.fire) {
                 case Fire::ChannelValue: (void)channel.try_send(5); break;
                 case Fire::ChannelClose: channel.close(); break;
@@ -221,7 +222,7 @@ TEST(AsyncSelect, BlockingSelectWaitsForASourceOrItsTimeLimit) {
     CancelReceiver cancel_rx = cancel.receiver();
     EXPECT_FALSE(select_for(std::chrono::milliseconds(20), channel, cancel_rx).has_value());
 
-    std::thread sender([&] { EXPECT_TRUE(channel.send_for(3, kLimit).has_value()); });
+    orvane::test::BoundedThread sender([&] { EXPECT_TRUE(channel.send_for(3, kLimit).has_value()); });
     auto result = select_for(kLimit, channel, cancel_rx);
     sender.join();
     ASSERT_TRUE(result.has_value());

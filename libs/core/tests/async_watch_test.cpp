@@ -6,6 +6,7 @@
 #include "async_test_support.hpp"
 #include "orvane/core/async.hpp"
 #include "orvane/core/watch.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -92,7 +93,7 @@ TEST(AsyncWatch, DroppingTheSenderWakesReceiversWithTheEnd) {
 
     other = sender->subscribe();
     sender->send(5);  // `other` has not seen this one yet
-    std::thread([&] { sender.reset(); }).join();
+    orvane::test::BoundedThread([&] { sender.reset(); }).join();
     test::run_all(context);
     ASSERT_TRUE(waiting.done);
     EXPECT_TRUE(*waiting.value);  // the change came before the end
@@ -108,7 +109,7 @@ TEST(AsyncWatch, DroppingTheSenderWakesReceiversWithTheEnd) {
 TEST(AsyncWatch, BlockingWaitSeesChangesFromAnotherThreadOrTimesOut) {
     auto [sender, receiver] = make_watch<int>(0);
     EXPECT_EQ(receiver.changed_for(std::chrono::milliseconds(20)).error().kind, WatchError::Kind::TimedOut);
-    std::thread writer([&sender] { sender.send(8); });
+    orvane::test::BoundedThread writer([&sender] { sender.send(8); });
     EXPECT_TRUE(receiver.changed_for(kLimit).has_value());
     writer.join();
     EXPECT_EQ(receiver.get(), 8);

@@ -16,6 +16,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/core/result.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -128,11 +129,9 @@ public:
         fds_[1] = -1;
     }
     std::string read_all() {
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fds_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-        return out;
+        auto read = orvane::test::read_to_end(fds_[0], std::chrono::seconds(30));
+        EXPECT_TRUE(read.ended) << "gave up after 30 s waiting for the writers to close the pipe";
+        return std::move(read.text);
     }
 
 private:
@@ -160,13 +159,13 @@ TEST(LogLine, ConcurrentWritersNeverInterleaveWithinALine) {
     constexpr int kThreads = 4;
     constexpr int kLines = 200;
     std::string reader_out;
-    std::thread reader([&] { reader_out = pipe.read_all(); });
-    std::vector<std::thread> writers;
+    orvane::test::BoundedThread reader([&] { reader_out = pipe.read_all(); });
+    std::vector<orvane::test::BoundedThread> writers;
     for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([&, t] {
+        writers.push_back(orvane::test::BoundedThread([&, t] {
             const std::string payload(300, static_cast<char>('a' + t));
             for (int i = 0; i < kLines; ++i) log_line_fd(pipe.write_end(), "ORVANE_TEST", payload);
-        });
+        }));
     }
     for (auto& w : writers) w.join();
     pipe.close_write();

@@ -20,9 +20,9 @@ TEST(DetachedJob, WaitEndsWhenTheLastRunningJobEnds) {
     std::thread([gate = release.get_future().share(), &started] {
         const DetachedJob job;
         started.set_value();
-        gate.wait();
+        (void)gate.wait_for(60s);
     }).detach();
-    started.get_future().wait();
+    ASSERT_EQ(started.get_future().wait_for(20s), std::future_status::ready) << "the job never started";
 
     EXPECT_EQ(running_detached_jobs(), 1u);
     EXPECT_FALSE(wait_for_detached_jobs(20ms));

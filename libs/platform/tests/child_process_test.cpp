@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/test/read_all.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::platform {
 namespace {
@@ -164,7 +165,7 @@ TEST(ChildProcess, KillFromAnotherThreadEndsAWait) {
     auto child = start(shell("while :; do sleep 0.05; done"));
     ASSERT_TRUE(child);
     std::optional<ExitStatus> waited;
-    std::thread waiter([&] { waited = child->wait().value(); });
+    orvane::test::BoundedThread waiter([&] { waited = child->wait().value(); });
     EXPECT_EQ(child->kill().value(), ExitStatus::killed(SIGKILL));
     waiter.join();
     EXPECT_EQ(waited, ExitStatus::killed(SIGKILL));

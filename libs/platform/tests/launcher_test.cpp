@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "process_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::platform {
 namespace {
@@ -166,7 +167,8 @@ TEST(SystemLauncher, ChildrenGetOnlyTheCommonVariablesAndWhatIsNamedOnPurpose) {
         if (*got == 0) break;
         spawned.append(buffer, *got);
     }
-    ASSERT_TRUE((*child)->wait());
+    const auto ended = (*child)->wait_for(20s);
+    ASSERT_TRUE(ended && *ended) << "the child did not end within 20 s";
     const auto opened = launcher->open_url("https://orvane.example/").wait_for(20s);
     const auto started = launcher->start("panel", {}).wait_for(20s);
     for (const Variable& v : set) ::unsetenv(v.name);

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "orvane/test/bounded_wait.hpp"
+
 extern char** environ;
 
 namespace orvane::platform::test {
@@ -69,8 +71,7 @@ public:
 
     void stop() {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        ::orvane::test::kill_child(pid_);
         pid_ = -1;
     }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orvane/platform/single_instance.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::platform::instance_test {
 namespace {
@@ -153,10 +154,9 @@ protected:
         return fd;
     }
     static std::string read_to_end(int fd) {
-        std::string bytes;
-        char buffer[64];
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
-        return bytes;
+        auto read = orvane::test::read_to_end(fd, std::chrono::seconds(20));
+        EXPECT_TRUE(read.ended) << "gave up after 20 s waiting for the instance to close the connection";
+        return std::move(read.text);
     }
     static mode_t mode_of(const fs::path& path) {
         struct stat info {};
@@ -226,6 +226,7 @@ TEST_F(LinuxSingleInstance, AMalformedOrMissingMessageIsPassedOverWithoutAnAnswe
     const std::string request = encode_handover(HandoverRequest::Show);
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     char answer[8] = {};
+    ASSERT_TRUE(orvane::test::wait_readable(fd, std::chrono::seconds(20))) << "no answer within 20 s";
     EXPECT_EQ(::read(fd, answer, sizeof answer), static_cast<ssize_t>(kHandoverAnswer.size()));
     EXPECT_EQ(std::string(answer), kHandoverAnswer);
     ::close(fd);
@@ -268,7 +269,7 @@ TEST_F(LinuxSingleInstance, AnEndingHolderIsWaitedForAndThenTakenOver) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().display(), "the running instance did not answer");
     // The lock goes while a later start still waits: that start holds it then.
-    std::thread ending([&] {
+    orvane::test::BoundedThread ending([&] {
         std::this_thread::sleep_for(200ms);
         guard.reset();
     });

@@ -12,6 +12,7 @@
 
 #include "key_file_sealer.hpp"
 #include "orvane/platform/user_seal.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::platform {
 namespace {
@@ -219,16 +220,16 @@ TEST(KeyFileSealer, ConcurrentFirstSealsAgreeOnOneKey) {
     constexpr int kThreads = 8;
     std::vector<std::string> blobs(kThreads);
     std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
+    std::vector<orvane::test::BoundedThread> threads;
     for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
+        threads.push_back(orvane::test::BoundedThread([&, i] {
             while (!go.load()) std::this_thread::yield();
             auto sealed = KeyFileSealer(key).seal("blob " + std::to_string(i));
             blobs[static_cast<std::size_t>(i)] = sealed ? *sealed : "";
-        });
+        }));
     }
     go = true;
-    for (std::thread& t : threads) t.join();
+    for (auto& t : threads) t.join();
 
     for (int i = 0; i < kThreads; ++i) {
         SCOPED_TRACE(i);

@@ -18,6 +18,7 @@
 
 #include "orvane/core/async.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::fakes {
 
@@ -90,7 +91,9 @@ struct FakeConnectProxy::Impl {
         acceptor.listen();
         port = acceptor.local_endpoint().port();
         asio::co_spawn(io, accept_loop(), asio::detached);
-        thread = spawn_named_thread("orvane-fake-proxy", [this] { io.run(); });
+        thread = test::BoundedThread::started_by(
+            [](std::function<void()> body) { return spawn_named_thread("orvane-fake-proxy", std::move(body)); },
+            [this] { io.run(); }, "orvane-fake-proxy, running its connections");
     }
 
     ~Impl() {
@@ -191,7 +194,7 @@ struct FakeConnectProxy::Impl {
     // Destroyed first: the connection coroutines go with it, closing their sockets.
     asio::io_context io;
     tcp::acceptor acceptor;
-    std::thread thread;
+    test::BoundedThread thread;
 };
 
 FakeConnectProxy::FakeConnectProxy() : impl_(std::make_unique<Impl>()) {}

@@ -31,6 +31,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::fakes {
 
@@ -225,7 +226,9 @@ struct FakeServer::Impl {
         acceptor.listen();
         port = acceptor.local_endpoint().port();
         asio::co_spawn(io, accept_loop(), log_exception);
-        thread = spawn_named_thread("orvane-fake-server", [this] { io.run(); });
+        thread = test::BoundedThread::started_by(
+            [](std::function<void()> body) { return spawn_named_thread("orvane-fake-server", std::move(body)); },
+            [this] { io.run(); }, "orvane-fake-server, running its connections");
     }
 
     ~Impl() {
@@ -384,7 +387,7 @@ struct FakeServer::Impl {
     asio::io_context io;
     tcp::acceptor acceptor;
     std::vector<tcp::socket> held;  // Silent connections; server thread only
-    std::thread thread;
+    test::BoundedThread thread;
 };
 
 FakeServer::FakeServer(FakeServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

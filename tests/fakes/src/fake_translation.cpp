@@ -14,6 +14,7 @@
 #include "orvane/fakes/fake_gemini.hpp"
 #include "orvane/fakes/fake_openai.hpp"
 #include "orvane/fakes/fake_qwen.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::fakes {
 
@@ -139,12 +140,14 @@ struct FakeTranslationService::Impl {
                 break;
             }
         }
-        thread = std::thread([this] {
-            while (!stop.load()) {
-                poll();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
+        thread = test::BoundedThread(
+            [this] {
+                while (!stop.load()) {
+                    poll();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            },
+            "the fake translation service's poll");
     }
 
     ~Impl() {
@@ -349,7 +352,7 @@ struct FakeTranslationService::Impl {
     std::vector<FakeSessionStart> started;
     std::vector<ReceivedAudio> audio;
     std::atomic<bool> stop{false};
-    std::thread thread;
+    test::BoundedThread thread;
 };
 
 FakeTranslationService::FakeTranslationService(FakeServer& server, FakeServiceKind kind, FakeTranslationOptions options)

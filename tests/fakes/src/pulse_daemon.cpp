@@ -1,5 +1,7 @@
 #include "orvane/fakes/pulse_daemon.hpp"
 
+#include "orvane/test/bounded_wait.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -15,6 +17,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -64,11 +67,18 @@ Result<pid_t, std::string> spawn_with(std::vector<std::string> args, int stdout_
         ::_exit(127);
     }
     ::close(report[1]);
-    int error = 0;
-    const ssize_t n = ::read(report[0], &error, sizeof error);
+    // The report pipe closes at the exec (or carries its error): a child stuck before it is
+    // ended rather than waited for.
+    const auto reported = test::read_to_end(report[0], 30s);
     ::close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof error)) {
-        ::waitpid(pid, nullptr, 0);
+    if (!reported.ended) {
+        test::kill_child(pid);
+        return fail(std::string("gave up after 30 s waiting for ") + args[0] + " to start");
+    }
+    if (reported.text.size() == sizeof(int)) {
+        int error = 0;
+        std::memcpy(&error, reported.text.data(), sizeof error);
+        test::end_child(pid);
         return fail(std::string("cannot start ") + args[0] + ": " + std::strerror(error));
     }
     return pid;
@@ -119,13 +129,21 @@ CommandOutput run_command(const std::vector<std::string>& args) {
         ::close(fds[0]);
         return result;
     }
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
+    // A command of these tests (pactl against a server that may be gone) answers within
+    // seconds; one that does not is ended and counts as failed, naming itself.
+    constexpr auto kLimit = 60s;
+    const std::string seen = test::describe_process(*pid);
+    auto read = test::read_to_end(fds[0], kLimit);
     ::close(fds[0]);
-    int status = 0;
-    ::waitpid(*pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = std::move(read.text);
+    const auto reaped = read.ended ? test::reap_within(*pid, 10s) : std::nullopt;
+    if (!reaped) {
+        std::fprintf(stderr, "ORVANE_TEST_WAIT gave up after %s waiting for %s to end; ended it\n",
+                     test::seconds_text(kLimit).c_str(), seen.c_str());
+        test::kill_child(*pid);
+        return result;
+    }
+    result.status = WIFEXITED(*reaped) ? WEXITSTATUS(*reaped) : -1;
     return result;
 }
 
@@ -152,9 +170,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 
 void ChildProcess::stop() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    // A parec whose server was killed may spin without ending on SIGTERM: it gets SIGKILL.
+    test::end_child(pid_);
     pid_ = -1;
 }
 
@@ -230,6 +247,10 @@ Status<std::string> PulseDaemon::launch() {
 void PulseDaemon::kill_server() {
     if (daemon_ && daemon_->pid() > 0) ::kill(daemon_->pid(), SIGKILL);
     daemon_.reset();
+    // All readers are asked at once, so their graces run side by side, not one after another.
+    for (auto& reader : readers_) {
+        if (reader.pid() > 0) ::kill(reader.pid(), SIGTERM);
+    }
     readers_.clear();
     modules_.clear();
 }
@@ -240,6 +261,9 @@ Status<std::string> PulseDaemon::restart_server() {
 }
 
 PulseDaemon::~PulseDaemon() {
+    for (auto& reader : readers_) {
+        if (reader.pid() > 0) ::kill(reader.pid(), SIGTERM);
+    }
     readers_.clear();
     daemon_.reset();
     std::error_code ignored;

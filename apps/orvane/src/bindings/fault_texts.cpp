@@ -35,6 +35,27 @@ std::string settings_save_fault_text(const IoError& error) {
     return file_fault_text(error);
 }
 
+namespace {
+constexpr std::string_view kNoticeJoiner = " · ";
+}  // namespace
+
+std::string settings_not_saved_notice(std::string_view current_notice, const IoError& error) {
+    std::string notice = kSettingsNotSavedPrefix + settings_save_fault_text(error);
+    if (current_notice.starts_with(kLoginNotSavedNotice)) {
+        return std::string(kLoginNotSavedNotice) + std::string(kNoticeJoiner) + notice;
+    }
+    return notice;
+}
+
+std::string login_not_saved_notice(std::string_view current_notice) {
+    if (current_notice.starts_with(kSettingsNotSavedPrefix)) {
+        return std::string(kLoginNotSavedNotice) + std::string(kNoticeJoiner) + std::string(current_notice);
+    }
+    // Told already, with or without a failed settings save beside it.
+    if (current_notice.starts_with(kLoginNotSavedNotice)) return std::string(current_notice);
+    return kLoginNotSavedNotice;
+}
+
 std::string device_fault_text(std::string_view reported, bool sound_server_away) {
     if (is_program_text(reported)) return std::string(reported);
     if (sound_server_away) return kSoundServerAwayFault;

@@ -32,6 +32,18 @@ std::string file_fault_text(const IoError& error);
 // ERROR").
 std::string settings_save_fault_text(const IoError& error);
 
+// A start on a disk that takes no writes fails twice: the settings (the detected cable routes)
+// and the rotated sign-in cannot be saved. The notice line tells both, whichever comes second
+// joining the first: "登录状态无法保存到本机，仅本次运行有效 · 保存设置失败：CAUSE" (the window's
+// runtime localizer renders each piece in the interface language).
+inline constexpr char kLoginNotSavedNotice[] = "登录状态无法保存到本机，仅本次运行有效";
+inline constexpr char kSettingsNotSavedPrefix[] = "保存设置失败：";
+// The notice for a failed settings save ("保存设置失败：CAUSE", its error logged), with the
+// sign-in's notice kept before it while `current_notice` holds that.
+std::string settings_not_saved_notice(std::string_view current_notice, const IoError& error);
+// The sign-in's notice, with a failed settings save kept after it while `current_notice` holds one.
+std::string login_not_saved_notice(std::string_view current_notice);
+
 // A device that could not be opened or listed, as its follower or the device lists reported it:
 // the text itself when it is already one of the program's own texts; "声音服务不可用" while the
 // sound server is away; "设备未连接" for a device the server does not list; else

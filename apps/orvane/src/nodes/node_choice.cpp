@@ -2,26 +2,14 @@
 
 #include <algorithm>
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
-
 #include "account/official_origins.hpp"
+#include "nodes/web_url.hpp"
 
 namespace orvane {
 namespace {
 
-namespace urls = boost::urls;
-
 // The extra time a preferred node may take over the fastest and still be chosen.
 constexpr std::chrono::nanoseconds kPreferredNodeSlack = std::chrono::milliseconds(120);
-
-std::string lower_text(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string choice_text(std::string_view text) { return std::string(text); }
 
@@ -36,19 +24,14 @@ std::optional<std::string_view> official_node_origin(std::string_view node_id) {
 Result<std::string, std::string> validate_node_origin(const ServiceNode& node) {
     const auto official = official_node_origin(node.node_id);
     if (!official) return fail(choice_text(node_text::kUnknownNode));
-    const auto parsed = urls::parse_uri(node.origin);
-    if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) {
-        return fail(choice_text(node_text::kNodeAddressInvalid));
-    }
-    const urls::url_view& url = *parsed;
-    const std::string scheme = lower_text(url.scheme());
-    // An empty port ("host:") means the default one.
-    const bool default_port = !url.has_port() || url.port().empty() || url.port_number() == 443;
-    const bool bare = !url.has_userinfo() && !url.has_query() && !url.has_fragment();
-    const std::string_view path = url.encoded_path();
-    const bool root = path.empty() || path == "/";
-    const std::string origin = scheme + "://" + lower_text(url.encoded_host());
-    if (scheme != "https" || !default_port || !bare || !root || origin != *official) {
+    const auto url = parse_web_url(node.origin);
+    if (!url) return fail(choice_text(node_text::kNodeAddressInvalid));
+    // The port is none for https's own 443; an empty user name and password are none.
+    const bool bare = url->username.empty() && url->password.empty() && !url->query && !url->fragment;
+    std::string origin = url->serialized();
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    if (!url->special || url->scheme != "https" || !url->ascii_host || url->port || !bare || url->path != "/" ||
+        origin != *official) {
         return fail(choice_text(node_text::kNodeNotAllowed));
     }
     return origin + "/";

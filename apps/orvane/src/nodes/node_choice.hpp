@@ -36,7 +36,9 @@ std::optional<std::string_view> official_node_origin(std::string_view node_id);
 // The node's origin as the base URL further URLs are built on (its official origin followed by
 // "/"), or the text that refuses it: unknown id, no URL, or anything differing from the
 // official origin of its id (host, scheme, port, user, password, path, query, fragment).
-// Scheme and host compare without case; ":443" and one empty path are accepted.
+// The origin is read as a browser reads a URL (`parse_web_url`): every spelling that reads as
+// the official origin is accepted ("HTTPS://Account…", ":443", "https:account…", an empty "@",
+// a percent-encoded host, a trailing "\" or "/.", surrounding spaces).
 Result<std::string, std::string> validate_node_origin(const ServiceNode& node);
 
 // The preferred id of a node preference; none for automatic choice.

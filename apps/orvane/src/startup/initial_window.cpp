@@ -20,11 +20,13 @@ bool is_startup_file_notice(std::string_view notice) {
 
 int startup_provider_index(const Settings& settings) { return settings.provider == "qwen" ? 3 : 0; }
 
+// The row of the voice a Doubao session speaks with: one of the two built-in voices, else the
+// live clone of the input voice (row 0), which is also what an id of no row gets, as the voice
+// choices publish it later.
 int startup_doubao_voice_index(const Settings& settings) {
-    if (settings.doubao_voice.empty()) return 0;
     if (settings.doubao_voice == "zh_female_vv_uranus_bigtts") return 1;
     if (settings.doubao_voice == "zh_male_jingqiangkanye_emo_mars_bigtts") return 2;
-    return -1;
+    return 0;
 }
 
 // Index 0 is "zh-en": the window's direction list shows 0 as 中文 → English and the direction
@@ -83,7 +85,7 @@ void push_readiness_values(ui::MainWindow& window, const AudioDeviceChoices& cho
     window.set_any_direction_ready(ready);
     if (!ready) window.set_notice_text(kNoUsableAudioNotice);
     if (route_problem) window.set_notice_text(fmt::format("Windows 虚拟声卡配置不可用：{}", *route_problem));
-    if (routes_save_failure) window.set_notice_text("保存设置失败：" + settings_save_fault_text(*routes_save_failure));
+    if (routes_save_failure) window.set_notice_text(settings_not_saved_notice(window.get_notice_text(), *routes_save_failure));
 }
 
 void push_speaker_volume(ui::MainWindow& window, const Settings& settings) {

@@ -19,27 +19,40 @@
 #   {"op": "wait_focus", "name": N, "ms": M}
 #                                          the first focus event (since the last one taken) on a
 #                                          node named N, waiting up to M ms for it; N empty: any;
-#                                          with "in_tree": true, only a node the tree holds
+#                                          with "in_tree": true, only a node the tree holds;
+#                                          with "role": R, only a node of that role
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
 # A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
 # walking down from the application reaches the node.
+#   {"op": "grab_focus", "name": N, "role": R}
+#                                          asks the shown node for the keyboard focus (its
+#                                          Component interface); answers what the program said
+#   {"op": "focused"}                      every shown node that reads focused now
+#   {"op": "children_events"}              the children-changed events not taken yet (kind,
+#                                          source, index, the child's name), and forgets them
+#   {"op": "log"}                          what the client library wrote on its error output
+#                                          (a signal it dropped is told there)
 #   {"op": "wait_node", "name": N, "role": R, "state": S, "present": P, "ms": M}
 #                                          waits until the shown node N has (or, P false, lacks)
 #                                          the state S, or with S empty until it is shown
 # Every wait is bounded; the answer then carries "timeout": true. Errors answer {"error": ...}.
+import atexit
 import json
 import os
 import sys
+import tempfile
 import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 focus_events = []
+children_events = []
 app_name = "Orvane"
+log_path = None
 
 
 def states_of(node):
@@ -63,6 +76,14 @@ def value_of(node):
     except (NotImplementedError, Exception):
         return None
     return {"current": value.currentValue, "minimum": value.minimumValue, "maximum": value.maximumValue}
+
+
+# The client library gives up on a call to the program after 0.8 s, and then answers as if the
+# node had no name, no parent or no such child: a focused node would read as outside the tree.
+# A program on a busy machine answers later than that; every call still has its bound.
+from gi.repository import Atspi  # noqa: E402
+
+Atspi.set_timeout(10000, 15000)
 
 
 def in_tree(node):
@@ -179,6 +200,22 @@ def on_focus(event):
     focus_events.append(entry)
 
 
+def on_children(event):
+    entry = {"event": event.type, "index": event.detail1}
+    try:
+        entry["source_role"] = event.source.getRoleName()
+        entry["source_name"] = event.source.name or ""
+    except Exception:
+        entry["source_role"] = entry["source_name"] = ""
+    try:
+        child = event.any_data
+        entry["child_name"] = (child.name or "") if child is not None else None
+        entry["child_role"] = child.getRoleName() if child is not None else None
+    except Exception:
+        entry["child_name"] = entry["child_role"] = None
+    children_events.append(entry)
+
+
 def command(line):
     global app_name
     request = json.loads(line)
@@ -230,6 +267,24 @@ def command(line):
             return {"missing": True}
         node.queryValue().currentValue = float(request["value"])
         return {"done": True, "value": value_of(node)}
+    if op == "grab_focus":
+        node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
+        if node is None:
+            return {"missing": True}
+        return {"taken": bool(node.queryComponent().grabFocus()), "node": info}
+    if op == "focused":
+        drain()
+        return {"nodes": [info for _, info in all_nodes() if info["shown"] and "focused" in info["states"]]}
+    if op == "children_events":
+        drain()
+        taken = list(children_events)
+        children_events.clear()
+        return {"events": taken}
+    if op == "log":
+        drain()
+        sys.stderr.flush()
+        with open(log_path, encoding="utf-8", errors="replace") as log:
+            return {"log": log.read()}
     if op == "focus_events":
         drain()
         taken = list(focus_events)
@@ -238,10 +293,13 @@ def command(line):
     if op == "wait_focus":
         name = request.get("name", "")
         tree_only = request.get("in_tree", False)
+        role = request.get("role", "")
 
         def arrived():
             for i, entry in enumerate(focus_events):
                 if tree_only and not entry["in_tree"]:
+                    continue
+                if role and entry.get("role") != role:
                     continue
                 if not name or entry["name"] == name:
                     del focus_events[: i + 1]
@@ -254,7 +312,18 @@ def command(line):
 
 
 def main():
+    global log_path
+    # The client library's warnings (a malformed signal it drops among them) go to a file of the
+    # reader's own, which "log" answers with.
+    handle, log_path = tempfile.mkstemp(prefix="bus-reader-", suffix=".log")
+    os.dup2(handle, 2)
+    os.close(handle)
+    atexit.register(os.unlink, log_path)
+    # The client library gives up on a call the program has not answered within 800 ms, and a
+    # node then reads unnamed or outside the tree; a busy machine takes longer than that.
+    Atspi.set_timeout(30000, 60000)
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_children, "object:children-changed")
     pyatspi.Registry.registerEventListener(on_focus, "focus:")
     # A call answered by the registry: the registrations before it have reached the bus.
     pyatspi.Registry.getDesktop(0).childCount

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "account/account_http.hpp"
+#include "orvane/ui/runtime_text.hpp"
 
 namespace orvane {
 namespace {
@@ -30,6 +31,26 @@ TEST(FaultTexts, AFileFaultIsNamedByItsCause) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(file_fault_text(c.error), c.text);
     }
+}
+
+// A start on a full disk cannot save the settings nor the sign-in: the notice line tells both,
+// in either order, and the window renders both pieces in English.
+TEST(FaultTexts, TheFailedSaveOfTheSettingsAndOfTheSignInAreToldTogether) {
+    const IoError full = IoError::from_errno(ENOSPC, "write settings.toml.tmp");
+    const std::string both = "登录状态无法保存到本机，仅本次运行有效 · 保存设置失败：磁盘空间不足";
+    EXPECT_EQ(settings_not_saved_notice("", full), "保存设置失败：磁盘空间不足");
+    EXPECT_EQ(settings_not_saved_notice("请选择至少一路可用音频来源，并检查输出设备", full), "保存设置失败：磁盘空间不足");
+    EXPECT_EQ(login_not_saved_notice(""), kLoginNotSavedNotice);
+    EXPECT_EQ(login_not_saved_notice("声音服务不可用"), kLoginNotSavedNotice);
+    // Settings first, then the sign-in; the sign-in first, then the settings.
+    EXPECT_EQ(login_not_saved_notice(settings_not_saved_notice("", full)), both);
+    EXPECT_EQ(settings_not_saved_notice(login_not_saved_notice(""), full), both);
+    // Told again, nothing is added twice.
+    EXPECT_EQ(login_not_saved_notice(both), both);
+    EXPECT_EQ(settings_not_saved_notice(both, full), both);
+    EXPECT_EQ(ui::localize_runtime_text_default(both, true),
+              "Your sign-in could not be saved on this computer; it lasts for this run only · Could not save settings: "
+              "Not enough disk space");
 }
 
 TEST(FaultTexts, ADeviceFaultSaysTheDeviceIsGoneOrUnusableAndKeepsTheProgramsOwnTexts) {

@@ -26,7 +26,9 @@ TEST(StartupValues, IndexesFromTheSettings) {
         {"defaults", [](Settings&) {}, 0, 0, 0, 0},
         {"gemini", [](Settings& s) { s.provider = "gemini"; }, 0, 0, 0, 0},
         {"qwen with Harvey", [](Settings& s) { s.provider = "qwen"; s.qwen_voice = "Harvey"; }, 3, 0, 5, 0},
-        {"cloned doubao voice", [](Settings& s) { s.doubao_voice = "S_abc123"; }, 0, -1, 0, 0},
+        // An id of no row speaks with the live clone, row 0.
+        {"cloned doubao voice", [](Settings& s) { s.doubao_voice = "S_abc123"; }, 0, 0, 0, 0},
+        {"Jingqiang voice", [](Settings& s) { s.doubao_voice = "zh_male_jingqiangkanye_emo_mars_bigtts"; }, 0, 2, 0, 0},
         {"VV voice", [](Settings& s) { s.doubao_voice = "zh_female_vv_uranus_bigtts"; }, 0, 1, 0, 0},
         {"en-zh", [](Settings& s) { s.direction = "en-zh"; }, 0, 0, 0, 1},
         {"other pair", [](Settings& s) { s.direction = "ja-en"; }, 0, 0, 0, 1},
@@ -89,7 +91,7 @@ TEST(StartupValues, GroupsInOrderWithTheNoticeReplacedByLaterNotices) {
     settings.ui_language = "en";
     settings.provider = "qwen";
     settings.qwen_voice = "Harvey";
-    settings.doubao_voice = "S_clone";
+    settings.doubao_voice = "zh_female_vv_uranus_bigtts";
     settings.direction = "en-zh";
     settings.qwen_workspace_id = "ws-1";
     settings.listen_source = "meeting-bus";

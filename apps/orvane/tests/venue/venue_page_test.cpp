@@ -36,6 +36,7 @@
 #include "venue_page_support.hpp"
 #include "venue_test_support.hpp"
 #include "window_access.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane {
 namespace {
@@ -74,7 +75,9 @@ public:
                 hold_next_ = false;
                 held_ = true;
                 changed_.notify_all();
-                changed_.wait(lock, [this] { return !held_; });
+                if (!changed_.wait_for(lock, orvane::test::kJoinLimit, [this] { return !held_; })) {
+                    orvane::test::give_up("the test to release the held capture listing", orvane::test::kJoinLimit);
+                }
             }
             if (capture_error_) return fail(*capture_error_);
             return snapshot_.capture_devices;
@@ -728,7 +731,7 @@ TEST_F(VenuePage, AnAbortFromAnotherThreadStopsAtOnceAndFinishesTheRecordOnTheUi
     install(personal_settings());
     harness->invoke("start_venue_session");
     ASSERT_TRUE(tick_until([&] { return running(); }));
-    std::thread worker([this] { window().invoke_abort_venue_session(); });
+    orvane::test::BoundedThread worker([this] { window().invoke_abort_venue_session(); });
     worker.join();
     EXPECT_EQ(controller().snapshot().phase, VenuePhase::Stopped) << "the session stops on the calling thread";
     EXPECT_TRUE(venue_record()["ended_at"].is_null()) << "the record waits for the UI thread";

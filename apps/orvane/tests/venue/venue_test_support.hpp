@@ -20,6 +20,7 @@
 #include "orvane/engine/engine_clock.hpp"
 #include "orvane/providers/session.hpp"
 #include "venue/controller.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::venue::testing {
 
@@ -40,9 +41,10 @@ public:
         open_ = true;
         changed_.notify_all();
     }
-    void wait() {
+    // Waits for open(), at most `limit`: a latch never opened ends the test program, naming it.
+    void wait(std::chrono::milliseconds limit = orvane::test::kJoinLimit) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return open_; });
+        if (!changed_.wait_for(lock, limit, [&] { return open_; })) orvane::test::give_up("a latch to open", limit);
     }
 
 private:

@@ -43,8 +43,8 @@ FocusScope {
     readonly property string step_two: Tr.t("2. 麦克风选择 OrvaneVirtualMic", "2. Select OrvaneVirtualMic as the microphone")
     readonly property string step_three: Tr.t("3. 扬声器选择 OrvaneMeetingBus", "3. Select OrvaneMeetingBus as the speaker")
     readonly property string note: windows_example
-        ? Tr.t("图中为已安装 Hi-Fi Cable 的 Windows 示例。若使用系统或应用音频捕获，会议软件的扬声器应选择实际耳机。不同软件的菜单布局可能不同。",
-               "This Windows example uses Hi-Fi Cable. For system or app audio capture, select your headphones as the meeting speaker instead. Menu layouts may vary.")
+        ? Tr.t("图中为使用 OrvaneVirtualMic 和 OrvaneMeetingBus 的 Windows 示例。若使用系统或应用音频捕获，会议软件的扬声器应选择实际耳机。不同软件的菜单布局可能不同。",
+               "This Windows example uses OrvaneVirtualMic and OrvaneMeetingBus. For system or app audio capture, select your headphones as the meeting speaker instead. Menu layouts may vary.")
         : Tr.t("图中为 macOS 示例，不同会议软件的菜单布局可能不同，但设备名称要保持一致。向下滚动可查看完整截图。",
                "This is a macOS example. Menu layouts vary between meeting apps, but the device names must match. Scroll down to see the full screenshot.")
 

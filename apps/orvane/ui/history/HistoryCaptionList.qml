@@ -28,6 +28,11 @@ Item {
 
     onSession_idChanged: list.positionViewAtBeginning()
 
+    // Tab and Shift+Tab bring the focused control into view.
+    FocusReveal {
+        flickable: list
+    }
+
     ListView {
         id: list
         objectName: "caption_list"

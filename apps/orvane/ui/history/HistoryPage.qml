@@ -106,6 +106,11 @@ Item {
             width: 299
             height: Math.max(root.height - y, 0)
 
+            // Tab and Shift+Tab bring the focused control into view.
+            FocusReveal {
+                flickable: record_list
+            }
+
             ListView {
                 id: record_list
                 objectName: "record_list"

@@ -22,6 +22,7 @@ ReadyCardRow {
         property alias text: button.text
         property alias kind: button.kind
         property bool managed_choice: false
+        readonly property bool in_force: managed_choice === root.managed
 
         Layout.preferredWidth: 144
         Layout.fillHeight: true
@@ -33,6 +34,11 @@ ReadyCardRow {
             width: 144
             height: 30
             enabled: root.choices_enabled
+            // One of two exclusive choices: assistive clients read it as a radio button,
+            // checked while it is the one in force (a button's checked state is not read out).
+            role: Accessible.RadioButton
+            checkable: true
+            checked: choice.in_force
             onClicked: {
                 if (root.window)
                     root.window.choose_access_mode(choice.managed_choice)

@@ -29,8 +29,8 @@ Item {
         : venue ? window.venue_session_source_language.toUpperCase() : window.meeting_source_label
     readonly property string target_label: !window ? ""
         : venue ? window.venue_session_languages.toUpperCase() : window.meeting_target_label
-    // The other side's rows take the target's tag while the window's meeting language lists are
-    // ready (never in the venue), else the source's.
+    // Whether the window's Qwen meeting language lists are in (never in the venue): the other
+    // side's route codes come with them.
     readonly property bool meeting_language_flag: !venue && !!window && window.qwen_meeting_languages_ready
     // The other side's route ("They speak → I hear"): its two language codes once the meeting
     // languages are in the window, empty in the venue and before that. The window keeps the codes
@@ -40,10 +40,15 @@ Item {
     readonly property string venue_label: venue ? Tr.t("会场", "Venue") : ""
     readonly property string mode_text: window ? window.active_caption_text : ""
     readonly property var mode_items: window ? window.active_caption_lines : null
-    // The badge of the user's own rows and of the other side's.
+    // The badge of the user's own rows and of the other side's. A badge names the language of
+    // the card's lower text: the translation on the user's rows, the original on the other
+    // side's. In a meeting the other side speaks the language the user's speech is translated
+    // into, so both sides read the target's label (the other route's source code once the Qwen
+    // routes give one); the venue's rows are the venue speaking its source language.
     readonly property string my_tag: target_label !== "" ? target_label : (direction_index === 0 ? "EN" : "ZH")
     readonly property string their_tag: their_source_tag !== "" ? their_source_tag
-        : source_label !== "" ? (meeting_language_flag ? target_label : source_label)
+        : venue && source_label !== "" ? source_label
+        : !venue && target_label !== "" ? target_label
         : (direction_index === 0 ? "EN" : "ZH")
 
     // ---- Scrolling ----

@@ -29,6 +29,7 @@ ReadyCardRow {
         SourceCard {
             id: source_field
             objectName: "incoming_audio_field"
+            purpose: root.label_text
             readonly property point origin: Anchors.window_origin(source_field)
             x: -8
             y: 9.5

@@ -72,15 +72,22 @@ Item {
         onClicked: root.side_clicked(0)
     }
 
-    Item {
+    // The swap's accessible node: focused while its focus point holds the keys, disabled with it.
+    AccessibleItem {
         objectName: "swap_button"
         x: root.left_width + 2
         width: 36
         height: 36
         opacity: root.swap_enabled ? 1 : 0.45
 
-        Accessible.role: Accessible.Button
-        Accessible.name: root.swap_label
+        role: Accessible.Button
+        name: root.swap_label
+        available: root.swap_enabled
+        press_action: true
+        focus_item: swap_point
+        onPress_requested: root.swap_clicked()
+        Accessible.role: role
+        Accessible.name: name
         Accessible.onPressAction: root.swap_clicked()
 
         Rectangle {

@@ -173,6 +173,11 @@ Rectangle {
                         timer_text: root.reachable ? root.window.active_elapsed_text : ""
                         show_timer: root.reachable && root.window.session_busy && root.window.session_live
                     }
+                    // A session's start and end are heard wherever the focus is.
+                    Announcement {
+                        objectName: "state_announcement"
+                        text: root.state_label
+                    }
                 }
             }
         }

@@ -35,6 +35,9 @@ Item {
     readonly property real viewport_height: column.implicitHeight
     // Kept by the handlers below, not bound: the column's width depends on it.
     property bool content_overflows: false
+    // Where the gap above the route card is in the window; the route card's box, which the
+    // window keeps as `route_card_rect`, starts 8 px below it.
+    property point route_anchor_position: Qt.point(0, 0)
     // While the content overflows the program's own bar takes 15 px at the right edge.
     readonly property bool scroll_bar_shown: Platform.windows && content_overflows
     readonly property real viewport_width: width - (scroll_bar_shown ? 15 : 0)
@@ -110,8 +113,12 @@ Item {
         list.values = values
     }
 
-    // The route card's box, for the configuration guide's second step.
+    // The route card's box, for the configuration guide's second step, and the window place of
+    // the 8 px gap above the card (`route_anchor_position`), kept with it.
     function publish_route_card() {
+        const gap = route_gap.mapToItem(null, 0, 0)
+        if (root.route_anchor_position !== gap)
+            root.route_anchor_position = gap
         const at = route_card.mapToItem(null, 0, 0)
         write_box("route_card_rect", { height: root.incoming_audio_shown ? 158 : 106, width: root.content_width,
                                        x: at.x, y: at.y })
@@ -230,6 +237,11 @@ Item {
         textFormat: Text.PlainText
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+
+    // Tab and Shift+Tab bring the focused control into view.
+    FocusReveal {
+        flickable: scroll_area
     }
 
     Flickable {
@@ -405,6 +417,7 @@ Item {
                                 objectName: "input_field"
                                 x: -8
                                 y: 10
+                                purpose: root.window ? root.window.active_input_role_text : ""
                                 width: Math.min(natural_width, parent.width + 8)
                                 title: root.window ? root.shown_device(root.window.list_text(root.window.active_input_devices,
                                                                                              root.window.active_input_index))
@@ -449,6 +462,7 @@ Item {
                                 objectName: "output_field"
                                 x: -8
                                 y: 10
+                                purpose: root.window ? root.window.active_output_role_text : ""
                                 width: Math.min(natural_width, speaker_cell.field_cell_width + 8)
                                 title: root.window ? root.shown_device(root.window.list_text(root.window.active_output_devices,
                                                                                              root.window.active_output_index))
@@ -691,16 +705,21 @@ Item {
             }
 
             // ---- The route hint and the route card ----
-            RowLayout {
+            // The hint keeps its own width and the set-up example button follows it ("…, choose
+            // [Configuration reference]"); a hint too long for the row wraps beside the button.
+            Item {
+                id: route_heading_row
                 objectName: "route_heading_row"
                 x: 32
                 width: root.content_width
-                spacing: 6
+                height: Math.max(route_hint.implicitHeight, reference_slot.active ? 24 : 0)
                 BodyText {
+                    id: route_hint
                     objectName: "route_hint"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredHeight: implicitHeight
+                    readonly property real room: route_heading_row.width
+                        - (reference_slot.active ? reference_slot.width + 6 : 0)
+                    width: Math.max(Math.min(implicitWidth, room), 0)
+                    height: route_heading_row.height
                     text: root.venue
                           ? Tr.t("现场话筒或调音台接入采集设备，译声从所选扬声器播报",
                                  "Connect the venue microphone or mixer to capture; translated speech plays through your speaker")
@@ -720,8 +739,10 @@ Item {
                     objectName: "ConfigurationReferenceCard"
                     active: root.window ? root.window.meeting_setup_example_allowed : false
                     visible: active
-                    Layout.preferredHeight: 24
-                    Layout.preferredWidth: root.english ? 156 : 98
+                    x: route_hint.width + 6
+                    y: (route_heading_row.height - height) / 2
+                    width: root.english ? 156 : 98
+                    height: 24
                     sourceComponent: SetupButtonCard {
                         window: root.window
                         kind: "configuration_reference"
@@ -747,6 +768,9 @@ Item {
                 }
             }
             Item {
+                id: route_gap
+                objectName: "route_gap"
+                x: 32
                 width: root.content_width
                 height: 8
             }

@@ -249,6 +249,14 @@ Rectangle {
         }
     }
 
+    // A notice (a failed start, a lost device) is heard as it comes.
+    Announcement {
+        objectName: "notice_announcement"
+        x: root.card_x + 8
+        y: 68
+        text: root.notice_shown ? root.status_text : ""
+    }
+
     RowLayout {
         objectName: "status_row"
         x: root.card_x + 8

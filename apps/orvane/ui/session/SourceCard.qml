@@ -13,6 +13,9 @@ Item {
     property string title: ""
     property string detail: ""
     property bool expanded: false
+    // What the choice is for (the row's label: "My microphone"), told to assistive clients
+    // beside the choice itself.
+    property string purpose: ""
 
     signal clicked()
 
@@ -79,6 +82,7 @@ Item {
         role: Accessible.Button
         Accessible.role: role
         name: root.accessible_label
+        description: root.purpose
         expandable: true
         expanded: root.expanded
         press_action: true

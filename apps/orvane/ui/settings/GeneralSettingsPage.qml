@@ -10,7 +10,10 @@ Item {
     // The main window (english_ui, settings_file_path, the onboarding flags).
     property var window: null
 
-    readonly property real row_width: scroll.content_width - 56
+    // The column's width: the page's, at least 50, less the 15 px of the scroll bar while it
+    // shows; the rows keep 28 px on each side of it.
+    readonly property real content_width: Math.max(scroll.width, 50) - (scroll.scroll_bar_shown ? 15 : 0)
+    readonly property real row_width: content_width - 56
     readonly property alias scroll_host: scroll
 
     // Writes the language and tells the application; picking the shown language does nothing.

@@ -25,6 +25,11 @@ Item {
     readonly property alias close_button: sidebar.close_button
     property bool started: false
 
+    // Assistive clients meet the overlay as a dialog: the focus on its guards is told as focus
+    // on the dialog, so opening it is announced by its name.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: Tr.t("设置", "Settings")
+
     function close() {
         if (root.window)
             root.window.settings_open = false

@@ -11,8 +11,22 @@ Loader {
     // left out of the window's accessibility tree (see modal_accessibility.hpp).
     property bool covered_by_modal: false
 
+    // The item that held the keyboard focus when the child opened (the control that opened it):
+    // the window gives the focus back to it when the child closes with the focus inside.
+    property Item opener: null
+
+    // The child went away (`active` turned false).
+    signal closed()
+
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
+
+    onActiveChanged: {
+        if (active)
+            opener = Window.activeFocusItem
+        else
+            closed()
+    }
 
     onItemChanged: {
         if (root.item && root.item.objectName === "")

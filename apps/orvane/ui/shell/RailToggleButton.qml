@@ -6,7 +6,8 @@ import Orvane.Ui
 import "../private" as Private
 import "../private/glyphs.js" as Glyphs
 
-Item {
+// The root is the button's accessible node: focused while its focus point holds the keys.
+AccessibleItem {
     id: root
 
     property string text: ""
@@ -24,8 +25,13 @@ Item {
     implicitWidth: 40
     implicitHeight: 36
 
-    Accessible.role: Accessible.Button
-    Accessible.name: root.accessible_label !== "" ? root.accessible_label : root.text
+    role: Accessible.Button
+    name: root.accessible_label !== "" ? root.accessible_label : root.text
+    press_action: true
+    focus_item: key_point
+    onPress_requested: root.clicked()
+    Accessible.role: role
+    Accessible.name: name
     Accessible.onPressAction: root.clicked()
 
     Rectangle {

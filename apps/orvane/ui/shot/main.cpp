@@ -26,7 +26,10 @@
 //   or the loaded component's own property of that name) to the value `--set property=JSON`
 //   gives, or to the first listed value without --set. The walk runs the tool once per value.
 // A "key" action presses a key as a keyboard sends it ("Shift+Tab" arrives as Backtab with Shift
-// held).
+// held). A "wheel" action [x, y, dy] moves the pointer to (x, y) and turns the wheel there by dy
+// eighths of a degree, time-stamped as the window system stamps a turn; over a page's content
+// the toolkit's Flickable flicks the page over several frames, and the step ends once every
+// scrolling area has come to rest (a scenario whose page is still scrolling after 10 s fails).
 // Where an action names an accessible node ("click", "hover", "press_action", "set_value"), the
 // name may be {"zh": name, "en": name}: the run's language picks one (a numeric index takes "zh").
 #include <algorithm>
@@ -553,6 +556,31 @@ private:
         return point(target, what);
     }
 
+    // Whether a scrolling area of the window still moves: a wheel turned over a page's content
+    // reaches the toolkit's Flickable, which flicks the page there over several frames.
+    static bool scrolling(const QQuickItem& item) {
+        if (item.inherits("QQuickFlickable") && item.property("moving").toBool()) return true;
+        const QList<QQuickItem*> children = item.childItems();
+        return std::any_of(children.begin(), children.end(), [](const QQuickItem* child) { return scrolling(*child); });
+    }
+    // Lets the scroll a wheel started run to its end, as the user sees the page once the turn
+    // is over; a scroll that never ends fails the scenario.
+    void settle_scrolling() {
+        constexpr int kScrollBoundMs = 10000;
+        settle(*quick_window_, 1);
+        QElapsedTimer timer;
+        timer.start();
+        while (scrolling(*quick_window_->contentItem())) {
+            if (timer.elapsed() > kScrollBoundMs) refuse("the window was still scrolling 10 s after a \"wheel\"");
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        settle(*quick_window_);
+    }
+
+    // The wheel's time stamps: milliseconds, rising from one turn to the next.
+    QElapsedTimer wheel_clock_;
+    ulong last_wheel_stamp_ = 0;
+
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, at, quick_window_->mapToGlobal(at), button, buttons, Qt::NoModifier);
@@ -605,9 +633,17 @@ private:
         } else if (kind == "wheel") {
             if (!value.is_array() || value.size() != 3 || !value[2].is_number()) refuse("\"wheel\" needs [x, y, dy]");
             const QPointF at = point(value, "wheel");
+            // The wheel turns where the pointer is, so the pointer moves there first.
+            mouse(QEvent::MouseMove, at, Qt::NoButton);
             QWheelEvent event(at, quick_window_->mapToGlobal(at), QPoint(), QPoint(0, static_cast<int>(value[2].get<double>())),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Stamped with the time, as the window system stamps a wheel: Flickable takes two
+            // turns with one stamp for one and ignores the second.
+            if (!wheel_clock_.isValid()) wheel_clock_.start();
+            last_wheel_stamp_ = std::max(last_wheel_stamp_ + 1, static_cast<ulong>(wheel_clock_.elapsed()) + 1);
+            event.setTimestamp(last_wheel_stamp_);
             QCoreApplication::sendEvent(quick_window_, &event);
+            settle_scrolling();
         } else if (kind == "key") {
             const std::string name = text(value, "key");
             const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name), QKeySequence::PortableText);

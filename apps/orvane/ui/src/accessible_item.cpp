@@ -6,10 +6,35 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QPointer>
 #include <QQuickWindow>
+#include <QRectF>
 
 namespace orvane::ui {
 namespace {
+
+// Whether a clipping ancestor (a scrolled area's view) shows nothing of `item`: the bridge then
+// reports the node as not showing.
+bool clipped_out(const QQuickItem* item) {
+    const QRectF own(0, 0, item->width(), item->height());
+    for (const QQuickItem* up = item->parentItem(); up != nullptr; up = up->parentItem()) {
+        if (!up->clip()) continue;
+        const QRectF in_view = item->mapRectToItem(up, own);
+        if (in_view.bottom() <= 0 || in_view.top() >= up->height() || in_view.right() < 0 ||
+            in_view.left() > up->width()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The nearest AccessibleItem around `item`, itself included; none when there is none.
+const AccessibleItem* enclosing_node(const QQuickItem* item) {
+    for (const QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
+        if (const auto* node = qobject_cast<const AccessibleItem*>(up)) return node;
+    }
+    return nullptr;
+}
 
 // A node for one item: its parent is the nearest accessible ancestor item, else the window;
 // its children are the accessible items inside it (a button's label text).
@@ -51,7 +76,12 @@ public:
 };
 
 // What assistive clients see of an AccessibleItem: the item's role, texts, states and actions.
-class AccessibleItemInterface final : public ItemNode, public QAccessibleActionInterface {
+// A combo box and a text field also offer their value as their text: the bridge carries no value
+// text of its own (its value interface is numeric), and screen readers read a combo box's shown
+// entry from its text or from a selected child, and a field's content from its text.
+class AccessibleItemInterface final : public ItemNode,
+                                      public QAccessibleActionInterface,
+                                      public QAccessibleTextInterface {
 public:
     explicit AccessibleItemInterface(AccessibleItem* item) : ItemNode(item) {}
 
@@ -64,14 +94,19 @@ public:
         const AccessibleItem* it = item();
         state.disabled = !it->isEnabled() || !it->available();
         state.invisible = !it->isVisible();
-        state.focusable = it->focus_item() != nullptr;
-        state.focused = it->focus_item() != nullptr && it->focus_item()->hasActiveFocus();
+        state.focusable = it->focus_item() != nullptr || it->highlighted();
+        state.focused = it->reads_focused();
+        state.offscreen = clipped_out(it);
         state.expandable = it->expandable();
         state.expanded = it->expandable() && it->expanded();
         state.collapsed = it->expandable() && !it->expanded();
         state.checkable = it->checkable();
         state.checked = it->checkable() && it->checked();
         state.selected = it->selected();
+        if (role() == QAccessible::EditableText) {
+            state.editable = true;
+            state.passwordEdit = it->masked();
+        }
         return state;
     }
 
@@ -81,6 +116,8 @@ public:
                 return item()->name();
             case QAccessible::Value:
                 return item()->value();
+            case QAccessible::Description:
+                return item()->description();
             default:
                 return {};
         }
@@ -88,17 +125,48 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        const bool text_role = role() == QAccessible::ComboBox || role() == QAccessible::EditableText;
+        if (type == QAccessible::TextInterface && text_role) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
         return QAccessibleObject::interface_cast(type);
     }
 
+    // The value as read-only text without a caret or selection.
+    QString text(int start, int end) const override { return item()->value().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(item()->value().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
     QStringList actionNames() const override {
+        // The default action first, each once.
         QStringList names;
         if (item()->press_action()) names << pressAction();
         if (item()->expand_action()) names << AccessibleItem::expand_action_name();
+        if (item()->takes_focus_request()) names << setFocusAction();
         return names;
     }
 
-    void doAction(const QString& name) override { item()->do_action(name); }
+    void doAction(const QString& name) override {
+        if (name == setFocusAction()) {
+            item()->take_focus_request();
+            return;
+        }
+        item()->do_action(name);
+    }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
@@ -123,6 +191,7 @@ public:
         state.invisible = !it->isVisible();
         state.focusable = it->activeFocusOnTab();
         state.focused = it->hasActiveFocus();
+        state.offscreen = clipped_out(it);
         return state;
     }
     QString text(QAccessible::Text kind) const override {
@@ -154,6 +223,69 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+// What assistive clients see of a text item (the window's texts are all static text): its text,
+// disabled with the control around it (a disabled Button's label reads disabled too), never
+// focusable (no text takes the focus), and not showing while scrolled out of its view. The
+// toolkit's own node reports every text enabled and focusable.
+class StaticTextInterface final : public ItemNode, public QAccessibleTextInterface {
+public:
+    explicit StaticTextInterface(QQuickItem* item) : ItemNode(item) {}
+
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const QQuickItem* it = quick_item();
+        const AccessibleItem* around = enclosing_node(it);
+        state.disabled = !it->isEnabled() || (around != nullptr && !around->available());
+        state.invisible = !it->isVisible() || qFuzzyIsNull(it->opacity());
+        state.offscreen = clipped_out(it);
+        // The states the window sets through the attached properties (a wizard's current step
+        // reads selected).
+        if (QObject* attached = accessible_attached(const_cast<QQuickItem*>(it))) {
+            state.selected = attached->property("selected").toBool();
+            state.checkable = attached->property("checkable").toBool();
+            state.checked = attached->property("checked").toBool();
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name) return {};
+        if (QObject* attached = accessible_attached(quick_item())) {
+            if (const QString name = attached->property("name").toString(); !name.isEmpty()) return name;
+        }
+        return quick_item()->property("text").toString();
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return ItemNode::interface_cast(type);
+    }
+
+    // The text interface over the shown text: no caret, no selection.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return whole().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(whole().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    QString whole() const { return text(QAccessible::Name); }
+};
+
+// Whether `object` is a text item. The toolkit asks for a text's node while the item is made,
+// before its Accessible properties are set, and keeps the first node it gets: every text gets ours.
+bool is_text_item(QObject* object) { return object->inherits("QQuickText"); }
+
 bool takes_value_as_drag(QObject* object) {
     return object->metaObject()->indexOfMethod("take_accessible_value(QVariant)") >= 0;
 }
@@ -163,6 +295,7 @@ QAccessibleInterface* accessible_item_factory(const QString&, QObject* object) {
     if (auto* item = qobject_cast<QQuickItem*>(object); item != nullptr && takes_value_as_drag(item)) {
         return new ValueSliderInterface(item);
     }
+    if (is_text_item(object)) return new StaticTextInterface(static_cast<QQuickItem*>(object));
     return nullptr;
 }
 
@@ -176,6 +309,58 @@ AccessibleItem::AccessibleItem(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 QString AccessibleItem::expand_action_name() { return QStringLiteral("Expand"); }
+
+bool AccessibleItem::reads_focused() const {
+    if (focus_item_ != nullptr && focus_item_->hasActiveFocus()) return true;
+    return highlighted_ && isVisible() && focus_outside_nodes(window());
+}
+
+bool AccessibleItem::takes_focus_request() const {
+    return focus_item_ != nullptr && isEnabled() && !covered_by_modal(this);
+}
+
+bool AccessibleItem::take_focus_request() {
+    if (!takes_focus_request()) return false;
+    focus_item_->forceActiveFocus(Qt::OtherFocusReason);
+    return focus_item_->hasActiveFocus();
+}
+
+void AccessibleItem::set_highlighted(bool on) {
+    if (highlighted_ == on) return;
+    highlighted_ = on;
+    Q_EMIT highlighted_changed();
+    follow_highlight();
+}
+
+void AccessibleItem::follow_highlight() {
+    const bool now = highlighted_ && isVisible() && window() != nullptr && focus_outside_nodes(window());
+    if (now == highlight_focused_) return;
+    highlight_focused_ = now;
+    if (!now || !QAccessible::isActive()) return;
+    // After the toolkit's own notice for the key scope that took the keys, if it gives one.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<AccessibleItem>(this)] {
+            if (self == nullptr || !self->highlight_focused_ || !QAccessible::isActive()) return;
+            QAccessibleEvent event(self.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
+}
+
+void AccessibleItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        disconnect(window_focus_);
+        if (value.window != nullptr) {
+            window_focus_ =
+                connect(value.window, &QQuickWindow::activeFocusItemChanged, this, &AccessibleItem::follow_highlight);
+        }
+        follow_highlight();
+    } else if (change == ItemVisibleHasChanged) {
+        follow_highlight();
+    }
+}
 
 bool AccessibleItem::do_action(const QString& name) {
     if (name == QAccessibleActionInterface::pressAction() && press_action_) {
@@ -222,20 +407,6 @@ void notify_focus_after_toolkit(QQuickItem* node, QQuickItem* holder) {
         Qt::QueuedConnection);
 }
 
-void AccessibleFocusRelay::set_source(QQuickItem* item) {
-    if (source_ == item) return;
-    if (source_ != nullptr) disconnect(source_, &QQuickItem::activeFocusChanged, this, nullptr);
-    source_ = item;
-    if (item != nullptr) connect(item, &QQuickItem::activeFocusChanged, this, &AccessibleFocusRelay::relay);
-    Q_EMIT source_changed();
-}
-
-void AccessibleFocusRelay::relay(bool focused) {
-    if (focused && node_ != nullptr && source_ != nullptr && QAccessible::isActive()) {
-        notify_focus_after_toolkit(node_, source_);
-    }
-}
-
 void AccessibleItem::set_checkable(bool on) {
     if (checkable_ == on) return;
     checkable_ = on;
@@ -248,6 +419,12 @@ void AccessibleItem::set_checked(bool on) {
     checked_ = on;
     Q_EMIT checked_changed();
     notify_state();
+}
+
+void AccessibleItem::set_masked(bool on) {
+    if (masked_ == on) return;
+    masked_ = on;
+    Q_EMIT masked_changed();
 }
 
 void AccessibleItem::set_selected(bool on) {
@@ -279,6 +456,16 @@ void AccessibleItem::set_value(const QString& value) {
     Q_EMIT value_changed();
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleItem::set_description(const QString& description) {
+    if (description_ == description) return;
+    description_ = description;
+    Q_EMIT description_changed();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }
 }

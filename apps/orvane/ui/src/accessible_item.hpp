@@ -1,12 +1,12 @@
 // An accessible node for widgets whose states the toolkit's Accessible attached type cannot
 // report: a combo box or button that is expandable and expanded, or disabled, a radio button
 // whose default action is its press, with the actions the widget names ("press" and/or
-// "expand"). The widget places one as the element that stands for it (or is one: a button's
-// root), binds the properties and handles the two request signals; the node draws nothing of
-// its own, and the accessible items inside it are its children.
+// "expand"), a masked text field that is a named password field. The widget places one as the
+// element that stands for it (or is one: a button's root), binds the properties and handles the
+// two request signals; the node draws nothing of its own, and the accessible items inside it
+// are its children. A combo box and a text field offer `value` as their text.
 #pragma once
 
-#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -20,6 +20,8 @@ class AccessibleItem : public QQuickItem {
     Q_PROPERTY(int role READ role WRITE set_role NOTIFY role_changed)
     Q_PROPERTY(QString name READ name WRITE set_name NOTIFY name_changed)
     Q_PROPERTY(QString value READ value WRITE set_value NOTIFY value_changed)
+    // What the control is for, where its name gives only its value (a device field's purpose).
+    Q_PROPERTY(QString description READ description WRITE set_description NOTIFY description_changed)
     // Reported as unavailable while false (the item's own `enabled` counts too).
     Q_PROPERTY(bool available READ available WRITE set_available NOTIFY available_changed)
     Q_PROPERTY(bool expandable READ expandable WRITE set_expandable NOTIFY expandable_changed)
@@ -31,9 +33,16 @@ class AccessibleItem : public QQuickItem {
     Q_PROPERTY(bool checkable READ checkable WRITE set_checkable NOTIFY checkable_changed)
     Q_PROPERTY(bool checked READ checked WRITE set_checked NOTIFY checked_changed)
     Q_PROPERTY(bool selected READ selected WRITE set_selected NOTIFY selected_changed)
+    // A password field (with the EditableText role): `value` is the masked text it shows.
+    // The toolkit's own node of a masked input hides its name along with its text.
+    Q_PROPERTY(bool masked READ masked WRITE set_masked NOTIFY masked_changed)
     // Where keyboard focus of the widget lives, for the focused state; the node tells of focus
     // when that item gains it (the item may be the node itself).
     Q_PROPERTY(QQuickItem* focus_item READ focus_item WRITE set_focus_item NOTIFY focus_item_changed)
+    // A pick list's keyboard highlight on this row: while the list's key scope holds the focus
+    // (the focus lies in no accessible node), the row reads focused and tells of focus as the
+    // highlight reaches it, so a screen reader follows Up and Down.
+    Q_PROPERTY(bool highlighted READ highlighted WRITE set_highlighted NOTIFY highlighted_changed)
 
 public:
     explicit AccessibleItem(QQuickItem* parent = nullptr);
@@ -47,6 +56,8 @@ public:
     void set_name(const QString& name);
     QString value() const { return value_; }
     void set_value(const QString& value);
+    QString description() const { return description_; }
+    void set_description(const QString& description);
     bool available() const { return available_; }
     void set_available(bool available);
     bool expandable() const { return expandable_; }
@@ -63,8 +74,21 @@ public:
     void set_checked(bool on);
     bool selected() const { return selected_; }
     void set_selected(bool on);
+    bool masked() const { return masked_; }
+    void set_masked(bool on);
     QQuickItem* focus_item() const { return focus_item_; }
     void set_focus_item(QQuickItem* item);
+    bool highlighted() const { return highlighted_; }
+    void set_highlighted(bool on);
+
+    // Whether the node stands for the keyboard focus now: its focus item holds it, or it is the
+    // highlight of a list that holds the keys.
+    bool reads_focused() const;
+    // Whether an assistive client may move the keyboard focus here: the widget takes focus and
+    // no modal child covers it.
+    bool takes_focus_request() const;
+    // Moves the keyboard focus to the widget for an assistive client; false when it may not.
+    bool take_focus_request();
 
     // Runs an action as an assistive client would (tests use it): "press" or "expand".
     Q_INVOKABLE bool do_action(const QString& name);
@@ -73,6 +97,7 @@ Q_SIGNALS:
     void role_changed();
     void name_changed();
     void value_changed();
+    void description_changed();
     void available_changed();
     void expandable_changed();
     void expanded_changed();
@@ -81,17 +106,25 @@ Q_SIGNALS:
     void checkable_changed();
     void checked_changed();
     void selected_changed();
+    void masked_changed();
+    void highlighted_changed();
     // An assistive client asked for the default action / for expanding.
     void press_requested();
     void expand_requested();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
     void notify_state();
     void notify_focus(bool focused);
+    // Follows whether the highlight stands for the focus, and tells of focus when it begins to.
+    void follow_highlight();
 
     int role_ = 0x2B;  // QAccessible::PushButton
     QString name_;
     QString value_;
+    QString description_;
     bool available_ = true;
     bool expandable_ = false;
     bool expanded_ = false;
@@ -100,39 +133,11 @@ private:
     bool checkable_ = false;
     bool checked_ = false;
     bool selected_ = false;
+    bool masked_ = false;
     QQuickItem* focus_item_ = nullptr;
-};
-
-// Tells assistive clients of keyboard focus on `source` as focus on the accessible node `node`:
-// for an item that holds the focus but is hidden from them (a masked input, whose stand-in is
-// what they read). The notice follows the toolkit's own, so `node` is the focus they keep.
-class AccessibleFocusRelay : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QQuickItem* source READ source WRITE set_source NOTIFY source_changed)
-    Q_PROPERTY(QQuickItem* node READ node WRITE set_node NOTIFY node_changed)
-
-public:
-    explicit AccessibleFocusRelay(QObject* parent = nullptr) : QObject(parent) {}
-
-    QQuickItem* source() const { return source_; }
-    void set_source(QQuickItem* item);
-    QQuickItem* node() const { return node_; }
-    void set_node(QQuickItem* item) {
-        if (node_ == item) return;
-        node_ = item;
-        Q_EMIT node_changed();
-    }
-
-Q_SIGNALS:
-    void source_changed();
-    void node_changed();
-
-private:
-    void relay(bool focused);
-
-    QPointer<QQuickItem> source_;
-    QPointer<QQuickItem> node_;
+    bool highlighted_ = false;
+    bool highlight_focused_ = false;
+    QMetaObject::Connection window_focus_;
 };
 
 // Sends a focus notice for `node` once the events queued before it have run, while `holder`

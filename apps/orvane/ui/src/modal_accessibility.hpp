@@ -27,4 +27,11 @@ QObject* accessible_attached(QQuickItem* item);
 // left out.
 QList<QQuickItem*> accessible_child_items(QQuickItem* item);
 
+// Whether `item` lies in a child of the window that an open modal child covers.
+bool covered_by_modal(const QQuickItem* item);
+
+// Whether the window's keyboard focus lies in no accessible node: a pick list's key scope holds
+// it, whose highlighted row then stands for the focus.
+bool focus_outside_nodes(const QQuickWindow* window);
+
 }  // namespace orvane::ui

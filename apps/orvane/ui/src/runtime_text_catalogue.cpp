@@ -1017,7 +1017,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"所选会场麦克风不可用，请重新选择", "The selected venue microphone is unavailable; choose again", false},
         {"配置参考", "Configuration reference", false},
         {"Windows 会议软件音频菜单：麦克风已选 OrvaneVirtualMic，扬声器已选 OrvaneMeetingBus", "Windows meeting audio menu: OrvaneVirtualMic selected as microphone and OrvaneMeetingBus as speaker", false},
-        {"图中为已安装 Hi-Fi Cable 的 Windows 示例。若使用系统或应用音频捕获，会议软件的扬声器应选择实际耳机。不同软件的菜单布局可能不同。", "This Windows example uses Hi-Fi Cable. For system or app audio capture, select your headphones as the meeting speaker instead. Menu layouts may vary.", false},
+        {"图中为使用 OrvaneVirtualMic 和 OrvaneMeetingBus 的 Windows 示例。若使用系统或应用音频捕获，会议软件的扬声器应选择实际耳机。不同软件的菜单布局可能不同。", "This Windows example uses OrvaneVirtualMic and OrvaneMeetingBus. For system or app audio capture, select your headphones as the meeting speaker instead. Menu layouts may vary.", false},
         {"登录后可选择豆包或千问", "Sign in to choose Doubao or Qwen.", false},
         // Notices and errors that the application writes in Chinese only.
         {"音量保存失败：{0}", "Could not save the volume: {0}", true},

@@ -394,6 +394,8 @@ Json accessibility_tree(QQuickWindow& window) {
         if (state.checkable) node["checked"] = flag(state.checked);
         if (state.expandable) node["expanded"] = flag(state.expanded);
         if (*role == "text input" || *role == "combo box") node["value"] = text_of(*iface, QAccessible::Value);
+        // A password field (screen readers leave its typed keys unspoken).
+        if (*role == "text input" && state.passwordEdit) node["masked"] = flag(true);
         if (auto* value = iface->valueInterface(); value != nullptr && *role == "slider") {
             node["value"] = to_json(value->currentValue());
             node["minimum"] = to_json(value->minimumValue());

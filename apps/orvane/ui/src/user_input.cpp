@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeySequence>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QWheelEvent>
@@ -122,6 +124,18 @@ QQuickItem* hit_at(QQuickItem* item, QPointF point) {
     });
 }
 
+// Whether a click that `hit` takes acts for the stand-in `item`: the mouse area of the control
+// the stand-in is part of, declared beside it in the same component (a row's whole-row mouse
+// area, a sibling of the box that holds the row's accessible node), whose press is the press
+// the stand-in names. A mouse area of anything else, a scrim or another control, does not.
+bool acts_for(const QQuickItem& hit, const QQuickItem& item) {
+    if (hit.acceptedMouseButtons() == Qt::NoButton || !hit.isEnabled()) return false;
+    const QQmlContext* own = QQmlEngine::contextForObject(&item);
+    if (own == nullptr || QQmlEngine::contextForObject(&hit) != own) return false;
+    // It lies beside the stand-in: a child of one of the stand-in's ancestors.
+    return hit.parentItem() != nullptr && hit.parentItem()->isAncestorOf(&item);
+}
+
 // What lies over a control: the window's child that holds it, and the nearest named item
 // ("SettingsDialog's card_border").
 std::string describe(const QQuickItem& item) {
@@ -160,8 +174,10 @@ Verdict judge(QQuickWindow& window, QQuickItem& item) {
     // around it (a row's field and the mouse area beside the stand-in).
     const QQuickItem* owner = &item;
     const bool takes_mouse = item.acceptedMouseButtons() != Qt::NoButton;
-    if (!opaque(item) && !takes_mouse && item.parentItem() != nullptr) owner = item.parentItem();
-    const bool reaches = hit == nullptr || hit == owner || owner->isAncestorOf(hit) || hit->isAncestorOf(&item);
+    const bool stand_in = !opaque(item) && !takes_mouse;
+    if (stand_in && item.parentItem() != nullptr) owner = item.parentItem();
+    const bool reaches = hit == nullptr || hit == owner || owner->isAncestorOf(hit) || hit->isAncestorOf(&item) ||
+                         (stand_in && acts_for(*hit, item));
     if (!reaches) {
         verdict.block = Block::covered;
         verdict.covering = describe(*hit);
@@ -339,7 +355,11 @@ std::expected<void, std::string> type_into(MainWindow& window, std::string_view 
     QQuickWindow& quick = *user_steps::quick_window_of(window);
     user_steps::click(quick, target->point);
     QQuickItem* focused = quick.activeFocusItem();
-    if (focused == nullptr || !(focused == target->item || target->item->isAncestorOf(focused))) {
+    // A field's accessible node may stand beside the input it names (a masked input's): the
+    // focus then lives in the item the node names as its `focus_item`.
+    QQuickItem* holder = target->item->property("focus_item").value<QQuickItem*>();
+    if (holder == nullptr) holder = target->item;
+    if (focused == nullptr || !(focused == holder || holder->isAncestorOf(focused))) {
         return std::unexpected(fmt::format("\"{}\" did not take the keyboard focus", name));
     }
     QTest::keyClick(&quick, Qt::Key_A, Qt::ControlModifier);

@@ -59,6 +59,18 @@ TEST_F(LanguageLists, DoubaoChineseToEnglish) {
     EXPECT_FALSE(flag(Prop::qwen_meeting_languages_ready));
 }
 
+// The caption badges' labels of a Doubao meeting, which the live captions of both sides read
+// (the target's label beside the other side's original as beside the user's translation).
+TEST_F(LanguageLists, DoubaoLabelsTheCaptionBadgesByTheSpokenAndTheTranslatedLanguage) {
+    apply_meeting_language_lists(*window, ProviderKind::DoubaoAst, false, LanguagePair::zh_to_en());
+    EXPECT_EQ(WindowAccess::text(*window, Prop::meeting_source_label), "ZH");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::meeting_target_label), "EN");
+    apply_meeting_language_lists(*window, ProviderKind::DoubaoAst, false, LanguagePair::en_to_zh());
+    EXPECT_EQ(WindowAccess::text(*window, Prop::meeting_source_label), "EN");
+    EXPECT_EQ(WindowAccess::text(*window, Prop::meeting_target_label), "ZH");
+    EXPECT_FALSE(flag(Prop::qwen_meeting_languages_ready));
+}
+
 TEST_F(LanguageLists, TheInterfaceLanguageChangesRowHeightsNotRows) {
     window->set_english_ui(true);
     apply_meeting_language_lists(*window, ProviderKind::DoubaoAst, false, LanguagePair::zh_to_en());

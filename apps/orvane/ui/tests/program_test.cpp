@@ -1,5 +1,6 @@
 // The program itself starts offscreen, names its fixed labels on standard output first and
 // keeps its window open.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -20,8 +21,14 @@ TEST(Program, StartsAndPrintsTheStartupLine) {
     program.setProcessEnvironment(environment);
     program.start(QString::fromUtf8(orvane::build_paths::orvane_program), {});
     ASSERT_TRUE(program.waitForStarted(30000));
-    while (!program.canReadLine() && program.state() == QProcess::Running) program.waitForReadyRead(30000);
-    ASSERT_TRUE(program.canReadLine()) << program.readAllStandardError().toStdString();
+    // Its first line within a minute, however it comes in pieces.
+    QElapsedTimer waited;
+    waited.start();
+    while (!program.canReadLine() && program.state() == QProcess::Running && waited.elapsed() < 60000) {
+        program.waitForReadyRead(1000);
+    }
+    ASSERT_TRUE(program.canReadLine()) << "no line after " << waited.elapsed() << " ms: "
+                                       << program.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(program.readLine()).toStdString(),
               "ORVANE_UI speak=我说 listen=我听 providers=豆包同声传译 2.0,Gemini 3.5 Live Translate,"
               "OpenAI gpt-realtime-translate,千问 qwen3.8-livetranslate\n");

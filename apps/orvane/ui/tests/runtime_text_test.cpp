@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/ui/runtime_text.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::ui {
 namespace {
@@ -299,12 +300,12 @@ TEST(RuntimeTextCatalogue, ApplicationNoticesReadInEnglish) {
 TEST(RuntimeTextCatalogue, IsSharedAndSafeToBuildFromManyThreads) {
     // The compiled catalogue is built once; racing first users all see the same object.
     std::vector<const RuntimeTextCatalogue*> seen(8, nullptr);
-    std::vector<std::thread> threads;
+    std::vector<orvane::test::BoundedThread> threads;
     for (size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&seen, i] {
+        threads.push_back(orvane::test::BoundedThread([&seen, i] {
             seen[i] = &runtime_texts();
             (void)localize_runtime_text_default("空闲", true);
-        });
+        }));
     }
     for (auto& thread : threads) thread.join();
     for (auto* catalogue : seen) EXPECT_EQ(catalogue, &runtime_texts());

@@ -51,6 +51,25 @@ TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
     EXPECT_EQ(shot.file("calls.log"), "");
 }
 
+// A turn of the wheel over the page's content scrolls the meeting page as one over its scroll
+// bar does, and the shot shows the page once the scroll has ended.
+TEST_F(ShotTool, AWheelOverThePageOrOverItsBarScrollsTheMeetingPage) {
+    const auto route_card_y = [&](const char* actions) {
+        const auto shot = run_text(std::string(R"({"main": {"windows_platform": true, "signed_in": true,
+                                                             "managed_access": false, "microphone_index": 1},
+                                                    "actions": )") + actions + R"(, "report": ["route_card_rect"]})",
+                                   {QStringLiteral("--size"), QStringLiteral("1280x700")});
+        EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
+        return shot.json("state.json")["route_card_rect"]["y"].get<double>();
+    };
+    const double at_rest = route_card_y("[]");
+    const double over_content = route_card_y(R"([{"wheel": [700, 500, -600]}])");
+    const double over_bar = route_card_y(R"([{"wheel": [1272, 300, -600]}])");
+    EXPECT_LT(over_content, at_rest);
+    EXPECT_EQ(over_content, over_bar) << "both turns reach the end of the page";
+    EXPECT_EQ(route_card_y(R"([{"wheel": [700, 500, -600]}, {"wheel": [700, 300, 600]}])"), at_rest);
+}
+
 TEST_F(ShotTool, TheSpeakerFieldOpensAndClosesItsPicker) {
     const auto shot = run_shot("ready_speaker_field_press.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
@@ -139,17 +158,16 @@ TEST_F(ShotTool, TheSetupButtonsAndActionRowsDoTheirOneThing) {
     }
 }
 
-std::vector<std::string> button_names(const ShotRun& shot) {
-    std::vector<std::string> names;
-    for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) names.push_back(node["name"]);
-    return names;
-}
-
 TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
     const auto shot = run_shot("ready_summary_managed.json", shot_test::kEnglish);
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
-    const auto buttons = button_names(shot);
-    for (const char* name : {"Orvane service", "Your own API"}) EXPECT_TRUE(contains(buttons, name)) << name;
+    // Two exclusive choices, the one in force read checked.
+    const auto choices = nodes_with_role(shot.json("a11y.json"), "radio button");
+    for (const auto& [name, checked] : {std::pair{"Orvane service", "true"}, std::pair{"Your own API", "false"}}) {
+        const auto choice = std::find_if(choices.begin(), choices.end(), [&](const Json& n) { return n["name"] == name; });
+        ASSERT_NE(choice, choices.end()) << name << ": " << Json(choices).dump();
+        EXPECT_EQ(choice->value("checked", ""), checked) << name;
+    }
     const auto texts = visible_texts(shot);
     for (const char* text : {"Billing", "Balance", "Model rate", "Estimated time", "¥0.30 / min", "40 min"}) {
         EXPECT_TRUE(contains(texts, text)) << text;

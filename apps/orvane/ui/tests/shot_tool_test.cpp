@@ -91,6 +91,8 @@ TEST_F(ShotTool, PasswordFieldShowsOnlyMaskedText) {
     const Json input = first_with_role(shot.json("a11y.json"), "text input");
     EXPECT_EQ(input["name"], "API key");
     EXPECT_EQ(input["value"], "●●●●●●●●●●●●●");
+    // Read as a password field, so that screen readers never speak the keys typed into it.
+    EXPECT_EQ(input.value("masked", ""), "true") << input.dump();
     EXPECT_EQ(shot.json("texts.json").size(), 1U);
 }
 

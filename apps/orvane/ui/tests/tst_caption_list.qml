@@ -159,9 +159,18 @@ Item {
                   settings: { meeting_source_label: "JA", meeting_target_label: "KO", qwen_meeting_languages_ready: true,
                               codes: ["JA", "KO"] },
                   mine: "KO", theirs: "KO", their_source: "", their_target: "" },
+                // Without Qwen route codes the other side speaks the language the user's speech
+                // is translated into: both sides' badges name it, as History does. The labels
+                // are the program's own for a Doubao meeting (Chinese to English, then back).
                 { tag: "meeting labels, language lists not ready",
                   settings: { meeting_source_label: "JA", meeting_target_label: "KO", codes: ["JA", "KO", "FR", "JA"] },
-                  mine: "KO", theirs: "JA", their_source: "", their_target: "" },
+                  mine: "KO", theirs: "KO", their_source: "", their_target: "" },
+                { tag: "doubao zh-en",
+                  settings: { direction_index: 0, meeting_source_label: "ZH", meeting_target_label: "EN" },
+                  mine: "EN", theirs: "EN", their_source: "", their_target: "" },
+                { tag: "doubao en-zh",
+                  settings: { direction_index: 1, meeting_source_label: "EN", meeting_target_label: "ZH" },
+                  mine: "ZH", theirs: "ZH", their_source: "", their_target: "" },
                 { tag: "venue labels, language lists ready",
                   settings: { active_mode: 2, venue_running: true, venue_session_source_language: "en",
                               venue_session_languages: "zh", qwen_meeting_languages_ready: true,

@@ -184,6 +184,28 @@ Item {
             compare(checks.count, 1)
         }
 
+        function test_a_click_focuses_the_button_and_shows_its_ring_data() {
+            return [{tag: "retry", name: "retry", other: "check_service"},
+                    {tag: "check service and key", name: "check_service", other: "retry"}]
+        }
+        function test_a_click_focuses_the_button_and_shows_its_ring(data) {
+            const host = make_host()
+            const button = findChild(host.banner, data.name)
+            const other = findChild(host.banner, data.other)
+            verify(!button.activeFocus)
+            mouseClick(button)
+            verify(button.activeFocus, "a click gives the focus")
+            const ring = findChild(button, "focus_ring")
+            verify(ring !== null && ring.visible, "the ring shows after a click")
+            compare(findChild(other, "focus_ring"), null, "the other button shows none")
+            // A click on the other button moves focus and ring there.
+            mouseClick(other)
+            verify(other.activeFocus)
+            verify(!button.activeFocus)
+            tryVerify(() => findChild(button, "focus_ring") === null, 1000, "the first button's ring is gone")
+            verify(findChild(other, "focus_ring").visible)
+        }
+
         function test_keys_on_a_focused_button() {
             const host = make_host()
             findChild(host.banner, "retry").forceActiveFocus()

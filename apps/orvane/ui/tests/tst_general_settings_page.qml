@@ -243,6 +243,29 @@ Item {
             compare(findChild(host, "scroll_bar").mapToItem(page, 0, 0).x, data.x)
         }
 
+        // Below 65 px the page keeps a 50 px column and takes the bar's 15 px from it; without
+        // the bar the column is the page's, at least 50.
+        function test_a_narrow_page_with_the_bar_data() {
+            return [0, 20, 40, 50, 55, 64, 65, 66, 100, 578].map(width => ({tag: "width " + width, width: width}))
+        }
+        function test_a_narrow_page_with_the_bar(data) {
+            Platform.windows = true
+            const page = make_page()
+            page.height = 120
+            page.width = data.width
+            const host = page.scroll_host
+            tryCompare(host, "scroll_bar_shown", true)
+            const column = Math.max(data.width, 50) - 15
+            compare(page.content_width, column)
+            compare(findChild(page, "general_column").width, column - 56)
+            compare(findChild(page, "language_row").width, column - 56)
+            tryVerify(() => findChild(host, "scroll_bar") !== null)
+            compare(findChild(host, "scroll_bar").mapToItem(page, 0, 0).x, column)
+            Platform.windows = false
+            compare(page.content_width, Math.max(data.width, 50))
+            compare(findChild(page, "general_column").width, Math.max(data.width, 50) - 56)
+        }
+
         // The scene is the page of the smallest window (980 x 760): the rows fit with a short
         // settings path, a path that wraps onto three lines brings the page's own bar.
         function test_own_scroll_bar_in_the_smallest_window_data() {

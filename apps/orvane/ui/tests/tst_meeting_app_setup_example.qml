@@ -69,6 +69,13 @@ Item {
             const ticked = picture.entries.filter(entry => entry[0] === "device" && entry[2]).map(entry => entry[1])
             compare(ticked, ["OrvaneVirtualMic", "OrvaneMeetingBus"])
             compare(picture.native_height, 494)
+            // The note names the same two devices, in both languages.
+            compare(findChild(example, "note").text,
+                    "This Windows example uses OrvaneVirtualMic and OrvaneMeetingBus. For system or app audio capture, select your headphones as the meeting speaker instead. Menu layouts may vary.")
+            Tr.index = 0
+            compare(findChild(example, "note").text,
+                    "图中为使用 OrvaneVirtualMic 和 OrvaneMeetingBus 的 Windows 示例。若使用系统或应用音频捕获，会议软件的扬声器应选择实际耳机。不同软件的菜单布局可能不同。")
+            Tr.index = 1
             compare(example.close_button.Accessible.name, "Close setup example")
             verify(example.close_button.activeFocus)
         }

@@ -575,6 +575,29 @@ Item {
             compare(findChild(page, "key_storage_row").height, Math.max(note.implicitHeight, 14) + 16)
         }
 
+        Component {
+            id: bare_page_component
+            ServiceSettingsPage {}
+        }
+        // Below 65 px the page keeps a 50 px column and takes the bar's 15 px from it.
+        function test_a_narrow_page_with_the_bar_data() {
+            return [20, 40, 55, 60, 64, 65, 66, 100, 400].map(width => ({tag: "width " + width, width: width}))
+        }
+        function test_a_narrow_page_with_the_bar(data) {
+            Platform.windows = true
+            const window = make_window({signed_in: true, provider_index: 3})
+            const page = createTemporaryObject(bare_page_component, scene, {window: window, width: data.width, height: 120})
+            verify(page.scroll_host.overflowing)
+            compare(page.content_width, Math.max(data.width, 50) - 15)
+            compare(findChild(page, "service_column").width, Math.max(data.width, 50) - 15 - 56)
+            compare(findChild(page, "scroll_bar").parent.x, Math.max(data.width, 50) - 15)
+            // Without the bar the column is the page's, at least 50.
+            Platform.windows = false
+            compare(page.content_width, Math.max(data.width, 50))
+            compare(findChild(page, "service_column").width, Math.max(data.width, 50) - 56)
+            Platform.windows = true
+        }
+
         function test_overflow_narrows_the_column_by_the_bar() {
             Platform.windows = true
             const page = make_page({signed_in: true, provider_index: 3})

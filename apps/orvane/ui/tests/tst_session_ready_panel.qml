@@ -504,6 +504,42 @@ Item {
             compare(made.fake.calls, data.calls)
         }
 
+        // The set-up example button follows the hint's last word ("…, choose [Configuration
+        // reference]"), 6 px after the text, in both languages; a panel too narrow for the hint
+        // on one line wraps it beside the button, which then ends at the row's right edge.
+        function test_configuration_reference_follows_the_hint_data() {
+            return [
+                { tag: "zh, wide", index: 0, english: false, width: 1028, wraps: false },
+                { tag: "en, wide", index: 1, english: true, width: 1028, wraps: false },
+                { tag: "zh, narrow", index: 0, english: false, width: 330, wraps: true },
+                { tag: "en, narrow", index: 1, english: true, width: 480, wraps: true },
+            ]
+        }
+        function test_configuration_reference_follows_the_hint(data) {
+            Tr.index = data.index
+            const made = make_panel({ english_ui: data.english })
+            made.panel.width = data.width
+            const item = content(made.panel)
+            const row = findChild(item, "route_heading_row")
+            const hint = findChild(row, "route_hint")
+            const slot = findChild(row, "ConfigurationReferenceCard")
+            verify(slot.active)
+            waitForItemPolished(row)
+            compare(slot.width, data.english ? 156 : 98)
+            compare(hint.x, 0)
+            compare(slot.x, hint.width + 6)
+            verify(slot.x + slot.width <= row.width)
+            compare(slot.y, (row.height - 24) / 2)
+            if (data.wraps) {
+                verify(hint.line_count > 1, "the hint wraps")
+                compare(slot.x + slot.width, row.width)
+            } else {
+                compare(hint.line_count, 1)
+                compare(hint.width, hint.implicitWidth)
+                verify(slot.x + slot.width < row.width - 50, "the button is not pushed to the right edge")
+            }
+        }
+
         // The set-up example button reads "View setup example" until start-up has run (a build
         // that allows the example before it), "Configuration reference" after.
         function test_configuration_reference_text_follows_start_up_data() {
@@ -694,6 +730,9 @@ Item {
             same(fake.node_menu_anchor, findChild(item, "route_field"), "route field")
             same(fake.voice_anchor_rect_3, item.voice_field, "voice field")
             same(fake.device_anchor_rect_6, findChild(item, "meeting_speaker_field"), "meeting speaker field")
+            same(fake.route_card_rect, findChild(item, "route_card"), "route card")
+            compare(item.route_anchor_position, at(findChild(item, "route_gap")), "the gap above the route card")
+            compare(item.route_anchor_position, Qt.point(fake.route_card_rect.x, fake.route_card_rect.y - 8))
             compare(fake.hifi_guide_anchor_x.values[3], at(hifi.button).x)
             compare(fake.hifi_guide_anchor_y.values[3], at(hifi.button).y)
             compare(hifi.anchor_position, at(hifi.button), "the card's own anchor")

@@ -32,6 +32,28 @@ Item {
             id: slot_component
             VoiceSlotChoiceRows {}
         }
+        // A wizard that walks its own stops: it records each Tab it is asked to take.
+        Component {
+            id: tab_wizard_component
+            QtObject {
+                property real form_content_width: 648
+                property real form_scroll_offset: 0
+                property real form_visible_height: 200
+                property int focus_index: 0
+                property int focus_request_target: 0
+                property int focus_request_serial: 0
+                property var tabs: []
+                function tab(back) {
+                    tabs = tabs.concat([back])
+                }
+            }
+        }
+        // What a Tab the row leaves untaken would reach: the next stop of the toolkit's chain.
+        Item {
+            id: beyond
+            objectName: "beyond"
+            activeFocusOnTab: true
+        }
         Component {
             id: caption_component
             DoubaoPreviewTextField {}
@@ -97,6 +119,25 @@ Item {
             for (const key of data.keys)
                 keyClick(key)
             compare(row.window.doubao_slot_postpaid, data.result)
+        }
+
+        function test_slot_choice_hands_tab_to_the_wizard_data() {
+            return [
+                {tag: "idle", busy: false},
+                {tag: "while a creation runs", busy: true}
+            ]
+        }
+        function test_slot_choice_hands_tab_to_the_wizard(data) {
+            const window = createTemporaryObject(window_component, scene, {voice_creation_running: data.busy})
+            const wizard = createTemporaryObject(tab_wizard_component, scene)
+            const row = createTemporaryObject(slot_component, scene, {window: window, wizard: wizard})
+            row.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab)
+            compare(wizard.tabs, [false, true, true])
+            verify(row.activeFocus)
+            verify(!beyond.activeFocus)
         }
 
         function test_slot_choice_pointer_refused_while_busy() {

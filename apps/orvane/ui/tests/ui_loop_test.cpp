@@ -18,6 +18,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "ui_test_support.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::ui {
 namespace {
@@ -79,9 +80,9 @@ TEST_P(UiLoopTest, WorkPostedFromOtherThreadsRunsOnTheUiThreadInOrder) {
     std::vector<std::vector<int>> seen(kThreads);
     std::atomic<int> off_thread{0};
     std::atomic<int> ran{0};
-    std::vector<std::thread> posters;
+    std::vector<orvane::test::BoundedThread> posters;
     for (int t = 0; t < kThreads; ++t) {
-        posters.emplace_back([&, t] {
+        posters.push_back(orvane::test::BoundedThread([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 EXPECT_TRUE(loop->post([&, t, i] {
                     if (!loop->on_ui_thread()) ++off_thread;
@@ -89,7 +90,7 @@ TEST_P(UiLoopTest, WorkPostedFromOtherThreadsRunsOnTheUiThreadInOrder) {
                     ++ran;
                 }));
             }
-        });
+        }));
     }
     for (auto& poster : posters) poster.join();
     ASSERT_TRUE(pump_until([&] { return ran.load() == kThreads * kEach; }));
@@ -99,7 +100,7 @@ TEST_P(UiLoopTest, WorkPostedFromOtherThreadsRunsOnTheUiThreadInOrder) {
         EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     }
     EXPECT_TRUE(loop->on_ui_thread());
-    std::thread([&] { EXPECT_FALSE(loop->on_ui_thread()); }).join();
+    orvane::test::BoundedThread([&] { EXPECT_FALSE(loop->on_ui_thread()); }).join();
 }
 
 // A Panic in posted work ends that work only; the loop goes on.
@@ -119,7 +120,7 @@ TEST_P(UiLoopTest, WorkPostedAfterTheLoopEndedIsDropped) {
 
     auto held = std::make_shared<int>(7);
     bool ran = false;
-    std::thread poster([&, copy = held] { EXPECT_FALSE(loop->post([&, copy] { ran = true; })); });
+    orvane::test::BoundedThread poster([&, copy = held] { EXPECT_FALSE(loop->post([&, copy] { ran = true; })); });
     poster.join();
     EXPECT_EQ(held.use_count(), 1);
     QCoreApplication::processEvents();
@@ -212,7 +213,7 @@ TEST(ManualUiLoop, RunUntilWaitsForWorkFromWorkers) {
     ManualUiLoop loop;
     const auto start = loop.now();
     int result = 0;
-    std::thread worker([&] {
+    orvane::test::BoundedThread worker([&] {
         std::this_thread::sleep_for(20ms);
         loop.post([&] { result = 42; });
     });
@@ -241,7 +242,7 @@ TEST_P(WeakWindowTest, UpgradesOnTheUiThreadWhileTheWindowLives) {
     const WeakWindow handle(window);
     EXPECT_EQ(handle.upgrade(), window);
     std::shared_ptr<MainWindow> from_worker = window;
-    std::thread([&] { from_worker = handle.upgrade(); }).join();
+    orvane::test::BoundedThread([&] { from_worker = handle.upgrade(); }).join();
     EXPECT_EQ(from_worker, nullptr);
     EXPECT_EQ(WeakWindow().upgrade(), nullptr);
 
@@ -252,12 +253,12 @@ TEST_P(WeakWindowTest, UpgradesOnTheUiThreadWhileTheWindowLives) {
             ++applied;
         }
     };
-    std::thread([&] { loop.post(result_closure); }).join();
+    orvane::test::BoundedThread([&] { loop.post(result_closure); }).join();
     loop.run_pending();
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(window->get_history_notice_text(), "done");
 
-    std::thread([&] { loop.post(result_closure); }).join();
+    orvane::test::BoundedThread([&] { loop.post(result_closure); }).join();
     window.reset();
     loop.run_pending();
     EXPECT_EQ(applied, 1);

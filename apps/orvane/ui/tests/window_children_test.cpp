@@ -213,20 +213,65 @@ TEST_F(WindowChildren, HooksRunOnEveryOpeningAndTheHighestChildKeepsTheFocus) {
     EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 1);
     EXPECT_EQ(item("ApiKeyDialog")->property("focus_requests").toInt(), 1);
 
-    // Closing and reopening makes a new instance that runs its hook again.
+    // Closing and reopening makes a new instance that runs its hook again. The key dialog
+    // opened with the settings, before anything held the focus: as it closes, the focus goes to
+    // the settings dialog still open, through its hook.
     window->set_api_key_dialog_open(false);
     EXPECT_EQ(item("ApiKeyDialog"), nullptr);
+    EXPECT_TRUE(item("SettingsDialog")->property("holds_focus").toBool());
+    EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 2);
+    // The new instance is asked by its hook (and by the modal's hold too: the settings that
+    // hold the focus are covered the moment it opens).
     window->set_api_key_dialog_open(true);
     ASSERT_TRUE(test::process_events_until(
         [&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
-    EXPECT_EQ(item("ApiKeyDialog")->property("focus_requests").toInt(), 1);
+    EXPECT_GE(item("ApiKeyDialog")->property("focus_requests").toInt(), 1);
+
+    // Opened from the settings this time: the focus goes straight back where it was.
+    window->set_api_key_dialog_open(false);
+    EXPECT_TRUE(item("SettingsDialog")->property("holds_focus").toBool());
+    EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 2);
 
     // Tab leaving the voice list hands the focus back to the settings dialog.
-    window->set_api_key_dialog_open(false);
     WindowAccess::set_flag(*window, Prop::voice_list_open, true);
     ASSERT_TRUE(WindowAccess::key(*window, KeyScope::voice_list, WindowKey::tab, false, false));
     ASSERT_TRUE(test::process_events_until([&] { return item("SettingsDialog")->property("holds_focus").toBool(); }));
-    EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 2);
+    EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 3);
+}
+
+// A child that closes with the focus inside gives it back to the control that had it when the
+// child opened; a closing child that does not hold the focus leaves it where it is.
+TEST_F(WindowChildren, AClosingChildGivesTheFocusBackToItsOpener) {
+    show();
+    use_stub("SettingsDialog");
+    use_stub("ApiKeyDialog");
+    window->set_signed_in(true);
+    window->set_settings_open(true);
+    ASSERT_TRUE(test::process_events_until(
+        [&] { return item("SettingsDialog") && item("SettingsDialog")->property("holds_focus").toBool(); }));
+    // A control of the settings takes the focus, then opens the key dialog.
+    auto* control = new QQuickItem(item("SettingsDialog"));
+    control->setActiveFocusOnTab(true);
+    control->forceActiveFocus();
+    ASSERT_TRUE(control->hasActiveFocus());
+    window->set_api_key_dialog_open(true);
+    ASSERT_TRUE(test::process_events_until(
+        [&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
+    window->set_api_key_dialog_open(false);
+    EXPECT_TRUE(control->hasActiveFocus());
+    // The settings dialog was never asked again: the focus went straight to the control.
+    EXPECT_EQ(item("SettingsDialog")->property("focus_requests").toInt(), 1);
+
+    // The focus moved out of the key dialog before it closed: it stays there.
+    window->set_api_key_dialog_open(true);
+    ASSERT_TRUE(test::process_events_until(
+        [&] { return item("ApiKeyDialog") && item("ApiKeyDialog")->property("holds_focus").toBool(); }));
+    auto* other = new QQuickItem(item("SettingsDialog"));
+    other->forceActiveFocus();
+    ASSERT_TRUE(other->hasActiveFocus());
+    window->set_api_key_dialog_open(false);
+    EXPECT_TRUE(other->hasActiveFocus());
+    EXPECT_FALSE(control->hasActiveFocus());
 }
 
 TEST_F(WindowChildren, TheSignInPageLeavesTheFocusWithAnOpenGuide) {
@@ -606,8 +651,12 @@ TEST_F(WindowChildren, TheDevicePickerOpensNextToItsRow) {
     WindowAccess::set_number(*window, Prop::voice_list_kind, 4);
     EXPECT_EQ(read("voice_list_anchor_x"), 300.0);
     EXPECT_EQ(read("voice_list_anchor_y"), 100.0);
+    EXPECT_EQ(read("voice_list_anchor_width"), box.value("width").toDouble());
+    EXPECT_EQ(read("voice_list_anchor_height"), box.value("height").toDouble());
     WindowAccess::set_number(*window, Prop::voice_list_kind, 0);
     EXPECT_EQ(read("voice_list_anchor_y"), 0.0);
+    EXPECT_EQ(read("voice_list_anchor_width"), 0.0);
+    EXPECT_EQ(read("voice_list_anchor_height"), 0.0);
     // The highlight is the service chip the service menu hangs under: its centre follows the
     // box the session header writes.
     QQmlProperty::write(quick, QStringLiteral("service_chip_rect"), box);

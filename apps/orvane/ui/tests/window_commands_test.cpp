@@ -9,6 +9,7 @@
 
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/ui_loop.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::ui {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(WindowCommands, CallRunsTheWindowsFunctions) {
 // Results of workers arrive through the loop while a wait runs; a wait that runs out reports
 // the last value.
 TEST_F(WindowCommands, WaitLetsPostedWorkRunAndReportsATimeout) {
-    std::thread worker([&] {
+    orvane::test::BoundedThread worker([&] {
         std::this_thread::sleep_for(20ms);
         loop.post([&] { window->set_history_notice_text("已删除 1 条"); });
     });
@@ -159,7 +160,7 @@ TEST(WindowCommandsFromAnotherThread, PostingPumpNeverRunsWorkOffTheUiThread) {
         if (!loop->on_ui_thread()) ++off_thread;
         window->set_speak_monitor_volume(v > 100 ? 100 : v);
     });
-    std::thread reader([&] {
+    orvane::test::BoundedThread reader([&] {
         WindowCommandInterpreter interpreter(window, pump);
         for (const char* line : {"invoke set_speak_monitor_volume 150", "wait speak_monitor_volume 100 20000",
                                  "print speak_monitor_volume", "wait english_ui true 30"}) {

@@ -204,6 +204,11 @@ Item {
                 height: Math.max(root.card_height - 24 - 36 - 12 - 36 - 12 - y
                                  - (entries.height > 0 ? entries.height + 12 : 0), 50)
 
+                // Tab and Shift+Tab bring the focused control into view.
+                FocusReveal {
+                    flickable: flick
+                }
+
                 Flickable {
                     id: flick
                     objectName: "body_view"

@@ -363,6 +363,8 @@ Item {
                 height: Math.max(root.card_height - 24 - y
                                  - (postpaid_panel.active ? 12 + postpaid_panel.height : 0), 50)
                 content_height: root.row_count * LayoutRules.voice_row_height
+                // The rows draw their focus outline inside.
+                focus_margin: 0
                 // Reported with the list's role: the rows run top to bottom.
                 readonly property int orientation: Qt.Vertical
                 Accessible.role: Accessible.List

@@ -32,6 +32,14 @@ FocusScope {
     activeFocusOnTab: true
 
     Keys.onPressed: (event) => {
+        // Tab and Shift+Tab walk the wizard's own stops: left to the toolkit they would run on
+        // along its chain, out of the wizard to the page behind.
+        if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) && root.wizard
+                && typeof root.wizard.tab === "function") {
+            event.accepted = true
+            root.wizard.tab(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier) !== 0)
+            return
+        }
         if (root.busy) {
             event.accepted = false
             return

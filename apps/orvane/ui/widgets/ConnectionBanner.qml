@@ -108,6 +108,8 @@ Item {
                 height: 30
                 kind: "secondary"
                 icon: "refresh"
+                // Both buttons take the focus on a click as well as on Tab, so a click shows the ring.
+                focus_on_click: true
                 text: Tr.t("重试", "Retry")
                 onClicked: root.retry()
             }
@@ -118,6 +120,7 @@ Item {
                 width: check_measure.implicitWidth + 26
                 height: 30
                 kind: "ghost"
+                focus_on_click: true
                 text: Tr.t("检查服务与密钥", "Check service and key")
                 onClicked: root.check_service()
             }

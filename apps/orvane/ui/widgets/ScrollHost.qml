@@ -1,7 +1,8 @@
 // A scrolling viewport around the host's content (declared as children), with the program's
 // own scroll bar: while `custom_scroll_bars` is on and the content overflows, the toolkit's
 // vertical bar is off, the content is 15 px narrower and a ScrollBar sits at the right edge.
-// The wheel moves the content by the reported delta, never past either end.
+// The wheel moves the content by the reported delta, never past either end. A control in the
+// content that takes the keyboard focus is scrolled into view.
 import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
@@ -21,6 +22,9 @@ Item {
     // A host narrower than this keeps its bar where it would be at this width (a settings page
     // squeezed below 50 px keeps its bar at 35).
     property real bar_host_minimum_width: 0
+    // Room kept around a focused control scrolled into view: the focus ring is drawn outside it
+    // (0 for rows that draw their ring inside).
+    property real focus_margin: Theme.focus_ring_gap + Theme.focus_ring_width
 
     // The user scrolled the content: drag, wheel, either scroll bar.
     signal scrolled()
@@ -62,6 +66,11 @@ Item {
         Controls.ScrollBar.horizontal: Controls.ScrollBar {
             policy: Controls.ScrollBar.AlwaysOff
         }
+    }
+
+    FocusReveal {
+        flickable: flick
+        margin: root.focus_margin
     }
 
     // Wheel turns scroll by their own delta; everything else passes through to the content.

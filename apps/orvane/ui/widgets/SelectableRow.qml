@@ -1,7 +1,10 @@
 // The choice row of pick lists and menus: a title, an optional grey subtitle, an optional key
 // glyph, a check mark on the current choice, hover and press tints and a focus ring. A pure
 // view: it reports `clicked` (pointer, Space or Return while focused, accessible action; only
-// while enabled) and the host decides what that means. Focus comes by Tab only.
+// while enabled) and the host decides what that means. Focus comes by Tab only. A pick list's
+// keyboard highlight (`highlighted`) reads as the focus while the list's keys hold it, so a
+// screen reader hears each row the highlight reaches, with its name and whether it is the
+// current choice (`selected`) or cannot be chosen.
 import QtQuick
 import QtQuick.Layouts
 import Orvane.Ui
@@ -9,15 +12,14 @@ import "../private" as Private
 import "../private/keys.js" as KeyRules
 import "../private/glyphs.js" as Glyphs
 
-Item {
+// The root is the row's accessible node: its `selected` (the current choice) and `highlighted`
+// (the host's keyboard highlight, shown by the focus ring) are the node's.
+AccessibleItem {
     id: root
 
     property string title: ""
     property string subtitle: ""
-    property bool selected: false
     property bool muted: false
-    // The host's keyboard highlight: shows the focus ring.
-    property bool highlighted: false
     property bool show_key_icon: false
     // The texts take their widths from the row (and elide) instead of their natural widths.
     property bool fill_width: false
@@ -58,8 +60,13 @@ Item {
     Layout.maximumHeight: row_height
     activeFocusOnTab: true
 
-    Accessible.role: Accessible.Button
-    Accessible.name: root.accessible_label
+    role: Accessible.Button
+    name: root.accessible_label
+    press_action: true
+    focus_item: root
+    onPress_requested: root.activate()
+    Accessible.role: role
+    Accessible.name: name
     Accessible.onPressAction: root.activate()
 
     Keys.onPressed: (event) => {

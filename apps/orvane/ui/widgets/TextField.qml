@@ -106,31 +106,23 @@ Item {
             Accessible.name: text
         }
 
-        // The accessible node of a masked input: its label and its masked text, never the text
-        // itself. Laid out but never painted (zero-size clipping box), below the real input.
-        Item {
-            width: 0
-            height: 0
-            clip: true
+        // The accessible node of a masked input: a named password field whose text is the
+        // masked text the input shows, never the text itself (screen readers then leave typed
+        // keys unspoken); it reads focused while the input holds the focus. Below the input,
+        // drawing nothing.
+        AccessibleItem {
+            objectName: "masked_node"
+            x: input_loader.x
+            y: input_loader.y
+            width: input_loader.width
+            height: input_loader.height
             visible: root.password && !root.multiline
-            TextInput {
-                id: masked_stand_in
-                x: input_loader.x
-                y: input_loader.y
-                width: input_loader.width
-                height: input_loader.height
-                text: root.input && root.password ? root.input.displayText : ""
-                readOnly: true
-                activeFocusOnTab: false
-                Accessible.role: Accessible.EditableText
-                Accessible.name: root.accessible_label
-                Accessible.readOnly: root.read_only
-            }
-            // Focus on the hidden input is told as focus on the stand-in, the node clients read.
-            AccessibleFocusRelay {
-                source: root.password && !root.multiline ? root.input : null
-                node: masked_stand_in
-            }
+            role: Accessible.EditableText
+            Accessible.role: role
+            name: root.accessible_label
+            masked: true
+            value: root.input && root.password ? root.input.displayText : ""
+            focus_item: root.password && !root.multiline ? root.input : null
         }
 
         Loader {
@@ -214,7 +206,7 @@ Item {
             selectByMouse: true
             clip: true
             activeFocusOnTab: true
-            // A masked input is reported through the stand-in above: the toolkit would hand
+            // A masked input is reported through the node above: the toolkit would hand
             // its clear text to accessibility clients as the value.
             Accessible.role: Accessible.EditableText
             Accessible.name: root.accessible_label

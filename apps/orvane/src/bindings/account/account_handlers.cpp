@@ -307,7 +307,7 @@ void restore_kept_sign_in(MainWindow& window, AccountHandlers& handlers, std::st
 
 void say_if_login_not_saved(MainWindow& window, const AccountHandlers& handlers) {
     if (handlers.context.account && handlers.context.account->login_in_memory_only()) {
-        window.set_notice_text(kLoginNotSavedText);
+        window.set_notice_text(login_not_saved_notice(window.get_notice_text()));
     }
 }
 

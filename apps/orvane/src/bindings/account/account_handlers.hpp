@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "account/account_client.hpp"
+#include "bindings/fault_texts.hpp"
 #include "account/browser.hpp"
 #include "account/cancel_race.hpp"
 #include "account/pending_link.hpp"
@@ -52,7 +53,6 @@ inline constexpr char kVerifyingText[] = "正在验证…";
 inline constexpr char kLinkingText[] = "正在绑定…";
 inline constexpr char kWaitingForBrowserText[] = "正在等待系统浏览器授权…";
 inline constexpr char kSignedInText[] = "登录成功";
-inline constexpr char kLoginNotSavedText[] = "登录状态无法保存到本机，仅本次运行有效";
 // The stored sign-in is kept while the account service cannot check it; the check is retried.
 inline constexpr char kAccountServiceRetryingText[] = "账户服务暂不可用，正在重试…";
 inline constexpr char kPhoneBoundText[] = "已绑定手机号";
@@ -157,7 +157,8 @@ private:
 // The account header from `profile` with the current access mode, service and keys.
 void show_account_header(ui::MainWindow& window, const AccountHandlers& handlers, const std::optional<Profile>& profile);
 // After a sign-in was installed or restored: when it could not be written to the sealed store
-// (AccountClient::login_in_memory_only), the notice kLoginNotSavedText.
+// (AccountClient::login_in_memory_only), the notice kLoginNotSavedNotice, beside a failed
+// settings save the notice line already tells (login_not_saved_notice).
 void say_if_login_not_saved(ui::MainWindow& window, const AccountHandlers& handlers);
 // A sign-in whose tokens were stored but whose profile did not load (`cause`): it is kept and
 // restored as a stored sign-in is at start-up (the landing page's restore notice, the check

@@ -112,6 +112,8 @@ void VoiceManagerBinding::tick() {
 
 VoiceManagerInstall install_voice_manager(const std::shared_ptr<ui::MainWindow>& window, ui::UiLoop& loop,
                                           VoiceManagerDeps deps) {
+    // Start-up's publication of the voice choices: the pickers open with the labels and rows
+    // that every later pick publishes.
     show_voice_selection_error(*window, *lock_settings(*deps.settings));
     auto binding = std::make_shared<VoiceManagerBinding>(ui::WeakWindow(window), std::move(deps), window->get_english_ui());
     window->on_toggle_voice_manager([binding](bool closing) { binding->show(closing); });

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/platform/child_process.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::dev {
 namespace {
@@ -133,9 +134,13 @@ protected:
         // (a long report on standard error) would wait for the test forever.
         auto err_text = std::async(std::launch::async, [fd = err.get()] { return read_all(fd); });
         Outcome result{0, read_all(out.get()), {}};
-        result.err = err_text.get();
-        const auto status = (*child)->wait();
-        result.code = status && status->kind == platform::ExitStatus::Kind::exited ? status->value : -1;
+        result.err = orvane::test::get_within(err_text, std::chrono::seconds(90), "the reader of orvane-dev's standard error");
+        const auto waited = (*child)->wait_for(std::chrono::seconds(30));
+        if (waited && !*waited) {
+            ADD_FAILURE() << "gave up after 30 s waiting for the end of " << spec.program << "; killed it";
+            (void)(*child)->kill();
+        }
+        result.code = waited && *waited && (*waited)->kind == platform::ExitStatus::Kind::exited ? (*waited)->value : -1;
         return result;
     }
 

@@ -66,6 +66,11 @@ Item {
         height: root.card_height
         radius: 16
         color: Theme.surface_color
+        // A dialog named by its title for assistive clients: they announce it as the focus
+        // enters its field. The card, not the whole overlay: the zero-width focus catcher beside
+        // it is no part of the dialog a reader announces on its way back to the field.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: Tr.t("设置 API 密钥", "Set API key")
 
         Column {
             id: rows

@@ -18,7 +18,10 @@ Item {
     readonly property bool routes: !!w && w.qwen_meeting_languages_ready
     readonly property int provider: w ? w.provider_index : 0
     readonly property bool doubao_or_qwen: Rules.near(provider, 0) || Rules.near(provider, 3)
-    readonly property real row_width: Math.max(scroll.content_width, 50) - 56
+    // The column's width W: the page's, at least 50, less the 15 px of the scroll bar while it
+    // shows; the rows are W - 56 wide.
+    readonly property real content_width: Math.max(scroll.width, 50) - (scroll.scroll_bar_shown ? 15 : 0)
+    readonly property real row_width: content_width - 56
     readonly property alias scroll_host: scroll
     readonly property alias key_button: key_button
 

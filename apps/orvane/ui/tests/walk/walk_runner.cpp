@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "orvane/platform/child_process.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::ui::walk {
 namespace {
@@ -67,12 +69,23 @@ RunOutput run_shot(const std::filesystem::path& tool, const std::filesystem::pat
         run.error_output = "cannot start " + tool.string() + ": " + child.error().display();
         return run;
     }
-    const auto status = (*child)->wait();
-    if (!status) {
+    // One scenario takes seconds; a run that hangs is ended well before the test's own limit,
+    // and its failure says so.
+    constexpr auto kRunLimit = std::chrono::seconds(240);
+    const auto waited = (*child)->wait_for(kRunLimit);
+    if (!waited) {
         run.exit_code = -1;
-        run.error_output = "cannot wait for " + tool.string() + ": " + status.error().display();
+        run.error_output = "cannot wait for " + tool.string() + ": " + waited.error().display();
         return run;
     }
+    if (!*waited) {
+        (void)(*child)->kill();
+        run.exit_code = -1;
+        run.error_output = "gave up after 240 s waiting for " + tool.string() + " --scenario " + scenario_file.string() +
+                           " to end; killed it\n" + read_whole_file(errors);
+        return run;
+    }
+    const auto& status = *waited;
     // Shell convention: a run ended by a signal counts as 128 + the signal.
     run.exit_code = status->kind == platform::ExitStatus::Kind::exited ? status->value : 128 + status->value;
     run.error_output = read_whole_file(errors);
@@ -107,9 +120,13 @@ std::vector<ScenarioRuns> run_walk(const std::filesystem::path& tool, const std:
             run = run_shot(tool, folder / (scenario.name + ".json"), run.spec, out / scenario.name / folder_name(run.spec));
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < std::max(1u, jobs); ++i) threads.emplace_back(worker);
-    for (auto& thread : threads) thread.join();
+    std::vector<orvane::test::BoundedThread> threads;
+    for (unsigned i = 0; i < std::max(1u, jobs); ++i) {
+        threads.push_back(orvane::test::BoundedThread(worker, "a walk worker running orvane-ui-shot"));
+    }
+    // A worker runs its share of the whole walk, each run bounded on its own (kRunLimit): its
+    // join waits as long as the walk may take.
+    for (auto& thread : threads) thread.join(std::chrono::minutes(25));
     return walked;
 }
 

@@ -25,10 +25,11 @@ struct CommandOutput {
 };
 
 // Runs a program with its arguments (no shell), standard error discarded; its exit status
-// (-1 when it did not exit normally or could not start) and standard output.
+// (-1 when it did not exit normally, could not start, or did not end within a minute, when it
+// is killed) and standard output.
 CommandOutput run_command(const std::vector<std::string>& args);
 
-// A child process that is killed and reaped on destruction.
+// A child process that is ended and reaped on destruction (stop()).
 class ChildProcess {
 public:
     // Standard output goes to `stdout_path` when given, else to /dev/null.
@@ -38,7 +39,8 @@ public:
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ~ChildProcess() { stop(); }
     pid_t pid() const { return pid_; }
-    // Sends SIGTERM and waits for the process. Idempotent.
+    // Sends SIGTERM and reaps the process; one that has not ended within 5 s (a parec of a
+    // killed server spins and ignores it) gets SIGKILL. Idempotent.
     void stop();
     // True while the process has not exited (reaps it when it has).
     bool running();

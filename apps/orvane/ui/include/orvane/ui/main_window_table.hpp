@@ -469,6 +469,8 @@
     D(voice_list_anchor_rect) \
     D(voice_list_anchor_x) \
     D(voice_list_anchor_y) \
+    D(voice_list_anchor_height) \
+    D(voice_list_anchor_width) \
     D(route_card_rect) \
     D(own_api_action_point_x) \
     D(own_api_action_point_y) \

@@ -8,7 +8,8 @@
 // the window holds. It is refused, and nothing happens, when it is hidden, when a modal child
 // (a dialog or page over its own backdrop) covers it, when no part of it lies inside the window
 // and the boxes that clip it (scrolled out of view), when something else lies over the place a
-// click would go, or when it is disabled. Where several items carry the name, the first one
+// click would go (a row's own whole-row mouse area, declared beside its accessible node, is the
+// row's: a click there acts on the row), or when it is disabled. Where several items carry the name, the first one
 // that can be acted on is taken (controls before texts); when none can, the refusal names the
 // reason of the one closest to being usable.
 //

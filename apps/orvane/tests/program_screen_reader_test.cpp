@@ -1,0 +1,448 @@
+// The real window as a blind user meets it: Debian's screen reader, Orca, over the real
+// accessibility bus (program_bus_support.hpp), speaking through speech-dispatcher's dummy
+// output module, and real keys from xdotool on the program's own X display. Every utterance is
+// a "SPEECH OUTPUT" line of Orca's debug log, which the test reads as it grows. Signed in
+// through the fake services, on the meeting page, in the settings and in the key dialog.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_services_program.hpp"
+#include "program_bus_support.hpp"
+#include "program_run_support.hpp"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+using nlohmann::json;
+
+bool installed(const std::filesystem::path& program) { return std::filesystem::exists(program); }
+
+// A helper daemon of the test: its output into `log`, asked to end (then ended) when let go.
+class Daemon {
+public:
+    Daemon(platform::ChildSpec spec, const std::filesystem::path& log) {
+        log_ = platform::UniqueFd(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        spec.stdin_stream = platform::ChildStdio::null();
+        spec.stdout_stream = platform::ChildStdio::file(log_.get());
+        spec.stderr_stream = platform::ChildStdio::file(log_.get());
+        auto child = platform::spawn_child(spec);
+        if (!child) {
+            problem_ = child.error().display();
+            return;
+        }
+        child_ = std::move(*child);
+    }
+    ~Daemon() {
+        if (!child_) return;
+        (void)child_->terminate();
+        if (auto status = child_->wait_for(10s); !status || !*status) (void)child_->kill();
+    }
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
+    const std::string& problem() const { return problem_; }
+    bool running() {
+        if (!child_) return false;
+        auto status = child_->try_wait();
+        return status && !*status;
+    }
+
+private:
+    platform::UniqueFd log_;
+    std::unique_ptr<platform::ChildProcess> child_;
+    std::string problem_;
+};
+
+// The text of an utterance line of Orca's debug log: "SPEECH OUTPUT: 'text'" followed by the
+// voice it used ("{...}", "[{...}]", " voice=..."); none for other lines.
+std::optional<std::string> utterance_of(const std::string& line) {
+    static const std::string kMark = "SPEECH OUTPUT: '";
+    const auto at = line.find(kMark);
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + kMark.size();
+    std::size_t end = std::string::npos;
+    for (const char* voice : {"'{", "' {", "'[", "' voice="}) end = std::min(end, line.find(voice, from));
+    if (end == std::string::npos) end = line.rfind('\'');
+    if (end == std::string::npos || end < from) return std::nullopt;
+    return line.substr(from, end - from);
+}
+
+// Orca with settings of its own (speech and key echo on, braille and sounds off), speaking
+// through a speech-dispatcher of its own with the dummy output module. Started on the display
+// and session bus of the PrivateDesktop alive in this process.
+class ScreenReader {
+public:
+    explicit ScreenReader(const std::filesystem::path& folder) : log_(folder / "orca-debug.log") {
+        const auto speechd = folder / "speechd";
+        const auto prefs = folder / "orca";
+        std::filesystem::create_directories(speechd);
+        std::filesystem::create_directories(prefs);
+        std::ofstream(speechd / "speechd.conf") << "AddModule \"dummy\" \"sd_dummy\" \"\"\nDefaultModule dummy\nLogLevel 3\n";
+        std::ofstream(prefs / "user-settings.conf") << kSettings;
+        const std::string socket = (folder / "speechd.sock").string();
+        // The dummy module plays a recorded notice for each message: it goes nowhere here.
+        platform::ChildSpec dispatcher = child_spec(
+            "speech-dispatcher", {"--run-single", "--timeout", "0", "--config-dir", speechd.string(), "--socket-path",
+                                  socket, "--log-dir", speechd.string()});
+        dispatcher.environment = environment_with({{"PULSE_SERVER", "unix:" + (folder / "no-sound-server").string()}});
+        dispatcher_.emplace(std::move(dispatcher), folder / "speechd.out");
+        if (!dispatcher_->problem().empty()) {
+            problem_ = "speech-dispatcher did not start: " + dispatcher_->problem();
+            return;
+        }
+        const auto script =
+            std::filesystem::path(orvane::build_paths::test_data_dir).parent_path() / "atspi" / "screen_reader.py";
+        platform::ChildSpec orca = child_spec("/usr/bin/python3", {script.string(), prefs.string(), log_.string()});
+        // In English whatever this machine's language: the test reads its words.
+        orca.environment = environment_with({{"SPEECHD_ADDRESS", "unix_socket:" + socket},
+                                             {"LANG", "C.UTF-8"},
+                                             {"LC_ALL", "C.UTF-8"},
+                                             {"LANGUAGE", "en"},
+                                             {"HOME", folder.string()},
+                                             {"XDG_DATA_HOME", (folder / "orca-data").string()},
+                                             {"XDG_CONFIG_HOME", (folder / "orca-config").string()}});
+        orca_.emplace(std::move(orca), folder / "orca.out");
+        if (!orca_->problem().empty()) {
+            problem_ = "Orca did not start: " + orca_->problem();
+            return;
+        }
+        // Its greeting ("Screen reader on."): it has joined the bus and speaks.
+        if (!wait_for([](const std::string&) { return true; }, 0, 60s)) {
+            problem_ = "Orca never said it was on; it said: " + ::testing::PrintToString(said());
+        }
+    }
+
+    const std::string& problem() const { return problem_; }
+
+    // Everything said so far, in order.
+    const std::vector<std::string>& said() {
+        read_new_lines();
+        return said_;
+    }
+    std::size_t count() { return said().size(); }
+
+    // The index of the first utterance from `from` on that `match` takes, once it is said
+    // within `bound`; none when the time runs out.
+    std::optional<std::size_t> wait_for(const std::function<bool(const std::string&)>& match, std::size_t from,
+                                        std::chrono::milliseconds bound = 20s) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        for (;;) {
+            const auto& all = said();
+            for (std::size_t i = from; i < all.size(); ++i) {
+                if (match(all[i])) return i;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // What was said from `from` on, for failure messages.
+    std::string since(std::size_t from) {
+        const auto& all = said();
+        std::vector<std::string> part(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+        return ::testing::PrintToString(part);
+    }
+
+private:
+    static constexpr const char* kSettings = R"({"general": {"enableSpeech": true, "enableKeyEcho": true,
+  "enableBraille": false, "enableSound": false, "activeProfile": ["Default", "default"],
+  "startingProfile": ["Default", "default"], "profile": ["Default", "default"]},
+ "profiles": {"default": {"profile": ["Default", "default"], "enableSpeech": true, "enableKeyEcho": true,
+  "enableBraille": false, "enableSound": false, "pronunciations": {}, "keybindings": {}}},
+ "pronunciations": {}, "keybindings": {}})";
+
+    void read_new_lines() {
+        std::ifstream in(log_, std::ios::binary);
+        if (!in) return;
+        in.seekg(static_cast<std::streamoff>(offset_));
+        std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Only whole lines: the last one may still be written.
+        const auto end = chunk.rfind('\n');
+        if (end == std::string::npos) return;
+        offset_ += end + 1;
+        std::size_t start = 0;
+        for (auto next = chunk.find('\n'); start <= end && next != std::string::npos; next = chunk.find('\n', start)) {
+            if (auto text = utterance_of(chunk.substr(start, next - start))) said_.push_back(*text);
+            start = next + 1;
+        }
+    }
+
+    std::filesystem::path log_;
+    std::optional<Daemon> dispatcher_;
+    std::optional<Daemon> orca_;
+    std::string problem_;
+    std::size_t offset_ = 0;
+    std::vector<std::string> said_;
+};
+
+// Orca's echo of a key it saw ("tab ", "left shift "): the key's name and a space.
+bool key_echo(const std::string& said) { return !said.empty() && said.back() == ' '; }
+
+bool starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+struct ProgramScreenReader : ProgramFixture {
+    void SetUp() override {
+        for (const char* program : {"/usr/bin/orca", "/usr/bin/speech-dispatcher", "/usr/bin/xdotool"}) {
+            if (!installed(program)) GTEST_SKIP() << program << " is not installed (./setup installs it)";
+        }
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(daemon->add_microphone("ReaderMic", "Reader Mic"));
+        write_settings(
+            "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+            "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
+            "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "reader-refresh-token"));
+        desktop.emplace(daemon->folder());
+        if (!desktop->problem().empty()) GTEST_SKIP() << "no private desktop: " << desktop->problem();
+        reader.emplace(daemon->folder());
+        ASSERT_EQ(reader->problem(), "");
+    }
+    void TearDown() override {
+        if (last_run && last_run->started()) {
+            control->send("quit\n");
+            (void)last_run->wait_exit(std::chrono::seconds(60));
+        }
+        last_run.reset();
+        reader.reset();
+        desktop.reset();
+        test::FakeServicesProgram::forget_for_programs();
+        ProgramFixture::TearDown();
+    }
+
+    // Starts the program, waits until it is signed in with its route ready, gives its window
+    // the keyboard, as a click on it would, and Tabs until Orca names the control reached (it
+    // follows the window once the window is active).
+    void start_program() {
+        control_fifo();
+        last_run.emplace(std::vector<std::string>{});
+        ASSERT_TRUE(last_run->started());
+        ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
+        step("wait signed_in true 30000\nwait audio_ready true 30000\nwait service_access_ready true 30000\n");
+        ASSERT_TRUE(xdotool({"search", "--name", "^Orvane · ", "windowfocus", "--sync"}));
+        std::vector<std::string> heard;
+        for (int tab = 0; tab < 3 && (heard.empty() || heard.back().empty()); ++tab) heard.push_back(press("Tab"));
+        ASSERT_FALSE(heard.back().empty()) << "Orca never followed the window: " << reader->since(0);
+        first = heard.back();
+    }
+
+    // Sends `commands` to the control channel and waits until the window has run them all
+    // and drawn what they changed. Answers the dump's folder.
+    std::filesystem::path step(const std::string& commands) {
+        const auto folder = daemon->folder() / ("step-" + std::to_string(++steps));
+        control->send(commands + "dump " + folder.string() + "\n");
+        EXPECT_TRUE(last_run->wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) << last_run->out();
+        const std::string out = last_run->out();
+        EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
+        return folder;
+    }
+    std::string print(const std::string& name) {
+        step("print " + name + "\n");
+        return printed(last_run->out(), name);
+    }
+
+    // Runs xdotool on the program's display: real key presses that the X server delivers to
+    // the focused window, which the accessibility bus sees first.
+    static bool xdotool(const std::vector<std::string>& arguments) {
+        auto child = platform::spawn_child(child_spec("xdotool", arguments));
+        if (!child) return false;
+        auto status = (*child)->wait_for(30s);
+        if (!status || !*status) {
+            (void)(*child)->kill();
+            return false;
+        }
+        return **status == platform::ExitStatus::exited(0);
+    }
+
+    // Presses `key` ("Tab", "shift+Tab", "space", "Escape", "ctrl+Return") and answers the
+    // first thing Orca says after it besides echoing keys (the control the focus reached), within
+    // a bound; empty when it says nothing more. (Orca echoes no key typed in a password field.)
+    std::string press(const std::string& key) {
+        const std::size_t from = reader->count();
+        EXPECT_TRUE(xdotool({"key", key})) << key;
+        const auto next = reader->wait_for([](const std::string& said) { return !key_echo(said); }, from);
+        return next ? reader->said()[*next] : std::string();
+    }
+
+    // Tabs until Orca names the control starting with `name`, at most `tabs` times.
+    bool tab_until(const std::string& name, int tabs) {
+        std::vector<std::string> heard;
+        for (int i = 0; i < tabs; ++i) {
+            heard.push_back(press("Tab"));
+            if (starts_with(heard.back(), name)) return true;
+        }
+        ADD_FAILURE() << tabs << " Tabs never reached " << name << "; Orca said " << ::testing::PrintToString(heard);
+        return false;
+    }
+
+    std::optional<test::FakeServicesProgram> fake;
+    std::optional<PrivateDesktop> desktop;
+    std::optional<ScreenReader> reader;
+    // What Orca said of the control the first Tabs reached.
+    std::string first;
+    int steps = 0;
+};
+
+// The API key is typed into the key dialog unspoken, while Orca echoes keys typed elsewhere;
+// Escape gives the focus back to Replace key, and Tab then walks the settings' own controls,
+// where Space changes nothing behind them.
+TEST_F(ProgramScreenReader, TheKeyIsNeverSpokenAndEscapeReturnsToTheSettings) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(tab_until("Settings push button", 6));
+    std::size_t from = reader->count();
+    (void)press("space");
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return starts_with(said, "Settings dialog"); }, from))
+        << reader->since(from);
+    // On the way to the key button: each combo box is read with its value.
+    from = reader->count();
+    ASSERT_TRUE(tab_until("Replace key push button", 20));
+    const auto& heard = reader->said();
+    const auto combo = std::find(heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end(), "I speak combo box.");
+    ASSERT_NE(combo, heard.end()) << reader->since(from);
+    ASSERT_NE(combo + 1, heard.end());
+    EXPECT_EQ(*(combo + 1), "Chinese.") << reader->since(from);
+
+    from = reader->count();
+    (void)press("space");
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return starts_with(said, "Set API key dialog"); }, from))
+        << reader->since(from);
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "API key password text."; }, from))
+        << reader->since(from);
+
+    // The key, typed; the field holds it.
+    const std::size_t typing = reader->count();
+    ASSERT_TRUE(xdotool({"type", "--delay", "50", "sk-test42"}));
+    step("wait api_key_input sk-test42 10000\n");
+    // Tab from the field reaches Cancel, where a typed letter is echoed: Orca echoes keys here.
+    EXPECT_EQ(press("Tab"), "Cancel push button.") << reader->since(typing);
+    std::size_t at_cancel = reader->count();
+    ASSERT_TRUE(xdotool({"type", "x"}));
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "x "; }, at_cancel))
+        << reader->since(at_cancel);
+    // Nothing of the key was said: neither the whole key nor any of its keys.
+    const std::set<std::string> keys = {"s", "k", "dash", "t", "e", "4", "2"};
+    for (std::size_t i = typing; i < at_cancel; ++i) {
+        const std::string said = reader->said()[i];
+        std::string trimmed = said;
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        EXPECT_FALSE(keys.contains(trimmed)) << "a typed key was spoken: " << reader->since(typing);
+        EXPECT_EQ(said.find("test42"), std::string::npos) << "the key was spoken: " << reader->since(typing);
+    }
+
+    // Escape closes the dialog: the focus is back on Replace key, in the settings still open.
+    from = reader->count();
+    (void)press("Escape");
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "Replace key push button."; }, from))
+        << reader->since(from);
+    EXPECT_EQ(print("api_key_dialog_open"), "false");
+    // The settings' own controls, as the window's dump lists them with the settings open.
+    std::set<std::string> settings_controls;
+    for (const auto& node : json::parse(read_file(step("") / "a11y.json"))) {
+        if (node.value("child", "") == "SettingsDialog") settings_controls.insert(node.at("name").get<std::string>());
+    }
+    std::vector<std::string> walked;
+    for (int tab = 0; tab < 4; ++tab) {
+        walked.push_back(press("Tab"));
+        const auto role = walked.back().rfind(" push button.") != std::string::npos   ? walked.back().rfind(" push button.")
+                          : walked.back().rfind(" combo box.") != std::string::npos ? walked.back().rfind(" combo box.")
+                                                                                     : walked.back().rfind('.');
+        ASSERT_NE(role, std::string::npos) << ::testing::PrintToString(walked);
+        EXPECT_TRUE(settings_controls.contains(walked.back().substr(0, role)))
+            << "Tab left the settings: " << ::testing::PrintToString(walked) << " not among "
+            << ::testing::PrintToString(settings_controls);
+    }
+    // Space on the control reached acts in the settings; the page behind stays as it was.
+    from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "space "; }, from));
+    EXPECT_EQ(print("settings_open"), "true");
+    EXPECT_EQ(print("active_mode"), "0");
+    EXPECT_EQ(print("api_key_dialog_open"), "false");
+}
+
+// Orca speaks a session's start and its end while the focus stays where it is.
+TEST_F(ProgramScreenReader, ASessionsStartAndStopAreSpoken) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const std::string before = press("Tab");
+    ASSERT_NE(before, "");
+    std::size_t from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "ctrl+Return"}));
+    EXPECT_TRUE(reader->wait_for([](const std::string& said) { return said == "notification Translating."; }, from, 45s))
+        << reader->since(from);
+    step("wait translating true 30000\n");
+    from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "ctrl+Return"}));
+    EXPECT_TRUE(reader->wait_for([](const std::string& said) { return said == "notification Idle."; }, from, 30s))
+        << reader->since(from);
+    step("wait translating false 30000\n");
+    // The focus stayed where it was: one Tab back is the control before it.
+    EXPECT_EQ(press("shift+Tab"), first) << reader->since(0);
+}
+
+// The service menu's rows are spoken one by one as Down and Up move its highlight, from the
+// one in force as it opens; Escape brings the focus back to the service picker, the service
+// unchanged.
+TEST_F(ProgramScreenReader, TheServiceMenusRowsAreSpokenAsTheHighlightMoves) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(tab_until("Doubao Interpreter push button", 12));
+    const std::string provider = print("provider_index");
+    const std::string opened = press("space");
+    EXPECT_TRUE(starts_with(opened, "Doubao Interpreter · ")) << reader->since(0);
+    EXPECT_NE(opened.find("Selected"), std::string::npos) << opened;
+    const std::string first = press("Down");
+    const std::string second = press("Down");
+    const std::string back = press("Up");
+    for (const auto& row : {first, second, back}) {
+        EXPECT_NE(row.rfind(" push button."), std::string::npos) << "not a row: " << row;
+    }
+    EXPECT_NE(first, opened) << reader->since(0);
+    EXPECT_NE(second, first) << reader->since(0);
+    EXPECT_EQ(back, first) << reader->since(0);
+    EXPECT_EQ(press("Escape"), "Doubao Interpreter push button.") << reader->since(0);
+    EXPECT_EQ(print("service_menu_open"), "false");
+    EXPECT_EQ(print("provider_index"), provider);
+}
+
+// On the meeting page each device field says what it is for, and the billing choice in force
+// reads selected.
+TEST_F(ProgramScreenReader, TheMeetingPageSaysWhatEachFieldIsForAndWhichBillingIsInForce) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const std::size_t from = reader->count();
+    ASSERT_TRUE(tab_until("Start push button", 40));
+    const std::vector<std::string> walk(reader->said().begin() + static_cast<std::ptrdiff_t>(from), reader->said().end());
+    // What follows `said` in the walk.
+    const auto after = [&](const std::string& said) -> std::string {
+        const auto at = std::find(walk.begin(), walk.end(), said);
+        return at == walk.end() || at + 1 == walk.end() ? "<" + said + " not said>" : *(at + 1);
+    };
+    // Each field's purpose follows its device: the microphone, the system default speaker, no
+    // incoming audio.
+    const auto before = [&](const std::string& said) -> std::string {
+        const auto at = std::find(walk.begin(), walk.end(), said);
+        return at == walk.end() || at == walk.begin() ? "<" + said + " not said>" : *(at - 1);
+    };
+    EXPECT_EQ(before("My microphone."), "Reader Mic collapsed push button.") << ::testing::PrintToString(walk);
+    EXPECT_TRUE(starts_with(before("My speakers."), "System default · ")) << ::testing::PrintToString(walk);
+    EXPECT_EQ(before("Incoming audio."), "Off collapsed push button.") << ::testing::PrintToString(walk);
+    // A personal key is in force.
+    EXPECT_EQ(after("Your own API."), "selected radio button") << ::testing::PrintToString(walk);
+    EXPECT_EQ(after("Orvane service."), "not selected radio button") << ::testing::PrintToString(walk);
+}
+
+}  // namespace
+}  // namespace orvane
