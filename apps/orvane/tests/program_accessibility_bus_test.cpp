@@ -79,7 +79,7 @@ struct ProgramAccessibilityBus : ProgramFixture {
     // (`audio` true), and the bus carries its frame.
     void start_program(bool audio = true) {
         control_fifo();
-        last_run.emplace(std::vector<std::string>{});
+        last_run.emplace(std::vector<std::string>{}, std::vector<std::string>{}, desktop->program_environment());
         ASSERT_TRUE(last_run->started());
         ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
         step(std::string("wait signed_in true 30000\n") + (audio ? "wait audio_ready true 30000\n" : ""));

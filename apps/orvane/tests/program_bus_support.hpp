@@ -27,6 +27,7 @@
 #include "orvane/platform/child_process.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "orvane/test/bounded_wait.hpp"
+#include "program_run_support.hpp"
 
 namespace orvane::program_test {
 
@@ -36,20 +37,6 @@ inline platform::ChildSpec child_spec(std::string program, std::vector<std::stri
     spec.program = std::move(program);
     spec.arguments = std::move(arguments);
     return spec;
-}
-
-// This process's environment with `changes` ("NAME", value) in place.
-inline std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::vector<std::string> out;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
-            return text.starts_with(change.first + "=");
-        });
-        if (!changed) out.emplace_back(text);
-    }
-    for (const auto& [name, value] : changes) out.push_back(name + "=" + value);
-    return out;
 }
 
 // A child whose standard output is taken line by line as it comes (and whose input is a pipe).
@@ -186,6 +173,11 @@ public:
 
     // Empty when both run; else what failed.
     const std::string& problem() const { return problem_; }
+    // What a program shown on the display takes over this process's environment
+    // (fakes::VirtualDisplay::program_environment).
+    std::vector<std::pair<std::string, std::string>> program_environment() const {
+        return xserver_->program_environment();
+    }
 
 private:
     void save(const std::string& name) {

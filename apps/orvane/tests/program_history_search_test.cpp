@@ -58,11 +58,7 @@ TEST_F(ProgramHistorySearch, AMixedChineseAndAsciiLineReachesTheFieldWholeInTheD
     archive_one_session();
     auto display = fakes::VirtualDisplay::start(daemon->folder());
     ASSERT_TRUE(display) << display.error();
-    ::setenv("DISPLAY", (*display)->name().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ProgramRun run({});
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("DISPLAY");
+    ProgramRun run({}, {}, (*display)->program_environment());
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     const std::string line = "abc 中文 ☃ x1";

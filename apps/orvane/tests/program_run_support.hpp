@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -153,16 +154,33 @@ inline void expect_start_up_lines(const std::string& out) {
     EXPECT_EQ(count_of(out, "ORVANE_ENGINE loop=running\n"), 2u) << out;
 }
 
+// This process's environment with `changes` ("NAME", value) in place.
+inline std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return text.starts_with(change.first + "=");
+        });
+        if (!changed) out.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes) out.push_back(name + "=" + value);
+    return out;
+}
+
 // A program run with both output streams collected as they come.
 class ProgramRun {
 public:
     // `launcher`: a command that runs the program after its own arguments (nsenter ... --);
-    // empty: the program itself.
-    explicit ProgramRun(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
+    // empty: the program itself. `environment`: variables ("NAME", value) the program gets over
+    // this process's own.
+    explicit ProgramRun(std::vector<std::string> args, std::vector<std::string> launcher = {},
+                        const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         use_private_runtime_folder();
         platform::ChildSpec spec;
         spec.program = orvane::build_paths::orvane_program;
         spec.arguments = std::move(args);
+        if (!environment.empty()) spec.environment = environment_with(environment);
         if (!launcher.empty()) {
             spec.arguments.insert(spec.arguments.begin(), spec.program);
             spec.arguments.insert(spec.arguments.begin(), launcher.begin() + 1, launcher.end());

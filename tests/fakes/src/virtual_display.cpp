@@ -1,6 +1,7 @@
 #include "orvane/fakes/virtual_display.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -25,12 +26,28 @@ Result<std::unique_ptr<VirtualDisplay>, std::string> VirtualDisplay::start(const
         text << in.rdbuf();
         const std::string got = text.str();
         if (!got.empty() && got.back() == '\n') {
-            return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(std::move(*server), ":" + got.substr(0, got.size() - 1)));
+            return std::unique_ptr<VirtualDisplay>(new VirtualDisplay(std::move(*server), ":" + got.substr(0, got.size() - 1), folder));
         }
         if (!server->running()) return fail(std::string("Xvfb ended before it served a display"));
         if (std::chrono::steady_clock::now() >= deadline) return fail(std::string("Xvfb named no display within 60 s"));
         std::this_thread::sleep_for(20ms);
     }
+}
+
+std::vector<std::pair<std::string, std::string>> VirtualDisplay::program_environment() const {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string session_bus = bus != nullptr && *bus != '\0'
+                                        ? std::string(bus)
+                                        : "unix:path=" + (folder_ / "no-session-bus").string();
+    std::vector<std::pair<std::string, std::string>> out = {
+        {"DISPLAY", name_}, {"QT_QPA_PLATFORM", "xcb"}, {"DBUS_SESSION_BUS_ADDRESS", session_bus}};
+#ifdef ORVANE_KEPT_DISPLAY_DRIVER
+    out.emplace_back("LD_PRELOAD", ORVANE_KEPT_DISPLAY_DRIVER);
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string before = options != nullptr && *options != '\0' ? std::string(options) + ":" : std::string();
+    out.emplace_back("ASAN_OPTIONS", before + "verify_asan_link_order=0");
+#endif
+    return out;
 }
 
 }  // namespace orvane::fakes

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "orvane/core/result.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
@@ -21,11 +23,28 @@ public:
     // The display's name, as DISPLAY takes it (":N").
     const std::string& name() const { return name_; }
 
+    // The variables a program shown on this display takes ("NAME", value), over the test's own:
+    // DISPLAY and the xcb platform, and the test's session bus, or without one an address where
+    // none answers: a program with a display and no session bus has libdbus start one for it
+    // (dbus-launch --autolaunch), a bus daemon that outlives the test where dbus-x11 is
+    // installed and a failed start whose buffer libdbus never frees where it is not. A desktop
+    // always has its session bus. In an AddressSanitizer build also Mesa's software driver,
+    // preloaded: the toolkit's first OpenGL probe loads that driver and unloads it again when it
+    // closes the probe's own connection, long before the leak check at exit, which could then
+    // name none of the driver's frames ("<unknown module>") and no suppression could single out
+    // what the driver keeps. Preloaded, it stays mapped until the end. The preload comes before
+    // the sanitizer's runtime in the library list, which the runtime would refuse at start; the
+    // driver replaces none of its functions (it exports only its entry points), so that check
+    // is switched off for this program alone.
+    std::vector<std::pair<std::string, std::string>> program_environment() const;
+
 private:
-    VirtualDisplay(ChildProcess server, std::string name) : server_(std::move(server)), name_(std::move(name)) {}
+    VirtualDisplay(ChildProcess server, std::string name, std::filesystem::path folder)
+        : server_(std::move(server)), name_(std::move(name)), folder_(std::move(folder)) {}
 
     ChildProcess server_;
     std::string name_;
+    std::filesystem::path folder_;
 };
 
 }  // namespace orvane::fakes
