@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "audio_test_support.hpp"
 #include "orvane/cables/audio_devices.hpp"
@@ -53,6 +57,31 @@ std::string state_lines(const std::string& text) {
     return lines;
 }
 
+// The status lines from the `from`-th on, one per entry.
+std::vector<std::string> state_lines_from(const std::string& text, std::size_t from) {
+    std::vector<std::string> lines;
+    std::istringstream in(state_lines(text));
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
+    return lines;
+}
+
+// Whether the status lines from the `from`-th on end with `last`, and every one before it says
+// that nothing plays. A pass that listed the device just before it went away tries to open it
+// and reports the open's own error first ("selected device unavailable: ..."); a state that
+// claims a device plays on the way is a fault.
+bool settles_on(const std::vector<std::string>& lines, const std::string& last) {
+    if (lines.empty() || lines.back() != last) return false;
+    return std::all_of(lines.begin(), lines.end() - 1,
+                       [](const std::string& line) { return line.starts_with("ORVANE_OUTPUT_STATE ready=false "); });
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line;
+    return text;
+}
+
 TEST_F(PulseOutputFollower, FollowsThePreferenceAndTheDevice) {
     auto follower = spawn_output_follower(queue, "default", nullptr);
     ASSERT_TRUE(follower) << follower.error();
@@ -75,18 +104,24 @@ TEST_F(PulseOutputFollower, FollowsThePreferenceAndTheDevice) {
     const std::string moved = "ORVANE_OUTPUT_STATE ready=true device=TestPhones rate=48000 error=None\n";
     EXPECT_EQ(state_lines(err.text()), moved);
 
+    // The loss is reported; then the return reopens the device.
     ASSERT_TRUE(daemon->remove_cable("TestPhones"));
     const std::string lost =
         "ORVANE_OUTPUT_STATE ready=false device=未找到 rate=0 error=Some(\"selected physical output unavailable: TestPhones\")\n";
-    ASSERT_TRUE(wait_until([&] { return state_lines(err.text()) == moved + lost; }));
+    ASSERT_TRUE(wait_until([&] { return settles_on(state_lines_from(err.text(), 1), lost); }))
+        << "the status lines after the move:\n" << joined(state_lines_from(err.text(), 1));
     status = read_output_status(*follower);
     EXPECT_FALSE(status.ready);
     EXPECT_EQ(status.device_name, "未找到");
     EXPECT_EQ(status.device_id, "");
+    EXPECT_EQ(status.error, "selected physical output unavailable: TestPhones");
+    const std::size_t seen = 1 + state_lines_from(err.text(), 1).size();
 
     ASSERT_TRUE(daemon->add_sink("TestPhones", "TestPhones"));
-    ASSERT_TRUE(wait_until([&] { return state_lines(err.text()) == moved + lost + moved; }));
+    ASSERT_TRUE(wait_until([&] { return settles_on(state_lines_from(err.text(), seen), moved); }))
+        << "the status lines after the loss:\n" << joined(state_lines_from(err.text(), seen));
     ASSERT_TRUE(wait_until([&] { return playing_on() == std::vector<std::string>{"TestPhones"}; }));
+    EXPECT_TRUE(read_output_status(*follower).ready);
 }
 
 TEST_F(PulseOutputFollower, InvalidPreferencesAreRefusedAndTheStoredOneStays) {
