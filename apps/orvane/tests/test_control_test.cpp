@@ -60,6 +60,25 @@ struct TestControlFixture {
     bool wait_answers(std::size_t n) {
         return loop->run_until([&] { return count() >= n; }, 10s);
     }
+    // Waits for `n` answers while they keep coming: each within `stall` of the one before (a
+    // lost command stops them for good), all of them within `all`.
+    bool wait_answers_coming(std::size_t n, std::chrono::milliseconds stall, std::chrono::milliseconds all) {
+        const auto deadline = std::chrono::steady_clock::now() + all;
+        for (std::size_t seen = count(); seen < n; seen = count()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms) return false;
+            if (!loop->run_until([&] { return count() > seen; }, std::min(stall, left))) return false;
+        }
+        return true;
+    }
+};
+
+// Ends the UI loop before the channel that is declared before it stops: a reader still waiting
+// for the loop to run a command (a test that gave up early) is refused then instead of waiting
+// for ever in the channel's end.
+struct LoopEndsFirst {
+    std::shared_ptr<ui::ManualUiLoop> loop;
+    ~LoopEndsFirst() { loop->end(); }
 };
 
 TEST(TestControl, CommandsRunInOrderOnTheUiThreadWithPrefixedAnswers) {
@@ -67,6 +86,7 @@ TEST(TestControl, CommandsRunInOrderOnTheUiThreadWithPrefixedAnswers) {
     std::vector<std::string> seen_by_handler;
     f.window->on_refresh_audio_devices([&] { seen_by_handler.push_back(ui::format_property_value(*f.window, ui::Prop::notice_text)); });
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    const LoopEndsFirst ends{f.loop};
     orvane::test::BoundedThread writer([&] {
         std::ofstream out(f.fifo);
         out << "set notice_text hello\n"
@@ -88,6 +108,7 @@ TEST(TestControl, CommandsRunInOrderOnTheUiThreadWithPrefixedAnswers) {
 TEST(TestControl, WaitSeesAValueSetLaterWithoutBlockingTheUiThread) {
     TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    const LoopEndsFirst ends{f.loop};
     orvane::test::BoundedThread writer([&] {
         std::ofstream out(f.fifo);
         out << "wait notice_text later 30000\nprint notice_text\n";
@@ -105,6 +126,7 @@ TEST(TestControl, WaitSeesAValueSetLaterWithoutBlockingTheUiThread) {
 TEST(TestControl, ReopensTheFifoAfterTheLastWriterClosedIt) {
     TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    const LoopEndsFirst ends{f.loop};
     f.write("set notice_text one\nprint notice_text\n");
     ASSERT_TRUE(f.wait_answers(1));
     f.write("set notice_text two\nprint notice_text\n");
@@ -119,6 +141,7 @@ TEST(TestControl, ReopensTheFifoAfterTheLastWriterClosedIt) {
 TEST(TestControl, AWriterRightAfterTheLastOneAlwaysFindsAReader) {
     TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    const LoopEndsFirst ends{f.loop};
     constexpr int kWriters = 300;
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     std::atomic<int> broken{0};
@@ -132,11 +155,13 @@ TEST(TestControl, AWriterRightAfterTheLastOneAlwaysFindsAReader) {
             ::close(fd);
         }
     });
-    const bool answered = f.wait_answers(kWriters);
+    // Every command takes two turns between the reader and the UI thread, which a loaded machine
+    // makes slow; a lost writer instead stops the answers for good. All within the test's limit.
+    const bool answered = f.wait_answers_coming(kWriters, 10s, 90s);
     writers.join();
     std::signal(SIGPIPE, previous);
     EXPECT_EQ(broken.load(), 0);
-    ASSERT_TRUE(answered) << f.count();
+    ASSERT_TRUE(answered) << f.count() << " of " << kWriters << " writers answered";
     std::lock_guard lock(f.mutex);
     for (int i = 0; i < kWriters; ++i) EXPECT_EQ(f.answers[static_cast<std::size_t>(i)], "notice_text=" + std::to_string(i));
 }
@@ -144,6 +169,7 @@ TEST(TestControl, AWriterRightAfterTheLastOneAlwaysFindsAReader) {
 TEST(TestControl, QuitEndsTheReader) {
     TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    const LoopEndsFirst ends{f.loop};
     f.write("quit\nprint notice_text\n");
     ASSERT_TRUE(f.loop->run_until([&] { return channel.quit_requested(); }, 10s));
     f.loop->run_until([] { return false; }, 100ms);
@@ -154,6 +180,7 @@ TEST(TestControl, QuitEndsTheReader) {
 TEST(TestControl, DumpRefusesAWindowThatShowsNothingAndAMissingFolder) {
     TestControlFixture f;
     TestControlChannel channel(f.fifo, f.window, f.loop, f.sink());
+    const LoopEndsFirst ends{f.loop};
     const auto folder = f.folder.path() / "dump";
     f.write("dump " + folder.string() + "\ndump\n");
     ASSERT_TRUE(f.wait_answers(2));

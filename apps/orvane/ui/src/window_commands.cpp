@@ -179,7 +179,8 @@ bool PostingPump::run_on_ui(const std::function<void()>& work) {
     auto finished = std::make_shared<std::promise<void>>();
     auto ran = finished->get_future();
     // The work is referenced, not copied: this thread waits until it has run or was dropped.
-    const bool posted = loop_->post([&work, finished] {
+    // Only the posted work holds the promise, so dropping it breaks the promise.
+    const bool posted = loop_->post([&work, finished = std::move(finished)] {
         work();
         finished->set_value();
     });

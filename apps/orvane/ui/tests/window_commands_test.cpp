@@ -176,8 +176,17 @@ TEST(WindowCommandsFromAnotherThread, PostingPumpNeverRunsWorkOffTheUiThread) {
     EXPECT_EQ(results[3].status, Status::timeout);
     EXPECT_EQ(off_thread.load(), 0);
 
-    // Once the loop has ended, commands fail instead of hanging.
+    // A command still waiting for the loop when it ends fails instead of hanging, and so do
+    // commands after.
+    std::atomic<bool> queued_failed{false};
+    orvane::test::BoundedThread waiting([&] {
+        WindowCommandInterpreter interpreter(window, pump);
+        queued_failed = interpreter.execute("print english_ui").status == Status::error;
+    });
+    ASSERT_TRUE(orvane::test::wait_until([&] { return loop->pending() > 0; }, 20s, "a command queued on the loop"));
     loop->end();
+    waiting.join();
+    EXPECT_TRUE(queued_failed.load());
     WindowCommandInterpreter late(window, pump);
     EXPECT_EQ(late.execute("print english_ui").status, Status::error);
 }
