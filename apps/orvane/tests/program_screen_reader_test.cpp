@@ -430,18 +430,21 @@ TEST_F(ProgramScreenReader, TheMeetingPageSaysWhatEachFieldIsForAndWhichBillingI
         const auto at = std::find(walk.begin(), walk.end(), said);
         return at == walk.end() || at + 1 == walk.end() ? "<" + said + " not said>" : *(at + 1);
     };
+    // The whole walk, for a failure's message (gtest cuts a printed vector at 32 items).
+    std::string spoken;
+    for (const auto& said : walk) spoken += said + " | ";
     // Each field's purpose follows its device: the microphone, the system default speaker, no
     // incoming audio.
     const auto before = [&](const std::string& said) -> std::string {
         const auto at = std::find(walk.begin(), walk.end(), said);
         return at == walk.end() || at == walk.begin() ? "<" + said + " not said>" : *(at - 1);
     };
-    EXPECT_EQ(before("My microphone."), "Reader Mic collapsed push button.") << ::testing::PrintToString(walk);
-    EXPECT_TRUE(starts_with(before("My speakers."), "System default · ")) << ::testing::PrintToString(walk);
-    EXPECT_EQ(before("Incoming audio."), "Off collapsed push button.") << ::testing::PrintToString(walk);
+    EXPECT_EQ(before("My microphone."), "Reader Mic collapsed push button.") << spoken;
+    EXPECT_TRUE(starts_with(before("My speakers."), "System default · ")) << spoken;
+    EXPECT_EQ(before("Incoming audio."), "Off collapsed push button.") << spoken;
     // A personal key is in force.
-    EXPECT_EQ(after("Your own API."), "selected radio button") << ::testing::PrintToString(walk);
-    EXPECT_EQ(after("Orvane service."), "not selected radio button") << ::testing::PrintToString(walk);
+    EXPECT_EQ(after("Your own API."), "selected radio button") << spoken;
+    EXPECT_EQ(after("Orvane service."), "not selected radio button") << spoken;
 }
 
 }  // namespace
