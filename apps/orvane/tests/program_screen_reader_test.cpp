@@ -272,10 +272,19 @@ struct ProgramScreenReader : ProgramFixture {
     // Presses `key` ("Tab", "shift+Tab", "space", "Escape", "ctrl+Return") and answers the
     // first thing Orca says after it besides echoing keys (the control the focus reached), within
     // a bound; empty when it says nothing more. (Orca echoes no key typed in a password field.)
-    std::string press(const std::string& key) {
+    // With `echoed` (a key Orca always echoes, such as Tab), the answer is what comes after the
+    // key's echo: what the previous control still had to say (its description, spoken after its
+    // name) can come in after the press but before the echo, and is not this key's answer.
+    std::string press(const std::string& key, bool echoed = false) {
         const std::size_t from = reader->count();
         EXPECT_TRUE(xdotool({"key", key})) << key;
-        const auto next = reader->wait_for([](const std::string& said) { return !key_echo(said); }, from);
+        std::optional<std::size_t> echo;
+        if (echoed) {
+            echo = reader->wait_for(key_echo, from);
+            EXPECT_TRUE(echo.has_value()) << "Orca never echoed " << key;
+        }
+        const auto next = reader->wait_for([](const std::string& said) { return !key_echo(said); },
+                                           echo ? *echo + 1 : from);
         return next ? reader->said()[*next] : std::string();
     }
 
@@ -283,7 +292,7 @@ struct ProgramScreenReader : ProgramFixture {
     bool tab_until(const std::string& name, int tabs) {
         std::vector<std::string> heard;
         for (int i = 0; i < tabs; ++i) {
-            heard.push_back(press("Tab"));
+            heard.push_back(press("Tab", true));
             if (starts_with(heard.back(), name)) return true;
         }
         ADD_FAILURE() << tabs << " Tabs never reached " << name << "; Orca said " << ::testing::PrintToString(heard);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -72,11 +73,24 @@ TEST(BoundedWaits, APipeHeldOpenIsLetGoAtItsBound) {
     EXPECT_EQ(read.text, "first");
     EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
 
+    // The reader's thread appends while this one looks.
+    std::mutex lock;
     std::string seen;
     {
-        test::PipeReader reader(fds[0], [&](std::string_view got) { seen.append(got); }, "a pipe kept open");
+        test::PipeReader reader(
+            fds[0],
+            [&](std::string_view got) {
+                const std::lock_guard guard(lock);
+                seen.append(got);
+            },
+            "a pipe kept open");
         ASSERT_EQ(::write(fds[1], "hello", 5), 5);
-        ASSERT_TRUE(test::wait_until([&] { return seen == "hello"; }, 20s, "the reader to take the text"));
+        ASSERT_TRUE(test::wait_until(
+            [&] {
+                const std::lock_guard guard(lock);
+                return seen == "hello";
+            },
+            20s, "the reader to take the text"));
         reader.stop(200ms);
         EXPECT_FALSE(reader.ended()) << "the writer still holds it";
     }
