@@ -87,6 +87,14 @@ struct ProgramAccessibilityBus : ProgramFixture {
         ASSERT_TRUE(tree.contains("nodes")) << tree.dump();
     }
 
+    // The next menu row the highlight reaches, as its focus notice tells it; `after` names the
+    // key (or the opening) in a failure's message.
+    json highlighted_row(const std::string& after) {
+        const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"role", "push button"}, {"ms", 10000}});
+        EXPECT_TRUE(answer.contains("event")) << after << " announced nothing: " << answer.dump();
+        return answer.value("event", json::object());
+    }
+
     // Sends `commands` to the control channel and waits until it has run them all and the
     // window has drawn what they changed (its own dump answers last).
     // Answers the dump's folder.
@@ -456,19 +464,13 @@ TEST_F(ProgramAccessibilityBus, TheServiceMenuTellsOfEachHighlightedRow) {
     step("");
     (void)reader->ask({{"op", "focus_events"}});
     step(press_keys("Space") + "wait service_menu_open true 10000\n");
-    const auto next_row = [&](const std::string& after) {
-        const json answer =
-            reader->ask({{"op", "wait_focus"}, {"name", ""}, {"role", "push button"}, {"ms", 10000}});
-        EXPECT_TRUE(answer.contains("event")) << after << " announced nothing: " << answer.dump();
-        return answer.value("event", json::object());
-    };
     // The highlight opens on the service in force: its row is the current choice.
-    const json first = next_row("opening");
+    const json first = highlighted_row("opening");
     EXPECT_TRUE(first.value("name", "").starts_with("Doubao Interpreter · ")) << brief(first);
     EXPECT_TRUE(has_state(first, "selected")) << brief(first);
     EXPECT_TRUE(has_state(first, "enabled")) << brief(first);
     step(press_keys("Down"));
-    const json down = next_row("Down");
+    const json down = highlighted_row("Down");
     EXPECT_NE(down.value("name", ""), first.value("name", "")) << brief(down);
     EXPECT_FALSE(has_state(down, "selected")) << brief(down);
     // The row the highlight left no longer reads focused; the one it reached does.
@@ -478,12 +480,12 @@ TEST_F(ProgramAccessibilityBus, TheServiceMenuTellsOfEachHighlightedRow) {
     EXPECT_TRUE(focused_names.contains(down.value("name", ""))) << reads.dump();
     EXPECT_FALSE(focused_names.contains(first.value("name", ""))) << reads.dump();
     step(press_keys("Up"));
-    EXPECT_EQ(next_row("Up").value("name", ""), first.value("name", ""));
+    EXPECT_EQ(highlighted_row("Up").value("name", ""), first.value("name", ""));
     // Down onto Qwen's row, then Return chooses it.
     for (int move = 0;; ++move) {
         ASSERT_LT(move, 8) << "Down never reached Qwen's row";
         step(press_keys("Down"));
-        const json row = next_row("Down");
+        const json row = highlighted_row("Down");
         if (row.value("name", "").starts_with("Qwen Live")) break;
         ASSERT_FALSE(row.empty());
     }
@@ -514,22 +516,16 @@ TEST_F(ProgramAccessibilityBus, EveryPickListTellsOfItsHighlightedRow) {
         step("");
         (void)reader->ask({{"op", "focus_events"}});
         step(press_keys("Space") + "wait " + opener.open_flag + " true 10000\n");
-        const auto next_row = [&](const std::string& after) {
-            const json answer =
-                reader->ask({{"op", "wait_focus"}, {"name", ""}, {"role", "push button"}, {"ms", 10000}});
-            EXPECT_TRUE(answer.contains("event")) << after << " announced nothing: " << answer.dump();
-            return answer.value("event", json::object());
-        };
-        const json first = next_row("opening");
+        const json first = highlighted_row("opening");
         EXPECT_NE(first.value("name", ""), "") << brief(first);
         EXPECT_NE(first.value("name", ""), opener.name) << brief(first);
         EXPECT_TRUE(has_state(first, "focused")) << brief(first);
         step(press_keys("Down"));
-        const json down = next_row("Down");
+        const json down = highlighted_row("Down");
         EXPECT_NE(down.value("name", ""), first.value("name", "")) << brief(down);
         EXPECT_TRUE(has_state(down, "focused")) << brief(down);
         step(press_keys("Up"));
-        EXPECT_EQ(next_row("Up").value("name", ""), first.value("name", ""));
+        EXPECT_EQ(highlighted_row("Up").value("name", ""), first.value("name", ""));
         step(press_keys("Escape") + "wait " + opener.open_flag + " false 10000\n");
         (void)reader->ask({{"op", "focus_events"}});
     }
