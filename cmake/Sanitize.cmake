@@ -42,6 +42,10 @@ else()
 endif()
 math(EXPR ORVANE_TEST_TIMEOUT "120 * ${ORVANE_TEST_TIME_FACTOR}")
 math(EXPR ORVANE_PULSE_TEST_TIMEOUT "300 * ${ORVANE_TEST_TIME_FACTOR}")
+# The tests' own waits (tests/support's bounded_wait.hpp) stretch by the same factor.
+if(ORVANE_SANITIZE)
+  add_compile_definitions(ORVANE_TEST_TIME_FACTOR=${ORVANE_TEST_TIME_FACTOR})
+endif()
 
 if(ORVANE_SANITIZE)
   # -O1 as the sanitizers advise (and quick to build); frame pointers give whole stacks in

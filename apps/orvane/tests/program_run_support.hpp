@@ -225,7 +225,7 @@ public:
     // The exit status when the program ends within `limit`, once both streams have been read to
     // their end (or a little later, when something the program started still holds them).
     std::optional<platform::ExitStatus> wait_exit(std::chrono::milliseconds limit) {
-        auto status = child_->wait_for(limit);
+        auto status = child_->wait_for(test::scaled(limit));
         if (!status || !*status) return std::nullopt;
         for (const auto& reader : readers_) (void)reader.wait_end(10s);
         return **status;

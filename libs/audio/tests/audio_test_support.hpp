@@ -16,6 +16,7 @@
 
 #include "orvane/audio/controller.hpp"
 #include "orvane/audio/memory_backend.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::test {
 
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 
 // Polls `done` until it holds or the (generous) limit passes.
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(2ms);

@@ -618,7 +618,7 @@ TEST(SendPlayback, RoomForTheItemAndAPendingStopArePickedAtRandom) {
         std::optional<Result<bool, EngineError>> outcome;
         boost::asio::co_spawn(ctx, send_one_playback_item(playback.sender, &receiver, &rng, &outcome),
                               boost::asio::detached);
-        ctx.run_for(orvane::test::kJoinLimit);
+        ctx.run_for(orvane::test::scaled(orvane::test::kJoinLimit));
         ASSERT_TRUE(outcome.has_value());
         ASSERT_TRUE(outcome->has_value()) << outcome->error().display();
         const bool queued = playback.receiver.try_receive().has_value();
@@ -644,7 +644,7 @@ TEST(SendPlayback, AFullWorkerLosesToAPendingStopAndAClosedOneIsAnError) {
     EXPECT_FALSE(outcome.has_value()) << "waits for room";
     stop.sender.send(true);
     ctx.restart();
-    ctx.run_for(orvane::test::kJoinLimit);
+    ctx.run_for(orvane::test::scaled(orvane::test::kJoinLimit));
     ASSERT_TRUE(outcome.has_value());
     ASSERT_TRUE(outcome->has_value());
     EXPECT_FALSE(**outcome) << "stopped";
@@ -661,7 +661,7 @@ TEST(SendPlayback, AFullWorkerLosesToAPendingStopAndAClosedOneIsAnError) {
     boost::asio::co_spawn(ctx, send_one_playback_item(closed.sender, &quiet_receiver, &rng, &refused),
                           boost::asio::detached);
     ctx.restart();
-    ctx.run_for(orvane::test::kJoinLimit);
+    ctx.run_for(orvane::test::scaled(orvane::test::kJoinLimit));
     ASSERT_TRUE(refused.has_value());
     ASSERT_FALSE(refused->has_value());
     EXPECT_EQ(refused->error().display(), "playback worker closed");

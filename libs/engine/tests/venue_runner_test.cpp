@@ -276,7 +276,7 @@ TEST(VenueRunner, AnOutputWithoutATargetFailsAndClosesItsSessionOnce) {
     boost::asio::co_spawn(
         ctx, run_venue_output(std::move(spec), std::move(input.receiver), stop.receiver, 0, DriveOptions()),
         [&](const std::exception_ptr&, Result<VenueOutputEnd, EngineError> r) { result.emplace(std::move(r)); });
-    ctx.run_for(orvane::test::kJoinLimit);
+    ctx.run_for(orvane::test::scaled(orvane::test::kJoinLimit));
     ASSERT_TRUE(result.has_value());
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error().display(), "venue target language is missing");
@@ -321,14 +321,14 @@ TEST(VenueSessionConnector, MarksTheWrappedSessionClosingOncePerStart) {
         VenueSessionConnector connector(std::make_unique<ScriptedSession>(script));
         auto events = make_channel<ProviderEvent>(4);
         boost::asio::co_spawn(ctx, connector.start(StartRequest{}, events.sender), boost::asio::detached);
-        ctx.run_for(orvane::test::kJoinLimit);
+        ctx.run_for(orvane::test::scaled(orvane::test::kJoinLimit));
         connector.mark_closing();
         connector.mark_closing();
         EXPECT_EQ(script->mark_closing_calls, 1);
 
         ctx.restart();
         boost::asio::co_spawn(ctx, connector.start(StartRequest{}, events.sender), boost::asio::detached);
-        ctx.run_for(orvane::test::kJoinLimit);
+        ctx.run_for(orvane::test::scaled(orvane::test::kJoinLimit));
         connector.mark_closing();
         EXPECT_EQ(script->mark_closing_calls, 2) << "a new start is marked again";
     }

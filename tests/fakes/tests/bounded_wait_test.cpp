@@ -44,8 +44,8 @@ TEST(BoundedWaits, AChildThatIgnoresTerminationIsKilledAndReaped) {
     const auto took = std::chrono::steady_clock::now() - started;
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(gone(pid)) << "killed and reaped, no zombie left";
-    EXPECT_GE(took, test::kTerminateGrace);
-    EXPECT_LT(took, test::kTerminateGrace + 10s);
+    EXPECT_GE(took, test::scaled(test::kTerminateGrace));
+    EXPECT_LT(took, test::scaled(test::kTerminateGrace + 10s));
     EXPECT_NE(said.find("ended with SIGKILL"), std::string::npos) << said;
     EXPECT_NE(said.find("while :; do :; done"), std::string::npos) << said;
 }

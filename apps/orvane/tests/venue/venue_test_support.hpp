@@ -44,7 +44,8 @@ public:
     // Waits for open(), at most `limit`: a latch never opened ends the test program, naming it.
     void wait(std::chrono::milliseconds limit = orvane::test::kJoinLimit) {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, limit, [&] { return open_; })) orvane::test::give_up("a latch to open", limit);
+        const auto bound = orvane::test::scaled(limit);
+        if (!changed_.wait_for(lock, bound, [&] { return open_; })) orvane::test::give_up("a latch to open", bound);
     }
 
 private:

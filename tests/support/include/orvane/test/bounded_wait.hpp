@@ -36,6 +36,21 @@
 
 namespace orvane::test {
 
+// How many times longer every bound is in an instrumented build (the build's
+// ORVANE_TEST_TIME_FACTOR, some 2 under AddressSanitizer and 5 under ThreadSanitizer): its
+// programs run that much slower, most of all a whole desktop program with its children, and a
+// bound written for a plain build would run out on a busy machine with nothing wrong. The waits
+// here take the bounds as the tests write them and stretch them themselves.
+#ifdef ORVANE_TEST_TIME_FACTOR
+inline constexpr int kTimeFactor = ORVANE_TEST_TIME_FACTOR;
+#else
+inline constexpr int kTimeFactor = 1;
+#endif
+static_assert(kTimeFactor >= 1);
+
+// `limit` as this build waits it.
+constexpr std::chrono::milliseconds scaled(std::chrono::milliseconds limit) { return limit * kTimeFactor; }
+
 // How long a child has to end after SIGTERM before it gets SIGKILL, and then how long the
 // system has to end and reap it; a thread has the longer of them to leave its body.
 inline constexpr std::chrono::milliseconds kTerminateGrace{5'000};
@@ -94,7 +109,7 @@ inline std::string describe_process(pid_t pid) {
 
 // Reaps `pid` once it has ended, waiting at most `limit`; its wait status, none when it still runs.
 inline std::optional<int> reap_within(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(limit);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         int status = 0;
@@ -120,12 +135,12 @@ inline int end_child(pid_t pid, std::chrono::milliseconds grace = kTerminateGrac
     if (const auto status = reap_within(pid, kKillGrace)) {
         // Worth a line in the output: a peer that ignores SIGTERM is odd, though not a failure.
         std::fprintf(stderr, "ORVANE_TEST_WAIT %s did not end within %s of SIGTERM; ended with SIGKILL\n",
-                     seen.c_str(), seconds_text(grace).c_str());
+                     seen.c_str(), seconds_text(scaled(grace)).c_str());
         return *status;
     }
     std::string named = what.empty() ? std::string() : std::string(what) + ": ";
     give_up(named + "the end of " + describe_process(pid) + " after SIGKILL (after SIGTERM it was " + seen + ")",
-            grace + kKillGrace);
+            scaled(grace + kKillGrace));
 }
 
 // Ends a child at once with SIGKILL and reaps it; one that does not end even then ends the
@@ -135,7 +150,7 @@ inline int kill_child(pid_t pid, std::string_view what = {}) {
     ::kill(pid, SIGKILL);
     if (const auto status = reap_within(pid, kKillGrace)) return *status;
     std::string named = what.empty() ? std::string() : std::string(what) + ": ";
-    give_up(named + "the end of " + describe_process(pid) + " after SIGKILL (before it, " + seen + ")", kKillGrace);
+    give_up(named + "the end of " + describe_process(pid) + " after SIGKILL (before it, " + seen + ")", scaled(kKillGrace));
 }
 
 // Waits until `done` holds, looking again every few milliseconds, at most `limit`. False when
@@ -143,12 +158,12 @@ inline int kill_child(pid_t pid, std::string_view what = {}) {
 template <class Done>
 bool wait_until(Done&& done, std::chrono::milliseconds limit, std::string_view what,
                 const std::source_location& at = std::source_location::current()) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(limit);
     auto pause = std::chrono::milliseconds(1);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             std::fprintf(stderr, "ORVANE_TEST_WAIT %s: gave up after %s waiting for %.*s\n", place_of(at).c_str(),
-                         seconds_text(limit).c_str(), static_cast<int>(what.size()), what.data());
+                         seconds_text(scaled(limit)).c_str(), static_cast<int>(what.size()), what.data());
             return false;
         }
         std::this_thread::sleep_for(pause);
@@ -162,13 +177,13 @@ bool wait_until(Done&& done, std::chrono::milliseconds limit, std::string_view w
 // its own destruction on the task anyway).
 template <class Future>
 decltype(auto) get_within(Future& future, std::chrono::milliseconds limit, std::string_view what) {
-    if (future.wait_for(limit) != std::future_status::ready) give_up(what, limit);
+    if (future.wait_for(scaled(limit)) != std::future_status::ready) give_up(what, scaled(limit));
     return future.get();
 }
 
-// Waits at most `limit` until `fd` has something to read or its writer closed it.
-inline bool wait_readable(int fd, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+namespace detail {
+// True once `fd` has something to read or its writer closed it, false at `deadline`.
+inline bool readable_before(int fd, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entry{fd, POLLIN, 0};
@@ -176,6 +191,12 @@ inline bool wait_readable(int fd, std::chrono::milliseconds limit) {
         if (polled > 0) return true;
         if (polled == 0 || errno != EINTR) return false;
     }
+}
+}  // namespace detail
+
+// Waits at most `limit` until `fd` has something to read or its writer closed it.
+inline bool wait_readable(int fd, std::chrono::milliseconds limit) {
+    return detail::readable_before(fd, std::chrono::steady_clock::now() + scaled(limit));
 }
 
 // What a pipe held until its writer closed it, and whether it was closed within the bound.
@@ -188,11 +209,10 @@ struct PipeText {
 // child that hangs, a grandchild holding a copy) leaves `ended` false instead of hanging.
 inline PipeText read_to_end(int fd, std::chrono::milliseconds limit) {
     PipeText out;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(limit);
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !wait_readable(fd, left)) return out;
+        if (!detail::readable_before(fd, deadline)) return out;
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) {
@@ -286,9 +306,9 @@ public:
         if (!thread_.joinable()) return;
         {
             std::unique_lock lock(state_->mutex);
-            if (!state_->changed.wait_for(lock, limit, [this] { return state_->ended; })) {
+            if (!state_->changed.wait_for(lock, scaled(limit), [this] { return state_->ended; })) {
                 lock.unlock();
-                give_up("the end of " + what_, limit);
+                give_up("the end of " + what_, scaled(limit));
             }
         }
         thread_.join();
@@ -355,7 +375,7 @@ public:
     bool ended() const { return state_ && state_->ended.load(); }
     // Waits at most `limit` for the end of the pipe; false when it is still open.
     bool wait_end(std::chrono::milliseconds limit) const {
-        return !state_ || wait_until_quiet([this] { return state_->ended.load(); }, limit);
+        return !state_ || wait_until_quiet([this] { return state_->ended.load(); }, scaled(limit));
     }
     void stop(std::chrono::milliseconds drain = std::chrono::seconds(10)) {
         if (!state_ || !thread_.joinable()) return;
