@@ -120,7 +120,9 @@ TEST(BoundedWaits, AStateThatNeverComesIsNamedInTheOutput) {
     EXPECT_FALSE(test::wait_until([] { return false; }, 50ms, "the sky to fall"));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("bounded_wait_test.cpp:"), std::string::npos) << said;
-    EXPECT_NE(said.find("gave up after 0.05 s waiting for the sky to fall"), std::string::npos) << said;
+    // The bound as this build waits it (longer under a sanitizer).
+    const std::string bound = test::seconds_text(test::scaled(50ms));
+    EXPECT_NE(said.find("gave up after " + bound + " waiting for the sky to fall"), std::string::npos) << said;
 }
 
 // A thread still in its body when its join's bound runs out ends the test program, naming the
@@ -132,8 +134,8 @@ TEST(BoundedWaitsDeathTest, AThreadThatDoesNotEndEndsTheProgramNamingIt) {
             test::BoundedThread stuck([] { std::this_thread::sleep_for(600s); }, "a stuck worker");
             stuck.join(100ms);
         },
-        "gave up after 0.1 s waiting for the end of the thread started at bounded_wait_test.cpp:[0-9]+ \\(a stuck "
-        "worker\\)");
+        "gave up after " + test::seconds_text(test::scaled(100ms)) +
+            " waiting for the end of the thread started at bounded_wait_test.cpp:[0-9]+ \\(a stuck worker\\)");
 }
 
 TEST(BoundedWaits, AThreadThatEndsIsJoined) {
