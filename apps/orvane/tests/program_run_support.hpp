@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -219,8 +220,19 @@ public:
         std::lock_guard lock(mutex_);
         return err_;
     }
+    // Waits until `needle` has come `times` times on the standard output, at most a minute, and
+    // no longer than the program runs: a program that ended (a crash, a sanitizer's report) is
+    // not waited for. When it does not come, how the program ended and its standard error go to
+    // the test's output, where a failure's message shows only what its standard output said.
     bool wait_out(const std::string& needle, std::size_t times = 1) const {
-        return test::wait_until([&] { return count_of(out(), needle) >= times; }, 60s);
+        const auto seen = [&] { return count_of(out(), needle) >= times; };
+        (void)test::wait_until([&] { return seen() || ended(); }, 60s);
+        if (seen()) return true;
+        const std::string said = err();
+        std::fprintf(stderr, "ORVANE_TEST_WAIT \"%s\" did not come on the program's output (%s); its standard error:\n%s\n",
+                     needle.substr(0, needle.find('\n')).c_str(), ended() ? "it ended" : "it still runs",
+                     said.substr(said.size() > 20000 ? said.size() - 20000 : 0).c_str());
+        return false;
     }
     // The exit status when the program ends within `limit`, once both streams have been read to
     // their end (or a little later, when something the program started still holds them).
@@ -229,6 +241,16 @@ public:
         if (!status || !*status) return std::nullopt;
         for (const auto& reader : readers_) (void)reader.wait_end(10s);
         return **status;
+    }
+
+    // Whether the program has ended and both its streams have been read to their end.
+    bool ended() const {
+        if (!child_) return true;
+        const bool streams_done =
+            std::all_of(readers_.begin(), readers_.end(), [](const test::PipeReader& reader) { return reader.ended(); });
+        if (!streams_done) return false;
+        auto status = child_->wait_for(std::chrono::milliseconds(0));
+        return status && *status;
     }
 
     // "the program still runs", or how it ended (for failure messages).
