@@ -64,10 +64,7 @@ struct ProgramAccessibilityBus : ProgramFixture {
         ASSERT_EQ(reader->problem(), "");
     }
     void TearDown() override {
-        if (last_run && last_run->started()) {
-            control->send("quit\n");
-            (void)last_run->wait_exit(std::chrono::seconds(60));
-        }
+        quit_last_run();
         last_run.reset();
         reader.reset();
         desktop.reset();
@@ -95,18 +92,6 @@ struct ProgramAccessibilityBus : ProgramFixture {
         return answer.value("event", json::object());
     }
 
-    // Sends `commands` to the control channel and waits until it has run them all and the
-    // window has drawn what they changed (its own dump answers last).
-    // Answers the dump's folder.
-    std::filesystem::path step(const std::string& commands) {
-        const auto folder = daemon->folder() / ("step-" + std::to_string(++steps));
-        control->send(commands + "dump " + folder.string() + "\n");
-        EXPECT_TRUE(last_run->wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) << last_run->out();
-        const std::string out = last_run->out();
-        EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
-        EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
-        return folder;
-    }
 
     // The accessible nodes of the window's own dump in `folder`.
     static json window_dump(const std::filesystem::path& folder) { return json::parse(read_file(folder / "a11y.json")); }
@@ -133,7 +118,6 @@ struct ProgramAccessibilityBus : ProgramFixture {
     std::optional<test::FakeServicesProgram> fake;
     std::optional<PrivateDesktop> desktop;
     std::optional<BusReader> reader;
-    int steps = 0;
 };
 
 // Every shown control has a name and a control's role, and every control the window's own

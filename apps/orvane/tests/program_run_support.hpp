@@ -420,10 +420,45 @@ struct ProgramFixture : ::testing::Test {
         return done;
     }
 
+    // Sends `commands` to the running program's control channel and waits until it has run
+    // them all and its window has drawn what they changed (its own dump answers last), none of
+    // them out of time or failed. Answers the dump's folder. A program that has ended is not
+    // written to: nothing would read the channel.
+    std::filesystem::path step(const std::string& commands) {
+        const auto folder = daemon->folder() / ("step-" + std::to_string(++steps));
+        if (last_run->ended()) {
+            ADD_FAILURE() << "no step for a program that has ended (" << last_run->how_it_ended() << "): " << commands;
+            return folder;
+        }
+        control->send(commands + "dump " + folder.string() + "\n");
+        EXPECT_TRUE(last_run->wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) << last_run->out();
+        const std::string out = last_run->out();
+        EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
+        return folder;
+    }
+
+    // Asks the program to quit, when it still runs, and waits for its end. A program that
+    // ended on its own while the test ran (a crash, a sanitizer's report) fails the test,
+    // telling how it ended and what it said on standard error.
+    void quit_last_run() {
+        if (!last_run || !last_run->started()) return;
+        if (last_run->ended()) {
+            const std::string said = last_run->err();
+            ADD_FAILURE() << "the program ended before the test asked it to (" << last_run->how_it_ended()
+                          << "); its standard error:\n"
+                          << said.substr(said.size() > 20000 ? said.size() - 20000 : 0);
+            return;
+        }
+        control->send("quit\n");
+        (void)last_run->wait_exit(std::chrono::seconds(60));
+    }
+
     std::unique_ptr<fakes::PulseDaemon> daemon;
     std::optional<ControlFifo> control;
     std::filesystem::path config;
     std::optional<ProgramRun> last_run;
+    int steps = 0;
 };
 
 }  // namespace orvane::program_test

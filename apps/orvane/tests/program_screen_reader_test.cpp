@@ -213,10 +213,7 @@ struct ProgramScreenReader : ProgramFixture {
         ASSERT_EQ(reader->problem(), "");
     }
     void TearDown() override {
-        if (last_run && last_run->started()) {
-            control->send("quit\n");
-            (void)last_run->wait_exit(std::chrono::seconds(60));
-        }
+        quit_last_run();
         last_run.reset();
         reader.reset();
         desktop.reset();
@@ -240,17 +237,6 @@ struct ProgramScreenReader : ProgramFixture {
         first = heard.back();
     }
 
-    // Sends `commands` to the control channel and waits until the window has run them all
-    // and drawn what they changed. Answers the dump's folder.
-    std::filesystem::path step(const std::string& commands) {
-        const auto folder = daemon->folder() / ("step-" + std::to_string(++steps));
-        control->send(commands + "dump " + folder.string() + "\n");
-        EXPECT_TRUE(last_run->wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) << last_run->out();
-        const std::string out = last_run->out();
-        EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
-        EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
-        return folder;
-    }
     std::string print(const std::string& name) {
         step("print " + name + "\n");
         return printed(last_run->out(), name);
@@ -304,7 +290,6 @@ struct ProgramScreenReader : ProgramFixture {
     std::optional<ScreenReader> reader;
     // What Orca said of the control the first Tabs reached.
     std::string first;
-    int steps = 0;
 };
 
 // The API key is typed into the key dialog unspoken, while Orca echoes keys typed elsewhere;
