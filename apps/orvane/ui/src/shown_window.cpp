@@ -35,11 +35,13 @@ std::optional<std::string> window_picture_png(const MainWindow& window) {
 std::function<bool()> request_fresh_frame(const MainWindow& window) {
     auto* quick_window = qobject_cast<QQuickWindow*>(WindowAccess::ui_root(window));
     if (quick_window == nullptr) return [] { return true; };
-    // The render loop may swap on its own thread.
+    // The render loop may swap on its own thread: the swap is told to the window's own thread,
+    // where the flag is set and read. A slot run on the render thread would read what the UI
+    // thread wrote into it (its captures) with only the toolkit's internal ordering between.
     auto drawn = std::make_shared<std::atomic<bool>>(false);
     QObject::connect(
         quick_window, &QQuickWindow::frameSwapped, quick_window, [drawn] { drawn->store(true); },
-        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     quick_window->update();
     return [drawn] { return drawn->load(); };
 }
