@@ -220,6 +220,11 @@ public:
         std::lock_guard lock(mutex_);
         return err_;
     }
+    // The last 20 KB of the standard error: where a crash or a sanitizer's report ends.
+    std::string err_tail() const {
+        const std::string said = err();
+        return said.substr(said.size() > 20000 ? said.size() - 20000 : 0);
+    }
     // Waits until `needle` has come `times` times on the standard output, at most a minute, and
     // no longer than the program runs: a program that ended (a crash, a sanitizer's report) is
     // not waited for. When it does not come, how the program ended and its standard error go to
@@ -228,10 +233,9 @@ public:
         const auto seen = [&] { return count_of(out(), needle) >= times; };
         (void)test::wait_until([&] { return seen() || ended(); }, 60s);
         if (seen()) return true;
-        const std::string said = err();
         std::fprintf(stderr, "ORVANE_TEST_WAIT \"%s\" did not come on the program's output (%s); its standard error:\n%s\n",
                      needle.substr(0, needle.find('\n')).c_str(), ended() ? "it ended" : "it still runs",
-                     said.substr(said.size() > 20000 ? said.size() - 20000 : 0).c_str());
+                     err_tail().c_str());
         return false;
     }
     // The exit status when the program ends within `limit`, once both streams have been read to
@@ -444,10 +448,9 @@ struct ProgramFixture : ::testing::Test {
     void quit_last_run() {
         if (!last_run || !last_run->started()) return;
         if (last_run->ended()) {
-            const std::string said = last_run->err();
             ADD_FAILURE() << "the program ended before the test asked it to (" << last_run->how_it_ended()
                           << "); its standard error:\n"
-                          << said.substr(said.size() > 20000 ? said.size() - 20000 : 0);
+                          << last_run->err_tail();
             return;
         }
         control->send("quit\n");
