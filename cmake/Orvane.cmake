@@ -94,38 +94,53 @@ function(orvane_build_paths target)
 endfunction()
 
 # orvane_discover_tests(<test program> [PULSE <gtest filter>] [SERIAL <gtest filter>]
-#                       [PROPERTIES <ctest properties...>])
+#                       [LONG <gtest filter>] [PROPERTIES <ctest properties...>])
 # Registers each test case of a GoogleTest program as its own ctest entry. The cases the PULSE
 # filter names use ./test's PulseAudio daemon: they hold the one lock on it, so they never run
 # side by side (one test's streams would play into another's captures), and get a longer time
 # limit for a busy machine. The cases the SERIAL filter names run alone: they time real audio
 # through a sound server that they stop and start again, which a machine busy with the rest of
-# the suite can delay past any fixed wait.
+# the suite can delay past any fixed wait. The cases the LONG filter names run beside the others
+# with the longer time limit: they wait on helper programs (a screen reader) that a loaded
+# machine slows to many seconds a step.
 function(orvane_discover_tests program)
-  cmake_parse_arguments(ARG "" "PULSE;SERIAL" "PROPERTIES" ${ARGN})
-  if(ARG_SERIAL)
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL}"
+  cmake_parse_arguments(ARG "" "PULSE;SERIAL;LONG" "PROPERTIES" ${ARGN})
+  set(others "")
+  foreach(filter IN ITEMS "${ARG_SERIAL}" "${ARG_PULSE}" "${ARG_LONG}")
+    if(filter)
+      string(APPEND others ":${filter}")
+    endif()
+  endforeach()
+  if(others)
+    string(SUBSTRING "${others}" 1 -1 others)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${others}"
       PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL}"
-      PROPERTIES TIMEOUT ${ORVANE_PULSE_TEST_TIMEOUT} RUN_SERIAL TRUE ${ARG_PROPERTIES})
-  elseif(ARG_PULSE)
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_PULSE}"
-      PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_PULSE}"
-      PROPERTIES TIMEOUT ${ORVANE_PULSE_TEST_TIMEOUT} RESOURCE_LOCK orvane-pulseaudio ${ARG_PROPERTIES})
   else()
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
   endif()
+  if(ARG_SERIAL)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL}"
+      PROPERTIES TIMEOUT ${ORVANE_PULSE_TEST_TIMEOUT} RUN_SERIAL TRUE ${ARG_PROPERTIES})
+  endif()
+  if(ARG_PULSE)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_PULSE}"
+      PROPERTIES TIMEOUT ${ORVANE_PULSE_TEST_TIMEOUT} RESOURCE_LOCK orvane-pulseaudio ${ARG_PROPERTIES})
+  endif()
+  if(ARG_LONG)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_LONG}"
+      PROPERTIES TIMEOUT ${ORVANE_PULSE_TEST_TIMEOUT} ${ARG_PROPERTIES})
+  endif()
 endfunction()
 
-# orvane_add_tests(<target-under-test> DEPS <extra libs...> [PULSE <gtest filter>] [QT])
-# One test program per target, named <target>_tests, each test case its own ctest entry. QT: the
-# target under test uses Qt.
+# orvane_add_tests(<target-under-test> DEPS <extra libs...> [PULSE <gtest filter>]
+#                  [SERIAL <gtest filter>] [LONG <gtest filter>] [QT])
+# One test program per target, named <target>_tests, each test case its own ctest entry (the
+# filters as orvane_discover_tests takes them). QT: the target under test uses Qt.
 function(orvane_add_tests target)
   if(NOT ORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT" "PULSE;SERIAL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "PULSE;SERIAL;LONG" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
@@ -144,11 +159,5 @@ function(orvane_add_tests target)
   else()
     orvane_compile_together(${target}_tests)
   endif()
-  if(ARG_SERIAL)
-    orvane_discover_tests(${target}_tests SERIAL "${ARG_SERIAL}")
-  elseif(ARG_PULSE)
-    orvane_discover_tests(${target}_tests PULSE "${ARG_PULSE}")
-  else()
-    orvane_discover_tests(${target}_tests)
-  endif()
+  orvane_discover_tests(${target}_tests SERIAL "${ARG_SERIAL}" PULSE "${ARG_PULSE}" LONG "${ARG_LONG}")
 endfunction()

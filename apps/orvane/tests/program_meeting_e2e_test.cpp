@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -83,6 +84,18 @@ int tone_pitch(std::span<const float> samples) {
     return peaks[peaks.size() / 2];
 }
 
+// What a recording holds, for a failure's message: its length, and the level, pitch and 700 Hz
+// component of its loudest window.
+std::string heard_on(const std::vector<float>& samples) {
+    const auto loudest = loudest_window(samples);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the recording holds %.2f s; its loudest 400 ms: rms %.3f, strongest pitch %d Hz, 700 Hz at %.3f",
+                  static_cast<double>(samples.size()) / 48000.0, loudest.empty() ? 0.0 : rms(loudest),
+                  loudest.empty() ? 0 : peak_frequency(loudest), loudest.empty() ? 0.0 : tone_amplitude(loudest, 700.0));
+    return text;
+}
+
 using ProgramMeetingEndToEnd = MeetingProgramFixture;
 
 TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoTheVirtualMicrophone) {
@@ -106,6 +119,7 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
     // The reply's 600 ms tone reaches the virtual microphone.
     ASSERT_TRUE(test::wait_until(
         [&] { return tone_amplitude(loudest_window(read_samples(recording_file)), 700.0) > 0.1; }, 30s))
+        << heard_on(read_samples(recording_file)) << "\n"
         << run.err();
     control(press_stop() + "quit\n");
     const auto status = run.wait_exit(60s);

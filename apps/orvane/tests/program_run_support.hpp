@@ -444,7 +444,9 @@ struct ProgramFixture : ::testing::Test {
 
     // Asks the program to quit, when it still runs, and waits for its end. A program that
     // ended on its own while the test ran (a crash, a sanitizer's report) fails the test,
-    // telling how it ended and what it said on standard error.
+    // telling how it ended and what it said on standard error. A test that failed otherwise
+    // gets the standard error too: what the program logged of its devices and services is
+    // what tells a slow machine from a fault.
     void quit_last_run() {
         if (!last_run || !last_run->started()) return;
         if (last_run->ended()) {
@@ -455,6 +457,10 @@ struct ProgramFixture : ::testing::Test {
         }
         control->send("quit\n");
         (void)last_run->wait_exit(std::chrono::seconds(60));
+        if (::testing::Test::HasFailure()) {
+            std::fprintf(stderr, "ORVANE_TEST the failed test's program said on standard error:\n%s\n",
+                         last_run->err_tail().c_str());
+        }
     }
 
     std::unique_ptr<fakes::PulseDaemon> daemon;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,8 +122,9 @@ public:
             problem_ = "Orca did not start: " + orca_->problem();
             return;
         }
-        // Its greeting ("Screen reader on."): it has joined the bus and speaks.
-        if (!wait_for([](const std::string&) { return true; }, 0, 60s)) {
+        // Its greeting ("Screen reader on."): it has joined the bus and speaks. Orca starts slowly
+        // on a loaded machine: Python, its scripts, the bus and speech-dispatcher.
+        if (!wait_for([](const std::string&) { return true; }, 0, 120s)) {
             problem_ = "Orca never said it was on; it said: " + ::testing::PrintToString(said());
         }
     }
@@ -137,10 +139,12 @@ public:
     std::size_t count() { return said().size(); }
 
     // The index of the first utterance from `from` on that `match` takes, once it is said
-    // within `bound`; none when the time runs out.
+    // within `bound`; none when the time runs out. The bound is generous: on a machine loaded
+    // with twenty desktops, Orca can take tens of seconds to answer a key, and a focus it has
+    // not yet spoken when the next key moves the focus on is never spoken.
     std::optional<std::size_t> wait_for(const std::function<bool(const std::string&)>& match, std::size_t from,
-                                        std::chrono::milliseconds bound = 20s) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
+                                        std::chrono::milliseconds bound = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + test::scaled(bound);
         for (;;) {
             const auto& all = said();
             for (std::size_t i = from; i < all.size(); ++i) {
@@ -151,11 +155,17 @@ public:
         }
     }
 
-    // What was said from `from` on, for failure messages.
+    // What was said from `from` on, for failure messages: each utterance after the seconds
+    // from Orca's start to when the test read it, all of them (gtest cuts a printed vector).
     std::string since(std::size_t from) {
         const auto& all = said();
-        std::vector<std::string> part(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
-        return ::testing::PrintToString(part);
+        std::string text;
+        for (std::size_t i = from; i < all.size(); ++i) {
+            char at[32];
+            std::snprintf(at, sizeof at, "[%.1f s] ", std::chrono::duration<double>(heard_at_[i] - started_).count());
+            text += at + all[i] + " | ";
+        }
+        return text;
     }
 
 private:
@@ -177,7 +187,10 @@ private:
         offset_ += end + 1;
         std::size_t start = 0;
         for (auto next = chunk.find('\n'); start <= end && next != std::string::npos; next = chunk.find('\n', start)) {
-            if (auto text = utterance_of(chunk.substr(start, next - start))) said_.push_back(*text);
+            if (auto text = utterance_of(chunk.substr(start, next - start))) {
+                said_.push_back(*text);
+                heard_at_.push_back(std::chrono::steady_clock::now());
+            }
             start = next + 1;
         }
     }
@@ -188,6 +201,9 @@ private:
     std::string problem_;
     std::size_t offset_ = 0;
     std::vector<std::string> said_;
+    // When the test read each utterance.
+    std::vector<std::chrono::steady_clock::time_point> heard_at_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 // Orca's echo of a key it saw ("tab ", "left shift "): the key's name and a space.
@@ -376,7 +392,7 @@ TEST_F(ProgramScreenReader, ASessionsStartAndStopAreSpoken) {
     ASSERT_NE(before, "");
     std::size_t from = reader->count();
     ASSERT_TRUE(xdotool({"key", "ctrl+Return"}));
-    EXPECT_TRUE(reader->wait_for([](const std::string& said) { return said == "notification Translating."; }, from, 45s))
+    EXPECT_TRUE(reader->wait_for([](const std::string& said) { return said == "notification Translating."; }, from, 90s))
         << reader->since(from);
     step("wait translating true 30000\n");
     from = reader->count();
@@ -424,9 +440,7 @@ TEST_F(ProgramScreenReader, TheMeetingPageSaysWhatEachFieldIsForAndWhichBillingI
         const auto at = std::find(walk.begin(), walk.end(), said);
         return at == walk.end() || at + 1 == walk.end() ? "<" + said + " not said>" : *(at + 1);
     };
-    // The whole walk, for a failure's message (gtest cuts a printed vector at 32 items).
-    std::string spoken;
-    for (const auto& said : walk) spoken += said + " | ";
+    const std::string spoken = reader->since(from);
     // Each field's purpose follows its device: the microphone, the system default speaker, no
     // incoming audio.
     const auto before = [&](const std::string& said) -> std::string {
