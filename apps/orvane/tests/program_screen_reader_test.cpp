@@ -237,7 +237,7 @@ struct ProgramScreenReader : ProgramFixture {
         ProgramFixture::TearDown();
     }
 
-    // Starts the program, waits until it is signed in with its route ready, gives its window
+    // Starts the program, waits until it is signed in with its routes ready, gives its window
     // the keyboard, as a click on it would, and Tabs until Orca names the control reached (it
     // follows the window once the window is active).
     void start_program() {
@@ -245,7 +245,9 @@ struct ProgramScreenReader : ProgramFixture {
         last_run.emplace(std::vector<std::string>{});
         ASSERT_TRUE(last_run->started());
         ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
-        step("wait signed_in true 30000\nwait audio_ready true 30000\nwait service_access_ready true 30000\n");
+        // The translated voice's output open too: the meeting page's speaker field names it.
+        step("wait signed_in true 30000\nwait audio_ready true 30000\nwait service_access_ready true 30000\n"
+             "wait translation_output_ready true 30000\n");
         ASSERT_TRUE(xdotool({"search", "--name", "^Orvane · ", "windowfocus", "--sync"}));
         std::vector<std::string> heard;
         for (int tab = 0; tab < 3 && (heard.empty() || heard.back().empty()); ++tab) heard.push_back(press("Tab"));
