@@ -359,14 +359,17 @@ TEST_F(ProgramAccessibilityBus, AModalKeepsTheFocusAFocusRequestPutsThere) {
     step("");
     (void)reader->ask({{"op", "focus_events"}});
     std::set<std::string> seen;
+    // Each Tab's notice is of a node that reads focused when the client takes it: on a loaded
+    // machine an earlier notice (the field's own, beside its stand-in's) can come in after the
+    // focus has moved on, and is passed over.
     for (int tab = 0; tab < 6; ++tab) {
         step(press_keys("Tab"));
-        const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"ms", 10000}});
-        ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " announced nothing: " << answer.dump();
+        const json answer =
+            reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+        ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " announced no focused control: " << answer.dump();
         const std::string name = answer.at("event").at("name").get<std::string>();
         EXPECT_TRUE(in_dialog.contains(name))
             << "Tab " << tab << " left the key dialog for " << brief(answer.at("event"));
-        EXPECT_TRUE(has_state(answer.at("event"), "focused")) << "Tab " << tab << ": " << brief(answer.at("event"));
         seen.insert(name);
     }
     // The walk went round the dialog's stops, the key field among them.

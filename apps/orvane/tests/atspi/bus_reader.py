@@ -20,7 +20,10 @@
 #                                          the first focus event (since the last one taken) on a
 #                                          node named N, waiting up to M ms for it; N empty: any;
 #                                          with "in_tree": true, only a node the tree holds;
-#                                          with "role": R, only a node of that role
+#                                          with "role": R, only a node of that role; with
+#                                          "state": S, only a node that read S as its event
+#                                          was taken (a late event of a node the focus has
+#                                          left since is passed over)
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
 # A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
 # walking down from the application reaches the node.
@@ -294,12 +297,15 @@ def command(line):
         name = request.get("name", "")
         tree_only = request.get("in_tree", False)
         role = request.get("role", "")
+        state = request.get("state", "")
 
         def arrived():
             for i, entry in enumerate(focus_events):
                 if tree_only and not entry["in_tree"]:
                     continue
                 if role and entry.get("role") != role:
+                    continue
+                if state and state not in entry.get("states", []):
                     continue
                 if not name or entry["name"] == name:
                     del focus_events[: i + 1]
