@@ -105,14 +105,10 @@ endfunction()
 # machine slows to many seconds a step.
 function(orvane_discover_tests program)
   cmake_parse_arguments(ARG "" "PULSE;SERIAL;LONG" "PROPERTIES" ${ARGN})
-  set(others "")
-  foreach(filter IN ITEMS "${ARG_SERIAL}" "${ARG_PULSE}" "${ARG_LONG}")
-    if(filter)
-      string(APPEND others ":${filter}")
-    endif()
-  endforeach()
+  # Empty filters drop out of the list.
+  set(others ${ARG_SERIAL} ${ARG_PULSE} ${ARG_LONG})
+  list(JOIN others ":" others)
   if(others)
-    string(SUBSTRING "${others}" 1 -1 others)
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${others}"
       PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
   else()
