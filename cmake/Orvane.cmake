@@ -108,12 +108,12 @@ function(orvane_discover_tests program)
   # Empty filters drop out of the list.
   set(others ${ARG_SERIAL} ${ARG_PULSE} ${ARG_LONG})
   list(JOIN others ":" others)
+  set(rest "")
   if(others)
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${others}"
-      PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
-  else()
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
+    set(rest TEST_FILTER "-${others}")
   endif()
+  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 ${rest}
+    PROPERTIES TIMEOUT ${ORVANE_TEST_TIMEOUT} ${ARG_PROPERTIES})
   if(ARG_SERIAL)
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL}"
       PROPERTIES TIMEOUT ${ORVANE_PULSE_TEST_TIMEOUT} RUN_SERIAL TRUE ${ARG_PROPERTIES})
