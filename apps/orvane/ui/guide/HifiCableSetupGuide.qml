@@ -353,10 +353,12 @@ Item {
                 height: 36
 
                 readonly property real back_width: root.install_step ? 90 : 0
-                // "Skip for now" (at least 80) and the empty cell after it share what the row
-                // leaves beyond 80 + Back + Next and the three 12 px gaps, half each.
-                readonly property real spare_width: Math.max(width - 3 * 12 - 80 - back_width - 100, 0)
-                readonly property real shared_width: 80 + spare_width / 2
+                // "Skip for now" and the empty cell after it share what the row leaves beside
+                // Back, Next and the three 12 px gaps, half each (208 each in a 600 px card on
+                // the download step); "Skip for now" never drops below 80, the cell takes the
+                // rest then.
+                readonly property real free_width: Math.max(width - 3 * 12 - back_width - 100, 0)
+                readonly property real shared_width: Math.max(free_width / 2, 80)
 
                 Button {
                     id: skip_button
@@ -370,6 +372,13 @@ Item {
                     activeFocusOnTab: false
                     text: root.t("暂时跳过", "Skip for now")
                     onClicked: root.close(true)
+                }
+                // The row's stretch element: it draws nothing and only holds its share.
+                Item {
+                    objectName: "footer_stretch"
+                    x: skip_button.width + 12
+                    width: Math.max(footer.free_width - skip_button.width, 0)
+                    height: 36
                 }
                 Button {
                     id: back_button

@@ -1,10 +1,12 @@
 // A button of the signed-out landing page: a rounded face in the landing's fixed light palette
 // holding one centred row of optional cells (a leading glyph, a leading letter, the label, a
 // trailing glyph), a 3 px ring 7 px outside the face while it has keyboard focus, and the
-// whole button drawn at 0.55 while disabled. A click focuses the face, then acts; Space and
-// Return act while it is focused and enabled; the accessible press acts only while enabled.
+// whole button drawn at 0.55 while disabled. A click focuses the face, then acts; Space, Return
+// and keypad Enter act while it is focused and enabled, as on every other clickable widget; the
+// accessible press acts only while enabled.
 import QtQuick
 import Orvane.Ui
+import "../private/keys.js" as KeyRules
 
 Item {
     id: root
@@ -55,7 +57,7 @@ Item {
         Accessible.onPressAction: root.activate()
 
         Keys.onPressed: (event) => {
-            if (root.enabled && (event.key === Qt.Key_Space || event.key === Qt.Key_Return)) {
+            if (root.enabled && KeyRules.is_activation(event)) {
                 event.accepted = true
                 root.activated()
             } else {

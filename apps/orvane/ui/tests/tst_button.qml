@@ -228,6 +228,52 @@ Item {
             compare(Math.round(glyph.mapToItem(host.button, 0, 0).x), 12)
         }
 
+        // Glyph rows: the label is as wide as its text rounded up to a whole pixel, and glyph and
+        // label are centred as one group while they fit between the 12 px paddings. A narrower
+        // Button squeezes them from the left padding on (the group was centred there too and
+        // spilled its glyph past the left edge); the glyph keeps its 18 px, the label gets the
+        // rest. The account page's 76 px copy button is exactly full in Chinese ("复制" is 26 px)
+        // and squeezed in English.
+        function test_glyph_row_places_glyph_and_label_data() {
+            return [
+                {tag: "wide, English", text: "Retry", width: 120, fits: true},
+                {tag: "account copy button, English", text: "Copy", width: 76, natural: "wider", glyph_x: 12, label_width: 26},
+                {tag: "account copy button, Chinese", text: "复制", width: 76, natural: 26, glyph_x: 12, label_width: 26},
+                {tag: "narrower than glyph and label", text: "Refresh devices", width: 60, glyph_x: 12, label_width: 10},
+                {tag: "narrower than its paddings", text: "Retry", width: 40, glyph_x: 12, label_width: 0},
+                {tag: "glyph alone, narrower than the glyph", text: "", width: 12, glyph_x: 0},
+                {tag: "glyph alone, wide", text: "", width: 40, glyph_x: 11},
+            ]
+        }
+        function test_glyph_row_places_glyph_and_label(data) {
+            const host = make_host()
+            host.button.icon = data.text === "Copy" || data.text === "复制" ? "copy" : "refresh"
+            host.button.text = data.text
+            host.button.width = data.width
+            const glyph = findChild(host.button, "glyph")
+            const label = findChild(host.button, "glyph_label")
+            verify(glyph && label)
+            const natural = Math.ceil(label.implicitWidth)
+            if (data.natural === "wider")
+                verify(natural > data.label_width, "the text needs more than the label gets: " + natural)
+            else if (data.natural !== undefined)
+                compare(natural, data.natural)
+            const glyph_x = glyph.mapToItem(host.button, 0, 0).x
+            if (data.fits) {
+                compare(glyph_x, (data.width - 26 - natural) / 2)
+                compare(label.width, natural)
+            } else {
+                compare(glyph_x, data.glyph_x)
+                if (data.text !== "")
+                    compare(label.width, data.label_width)
+            }
+            compare(glyph.width, 18)
+            if (data.text !== "") {
+                compare(label.mapToItem(host.button, 0, 0).x, glyph_x + 26)
+                compare(label.width, Math.round(label.width), "a whole pixel")
+            }
+        }
+
         // Only primary Buttons cast a shadow: the pixel 2 px under a primary Button is darker than
         // the same pixel under a ghost Button.
         function test_primary_casts_a_shadow() {

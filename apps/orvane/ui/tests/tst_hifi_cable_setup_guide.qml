@@ -281,25 +281,55 @@ Item {
             compare(guide.close_button.x, data.card[2] - 48 - 36)
         }
 
-        // Footer: "Skip for now" is at least 80 wide and takes half of what the row leaves
-        // beyond 80 + Back + Next + 3 x 12 (the empty cell after it takes the other half);
-        // Back (90, install step only) and Next/Done (100) stay at the right edge.
+        // Footer: "Skip for now" and the stretch element after it share what the row leaves
+        // beside Back (90, install step only), Next/Done (100) and the three 12 px gaps, half
+        // each, "Skip for now" at least 80; it once took 80 and half of the rest beyond that
+        // (248 in a 600 px card). Back and Next/Done stay at the right edge.
         function test_footer_shares_its_spare_width_data() {
-            return [{tag: "download step, 900 card", width: 1280, variant: 0, skip: 398, back: 0},
-                    {tag: "install step, 900 card", width: 1280, variant: 1, skip: 353, back: 90},
-                    {tag: "install step, 600 card", width: 648, variant: 1, skip: 203, back: 90},
-                    {tag: "install step, narrow card", width: 300, variant: 1, skip: 80, back: 90}]
+            const cases = [{tag: "download step, 600 card", width: 648, variant: 0, skip: 208, back: 0},
+                           {tag: "download step, 900 card", width: 1280, variant: 0, skip: 358, back: 0},
+                           {tag: "download step, 700 card", width: 748, variant: 0, skip: 258, back: 0},
+                           {tag: "download step, 301 card", width: 349, variant: 0, skip: 80, back: 0},
+                           {tag: "install step, 900 card", width: 1280, variant: 1, skip: 313, back: 90},
+                           {tag: "install step, 600 card", width: 648, variant: 1, skip: 163, back: 90},
+                           {tag: "install step, 457 card", width: 505, variant: 1, skip: 91.5, back: 90},
+                           {tag: "install step, narrow card", width: 300, variant: 1, skip: 80, back: 90}]
+            const rows = []
+            for (const english of [true, false]) {
+                for (const c of cases) {
+                    const row = Object.assign({}, c)
+                    row.tag = (english ? "en, " : "zh, ") + c.tag
+                    row.english = english
+                    rows.push(row)
+                }
+            }
+            return rows
         }
         function test_footer_shares_its_spare_width(data) {
-            const guide = make({hifi_guide_variant: data.variant}, {width: data.width, height: 800})
+            Tr.index = data.english ? 1 : 0
+            const guide = make({hifi_guide_variant: data.variant, english_ui: data.english},
+                               {width: data.width, height: 800})
             const footer = node(guide, "footer")
+            const free = footer.width - 3 * 12 - data.back - 100
+            compare(guide.skip_button.text, data.english ? "Skip for now" : "暂时跳过")
             compare(guide.skip_button.x, 0)
             compare(guide.skip_button.width, data.skip)
+            const stretch = node(guide, "footer_stretch")
+            // The stretch element sits 12 px after "Skip for now" and holds the other share,
+            // equal to it while the row leaves each of them at least 80.
+            compare(stretch.x, data.skip + 12)
+            compare(stretch.width, Math.max(free - data.skip, 0))
+            if (free >= 160)
+                compare(stretch.width, guide.skip_button.width)
             compare(guide.forward_button.width, 100)
             compare(guide.forward_button.x, footer.width - 100)
             compare(guide.back_button.width, data.back)
             if (data.back > 0)
                 compare(guide.back_button.x, footer.width - 100 - 12 - 90)
+            // The label is centred in the button, whose right edge is the stretch element's
+            // share away from Back (or Next on the download step).
+            const label = node(guide.skip_button, "label")
+            compare(label.x + label.width / 2, data.skip / 2)
         }
 
         // The step tabs were as wide as their labels; they share the row equally:

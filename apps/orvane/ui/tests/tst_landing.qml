@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import Orvane.Ui
 
-// The signed-out landing's widgets: LandingIcon and ConversationText.
+// The signed-out landing's widgets: LandingIcon, ConversationText and LandingActionButton.
 Item {
     id: scene
     width: 400
@@ -20,9 +20,45 @@ Item {
             id: text_component
             ConversationText {}
         }
+        Component {
+            id: button_component
+            LandingActionButton {
+                width: 120
+                height: 40
+                label: "Sign in"
+            }
+        }
+        SignalSpy {
+            id: activations
+            signalName: "activated"
+        }
 
         function cleanup() {
             Theme.dark = false
+        }
+
+        // The keys of a focused landing button are those of every clickable widget: Space, Return
+        // and keypad Enter act whatever the modifiers (keypad Enter once did nothing here); other
+        // keys pass on, and a disabled button takes none.
+        function test_button_activation_keys_data() {
+            return [
+                {tag: "space", key: Qt.Key_Space, modifiers: Qt.NoModifier, enabled: true, acts: true},
+                {tag: "return", key: Qt.Key_Return, modifiers: Qt.NoModifier, enabled: true, acts: true},
+                {tag: "keypad enter", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, enabled: true, acts: true},
+                {tag: "shift return", key: Qt.Key_Return, modifiers: Qt.ShiftModifier, enabled: true, acts: true},
+                {tag: "letter", key: Qt.Key_A, modifiers: Qt.NoModifier, enabled: true, acts: false},
+                {tag: "keypad enter, disabled", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, enabled: false, acts: false},
+            ]
+        }
+        function test_button_activation_keys(data) {
+            const button = createTemporaryObject(button_component, scene)
+            activations.clear()
+            activations.target = button
+            button.face.forceActiveFocus()
+            verify(button.face.activeFocus)
+            button.enabled = data.enabled
+            keyClick(data.key, data.modifiers)
+            compare(activations.count, data.acts ? 1 : 0)
         }
 
         function test_icon_names_data() {

@@ -180,9 +180,20 @@ AccessibleItem {
                 active: root.icon !== ""
                 anchors.fill: parent
                 sourceComponent: Item {
+                    id: glyph_box
+                    // The label's width is its text's, rounded up to a whole pixel, so glyph and
+                    // label are centred on the pixel grid's half steps at worst.
+                    readonly property real label_width: root.text === "" ? 0 : Math.ceil(glyph_label.implicitWidth)
+                    readonly property real padding: root.text === "" ? 0 : root.glyph_padding
+                    readonly property real content_width: root.text === "" ? 18 : 26 + label_width
+                    // Glyph and label are centred while they fit between the paddings. A narrower
+                    // Button squeezes them: the glyph keeps its 18 px after the left padding and
+                    // the label gets what is left (nothing spills past the left edge).
+                    readonly property bool fits: width - 2 * padding >= content_width
+
                     Row {
                         id: row
-                        anchors.horizontalCenter: parent.horizontalCenter
+                        x: glyph_box.fits ? (glyph_box.width - glyph_box.content_width) / 2 : glyph_box.padding
                         height: parent.height
                         spacing: 8
                         Item {
@@ -207,8 +218,11 @@ AccessibleItem {
                         // The label beside the glyph, read out as a text of its own like the
                         // plain label.
                         Text {
+                            id: glyph_label
                             objectName: "glyph_label"
                             visible: root.text !== ""
+                            width: glyph_box.fits ? glyph_box.label_width
+                                                  : Math.max(glyph_box.width - 2 * glyph_box.padding - 26, 0)
                             height: row.height
                             text: root.text
                             color: root.label_color
