@@ -632,6 +632,47 @@ TEST_F(VenuePage, RefusedAdmissionsShowTheirNoticeAndOpenWhatTheyNeed) {
     EXPECT_TRUE(scripts.empty());
 }
 
+// A personal start without the key of the service it runs on (none, or one of blanks) is
+// refused with the admission's own notice and opens the key dialog with the Qwen workspace
+// filled in, in either interface language; it connects nothing and records nothing. A gone
+// input still says so first.
+TEST_F(VenuePage, APersonalStartWithoutTheServicesKeyOpensTheKeyDialogWithTheWorkspace) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> doubao_key;
+        bool english;
+        const char* input;
+        const char* notice;
+        bool dialog;
+    };
+    const Case cases[] = {
+        {"a key of spaces", "   ", false, "default", "请配置个人密钥", true},
+        {"a key of ideographic spaces, English", "\u3000\u3000", true, "default", "请配置个人密钥", true},
+        {"no key", std::nullopt, false, "default", "请配置个人密钥", true},
+        {"no key and the input gone", std::nullopt, false, "uid:gone", "请选择可用的采集设备", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        release();
+        Settings settings = personal_settings();
+        settings.venue.input = c.input;
+        install(settings);
+        *lock_provider_keys(*keys) = ProviderKeys{c.doubao_key, {}, {}, "qwen-secret", {}};
+        window().set_english_ui(c.english);
+        window().set_qwen_workspace("ws-beijing-7");
+        window().set_api_key_dialog_workspace("");
+        harness->invoke("start_venue_session");
+        tick();
+        EXPECT_EQ(text(Prop::venue_setup_hint), c.notice);
+        EXPECT_EQ(flag(Prop::api_key_dialog_open), c.dialog);
+        EXPECT_EQ(text(Prop::api_key_dialog_workspace), c.dialog ? "ws-beijing-7" : "");
+        EXPECT_FALSE(flag(Prop::managed_access));
+        EXPECT_TRUE(scripts.empty()) << "no connection is made";
+        EXPECT_EQ(lock_archive(*archive)->sessions().size(), 0u);
+        EXPECT_EQ(controller().snapshot().phase, VenuePhase::Idle);
+    }
+}
+
 // ---- Tick ----
 
 TEST_F(VenuePage, TheFirstTickLogsTheIdlePhaseAndFillsTheHistory) {
