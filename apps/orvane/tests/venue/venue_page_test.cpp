@@ -322,6 +322,22 @@ TEST_F(VenuePage, AGoneInputIsTheLastRowAndAStoredGeminiShowsDoubao) {
     EXPECT_EQ(test::labels_of(model(Prop::venue_voices)), voices.doubao_labels);
 }
 
+// A stored "gemini" with a target Doubao does not offer: the page preselects the target the
+// start runs with (the Doubao default), not a row for the stored one.
+TEST_F(VenuePage, AStoredGeminiPreselectsTheTargetTheStartRunsWith) {
+    Settings settings = personal_settings();
+    settings.venue.provider = "gemini";
+    settings.venue.target_language = "ja";
+    install(settings);
+    const VenueSettings start = venue::effective_venue_settings(settings.venue);
+    ASSERT_EQ(start.target_language, "en");
+    const auto targets = test::labels_of(window().get_venue_target_languages());
+    const auto english = std::find(targets.begin(), targets.end(), venue_language_label("en", false));
+    ASSERT_NE(english, targets.end()) << ::testing::PrintToString(targets);
+    EXPECT_EQ(number(Prop::venue_target_language_index), english - targets.begin());
+    EXPECT_TRUE(flag(Prop::venue_language_valid));
+}
+
 // The input, the first speaker and every further speaker, chosen and then unplugged: each list
 // names the gone device as it was listed a moment before, in either language; a stored device
 // never listed in this run is named by its id; the devices back are listed as before. The
