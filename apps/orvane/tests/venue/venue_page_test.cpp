@@ -689,6 +689,29 @@ TEST_F(VenuePage, APersonalStartWithoutTheServicesKeyOpensTheKeyDialogWithTheWor
     }
 }
 
+// The start handler does nothing off the UI thread: no access mode stored, no notice, no
+// connection, no record; the same press on the UI thread starts.
+TEST_F(VenuePage, AStartOffTheUiThreadDoesNothing) {
+    install(personal_settings(), false);
+    window().set_managed_access(true);
+    const SharedVenueBindings bindings = installation->bindings;
+    orvane::test::BoundedThread([bindings] { on_start_venue_session(*bindings); }).join();
+    harness->loop->run_pending();
+    tick();
+    EXPECT_TRUE(flag(Prop::managed_access)) << "the access mode is left alone";
+    EXPECT_FALSE(*lock_personal_api(*bindings->personal_access));
+    EXPECT_EQ(text(Prop::venue_setup_hint), "");
+    EXPECT_TRUE(scripts.empty());
+    EXPECT_EQ(lock_archive(*archive)->sessions().size(), 0u);
+    EXPECT_FALSE(flag(Prop::venue_live_view));
+
+    harness->invoke("start_venue_session");
+    EXPECT_FALSE(flag(Prop::managed_access));
+    EXPECT_TRUE(*lock_personal_api(*bindings->personal_access));
+    ASSERT_TRUE(tick_until([&] { return running(); })) << text(Prop::venue_setup_hint);
+    EXPECT_EQ(scripts.size(), 1u);
+}
+
 // ---- Tick ----
 
 TEST_F(VenuePage, TheFirstTickLogsTheIdlePhaseAndFillsTheHistory) {
