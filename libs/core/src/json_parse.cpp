@@ -126,6 +126,18 @@ private:
     const char** progress_ = nullptr;
 };
 
+// The literal ("null", "true" or "false") that `text` ends inside, when its last bytes are a
+// proper beginning of one: the lexer calls input cut there an invalid literal, though nothing
+// wrong has been read yet.
+std::optional<std::string_view> literal_cut_at_end(std::string_view text) {
+    for (const std::string_view literal : {std::string_view("null"), std::string_view("true"), std::string_view("false")}) {
+        for (std::size_t length = literal.size() - 1; length > 0; --length) {
+            if (text.ends_with(literal.substr(0, length))) return literal;
+        }
+    }
+    return std::nullopt;
+}
+
 // nlohmann's message minus its prefix ("[json.exception...] parse error at line 1, column 4: ")
 // and minus the echoed token, which can be long; the "expected ..." tail is kept.
 std::string describe_parse_error(std::string_view what) {
@@ -193,6 +205,11 @@ public:
             error_ = Error{ErrorKind::NumberOutOfRange, fmt::format("number out of range at byte {}", offset)};
         } else if (root_end_) {
             error_ = trailing_characters();
+        } else if (const auto literal = cut_literal(offset, failure)) {
+            error_ = Error{ErrorKind::Syntax,
+                           fmt::format("invalid JSON at byte {}: syntax error while parsing value - unexpected end of "
+                                       "input; expected {} literal",
+                                       offset, *literal)};
         } else {
             error_ = Error{ErrorKind::Syntax,
                            fmt::format("invalid JSON at byte {}: {}", offset, describe_parse_error(failure.what()))};
@@ -217,6 +234,15 @@ public:
 
 private:
     std::size_t bytes_read() const { return static_cast<std::size_t>(*progress_ - input_.data()); }
+
+    // The literal the input ends inside, when the lexer gave up on a literal at the end of the
+    // input.
+    std::optional<std::string_view> cut_literal(std::size_t offset, const nlohmann::detail::exception& failure) const {
+        if (offset != input_.size() || std::string_view(failure.what()).find("invalid literal") == std::string_view::npos) {
+            return std::nullopt;
+        }
+        return literal_cut_at_end(input_);
+    }
 
     Value* place(Value&& value) {
         if (stack_.empty()) {

@@ -141,6 +141,8 @@ std::shared_ptr<NodeRoute> make_node_route(SignInSnapshot sign_in, std::string m
 
 asio::awaitable<Result<ServiceNodes, std::string>> fetch_service_nodes(AccountClient client,
                                                                        std::shared_ptr<NodeRoute> route) {
+    // The caller may have waited for another resolution of the route since its own check.
+    if (auto same = client.ensure_same_sign_in(route->sign_in); !same) co_return fail(std::move(same.error()));
     const std::string provider(provider_short_name(route->provider));
     std::shared_ptr<const NodeDiscoveryCache> entry;
     {

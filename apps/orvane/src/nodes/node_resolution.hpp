@@ -32,7 +32,8 @@ std::shared_ptr<NodeRoute> make_node_route(SignInSnapshot sign_in, std::string m
 // The node list for the route's provider and mode: a fresh cached answer, else GET
 // /v1/service-nodes with the bearer token (3 s for the whole exchange, 16384 bytes at most);
 // a failed or unavailable request falls back to a cached answer or to node "sg-1" on the
-// account origin. Runs on the caller's single-threaded io_context.
+// account origin. A sign-in that is no longer the route's ends it with the sign-in check's
+// text, before anything is read or sent. Runs on the caller's single-threaded io_context.
 boost::asio::awaitable<Result<ServiceNodes, std::string>> fetch_service_nodes(AccountClient client,
                                                                               std::shared_ptr<NodeRoute> route);
 

@@ -96,32 +96,45 @@ Result<std::vector<std::string>, std::string> venue_output_speakers(const VenueS
     return speakers;
 }
 
-std::optional<std::string> venue_readiness_check(const VenueReadinessInputs& inputs, const Settings& settings,
-                                                 const ProviderKeys& keys) {
+std::optional<VenueReadinessBlocker> venue_readiness_blocker(const VenueReadinessInputs& inputs,
+                                                             const Settings& settings, const ProviderKeys& keys) {
+    const auto blocked = [](std::string text, bool personal_key_missing = false) {
+        return std::optional<VenueReadinessBlocker>(VenueReadinessBlocker{std::move(text), personal_key_missing});
+    };
     const bool english = inputs.english;
     const VenueSettings eff = effective_venue_settings(settings.venue);
-    if (!inputs.catalog_error.empty()) return std::string(inputs.catalog_error);
+    if (!inputs.catalog_error.empty()) return blocked(std::string(inputs.catalog_error));
     if (!resolve_catalog_device(inputs.catalog.capture_devices, inputs.catalog.default_capture_id, eff.input)) {
-        return pick_rule(english, "请选择可用的采集设备", "Select an available capture device");
+        return blocked(pick_rule(english, "请选择可用的采集设备", "Select an available capture device"));
     }
-    if (auto speakers = venue_output_speakers(eff, inputs.catalog, english); !speakers) return speakers.error();
+    if (auto speakers = venue_output_speakers(eff, inputs.catalog, english); !speakers) {
+        return blocked(std::move(speakers.error()));
+    }
     const ProviderKind kind = provider_kind_from_name(eff.provider);
     if (!inputs.managed) {
         if (!venue_key_configured(keys, kind)) {
-            return pick_rule(english, "请配置当前服务的 API Key", "Configure an API Key for this service");
+            return blocked(pick_rule(english, "请配置当前服务的 API Key", "Configure an API Key for this service"), true);
         }
         if (eff.provider == "qwen" && inputs.qwen_workspace_state != 0) {
-            return pick_rule(english, "请检查北京业务空间 ID 或 API URL", "Check the Beijing workspace ID or API URL");
+            return blocked(
+                pick_rule(english, "请检查北京业务空间 ID 或 API URL", "Check the Beijing workspace ID or API URL"));
         }
     }
     if (!normalize_venue_settings(eff)) {
-        return pick_rule(english, "请选择当前模型与音色支持的目标语言",
-                    "Choose a target language supported by the selected service and voice");
+        return blocked(pick_rule(english, "请选择当前模型与音色支持的目标语言",
+                                 "Choose a target language supported by the selected service and voice"));
     }
     if (auto voice = resolve_qwen_voice(kind, settings_with_venue(eff, settings), keys); !voice) {
-        return redact_secrets(voice.error());
+        return blocked(redact_secrets(voice.error()));
     }
     return std::nullopt;
+}
+
+std::optional<std::string> venue_readiness_check(const VenueReadinessInputs& inputs, const Settings& settings,
+                                                 const ProviderKeys& keys) {
+    auto blocker = venue_readiness_blocker(inputs, settings, keys);
+    if (!blocker) return std::nullopt;
+    return std::move(blocker->text);
 }
 
 std::optional<std::pair<std::string, std::string>> reversed_venue_languages(const Settings& settings) {

@@ -56,9 +56,20 @@ struct VenueReadinessInputs {
     bool managed = true;
 };
 
-// None when a start may go on, else the one text that explains why not, in this order: the
-// catalog error, the capture device, the outputs, the personal key (and the Qwen workspace), the
-// target language, the voice.
+// What blocks a start: the one text that says why, and whether it is the missing (or blank)
+// personal key of the service, which a start answers by asking for the key.
+struct VenueReadinessBlocker {
+    std::string text;
+    bool personal_key_missing = false;
+};
+
+// None when a start may go on, else what blocks it, in this order: the catalog error, the
+// capture device, the outputs, the personal key (and the Qwen workspace), the target language,
+// the voice.
+std::optional<VenueReadinessBlocker> venue_readiness_blocker(const VenueReadinessInputs& inputs,
+                                                             const Settings& settings, const ProviderKeys& keys);
+
+// The text of venue_readiness_blocker, or none.
 std::optional<std::string> venue_readiness_check(const VenueReadinessInputs& inputs, const Settings& settings,
                                                  const ProviderKeys& keys);
 

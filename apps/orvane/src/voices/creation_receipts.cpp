@@ -1,11 +1,13 @@
 #include "voices/creation_receipts.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "orvane/core/utf8.hpp"
 #include "orvane/core/uuid.hpp"
 #include "orvane/providers/qwen_enrollment.hpp"
 #include "orvane/providers/voice_validation.hpp"
+#include "settings/record_readers.hpp"
 
 namespace orvane {
 
@@ -108,8 +110,8 @@ CreationStatusCodes creation_outcome_status(const CreationOutcome& outcome) {
 }
 
 CreationFailure creation_failure_of(const VoiceEnrollmentError& error) {
-    const bool unknown = error.result_unknown();
-    return CreationFailure{error.display(), unknown ? 9u : 10u, unknown};
+    EnrollmentErrorReport report = enrollment_error_report(error);
+    return CreationFailure{std::move(report.message), report.status, report.result_unknown};
 }
 
 Status<std::string> apply_creation_result(Settings& settings, const CreationCompletion& completion,

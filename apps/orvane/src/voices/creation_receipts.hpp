@@ -74,8 +74,8 @@ struct CreationResult {
     friend bool operator==(const CreationResult&, const CreationResult&) = default;
 };
 
-// The failure an enrollment error gives: its text, notice 9 when it leaves the result unknown,
-// else 10.
+// The failure an enrollment error gives: its enrollment error report (its text, notice 9 when
+// it leaves the result unknown, else 10).
 CreationFailure creation_failure_of(const VoiceEnrollmentError& error);
 
 // A finished attempt as the UI thread applies it.

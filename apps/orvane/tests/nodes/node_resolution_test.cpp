@@ -2,6 +2,9 @@
 // Shanghai node on their official host names.
 #include "nodes/node_resolution.hpp"
 
+#include <optional>
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -271,6 +274,31 @@ TEST_F(NodeResolution, ANodeListWithoutTheWantedNodeProbesNothing) {
         // An empty answer is kept like any other; the made-up list never is.
         EXPECT_EQ(read_state([](AccountState& s) { return s.node_discovery_cache != nullptr; }), c.answer_stored);
     }
+}
+
+// Two resolutions of one route at once: the second waits for the first, whose discovery
+// request meets a sign-out. When the second's turn comes the account has changed, and it says
+// so as the first does, rather than asking for a sign-in.
+TEST_F(NodeResolution, ASignOutWhileWaitingForTheRoutesOtherResolutionEndsBothAsAnAccountChange) {
+    service_.on_request([this](const fakes::RecordedRequest& request) {
+        if (request.path() == "/v1/service-nodes") sign_out();
+    });
+    const auto shared = route();
+    std::optional<Result<ServiceNode, std::string>> first;
+    std::optional<Result<ServiceNode, std::string>> second;
+    const auto resolve_into = [this, shared](std::optional<Result<ServiceNode, std::string>>& out)
+        -> boost::asio::awaitable<void> { out.emplace(co_await resolve_translation_node(client_, shared)); };
+    fakes::run_blocking([&]() -> boost::asio::awaitable<void> {
+        using namespace boost::asio::experimental::awaitable_operators;
+        co_await (resolve_into(first) && resolve_into(second));
+    }());
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    ASSERT_FALSE(*first);
+    EXPECT_EQ(first->error(), "账号已切换，绑定已停止");
+    ASSERT_FALSE(*second);
+    EXPECT_EQ(second->error(), "账号已切换，绑定已停止");
+    EXPECT_EQ(service_.requests(kNodesRoute).size(), 1u) << "the waiting resolution sends nothing";
 }
 
 TEST_F(NodeResolution, RouteProbeRecordsTheCurrentRouteOfTheSignIn) {

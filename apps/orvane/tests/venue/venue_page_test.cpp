@@ -322,6 +322,22 @@ TEST_F(VenuePage, AGoneInputIsTheLastRowAndAStoredGeminiShowsDoubao) {
     EXPECT_EQ(test::labels_of(model(Prop::venue_voices)), voices.doubao_labels);
 }
 
+// A stored "gemini" with a target Doubao does not offer: the page preselects the target the
+// start runs with (the Doubao default), not a row for the stored one.
+TEST_F(VenuePage, AStoredGeminiPreselectsTheTargetTheStartRunsWith) {
+    Settings settings = personal_settings();
+    settings.venue.provider = "gemini";
+    settings.venue.target_language = "ja";
+    install(settings);
+    const VenueSettings start = venue::effective_venue_settings(settings.venue);
+    ASSERT_EQ(start.target_language, "en");
+    const auto targets = test::labels_of(window().get_venue_target_languages());
+    const auto english = std::find(targets.begin(), targets.end(), venue_language_label("en", false));
+    ASSERT_NE(english, targets.end()) << ::testing::PrintToString(targets);
+    EXPECT_EQ(number(Prop::venue_target_language_index), english - targets.begin());
+    EXPECT_TRUE(flag(Prop::venue_language_valid));
+}
+
 // The input, the first speaker and every further speaker, chosen and then unplugged: each list
 // names the gone device as it was listed a moment before, in either language; a stored device
 // never listed in this run is named by its id; the devices back are listed as before. The
@@ -630,6 +646,70 @@ TEST_F(VenuePage, RefusedAdmissionsShowTheirNoticeAndOpenWhatTheyNeed) {
     harness->invoke("start_venue_session");
     EXPECT_EQ(refresh_requests, 1) << "no account snapshot: the account is refreshed";
     EXPECT_TRUE(scripts.empty());
+}
+
+// A personal start without the key of the service it runs on (none, or one of blanks) is
+// refused with the admission's own notice and opens the key dialog with the Qwen workspace
+// filled in, in either interface language; it connects nothing and records nothing. A gone
+// input still says so first.
+TEST_F(VenuePage, APersonalStartWithoutTheServicesKeyOpensTheKeyDialogWithTheWorkspace) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> doubao_key;
+        bool english;
+        const char* input;
+        const char* notice;
+        bool dialog;
+    };
+    const Case cases[] = {
+        {"a key of spaces", "   ", false, "default", "请配置个人密钥", true},
+        {"a key of ideographic spaces, English", "\u3000\u3000", true, "default", "请配置个人密钥", true},
+        {"no key", std::nullopt, false, "default", "请配置个人密钥", true},
+        {"no key and the input gone", std::nullopt, false, "uid:gone", "请选择可用的采集设备", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        release();
+        Settings settings = personal_settings();
+        settings.venue.input = c.input;
+        install(settings);
+        *lock_provider_keys(*keys) = ProviderKeys{c.doubao_key, {}, {}, "qwen-secret", {}};
+        window().set_english_ui(c.english);
+        window().set_qwen_workspace("ws-beijing-7");
+        window().set_api_key_dialog_workspace("");
+        harness->invoke("start_venue_session");
+        tick();
+        EXPECT_EQ(text(Prop::venue_setup_hint), c.notice);
+        EXPECT_EQ(flag(Prop::api_key_dialog_open), c.dialog);
+        EXPECT_EQ(text(Prop::api_key_dialog_workspace), c.dialog ? "ws-beijing-7" : "");
+        EXPECT_FALSE(flag(Prop::managed_access));
+        EXPECT_TRUE(scripts.empty()) << "no connection is made";
+        EXPECT_EQ(lock_archive(*archive)->sessions().size(), 0u);
+        EXPECT_EQ(controller().snapshot().phase, VenuePhase::Idle);
+    }
+}
+
+// The start handler does nothing off the UI thread: no access mode stored, no notice, no
+// connection, no record; the same press on the UI thread starts.
+TEST_F(VenuePage, AStartOffTheUiThreadDoesNothing) {
+    install(personal_settings(), false);
+    window().set_managed_access(true);
+    const SharedVenueBindings bindings = installation->bindings;
+    orvane::test::BoundedThread([bindings] { on_start_venue_session(*bindings); }).join();
+    harness->loop->run_pending();
+    tick();
+    EXPECT_TRUE(flag(Prop::managed_access)) << "the access mode is left alone";
+    EXPECT_FALSE(*lock_personal_api(*bindings->personal_access));
+    EXPECT_EQ(text(Prop::venue_setup_hint), "");
+    EXPECT_TRUE(scripts.empty());
+    EXPECT_EQ(lock_archive(*archive)->sessions().size(), 0u);
+    EXPECT_FALSE(flag(Prop::venue_live_view));
+
+    harness->invoke("start_venue_session");
+    EXPECT_FALSE(flag(Prop::managed_access));
+    EXPECT_TRUE(*lock_personal_api(*bindings->personal_access));
+    ASSERT_TRUE(tick_until([&] { return running(); })) << text(Prop::venue_setup_hint);
+    EXPECT_EQ(scripts.size(), 1u);
 }
 
 // ---- Tick ----

@@ -24,7 +24,9 @@ bool venue_uses_personal_key(const std::optional<Profile>& account, const Shared
     return *lock_personal_api(*flag);
 }
 
-void act_on_refusal(ui::MainWindow& window, venue::VenueAdmission verdict) {
+// Stores the verdict's notice and opens what the user needs to get past it.
+void refuse_venue_start(ui::MainWindow& window, VenueViewState& view, venue::VenueAdmission verdict) {
+    view.notice = ui::BilingualText::one_form(std::string(venue::venue_admission_notice(verdict)));
     switch (verdict) {
         case venue::VenueAdmission::NeedsSignIn: window.set_sign_in_open(true); break;
         case venue::VenueAdmission::BalanceInsufficient:
@@ -61,6 +63,7 @@ std::string joined_targets(const std::vector<VenueOutputSettings>& outputs) {
 }  // namespace
 
 void on_start_venue_session(const VenueBindings& b) {
+    // Off the UI thread, as once the window is gone, there is no window to upgrade to.
     const auto window = b.window.upgrade();
     if (!window) return;
     if (window->get_audio_setup_busy() || window->get_hifi_cable_guide_open()) return;
@@ -89,10 +92,17 @@ void on_start_venue_session(const VenueBindings& b) {
     const auto blocker_in = [&](bool in_english) {
         const venue::VenueReadinessInputs inputs{view->catalog, view->catalog_error, in_english,
                                                  window->get_qwen_workspace_state(), managed};
-        return venue::venue_readiness_check(inputs, *settings, *keys);
+        return venue::venue_readiness_blocker(inputs, *settings, *keys);
     };
     if (auto blocker = blocker_in(false)) {
-        view->notice = {std::move(*blocker), blocker_in(true).value_or(std::string())};
+        // A personal start without the service's key (none, or only blanks) is refused as the
+        // admission refuses it, and the key dialog opens.
+        if (blocker->personal_key_missing) {
+            refuse_venue_start(*window, *view, venue::VenueAdmission::PersonalKeyMissing);
+            return;
+        }
+        auto english_form = blocker_in(true);
+        view->notice = {std::move(blocker->text), english_form ? std::move(english_form->text) : std::string()};
         return;
     }
 
@@ -101,8 +111,7 @@ void on_start_venue_session(const VenueBindings& b) {
     const venue::VenueAdmission verdict =
         venue::venue_admission(account, personal, kind, venue::venue_key_configured(*keys, kind));
     if (verdict != venue::VenueAdmission::Admitted) {
-        view->notice = ui::BilingualText::one_form(std::string(venue::venue_admission_notice(verdict)));
-        act_on_refusal(*window, verdict);
+        refuse_venue_start(*window, *view, verdict);
         return;
     }
     auto main_target = normalize_venue_settings(start);
