@@ -61,12 +61,13 @@ MicrophoneChoices list_microphones(std::string_view mic_source) {
 
 namespace {
 
-// A notice of the capture paths: the text in the notice line, the listen source not ready.
-std::function<void()> listen_notice(ui::WeakWindow window, std::string text) {
-    return [window = std::move(window), text = std::move(text)] {
+// A notice of the capture paths: the text in the notice line and, where `source_stopped`, the
+// listen source not ready. A failed capture's notice is the notice alone.
+std::function<void()> listen_notice(ui::WeakWindow window, std::string text, bool source_stopped) {
+    return [window = std::move(window), text = std::move(text), source_stopped] {
         if (auto live = window.upgrade()) {
             live->set_notice_text(text);
-            live->set_listen_source_ready(false);
+            if (source_stopped) live->set_listen_source_ready(false);
         }
     };
 }
@@ -84,9 +85,9 @@ workers::CaptureContext listen_capture_context(std::filesystem::path host, std::
     context.post_to_ui = [loop = std::move(loop)](std::function<void()> work) {
         if (loop) (void)loop->post(std::move(work));
     };
-    context.show_capture_interrupted = listen_notice(window, audio_sources::kCaptureInterruptedNotice);
-    context.show_no_permission = listen_notice(window, std::string(audio_sources::kNoPermissionNotice));
-    context.show_capture_failed = listen_notice(window, std::string(audio_sources::kCaptureFailedNotice));
+    context.show_capture_interrupted = listen_notice(window, audio_sources::kCaptureInterruptedNotice, true);
+    context.show_no_permission = listen_notice(window, std::string(audio_sources::kNoPermissionNotice), true);
+    context.show_capture_failed = listen_notice(window, std::string(audio_sources::kCaptureFailedNotice), false);
     return context;
 }
 

@@ -52,7 +52,8 @@ struct MicrophoneChoices {
 MicrophoneChoices list_microphones(std::string_view mic_source);
 
 // What the capture paths need, with notices that, while their capture is current, set the
-// window's notice text and mark the listen source as not ready.
+// window's notice text; the interrupted capture's and the missing permission's also mark the
+// listen source as not ready, the failed capture's leaves its readiness alone.
 workers::CaptureContext listen_capture_context(std::filesystem::path host, std::shared_ptr<CaptureSender> sender,
                                                SessionCommands commands, std::shared_ptr<ui::UiLoop> loop,
                                                ui::WeakWindow window);
