@@ -28,15 +28,6 @@ std::optional<devices::OutputFollower> start_output_follower(std::shared_ptr<Pla
     return std::move(*follower);
 }
 
-bool meeting_bus_routes_found() {
-    const auto routes = windows_audio_route_registry();
-    if (!routes) return false;
-    const auto inputs = list_devices_of_kind(true);
-    const auto outputs = list_devices_of_kind(false);
-    if (!inputs || !outputs) return false;
-    return resolve_cable_pairs(*routes, *inputs, *outputs).has_value();
-}
-
 ListenSources list_listen_sources(const std::filesystem::path& host, std::string_view listen_source,
                                   bool meeting_bus_listed) {
     ListenSources listed;
@@ -50,6 +41,10 @@ ListenSources list_listen_sources(const std::filesystem::path& host, std::string
     }
     listed.index = workers::audio_source_index(listed.sources, listen_source);
     return listed;
+}
+
+ListenSources list_listen_sources(const std::filesystem::path& host, std::string_view listen_source) {
+    return list_listen_sources(host, listen_source, listen_cable_available());
 }
 
 MicrophoneChoices list_microphones(std::string_view mic_source) {

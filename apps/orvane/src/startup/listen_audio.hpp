@@ -26,10 +26,6 @@ std::optional<devices::OutputFollower> start_output_follower(std::shared_ptr<Pla
                                                              const std::string& listen_output,
                                                              std::shared_ptr<SpeakMonitor> monitor, bool& ready);
 
-// Whether the stored Windows audio routes resolve to both cable pairs on the live devices, so
-// the meeting bus is offered as a listen source.
-bool meeting_bus_routes_found();
-
 struct ListenSources {
     std::vector<workers::AudioSource> sources;
     std::size_t index = 0;
@@ -41,6 +37,10 @@ struct ListenSources {
 // the position of the stored listen_source in it.
 ListenSources list_listen_sources(const std::filesystem::path& host, std::string_view listen_source,
                                   bool meeting_bus_listed);
+
+// The same, the meeting bus offered while the installed Listen cable resolves on the live
+// devices (`listen_cable_available`): the rule the device refresh lists it by too.
+ListenSources list_listen_sources(const std::filesystem::path& host, std::string_view listen_source);
 
 struct MicrophoneChoices {
     std::vector<workers::CaptureSourceSelector> microphones;
