@@ -356,7 +356,7 @@ void AppStartup::bind_voices() {
     const SaveSettings save = default_settings_saver();
     auto reference = install_reference_audio(
         window_, *loop_,
-        ReferenceAudioDeps{settings_cell_,
+        ReferenceAudioDeps{choices_,
                            [choices = choices_]() -> std::optional<std::string> {
                                if (!choices) return std::nullopt;
                                auto borrowed = choices->borrow();
