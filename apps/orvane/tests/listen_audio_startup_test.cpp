@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_support.hpp"
+#include "binding_test_support.hpp"
 #include "fake_audio_host_support.hpp"
 
 namespace orvane::startup {
@@ -58,6 +59,37 @@ TEST(ListenSourceEntries, TappingAndMeetingBusKinds) {
         SCOPED_TRACE(c.source.setting_value());
         EXPECT_EQ(taps_audio(c.source), c.taps);
         EXPECT_EQ(is_meeting_bus(c.source), c.meeting_bus);
+    }
+}
+
+// The capture paths' notices as start-up gives them: a capture that stopped (the host's output
+// ended, or the process gives no audio without permission) also marks the listen source not
+// ready; a failed capture shows its notice and leaves the readiness as it was.
+TEST(ListenCaptureNotices, OnlyAStoppedCaptureMarksTheSourceNotReady) {
+    const auto window = ui::MainWindow::create_headless();
+    test::CommandChannel channel;
+    workers::CaptureContext context = listen_capture_context("/nonexistent/orvane-audio-host", nullptr,
+                                                             channel.ends.commands, nullptr, ui::WeakWindow(window));
+    struct Case {
+        const char* name;
+        std::function<void()> notice;
+        std::string text;
+        bool ready_after;
+    };
+    const Case cases[] = {
+        {"interrupted", context.show_capture_interrupted, "对方音频采集已中断；请重新选择来源", false},
+        {"no permission", context.show_no_permission,
+         "Zoom 进程音频无权限，已停止我听；请改选 OrvaneMeetingBus 会议扬声器", false},
+        {"failed", context.show_capture_failed, "对方音频采集失败；请重新选择来源或检查录制权限", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->set_notice_text("");
+        window->set_listen_source_ready(true);
+        ASSERT_TRUE(c.notice);
+        c.notice();
+        EXPECT_EQ(window->get_notice_text(), c.text);
+        EXPECT_EQ(window->get_listen_source_ready(), c.ready_after);
     }
 }
 

@@ -145,8 +145,7 @@ TEST_F(ProgramDeviceLabelsSignedIn, ASourcePickARefreshAndALanguageSwitchKeepThe
         "ORVANE_TEST microphones=[\"关闭\"",
     };
     ASSERT_NO_FATAL_FAILURE(expect_in_order(out, expected));
-    // The refreshed list in English, then the same list after the switch to Chinese (a refresh
-    // may put the meeting bus after the fixed entries).
+    // The refreshed list in English, then the same list after the switch to Chinese.
     const auto english_at = out.find("ORVANE_TEST listen_sources=");
     const auto chinese_at = out.find("ORVANE_TEST listen_sources=", english_at + 1);
     ASSERT_NE(chinese_at, std::string::npos) << out;
@@ -159,6 +158,28 @@ TEST_F(ProgramDeviceLabelsSignedIn, ASourcePickARefreshAndALanguageSwitchKeepThe
     for (const char* label : {"\"关闭\"", "\"会议扬声器 · Hi-Fi Cable（推荐）\"", "\"系统声音（所有应用）\""}) {
         EXPECT_NE(chinese.find(label), std::string::npos) << chinese;
     }
+}
+
+// The incoming-audio list that a refresh shows is the one start-up showed, entry for entry: the
+// meeting speaker stays second, after "Off" and ahead of "System audio" and the applications.
+TEST_F(ProgramDeviceLabelsSignedIn, ARefreshShowsTheIncomingAudioListInItsStartUpOrder) {
+    write_settings("ui_language = \"en\"\nlisten_source = \"system\"\n");
+    const ProgramRun& done = run_every_step(
+        {}, "print listen_sources\nwait signed_in true 30000\n" + press("Settings") + press("Audio devices") +
+                "wait settings_tab 1 10000\n" + press("Refresh devices") +
+                "wait audio_devices_refreshing false 60000\nprint listen_sources\nquit\n");
+    const std::string out = done.out();
+    EXPECT_NE(done.err().find("ORVANE_CATALOG applied"), std::string::npos) << done.err();
+    const std::string key = "ORVANE_TEST listen_sources=";
+    const auto startup_at = out.find(key);
+    const auto refreshed_at = out.find(key, startup_at + 1);
+    ASSERT_NE(refreshed_at, std::string::npos) << out;
+    const std::string at_startup = out.substr(startup_at, out.find('\n', startup_at) - startup_at);
+    const std::string refreshed = out.substr(refreshed_at, out.find('\n', refreshed_at) - refreshed_at);
+    EXPECT_TRUE(at_startup.starts_with(key +
+                                       "[\"Off\",\"Meeting speakers · Hi-Fi Cable (recommended)\",\"System audio (all apps)\""))
+        << at_startup;
+    EXPECT_EQ(refreshed, at_startup);
 }
 
 // The Audio page's cable status kept the language it was worded in ("Ready" in the Chinese

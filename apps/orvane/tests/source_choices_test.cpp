@@ -81,6 +81,24 @@ TEST(AudioSourceList, ApplicationEntriesKeepTheRowsIdentity) {
     EXPECT_EQ(sources[2].setting_value(), "app:/opt/meet/meet");
 }
 
+// A list built without the meeting bus and offered it afterwards is the list built with it.
+TEST(AudioSourceList, TheMeetingBusOfferedLaterTakesItsPlaceAfterOff) {
+    const auto rows = [] {
+        return std::vector<ProcessRow>{row("pid:20", "Zoom", "/opt/zoom/zoom"), row("pid:10", "Meet", "/opt/meet/meet")};
+    };
+    auto offered = build_audio_source_list(rows(), kOwnPid, false);
+    offer_meeting_bus(offered);
+    EXPECT_EQ(offered, build_audio_source_list(rows(), kOwnPid, true));
+    EXPECT_EQ(labels(offered), (std::vector<std::string>{"关闭", "会议扬声器 · Hi-Fi Cable（推荐）", "系统声音（所有应用）",
+                                                         "Meet (10)", "Zoom (20)"}));
+    // Offered twice, it is listed once.
+    offer_meeting_bus(offered);
+    EXPECT_EQ(offered, build_audio_source_list(rows(), kOwnPid, true));
+    auto fixed = fallback_audio_source_list(false);
+    offer_meeting_bus(fixed);
+    EXPECT_EQ(fixed, fallback_audio_source_list(true));
+}
+
 TEST(AudioSourceList, StoredTextsFindOrAddTheirEntry) {
     struct Case {
         const char* stored;

@@ -39,9 +39,16 @@ public:
         keys = std::make_shared<Guarded<ProviderKeys>>(std::move(initial_keys));
         env_.set("ORVANE_EXTRA_CA_FILE", fake.ca_file().string());
         env_.set("ORVANE_TEST_RESOLVE", fake.resolve_text());
+        // The device page's speaker list holds the stored speaker, chosen, as the device
+        // refresh resolves it.
+        AudioDeviceChoices choices;
+        choices.translation_outputs = workers::output_device_choices({}, std::nullopt);
+        choices.translation_output_index =
+            workers::find_output_device_index(choices.translation_outputs, settings->lock().value()->listen_output);
+        devices = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(choices));
         reference = install_reference_audio(
             window, *loop,
-            ReferenceAudioDeps{settings, [this] { return microphone; }, chooser, {}});
+            ReferenceAudioDeps{devices, [this] { return microphone; }, chooser, {}});
         creation = install_voice_creation(
             window, *loop,
             VoiceCreationDeps{settings, keys, [this](const Settings& record) { return save(record); }, reference.binding,
@@ -106,6 +113,7 @@ public:
     fakes::FakeVoiceEnrollment fake;
     SharedProviderKeys keys;
     std::optional<std::string> microphone;
+    std::shared_ptr<UiCell<AudioDeviceChoices>> devices;
     std::shared_ptr<ScriptedChooser> chooser = std::make_shared<ScriptedChooser>();
     TempDir folder;
     ReferenceAudioInstall reference;

@@ -131,7 +131,7 @@ TEST_F(ReferencePageTest, RecordingWithoutAMicrophoneShowsStatus9AndStartsNothin
 TEST_F(ReferencePageTest, AJobThatCannotStartShowsStatus13) {
     h.reference = install_reference_audio(
         h.window, *h.loop,
-        ReferenceAudioDeps{h.settings, [] { return std::optional<std::string>("uid:mic"); }, h.chooser,
+        ReferenceAudioDeps{h.devices, [] { return std::optional<std::string>("uid:mic"); }, h.chooser,
                            [](std::function<ReferenceJobMessage()>) -> Result<ChannelReceiver<ReferenceJobMessage>, std::string> {
                                return fail(std::string("no thread"));
                            }});
@@ -140,6 +140,23 @@ TEST_F(ReferencePageTest, AJobThatCannotStartShowsStatus13) {
     h.invoke("start_reference_recording");
     EXPECT_EQ(h.number(ui::Prop::reference_audio_state), 13);
     EXPECT_FALSE(h.flag(ui::Prop::reference_busy));
+}
+
+// The preview's speaker is the stored form of the speaker list's selection.
+TEST(ReferencePreviewOutput, TheSelectedSpeakerInStoredForm) {
+    const std::vector<DeviceEntry> speakers{DeviceEntry{"phones", "Phones", "phones", 48000}};
+    AudioDeviceChoices devices;
+    devices.translation_outputs = workers::output_device_choices(speakers, "phones");
+    (void)workers::find_output_device_index(devices.translation_outputs, "uid:gone");
+    const struct {
+        std::size_t index;
+        const char* output;
+    } cases[] = {{0, "default"}, {1, "uid:phones"}, {2, "uid:gone"}, {3, "default"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        devices.translation_output_index = c.index;
+        EXPECT_EQ(reference_preview_output(devices), c.output);
+    }
 }
 
 }  // namespace

@@ -78,5 +78,38 @@ TEST_F(ReferencePulse, ARecordingPassesTheQwenChecksAndItsPreviewReachesTheListe
     EXPECT_EQ(h.number(ui::Prop::reference_audio_state), 12);
 }
 
+// The preview plays on the speaker the device page's speaker list has chosen. The list and the
+// stored speaker name different sinks here, so the one the preview reads shows.
+TEST_F(ReferencePulse, ThePreviewPlaysOnTheSpeakerChosenInTheDeviceList) {
+    for (const char* sink : {"sink_name=listen_out", "sink_name=other_out"}) {
+        const auto loaded = daemon->load_module("module-null-sink", {sink, "rate=48000", "channels=2"});
+        ASSERT_TRUE(loaded) << loaded.error();
+    }
+    Settings initial;
+    initial.listen_output = "uid:other_out";
+    VoiceHarness h(initial);
+    {
+        auto devices = h.devices->borrow();
+        devices->translation_outputs.push_back(OutputDeviceChoice{"uid:listen_out", "listen_out"});
+        devices->translation_output_index = devices->translation_outputs.size() - 1;
+    }
+    ASSERT_NO_FATAL_FAILURE(h.prepare_reference());
+
+    const auto heard = h.folder.path() / "heard.f32";
+    const auto elsewhere = h.folder.path() / "elsewhere.f32";
+    auto chosen = daemon->record("listen_out.monitor", heard);
+    ASSERT_TRUE(chosen) << chosen.error();
+    auto other = daemon->record("other_out.monitor", elsewhere);
+    ASSERT_TRUE(other) << other.error();
+    h.invoke("preview_reference_audio");
+    ASSERT_TRUE(h.wait_for([&] { return h.flag(ui::Prop::reference_preview_active) || h.number(ui::Prop::reference_audio_state) != 0; }));
+    ASSERT_TRUE(h.wait_for([&] { return !h.flag(ui::Prop::reference_preview_active); }));
+    EXPECT_EQ(h.number(ui::Prop::reference_audio_state), 0);
+    chosen->stop();
+    other->stop();
+    EXPECT_GT(fakes::rms(fakes::read_f32_file(heard)), 0.01);
+    EXPECT_LT(fakes::rms(fakes::read_f32_file(elsewhere)), 0.001);
+}
+
 }  // namespace
 }  // namespace orvane::test

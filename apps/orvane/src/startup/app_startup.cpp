@@ -33,6 +33,7 @@
 #include "bindings/settings/cable_setup.hpp"
 #include "orvane/cables/cable_line_test.hpp"
 #include "orvane/cables/hifi_cable_format.hpp"
+#include "orvane/cables/windows_audio_routes.hpp"
 #include "windows_audio_setup/audio_preparation.hpp"
 #include "windows_audio_setup/driver_installer.hpp"
 #include "windows_audio_setup/setup_state.hpp"
@@ -135,7 +136,7 @@ void AppStartup::start_output_follower() {
 
 void AppStartup::list_listen_sources(const std::filesystem::path& audio_host) {
     audio_host_ = audio_host;
-    listen_sources_ = startup::list_listen_sources(audio_host, settings_.listen_source, startup::meeting_bus_routes_found());
+    listen_sources_ = startup::list_listen_sources(audio_host, settings_.listen_source);
 }
 
 void AppStartup::list_microphones() { microphones_ = startup::list_microphones(settings_.mic_source); }
@@ -355,7 +356,7 @@ void AppStartup::bind_voices() {
     const SaveSettings save = default_settings_saver();
     auto reference = install_reference_audio(
         window_, *loop_,
-        ReferenceAudioDeps{settings_cell_,
+        ReferenceAudioDeps{choices_,
                            [choices = choices_]() -> std::optional<std::string> {
                                if (!choices) return std::nullopt;
                                auto borrowed = choices->borrow();
@@ -398,6 +399,7 @@ void AppStartup::start_device_timers() {
         return audio_preferences_fingerprint(settings);
     };
     device_refresh_->endpoints = [] { return route_label_endpoints(); };
+    device_refresh_->listen_cable_available = [] { return listen_cable_available(); };
     device_refresh_->sound_server_away = sound_server_away;
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kVirtualDeviceInstallPollInterval,
                                          [state = device_refresh_](ui::MainWindow& w, UiInstant) {

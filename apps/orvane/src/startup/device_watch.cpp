@@ -35,10 +35,6 @@ private:
     std::optional<UiCell<AudioDeviceChoices>::Borrow> borrow_;
 };
 
-bool has_bus_entry(const std::vector<AudioSource>& sources) {
-    return std::any_of(sources.begin(), sources.end(), [](const AudioSource& s) { return is_meeting_bus(s); });
-}
-
 void push_any_direction_ready(ui::MainWindow& window, const AudioDeviceChoices& choices) {
     window.set_any_direction_ready(choices.any_direction_ready());
 }
@@ -499,13 +495,12 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
     microphones.insert(microphones.end(), catalog.microphones.begin(), catalog.microphones.end());
     const std::size_t microphone_index =
         workers::capture_source_index(microphones, settings.mic_source, catalog.default_microphone_uid);
+    // The meeting bus is offered by the rule start-up lists it by, in the place the list gives
+    // it; a stored "meeting-bus" the rule does not offer stays a placeholder at the end.
     std::vector<AudioSource> sources = std::move(catalog.listen_sources);
+    const bool meeting_bus_listed = state.listen_cable_available && state.listen_cable_available();
+    if (meeting_bus_listed) workers::offer_meeting_bus(sources);
     const AudioDriverDetection& detection = catalog.detection;
-    if (detection.hifi_cable.is_ready() && !detection.routes.listen_capture_id.empty() &&
-        settings.windows_audio.listen_render_id == detection.routes.listen_render_id &&
-        settings.windows_audio.listen_capture_id == detection.routes.listen_capture_id && !has_bus_entry(sources)) {
-        sources.push_back(AudioSource{audio_sources::MeetingBusSource{}});
-    }
     const std::size_t source_index = workers::audio_source_index(sources, settings.listen_source);
     std::vector<OutputDeviceChoice> outputs = workers::output_device_choices(catalog.outputs, catalog.default_output_id);
     const std::size_t output_index = workers::find_output_device_index(outputs, settings.listen_output);
@@ -558,7 +553,7 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
     choices->listen_source_index = source_index;
     choices->translation_outputs = std::move(outputs);
     choices->translation_output_index = output_index;
-    choices->meeting_bus_listed = has_bus_entry(choices->listen_sources);
+    choices->meeting_bus_listed = meeting_bus_listed;
 
     show_idle_status_text(window, "音频设备已刷新");
     show_audio_devices_in_ui(window, *choices);

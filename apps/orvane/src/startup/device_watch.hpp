@@ -197,6 +197,10 @@ struct DeviceRefreshState {
     std::function<std::vector<AudioEndpoint>()> endpoints;
     // Whether the sound server is away; empty: never.
     std::function<bool()> sound_server_away;
+    // Whether the installed Listen cable resolves on the live devices (`listen_cable_available`),
+    // asked once the routes are checked: the meeting bus is offered only then, as at start-up.
+    // Empty: never.
+    std::function<bool()> listen_cable_available;
 
     // The device rows show the devices as not connected since the server went away.
     bool devices_shown_away = false;

@@ -28,15 +28,6 @@ std::optional<devices::OutputFollower> start_output_follower(std::shared_ptr<Pla
     return std::move(*follower);
 }
 
-bool meeting_bus_routes_found() {
-    const auto routes = windows_audio_route_registry();
-    if (!routes) return false;
-    const auto inputs = list_devices_of_kind(true);
-    const auto outputs = list_devices_of_kind(false);
-    if (!inputs || !outputs) return false;
-    return resolve_cable_pairs(*routes, *inputs, *outputs).has_value();
-}
-
 ListenSources list_listen_sources(const std::filesystem::path& host, std::string_view listen_source,
                                   bool meeting_bus_listed) {
     ListenSources listed;
@@ -52,6 +43,10 @@ ListenSources list_listen_sources(const std::filesystem::path& host, std::string
     return listed;
 }
 
+ListenSources list_listen_sources(const std::filesystem::path& host, std::string_view listen_source) {
+    return list_listen_sources(host, listen_source, listen_cable_available());
+}
+
 MicrophoneChoices list_microphones(std::string_view mic_source) {
     MicrophoneChoices choices;
     choices.microphones = workers::capture_source_options_or_off(list_input_devices());
@@ -61,12 +56,13 @@ MicrophoneChoices list_microphones(std::string_view mic_source) {
 
 namespace {
 
-// A notice of the capture paths: the text in the notice line, the listen source not ready.
-std::function<void()> listen_notice(ui::WeakWindow window, std::string text) {
-    return [window = std::move(window), text = std::move(text)] {
+// A notice of the capture paths: the text in the notice line and, where `source_stopped`, the
+// listen source not ready. A failed capture's notice is the notice alone.
+std::function<void()> listen_notice(ui::WeakWindow window, std::string text, bool source_stopped) {
+    return [window = std::move(window), text = std::move(text), source_stopped] {
         if (auto live = window.upgrade()) {
             live->set_notice_text(text);
-            live->set_listen_source_ready(false);
+            if (source_stopped) live->set_listen_source_ready(false);
         }
     };
 }
@@ -84,9 +80,9 @@ workers::CaptureContext listen_capture_context(std::filesystem::path host, std::
     context.post_to_ui = [loop = std::move(loop)](std::function<void()> work) {
         if (loop) (void)loop->post(std::move(work));
     };
-    context.show_capture_interrupted = listen_notice(window, audio_sources::kCaptureInterruptedNotice);
-    context.show_no_permission = listen_notice(window, std::string(audio_sources::kNoPermissionNotice));
-    context.show_capture_failed = listen_notice(window, std::string(audio_sources::kCaptureFailedNotice));
+    context.show_capture_interrupted = listen_notice(window, audio_sources::kCaptureInterruptedNotice, true);
+    context.show_no_permission = listen_notice(window, std::string(audio_sources::kNoPermissionNotice), true);
+    context.show_capture_failed = listen_notice(window, std::string(audio_sources::kCaptureFailedNotice), false);
     return context;
 }
 

@@ -26,10 +26,6 @@ std::optional<devices::OutputFollower> start_output_follower(std::shared_ptr<Pla
                                                              const std::string& listen_output,
                                                              std::shared_ptr<SpeakMonitor> monitor, bool& ready);
 
-// Whether the stored Windows audio routes resolve to both cable pairs on the live devices, so
-// the meeting bus is offered as a listen source.
-bool meeting_bus_routes_found();
-
 struct ListenSources {
     std::vector<workers::AudioSource> sources;
     std::size_t index = 0;
@@ -42,6 +38,10 @@ struct ListenSources {
 ListenSources list_listen_sources(const std::filesystem::path& host, std::string_view listen_source,
                                   bool meeting_bus_listed);
 
+// The same, the meeting bus offered while the installed Listen cable resolves on the live
+// devices (`listen_cable_available`): the rule the device refresh lists it by too.
+ListenSources list_listen_sources(const std::filesystem::path& host, std::string_view listen_source);
+
 struct MicrophoneChoices {
     std::vector<workers::CaptureSourceSelector> microphones;
     std::size_t index = 0;
@@ -52,7 +52,8 @@ struct MicrophoneChoices {
 MicrophoneChoices list_microphones(std::string_view mic_source);
 
 // What the capture paths need, with notices that, while their capture is current, set the
-// window's notice text and mark the listen source as not ready.
+// window's notice text; the interrupted capture's and the missing permission's also mark the
+// listen source as not ready, the failed capture's leaves its readiness alone.
 workers::CaptureContext listen_capture_context(std::filesystem::path host, std::shared_ptr<CaptureSender> sender,
                                                SessionCommands commands, std::shared_ptr<ui::UiLoop> loop,
                                                ui::WeakWindow window);

@@ -71,6 +71,13 @@ std::vector<AudioSource> build_audio_source_list(std::vector<ProcessRow> rows, s
     return sources;
 }
 
+void offer_meeting_bus(std::vector<AudioSource>& sources) {
+    const auto is_bus = [](const AudioSource& source) { return std::holds_alternative<MeetingBusSource>(source.value); };
+    if (std::ranges::any_of(sources, is_bus)) return;
+    const bool off_first = !sources.empty() && std::holds_alternative<OffSource>(sources.front().value);
+    sources.insert(sources.begin() + (off_first ? 1 : 0), AudioSource{MeetingBusSource{}});
+}
+
 Result<std::vector<AudioSource>, std::string> list_audio_processes(const std::filesystem::path& host,
                                                                    std::uint32_t own_pid, bool meeting_bus_listed,
                                                                    const ProcessListOptions& options) {

@@ -37,6 +37,11 @@ std::vector<AudioSource> build_audio_source_list(std::vector<ProcessRow> rows, s
 // The fixed entries alone, for when the host cannot list the processes.
 std::vector<AudioSource> fallback_audio_source_list(bool meeting_bus_listed);
 
+// Puts the meeting bus into a list that was built without it, where build_audio_source_list
+// lists it: after the leading "off", ahead of "system" and the applications. A list that holds
+// it already stays as it is.
+void offer_meeting_bus(std::vector<AudioSource>& sources);
+
 // Runs the host's list run and builds the source list from it. Errors: the list run's.
 Result<std::vector<AudioSource>, std::string> list_audio_processes(const std::filesystem::path& host,
                                                                    std::uint32_t own_pid, bool meeting_bus_listed,

@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "audio_test_support.hpp"
 #include "binding_test_support.hpp"
+#include "cables_test_support.hpp"
+#include "startup/listen_audio.hpp"
+#include "startup/status_texts.hpp"
 #include "startup_test_support.hpp"
 #include "windows_audio_setup/setup_state.hpp"
 
@@ -996,6 +1000,111 @@ TEST_F(DeviceRefreshTest, TheMeetingSpeakerIsTheMeetingBusWhateverOrderTheInstal
         EXPECT_EQ(state.settings->lock().value()->listen_source, "meeting-bus");
     }
     ASSERT_TRUE(set_windows_audio_routes({}));
+}
+
+// The "I hear" list on the cable layer's in-memory devices, with both cable pairs installed as
+// routes: start-up and a device refresh offer the meeting bus by one rule (the Listen cable
+// resolves), list it in the same place and select the same entry.
+class MeetingBusOfferTest : public test::CableLayerTest {
+protected:
+    // The list the window shows right after start-up, from start-up's own steps.
+    std::vector<std::string> shown_at_startup(std::string_view listen_source, bool& listed, std::size_t& index) {
+        test::StderrCapture quiet;  // the host is missing: "ORVANE_SOURCES …" and the fixed entries
+        const startup::ListenSources sources = startup::list_listen_sources("/nonexistent/orvane-audio-host", listen_source);
+        AudioDeviceChoices choices;
+        choices.microphones = {CaptureSourceSelector{}};
+        choices.translation_outputs = {OutputDeviceChoice{"default", "系统默认"}};
+        choices.listen_sources = sources.sources;
+        choices.listen_source_index = sources.index;
+        choices.meeting_bus_listed = sources.meeting_bus_listed;
+        const auto window = MainWindow::create_headless();
+        show_audio_devices_in_ui(*window, choices);
+        listed = sources.meeting_bus_listed;
+        index = static_cast<std::size_t>(test::number_of(*window, "listen_source_index"));
+        return test::texts_of(*window, "listen_sources");
+    }
+
+    // The list the window shows after a refresh whose catalog lists no process, as the host's
+    // missing list at start-up.
+    std::vector<std::string> shown_after_refresh(std::string_view listen_source, bool& listed, std::size_t& index) {
+        AudioDeviceChoices initial;
+        initial.microphones = {CaptureSourceSelector{}};
+        initial.listen_sources = {AudioSource{}, AudioSource{audio_sources::SystemSource{}}};
+        initial.translation_outputs = {OutputDeviceChoice{"default", "系统默认"}};
+        DeviceRefreshState state;
+        state.choices = std::make_shared<UiCell<AudioDeviceChoices>>(std::move(initial));
+        Settings settings;
+        settings.listen_source = std::string(listen_source);
+        settings.windows_audio = cable_routes();
+        state.settings = std::make_shared<Guarded<Settings>>(settings);
+        state.listen_cable_available = [] { return listen_cable_available(); };
+        AudioCatalog catalog;
+        catalog.listen_sources = workers::build_audio_source_list({}, 1, false);
+        std::vector<CatalogReply> replies;
+        replies.push_back(CatalogReply{1, std::move(catalog)});
+        state.catalog.take_latest = [&replies]() -> std::optional<CatalogReply> {
+            if (replies.empty()) return std::nullopt;
+            CatalogReply reply = std::move(replies.back());
+            replies.pop_back();
+            return reply;
+        };
+        const auto window = MainWindow::create_headless();
+        test::StderrCapture quiet;  // "ORVANE_CATALOG applied request=1"
+        refresh_audio_devices(*window, state);
+        listed = state.choices->borrow()->meeting_bus_listed;
+        index = static_cast<std::size_t>(test::number_of(*window, "listen_source_index"));
+        return test::texts_of(*window, "listen_sources");
+    }
+};
+
+TEST_F(MeetingBusOfferTest, StartUpAndARefreshOfferTheMeetingSpeakerByTheSameRule) {
+    const std::vector<MemoryDevice> speak_outputs{test::memory_device("OrvaneVirtualMic", "OrvaneVirtualMic (Orvane output)")};
+    const std::vector<MemoryDevice> speak_inputs{test::memory_device("OrvaneVirtualMic.capture", "OrvaneVirtualMic")};
+    const std::vector<MemoryDevice> listen_outputs{test::memory_device("OrvaneMeetingBus", "OrvaneMeetingBus")};
+    const std::vector<MemoryDevice> listen_inputs{
+        test::memory_device("OrvaneMeetingBus.capture", "OrvaneMeetingBus (Orvane input)")};
+    const auto both = [](std::vector<MemoryDevice> a, const std::vector<MemoryDevice>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::string> offered{"关闭", "会议扬声器 · Hi-Fi Cable（推荐）", "系统声音（所有应用）"};
+    // A stored meeting bus that is not offered stays visible at the end, as not ready.
+    const std::vector<std::string> not_offered{"关闭", "系统声音（所有应用）", "会议扬声器 · Hi-Fi Cable（未就绪）"};
+    const struct {
+        const char* name;
+        std::vector<MemoryDevice> outputs;
+        std::vector<MemoryDevice> inputs;
+        bool listed;
+    } cases[] = {
+        {"both cables", both(speak_outputs, listen_outputs), both(speak_inputs, listen_inputs), true},
+        {"only the Listen cable", listen_outputs, listen_inputs, true},
+        {"only the Speak cable", speak_outputs, speak_inputs, false},
+        {"no cable", {}, {}, false},
+    };
+    ASSERT_TRUE(set_windows_audio_routes(cable_routes()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory->set_devices(StreamDirection::Output, c.outputs);
+        memory->set_devices(StreamDirection::Input, c.inputs);
+        bool startup_listed = !c.listed;
+        bool refresh_listed = !c.listed;
+        std::size_t startup_index = 0;
+        std::size_t refresh_index = 0;
+        const auto at_startup = shown_at_startup("meeting-bus", startup_listed, startup_index);
+        const auto after_refresh = shown_after_refresh("meeting-bus", refresh_listed, refresh_index);
+        EXPECT_EQ(startup_listed, c.listed);
+        EXPECT_EQ(refresh_listed, c.listed);
+        EXPECT_EQ(at_startup, c.listed ? offered : not_offered);
+        EXPECT_EQ(after_refresh, at_startup);
+        EXPECT_EQ(refresh_index, startup_index);
+        EXPECT_EQ(at_startup.at(startup_index).starts_with("会议扬声器"), true);
+
+        // Another stored choice: the same list without a placeholder, on both paths.
+        const auto system_at_startup = shown_at_startup("system", startup_listed, startup_index);
+        EXPECT_EQ(shown_after_refresh("system", refresh_listed, refresh_index), system_at_startup);
+        EXPECT_EQ(system_at_startup.size(), c.listed ? 3U : 2U);
+        EXPECT_EQ(refresh_index, startup_index);
+    }
 }
 
 }  // namespace

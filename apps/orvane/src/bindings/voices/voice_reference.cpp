@@ -30,6 +30,12 @@ void drop_page_audio(ReferenceAudioState& state) {
 
 }  // namespace
 
+std::string reference_preview_output(const AudioDeviceChoices& devices) {
+    const auto ids = workers::output_device_ids(devices.translation_outputs);
+    return workers::selected_device_value(ids, devices.translation_output_index)
+        .value_or(std::string(workers::kDefaultOutputValue));
+}
+
 ReferenceAudioBinding::ReferenceAudioBinding(ui::WeakWindow window, ReferenceAudioDeps deps)
     : window_(std::move(window)),
       deps_(std::move(deps)),
@@ -143,7 +149,8 @@ void ReferenceAudioBinding::toggle_preview() {
         return;
     }
     if (!state->audio) return;
-    std::string listen_output = lock_settings(*deps_.settings)->listen_output;
+    std::string listen_output(workers::kDefaultOutputValue);
+    if (deps_.devices) listen_output = reference_preview_output(*deps_.devices->borrow());
     start_job(*state, *window, [audio = state->audio, output = std::move(listen_output)] {
         return start_reference_preview_job(audio, output);
     });

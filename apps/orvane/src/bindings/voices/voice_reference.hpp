@@ -53,7 +53,8 @@ struct ReferenceAudioState {
 using SharedReferenceAudioState = std::shared_ptr<UiCell<ReferenceAudioState>>;
 
 struct ReferenceAudioDeps {
-    SharedSettings settings;  // listen_output for the preview
+    // The device choices: the preview plays on the speaker chosen in their output list.
+    std::shared_ptr<UiCell<AudioDeviceChoices>> devices;
     // The microphone chosen on the device page ("uid:<id>"), none when nothing usable is chosen.
     std::function<std::optional<std::string>()> selected_microphone;
     std::shared_ptr<ui::FileChooser> chooser;
@@ -61,6 +62,11 @@ struct ReferenceAudioDeps {
     std::function<Result<ChannelReceiver<ReferenceJobMessage>, std::string>(std::function<ReferenceJobMessage()>)>
         start_job;
 };
+
+// The speaker the preview plays on, as `listen_output` stores it: the selected entry of the
+// choices' output list in stored form (selected_device_value), "default" when that entry names
+// no device (the system default) or the index is out of range.
+std::string reference_preview_output(const AudioDeviceChoices& devices);
 
 class ReferenceAudioBinding : public std::enable_shared_from_this<ReferenceAudioBinding> {
 public:

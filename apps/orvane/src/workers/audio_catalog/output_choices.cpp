@@ -47,6 +47,19 @@ void keep_last_output_name(OutputDeviceChoice& entry, const OutputDeviceChoice& 
                       : std::string(kDisconnectedOutputPrefix).append(before.label);
 }
 
+std::vector<std::optional<std::string>> output_device_ids(std::span<const OutputDeviceChoice> choices) {
+    std::vector<std::optional<std::string>> ids;
+    ids.reserve(choices.size());
+    for (const OutputDeviceChoice& choice : choices) {
+        if (choice.value.starts_with(kUidPrefix) && choice.value.size() > kUidPrefix.size()) {
+            ids.emplace_back(choice.value.substr(kUidPrefix.size()));
+        } else {
+            ids.emplace_back(std::nullopt);
+        }
+    }
+    return ids;
+}
+
 std::optional<std::string> selected_device_value(std::span<const std::optional<std::string>> device_ids,
                                                  std::size_t selected_index) {
     if (selected_index >= device_ids.size() || !device_ids[selected_index]) return std::nullopt;

@@ -43,6 +43,10 @@ std::size_t find_output_device_index(std::vector<OutputDeviceChoice>& choices, s
 // Nothing changes for another value, the system default or an entry the list holds.
 void keep_last_output_name(OutputDeviceChoice& entry, const OutputDeviceChoice& before);
 
+// The device id of each entry (<id> of "uid:<id>"), none for the system default: the list
+// whose selection selected_device_value gives in stored form.
+std::vector<std::optional<std::string>> output_device_ids(std::span<const OutputDeviceChoice> choices);
+
 // "uid:<id>" of the selected entry when the index is in range and the entry has a device id;
 // none otherwise (the system default, or no selection).
 std::optional<std::string> selected_device_value(std::span<const std::optional<std::string>> device_ids,

@@ -11,9 +11,15 @@ namespace orvane::dev {
 
 void install_voice_pages(ScenarioContext& context) {
     const SaveSettings save = default_settings_saver();
+    // The speaker list holds the stored speaker, chosen, as the device refresh resolves it.
+    AudioDeviceChoices speakers;
+    speakers.translation_outputs = workers::output_device_choices({}, std::nullopt);
+    speakers.translation_output_index =
+        workers::find_output_device_index(speakers.translation_outputs, lock_settings(*context.settings)->listen_output);
     auto reference = install_reference_audio(
         context.window, *context.loop,
-        ReferenceAudioDeps{context.settings, [] { return std::optional<std::string>(); },
+        ReferenceAudioDeps{std::make_shared<UiCell<AudioDeviceChoices>>(std::move(speakers)),
+                           [] { return std::optional<std::string>(); },
                            ui::make_window_file_chooser(context.window), {}});
     auto creation = install_voice_creation(
         context.window, *context.loop,
