@@ -1068,6 +1068,8 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"服务请求失败：登录被拒绝", "Service request failed: sign-in refused", false},
         {"服务请求失败：访问被拒绝", "Service request failed: access refused", false},
         {"服务请求失败：请求过于频繁", "Service request failed: too many requests", false},
+        // One recovered record reads in the singular; the template above gives the plural.
+        {"已恢复 1 条暂存的会话记录", "Recovered 1 session record that was kept aside", false},
     };
     return entries;
 }
