@@ -436,7 +436,7 @@ TEST_F(HistoryBindings, RecoveredAndUnreadableRecordsAreToldTogether) {
     const std::string notice = window_->get_history_notice_text();
     EXPECT_EQ(notice, "已恢复 1 条暂存的会话记录 · 无法读取的会话记录：1 条，已原样保留在 " + folder().string());
     EXPECT_EQ(ui::localize_runtime_text(notice, true, 0),
-              "Recovered 1 session records that were kept aside · Session records that could not be read: 1, left as "
+              "Recovered 1 session record that was kept aside · Session records that could not be read: 1, left as "
               "they are in " + folder().string());
 }
 

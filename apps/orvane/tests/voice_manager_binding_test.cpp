@@ -83,7 +83,7 @@ TEST(VoiceManagerBinding, OpensOnlyOutsideATranslationAndReRendersOnALanguageSwi
     EXPECT_FALSE(h.window->get_voice_manager_open());
     h.window->set_english_ui(true);
     h.loop->advance(std::chrono::milliseconds(100));
-    EXPECT_EQ(h.text(ui::Prop::voice_manager_status_text), "The saved voice is unavailable. Select another voice.");
+    EXPECT_EQ(h.text(ui::Prop::voice_manager_status_text), "The saved voice is unavailable; choose another voice");
 }
 
 TEST(VoiceChoiceLists, OfferTheFixedRowsAndFlagAMissingClone) {

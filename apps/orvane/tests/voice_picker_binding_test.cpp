@@ -182,7 +182,7 @@ TEST_F(VoicePickerBindingTest, SelectionLabelsNameTheChosenClonesOrSayTheyAreGon
     EXPECT_EQ(harness.print("qwen_voice_index"), "-1");
     harness.set("english_ui", "true");
     show_voice_selection_error(*harness.window, harness.shared());
-    EXPECT_EQ(harness.print("qwen_clone_name_text"), "The saved voice is unavailable. Select another voice.");
+    EXPECT_EQ(harness.print("qwen_clone_name_text"), "The saved voice is unavailable; choose another voice");
 }
 
 TEST_F(VoicePickerBindingTest, VoiceManagerShowsTheDoubaoRowsWhenAskedFor) {

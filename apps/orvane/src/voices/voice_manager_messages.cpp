@@ -16,7 +16,7 @@ constexpr Pair kMetadataFallback{"返回的音色元数据无效，请重新查�
 constexpr Pair kQueryStartFailed{"无法启动音色查询，请重试", "Could not start the voice query. Try again."};
 
 constexpr std::array<Pair, 9> kStaticTexts{{
-    {"已保存的音色不可用，请重新选择", "The saved voice is unavailable. Select another voice."},
+    {"已保存的音色不可用，请重新选择", "The saved voice is unavailable; choose another voice"},
     {"翻译中不能更改音色，请先停止翻译", "Stop translation before changing voices."},
     {"音色的模型、地域或业务空间与当前配置不一致",
      "The voice model, region or workspace does not match your translation settings."},

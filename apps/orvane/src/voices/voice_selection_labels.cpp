@@ -18,7 +18,7 @@ std::string chosen_clone_label(const Entries& entries, const std::string& select
     if (selected.empty()) return {};
     const auto found = std::ranges::find_if(entries, [&](const auto& entry) { return key_of(entry) == selected; });
     if (found != entries.end()) return found->name;
-    return english ? "The saved voice is unavailable. Select another voice." : "已保存的音色不可用，请重新选择";
+    return english ? "The saved voice is unavailable; choose another voice" : "已保存的音色不可用，请重新选择";
 }
 
 std::shared_ptr<ui::ListModel> saved_voice_rows_model(const std::vector<SavedVoiceRow>& rows) {

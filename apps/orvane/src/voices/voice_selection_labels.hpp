@@ -10,7 +10,7 @@ namespace orvane {
 
 // Publishes the voice pickers, then names the chosen saved Qwen and Doubao clones in
 // qwen_clone_name_text and doubao_clone_name_text: empty without a choice, the clone's name,
-// or "已保存的音色不可用，请重新选择" / "The saved voice is unavailable. Select another voice."
+// or "已保存的音色不可用，请重新选择" / "The saved voice is unavailable; choose another voice"
 // when the chosen clone is gone. Caller holds the settings lock.
 void show_voice_selection_error(ui::MainWindow& window, const Settings& settings);
 

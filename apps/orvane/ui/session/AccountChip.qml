@@ -13,7 +13,11 @@ Item {
     readonly property bool signed_in: window !== null && window.signed_in
     // The signed-in user's own name, shown as the service gave it: never through the runtime
     // localizer, which would rewrite a name that happens to read like one of the program's texts.
-    readonly property string label: signed_in ? window.account_name : Tr.t("登录", "Sign in")
+    // The window's own placeholder ("未登录", not signed in), which stands until the application
+    // writes the account, is no name: signed in without one, the chip reads as for an account
+    // without a name (empty), in either language.
+    readonly property string label: signed_in ? (window.account_name === "未登录" ? "" : window.account_name)
+                                              : Tr.t("登录", "Sign in")
     readonly property real label_width: label_measure.implicitWidth
     readonly property real chip_width: Math.min(label_width + 26, 172)
     // The least a short row may give: the name keeps 30 px (elided), so the chip never reads as

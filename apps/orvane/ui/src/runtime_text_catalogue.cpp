@@ -378,7 +378,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"男声 · 京腔侃爷", "Male · Jingqiang Kanye", false},
         {"固定音色用于中文或英语译声；默认模式实时复刻输入声音", "Fixed voices are for Chinese or English speech; by default the input voice is cloned in real time", false},
         {"千问与豆包分别保存音色，切换服务不会改变另一家的选择", "Qwen and Doubao save their voices separately; switching services keeps both choices", false},
-        {"已保存的音色不可用，请重新选择", "The saved voice is unavailable. Select another voice.", false},
+        {"已保存的音色不可用，请重新选择", "The saved voice is unavailable; choose another voice", false},
         {"翻译中不能更改音色，请先停止翻译", "Stop translation before changing voices", false},
         {"音色设置保存失败，请重试", "Couldn't save the voice setting; try again", false},
         {"千问 · 我的音色", "Qwen · My voices", false},
@@ -1068,6 +1068,8 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"服务请求失败：登录被拒绝", "Service request failed: sign-in refused", false},
         {"服务请求失败：访问被拒绝", "Service request failed: access refused", false},
         {"服务请求失败：请求过于频繁", "Service request failed: too many requests", false},
+        // One recovered record reads in the singular; the template above gives the plural.
+        {"已恢复 1 条暂存的会话记录", "Recovered 1 session record that was kept aside", false},
     };
     return entries;
 }

@@ -223,7 +223,7 @@ constexpr EnglishForm kEnglishForms[] = {
     {"女声 · VV", "Female · VV"},
     {"男声 · 京腔侃爷", "Male · Jingqiang Kanye"},
     {"千问与豆包分别保存音色，切换服务不会改变另一家的选择", "Qwen and Doubao save their voices separately; switching services keeps both choices"},
-    {"已保存的音色不可用，请重新选择", "The saved voice is unavailable. Select another voice."},
+    {"已保存的音色不可用，请重新选择", "The saved voice is unavailable; choose another voice"},
     {"翻译中不能更改音色，请先停止翻译", "Stop translation before changing voices"},
     {"音色设置保存失败，请重试", "Couldn't save the voice setting; try again"},
     {"千问 · 我的音色", "Qwen · My voices"},

@@ -163,8 +163,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1049u);
-    EXPECT_EQ(runtime_texts().size(), 1049u);
+    ASSERT_EQ(entries.size(), 1050u);
+    EXPECT_EQ(runtime_texts().size(), 1050u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -185,7 +185,7 @@ TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
     for (const auto& entry : runtime_text_catalogue()) {
         if (!has_placeholder(entry.chinese)) forms[entry.chinese].push_back(entry.english);
     }
-    EXPECT_EQ(forms.size(), 952u);
+    EXPECT_EQ(forms.size(), 953u);
     size_t repeated = 0;
     for (const auto& [key, english] : forms) {
         if (english.size() < 2) continue;
@@ -294,6 +294,25 @@ TEST(RuntimeTextCatalogue, ApplicationNoticesReadInEnglish) {
         SCOPED_TRACE(std::string(c.chinese));
         EXPECT_EQ(localize_runtime_text_default(c.chinese, true), c.english);
         EXPECT_EQ(localize_runtime_text_default(c.chinese, false), c.chinese);
+    }
+}
+
+// The start-up's history notice of the records taken back from the spare folder: one record in
+// the singular, more in the plural, alone or joined with the unreadable records' notice.
+TEST(RuntimeTextCatalogue, RecoveredRecordsReadInTheRightNumber) {
+    const LocalizeCase cases[] = {
+        {"已恢复 1 条暂存的会话记录", true, "Recovered 1 session record that was kept aside"},
+        {"已恢复 2 条暂存的会话记录", true, "Recovered 2 session records that were kept aside"},
+        {"已恢复 11 条暂存的会话记录", true, "Recovered 11 session records that were kept aside"},
+        {"已恢复 1 条暂存的会话记录 · 无法读取的会话记录：3 条，已原样保留在 /s", true,
+         "Recovered 1 session record that was kept aside · Session records that could not be read: 3, left as they are "
+         "in /s"},
+        {"Recovered 1 session record that was kept aside", false, "已恢复 1 条暂存的会话记录"},
+        {"Recovered 2 session records that were kept aside", false, "已恢复 2 条暂存的会话记录"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.english ? " -> en" : " -> zh"));
+        EXPECT_EQ(localize_runtime_text_default(c.text, c.english), c.expected);
     }
 }
 

@@ -111,6 +111,43 @@ Item {
             compare(dialog.window.calls, ["confirm_postpaid_voice()"])
         }
 
+        // A click beside the buttons, on the card or on the scrim, moves the focus from the
+        // button to the dialog itself: no ring shows, and the keys still work there.
+        function test_a_click_beside_the_buttons_focuses_the_dialog_data() {
+            return [
+                {tag: "card beside the buttons from cancel", on: "card", tabs: 0},
+                {tag: "scrim from cancel", on: "scrim", tabs: 0},
+                {tag: "card from confirm", on: "card", tabs: 1}
+            ]
+        }
+        function test_a_click_beside_the_buttons_focuses_the_dialog(data) {
+            const dialog = make_dialog()
+            const cancel = findChild(dialog, "cancel_button")
+            const confirm = findChild(dialog, "confirm_button")
+            for (let i = 0; i < data.tabs; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(data.tabs === 0 ? cancel.activeFocus : confirm.activeFocus)
+            if (data.on === "card") {
+                // Left of Cancel, in the button row.
+                const row = findChild(dialog, "button_row")
+                mouseClick(row, 10, 18)
+            } else {
+                mouseClick(dialog, 10, 10)
+            }
+            const scope = findChild(dialog, "key_scope")
+            compare(dialog.Window.activeFocusItem, scope)
+            verify(!cancel.activeFocus && !confirm.activeFocus)
+            tryVerify(() => findChild(cancel, "focus_ring") === null && findChild(confirm, "focus_ring") === null)
+            compare(dialog.window.postpaid_voice_confirm_visible, true)
+            compare(dialog.window.calls, [])
+            // Tab from the dialog goes to Cancel; Escape still closes.
+            keyClick(Qt.Key_Tab)
+            verify(cancel.activeFocus)
+            mouseClick(dialog, 10, 10)
+            keyClick(Qt.Key_Escape)
+            compare(dialog.window.postpaid_voice_confirm_visible, false)
+        }
+
         function test_scrim_click_changes_nothing() {
             const dialog = make_dialog()
             mouseClick(dialog, 10, 10)

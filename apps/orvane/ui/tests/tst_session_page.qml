@@ -272,11 +272,32 @@ Item {
             verify(!pill.activeFocus && !chip.activeFocus)
         }
 
+        // Signed in while the account name is still the window's start-up placeholder ("未登录",
+        // not signed in): no name yet, so the chip reads as for an account without one, in
+        // either language, never "未登录" beside "My account".
+        function test_account_chip_signed_in_on_the_placeholder_data() {
+            return [
+                {tag: "en", lang: 1, a11y: "My account"},
+                {tag: "zh", lang: 0, a11y: "我的账号"}
+            ]
+        }
+        function test_account_chip_signed_in_on_the_placeholder(data) {
+            Tr.index = data.lang
+            const made = make_page({signed_in: true, account_name: "未登录"})
+            const chip = find(made.page, "AccountChip")
+            compare(find(chip, "label").text, "")
+            compare(find(chip, "chip").Accessible.name, data.a11y)
+            compare(find(chip, "chip").width, 26)
+            // The account's name, once written, shows as it is.
+            made.fake.account_name = "Ada"
+            compare(find(chip, "label").text, "Ada")
+        }
+
         // The name is the user's own and is shown as it is, even where it reads like one of the
         // program's texts (a localizer that marks what it touches is installed).
         function test_account_chip_label_is_the_name_as_given_data() {
             return [
-                {tag: "placeholder", name: "未登录"},
+                {tag: "a program text", name: "连接失败"},
                 {tag: "user name", name: "Ada"},
                 {tag: "name like a template", name: "手机号 Ada"}
             ]

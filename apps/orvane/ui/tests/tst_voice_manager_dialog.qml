@@ -31,6 +31,48 @@ Item {
             settle(dialog)
             return dialog
         }
+        // A dialog opened over `count` voices (the list it opens with), `fields(i)` giving row
+        // i's own fields.
+        function make_dialog_with_rows(count, props, fields) {
+            const window = createTemporaryObject(window_component, scene, props || {})
+            const list = []
+            for (let i = 0; i < count; ++i)
+                list.push(window.voice(i + 1, fields ? fields(i) : {}))
+            window.rows = list
+            const dialog = createTemporaryObject(dialog_component, scene, {window: window})
+            dialog.user_init()
+            settle(dialog)
+            return dialog
+        }
+        // Where the keyboard focus is, by the dialog's stops ("close", "prepare", "row N",
+        // "button N"), checked against the item that holds it.
+        function stop(dialog) {
+            const zone = dialog.focus_zone
+            if (zone === 0) {
+                verify(button(dialog, "close_button").activeFocus)
+                return "close"
+            }
+            if (zone === 5) {
+                verify(button(dialog, "prepare_button").activeFocus)
+                return "prepare"
+            }
+            const row = rows(dialog)[dialog.focused_row]
+            if (dialog.focused_row_button) {
+                verify(findChild(row, "use_button").activeFocus)
+                return "button " + dialog.focused_row
+            }
+            verify(findChild(row, "row_focus").activeFocus)
+            return "row " + dialog.focused_row
+        }
+        // Tab (or Shift+Tab) until row `index` itself holds the focus.
+        function tab_to_row(dialog, index, back) {
+            for (let i = 0; i < 100; ++i) {
+                if (dialog.focus_zone === dialog.rows_code && dialog.focused_row === index && !dialog.focused_row_button)
+                    return
+                tab(back)
+            }
+            fail("row " + index + " never took the focus")
+        }
         // The body column places its sections at its next polish.
         function settle(dialog) {
             waitForItemPolished(child(dialog, "body"))
@@ -327,57 +369,54 @@ Item {
             verify(button(dialog, "close_button").activeFocus)
         }
 
-        // The Tab cycle through the dialog, each step a real key press.
+        // The Tab cycle through the dialog, each step a real key press. Each row is two stops, the
+        // row and then its "Use this voice" while that can act.
         function test_tab_cycle_walks_the_stops_data() {
+            const incompatible_and_in_use = (i) => i === 1 ? {usable: false} : i === 2 ? {selected: true} : {}
             return [
-                {tag: "qwen forward", rows: 2, back: false, zones: [3, 3, 5, 0, 3]},
-                {tag: "qwen back", rows: 2, back: true, zones: [5, 3, 3, 0, 5]},
-                {tag: "qwen no rows", rows: 0, back: false, zones: [5, 0, 5]},
-                {tag: "qwen no rows, prepare disabled", rows: 0, querying: true, back: false, zones: [0, 0]},
-                {tag: "qwen no rows, prepare disabled, back", rows: 0, querying: true, back: true, zones: [0, 0]},
-                {tag: "last row, prepare disabled", rows: 1, translating: true, back: false, zones: [3, 0, 3]}
+                {tag: "qwen forward", rows: 2, back: false,
+                 stops: ["row 0", "button 0", "row 1", "button 1", "prepare", "close", "row 0"]},
+                {tag: "qwen back", rows: 2, back: true,
+                 stops: ["prepare", "button 1", "row 1", "button 0", "row 0", "close", "prepare"]},
+                {tag: "qwen no rows", rows: 0, back: false, stops: ["prepare", "close", "prepare"]},
+                {tag: "qwen no rows, prepare disabled", rows: 0, querying: true, back: false, stops: ["close", "close"]},
+                {tag: "qwen no rows, prepare disabled, back", rows: 0, querying: true, back: true, stops: ["close", "close"]},
+                {tag: "last row, prepare disabled", rows: 1, translating: true, back: false, stops: ["row 0", "close", "row 0"]},
+                {tag: "querying: no button takes the focus", rows: 2, querying: true, back: true,
+                 stops: ["row 1", "row 0", "close", "row 1"]},
+                {tag: "incompatible and in-use rows skip their buttons", rows: 3, fields: incompatible_and_in_use, back: false,
+                 stops: ["row 0", "button 0", "row 1", "row 2", "prepare", "close"]},
+                {tag: "incompatible and in-use rows skip their buttons, back", rows: 3, fields: incompatible_and_in_use,
+                 back: true, stops: ["prepare", "row 2", "row 1", "button 0", "row 0", "close"]}
             ]
         }
         function test_tab_cycle_walks_the_stops(data) {
-            const dialog = make_dialog({voice_query_running: !!data.querying, translating: !!data.translating})
-            dialog.window.rows = voices(dialog.window, data.rows)
-            const zones = []
-            for (let i = 0; i < data.zones.length; ++i) {
+            const dialog = make_dialog_with_rows(data.rows, {voice_query_running: !!data.querying,
+                                                             translating: !!data.translating}, data.fields)
+            compare(stop(dialog), "close")
+            const stops = []
+            for (let i = 0; i < data.stops.length; ++i) {
                 tab(data.back)
-                zones.push(dialog.focus_zone)
+                stops.push(stop(dialog))
             }
-            compare(zones, data.zones)
-            // The focus is where the zone says.
-            const zone = dialog.focus_zone
-            if (zone === 0)
-                verify(button(dialog, "close_button").activeFocus)
-            else if (zone === 5)
-                verify(button(dialog, "prepare_button").activeFocus)
-            else
-                verify(findChild(rows(dialog)[dialog.focused_row], "row_focus").activeFocus)
+            compare(stops, data.stops)
         }
 
         function test_focused_row_shows_its_outline_and_scrolls_only_as_needed() {
             scene.height = 600
-            const dialog = make_dialog()
-            dialog.window.rows = voices(dialog.window, 8)
-            settle(dialog)
+            const dialog = make_dialog_with_rows(8)
             const list = child(dialog, "voice_list")
             const visible = list.height
             // Forward to the last fully visible row: no scrolling.
             const last_visible = Math.floor(visible / 72) - 1
-            for (let i = 0; i <= last_visible; ++i)
-                tab(false)
-            compare(dialog.focused_row, last_visible)
+            tab_to_row(dialog, last_visible, false)
             compare(list.value, 0)
             compare(findChild(rows(dialog)[last_visible], "row_focus_ring").border.width, 2)
             // One more: aligned to the bottom edge.
-            tab(false)
+            tab_to_row(dialog, last_visible + 1, false)
             compare(list.value, Math.min(visible - (last_visible + 2) * 72, 0))
             // Back to row 0: aligned to the top.
-            for (let i = 0; i <= last_visible; ++i)
-                tab(true)
-            compare(dialog.focused_row, 0)
+            tab_to_row(dialog, 0, true)
             compare(list.value, 0)
         }
 
@@ -450,13 +489,10 @@ Item {
         }
         function test_postpaid_panel_buttons(data) {
             scene.height = 500
-            const dialog = make_dialog()
+            const dialog = make_dialog_with_rows(6, {}, (i) => i === 1 ? {needs_postpaid_confirmation: true} : {})
             const window = dialog.window
-            window.rows = voices(window, 6, {}).map((row, i) => i === 1 ? window.voice(2, {needs_postpaid_confirmation: true}) : row)
-            settle(dialog)
             // Reach row 1 by Tab, then activate it with Space.
-            tab(false)
-            tab(false)
+            tab_to_row(dialog, 1, false)
             compare(dialog.focused_row, 1)
             keyClick(Qt.Key_Space)
             const panel = section(dialog, "PostpaidVoiceConfirmPanel")
@@ -528,6 +564,140 @@ Item {
             verify(empty.active && panel.active)
             verify(empty.y + 24 < list.y && list.y < panel.y)
             verify(list.height >= 50)
+        }
+
+        // Up and Down move the focus to the neighbour row, held at the first and the last, and
+        // scroll it into view; the row is the list's accessible item, named by its voice.
+        function test_arrow_keys_move_along_the_rows_data() {
+            return [
+                {tag: "down from row 0", from: "row 0", keys: [Qt.Key_Down], to: "row 1"},
+                {tag: "up from row 2", from: "row 2", keys: [Qt.Key_Up], to: "row 1"},
+                {tag: "up at the first row stays", from: "row 0", keys: [Qt.Key_Up, Qt.Key_Up], to: "row 0"},
+                {tag: "down at the last row stays", from: "row 7", keys: [Qt.Key_Down], to: "row 7"},
+                {tag: "down from a row's button goes to the next row", from: "button 2", keys: [Qt.Key_Down], to: "row 3"},
+                {tag: "up from a row's button goes to the row above", from: "button 2", keys: [Qt.Key_Up], to: "row 1"},
+                {tag: "down through the list", from: "row 0", keys: Array(7).fill(Qt.Key_Down), to: "row 7"}
+            ]
+        }
+        function test_arrow_keys_move_along_the_rows(data) {
+            scene.height = 600
+            const dialog = make_dialog_with_rows(8)
+            const from = data.from.split(" ")
+            tab_to_row(dialog, Number(from[1]), false)
+            if (from[0] === "button")
+                tab(false)
+            compare(stop(dialog), data.from)
+            for (const key of data.keys)
+                keyClick(key)
+            compare(stop(dialog), data.to)
+            // The row is fully in view.
+            const list = child(dialog, "voice_list")
+            const index = dialog.focused_row
+            verify(index * 72 >= -list.value && (index + 1) * 72 <= list.height - list.value)
+            const node = findChild(rows(dialog)[index], "row_focus")
+            compare(node.Accessible.role, Accessible.ListItem)
+            compare(node.name, "Voice " + (index + 1))
+            compare(node.description, "v" + (index + 1) + " · ws")
+            // The next Tab goes on from the row the arrows reached.
+            tab(false)
+            compare(stop(dialog), "button " + index)
+        }
+
+        function test_arrow_keys_go_on_outside_the_rows() {
+            const dialog = make_dialog_with_rows(3)
+            keyClick(Qt.Key_Down)
+            compare(stop(dialog), "close")
+            tab(true)
+            compare(stop(dialog), "prepare")
+            keyClick(Qt.Key_Up)
+            compare(stop(dialog), "prepare")
+        }
+
+        // A list that fills selects its first row; the rows it opens with leave the focus on the
+        // close button.
+        function test_a_filled_list_selects_its_first_row() {
+            const dialog = make_dialog()
+            compare(stop(dialog), "close")
+            const requests = dialog.row_focus_request
+            dialog.window.rows = voices(dialog.window, 3)
+            compare(stop(dialog), "row 0")
+            compare(dialog.row_focus_request, requests + 1)
+            compare(child(dialog, "voice_list").value, 0)
+            // More rows on a list that has some: the focus stays.
+            keyClick(Qt.Key_Down)
+            dialog.window.rows = voices(dialog.window, 5)
+            compare(stop(dialog), "row 1")
+            // Emptied and filled again: row 0 again.
+            dialog.window.rows = []
+            dialog.window.rows = voices(dialog.window, 2)
+            compare(stop(dialog), "row 0")
+        }
+        function test_rows_handed_over_while_opening_leave_the_close_button() {
+            const window = createTemporaryObject(window_component, scene)
+            const dialog = createTemporaryObject(dialog_component, scene, {window: window})
+            dialog.user_init()
+            // As the window opens the manager: the rows arrive in the same turn.
+            window.rows = voices(window, 3)
+            settle(dialog)
+            compare(stop(dialog), "close")
+            tab(false)
+            compare(stop(dialog), "row 0")
+        }
+
+        // The postpaid confirmation's end (its pending voice cleared) selects the row it came
+        // from again, brought back into view however the list was scrolled meanwhile.
+        function test_clearing_the_pending_voice_selects_the_row_again() {
+            scene.height = 600
+            const dialog = make_dialog_with_rows(10, {}, (i) => i === 7 ? {needs_postpaid_confirmation: true} : {})
+            tab_to_row(dialog, 7, false)
+            keyClick(Qt.Key_Return)
+            const panel = section(dialog, "PostpaidVoiceConfirmPanel")
+            verify(panel !== null)
+            tryVerify(() => findChild(panel, "cancel_button").activeFocus)
+            const list = child(dialog, "voice_list")
+            list.scroll_to(0)
+            const requests = dialog.row_focus_request
+            mouseClick(findChild(panel, "cancel_button"))
+            settle(dialog)
+            compare(dialog.row_focus_request, requests + 1)
+            compare(stop(dialog), "row 7")
+            verify(8 * 72 <= list.height - list.value && 7 * 72 >= -list.value)
+        }
+
+        // "Use this voice" takes the focus on a click and by Tab, shows its ring, and Space or
+        // Return on it uses the voice.
+        function test_use_button_takes_the_focus_data() {
+            return [
+                {tag: "click", how: "click", calls: ["query_voice_status(\"v2\")"]},
+                {tag: "tab then space", how: "tab", key: Qt.Key_Space, calls: ["query_voice_status(\"v2\")"]},
+                {tag: "tab then return", how: "tab", key: Qt.Key_Return, calls: ["query_voice_status(\"v2\")"]},
+                {tag: "click then space", how: "click", key: Qt.Key_Space,
+                 calls: ["query_voice_status(\"v2\")", "query_voice_status(\"v2\")"]}
+            ]
+        }
+        function test_use_button_takes_the_focus(data) {
+            const dialog = make_dialog_with_rows(3)
+            const use = findChild(rows(dialog)[1], "use_button")
+            if (data.how === "click") {
+                mouseClick(use)
+            } else {
+                tab_to_row(dialog, 1, false)
+                tab(false)
+            }
+            compare(stop(dialog), "button 1")
+            verify(!button(dialog, "close_button").activeFocus)
+            verify(findChild(use, "focus_ring") !== null)
+            compare(findChild(rows(dialog)[1], "row_focus_ring").border.width, 0)
+            if (data.key !== undefined)
+                keyClick(data.key)
+            compare(dialog.window.calls, data.calls)
+        }
+        function test_a_click_on_the_row_focuses_the_row() {
+            const dialog = make_dialog_with_rows(3)
+            mouseClick(findChild(rows(dialog)[2], "row_focus"), 10, 10)
+            compare(stop(dialog), "row 2")
+            tab(true)
+            compare(stop(dialog), "button 1")
         }
 
         function test_reopening_starts_afresh() {

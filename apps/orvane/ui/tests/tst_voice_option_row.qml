@@ -138,6 +138,72 @@ Item {
             verify(findChild(late, "row_focus").activeFocus)
         }
 
+        // A request naming the button focuses the button while it can act, else the row.
+        function test_focus_requests_for_the_button_data() {
+            return [
+                {tag: "usable", fields: {}, allowed: true, holder: "use_button"},
+                {tag: "busy", fields: {}, allowed: false, holder: "row_focus"},
+                {tag: "in use", fields: {selected: true}, allowed: true, holder: "row_focus"},
+                {tag: "incompatible", fields: {usable: false}, allowed: true, holder: "row_focus"}
+            ]
+        }
+        function test_focus_requests_for_the_button(data) {
+            const row = make_row({record: voice(data.fields), actions_allowed: data.allowed, focus_target: true,
+                                  focus_button: true})
+            const spy = createTemporaryObject(spy_component, scene, {target: row, signalName: "focus_gained"})
+            row.focus_request = 1
+            verify(findChild(row, data.holder).activeFocus)
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], data.holder === "use_button")
+        }
+
+        // A click on "Use this voice" gives it the focus and its ring (and uses the voice); on a
+        // disabled button the click is the row's: the row takes the focus.
+        function test_a_click_focuses_the_button_data() {
+            return [
+                {tag: "usable", fields: {}, focused: true, activations: 1},
+                {tag: "incompatible", fields: {usable: false}, focused: false, activations: 0}
+            ]
+        }
+        function test_a_click_focuses_the_button(data) {
+            const row = make_row({record: voice(data.fields)})
+            const gained = createTemporaryObject(spy_component, scene, {target: row, signalName: "focus_gained"})
+            const activated = createTemporaryObject(spy_component, scene, {target: row, signalName: "activated"})
+            const button = findChild(row, "use_button")
+            mouseClick(button)
+            compare(button.activeFocus, data.focused)
+            compare(findChild(button, "focus_ring") !== null, data.focused)
+            verify(data.focused || findChild(row, "row_focus").activeFocus)
+            compare(gained.count, 1)
+            compare(gained.signalArguments[0][0], data.focused)
+            compare(activated.count, data.activations)
+            if (data.focused) {
+                keyClick(Qt.Key_Return)
+                keyClick(Qt.Key_Space)
+                compare(activated.count, 3)
+            }
+        }
+
+        // The row is a list item for assistive technology: the voice's name, its note as the
+        // description, focusable, and read focused while the row itself holds the focus.
+        function test_row_is_an_accessible_list_item_data() {
+            return [
+                {tag: "usable", fields: {}, lang: 1, description: "v1 · ws-a"},
+                {tag: "incompatible en", fields: {usable: false}, lang: 1,
+                 description: "Incompatible with the current service settings"},
+                {tag: "incompatible zh", fields: {usable: false}, lang: 0, description: "与当前服务配置不兼容"}
+            ]
+        }
+        function test_row_is_an_accessible_list_item(data) {
+            Tr.index = data.lang
+            const row = make_row({record: voice(data.fields)})
+            const node = findChild(row, "row_focus")
+            compare(node.role, Accessible.ListItem)
+            compare(node.name, "Anna")
+            compare(node.description, data.description)
+            compare(node.focus_item, node)
+        }
+
         function test_long_texts_elide_on_one_line() {
             const row = make_row({record: voice({name: "Name ".repeat(60), detail: "detail ".repeat(60)})})
             compare(findChild(row, "voice_title").elide, Text.ElideRight)

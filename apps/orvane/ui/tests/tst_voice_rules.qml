@@ -12,6 +12,7 @@ TestCase {
         const close = {kind: "close"}
         const prepare = {kind: "prepare"}
         const row = (i) => ({kind: "row", row: i})
+        const button = (i) => ({kind: "button", row: i})
         const stop = (n) => ({kind: "section", stop: n})
         return [
             {tag: "qwen close -> row 0", s: {}, move: row(0)},
@@ -51,13 +52,52 @@ TestCase {
             {tag: "panel cancel stays while translating", s: {zone: 99, pending: true, translating: true}, move: stop(99)},
             {tag: "panel cancel stays while querying", s: {zone: 99, pending: true, querying: true}, move: stop(99)},
             {tag: "panel shown, focus on a row -> cancel", s: {zone: 3, pending: true}, move: stop(99)},
-            {tag: "panel shown, prepare focused -> close first", s: {zone: 5, pending: true}, move: close}
+            {tag: "panel shown, prepare focused -> close first", s: {zone: 5, pending: true}, move: close},
+            // The rows' buttons: each row is the row, then its button while that can act.
+            {tag: "row 0 -> its button", s: {zone: 3, buttons: [true, true, true]}, move: button(0)},
+            {tag: "button 0 -> row 1", s: {zone: 3, on_button: true, buttons: [true, true, true]}, move: row(1)},
+            {tag: "button 0 back -> row 0", s: {zone: 3, on_button: true, buttons: [true, true, true]}, back: true, move: row(0)},
+            {tag: "row 1 back -> button 0", s: {zone: 3, focused_row: 1, buttons: [true, true, true]}, back: true, move: button(0)},
+            {tag: "row 1 back -> row 0 whose button cannot act", s: {zone: 3, focused_row: 1, buttons: [false, true, true]},
+             back: true, move: row(0)},
+            {tag: "row 0 without a button -> row 1", s: {zone: 3, buttons: [false, true, true]}, move: row(1)},
+            {tag: "last button -> prepare", s: {zone: 3, focused_row: 2, on_button: true, buttons: [true, true, true]},
+             move: prepare},
+            {tag: "last row -> its button before prepare", s: {zone: 3, focused_row: 2, buttons: [true, true, true]},
+             move: button(2)},
+            {tag: "prepare back -> last button", s: {zone: 5, buttons: [true, true, true]}, back: true, move: button(2)},
+            {tag: "prepare back -> last row without a button", s: {zone: 5, buttons: [true, true, false]}, back: true,
+             move: row(2)},
+            {tag: "close back, prepare disabled -> last button", s: {prepare_enabled: false, buttons: [true, true, true]},
+             back: true, move: button(2)},
+            {tag: "close -> row 0, not its button", s: {buttons: [true, true, true]}, move: row(0)},
+            {tag: "doubao button 0 back -> row 0", s: {doubao: true, zone: 4, on_button: true, buttons: [true]}, back: true,
+             move: row(0)},
+            {tag: "a button that stopped acting counts as its row", s: {zone: 3, on_button: true, buttons: [false, true, true]},
+             move: row(1)},
+            {tag: "panel shown, focus on a button -> cancel", s: {zone: 3, on_button: true, pending: true, buttons: [true]},
+             move: stop(99)}
         ]
     }
     function test_tab_move(data) {
         const s = Object.assign({doubao: false, zone: 0, focused_row: 0, rows: 3, pending: false, querying: false,
                                  translating: false, key_configured: true, lookup_ready: true, prepare_enabled: true}, data.s)
         compare(VoiceRules.tab_move(s, !!data.back), data.move)
+    }
+
+    function test_arrow_row_data() {
+        return [
+            {tag: "down", row: 0, rows: 3, down: true, to: 1},
+            {tag: "up", row: 2, rows: 3, down: false, to: 1},
+            {tag: "up at the first row holds", row: 0, rows: 3, down: false, to: 0},
+            {tag: "down at the last row holds", row: 2, rows: 3, down: true, to: 2},
+            {tag: "one row", row: 0, rows: 1, down: true, to: 0},
+            {tag: "a row past a shortened list comes back to the last", row: 6, rows: 3, down: false, to: 2},
+            {tag: "no rows", row: 0, rows: 0, down: true, to: -1}
+        ]
+    }
+    function test_arrow_row(data) {
+        compare(VoiceRules.arrow_row(data.row, data.rows, data.down), data.to)
     }
 
     function test_query_result_text_data() {

@@ -46,6 +46,19 @@ Item {
         anchors.fill: parent
         activeFocusOnTab: true
 
+        // A click beside the buttons (on the card or the scrim) gives the focus to the dialog
+        // itself: the button's ring goes, Escape and Tab still work.
+        MouseArea {
+            objectName: "key_scope_touch"
+            anchors.fill: parent
+            onPressed: {
+                // The scope's focused button would take the focus back from the scope.
+                cancel_button.focus = false
+                confirm_button.focus = false
+                key_scope.forceActiveFocus(Qt.MouseFocusReason)
+            }
+        }
+
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Escape) {
                 event.accepted = true

@@ -1,8 +1,9 @@
 // The voice manager: a dimmed backdrop and a centred card listing the cloned voices saved on
 // this computer for one service, with the notices about them, a lookup of an existing Doubao
 // voice (Doubao only), the way on to the reference-audio page and, when a postpaid voice is
-// chosen, its confirmation. The card runs its own Tab cycle (VoiceRules.tab_move). Clicking
-// outside the card or the close button closes it.
+// chosen, its confirmation. The card runs its own Tab cycle (VoiceRules.tab_move), and Up and
+// Down move the focus along the list's rows. Clicking outside the card or the close button
+// closes it.
 import QtQuick
 import Orvane.Ui
 import "../widgets/layout_rules.js" as LayoutRules
@@ -63,6 +64,12 @@ Item {
     property int section_focus_target: 0
     property int section_focus_request: 0
     property int row_focus_request: 0
+    // The focus in the rows is on row `focused_row`'s button (else on the row itself).
+    property bool focused_row_button: false
+    // The dialog is being opened (until the window's turn that created it ends), and the row
+    // count the dialog last saw, so that it sees the list fill.
+    property bool opening: true
+    property int shown_row_count: 0
     readonly property bool close_focused: close_button.activeFocus
     readonly property bool prepare_focused: prepare_button.activeFocus
     readonly property bool lookup_ready: key_configured && !querying_voices && lookup_voice_id !== ""
@@ -116,8 +123,10 @@ Item {
         root.section_focus_target = stop
         root.section_focus_request += 1
     }
-    // Focuses row `index`, scrolling the list only as far as needed to show it.
-    function focus_row(index) {
+    // Focuses row `index` (its button with `on_button`, while the button can act), scrolling the
+    // list only as far as needed to show it.
+    function focus_row(index, on_button) {
+        root.focused_row_button = !!on_button
         const move = LayoutRules.select_voice_row(
             {first_state: root.doubao_mode, offset_y: voice_list.value, selection_counter: root.row_focus_request},
             index, voice_list.height)
@@ -126,13 +135,23 @@ Item {
         voice_list.scroll_to(move.offset_y)
         root.row_focus_request = move.selection_counter
     }
+    // Whether each row's button can take the focus now.
+    function row_buttons() {
+        const buttons = []
+        for (let i = 0; i < rows_repeater.count; ++i) {
+            const item = rows_repeater.itemAt(i)
+            buttons.push(!!item && item.button_enabled)
+        }
+        return buttons
+    }
     // Tab (forward) or Shift+Tab (back) inside the card.
     function tab(back) {
         const move = VoiceRules.tab_move({
             doubao: root.doubao_mode, zone: root.focus_zone, focused_row: root.focused_row, rows: root.row_count,
             pending: root.pending_postpaid_voice !== "", querying: root.querying_voices,
             translating: root.translation_running, key_configured: root.key_configured,
-            lookup_ready: root.lookup_ready, prepare_enabled: root.prepare_enabled
+            lookup_ready: root.lookup_ready, prepare_enabled: root.prepare_enabled,
+            on_button: root.focused_row_button, buttons: root.row_buttons()
         }, back)
         switch (move.kind) {
         case "prepare":
@@ -142,12 +161,23 @@ Item {
             root.focus_section(move.stop)
             break
         case "row":
-            root.focus_row(move.row)
+            root.focus_row(move.row, false)
+            break
+        case "button":
+            root.focus_row(move.row, true)
             break
         default:
             root.focus_close()
             break
         }
+    }
+
+    // Up (`down` false) or Down while the focus is in the rows: the neighbour row, held at the
+    // first and the last.
+    function arrow(down) {
+        const target = VoiceRules.arrow_row(root.focused_row, root.row_count, down)
+        if (target >= 0)
+            root.focus_row(target, false)
     }
 
     // The window's start-up hook and its focus request both put the focus on the close button.
@@ -156,6 +186,20 @@ Item {
     }
     function take_focus() {
         root.focus_close()
+    }
+
+    // A list that fills (from no row to some) selects its first row. The rows the window hands
+    // over while it opens the dialog (in the same turn) are the list it opens with: the focus
+    // stays on the close button then.
+    Component.onCompleted: {
+        root.shown_row_count = root.row_count
+        Qt.callLater(() => { root.opening = false })
+    }
+    onRow_countChanged: {
+        const filled = root.shown_row_count === 0 && root.row_count > 0
+        root.shown_row_count = root.row_count
+        if (filled && !root.opening)
+            root.focus_row(0, false)
     }
 
     onPending_postpaid_voiceChanged: {
@@ -213,8 +257,15 @@ Item {
             anchors.fill: parent
             activeFocusOnTab: false
 
-            // Tab and Shift+Tab only; every other key goes on.
+            // Tab and Shift+Tab, and Up and Down while the focus is in the rows; every other key
+            // goes on.
             Keys.onPressed: (event) => {
+                if ((event.key === Qt.Key_Up || event.key === Qt.Key_Down) && root.focus_zone === root.rows_code
+                        && root.row_count > 0) {
+                    event.accepted = true
+                    root.arrow(event.key === Qt.Key_Down)
+                    return
+                }
                 if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab) {
                     event.accepted = false
                     return
@@ -375,6 +426,7 @@ Item {
                     width: voice_list.content_width
 
                     Repeater {
+                        id: rows_repeater
                         model: root.voice_rows
                         delegate: VoiceOptionRow {
                             width: voice_list.content_width
@@ -383,10 +435,12 @@ Item {
                             actions_allowed: !root.querying_voices && !root.translation_running
                             focus_request: root.row_focus_request
                             focus_target: root.focus_zone === root.rows_code && root.focused_row === index
+                            focus_button: root.focused_row_button
                             onActivated: root.activate_row(record)
-                            onFocus_gained: {
+                            onFocus_gained: (on_button) => {
                                 root.focus_zone = root.rows_code
                                 root.focused_row = row_index
+                                root.focused_row_button = on_button
                             }
                         }
                     }

@@ -120,28 +120,41 @@ function row_action(record, querying, translating) {
 // the rows (code 4 with Doubao, 3 with Qwen; `focused_row` picks one); 5 "Prepare reference
 // audio"; 99 and 100 the postpaid panel's buttons.
 // `s` holds doubao, zone, focused_row, rows (count), pending (the panel shows), querying,
-// translating, key_configured, lookup_ready, prepare_enabled; `back` is Shift+Tab. Returns the
-// move: {kind: "close"}, {kind: "prepare"}, {kind: "section", stop} or {kind: "row", row}.
+// translating, key_configured, lookup_ready, prepare_enabled, and for the rows' buttons
+// on_button (the focus in the rows is on row `focused_row`'s button) and buttons (per row,
+// whether its button can take the focus; none when absent); `back` is Shift+Tab. Each row is
+// two stops, the row and then its button while the button can act. Returns the move:
+// {kind: "close"}, {kind: "prepare"}, {kind: "section", stop}, {kind: "row", row} or
+// {kind: "button", row}.
 function tab_move(s, back) {
     const rows_code = s.doubao ? 4 : 3
     const close = {kind: "close"}
     const prepare = {kind: "prepare"}
     const section = (stop) => ({kind: "section", stop: stop})
     const row = (index) => ({kind: "row", row: index})
+    const has_button = (index) => !!(s.buttons && s.buttons[index])
+    // A row entered from behind: its button when that can take the focus, else the row.
+    const row_from_behind = (index) => has_button(index) ? {kind: "button", row: index} : row(index)
     const section_entry = () => !s.doubao ? close : section(s.lookup_ready ? 3 : 2)
     const rows_entry = () => s.rows > 0 ? row(0) : s.prepare_enabled ? prepare : close
     const z = s.zone
 
     if (z === 5) {
         if (back)
-            return s.rows === 0 ? section_entry() : row(s.rows - 1)
+            return s.rows === 0 ? section_entry() : row_from_behind(s.rows - 1)
         return close
     }
     if (s.pending)
         return section(z === 99 && !s.querying && !s.translating ? 100 : 99)
     if (z === rows_code) {
-        if (back)
-            return s.focused_row < 1 ? section_entry() : row(s.focused_row - 1)
+        const on_button = !!s.on_button && has_button(s.focused_row)
+        if (back) {
+            if (on_button)
+                return row(s.focused_row)
+            return s.focused_row < 1 ? section_entry() : row_from_behind(s.focused_row - 1)
+        }
+        if (!on_button && has_button(s.focused_row))
+            return {kind: "button", row: s.focused_row}
         if (s.focused_row + 1 < s.rows)
             return row(s.focused_row + 1)
         return s.prepare_enabled ? prepare : close
@@ -154,7 +167,7 @@ function tab_move(s, back) {
         }
         if (s.prepare_enabled)
             return prepare
-        return s.rows > 0 ? row(s.rows - 1) : section_entry()
+        return s.rows > 0 ? row_from_behind(s.rows - 1) : section_entry()
     }
     if (s.doubao) {
         if (z === 0)
@@ -165,6 +178,14 @@ function tab_move(s, back) {
             return section(3)
     }
     return rows_entry()
+}
+
+// The row Up (`down` false) or Down moves the voice manager's list to from `focused_row`: the
+// neighbour, held at the first and the last row (no wrap). -1 without rows.
+function arrow_row(focused_row, rows, down) {
+    if (rows < 1)
+        return -1
+    return Math.max(0, Math.min(rows - 1, focused_row + (down ? 1 : -1)))
 }
 
 // The scroll offset (0 or negative) that shows a box from `y` to `y + height` of a scrolled
