@@ -6,6 +6,7 @@
 #include <string>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/fakes/virtual_display.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "fake_audio_host_support.hpp"
 #include "program_run_support.hpp"
@@ -97,6 +99,53 @@ TEST_F(ProgramDump, WritesTheShownTextsAndTheAccessibleNodes) {
         named_button = named_button || (node.at("role") == "button" && !node.at("name").get<std::string>().empty());
     }
     EXPECT_TRUE(named_button) << nodes.dump(2);
+}
+
+// A SIGTERM while the window is read back for a shot ends the program as any SIGTERM does, with
+// status 0, in the window the desktop shows, whose frames a render thread of its own draws: the
+// close the signal asks for may come between a shot's fresh frame and its read-back, or just as
+// the loop ends with the read-back still queued. Each run is sent a row of shots and the signal
+// follows the first one's answer, so it meets the next shot on its way; where on its way depends
+// on how fast the machine draws, so the runs send it at a spread of moments after that answer.
+// Each shot answers with its whole picture or with the window closed.
+using ProgramShot = program_test::ProgramFixture;
+
+TEST_F(ProgramShot, ASigtermWhileShotsAreReadBackEndsTheProgramWithStatusZero) {
+    auto display = fakes::VirtualDisplay::start(daemon->folder());
+    ASSERT_TRUE(display) << display.error();
+    constexpr int kShots = 20;
+    for (const int after_ms : {0, 10, 20, 30, 40, 50, 60, 70}) {
+        SCOPED_TRACE("SIGTERM " + std::to_string(after_ms) + " ms after the first shot's answer");
+        const auto folder = daemon->folder() / ("shots-" + std::to_string(after_ms));
+        control_fifo();
+        program_test::ProgramRun run({}, {}, (*display)->program_environment());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        std::vector<std::filesystem::path> files;
+        std::string commands;
+        for (int i = 0; i < kShots; ++i) {
+            files.push_back(folder / ("shot-" + std::to_string(i) + ".png"));
+            commands += "shot " + files.back().string() + "\n";
+        }
+        control->send(commands);
+        ASSERT_TRUE(run.wait_out("ORVANE_TEST shot=")) << run.out();
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+        run.terminate();
+        const auto status = run.wait_exit(60s);
+        ASSERT_TRUE(status) << "the program did not end after SIGTERM\n" << run.err_tail();
+        EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err_tail();
+
+        const std::string out = run.out();
+        for (const auto& file : files) {
+            if (out.find("ORVANE_TEST shot=" + file.string() + "\n") == std::string::npos) continue;
+            const std::string png = program_test::read_file(file);
+            EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n")) << file;
+            EXPECT_TRUE(png.ends_with(std::string("IEND\xae\x42\x60\x82", 8))) << file;
+        }
+        EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"),
+                  program_test::count_of(out, "ORVANE_TEST error the window is closed\n"))
+            << out;
+    }
 }
 
 // The user's steps act on the real window as the pointer and the keyboard do, and refuse a

@@ -111,8 +111,15 @@ ui::CommandResult dump_shown_window(TestControlChannel::State& state, ui::Comman
 ui::CommandResult shoot_window(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view file) {
     if (file.empty()) return ui::CommandResult::fail("shot needs a file");
     if (!let_window_draw(state, pump)) return ui::CommandResult::fail("the window is closed");
+    // The window may have closed since its frame was drawn (a SIGTERM's close runs on the UI
+    // thread between two turns): it is looked at in the same turn as it is read back.
+    bool closed = false;
     std::optional<std::string> png;
-    if (!pump.run_on_ui([&] { png = ui::window_picture_png(*state.window); })) {
+    if (!pump.run_on_ui([&] {
+            closed = !state.window->presence().visible;
+            if (!closed) png = ui::window_picture_png(*state.window);
+        }) ||
+        closed) {
         return ui::CommandResult::fail("the window is closed");
     }
     if (!png) return ui::CommandResult::fail("the window gives no picture");

@@ -6,7 +6,8 @@
 // and FOLDER/shapes.json in orvane-ui-shot's form (visible texts with their truncation flag,
 // accessible nodes, highlights and rings with their cuts), and
 // answers "dump=FOLDER"; `shot FILE` writes the window's picture as it then stands as a PNG and
-// answers "shot=FILE"; `window` answers how the desktop shows the window
+// answers "shot=FILE" (a window closed meanwhile, by a SIGTERM say, is not read back: "error the
+// window is closed"); `window` answers how the desktop shows the window
 // ("window visible=true minimized=false active=true"), and `window minimize` minimises it as
 // its title bar's button does (the desktop's own step, which no control of the window takes).
 //

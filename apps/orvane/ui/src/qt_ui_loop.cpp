@@ -1,4 +1,7 @@
 // The program's UI loop over Qt, and the weak window handle.
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -23,25 +26,37 @@ struct WindowLiveness {
 
 namespace {
 
-// Whether the application's loop still takes work. Posting and closing both hold the mutex,
-// so no closure enters the queue after the loop has ended.
+// Whether the application's loop still takes work, and the work posted that has not run yet.
+// Posting and closing both hold the mutex, so no closure enters the queue after the loop has
+// ended. Qt's queue carries only the number of each closure: the closure itself waits here, taken
+// out (under the mutex, which also shows ThreadSanitizer that the post came first) by the event
+// that runs it. Qt leaves the events still queued when its loop ends where they are, never run
+// and not destroyed until the application object is; the closures behind them are dropped here
+// at once instead, so whoever waits on one sees it dropped.
 struct Gate {
     std::mutex mutex;
     bool open = true;
+    std::uint64_t next = 0;
+    std::map<std::uint64_t, std::function<void()>> queued;
 
-    void close() {
+    // Takes no more work; with `drop_queued` (the loop ends) the work still queued is dropped
+    // too, outside the lock: what it holds may post or end other things.
+    void close(bool drop_queued) {
+        std::map<std::uint64_t, std::function<void()>> dropped;
         std::lock_guard lock(mutex);
         open = false;
+        if (drop_queued) dropped.swap(queued);
+    }
+
+    std::function<void()> take(std::uint64_t number) {
+        std::lock_guard lock(mutex);
+        const auto it = queued.find(number);
+        if (it == queued.end()) return nullptr;
+        std::function<void()> work = std::move(it->second);
+        queued.erase(it);
+        return work;
     }
 };
-
-// Held while a closure is posted, and taken once by the closure before it reads anything it
-// holds. Qt's event queue already orders the closure after its post, but through a lock of Qt's
-// own that ThreadSanitizer cannot see; this one shows it the same order.
-std::mutex& handoff_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 class QtUiTimer final : public UiTimer {
 public:
@@ -69,23 +84,24 @@ public:
             return;
         }
         auto gate = gate_;
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [gate] { gate->close(); });
-        QObject::connect(app, &QObject::destroyed, [gate] { gate->close(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [gate] { gate->close(true); });
+        QObject::connect(app, &QObject::destroyed, [gate] { gate->close(true); });
     }
 
-    ~QtUiLoop() override { gate_->close(); }
+    // The work already queued still runs while the application's loop does.
+    ~QtUiLoop() override { gate_->close(false); }
 
     bool post(std::function<void()> work) override {
         {
             std::lock_guard lock(gate_->mutex);
             QCoreApplication* app = QCoreApplication::instance();
             if (gate_->open && app != nullptr) {
-                std::lock_guard handoff(handoff_mutex());
+                const std::uint64_t number = gate_->next++;
+                gate_->queued.emplace(number, std::move(work));
                 QMetaObject::invokeMethod(
                     app,
-                    [work = std::move(work)] {
-                        { std::lock_guard ordered(handoff_mutex()); }
-                        run_catching_panic(work);
+                    [gate = gate_, number] {
+                        if (const std::function<void()> taken = gate->take(number)) run_catching_panic(taken);
                     },
                     Qt::QueuedConnection);
                 return true;

@@ -23,6 +23,10 @@ std::optional<ShownWindow> read_shown_window(const MainWindow& window) {
 std::optional<std::string> window_picture_png(const MainWindow& window) {
     auto* quick_window = qobject_cast<QQuickWindow*>(WindowAccess::ui_root(window));
     if (quick_window == nullptr) return std::nullopt;
+    // A closed window has lost its platform window. Grabbing it would make a new one and have
+    // the render thread read the frame back through the swap chain the close released; the
+    // threaded render loop does not check that and crashes.
+    if (quick_window->handle() == nullptr || !quick_window->isVisible()) return std::nullopt;
     const QImage picture = quick_window->grabWindow();
     if (picture.isNull()) return std::nullopt;
     QByteArray bytes;

@@ -1,8 +1,10 @@
 // The real window: Main.qml loads offscreen without a warning and matches the table row for
 // row; both kinds of window behave alike.
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <string>
 
 #include <QMetaObject>
 #include <QMetaProperty>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "orvane/ui/shown_window.hpp"
 #include "ui_test_support.hpp"
 
 namespace orvane::ui {
@@ -228,6 +231,24 @@ TEST_F(QmlWindow, RunEndsWhenTheWindowCloses) {
     const auto ran = window->run();
     EXPECT_TRUE(ran) << (ran ? std::string() : ran.error().display());
     EXPECT_FALSE(root->property("visible").toBool());
+}
+
+// The shown window gives its picture; once closed it gives none, as its frames have no window
+// to be drawn in any more (the threaded render loop would read one back through the swap chain
+// the close released).
+TEST_F(QmlWindow, TheShownWindowGivesAPictureAndAClosedOneNone) {
+    std::optional<std::string> shown;
+    std::optional<std::string> closed;
+    QTimer::singleShot(0, root, [&] {
+        shown = window_picture_png(*window);
+        window->close();
+        closed = window_picture_png(*window);
+    });
+    const auto ran = window->run();
+    EXPECT_TRUE(ran) << (ran ? std::string() : ran.error().display());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->starts_with("\x89PNG\r\n\x1a\n"));
+    EXPECT_FALSE(closed);
 }
 
 TEST_F(QmlWindow, ChangesMadeByTheUiReachTheWindowsReactions) {

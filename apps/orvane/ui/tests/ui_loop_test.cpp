@@ -128,6 +128,29 @@ TEST_P(UiLoopTest, WorkPostedAfterTheLoopEndedIsDropped) {
     EXPECT_FALSE(ran);
 }
 
+// Work still queued when the loop ends is dropped then, with what it holds, and never runs, so
+// a thread that waits for it learns that it was dropped. On the Qt loop the work is posted while
+// the loop's last round of events runs, just before the end: Qt leaves such an event in its
+// queue.
+TEST_P(UiLoopTest, WorkStillQueuedWhenTheLoopEndsIsDroppedThen) {
+    auto held = std::make_shared<int>(7);
+    auto ran = std::make_shared<bool>(false);
+    if (manual) {
+        EXPECT_TRUE(loop->post([copy = held, ran] { *ran = true; }));
+        manual->end();
+    } else {
+        loop->post([&] {
+            EXPECT_TRUE(loop->post([copy = held, ran] { *ran = true; }));
+            QCoreApplication::quit();
+        });
+        QCoreApplication::exec();
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    QCoreApplication::processEvents();
+    if (manual) manual->run_pending();
+    EXPECT_FALSE(*ran);
+}
+
 TEST_P(UiLoopTest, RepeatingTimerTicksUntilStopped) {
     int ticks = 0;
     std::unique_ptr<UiTimer> timer = loop->start_repeating(10ms, [&] { ++ticks; });

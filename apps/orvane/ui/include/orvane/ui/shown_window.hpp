@@ -25,7 +25,8 @@ struct ShownWindow {
 std::optional<ShownWindow> read_shown_window(const MainWindow& window);
 
 // The window's picture as a PNG file's bytes: the scene rendered as it stands (the last frame's
-// layout). UI thread. None when the window is not a Qt Quick window or gives no picture.
+// layout). UI thread. None when the window is not a Qt Quick window, is closed (hidden) or
+// gives no picture.
 std::optional<std::string> window_picture_png(const MainWindow& window);
 
 // Asks the window for a new frame and returns a check that holds once that frame has been drawn,

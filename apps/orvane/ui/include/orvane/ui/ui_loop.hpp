@@ -39,8 +39,8 @@ public:
 
     // Queues `work` to run on the UI thread after the work queued before it. Any thread. Work
     // posted once the loop has ended (or before there is one) is dropped at once with everything
-    // it holds, and false is returned; callers ignore that. A Panic in the work is logged and
-    // ends that work only.
+    // it holds, and false is returned; callers ignore that. Work still queued when the loop ends
+    // is dropped then, never run. A Panic in the work is logged and ends that work only.
     virtual bool post(std::function<void()> work) = 0;
 
     // UI thread only. `tick` runs every `interval` until the handle is stopped or destroyed; a
@@ -62,7 +62,8 @@ public:
 
 // The Qt loop over the QCoreApplication: posting is QMetaObject::invokeMethod(qApp, work,
 // Qt::QueuedConnection); timers are QTimers. Create it on the UI thread once the application
-// object exists. It stops accepting work when the application is about to quit or is destroyed.
+// object exists. Its loop ends when the application is about to quit or is destroyed; destroying
+// the loop object only stops it accepting work.
 std::shared_ptr<UiLoop> make_qt_ui_loop();
 
 // A loop for tests and the development tool. The thread that creates it is its UI thread.
