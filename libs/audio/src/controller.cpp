@@ -173,6 +173,13 @@ void run_audio_controller(ChannelReceiver<Command> commands, ReplySlot<Reply<std
     }
     log_line(LogStream::Err, "ORVANE_AUDIO", fmt::format("backend={} binding=0.38.0", (*backend)->backend_id()));
     ControllerState state(std::move(*backend));
+    // However the loop ends (a panic included), the channel closes before the state is torn
+    // down: a request sent once the streams and the context are gone finds the controller closed,
+    // instead of being queued for a receiver that is about to drop it unrun.
+    struct ClosesFirst {
+        const ChannelReceiver<Command>& commands;
+        ~ClosesFirst() { commands.close(); }
+    } closes_first{commands};
     state.connection = connection;
     // The probe tells nothing about another backend's devices.
     if (state.backend->backend_id() == probed_backend) {

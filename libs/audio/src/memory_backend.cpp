@@ -102,8 +102,11 @@ public:
         ++audio_->contexts_created_;
     }
     ~MemoryBackendImpl() override {
-        std::lock_guard lock(audio_->mutex_);
-        audio_->context_alive_ = false;
+        {
+            std::lock_guard lock(audio_->mutex_);
+            audio_->context_alive_ = false;
+        }
+        run_hook(&MemoryAudio::on_context_destroyed_);
     }
     MemoryBackendImpl(const MemoryBackendImpl&) = delete;
     MemoryBackendImpl& operator=(const MemoryBackendImpl&) = delete;
@@ -237,6 +240,11 @@ void MemoryAudio::on_enumerate(std::function<void()> hook) {
 void MemoryAudio::on_stream_init(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
     on_stream_init_ = std::move(hook);
+}
+
+void MemoryAudio::on_context_destroyed(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    on_context_destroyed_ = std::move(hook);
 }
 
 std::vector<std::shared_ptr<MemoryStream>> MemoryAudio::streams() const {

@@ -287,6 +287,28 @@ TEST_F(MemoryControllerTest, AfterThePanicOfACommandRequestsFindTheControllerClo
     EXPECT_TRUE(err.wait_for("ORVANE_PANIC thread=orvane-audio-control message=enumeration exploded"));
 }
 
+TEST_F(MemoryControllerTest, ARequestSentWhileTheEndingControllerTearsDownFindsItClosed) {
+    StderrCapture err;
+    audio->on_enumerate([] { panic("enumeration exploded"); });
+    // The controller thread is held just after its context is destroyed, while it still tears
+    // down, until the request below has its answer (or 10 s have passed).
+    std::atomic<bool> torn_down{false};
+    std::promise<void> answered;
+    auto answered_future = answered.get_future().share();
+    audio->on_context_destroyed([&torn_down, answered_future] {
+        torn_down = true;
+        (void)answered_future.wait_for(test::scaled(10s));
+    });
+    ASSERT_FALSE(controller->list_devices(StreamDirection::Output));
+    ASSERT_TRUE(wait_until([&] { return torn_down.load(); }));
+
+    auto late = controller->list_devices(StreamDirection::Output);
+    answered.set_value();
+    ASSERT_FALSE(late);
+    // Queued for a receiver about to drop it, the request would wait out its time limit.
+    EXPECT_EQ(late.error().display(), "audio controller closed");
+}
+
 TEST(AudioControllerDiagnostics, PrintsEveryOpenStreamOnceASecond) {
     EnvVar diagnostics("ORVANE_AUDIO_DIAGNOSTICS", "");  // present, even empty, switches them on
     StderrCapture err;

@@ -91,11 +91,13 @@ public:
     void fail_start(std::optional<LibraryCode> code);
     void set_stream_latency(Result<std::uint32_t, LibraryCode> frames);
 
-    // Hooks run on the controller thread: at context creation, at every enumeration and at
-    // every stream creation (before the stream exists). Empty to remove.
+    // Hooks run on the controller thread: at context creation, at every enumeration, at
+    // every stream creation (before the stream exists) and once the context is destroyed (after
+    // `context_alive` reads false). Empty to remove.
     void on_init(std::function<void()> hook);
     void on_enumerate(std::function<void()> hook);
     void on_stream_init(std::function<void()> hook);
+    void on_context_destroyed(std::function<void()> hook);
 
     // Every stream created so far, oldest first.
     std::vector<std::shared_ptr<MemoryStream>> streams() const;
@@ -123,6 +125,7 @@ private:
     std::function<void()> on_init_;
     std::function<void()> on_enumerate_;
     std::function<void()> on_stream_init_;
+    std::function<void()> on_context_destroyed_;
     std::vector<std::shared_ptr<MemoryStream>> streams_;
     bool context_alive_ = false;
     int contexts_created_ = 0;
