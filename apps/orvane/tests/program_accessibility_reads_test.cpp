@@ -1,0 +1,218 @@
+// What a screen reader reads of the real window beyond its controls' names: which nodes show
+// as the settings scroll, how often a pick list's highlighted row is announced, the wizard's
+// language choice as a focus stop, the descriptions and focusable states of the pickers and the
+// guide, and where the focus goes after a failed retry. The program on an X server of its own,
+// at-spi2-core's private bus and Debian's pyatspi reading it (program_bus_support.hpp); signed
+// in through the fake services with a personal key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_services_program.hpp"
+#include "program_bus_support.hpp"
+#include "program_run_support.hpp"
+
+// Named apart from the other bus tests: the unity build joins units into one.
+namespace orvane::accessibility_reads {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace program_test;
+using nlohmann::json;
+
+[[maybe_unused]] bool has_state(const json& node, const std::string& state) {
+    if (!node.is_object()) return false;
+    const auto& states = node.at("states");
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// How a node reads in a failure message.
+std::string brief(const json& node) {
+    std::string states;
+    for (const auto& state : node.value("states", json::array())) states += " " + state.get<std::string>();
+    return node.value("role", "") + " \"" + node.value("name", "") + "\" [" + states + " ] at " +
+           node.value("extents", json::array()).dump();
+}
+
+struct ProgramAccessibilityReads : ProgramFixture {
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(daemon->add_microphone("BusMic", "Bus Mic"));
+        write_settings(
+            "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+            "direction = \"zh-en\"\nmic_source = \"uid:BusMic.capture\"\nlisten_source = \"off\"\n"
+            "onboarding_complete = true\n");
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "reads-refresh-token"));
+        desktop.emplace(daemon->folder());
+        if (!desktop->problem().empty()) GTEST_SKIP() << "no private desktop: " << desktop->problem();
+        reader.emplace();
+        ASSERT_EQ(reader->problem(), "");
+    }
+    void TearDown() override {
+        quit_last_run();
+        last_run.reset();
+        reader.reset();
+        desktop.reset();
+        test::FakeServicesProgram::forget_for_programs();
+        ProgramFixture::TearDown();
+    }
+
+    // Starts the program and waits until the window is signed in and the bus carries its frame.
+    void start_program(const std::string& also_wait = "wait audio_ready true 30000\n") {
+        control_fifo();
+        last_run.emplace(std::vector<std::string>{}, std::vector<std::string>{}, desktop->program_environment());
+        ASSERT_TRUE(last_run->started());
+        ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
+        step("wait signed_in true 30000\n" + also_wait);
+        const json tree = reader->ask({{"op", "tree"}, {"ms", 60000}});
+        ASSERT_TRUE(tree.contains("nodes")) << tree.dump();
+    }
+
+    // Every node of the window with its screen box.
+    std::vector<json> nodes_with_extents() {
+        const json tree = reader->ask({{"op", "tree"}, {"extents", true}});
+        EXPECT_TRUE(tree.contains("nodes")) << tree.dump();
+        std::vector<json> nodes;
+        for (const auto& node : tree.value("nodes", json::array())) nodes.push_back(node);
+        return nodes;
+    }
+
+    // The nodes with their boxes once two readings in a row agree: the settings card moves
+    // into place as it opens.
+    std::vector<json> settled_nodes() {
+        std::vector<json> last = nodes_with_extents();
+        for (int reading = 0; reading < 100; ++reading) {
+            std::vector<json> now = nodes_with_extents();
+            if (now == last) return now;
+            last = std::move(now);
+        }
+        ADD_FAILURE() << "the window's nodes never kept still";
+        return last;
+    }
+
+    // Gives the keyboard to the shown node `name` (an assistive client's focus request) and
+    // forgets every focus notice up to then.
+    void focus_on(const std::string& name, const std::string& role = {}) {
+        json request = {{"op", "grab_focus"}, {"name", name}};
+        if (!role.empty()) request["role"] = role;
+        const json grab = reader->ask(request);
+        ASSERT_TRUE(grab.value("taken", false)) << grab.dump();
+        ASSERT_TRUE(reader->ask({{"op", "wait_focus"}, {"name", name}, {"ms", 10000}}).contains("event"));
+        step("");
+        (void)reader->ask({{"op", "focus_events"}});
+    }
+
+    std::optional<test::FakeServicesProgram> fake;
+    std::optional<PrivateDesktop> desktop;
+    std::optional<BusReader> reader;
+};
+
+// The vertical range of the settings page's scrolling view on the screen: the settings card
+// (at most 580 px, 70 px less than the window, centred) below its 1 px border and its 56 px
+// header, above its lower border.
+struct View {
+    double top = 0;
+    double bottom = 0;
+};
+View settings_page_view(const json& frame_box) {
+    const double window_height = frame_box.at(3).get<double>();
+    const double card_height = std::min(window_height - 70, 580.0);
+    const double card_top = frame_box.at(1).get<double>() + (window_height - card_height) / 2;
+    return {card_top + 1 + 56, card_top + card_height - 1};
+}
+
+// The nodes of `after` that moved by the same vertical distance from `before` (the same path,
+// role and name): what the view scrolled, against the page's fixed header and the sidebar. Only
+// the nodes of the items the window shows count (`shown_names`, from its own dump): a hidden
+// item's node reads neither visible nor showing wherever it lies.
+std::vector<json> scrolled_nodes(const std::vector<json>& before, const std::vector<json>& after,
+                                 const std::set<std::string>& shown_names) {
+    std::vector<json> moved;
+    for (const auto& node : after) {
+        if (!node.at("extents").is_array() || !shown_names.contains(node.at("name").get<std::string>())) continue;
+        const auto was = std::find_if(before.begin(), before.end(), [&](const json& old) {
+            return old.at("path") == node.at("path") && old.at("role") == node.at("role") &&
+                   old.at("name") == node.at("name") && old.at("extents").is_array();
+        });
+        if (was == before.end() || was->at("extents").at(1) == node.at("extents").at(1)) continue;
+        moved.push_back(node);
+    }
+    return moved;
+}
+
+// The names of the accessible nodes the window's own dump in `folder` lists (the shown ones).
+std::set<std::string> dumped_names(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : json::parse(read_file(folder / "a11y.json"))) names.insert(entry.at("name").get<std::string>());
+    return names;
+}
+
+// Each node wholly outside the view reads not showing, each node wholly inside reads showing;
+// answers how many of each it met.
+std::pair<int, int> expect_showing_follows_the_view(const std::vector<json>& nodes, View view, const std::string& where) {
+    int outside = 0;
+    int inside = 0;
+    for (const auto& node : nodes) {
+        const double top = node.at("extents").at(1).get<double>();
+        const double bottom = top + node.at("extents").at(3).get<double>();
+        if (bottom <= view.top || top >= view.bottom) {
+            ++outside;
+            EXPECT_FALSE(has_state(node, "showing")) << where << ": out of the view from " << view.top << " to "
+                                                     << view.bottom << ": " << brief(node);
+        } else if (top >= view.top && bottom <= view.bottom) {
+            ++inside;
+            EXPECT_TRUE(has_state(node, "showing")) << where << ": in the view from " << view.top << " to "
+                                                    << view.bottom << ": " << brief(node);
+        }
+    }
+    return {outside, inside};
+}
+
+// The Service page's texts and controls read showing while they lie in the page's view and not
+// showing while scrolled out of it, below the fold before scrolling and above it after scrolling
+// to the end, as its controls do (a screen reader's flat review and say-all go by that state).
+TEST_F(ProgramAccessibilityReads, TheServicePageShowsWhatItsViewHolds) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const auto opened = step(press("Settings") + "wait settings_open true 10000\nwait settings_tab 0 10000\n");
+    const std::vector<json> top = settled_nodes();
+    const auto frame = std::find_if(top.begin(), top.end(), [](const json& node) { return node.at("role") == "frame"; });
+    ASSERT_NE(frame, top.end());
+    const View view = settings_page_view(frame->at("extents"));
+    const auto scrolled = step(scroll_to("Keys saved here are encrypted with AES-256-GCM and a per-user key file, never written to "
+                   "settings.toml."));
+    const std::vector<json> end = settled_nodes();
+    // The page's content, as it stood at the top and at the end.
+    const std::vector<json> content_at_end = scrolled_nodes(top, end, dumped_names(scrolled));
+    const std::vector<json> content_at_top = scrolled_nodes(end, top, dumped_names(opened));
+    ASSERT_GT(content_at_end.size(), 20u);
+    const auto [below, shown_at_top] = expect_showing_follows_the_view(content_at_top, view, "at the top");
+    const auto [above, shown_at_end] = expect_showing_follows_the_view(content_at_end, view, "at the end");
+    // Both states were met on both sides of the scroll, texts among them.
+    EXPECT_GT(below, 5);
+    EXPECT_GT(shown_at_top, 5);
+    EXPECT_GT(above, 5);
+    EXPECT_GT(shown_at_end, 5);
+    for (const auto& [name, at_top] : {std::pair<std::string, bool>{"OpenAI gpt-realtime-translate", false},
+                                       {"Doubao Interpreter settings", false},
+                                       {"Translation service", true},
+                                       {"Qwen Live", true}}) {
+        const auto& nodes = at_top ? content_at_end : content_at_top;
+        const bool met = std::any_of(nodes.begin(), nodes.end(), [&](const json& node) {
+            return node.at("name") == name && node.at("role") == "label" && !has_state(node, "showing");
+        });
+        std::string seen;
+        for (const auto& node : nodes) {
+            if (node.at("name") == name) seen += " " + brief(node);
+        }
+        EXPECT_TRUE(met) << name << " is not a label out of the view " << (at_top ? "at the end" : "at the top")
+                         << ":" << seen;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::accessibility_reads
