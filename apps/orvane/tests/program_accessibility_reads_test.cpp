@@ -46,7 +46,8 @@ struct ProgramAccessibilityReads : ProgramFixture {
         write_settings(
             "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
             "direction = \"zh-en\"\nmic_source = \"uid:BusMic.capture\"\nlisten_source = \"off\"\n"
-            "onboarding_complete = true\n");
+            "onboarding_complete = true\n[venue]\ninput = \"uid:BusMic.capture\"\nprovider = \"doubao\"\n"
+            "source_language = \"zh\"\ntarget_language = \"en\"\n");
         ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "reads-refresh-token"));
         desktop.emplace(daemon->folder());
         if (!desktop->problem().empty()) GTEST_SKIP() << "no private desktop: " << desktop->problem();
@@ -212,6 +213,46 @@ TEST_F(ProgramAccessibilityReads, TheServicePageShowsWhatItsViewHolds) {
         EXPECT_TRUE(met) << name << " is not a label out of the view " << (at_top ? "at the end" : "at the top")
                          << ":" << seen;
     }
+}
+
+// The venue page's voice list tells of its highlighted row once as it opens and once at each
+// Down, also when the page is rendered again behind the open list (a microphone came, and the
+// device catalog's reply renders the page).
+TEST_F(ProgramAccessibilityReads, TheVenueVoiceListTellsOfEachRowOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step(press("Venue interpretation") + "wait active_mode 2 10000\n");
+    const json field = reader->ask(
+        {{"op", "wait_node"}, {"name", "Voice · "}, {"prefix", true}, {"role", "push button"}, {"ms", 20000}});
+    ASSERT_TRUE(field.contains("node")) << field.dump();
+    ASSERT_NO_FATAL_FAILURE(focus_on(field.at("node").at("name").get<std::string>(), "push button"));
+    // The focus notices from here until a rendering of the page with `microphone` listed has
+    // been told on the bus, after `expected` came.
+    const auto notices_through_a_rendering = [&](const std::string& expected, const std::string& microphone) {
+        const json first = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"role", "push button"}, {"ms", 10000}});
+        EXPECT_TRUE(first.contains("event")) << expected << " announced nothing: " << first.dump();
+        EXPECT_TRUE(daemon->add_microphone(microphone, microphone + " Mic"));
+        const bool listed = test::wait_until(
+            [&] {
+                step("sleep 100\nprint venue_inputs\n");
+                return printed(last_run->out(), "venue_inputs").find(microphone + " Mic") != std::string::npos;
+            },
+            30s);
+        EXPECT_TRUE(listed) << printed(last_run->out(), "venue_inputs");
+        // A call the program answers after the rendering: what it told before has reached the
+        // reader by then.
+        (void)reader->ask({{"op", "node"}, {"name", field.at("node").at("name")}});
+        const json later = reader->ask({{"op", "focus_events"}});
+        EXPECT_EQ(later.at("events").size(), 0u) << "after " << expected << ", the rendering told again: " << later.dump();
+        return first.value("event", json::object());
+    };
+    step(press_keys("Space") + "wait voice_list_open true 10000\n");
+    const json opened = notices_through_a_rendering("the opening", "Late");
+    EXPECT_TRUE(has_state(opened, "focused")) << brief(opened);
+    step(press_keys("Down"));
+    const json down = notices_through_a_rendering("Down", "Later");
+    EXPECT_NE(down.value("name", ""), opened.value("name", "")) << brief(down);
+    EXPECT_TRUE(has_state(down, "focused")) << brief(down);
+    step(press_keys("Escape") + "wait voice_list_open false 10000\n");
 }
 
 }  // namespace

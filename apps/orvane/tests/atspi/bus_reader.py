@@ -28,7 +28,8 @@
 #                                          left since is passed over)
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
 # A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
-# walking down from the application reaches the node.
+# walking down from the application reaches the node, and "object": the node's object path on
+# the bus (two nodes of one name differ there).
 #   {"op": "grab_focus", "name": N, "role": R}
 #                                          asks the shown node for the keyboard focus (its
 #                                          Component interface); answers what the program said
@@ -213,6 +214,10 @@ def on_focus(event):
         entry = {"name": "", "role": "", "states": []}
     entry["event"] = event.type
     entry["in_tree"] = in_tree(source)
+    try:
+        entry["object"] = source.path
+    except Exception:
+        entry["object"] = ""
     focus_events.append(entry)
 
 
