@@ -108,6 +108,15 @@ struct ProgramAccessibilityReads : ProgramFixture {
         (void)reader->ask({{"op", "focus_events"}});
     }
 
+    // The shown node named `name` (with `role`), once the bus shows it; null when it never does.
+    json node(const std::string& name, const std::string& role = {}) {
+        json request = {{"op", "wait_node"}, {"name", name}, {"ms", 20000}};
+        if (!role.empty()) request["role"] = role;
+        const json answer = reader->ask(request);
+        EXPECT_TRUE(answer.contains("node")) << "the bus never showed " << name << ": " << answer.dump();
+        return answer.value("node", json());
+    }
+
     std::optional<test::FakeServicesProgram> fake;
     std::optional<PrivateDesktop> desktop;
     std::optional<BusReader> reader;
@@ -253,6 +262,46 @@ TEST_F(ProgramAccessibilityReads, TheVenueVoiceListTellsOfEachRowOnce) {
     EXPECT_NE(down.value("name", ""), opened.value("name", "")) << brief(down);
     EXPECT_TRUE(has_state(down, "focused")) << brief(down);
     step(press_keys("Escape") + "wait voice_list_open false 10000\n");
+}
+
+// The voice creation wizard's audio language is a focus stop a screen reader hears: Tab there
+// tells of the chosen option, which reads focused and checked; Right tells of the other option,
+// now the chosen one; the next Tab reaches the reference text.
+TEST_F(ProgramAccessibilityReads, TheWizardsAudioLanguageIsAnnouncedFocusStop) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("set voice_creation_open true\nwait voice_creation_open true 10000\n");
+    ASSERT_FALSE(node("Audio: Chinese", "radio button").is_null());
+    step("");
+    (void)reader->ask({{"op", "focus_events"}});
+    std::vector<std::string> reached;
+    json language;
+    for (int tab = 0; tab < 6 && language.is_null(); ++tab) {
+        step(press_keys("Tab"));
+        const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+        ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " after " << ::testing::PrintToString(reached)
+                                              << " announced no focused node: " << answer.dump();
+        const json& event = answer.at("event");
+        reached.push_back(event.at("name").get<std::string>());
+        if (event.at("name") == "Audio: Chinese") language = event;
+        if (event.at("name") == "Reference text") break;
+    }
+    ASSERT_FALSE(language.is_null()) << "Tab never reached the audio language: " << ::testing::PrintToString(reached);
+    EXPECT_EQ(language.at("role"), "radio button") << brief(language);
+    EXPECT_TRUE(has_state(language, "checked")) << brief(language);
+    // What reads focused now is the chosen option alone.
+    const json focused = reader->ask({{"op", "focused"}});
+    ASSERT_EQ(focused.at("nodes").size(), 1u) << focused.dump();
+    EXPECT_EQ(focused.at("nodes").at(0).at("name"), "Audio: Chinese") << focused.dump();
+    step(press_keys("Right") + "wait voice_language_english true 10000\n");
+    const json english = reader->ask({{"op", "wait_focus"}, {"name", "Audio: English"}, {"ms", 10000}});
+    ASSERT_TRUE(english.contains("event")) << english.dump();
+    EXPECT_TRUE(has_state(english.at("event"), "checked")) << brief(english.at("event"));
+    EXPECT_TRUE(has_state(english.at("event"), "focused")) << brief(english.at("event"));
+    step(press_keys("Tab"));
+    const json text = reader->ask({{"op", "wait_focus"}, {"name", "Reference text"}, {"state", "focused"}, {"ms", 10000}});
+    EXPECT_TRUE(text.contains("event")) << text.dump();
+    const json after = reader->ask({{"op", "focused"}});
+    for (const auto& node : after.at("nodes")) EXPECT_NE(node.at("name"), "Audio: English") << after.dump();
 }
 
 }  // namespace
