@@ -304,5 +304,23 @@ TEST_F(ProgramAccessibilityReads, TheWizardsAudioLanguageIsAnnouncedFocusStop) {
     for (const auto& node : after.at("nodes")) EXPECT_NE(node.at("name"), "Audio: English") << after.dump();
 }
 
+// The route card's device pickers carry what each is for as their description (the label of
+// their row), the Hi-Fi Cable's as the microphone's and the speakers' do: the other side heard
+// through the Hi-Fi Cable.
+TEST_F(ProgramAccessibilityReads, TheRouteCardsPickersSayWhatTheyAreFor) {
+    write_settings(
+        "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+        "direction = \"zh-en\"\nmic_source = \"uid:BusMic.capture\"\nlisten_source = \"meeting-bus\"\n"
+        "onboarding_complete = true\n");
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    for (const auto& [name, purpose] : {std::pair<std::string, std::string>{"Bus Mic", "My microphone"},
+                                        {"Hi-Fi Cable", "Meeting speaker"}}) {
+        const json field = node(name, "push button");
+        ASSERT_FALSE(field.is_null()) << name;
+        EXPECT_TRUE(has_state(field, "expandable")) << brief(field);
+        EXPECT_EQ(field.value("description", ""), purpose) << brief(field);
+    }
+}
+
 }  // namespace
 }  // namespace orvane::accessibility_reads
