@@ -322,5 +322,28 @@ TEST_F(ProgramAccessibilityReads, TheRouteCardsPickersSayWhatTheyAreFor) {
     }
 }
 
+// The Hi-Fi Cable guide's texts are texts to a screen reader: none reads focusable and none
+// takes an assistive client's focus request, which its buttons do.
+TEST_F(ProgramAccessibilityReads, TheHifiGuidesTextsTakeNoFocus) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("set hifi_cable_guide_open true\nwait hifi_cable_guide_open true 10000\n");
+    ASSERT_FALSE(node("Set up Hi-Fi Cable", "label").is_null());
+    std::vector<json> labels;
+    bool button = false;
+    const json tree = reader->ask({{"op", "tree"}});
+    for (const auto& shown : tree.value("nodes", json::array())) {
+        if (!shown.at("shown").get<bool>()) continue;
+        if (shown.at("role") == "label") labels.push_back(shown);
+        button = button || (shown.at("role") == "push button" && has_state(shown, "focusable"));
+    }
+    EXPECT_TRUE(button) << "the guide shows no focusable button";
+    ASSERT_GT(labels.size(), 5u);
+    for (const auto& label : labels) {
+        EXPECT_FALSE(has_state(label, "focusable")) << brief(label);
+        const json grab = reader->ask({{"op", "grab_focus"}, {"name", label.at("name")}, {"role", "label"}});
+        EXPECT_FALSE(grab.value("taken", true)) << brief(label) << ": " << grab.dump();
+    }
+}
+
 }  // namespace
 }  // namespace orvane::accessibility_reads
