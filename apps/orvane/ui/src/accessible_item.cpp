@@ -296,6 +296,31 @@ bool reads_as_text(QObject* object) {
     return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("reads_as_text") >= 0;
 }
 
+// What assistive clients see of an item that only holds other nodes and declares
+// `groups_nodes` (a scroll view around a row of controls): an unnamed panel, hidden and
+// scrolled out as other nodes are, never focused. The toolkit's node for a control reads
+// focused while the focus lies anywhere inside it (a control is a focus scope), beside the
+// control that holds it.
+class GroupInterface final : public ItemNode {
+public:
+    explicit GroupInterface(QQuickItem* item) : ItemNode(item) {}
+
+    QAccessible::Role role() const override { return QAccessible::Pane; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const QQuickItem* it = quick_item();
+        state.disabled = !it->isEnabled();
+        state.invisible = !it->isVisible() || qFuzzyIsNull(it->opacity());
+        state.offscreen = clipped_out(it);
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+bool groups_nodes(QObject* object) {
+    return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("groups_nodes") >= 0;
+}
+
 bool takes_value_as_drag(QObject* object) {
     return object->metaObject()->indexOfMethod("take_accessible_value(QVariant)") >= 0;
 }
@@ -306,6 +331,7 @@ QAccessibleInterface* accessible_item_factory(const QString&, QObject* object) {
         return new ValueSliderInterface(item);
     }
     if (is_text_item(object) || reads_as_text(object)) return new StaticTextInterface(static_cast<QQuickItem*>(object));
+    if (groups_nodes(object)) return new GroupInterface(static_cast<QQuickItem*>(object));
     return nullptr;
 }
 
