@@ -375,5 +375,21 @@ TEST_F(ProgramAccessibilityReads, OnlyTheControlTabReachesReadsFocused) {
     }
 }
 
+// Space on Swap languages is heard: a notification tells the swapped pair as both sides now
+// read, where the focus stays on the swap button; a swap back tells the first pair again.
+TEST_F(ProgramAccessibilityReads, ASwapTellsTheSwappedLanguages) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_FALSE(node("I speak Chinese", "push button").is_null());
+    ASSERT_NO_FATAL_FAILURE(focus_on("Swap languages", "push button"));
+    for (const std::string pair : {"I speak English · They speak Chinese", "I speak Chinese · They speak English"}) {
+        step(press_keys("Space"));
+        const json told = reader->ask(
+            {{"op", "wait_node"}, {"name", pair}, {"role", "notification"}, {"state", "showing"}, {"ms", 10000}});
+        EXPECT_TRUE(told.contains("node")) << pair << " was not told: " << told.dump();
+        const json swap = node("Swap languages", "push button");
+        EXPECT_TRUE(has_state(swap, "focused")) << brief(swap);
+    }
+}
+
 }  // namespace
 }  // namespace orvane::accessibility_reads
