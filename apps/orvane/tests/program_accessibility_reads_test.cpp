@@ -5,8 +5,12 @@
 // at-spi2-core's private bus and Debian's pyatspi reading it (program_bus_support.hpp); signed
 // in through the fake services with a personal key.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -388,6 +392,62 @@ TEST_F(ProgramAccessibilityReads, ASwapTellsTheSwappedLanguages) {
         EXPECT_TRUE(told.contains("node")) << pair << " was not told: " << told.dump();
         const json swap = node("Swap languages", "push button");
         EXPECT_TRUE(has_state(swap, "focused")) << brief(swap);
+    }
+}
+
+// A port on 127.0.0.1 that refuses connections while it lives (bound, never listening).
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
+// A Retry that fails again leaves the keyboard on the new banner's Retry: it reads focused and
+// is told as the focus, and Space there retries once more.
+TEST_F(ProgramAccessibilityReads, AFailedRetryKeepsTheFocusOnRetry) {
+    // The Doubao service's host leads to a port that refuses every connection.
+    const RefusingPort refusing;
+    const char* resolve = std::getenv("ORVANE_TEST_RESOLVE");
+    ASSERT_NE(resolve, nullptr);
+    const std::string host = "openspeech.bytedance.com:443=";
+    std::string routed;
+    for (std::string rest = resolve; !rest.empty();) {
+        const std::size_t comma = std::min(rest.find(','), rest.size());
+        std::string entry = rest.substr(0, comma);
+        rest.erase(0, std::min(comma + 1, rest.size()));
+        if (entry.starts_with(host)) entry = host + "127.0.0.1:" + std::to_string(refusing.port());
+        routed += (routed.empty() ? "" : ",") + entry;
+    }
+    ASSERT_NE(routed.find(host), std::string::npos) << resolve;
+    ::setenv("ORVANE_TEST_RESOLVE", routed.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step(press("Start") + "wait session_failed true 60000\n");
+    ASSERT_FALSE(node("Retry", "push button").is_null());
+    ASSERT_NO_FATAL_FAILURE(focus_on("Retry", "push button"));
+    for (int retry = 0; retry < 2; ++retry) {
+        SCOPED_TRACE(retry == 0 ? "the first retry" : "the second retry");
+        (void)reader->ask({{"op", "focus_events"}});
+        step(press_keys("Space") + "wait session_failed false 30000\nwait session_failed true 60000\n");
+        const json told = reader->ask({{"op", "wait_focus"}, {"name", "Retry"}, {"state", "focused"}, {"ms", 10000}});
+        EXPECT_TRUE(told.contains("event")) << "the new banner's Retry was not told as the focus: " << told.dump();
+        const json focused = reader->ask({{"op", "focused"}});
+        ASSERT_EQ(focused.at("nodes").size(), 1u) << focused.dump();
+        EXPECT_EQ(focused.at("nodes").at(0).at("name"), "Retry") << focused.dump();
     }
 }
 

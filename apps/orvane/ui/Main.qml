@@ -425,6 +425,14 @@ Window {
 
     // Session state.
     property bool session_live: near(active_mode, 2) ? (venue_running && !near(venue_state, 1)) : session_started
+    // Retry of the connection banner was pressed with the focus on it: the banner of a retry
+    // that fails again takes the focus on its Retry (ReadyConnectionBanner); a session that goes
+    // live ends it.
+    property bool connection_retry_had_focus: false
+    onSession_liveChanged: {
+        if (session_live)
+            connection_retry_had_focus = false
+    }
     property bool meeting_cable_route_incomplete: windows_platform && !near(active_mode, 2)
                                                   && !(hifi_cable_ready && listen_via_meeting_bus)
     property bool using_own_api: managed_service_unavailable || !managed_access
