@@ -4,6 +4,7 @@
 // passes every callback on to the application. main_window_table.hpp lists the same rows.
 import QtQuick
 import Orvane.Ui
+import "private/retry_focus.js" as RetryFocus
 
 Window {
     id: root
@@ -425,13 +426,10 @@ Window {
 
     // Session state.
     property bool session_live: near(active_mode, 2) ? (venue_running && !near(venue_state, 1)) : session_started
-    // Retry of the connection banner was pressed with the focus on it: the banner of a retry
-    // that fails again takes the focus on its Retry (ReadyConnectionBanner); a session that goes
-    // live ends it.
-    property bool connection_retry_had_focus: false
+    // A session that went live: a later failed start's banner leaves the focus where it is.
     onSession_liveChanged: {
         if (session_live)
-            connection_retry_had_focus = false
+            RetryFocus.had_focus = false
     }
     property bool meeting_cable_route_incomplete: windows_platform && !near(active_mode, 2)
                                                   && !(hifi_cable_ready && listen_via_meeting_bus)

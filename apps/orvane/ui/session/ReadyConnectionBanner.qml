@@ -4,6 +4,7 @@
 // ready content while there are no captions, and in the first caption row while there are.
 import QtQuick
 import Orvane.Ui
+import "../private/retry_focus.js" as RetryFocus
 
 ConnectionBanner {
     id: root
@@ -19,12 +20,12 @@ ConnectionBanner {
     onRetry: {
         if (!root.window)
             return
-        root.window.connection_retry_had_focus = root.retry_focused
+        RetryFocus.had_focus = root.retry_focused
         root.window.toggle_session()
     }
     Component.onCompleted: {
-        if (root.window && root.window.connection_retry_had_focus) {
-            root.window.connection_retry_had_focus = false
+        if (RetryFocus.had_focus) {
+            RetryFocus.had_focus = false
             root.focus_retry()
         }
     }

@@ -133,7 +133,6 @@ QtObject {
     property bool service_access_ready: managed_access || (venue ? venue_api_key_configured : personal_key_configured)
     property string active_service_name: ["豆包同声传译", "Gemini Live", "OpenAI Realtime", "千问 Live"][active_provider_index] || ""
     property string active_notice_text: venue ? venue_notice_text : notice_text
-    property bool connection_retry_had_focus: false
     property string voice_notice_display_text: venue ? "" : voice_selection_notice_text
     property string headphone_route_text: english_ui ? "Your headphones · capture meeting app in Orvane"
                                                      : "你的耳机 · 在 Orvane 中采集会议应用"
