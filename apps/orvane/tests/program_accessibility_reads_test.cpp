@@ -1,7 +1,8 @@
 // What a screen reader reads of the real window beyond its controls' names: which nodes show
 // as the settings scroll, how often a pick list's highlighted row is announced, the wizard's
-// language choice as a focus stop, the descriptions and focusable states of the pickers and the
-// guide, and where the focus goes after a failed retry. The program on an X server of its own,
+// language choice as a focus stop, what reads focused beside the control Tab reaches, a swap of
+// the languages, the descriptions of the route card's pickers, the Hi-Fi Cable guide's texts,
+// and where the focus goes after a failed retry. The program on an X server of its own,
 // at-spi2-core's private bus and Debian's pyatspi reading it (program_bus_support.hpp); signed
 // in through the fake services with a personal key.
 #include <gtest/gtest.h>
