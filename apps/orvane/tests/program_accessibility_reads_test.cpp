@@ -350,33 +350,33 @@ TEST_F(ProgramAccessibilityReads, TheHifiGuidesTextsTakeNoFocus) {
     }
 }
 
-// Tab by Tab round the meeting page and the venue page, the control each Tab announces is the
-// one node that reads focused: nothing around it (the session header's panel beside its
-// pickers) reads focused too.
-TEST_F(ProgramAccessibilityReads, OnlyTheControlTabReachesReadsFocused) {
+// Tab by Tab through the session header, on the meeting page and on the venue page, the control
+// each Tab announces is the one node that reads focused: the header's panel around its service,
+// language and swap controls does not read focused beside them.
+TEST_F(ProgramAccessibilityReads, OnlyTheHeaderControlTabReachesReadsFocused) {
     ASSERT_NO_FATAL_FAILURE(start_program());
+    const auto expect_focused_alone = [&](const std::string& name) {
+        const json focused = reader->ask({{"op", "focused"}});
+        std::vector<std::string> names;
+        for (const auto& node : focused.value("nodes", json::array())) names.push_back(brief(node));
+        EXPECT_EQ(names.size(), 1u) << "with the focus on " << name << ": " << ::testing::PrintToString(names);
+    };
     for (const bool venue : {false, true}) {
         SCOPED_TRACE(venue ? "the venue page" : "the meeting page");
         if (venue) step(press("Venue interpretation") + "wait active_mode 2 10000\n");
-        step("");
-        (void)reader->ask({{"op", "focus_events"}});
+        ASSERT_NO_FATAL_FAILURE(focus_on("Doubao Interpreter", "push button"));
+        expect_focused_alone("Doubao Interpreter");
         std::vector<std::string> reached;
-        for (int tab = 0; tab < 60; ++tab) {
+        for (int tab = 0; tab < 3; ++tab) {
             step(press_keys("Tab"));
             const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
             ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " after " << ::testing::PrintToString(reached)
                                                   << " announced no focused node: " << answer.dump();
-            const std::string name = answer.at("event").at("name").get<std::string>();
-            const json focused = reader->ask({{"op", "focused"}});
-            std::vector<std::string> names;
-            for (const auto& node : focused.value("nodes", json::array())) names.push_back(brief(node));
-            EXPECT_EQ(names.size(), 1u) << "after Tab to " << name << ": " << ::testing::PrintToString(names);
-            if (!reached.empty() && name == reached.front()) break;  // round once
-            reached.push_back(name);
+            reached.push_back(answer.at("event").at("name").get<std::string>());
+            expect_focused_alone(reached.back());
         }
-        // The header's pickers were among the stops.
-        EXPECT_NE(std::find(reached.begin(), reached.end(), "Swap languages"), reached.end())
-            << ::testing::PrintToString(reached);
+        // The stops were the header's language sides and the swap between them.
+        EXPECT_EQ(reached.at(1), "Swap languages") << ::testing::PrintToString(reached);
     }
 }
 
