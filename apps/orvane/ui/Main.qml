@@ -4,6 +4,7 @@
 // passes every callback on to the application. main_window_table.hpp lists the same rows.
 import QtQuick
 import Orvane.Ui
+import "private/retry_focus.js" as RetryFocus
 
 Window {
     id: root
@@ -425,6 +426,11 @@ Window {
 
     // Session state.
     property bool session_live: near(active_mode, 2) ? (venue_running && !near(venue_state, 1)) : session_started
+    // A session that went live: a later failed start's banner leaves the focus where it is.
+    onSession_liveChanged: {
+        if (session_live)
+            RetryFocus.had_focus = false
+    }
     property bool meeting_cable_route_incomplete: windows_platform && !near(active_mode, 2)
                                                   && !(hifi_cable_ready && listen_via_meeting_bus)
     property bool using_own_api: managed_service_unavailable || !managed_access

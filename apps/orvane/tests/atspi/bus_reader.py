@@ -7,7 +7,9 @@
 # takes one JSON command per line on standard input and answers one JSON line on standard output:
 #   {"op": "tree", "app": NAME, "ms": M}   once the application NAME shows a frame (within M ms):
 #                                          every node under it with its path, role, name, states,
-#                                          actions, value range and whether it is shown
+#                                          actions, value range and whether it is shown; with
+#                                          "extents": true also its box on the screen as
+#                                          [x, y, width, height] ("extents")
 #   {"op": "action", "name": N, "role": R, "index": I}
 #                                          runs action I (default 0) of the shown node named N
 #                                          (role R when given); answers the node's action names
@@ -26,7 +28,8 @@
 #                                          left since is passed over)
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
 # A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
-# walking down from the application reaches the node.
+# walking down from the application reaches the node, and "object": the node's object path on
+# the bus (two nodes of one name differ there).
 #   {"op": "grab_focus", "name": N, "role": R}
 #                                          asks the shown node for the keyboard focus (its
 #                                          Component interface); answers what the program said
@@ -130,22 +133,33 @@ def application():
     return None
 
 
-def walk(node, path, into, depth=0):
-    into.append((node, describe(node, path)))
+def extents_of(node):
+    try:
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except (NotImplementedError, Exception):
+        return None
+    return [box.x, box.y, box.width, box.height]
+
+
+def walk(node, path, into, depth=0, extents=False):
+    info = describe(node, path)
+    if extents:
+        info["extents"] = extents_of(node)
+    into.append((node, info))
     if depth > 60:
         return
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
-            walk(child, path + [i], into, depth + 1)
+            walk(child, path + [i], into, depth + 1, extents)
 
 
-def all_nodes():
+def all_nodes(extents=False):
     app = application()
     if app is None:
         return []
     nodes = []
-    walk(app, [], nodes)
+    walk(app, [], nodes, extents=extents)
     return nodes
 
 
@@ -200,6 +214,10 @@ def on_focus(event):
         entry = {"name": "", "role": "", "states": []}
     entry["event"] = event.type
     entry["in_tree"] = in_tree(source)
+    try:
+        entry["object"] = source.path
+    except Exception:
+        entry["object"] = ""
     focus_events.append(entry)
 
 
@@ -238,7 +256,7 @@ def command(line):
 
         if pump_until(ready, request.get("ms", 30000)) is None:
             return {"timeout": True}
-        return {"nodes": [info for _, info in all_nodes()]}
+        return {"nodes": [info for _, info in all_nodes(request.get("extents", False))]}
     if op == "node":
         node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
         return {"node": info} if node is not None else {"missing": True}

@@ -81,6 +81,8 @@ Item {
             color: Theme.surface_color
             border.width: 1
             border.color: Theme.accent_color
+            // The card reads as one text, its title and body (no focus stop).
+            readonly property bool reads_as_text: true
             Accessible.role: Accessible.StaticText
             Accessible.name: root.title + " " + root.body
         }

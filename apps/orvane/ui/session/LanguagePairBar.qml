@@ -26,6 +26,18 @@ Item {
     readonly property bool swap_focused: swap_point.activeFocus
     readonly property string swap_label: Tr.t("互换语言", "Swap languages")
     readonly property real preferred_width: left_width + right_width + 40
+    // Both sides as a screen reader reads them ("I speak English · They speak Chinese").
+    readonly property string pair_label: left_side.accessible_label + " · " + right_side.accessible_label
+    property bool swap_pending: false
+    property string swapped_from: ""
+
+    // The sides change one after the other: the pair is told once both are in.
+    onPair_labelChanged: {
+        if (root.swap_pending)
+            Qt.callLater(root.announce_swap)
+        else
+            swap_announcement.text = ""
+    }
 
     // The swap itself; every entry point checks swap_enabled first.
     function swap_requested() {
@@ -44,8 +56,19 @@ Item {
         }
     }
     function swap_clicked() {
-        if (root.swap_enabled)
-            root.swap_requested()
+        if (!root.swap_enabled)
+            return
+        root.swapped_from = root.pair_label
+        root.swap_pending = true
+        root.swap_requested()
+    }
+    // The pair a swap gave, heard where the focus stays (on the swap button), once the window
+    // shows it; nothing when the swap changed nothing.
+    function announce_swap() {
+        if (!root.swap_pending || root.pair_label === root.swapped_from)
+            return
+        root.swap_pending = false
+        swap_announcement.text = root.pair_label
     }
     // A language side the window has no text for (the venue lists before the application fills
     // them) reads "Not selected" rather than nothing.
@@ -62,6 +85,7 @@ Item {
     height: 36
 
     DirectionLabel {
+        id: left_side
         objectName: "left_side"
         x: 0
         width: root.left_width
@@ -150,6 +174,7 @@ Item {
     }
 
     DirectionLabel {
+        id: right_side
         objectName: "right_side"
         x: root.left_width + 40
         width: root.right_width
@@ -158,5 +183,10 @@ Item {
         value: root.reachable ? root.shown_language(root.window.target_language_text) : ""
         expanded: root.reachable && root.window.language_menu_open && root.window.near(root.window.language_menu_picker, 1)
         onClicked: root.side_clicked(1)
+    }
+
+    Announcement {
+        id: swap_announcement
+        objectName: "swap_announcement"
     }
 }

@@ -9,6 +9,8 @@ Item {
     id: root
 
     property var window: null
+    // What the field is for (its row's label), told to assistive clients beside the route.
+    property string purpose: ""
 
     readonly property bool hifi_route: window ? window.hifi_cable_ready && window.listen_via_meeting_bus : false
     readonly property bool picker_open: window ? window.device_picker_open && window.device_picker_mode
@@ -33,6 +35,7 @@ Item {
         y: 9.5
         width: Math.min(root.width + 8, natural_width)
         title: root.hifi_route ? "Hi-Fi Cable" : (root.window ? root.window.headphone_route_text : "")
+        purpose: root.purpose
         expanded: root.picker_open
         enabled: root.window ? !(root.window.translating || root.window.venue_running || root.window.audio_setup_busy)
                              : false

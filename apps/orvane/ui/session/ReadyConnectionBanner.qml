@@ -4,6 +4,7 @@
 // ready content while there are no captions, and in the first caption row while there are.
 import QtQuick
 import Orvane.Ui
+import "../private/retry_focus.js" as RetryFocus
 
 ConnectionBanner {
     id: root
@@ -13,9 +14,20 @@ ConnectionBanner {
     service_name: window ? window.active_service_name : ""
     message: window ? window.active_notice_text : ""
 
+    // A retry that fails again makes the banner anew (the old one goes as the start begins):
+    // the new banner's Retry takes back the focus the old one had, so the keyboard stays where
+    // the user was.
     onRetry: {
-        if (root.window)
-            root.window.toggle_session()
+        if (!root.window)
+            return
+        RetryFocus.had_focus = root.retry_focused
+        root.window.toggle_session()
+    }
+    Component.onCompleted: {
+        if (RetryFocus.had_focus) {
+            RetryFocus.had_focus = false
+            root.focus_retry()
+        }
     }
     onCheck_service: {
         if (!root.window)

@@ -85,6 +85,8 @@ Rectangle {
         anchors.fill: parent
         contentWidth: root.viewport_width
         contentHeight: 52
+        // A panel that holds the header's controls and never reads focused itself.
+        readonly property bool groups_nodes: true
         // A bar with nothing to scroll is no control for assistive clients (the toolkit would
         // still report it, unnamed).
         Controls.ScrollBar.horizontal: Controls.ScrollBar {

@@ -835,6 +835,7 @@ Item {
                             Layout.fillHeight: true
                             sourceComponent: MeetingSpeakerField {
                                 window: root.window
+                                purpose: root.playback_label
                             }
                             onLoaded: item.report_anchor()
                         }

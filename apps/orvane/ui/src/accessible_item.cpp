@@ -223,10 +223,11 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
-// What assistive clients see of a text item (the window's texts are all static text): its text,
-// disabled with the control around it (a disabled Button's label reads disabled too), never
-// focusable (no text takes the focus), and not showing while scrolled out of its view. The
-// toolkit's own node reports every text enabled and focusable.
+// What assistive clients see of a text item (the window's texts are all static text) and of an
+// item that reads as one (`reads_as_text`): its text, disabled with the control around it (a
+// disabled Button's label reads disabled too), never focusable (no text takes the focus), and
+// not showing while scrolled out of its view. The toolkit's own node reports every text enabled
+// and focusable.
 class StaticTextInterface final : public ItemNode, public QAccessibleTextInterface {
 public:
     explicit StaticTextInterface(QQuickItem* item) : ItemNode(item) {}
@@ -286,6 +287,40 @@ private:
 // before its Accessible properties are set, and keeps the first node it gets: every text gets ours.
 bool is_text_item(QObject* object) { return object->inherits("QQuickText"); }
 
+// Whether `object` is an item that stands for a text without being one (a widget that draws its
+// text inside, a glyph that stands for its button's label): it declares `reads_as_text`. Its
+// declared properties exist before the toolkit asks for its node, its Accessible role does not
+// yet; the toolkit's own node for such an item reads focusable, takes the focus on request and
+// reads showing while it is scrolled out of its view.
+bool reads_as_text(QObject* object) {
+    return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("reads_as_text") >= 0;
+}
+
+// What assistive clients see of an item that only holds other nodes and declares
+// `groups_nodes` (a scroll view around a row of controls): an unnamed panel, hidden and
+// scrolled out as other nodes are, never focused. The toolkit's node for a control reads
+// focused while the focus lies anywhere inside it (a control is a focus scope), beside the
+// control that holds it.
+class GroupInterface final : public ItemNode {
+public:
+    explicit GroupInterface(QQuickItem* item) : ItemNode(item) {}
+
+    QAccessible::Role role() const override { return QAccessible::Pane; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const QQuickItem* it = quick_item();
+        state.disabled = !it->isEnabled();
+        state.invisible = !it->isVisible() || qFuzzyIsNull(it->opacity());
+        state.offscreen = clipped_out(it);
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+bool groups_nodes(QObject* object) {
+    return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("groups_nodes") >= 0;
+}
+
 bool takes_value_as_drag(QObject* object) {
     return object->metaObject()->indexOfMethod("take_accessible_value(QVariant)") >= 0;
 }
@@ -295,7 +330,8 @@ QAccessibleInterface* accessible_item_factory(const QString&, QObject* object) {
     if (auto* item = qobject_cast<QQuickItem*>(object); item != nullptr && takes_value_as_drag(item)) {
         return new ValueSliderInterface(item);
     }
-    if (is_text_item(object)) return new StaticTextInterface(static_cast<QQuickItem*>(object));
+    if (is_text_item(object) || reads_as_text(object)) return new StaticTextInterface(static_cast<QQuickItem*>(object));
+    if (groups_nodes(object)) return new GroupInterface(static_cast<QQuickItem*>(object));
     return nullptr;
 }
 

@@ -82,6 +82,8 @@ Item {
                 first_label: Tr.t("参考音频：中文", "Audio: Chinese")
                 second_label: Tr.t("参考音频：英文", "Audio: English")
                 value: root.english
+                // The scope holds the keys; the chosen option is what a screen reader reads there.
+                chosen_reads_focused: selector.activeFocus
                 onToggled: (value) => root.choose(value, true)
             }
         }

@@ -211,6 +211,7 @@ AccessibleItem {
                                 objectName: "glyph_name"
                                 visible: root.text === ""
                                 anchors.fill: parent
+                                readonly property bool reads_as_text: true
                                 Accessible.role: Accessible.StaticText
                                 Accessible.name: root.accessible_label
                             }

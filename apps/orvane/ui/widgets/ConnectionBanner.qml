@@ -22,6 +22,12 @@ Item {
     // Title, 2 px, explanation, 10 px, the 30 px button row.
     readonly property real column_height: title.height + 2 + explanation.height + 10 + 30
     readonly property real banner_height: column_height + 30
+    readonly property bool retry_focused: retry_button.activeFocus
+
+    // Gives the keyboard focus to Retry, as a Tab there does.
+    function focus_retry() {
+        retry_button.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     implicitHeight: banner_height
     height: banner_height

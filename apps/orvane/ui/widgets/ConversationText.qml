@@ -24,6 +24,8 @@ Item {
     // An empty text is one natural line of the face high.
     implicitHeight: Math.max(text === "" ? 0 : label.implicitHeight, probe.implicitHeight)
 
+    // One text node to assistive clients, as a Text is (not the toolkit's node for an item).
+    readonly property bool reads_as_text: true
     Accessible.role: Accessible.StaticText
     Accessible.name: root.text
 

@@ -11,6 +11,10 @@ Item {
     property string first_label: ""
     property string second_label: ""
     property bool value: false
+    // A host whose own focus scope holds the keys for the switch (Left, Right, Space) sets this
+    // while that scope has the focus: the chosen segment then reads focused to assistive
+    // clients and is told as the focus, the other one when the choice changes.
+    property bool chosen_reads_focused: false
 
     signal toggled(bool value)
 
@@ -58,6 +62,7 @@ Item {
             width: Math.max(root.first_label_width + 24 - root.squeeze / 2, 0)
             label: root.first_label
             chosen: !root.value
+            highlighted: chosen && root.chosen_reads_focused
             onActivated: root.toggled(false)
         }
         Private.ToggleSegment {
@@ -66,6 +71,7 @@ Item {
             width: Math.max(root.second_label_width + 24 - root.squeeze / 2, 0)
             label: root.second_label
             chosen: root.value
+            highlighted: chosen && root.chosen_reads_focused
             onActivated: root.toggled(true)
         }
     }

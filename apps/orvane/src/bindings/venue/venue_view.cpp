@@ -87,6 +87,22 @@ std::shared_ptr<ui::ListModel> choice_label_model(const std::vector<VenueChoice>
     return ui::ListModel::of_texts(labels);
 }
 
+namespace {
+
+// Gives the window the list of `choices`' labels through `give` unless `shown`, the labels
+// given last, holds them already.
+template <typename Give>
+void give_labels(std::optional<std::vector<std::string>>& shown, const std::vector<VenueChoice>& choices, Give give) {
+    std::vector<std::string> labels;
+    labels.reserve(choices.size());
+    for (const VenueChoice& choice : choices) labels.push_back(choice.label);
+    if (shown == labels) return;
+    give(choice_label_model(choices));
+    shown = std::move(labels);
+}
+
+}  // namespace
+
 void remember_listed_names(VenueDeviceNames& names, const venue::VenueCatalogSnapshot& catalog) {
     for (const auto& device : catalog.capture_devices) names.capture.insert_or_assign(device.id, device.name);
     for (const auto& device : catalog.output_devices) names.output.insert_or_assign(device.id, device.name);
@@ -184,9 +200,14 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
     auto [voices, voice_index] = voice_rows(eff, settings, managed, english);
     view.voice_choices = std::move(voices);
 
-    window.set_venue_inputs(choice_label_model(view.input_choices));
-    window.set_venue_output_devices(choice_label_model(view.output_choices));
-    window.set_venue_source_languages(choice_label_model(view.source_choices));
+    // A pick list's rows are given again only when their labels changed: a new list rebuilds the
+    // rows of a pick list open over it, and a screen reader hears its highlighted row again.
+    give_labels(view.shown_input_labels, view.input_choices,
+                [&](auto model) { window.set_venue_inputs(std::move(model)); });
+    give_labels(view.shown_output_labels, view.output_choices,
+                [&](auto model) { window.set_venue_output_devices(std::move(model)); });
+    give_labels(view.shown_source_labels, view.source_choices,
+                [&](auto model) { window.set_venue_source_languages(std::move(model)); });
     if (!shows_labels(window.get_venue_target_languages(), view.target_choices)) {
         window.set_venue_target_languages(choice_label_model(view.target_choices));
     }
@@ -210,7 +231,8 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
         window.set_venue_output_rows(std::move(rows));
         view.rows_signature = std::move(rows_signature);
     }
-    window.set_venue_voices(choice_label_model(view.voice_choices));
+    give_labels(view.shown_voice_labels, view.voice_choices,
+                [&](auto model) { window.set_venue_voices(std::move(model)); });
 
     window.set_venue_input_index(position_of(view.input_choices, stored.input));
     window.set_venue_output_index(position_of(view.output_choices, stored.output));

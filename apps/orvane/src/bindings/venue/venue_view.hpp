@@ -58,6 +58,12 @@ struct VenueViewState {
     std::vector<VenueChoice> source_choices;
     std::vector<VenueChoice> target_choices;
     std::vector<VenueChoice> voice_choices;
+    // The labels of the inputs, outputs, source languages and voices last given to the window;
+    // none before the first rendering.
+    std::optional<std::vector<std::string>> shown_input_labels;
+    std::optional<std::vector<std::string>> shown_output_labels;
+    std::optional<std::vector<std::string>> shown_source_labels;
+    std::optional<std::vector<std::string>> shown_voice_labels;
     // Per further output, its speaker choices.
     std::vector<std::vector<VenueChoice>> row_choices;
     std::string rows_signature;
