@@ -23,26 +23,22 @@ QRectF window_box(const QQuickItem& item) {
     return sized->mapRectToScene(QRectF(0, 0, sized->width(), sized->height()));
 }
 
-double distance(const QRectF& box, QPointF point) {
-    const double dx = std::max({box.left() - point.x(), 0.0, point.x() - box.right()});
-    const double dy = std::max({box.top() - point.y(), 0.0, point.y() - box.bottom()});
-    return std::hypot(dx, dy);
-}
-
 struct Nearest {
     QQuickItem* item = nullptr;
+    // 0 for a control standing over the point, else how far its centre lies from it.
     double distance = std::numeric_limits<double>::infinity();
     double area = std::numeric_limits<double>::infinity();
 };
 
-// The control under `holder` that Tab reaches nearest to `point`; among those standing over the
-// point, the smallest.
+// The control under `holder` that Tab reaches nearest to `point`: one standing over the point
+// (the smallest of those), else the one whose centre lies nearest to it.
 void nearest_control(QQuickItem* holder, QPointF point, Nearest& best) {
     for (QQuickItem* child : holder->childItems()) {
         if (!child->isVisible() || !child->isEnabled() || child->opacity() <= 0) continue;
         if (child->activeFocusOnTab()) {
             const QRectF box = window_box(*child);
-            const double away = distance(box, point);
+            const QPointF offset = box.center() - point;
+            const double away = box.contains(point) ? 0.0 : std::hypot(offset.x(), offset.y());
             const double area = box.width() * box.height();
             if (away < best.distance || (away == best.distance && area < best.area)) best = {child, away, area};
         }
