@@ -8,6 +8,9 @@
 #include <cmath>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -135,6 +138,25 @@ struct ProgramFocusReturn : ProgramFixture {
                                               << " stands; focused: " << focused.value("focused", json()).dump();
     }
 
+    // The window's children that hold a node of the dump `entries` (the shell, a menu, a dialog).
+    static std::set<std::string> children_of(const json& entries) {
+        std::set<std::string> children;
+        for (const auto& entry : entries) children.insert(entry.value("child", ""));
+        return children;
+    }
+    // Whether the dump has a child that `before` lacks.
+    static bool has_child_beyond(const json& entries, const std::set<std::string>& before) {
+        const auto now = children_of(entries);
+        return std::any_of(now.begin(), now.end(), [&](const std::string& child) { return !before.contains(child); });
+    }
+    // Dumps the window until `done` holds for the dump, at most `tries` dumps (each waits for the
+    // window to draw what changed); the last dump.
+    json dump_until(const std::function<bool(const json&)>& done, int tries = 40) {
+        json entries = dump();
+        for (int i = 1; i < tries && !done(entries); ++i) entries = dump();
+        return entries;
+    }
+
     // Expects the focused bus node `focused` to be a control of the page that stands near where
     // the gone `opener` stood: one of the enabled controls of `entries` (the window's dump),
     // outside the rail, its centre within the height of a few rows of the opener's.
@@ -254,6 +276,137 @@ TEST_F(ProgramFocusReturn, AGoneOpenerLeavesTheFocusOnTheControlThatTookItsPlace
     ASSERT_TRUE(next.contains("event")) << next.dump();
     EXPECT_NE(next.at("event").at("name"), "Meeting translation") << brief(next.at("event"));
 }
+
+// One page of the window whose openers the walk below goes through: the rail button that shows
+// it (and, for the settings, the tab), and the window's child that holds its controls.
+struct WalkedPage {
+    std::string name;
+    std::vector<std::string> steps;  // control names pressed to reach it
+    std::string child;
+
+    friend void PrintTo(const WalkedPage& page, std::ostream* out) { *out << page.name; }
+};
+
+class ProgramFocusReturnWalk : public ProgramFocusReturn, public ::testing::WithParamInterface<WalkedPage> {};
+
+// Every control of the page that opens a popup, a menu or a dialog, as the window's own dump tells
+// (an expandable control, or one marked as opening a child of the window), opened by Space on
+// it: Escape closes what it opened and the focus is back on it; a picker or menu, opened again,
+// Down and Return choose a row and close it, and the focus is back on it (its name may have
+// changed; it is found where it stands). A dialog that a choice opens is closed by Escape first.
+TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
+    const WalkedPage& page = GetParam();
+    // An archived meeting, so the history page shows one with its Delete button.
+    const auto sessions = config / "Orvane" / "sessions";
+    std::filesystem::create_directories(sessions);
+    const std::string id = "20250602T101500.250Z-00112233445566778899aabbccddeeff";
+    const json record = {{"mode", "meeting"}, {"source_code", "en"}, {"target_code", "zh"}, {"id", id},
+                         {"started_at", "2025-06-02T10:15:00.250Z"}, {"ended_at", "2025-06-02T10:20:00Z"},
+                         {"provider", "Doubao AST 2.0 · 个人 API"}, {"direction", "English ⇄ 中文"},
+                         {"captions", {{{"mine", true}, {"original", "Weekly sync opens"}, {"translation", "你好"},
+                                        {"elapsed_ms", 2000}}}},
+                         {"bills", json::array()}};
+    std::ofstream(sessions / (id + ".json")) << record.dump(2);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    for (const auto& name : page.steps) step(press(name));
+    const auto is_opener = [&](const json& entry) {
+        return entry.value("child", "") == page.child && entry.at("enabled") == "true" &&
+               (entry.contains("expanded") || entry.value("opens", "") == "true");
+    };
+    const json first = dump();
+    std::vector<json> openers;
+    for (const auto& entry : first) {
+        if (is_opener(entry)) openers.push_back(entry);
+    }
+    ASSERT_FALSE(openers.empty()) << page.name << " has no opener: " << first.dump();
+    std::vector<std::string> walked;
+    for (std::size_t n = 0; n < openers.size(); ++n) {
+        // Found again where it stood at the start: a choice before may have renamed it.
+        const json& at_start = openers[n];
+        SCOPED_TRACE(page.name + ": " + brief(at_start));
+        const bool expandable = at_start.contains("expanded");
+        for (const bool choose : expandable ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            SCOPED_TRACE(choose ? "Down and Return" : "Escape");
+            const json before = dump();
+            // The opener in `entries`: by its name, else (renamed by a choice) the one in its
+            // place in the page's order of openers.
+            const auto find_opener = [&](const json& entries) -> std::optional<json> {
+                std::vector<json> now;
+                for (const auto& entry : entries) {
+                    if (is_opener(entry)) now.push_back(entry);
+                }
+                for (const auto& entry : now) {
+                    if (entry.at("role") == at_start.at("role") && entry.at("name") == at_start.at("name")) return entry;
+                }
+                if (now.size() == openers.size() && now[n].at("role") == at_start.at("role")) return now[n];
+                // Else one of its role standing where it stood.
+                for (const auto& entry : now) {
+                    if (entry.at("role") == at_start.at("role") && entry.at("x") == at_start.at("x") &&
+                        entry.at("y") == at_start.at("y")) {
+                        return entry;
+                    }
+                }
+                return std::nullopt;
+            };
+            auto trigger = find_opener(dump());
+            if (!trigger) {
+                // A choice before took it off the page (another route needs no such picker).
+                std::printf("ORVANE_TEST_GONE %s\n", brief(at_start).c_str());
+                break;
+            }
+            // In view, as a user scrolls to it, and found again there.
+            step(scroll_to(trigger->at("name").get<std::string>()));
+            trigger = find_opener(dump());
+            ASSERT_TRUE(trigger.has_value());
+            ASSERT_TRUE(focus_control(*trigger));
+            // As it stands once it holds the focus (the focus scrolls it into view).
+            const json focused_dump = dump();
+            const auto place = find_opener(focused_dump);
+            ASSERT_TRUE(place.has_value());
+            const std::set<std::string> children = children_of(focused_dump);
+            // Open: a child of the window beyond those before, or the picker reads expanded
+            // (a list inside a dialog).
+            const auto is_open = [&](const json& entries) {
+                if (has_child_beyond(entries, children)) return true;
+                const auto now = find_opener(entries);
+                return now.has_value() && now->value("expanded", "") == "true";
+            };
+            step(press_keys("Space"));
+            const json opened = dump_until(is_open);
+            ASSERT_TRUE(is_open(opened)) << "Space on it opened nothing: " << opened.dump();
+            if (!has_child_beyond(opened, children)) {
+                // A popup of the toolkit inside a dialog (a combo box's own list), which the
+                // toolkit closes and focuses: Return leaves it as it opened.
+                std::printf("ORVANE_TEST_TOOLKIT_POPUP %s\n", brief(at_start).c_str());
+                step(press_keys("Return"));
+                ASSERT_FALSE(is_open(dump_until([&](const json& entries) { return !is_open(entries); }, 10)));
+                break;
+            }
+            if (choose) step(press_keys("Down") + press_keys("Return"));
+            // Escape until it is closed: what it opened, and a dialog that a choice opened.
+            json closed = opened;
+            for (int escape = 0; escape < 3; ++escape) {
+                if (escape > 0 || !choose) step(press_keys("Escape"));
+                closed = dump_until([&](const json& entries) { return !is_open(entries); }, 10);
+                if (!is_open(closed)) break;
+            }
+            ASSERT_FALSE(is_open(closed)) << "it never closed: " << closed.dump();
+            // The focus on the opener, where it stands now (a choice can move it).
+            expect_focus_on(find_opener(closed).value_or(*place), "closed");
+        }
+        walked.push_back(at_start.at("name").get<std::string>());
+    }
+    std::printf("ORVANE_TEST_WALKED %s: %s\n", page.name.c_str(), ::testing::PrintToString(walked).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ProgramFocusReturnWalk,
+    ::testing::Values(WalkedPage{"Meeting", {"Meeting translation"}, "AppShell"},
+                      WalkedPage{"Venue", {"Venue interpretation"}, "AppShell"},
+                      WalkedPage{"History", {"Weekly sync opens"}, "AppShell"},
+                      WalkedPage{"SettingsTranslation", {"Settings"}, "SettingsDialog"},
+                      WalkedPage{"SettingsAudio", {"Settings", "Audio devices"}, "SettingsDialog"}),
+    [](const ::testing::TestParamInfo<WalkedPage>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace orvane
