@@ -1130,13 +1130,26 @@ Window {
             || item === voice_list_keys
     }
 
-    // The control a child opening now was opened from: the one holding the keyboard focus, or,
-    // while a pick list's key scope holds it, the control that held it before.
-    function opener_candidate() {
-        const focus = root.activeFocusItem
-        if (focus && !focus_on_no_control(focus) && !is_key_scope(focus))
-            return focus
-        return window_content.last_control
+    // The control the child of `loader`, opening now, was opened from: the latest control that
+    // held the keyboard focus outside that child (a child can focus its own first control as it
+    // is created, before its loader tells it opened; a pick list's key scope is no control).
+    function opener_candidate(loader) {
+        const recent = window_content.recent_controls
+        for (let i = recent.length - 1; i >= 0; --i) {
+            const item = recent[i]
+            // A destroyed item reads no name.
+            if (item && typeof item.objectName === "string" && !inside(item, loader))
+                return item
+        }
+        return null
+    }
+    // Whether `item` lies inside `outer` (or is it).
+    function inside(item, outer) {
+        for (let up = item; up; up = up.parent) {
+            if (up === outer)
+                return true
+        }
+        return false
     }
 
     // Every popup, menu, picker and dialog of the window is one of its children and goes through
@@ -1228,7 +1241,8 @@ Window {
     onActiveFocusItemChanged: {
         const focus = root.activeFocusItem
         if (focus && !focus_on_no_control(focus) && !is_key_scope(focus))
-            window_content.last_control = focus
+            window_content.recent_controls = window_content.recent_controls
+                .filter((item) => item && typeof item.objectName === "string" && item !== focus).slice(-7).concat([focus])
     }
 
     width: 1280
@@ -1324,8 +1338,8 @@ Window {
         property var created_children: []
         // Children closed since the focus they left was last looked at (child_closed).
         property var closed_children: []
-        // The last control that held the keyboard focus (opener_candidate).
-        property Item last_control: null
+        // The last few controls that held the keyboard focus, oldest first (opener_candidate).
+        property var recent_controls: []
         readonly property var children_loaders: [
             app_shell, translation_node_menu, configuration_coach, service_menu, language_menu, speak_monitor_card,
             settings_dialog, onboarding_wizard, audio_device_picker, audio_device_dialog, main_overlay_scroll_list,

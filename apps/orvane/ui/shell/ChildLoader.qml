@@ -26,7 +26,7 @@ Loader {
 
     onActiveChanged: {
         if (active)
-            focus_return.remember(Window.window ? Window.window.opener_candidate() : null)
+            focus_return.remember(Window.window ? Window.window.opener_candidate(root) : null)
         else
             closed()
     }
