@@ -58,6 +58,8 @@ from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 focus_events = []
+# The nodes that told of focus, latest last (kept a while for "wait_focused").
+focus_sources = []
 children_events = []
 app_name = "Orvane"
 log_path = None
@@ -218,6 +220,8 @@ def on_focus(event):
     entry["event"] = event.type
     entry["in_tree"] = in_tree(source)
     focus_events.append(entry)
+    focus_sources.append(source)
+    del focus_sources[:-8]
 
 
 def on_children(event):
@@ -285,9 +289,22 @@ def command(line):
             return want[0] <= cx <= want[0] + want[2] and want[1] <= cy <= want[1] + want[3]
 
         last = []
+        walked = [0.0]
 
+        # The nodes that told of focus are read first; the whole tree, which a loaded machine
+        # walks slowly, once a second at most.
         def focused_there():
             drain()
+            for node in reversed(focus_sources):
+                try:
+                    info = describe(node, [], with_box=True)
+                except Exception:
+                    continue
+                if info["shown"] and "focused" in info["states"] and holds(info["box"]):
+                    return info
+            if time.monotonic() - walked[0] < 1.0:
+                return None
+            walked[0] = time.monotonic()
             last[:] = [dict(info, box=box_of(node)) for node, info in all_nodes()
                        if info["shown"] and "focused" in info["states"]]
             for info in last:

@@ -4,8 +4,8 @@
 // window; as the child closes, `target` answers the control to give the focus back to: the
 // opener while it can still take the focus, else the control that took its place (one standing
 // where the opener stood), else the control nearest to that place in the closest of the opener's
-// holders still shown. A child that the window opened by itself, with the focus on no control,
-// has no opener and no target.
+// holders still shown. The window chooses the opener (the last control that held the focus
+// outside the child); without one there is no target.
 #pragma once
 
 #include <vector>
