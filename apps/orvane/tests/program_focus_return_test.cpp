@@ -283,6 +283,10 @@ struct WalkedPage {
     std::string name;
     std::vector<std::string> steps;  // control names pressed to reach it
     std::string child;
+    // The openers walked, by their place in the page's order: from `first`, at most `count`
+    // (a loaded machine walks a long page slowly; its parts are cases of their own).
+    std::size_t first = 0;
+    std::size_t count = 100;
 
     friend void PrintTo(const WalkedPage& page, std::ostream* out) { *out << page.name; }
 };
@@ -320,7 +324,8 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
     }
     ASSERT_FALSE(openers.empty()) << page.name << " has no opener: " << first.dump();
     std::vector<std::string> walked;
-    for (std::size_t n = 0; n < openers.size(); ++n) {
+    ASSERT_LT(page.first, openers.size()) << page.name << " has only " << openers.size() << " openers";
+    for (std::size_t n = page.first; n < openers.size() && n < page.first + page.count; ++n) {
         // Found again where it stood at the start: a choice before may have renamed it.
         const json& at_start = openers[n];
         SCOPED_TRACE(page.name + ": " + brief(at_start));
@@ -401,7 +406,9 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ProgramFocusReturnWalk,
-    ::testing::Values(WalkedPage{"Meeting", {"Meeting translation"}, "AppShell"},
+    ::testing::Values(WalkedPage{"MeetingFirst", {"Meeting translation"}, "AppShell", 0, 4},
+                      WalkedPage{"MeetingSecond", {"Meeting translation"}, "AppShell", 4, 4},
+                      WalkedPage{"MeetingThird", {"Meeting translation"}, "AppShell", 8},
                       WalkedPage{"Venue", {"Venue interpretation"}, "AppShell"},
                       WalkedPage{"History", {"Weekly sync opens"}, "AppShell"},
                       WalkedPage{"SettingsTranslation", {"Settings"}, "SettingsDialog"},
