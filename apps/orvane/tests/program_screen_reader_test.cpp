@@ -239,14 +239,16 @@ struct ProgramScreenReader : ProgramFixture {
 
     // Starts the program, waits until it is signed in with its routes ready, gives its window
     // the keyboard, as a click on it would, and Tabs until Orca names the control reached (it
-    // follows the window once the window is active).
-    void start_program() {
+    // follows the window once the window is active). `service_ready` false: the chosen service
+    // has no key, and its access is not waited for.
+    void start_program(bool service_ready = true) {
         control_fifo();
         last_run.emplace(std::vector<std::string>{});
         ASSERT_TRUE(last_run->started());
         ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
         // The translated voice's output open too: the meeting page's speaker field names it.
-        step("wait signed_in true 30000\nwait audio_ready true 30000\nwait service_access_ready true 30000\n"
+        step(std::string("wait signed_in true 30000\nwait audio_ready true 30000\n") +
+             (service_ready ? "wait service_access_ready true 30000\n" : "") +
              "wait translation_output_ready true 30000\n");
         ASSERT_TRUE(xdotool({"search", "--name", "^Orvane · ", "windowfocus", "--sync"}));
         std::vector<std::string> heard;
@@ -428,6 +430,67 @@ TEST_F(ProgramScreenReader, TheServiceMenusRowsAreSpokenAsTheHighlightMoves) {
     EXPECT_EQ(press("Escape"), "Doubao Interpreter push button.") << reader->since(0);
     EXPECT_EQ(print("service_menu_open"), "false");
     EXPECT_EQ(print("provider_index"), provider);
+}
+
+// A picker of the bottom bar gives the focus back to its field: after Escape, and after Return
+// has chosen the row Down reached, Orca names the microphone field again (and the next Tab goes
+// on from there, not from the top of the window).
+TEST_F(ProgramScreenReader, ABottomBarPickerGivesTheFocusBackToItsField) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(tab_until("My microphone: ", 40));
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "Down and Return" : "Escape");
+        std::size_t from = reader->count();
+        const std::string opened = press("space");
+        EXPECT_NE(opened, "") << reader->since(from);
+        step("wait device_picker_open true 10000\n");
+        from = reader->count();
+        if (choose) (void)press("Down");
+        const std::string back = press(choose ? "Return" : "Escape");
+        step("wait device_picker_open false 10000\n");
+        EXPECT_TRUE(starts_with(back, "My microphone: ")) << reader->since(from);
+    }
+    const std::string next = press("Tab", true);
+    EXPECT_TRUE(starts_with(next, "My speakers: ")) << reader->since(0);
+}
+
+// With Qwen chosen and no key for it, "Configure API key" opens the settings and the key
+// dialog; once a key is saved the button is gone, and Escape out of the settings leaves the
+// focus on a control of the page that Orca names, where the next Tab goes on.
+TEST_F(ProgramScreenReader, EscapeOutOfTheSettingsAfterSavingAKeyNamesAControl) {
+    write_settings(
+        "provider = \"qwen\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+        "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
+        "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+    ASSERT_NO_FATAL_FAILURE(start_program(false));
+    ASSERT_TRUE(tab_until("Configure API key push button", 40));
+    std::size_t from = reader->count();
+    (void)press("space");
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "API key password text."; }, from))
+        << reader->since(from);
+    ASSERT_TRUE(xdotool({"type", "--delay", "50", "sk-reader0123456789abcdef"}));
+    step("wait api_key_input sk-reader0123456789abcdef 10000\n");
+    EXPECT_EQ(press("Tab"), "Cancel push button.") << reader->since(from);
+    EXPECT_EQ(press("Tab"), "Save push button.") << reader->since(from);
+    (void)press("space");
+    step("wait api_key_dialog_open false 10000\n");
+    EXPECT_EQ(print("settings_open"), "true");
+    from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    step("wait settings_open false 10000\n");
+    // A control of the page is named: a button, a radio button or a combo box.
+    const auto named = reader->wait_for(
+        [](const std::string& said) {
+            return said.find("button") != std::string::npos || said.find("combo box") != std::string::npos;
+        },
+        from);
+    ASSERT_TRUE(named.has_value()) << "Orca named no control after Escape: " << reader->since(from);
+    const std::string control = reader->said()[*named];
+    EXPECT_EQ(control.find("Configure API key"), std::string::npos) << reader->since(from);
+    EXPECT_FALSE(starts_with(control, "Meeting translation")) << reader->since(from);
+    const std::string next = press("Tab", true);
+    EXPECT_NE(next, "") << reader->since(from);
+    EXPECT_FALSE(starts_with(next, "Meeting translation")) << reader->since(from);
 }
 
 // On the meeting page each device field says what it is for, and the billing choice in force

@@ -1109,15 +1109,6 @@ Window {
             item.forceActiveFocus()
     }
 
-    // Whether `item` lies inside `outer` (or is it).
-    function inside(item, outer) {
-        for (let up = item; up; up = up.parent) {
-            if (up === outer)
-                return true
-        }
-        return false
-    }
-
     // The topmost modal child that is open now (its loader), null while none is.
     function top_modal_child() {
         const loaders = window_content.children_loaders
@@ -1128,23 +1119,83 @@ Window {
         return null
     }
 
-    // A child that closed with the keyboard focus inside it leaves the focus nowhere (on its
-    // loader or the window's content, and Tab would walk the page from its start, even behind a
-    // modal child still open): the focus goes back to the control that opened the child while
-    // that control can take it and no modal child covers it, else to the topmost modal child.
-    function child_closed(index) {
-        const loader = window_content.children_loaders[index]
-        const opener = loader.opener
-        loader.opener = null
-        const focus = root.activeFocusItem
-        if (focus && focus !== loader && focus !== window_content && focus !== root.contentItem)
-            return
-        const modal = top_modal_child()
-        if (opener && opener !== loader && opener.visible && opener.enabled && (!modal || inside(opener, modal))) {
-            opener.forceActiveFocus(Qt.OtherFocusReason)
-        } else if (modal && modal.item) {
-            take_focus(modal.item)
+    // Whether the keyboard focus on `item` stands on no control: none, the window's root or its
+    // content, a child's loader, or the key scope of a pick list that is closed (the scope loses
+    // the focus with its list and leaves it nowhere).
+    function focus_on_no_control(item) {
+        if (!item || item === root.contentItem || item === window_content
+                || window_content.children_loaders.indexOf(item) >= 0)
+            return true
+        return (item === service_menu_keys && !root.service_menu_open)
+            || (item === language_menu_keys && !root.language_menu_open)
+            || (item === device_picker_keys && !root.device_picker_open)
+            || (item === voice_list_keys && !root.voice_list_open)
+    }
+    function is_key_scope(item) {
+        return item === service_menu_keys || item === language_menu_keys || item === device_picker_keys
+            || item === voice_list_keys
+    }
+
+    // The control the child of `loader`, opening now, was opened from: the latest control that
+    // held the keyboard focus outside that child (a child can focus its own first control as it
+    // is created, before its loader tells it opened; a pick list's key scope is no control).
+    function opener_candidate(loader) {
+        const recent = window_content.recent_controls
+        for (let i = recent.length - 1; i >= 0; --i) {
+            const item = recent[i]
+            // A destroyed item reads no name.
+            if (item && typeof item.objectName === "string" && !inside(item, loader))
+                return item
         }
+        return null
+    }
+    // Whether `item` lies inside `outer` (or is it).
+    function inside(item, outer) {
+        for (let up = item; up; up = up.parent) {
+            if (up === outer)
+                return true
+        }
+        return false
+    }
+
+    // Every popup, menu, picker and dialog of the window is one of its children and goes through
+    // here as it closes: when it leaves the keyboard focus on no control (its own focus went with
+    // it, a pick list's key scope let go, Tab would walk the page from its start), the focus goes
+    // back to the control that opened it, or to the one that took its place (FocusReturn), while
+    // no modal child still open covers that place; else to the topmost modal child. The focus is
+    // looked at once as the child goes and once more after the changes of the same turn (a key
+    // scope that loses the focus as its list closes, a watcher that moves it).
+    function child_closed(index) {
+        window_content.closed_children.push(index)
+        return_focus(false)
+        Qt.callLater(return_focus, true)
+    }
+    // `last`: the second look, after which the closed children's openers are let go.
+    function return_focus(last) {
+        const closed = window_content.closed_children.slice().sort((a, b) => b - a)
+        if (closed.length === 0)
+            return
+        const lost = focus_on_no_control(root.activeFocusItem)
+        if (!lost && !last)
+            return
+        window_content.closed_children = []
+        const modal = top_modal_child()
+        let target = null
+        for (const index of closed) {
+            const loader = window_content.children_loaders[index]
+            if (loader.active)
+                continue  // opened again since: it keeps its new opener
+            const keeper = loader.focus_return
+            if (lost && !target && (!modal || keeper.stood_inside(modal)))
+                target = keeper.target(modal)
+            keeper.forget()
+        }
+        if (!lost)
+            return
+        if (target)
+            target.forceActiveFocus(Qt.OtherFocusReason)
+        else if (modal && modal.item)
+            take_focus(modal.item)
     }
 
     // Children created in one update run their creation hooks together, in the stacking order,
@@ -1191,6 +1242,13 @@ Window {
         default:
             break
         }
+    }
+
+    onActiveFocusItemChanged: {
+        const focus = root.activeFocusItem
+        if (focus && !focus_on_no_control(focus) && !is_key_scope(focus))
+            window_content.recent_controls = window_content.recent_controls
+                .filter((item) => item && typeof item.objectName === "string" && item !== focus).slice(-7).concat([focus])
     }
 
     width: 1280
@@ -1284,6 +1342,10 @@ Window {
 
         // Children created since their creation hooks last ran.
         property var created_children: []
+        // Children closed since the focus they left was last looked at (child_closed).
+        property var closed_children: []
+        // The last few controls that held the keyboard focus, oldest first (opener_candidate).
+        property var recent_controls: []
         readonly property var children_loaders: [
             app_shell, translation_node_menu, configuration_coach, service_menu, language_menu, speak_monitor_card,
             settings_dialog, onboarding_wizard, audio_device_picker, audio_device_dialog, main_overlay_scroll_list,

@@ -28,12 +28,17 @@
 #                                          left since is passed over)
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
 # A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
-# walking down from the application reaches the node, and "object": the node's object path on
-# the bus (two nodes of one name differ there).
+# walking down from the application reaches the node, "object": the node's object path on the
+# bus (two nodes of one name differ there), and "box": its [x, y, width, height] in the window's
+# coordinates (as "focused" gives each node's).
 #   {"op": "grab_focus", "name": N, "role": R}
 #                                          asks the shown node for the keyboard focus (its
 #                                          Component interface); answers what the program said
 #   {"op": "focused"}                      every shown node that reads focused now
+#   {"op": "wait_focused", "box": [X, Y, W, H], "ms": M}
+#                                          waits until a shown node reads focused whose box's
+#                                          centre lies in the given box (no box: any node);
+#                                          answers it, or on timeout the nodes read focused
 #   {"op": "children_events"}              the children-changed events not taken yet (kind,
 #                                          source, index, the child's name), and forgets them
 #   {"op": "log"}                          what the client library wrote on its error output
@@ -56,6 +61,8 @@ from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 focus_events = []
+# The nodes that told of focus, latest last (kept a while for "wait_focused").
+focus_sources = []
 children_events = []
 app_name = "Orvane"
 log_path = None
@@ -111,9 +118,18 @@ def in_tree(node):
     return False
 
 
-def describe(node, path):
+def box_of(node):
+    """The node's box in the window's coordinates: [x, y, width, height]; none when unknown."""
+    try:
+        extents = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    except Exception:
+        return None
+    return [extents.x, extents.y, extents.width, extents.height]
+
+
+def describe(node, path, with_box=False):
     states = states_of(node)
-    return {
+    info = {
         "path": path,
         "role": node.getRoleName(),
         "name": node.name or "",
@@ -123,6 +139,9 @@ def describe(node, path):
         "value": value_of(node),
         "shown": "showing" in states and "visible" in states,
     }
+    if with_box:
+        info["box"] = box_of(node)
+    return info
 
 
 def application():
@@ -209,7 +228,7 @@ def on_focus(event):
         return
     source = event.source
     try:
-        entry = describe(source, [])
+        entry = describe(source, [], with_box=True)
     except Exception:
         entry = {"name": "", "role": "", "states": []}
     entry["event"] = event.type
@@ -219,6 +238,8 @@ def on_focus(event):
     except Exception:
         entry["object"] = ""
     focus_events.append(entry)
+    focus_sources.append(source)
+    del focus_sources[:-8]
 
 
 def on_children(event):
@@ -274,6 +295,43 @@ def command(line):
 
         got = pump_until(met, request.get("ms", 10000))
         return {"node": got} if got is not None else {"timeout": True}
+    if op == "wait_focused":
+        want = request.get("box")
+
+        def holds(box):
+            if not want:
+                return True
+            if not box:
+                return False
+            cx, cy = box[0] + box[2] / 2.0, box[1] + box[3] / 2.0
+            return want[0] <= cx <= want[0] + want[2] and want[1] <= cy <= want[1] + want[3]
+
+        last = []
+        walked = [0.0]
+
+        # The nodes that told of focus are read first; the whole tree, which a loaded machine
+        # walks slowly, once a second at most.
+        def focused_there():
+            drain()
+            for node in reversed(focus_sources):
+                try:
+                    info = describe(node, [], with_box=True)
+                except Exception:
+                    continue
+                if info["shown"] and "focused" in info["states"] and holds(info["box"]):
+                    return info
+            if time.monotonic() - walked[0] < 1.0:
+                return None
+            walked[0] = time.monotonic()
+            last[:] = [dict(info, box=box_of(node)) for node, info in all_nodes()
+                       if info["shown"] and "focused" in info["states"]]
+            for info in last:
+                if holds(info["box"]):
+                    return info
+            return None
+
+        got = pump_until(focused_there, request.get("ms", 10000))
+        return {"node": got} if got is not None else {"timeout": True, "focused": last}
     if op == "action":
         node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))
         if node is None:
@@ -295,7 +353,8 @@ def command(line):
         return {"taken": bool(node.queryComponent().grabFocus()), "node": info}
     if op == "focused":
         drain()
-        return {"nodes": [info for _, info in all_nodes() if info["shown"] and "focused" in info["states"]]}
+        return {"nodes": [dict(info, box=box_of(node)) for node, info in all_nodes()
+                          if info["shown"] and "focused" in info["states"]]}
     if op == "children_events":
         drain()
         taken = list(children_events)

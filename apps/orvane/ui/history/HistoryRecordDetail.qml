@@ -116,6 +116,7 @@ Item {
             width: root.delete_width
             height: 30
             kind: "danger-ghost"
+            opens: true
             icon: "trash"
             text: root.delete_text
             onClicked: root.ask_to_delete()

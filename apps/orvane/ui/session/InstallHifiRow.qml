@@ -32,6 +32,7 @@ Item {
         width: root.width
         height: 51
         kind: "link"
+        opens: true
         text: root.window && root.window.english_ui ? "Install Hi-Fi" : "安装 Hi-Fi"
         onClicked: {
             if (root.window)

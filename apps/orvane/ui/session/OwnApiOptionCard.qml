@@ -70,6 +70,7 @@ ReadyCardRow {
             height: root.action_height
             kind: "primary"
             text: Tr.t("配置 API Key", "Configure API key")
+            opens: true
             focus_on_click: true
             enabled: root.action_enabled
             onClicked: {

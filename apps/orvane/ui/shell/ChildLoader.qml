@@ -1,6 +1,7 @@
 // One conditional child of the main window: exists while `active` holds, covers the window and
 // passes its name on to a child that has none (the placeholders).
 import QtQuick
+import Orvane.Ui
 
 Loader {
     id: root
@@ -11,9 +12,11 @@ Loader {
     // left out of the window's accessibility tree (see modal_accessibility.hpp).
     property bool covered_by_modal: false
 
-    // The item that held the keyboard focus when the child opened (the control that opened it):
-    // the window gives the focus back to it when the child closes with the focus inside.
-    property Item opener: null
+    // The control that held the keyboard focus when the child opened (the control that opened
+    // it), kept with where it stood: when the child closes and leaves the focus on no control,
+    // the window gives the focus back to it, or to the control that took its place.
+    readonly property FocusReturn focus_return: FocusReturn {}
+    readonly property Item opener: focus_return.opener
 
     // The child went away (`active` turned false).
     signal closed()
@@ -23,7 +26,7 @@ Loader {
 
     onActiveChanged: {
         if (active)
-            opener = Window.activeFocusItem
+            focus_return.remember(Window.window ? Window.window.opener_candidate(root) : null)
         else
             closed()
     }

@@ -205,6 +205,7 @@ Rectangle {
                 Layout.preferredHeight: 36
                 icon: "settings"
                 text: Tr.t("设置", "Settings")
+                opens: true
                 onClicked: root.open_settings(0)
             }
             RailToggleButton {

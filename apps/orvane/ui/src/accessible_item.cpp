@@ -361,6 +361,12 @@ bool AccessibleItem::take_focus_request() {
     return focus_item_->hasActiveFocus();
 }
 
+void AccessibleItem::set_opens(bool on) {
+    if (opens_ == on) return;
+    opens_ = on;
+    Q_EMIT opens_changed();
+}
+
 void AccessibleItem::set_highlighted(bool on) {
     if (highlighted_ == on) return;
     highlighted_ = on;

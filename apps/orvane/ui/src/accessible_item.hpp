@@ -43,6 +43,10 @@ class AccessibleItem : public QQuickItem {
     // (the focus lies in no accessible node), the row reads focused and tells of focus as the
     // highlight reaches it, so a screen reader follows Up and Down.
     Q_PROPERTY(bool highlighted READ highlighted WRITE set_highlighted NOTIFY highlighted_changed)
+    // The control opens a dialog or another child of the window (a picker says so by being
+    // expandable). Told in the window's own dump ("opens"), which the tests that walk every
+    // popup read; assistive clients meet the child itself as it opens.
+    Q_PROPERTY(bool opens READ opens WRITE set_opens NOTIFY opens_changed)
 
 public:
     explicit AccessibleItem(QQuickItem* parent = nullptr);
@@ -80,6 +84,8 @@ public:
     void set_focus_item(QQuickItem* item);
     bool highlighted() const { return highlighted_; }
     void set_highlighted(bool on);
+    bool opens() const { return opens_; }
+    void set_opens(bool on);
 
     // Whether the node stands for the keyboard focus now: its focus item holds it, or it is the
     // highlight of a list that holds the keys.
@@ -108,6 +114,7 @@ Q_SIGNALS:
     void selected_changed();
     void masked_changed();
     void highlighted_changed();
+    void opens_changed();
     // An assistive client asked for the default action / for expanding.
     void press_requested();
     void expand_requested();
@@ -136,6 +143,7 @@ private:
     bool masked_ = false;
     QQuickItem* focus_item_ = nullptr;
     bool highlighted_ = false;
+    bool opens_ = false;
     bool highlight_focused_ = false;
     QMetaObject::Connection window_focus_;
 };

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "accessible_item.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "scene_hit.hpp"
 
@@ -393,6 +394,9 @@ Json accessibility_tree(QQuickWindow& window) {
         if (const auto orientation = orientation_of(*item, *role)) node["orientation"] = *orientation;
         if (state.checkable) node["checked"] = flag(state.checked);
         if (state.expandable) node["expanded"] = flag(state.expanded);
+        if (const auto* accessible = qobject_cast<const AccessibleItem*>(item); accessible != nullptr && accessible->opens()) {
+            node["opens"] = flag(true);
+        }
         if (*role == "text input" || *role == "combo box") node["value"] = text_of(*iface, QAccessible::Value);
         // A password field (screen readers leave its typed keys unspoken).
         if (*role == "text input" && state.passwordEdit) node["masked"] = flag(true);

@@ -329,6 +329,7 @@ Item {
                 ManageQwenVoicesButton {
                     id: manage_button
                     y: 8
+                    opens: true
                     width: parent.width
                     enabled: !root.translating
                     onClicked: root.open_qwen_voice_manager()

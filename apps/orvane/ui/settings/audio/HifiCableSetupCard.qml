@@ -61,6 +61,7 @@ Item {
                 width: parent.cell_width
                 height: 30
                 kind: "secondary"
+                opens: true
                 text: !!root.window && root.window.hifi_cable_missing && !root.unchecked
                       ? (root.english ? "Install Hi-Fi Cable" : "安装 Hi-Fi Cable")
                       : (root.english ? "Setup guide" : "查看配置引导")

@@ -225,6 +225,7 @@ Item {
                         height: 30
                         kind: "secondary"
                         enabled: root.signed_in
+                        opens: true
                         text: root.w && Rules.entry(root.w.service_rows, root.provider) === true
                               ? Tr.t("更换密钥", "Replace key") : Tr.t("设置密钥", "Set key")
                         onClicked: root.open_api_key_dialog()

@@ -1,0 +1,59 @@
+// Where the keyboard focus goes when a child of the window (a popup, a menu, a picker, a dialog)
+// closes. Each child's loader keeps one: as the child opens it remembers the item that held the
+// focus (the child's opener), the items that hold the opener and where the opener stood in the
+// window; as the child closes, `target` answers the control to give the focus back to: the
+// opener while it can still take the focus, else the control that took its place (one standing
+// where the opener stood), else the control nearest to that place in the closest of the opener's
+// holders still shown. The window chooses the opener (the last control that held the focus
+// outside the child); without one there is no target.
+#pragma once
+
+#include <vector>
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace orvane::ui {
+
+class FocusReturn : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The remembered opener while it exists; null after `forget` or once it is destroyed.
+    Q_PROPERTY(QQuickItem* opener READ opener NOTIFY opener_changed)
+
+public:
+    explicit FocusReturn(QObject* parent = nullptr);
+
+    QQuickItem* opener() const { return opener_; }
+
+    // Remembers `opener` (null or an item outside every control: nothing to go back to).
+    Q_INVOKABLE void remember(QQuickItem* opener);
+    Q_INVOKABLE void forget();
+    // Whether an opener was remembered (it may be gone since).
+    Q_INVOKABLE bool remembered() const { return remembered_; }
+    // Whether the opener stood inside `item` (or was it) when it was remembered.
+    Q_INVOKABLE bool stood_inside(QQuickItem* item) const;
+    // The control to give the focus back to, inside `within` (the topmost modal child still
+    // open, which the opener stood inside) when it is given; null when there is none there.
+    Q_INVOKABLE QQuickItem* target(QQuickItem* within) const;
+
+    // Whether `item` can take the keyboard focus now: it exists in a window, shown, enabled and
+    // not faded out.
+    static bool can_take_focus(const QQuickItem* item);
+
+Q_SIGNALS:
+    void opener_changed();
+
+private:
+    QPointer<QQuickItem> opener_;
+    // The opener's parent, its parent's parent, up to the window's root.
+    std::vector<QPointer<QQuickItem>> holders_;
+    // The centre of the opener's box in the window.
+    QPointF centre_;
+    bool remembered_ = false;
+};
+
+}  // namespace orvane::ui
