@@ -396,8 +396,25 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                 if (!is_open(closed)) break;
             }
             ASSERT_FALSE(is_open(closed)) << "it never closed: " << closed.dump();
-            // The focus on the opener, where it stands now (a choice can move it).
-            expect_focus_on(find_opener(closed).value_or(*place), "closed");
+            // The focus on the opener, where it stands now (a choice can move it). A choice can
+            // also put another control in its place (the meeting speaker's Hi-Fi Cable picker for
+            // the incoming-audio field): then the opener of its role nearest to where it stood,
+            // in its column.
+            std::optional<json> now = find_opener(closed);
+            if (!now) {
+                double nearest = 0;
+                for (const auto& entry : closed) {
+                    if (!is_opener(entry) || entry.at("role") != place->at("role") || entry.at("x") != place->at("x")) {
+                        continue;
+                    }
+                    const double away = std::abs(entry.at("y").get<double>() - place->at("y").get<double>());
+                    if (!now || away < nearest) {
+                        now = entry;
+                        nearest = away;
+                    }
+                }
+            }
+            expect_focus_on(now.value_or(*place), "closed");
         }
         walked.push_back(at_start.at("name").get<std::string>());
     }
