@@ -33,6 +33,15 @@ namespace {
 // that runs it. Qt leaves the events still queued when its loop ends where they are, never run
 // and not destroyed until the application object is; the closures behind them are dropped here
 // at once instead, so whoever waits on one sees it dropped.
+// Held while a closure's event is posted, and taken once by the event before it reads what it
+// captured. Qt's event queue already orders the event after its post, but through a lock of Qt's
+// own that ThreadSanitizer cannot see; this one shows it the same order (the gate's mutex comes
+// only after the capture has been read).
+std::mutex& handoff_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 struct Gate {
     std::mutex mutex;
     bool open = true;
@@ -98,9 +107,11 @@ public:
             if (gate_->open && app != nullptr) {
                 const std::uint64_t number = gate_->next++;
                 gate_->queued.emplace(number, std::move(work));
+                std::lock_guard handoff(handoff_mutex());
                 QMetaObject::invokeMethod(
                     app,
                     [gate = gate_, number] {
+                        { std::lock_guard ordered(handoff_mutex()); }
                         if (const std::function<void()> taken = gate->take(number)) run_catching_panic(taken);
                     },
                     Qt::QueuedConnection);
