@@ -41,35 +41,15 @@ const std::set<std::string> kControlRoles = {"push button", "combo box",   "radi
                                              "slider",      "text",        "password text", "toggle button",
                                              "list item",   "menu item",   "page tab",      "scroll bar"};
 
-// The window's own dump role as the bus names it.
-std::string bus_role(const std::string& dump_role) {
-    if (dump_role == "button") return "push button";
-    if (dump_role == "text input") return "text";
-    return dump_role;
-}
-
-struct ProgramAccessibilityBus : ProgramFixture {
+struct ProgramAccessibilityBus : DesktopProgramFixture<BusReader> {
     void SetUp() override {
         ProgramFixture::SetUp();
         // A microphone and a personal key: the meeting page's route is ready and Start offered.
         ASSERT_TRUE(daemon->add_microphone("BusMic", "Bus Mic"));
-        write_settings(
+        start_desktop(
             "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
             "direction = \"zh-en\"\nmic_source = \"uid:BusMic.capture\"\nlisten_source = \"off\"\n"
-            "onboarding_complete = true\n");
-        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "bus-refresh-token"));
-        desktop.emplace(daemon->folder());
-        if (!desktop->problem().empty()) GTEST_SKIP() << "no private desktop: " << desktop->problem();
-        reader.emplace();
-        ASSERT_EQ(reader->problem(), "");
-    }
-    void TearDown() override {
-        quit_last_run();
-        last_run.reset();
-        reader.reset();
-        desktop.reset();
-        test::FakeServicesProgram::forget_for_programs();
-        ProgramFixture::TearDown();
+            "onboarding_complete = true\n", "bus-refresh-token");
     }
 
     // Starts the program and waits until the window is signed in, with the audio route ready
@@ -115,9 +95,6 @@ struct ProgramAccessibilityBus : ProgramFixture {
         return answer.value("node", json());
     }
 
-    std::optional<test::FakeServicesProgram> fake;
-    std::optional<PrivateDesktop> desktop;
-    std::optional<BusReader> reader;
 };
 
 // Every shown control has a name and a control's role, and every control the window's own

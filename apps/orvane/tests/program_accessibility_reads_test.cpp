@@ -44,28 +44,15 @@ std::string brief(const json& node) {
            node.value("extents", json::array()).dump();
 }
 
-struct ProgramAccessibilityReads : ProgramFixture {
+struct ProgramAccessibilityReads : DesktopProgramFixture<BusReader> {
     void SetUp() override {
         ProgramFixture::SetUp();
         ASSERT_TRUE(daemon->add_microphone("BusMic", "Bus Mic"));
-        write_settings(
+        start_desktop(
             "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
             "direction = \"zh-en\"\nmic_source = \"uid:BusMic.capture\"\nlisten_source = \"off\"\n"
             "onboarding_complete = true\n[venue]\ninput = \"uid:BusMic.capture\"\nprovider = \"doubao\"\n"
-            "source_language = \"zh\"\ntarget_language = \"en\"\n");
-        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "reads-refresh-token"));
-        desktop.emplace(daemon->folder());
-        if (!desktop->problem().empty()) GTEST_SKIP() << "no private desktop: " << desktop->problem();
-        reader.emplace();
-        ASSERT_EQ(reader->problem(), "");
-    }
-    void TearDown() override {
-        quit_last_run();
-        last_run.reset();
-        reader.reset();
-        desktop.reset();
-        test::FakeServicesProgram::forget_for_programs();
-        ProgramFixture::TearDown();
+            "source_language = \"zh\"\ntarget_language = \"en\"\n", "reads-refresh-token");
     }
 
     // Starts the program and waits until the window is signed in and the bus carries its frame.
@@ -122,9 +109,6 @@ struct ProgramAccessibilityReads : ProgramFixture {
         return answer.value("node", json());
     }
 
-    std::optional<test::FakeServicesProgram> fake;
-    std::optional<PrivateDesktop> desktop;
-    std::optional<BusReader> reader;
 };
 
 // The vertical range of the settings page's scrolling view on the screen: the settings card

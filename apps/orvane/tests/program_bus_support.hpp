@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "orvane/platform/child_process.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "orvane/test/bounded_wait.hpp"
+#include "fake_services_program.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane::program_test {
@@ -234,5 +236,43 @@ private:
     std::optional<LineChild> reader_;
     std::string problem_;
 };
+
+// A test of the program on a private desktop with a reader of its bus (or a screen reader)
+// beside it: how the fixtures start the fakes, the desktop and the reader, and how they end.
+template <class Reader>
+struct DesktopProgramFixture : ProgramFixture {
+    // Writes `settings`, starts the fakes signed in with `refresh_token`, then the private
+    // desktop and the reader (made from `reader_args`). Skips the test where no desktop can be
+    // had; called last in SetUp, so a skip or a failure here keeps the test body from running.
+    template <class... ReaderArgs>
+    void start_desktop(std::string_view settings, const std::string& refresh_token, ReaderArgs&&... reader_args) {
+        write_settings(settings);
+        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), refresh_token));
+        desktop.emplace(daemon->folder());
+        if (!desktop->problem().empty()) GTEST_SKIP() << "no private desktop: " << desktop->problem();
+        reader.emplace(std::forward<ReaderArgs>(reader_args)...);
+        ASSERT_EQ(reader->problem(), "");
+    }
+
+    void TearDown() override {
+        quit_last_run();
+        last_run.reset();
+        reader.reset();
+        desktop.reset();
+        test::FakeServicesProgram::forget_for_programs();
+        ProgramFixture::TearDown();
+    }
+
+    std::optional<test::FakeServicesProgram> fake;
+    std::optional<PrivateDesktop> desktop;
+    std::optional<Reader> reader;
+};
+
+// The window's own dump role as the bus names it.
+inline std::string bus_role(const std::string& dump_role) {
+    if (dump_role == "button") return "push button";
+    if (dump_role == "text input") return "text";
+    return dump_role;
+}
 
 }  // namespace orvane::program_test

@@ -43,37 +43,17 @@ std::string brief(const json& node) {
 // A dump entry's box as the bus reader takes it.
 json box_of(const json& entry) { return json::array({entry.at("x"), entry.at("y"), entry.at("w"), entry.at("h")}); }
 
-// The window's own dump role as the bus names it.
-std::string bus_role(const std::string& dump_role) {
-    if (dump_role == "button") return "push button";
-    if (dump_role == "text input") return "text";
-    return dump_role;
-}
-
-struct ProgramFocusReturn : ProgramFixture {
+struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
     void SetUp() override {
         if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed (./setup installs it)";
         ProgramFixture::SetUp();
         // Two microphones, so Down in the microphone picker reaches another one.
         ASSERT_TRUE(daemon->add_microphone("FocusMic", "Focus Mic"));
         ASSERT_TRUE(daemon->add_microphone("OtherMic", "Other Mic"));
-        write_settings(
+        start_desktop(
             "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
             "direction = \"zh-en\"\nmic_source = \"uid:FocusMic.capture\"\nlisten_source = \"off\"\n"
-            "onboarding_complete = true\nconfiguration_coach_complete = true\n");
-        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "focus-refresh-token"));
-        desktop.emplace(daemon->folder());
-        if (!desktop->problem().empty()) GTEST_SKIP() << "no private desktop: " << desktop->problem();
-        reader.emplace();
-        ASSERT_EQ(reader->problem(), "");
-    }
-    void TearDown() override {
-        quit_last_run();
-        last_run.reset();
-        reader.reset();
-        desktop.reset();
-        test::FakeServicesProgram::forget_for_programs();
-        ProgramFixture::TearDown();
+            "onboarding_complete = true\nconfiguration_coach_complete = true\n", "focus-refresh-token");
     }
 
     void start_program() {
@@ -181,9 +161,6 @@ struct ProgramFocusReturn : ProgramFixture {
         EXPECT_LT(std::hypot(x - opener_x, y - opener_y), 300) << brief(*control) << " is far from " << brief(opener);
     }
 
-    std::optional<test::FakeServicesProgram> fake;
-    std::optional<PrivateDesktop> desktop;
-    std::optional<BusReader> reader;
 };
 
 // The device pickers that drop from a device field, opened by Space on their trigger, give the

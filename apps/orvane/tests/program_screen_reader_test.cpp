@@ -211,30 +211,17 @@ bool key_echo(const std::string& said) { return !said.empty() && said.back() == 
 
 bool starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
-struct ProgramScreenReader : ProgramFixture {
+struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
     void SetUp() override {
         for (const char* program : {"/usr/bin/orca", "/usr/bin/speech-dispatcher", "/usr/bin/xdotool"}) {
             if (!installed(program)) GTEST_SKIP() << program << " is not installed (./setup installs it)";
         }
         ProgramFixture::SetUp();
         ASSERT_TRUE(daemon->add_microphone("ReaderMic", "Reader Mic"));
-        write_settings(
+        start_desktop(
             "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
             "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
-            "onboarding_complete = true\nconfiguration_coach_complete = true\n");
-        ASSERT_NO_FATAL_FAILURE(start_fakes_signed_in(fake, daemon->folder(), "reader-refresh-token"));
-        desktop.emplace(daemon->folder());
-        if (!desktop->problem().empty()) GTEST_SKIP() << "no private desktop: " << desktop->problem();
-        reader.emplace(daemon->folder());
-        ASSERT_EQ(reader->problem(), "");
-    }
-    void TearDown() override {
-        quit_last_run();
-        last_run.reset();
-        reader.reset();
-        desktop.reset();
-        test::FakeServicesProgram::forget_for_programs();
-        ProgramFixture::TearDown();
+            "onboarding_complete = true\nconfiguration_coach_complete = true\n", "reader-refresh-token", daemon->folder());
     }
 
     // Starts the program, waits until it is signed in with its routes ready, gives its window
@@ -305,9 +292,6 @@ struct ProgramScreenReader : ProgramFixture {
         return false;
     }
 
-    std::optional<test::FakeServicesProgram> fake;
-    std::optional<PrivateDesktop> desktop;
-    std::optional<ScreenReader> reader;
     // What Orca said of the control the first Tabs reached.
     std::string first;
 };
