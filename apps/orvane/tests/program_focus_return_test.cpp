@@ -377,21 +377,26 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
             // also put another control in its place (the meeting speaker's Hi-Fi Cable picker for
             // the incoming-audio field): then the opener of its role nearest to where it stood,
             // in its column.
-            std::optional<json> now = find_opener(closed);
-            if (!now) {
-                double nearest = 0;
-                for (const auto& entry : closed) {
+            const auto in_place = [&](const json& entries) -> std::optional<json> {
+                if (auto found = find_opener(entries)) return found;
+                std::optional<json> nearest;
+                double away_most = 0;
+                for (const auto& entry : entries) {
                     if (!is_opener(entry) || entry.at("role") != place->at("role") || entry.at("x") != place->at("x")) {
                         continue;
                     }
                     const double away = std::abs(entry.at("y").get<double>() - place->at("y").get<double>());
-                    if (!now || away < nearest) {
-                        now = entry;
-                        nearest = away;
+                    if (!nearest || away < away_most) {
+                        nearest = entry;
+                        away_most = away;
                     }
                 }
-            }
-            expect_focus_on(now.value_or(*place), "closed");
+                return nearest;
+            };
+            // The control that took its place may still be in the making as the popup closes.
+            const json settled =
+                in_place(closed) ? closed : dump_until([&](const json& entries) { return in_place(entries).has_value(); });
+            expect_focus_on(in_place(settled).value_or(*place), "closed");
         }
         walked.push_back(at_start.at("name").get<std::string>());
     }
