@@ -30,12 +30,6 @@ using namespace std::chrono_literals;
 using namespace program_test;
 using nlohmann::json;
 
-[[maybe_unused]] bool has_state(const json& node, const std::string& state) {
-    if (!node.is_object()) return false;
-    const auto& states = node.at("states");
-    return std::find(states.begin(), states.end(), state) != states.end();
-}
-
 // How a node reads in a failure message.
 std::string brief(const json& node) {
     std::string states;

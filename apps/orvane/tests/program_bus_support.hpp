@@ -268,6 +268,13 @@ struct DesktopProgramFixture : ProgramFixture {
     std::optional<Reader> reader;
 };
 
+// Whether the bus node `node` reads `state`.
+inline bool has_state(const nlohmann::json& node, const std::string& state) {
+    if (!node.is_object()) return false;
+    const auto& states = node.at("states");
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
 // The window's own dump role as the bus names it.
 inline std::string bus_role(const std::string& dump_role) {
     if (dump_role == "button") return "push button";
