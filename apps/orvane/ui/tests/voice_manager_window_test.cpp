@@ -88,6 +88,8 @@ protected:
         if (node == nullptr) return {};
         return {node->role(), node->text(QAccessible::Name), node->state().focused != 0};
     }
+    // Opens the manager with the application's rows and a key, and waits until the focus is on
+    // its close button.
     void open_with_rows() {
         window->set_voice_manager_rows(application_rows());
         window->set_voice_manager_key_configured(true);
@@ -104,13 +106,8 @@ protected:
 };
 
 TEST_F(VoiceManagerWindow, ShowsTheApplicationRowsAndAsksForAUsableVoice) {
-    window->set_voice_manager_rows(application_rows());
-    window->set_voice_manager_key_configured(true);
-    window->set_voice_manager_open(true);
-    ASSERT_TRUE(test::process_events_until([&] { return dialog() != nullptr; }));
     // The window's creation hook puts the focus on the close button.
-    auto* close = dialog()->findChild<QQuickItem*>(QStringLiteral("close_button"));
-    ASSERT_TRUE(test::process_events_until([&] { return close->hasActiveFocus(); }));
+    ASSERT_NO_FATAL_FAILURE(open_with_rows());
 
     const auto items = rows();
     ASSERT_NE(items[0], nullptr);
