@@ -6,9 +6,6 @@
 // at-spi2-core's private bus and Debian's pyatspi reading it (program_bus_support.hpp); signed
 // in through the fake services with a personal key.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_services_program.hpp"
+#include "orvane/test/dead_port.hpp"
 #include "program_bus_support.hpp"
 #include "program_run_support.hpp"
 
@@ -374,45 +372,16 @@ TEST_F(ProgramAccessibilityReads, ASwapTellsTheSwappedLanguages) {
     }
 }
 
-// A port on 127.0.0.1 that refuses connections while it lives (bound, never listening).
-class RefusingPort {
-public:
-    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
-
 // A Retry that fails again leaves the keyboard on the new banner's Retry: it reads focused and
 // is told as the focus, and Space there retries once more.
 TEST_F(ProgramAccessibilityReads, AFailedRetryKeepsTheFocusOnRetry) {
     // The Doubao service's host leads to a port that refuses every connection.
-    const RefusingPort refusing;
+    const test::DeadPort refusing;
     const char* resolve = std::getenv("ORVANE_TEST_RESOLVE");
     ASSERT_NE(resolve, nullptr);
-    const std::string host = "openspeech.bytedance.com:443=";
-    std::string routed;
-    for (std::string rest = resolve; !rest.empty();) {
-        const std::size_t comma = std::min(rest.find(','), rest.size());
-        std::string entry = rest.substr(0, comma);
-        rest.erase(0, std::min(comma + 1, rest.size()));
-        if (entry.starts_with(host)) entry = host + "127.0.0.1:" + std::to_string(refusing.port());
-        routed += (routed.empty() ? "" : ",") + entry;
-    }
-    ASSERT_NE(routed.find(host), std::string::npos) << resolve;
+    const std::string host = "openspeech.bytedance.com";
+    const std::string routed = resolve_host_to(resolve, host, refusing.port());
+    ASSERT_NE(routed.find(host + ":443=127.0.0.1:" + std::to_string(refusing.port())), std::string::npos) << resolve;
     ::setenv("ORVANE_TEST_RESOLVE", routed.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(start_program());
     step(press("Start") + "wait session_failed true 60000\n");

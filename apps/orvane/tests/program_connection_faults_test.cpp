@@ -3,10 +3,7 @@
 // the interface language, the system's own words stay in the log, and the start leaves nothing
 // in the history lists, while its record keeps the failed bill.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <nlohmann/json.hpp>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "orvane/test/dead_port.hpp"
 #include "program_session_fixture.hpp"
 
 namespace orvane {
@@ -21,50 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace program_test;
+using test::DeadPort;
 namespace fs = std::filesystem;
 
 constexpr char kDoubaoHost[] = "openspeech.bytedance.com";
-
-// A port on 127.0.0.1 for as long as it lives: refusing connections (bound, never listening), or
-// taking them into its backlog without ever accepting one, so a client's TLS handshake meets
-// silence.
-class DeadPort {
-public:
-    explicit DeadPort(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        if (listening) {
-            EXPECT_EQ(::listen(fd_, 16), 0);
-        }
-        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port_ = ntohs(address.sin_port);
-    }
-    ~DeadPort() { ::close(fd_); }
-    DeadPort(const DeadPort&) = delete;
-    DeadPort& operator=(const DeadPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
-
-// `resolve` (ORVANE_TEST_RESOLVE's "host:443=127.0.0.1:port,..." form) with `host` sent to `port`.
-std::string resolve_host_to(const std::string& resolve, const std::string& host, std::uint16_t port) {
-    std::string out;
-    std::size_t from = 0;
-    while (from <= resolve.size()) {
-        const std::size_t comma = std::min(resolve.find(',', from), resolve.size());
-        std::string entry = resolve.substr(from, comma - from);
-        if (entry.starts_with(host + ":443=")) entry = host + ":443=127.0.0.1:" + std::to_string(port);
-        if (!entry.empty()) out += (out.empty() ? "" : ",") + entry;
-        from = comma + 1;
-    }
-    return out;
-}
 
 std::vector<nlohmann::json> records_in(const fs::path& folder) {
     std::vector<nlohmann::json> records;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,20 @@ inline std::string read_file(const std::filesystem::path& file) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// `resolve` (ORVANE_TEST_RESOLVE's "host:443=127.0.0.1:port,..." form) with `host` sent to `port`.
+inline std::string resolve_host_to(const std::string& resolve, const std::string& host, std::uint16_t port) {
+    std::string out;
+    std::size_t from = 0;
+    while (from <= resolve.size()) {
+        const std::size_t comma = std::min(resolve.find(',', from), resolve.size());
+        std::string entry = resolve.substr(from, comma - from);
+        if (entry.starts_with(host + ":443=")) entry = host + ":443=127.0.0.1:" + std::to_string(port);
+        if (!entry.empty()) out += (out.empty() ? "" : ",") + entry;
+        from = comma + 1;
+    }
+    return out;
 }
 
 // The last value the control channel printed for `name` ("ORVANE_TEST name=value").

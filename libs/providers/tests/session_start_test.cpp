@@ -1,9 +1,6 @@
 // Starting a session: the factory, the writer state around starts, credentials and relay
 // headers, refusals, time limits, and the way through the system proxy.
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -11,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/fakes/fake_connect_proxy.hpp"
+#include "orvane/test/dead_port.hpp"
 #include "orvane/platform/system_proxy.hpp"
 #include "session_test_support.hpp"
 
@@ -115,28 +113,6 @@ TEST_F(SessionStart, TheRelayGetsOnlyItsHeadersAndItsRefusalsMapToTheUsersTexts)
     EXPECT_EQ(start(*draining), fail(protocol_error("所选翻译节点暂不可用，请稍后重试或选择其他节点")));
 }
 
-// A port on 127.0.0.1 that refuses connections: bound, never listening, for as long as it lives.
-class RefusingPort {
-public:
-    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
-
 // A start that never reached the service showed the system's English ("connect failed:
 // Connection refused", "TLS handshake timed out") to the user.
 TEST_F(SessionStart, EveryConnectionStepIsBoundedAndAServiceNeverReachedIsSaidInTheUsersWords) {
@@ -150,7 +126,7 @@ TEST_F(SessionStart, EveryConnectionStepIsBoundedAndAServiceNeverReachedIsSaidIn
     fakes::FakeServer silent_server{fakes::FakeServerOptions{.tls = pki_.server, .behaviour = fakes::ConnectionBehaviour::Silent}};
     SessionNetwork silent_network = network(at_tls);
     silent_network.tls = trusting(pki_.ca.cert_file(), {net::ResolveOverride{"svc.test", 443, "127.0.0.1", silent_server.port()}});
-    const RefusingPort refusing;
+    const DeadPort refusing;
     SessionNetwork refused_network = network(at_tls);
     refused_network.tls = trusting(pki_.ca.cert_file(), {net::ResolveOverride{"svc.test", 443, "127.0.0.1", refusing.port()}});
     const std::string unreachable(kServiceUnreachableText);
