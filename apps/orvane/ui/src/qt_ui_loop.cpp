@@ -26,13 +26,6 @@ struct WindowLiveness {
 
 namespace {
 
-// Whether the application's loop still takes work, and the work posted that has not run yet.
-// Posting and closing both hold the mutex, so no closure enters the queue after the loop has
-// ended. Qt's queue carries only the number of each closure: the closure itself waits here, taken
-// out (under the mutex, which also shows ThreadSanitizer that the post came first) by the event
-// that runs it. Qt leaves the events still queued when its loop ends where they are, never run
-// and not destroyed until the application object is; the closures behind them are dropped here
-// at once instead, so whoever waits on one sees it dropped.
 // Held while a closure's event is posted, and taken once by the event before it reads what it
 // captured. Qt's event queue already orders the event after its post, but through a lock of Qt's
 // own that ThreadSanitizer cannot see; this one shows it the same order (the gate's mutex comes
@@ -42,6 +35,13 @@ std::mutex& handoff_mutex() {
     return mutex;
 }
 
+// Whether the application's loop still takes work, and the work posted that has not run yet.
+// Posting and closing both hold the mutex, so no closure enters the queue after the loop has
+// ended. Qt's queue carries only the number of each closure: the closure itself waits here, taken
+// out (under the mutex, which also shows ThreadSanitizer that the post came first) by the event
+// that runs it. Qt leaves the events still queued when its loop ends where they are, never run
+// and not destroyed until the application object is; the closures behind them are dropped here
+// at once instead, so whoever waits on one sees it dropped.
 struct Gate {
     std::mutex mutex;
     bool open = true;
