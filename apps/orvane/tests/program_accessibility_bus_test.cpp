@@ -22,14 +22,6 @@ using namespace std::chrono_literals;
 using namespace program_test;
 using nlohmann::json;
 
-// How a node reads in a failure message.
-std::string brief(const json& node) {
-    std::string states;
-    for (const auto& state : node.value("states", json::array())) states += " " + state.get<std::string>();
-    return node.value("role", "") + " \"" + node.value("name", "") + "\" [" + states + " ] actions " +
-           node.value("actions", json::array()).dump();
-}
-
 // The roles of controls a user reaches by Tab and acts on.
 const std::set<std::string> kControlRoles = {"push button", "combo box",   "radio button", "check box",
                                              "slider",      "text",        "password text", "toggle button",

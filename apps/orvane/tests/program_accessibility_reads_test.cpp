@@ -28,14 +28,6 @@ using namespace std::chrono_literals;
 using namespace program_test;
 using nlohmann::json;
 
-// How a node reads in a failure message.
-std::string brief(const json& node) {
-    std::string states;
-    for (const auto& state : node.value("states", json::array())) states += " " + state.get<std::string>();
-    return node.value("role", "") + " \"" + node.value("name", "") + "\" [" + states + " ] at " +
-           node.value("extents", json::array()).dump();
-}
-
 struct ProgramAccessibilityReads : DesktopProgramFixture<BusReader> {
     void SetUp() override {
         ProgramFixture::SetUp();

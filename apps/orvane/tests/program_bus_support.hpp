@@ -275,6 +275,28 @@ inline bool has_state(const nlohmann::json& node, const std::string& state) {
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
+// How a bus node or a window dump entry reads in a failure message: its role and name, then
+// the states, actions and place it carries.
+inline std::string brief(const nlohmann::json& node) {
+    if (!node.is_object()) return node.dump();
+    std::string text = node.value("role", "") + " \"" + node.value("name", "") + "\"";
+    if (node.contains("states")) {
+        std::string states;
+        for (const auto& state : node.at("states")) {
+            states += " " + (state.is_string() ? state.get<std::string>() : state.dump());
+        }
+        text += " [" + states + " ]";
+    }
+    if (node.contains("actions")) text += " actions " + node.at("actions").dump();
+    if (node.contains("extents")) text += " at " + node.at("extents").dump();
+    if (node.contains("box")) text += " at " + node.at("box").dump();
+    if (node.contains("x")) {
+        text += " at [" + node.at("x").dump() + "," + node.at("y").dump() + "," + node.at("w").dump() + "," +
+                node.at("h").dump() + "]";
+    }
+    return text;
+}
+
 // The window's own dump role as the bus names it.
 inline std::string bus_role(const std::string& dump_role) {
     if (dump_role == "button") return "push button";

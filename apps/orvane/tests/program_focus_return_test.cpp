@@ -28,18 +28,6 @@ namespace {
 using namespace program_test;
 using nlohmann::json;
 
-// How a bus node or a dump entry reads in a failure message.
-std::string brief(const json& node) {
-    if (!node.is_object()) return node.dump();
-    std::string text = node.value("role", "") + " \"" + node.value("name", "") + "\"";
-    if (node.contains("box")) text += " at " + node.at("box").dump();
-    if (node.contains("x")) {
-        text += " at [" + node.at("x").dump() + "," + node.at("y").dump() + "," + node.at("w").dump() + "," +
-                node.at("h").dump() + "]";
-    }
-    return text;
-}
-
 // A dump entry's box as the bus reader takes it.
 json box_of(const json& entry) { return json::array({entry.at("x"), entry.at("y"), entry.at("w"), entry.at("h")}); }
 
