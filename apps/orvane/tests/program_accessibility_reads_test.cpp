@@ -382,7 +382,13 @@ TEST_F(ProgramAccessibilityReads, AFailedRetryKeepsTheFocusOnRetry) {
     for (int retry = 0; retry < 2; ++retry) {
         SCOPED_TRACE(retry == 0 ? "the first retry" : "the second retry");
         (void)reader->ask({{"op", "focus_events"}});
-        step(press_keys("Space") + "wait session_failed false 30000\nwait session_failed true 60000\n");
+        // The refused connection fails a retry at once: the failure may be cleared and set again
+        // between two looks at the window, so the retry is known by the start it makes.
+        const std::string started = "ORVANE_CMD Speak DoubaoAst route=Live\n";
+        const std::size_t starts = count_of(last_run->out(), started);
+        step(press_keys("Space"));
+        ASSERT_TRUE(last_run->wait_out(started, starts + 1)) << "Space on Retry started nothing";
+        step("wait session_failed true 60000\n");
         const json told = reader->ask({{"op", "wait_focus"}, {"name", "Retry"}, {"state", "focused"}, {"ms", 10000}});
         EXPECT_TRUE(told.contains("event")) << "the new banner's Retry was not told as the focus: " << told.dump();
         const json focused = reader->ask({{"op", "focused"}});
