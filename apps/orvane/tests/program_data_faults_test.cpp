@@ -480,8 +480,9 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
         ProgramRun run({});
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-        control("wait notice_text 账户令牌存储损坏；登录已失效，请重新登录 30000\nprint notice_text\nprint signed_in\n" +
-                sign_in_by_sms() + "print signed_in\nquit\n");
+        const fs::path shown = daemon->folder() / "lost-sign-in-page";
+        control("wait notice_text 账户令牌存储损坏；登录已失效，请重新登录 30000\nprint notice_text\nprint signed_in\n"
+                "dump " + shown.string() + "\n" + sign_in_by_sms() + "print signed_in\nquit\n");
         const auto status = run.wait_exit(30s);
         ASSERT_TRUE(status && status->success()) << run.err();
         const std::string out = run.out();
@@ -493,6 +494,12 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
             << out;
         EXPECT_EQ(printed(out, "signed_in"), "true");
         EXPECT_EQ(out.find("sealed data"), std::string::npos) << "no system text in the window";
+        // The account status and the notice both hold the sentence; the sign-in page says it once.
+        std::size_t said = 0;
+        for (const std::string& text : shown_texts(shown)) {
+            said += count_of(text, "Stored account token is corrupted.") + count_of(text, "账户令牌存储损坏");
+        }
+        EXPECT_EQ(said, 1u) << nlohmann::json(shown_texts(shown));
     }
     // The new sign-in replaced the damaged file and survives a restart.
     ProgramRun again({});

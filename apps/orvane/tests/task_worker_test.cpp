@@ -17,7 +17,6 @@
 #include "orvane/platform/child_process.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/window_commands.hpp"
-#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::workers {
 namespace {
@@ -172,14 +171,6 @@ TEST(TaskWorker, PanicInTheTaskEndsOnlyItsWorkerWithoutAClosure) {
     f.loop->run_until([] { return false; }, 100ms);
     EXPECT_EQ(f.applied.load(), 1);
     EXPECT_EQ(f.last_value, 4);
-}
-
-TEST(TaskWorker, SignOutWorkerPostsTheTasksOutcome) {
-    Fixture f;
-    auto job = f.job([]() -> boost::asio::awaitable<Outcome> { co_return Outcome{std::nullopt, "已退出登录"}; });
-    orvane::test::BoundedThread([job = std::move(job)]() mutable { sign_out_thread_main(std::move(job)); }).join();
-    ASSERT_TRUE(f.wait_for_closures(1));
-    EXPECT_EQ(ui::format_property_value(*f.window, ui::Prop::notice_text), "已退出登录");
 }
 
 TEST(TaskWorker, ControlPanelWaitReapsTheStartedProgram) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +29,10 @@
 #include "orvane/engine/venue_runner.hpp"
 #include "venue/devices.hpp"
 #include "venue/start_request.hpp"
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace orvane::venue {
 
@@ -158,6 +163,9 @@ struct VenueEnvironment {
     // Seeds the main loop's pick among ready events; none draws a seed from the system.
     std::optional<std::uint64_t> seed;
     std::chrono::steady_clock::duration abandon_after = kVenueSessionAbandonBound;
+    // Makes the worker's runtime. Empty: a single-threaded io_context. Tests pass one that
+    // throws, or one that fails while it runs.
+    std::function<std::unique_ptr<boost::asio::io_context>()> make_runtime;
 };
 
 // Created once at the venue installation; lives until program exit. Its calls are made on

@@ -8,8 +8,10 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
 
 #include "orvane/core/log.hpp"
+#include "orvane/core/panic.hpp"
 #include "orvane/core/select.hpp"
 #include "orvane/engine/detail/child_task.hpp"
 #include "venue/session_tasks.hpp"
@@ -30,24 +32,35 @@ struct CurrentSession {
 
 void venue_runtime_thread_main(ChannelReceiver<VenueMessage> commands, VenueShared shared,
                                VenueEnvironment environment) {
-    auto runtime = std::make_shared<VenueRuntime>();
-    runtime->devices = std::make_shared<const VenueDevices>(std::move(environment.devices));
-    runtime->clock = environment.clock;
-    runtime->seed = environment.seed;
-    runtime->pool = std::make_shared<BlockingPool>(kVenueBlockingThreads);
-    {
-        boost::asio::io_context context(1);
-        boost::asio::co_spawn(context,
+    // A runtime that cannot be built or fails while it runs ends this worker alone: the
+    // receiver goes with it, so later starts answer "venue worker unavailable". Left to
+    // propagate, a failure that is no Panic would pass the thread's entry and end the program.
+    try {
+        auto runtime = std::make_shared<VenueRuntime>();
+        runtime->devices = std::make_shared<const VenueDevices>(std::move(environment.devices));
+        runtime->clock = environment.clock;
+        runtime->seed = environment.seed;
+        runtime->pool = std::make_shared<BlockingPool>(kVenueBlockingThreads);
+        std::unique_ptr<boost::asio::io_context> context =
+            environment.make_runtime ? environment.make_runtime() : std::make_unique<boost::asio::io_context>(1);
+        if (!context) panic("venue runtime");
+        boost::asio::co_spawn(*context,
                               venue_runtime_loop(std::move(commands), std::move(shared), runtime,
                                                  environment.abandon_after),
                               [&context](const std::exception_ptr& error) {
-                                  context.stop();
+                                  context->stop();
                                   if (error) std::rethrow_exception(error);
                               });
-        context.run();
+        context->run();
+        // Sessions left on the runtime are gone; work still on the pool finishes and releases
+        // what it opened.
+    } catch (const Panic&) {
+        throw;
+    } catch (const std::exception& error) {
+        panic(fmt::format("venue runtime: {}", error.what()));
+    } catch (...) {
+        panic("venue runtime");
     }
-    // Sessions left on the runtime are gone; work still on the pool finishes and releases
-    // what it opened.
 }
 
 awaitable<void> venue_runtime_loop(ChannelReceiver<VenueMessage> commands, VenueShared shared,

@@ -17,7 +17,9 @@ namespace orvane::venue {
 inline constexpr std::size_t kVenueBlockingThreads = 2;
 
 // Builds the runtime and the blocking pool, runs the command loop until it returns, then drops
-// the runtime (sessions still alive are cancelled).
+// the runtime (sessions still alive are cancelled). A runtime that cannot be built or fails
+// while it runs is a Panic ("venue runtime: <error>"): the worker ends and takes its receiver
+// with it, so later starts answer "venue worker unavailable"; the program goes on.
 void venue_runtime_thread_main(ChannelReceiver<VenueMessage> commands, VenueShared shared,
                                VenueEnvironment environment);
 

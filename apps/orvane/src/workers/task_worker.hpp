@@ -162,12 +162,6 @@ void start_blocking_worker(BlockingJob<R> job) {
     }
 }
 
-// The sign-out worker: one asynchronous job whose result is the sign-out task's outcome.
-template <class R>
-void sign_out_thread_main(TaskJob<R> job) {
-    run_task_worker(std::move(job));
-}
-
 // Waits for a started program (the sound control panel) to exit, ignores a failed wait, then
 // releases the process and its stream ends. Nothing is posted. Blocks its thread.
 void control_panel_wait_worker(std::unique_ptr<platform::ChildProcess> child);

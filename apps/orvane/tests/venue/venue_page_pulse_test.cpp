@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     EachService, VenuePagePulse,
     ::testing::Values(StartCase{"qwen", FakeServiceKind::Qwen, "qwen", "ja",
                                 "qwen3.8-livetranslate-flash-realtime · 个人 API", "AUTO", "en / ja"},
-                      StartCase{"stored_openai", FakeServiceKind::Doubao, "openai", "en", "Doubao AST 2.0 · 个人 API",
+                      StartCase{"stored_openai", FakeServiceKind::Doubao, "openai", "en", "gpt-realtime-translate · 个人 API",
                                 "zh", "en / en"}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 

@@ -518,7 +518,7 @@ TEST_F(VenuePage, RemovingTheLastRowTurnsMultiOutputOffAndAStaleChoiceChangesNot
 
 // ---- Start ----
 
-TEST_F(VenuePage, APersonalStartOfAStoredOpenAiRunsAndRecordsDoubao) {
+TEST_F(VenuePage, APersonalStartOfAStoredOpenAiRunsDoubaoAndFilesTheStoredModel) {
     Settings settings = personal_settings();
     settings.venue.provider = "openai";
     settings.venue.multi_output = true;
@@ -534,11 +534,11 @@ TEST_F(VenuePage, APersonalStartOfAStoredOpenAiRunsAndRecordsDoubao) {
     EXPECT_EQ(text(Prop::venue_setup_hint), "");
     EXPECT_FALSE(flag(Prop::venue_can_start));
 
-    // The record names the service that runs, not the stored one (which was never used).
+    // The session runs on Doubao; its record's label is made from the stored settings.
     const nlohmann::json record = venue_record();
     ASSERT_TRUE(record.is_object()) << text(Prop::venue_session_id);
     EXPECT_EQ(record.value("mode", ""), "venue");
-    EXPECT_EQ(record.value("provider", ""), "Doubao AST 2.0 · 个人 API");
+    EXPECT_EQ(record.value("provider", ""), "gpt-realtime-translate · 个人 API");
     EXPECT_EQ(record.value("direction", ""), "zh → en / en");
 
     // Pressing start again while it runs changes nothing.
@@ -620,6 +620,18 @@ TEST_F(VenuePage, AManagedStartHandsTheRelayTargetToEachConnection) {
     EXPECT_EQ(relay.direction, Direction::Speak);
     EXPECT_FALSE(managed_options[0].qwen_cloned_voice.has_value());
     EXPECT_EQ(venue_record().value("provider", ""), "Doubao AST 2.0 · Orvane 服务");
+}
+
+// A stored "gemini" runs on Doubao's relay; the record is filed under the stored model.
+TEST_F(VenuePage, AManagedStartOfAStoredGeminiRunsDoubaoAndFilesTheStoredModel) {
+    Settings settings;
+    settings.venue.provider = "gemini";
+    install(settings, false);
+    harness->invoke("start_venue_session");
+    ASSERT_EQ(managed_options.size(), 1u) << text(Prop::venue_setup_hint) << text(Prop::venue_notice_text);
+    ASSERT_TRUE(managed_options[0].relay.has_value());
+    EXPECT_EQ(managed_options[0].relay->url, "wss://relay.test/v1/proxy/doubao/realtime");
+    EXPECT_EQ(venue_record().value("provider", ""), "gemini-3.5-live-translate-preview · Orvane 服务");
 }
 
 TEST_F(VenuePage, AManagedStartWithoutATokenAsksForAnAccountSync) {

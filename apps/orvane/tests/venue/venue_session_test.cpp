@@ -1,7 +1,13 @@
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include "venue/controller.hpp"
@@ -210,6 +216,47 @@ TEST(VenueSession, AStartAfterTheWorkerEndedFailsAndALaterStopClearsTheNotice) {
     world.venue->stop_session(VenuePhase::Stopped);
     EXPECT_EQ(world.state().notice, "");
     EXPECT_EQ(world.state().phase, VenuePhase::Stopped);
+}
+
+// A worker whose runtime failed, in its making or while it ran, with an error that is no
+// violated assumption took the whole program down with it.
+TEST(VenueSession, AWorkerWhoseRuntimeFailsEndsAloneAndLaterStartsAnswerUnavailable) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<boost::asio::io_context>()> make_runtime;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"the runtime cannot be made",
+         []() -> std::unique_ptr<boost::asio::io_context> {
+             throw std::system_error(std::make_error_code(std::errc::too_many_files_open), "epoll");
+         },
+         "ORVANE_PANIC thread=orvane-venue-session message=venue runtime: epoll: "},
+        {"the runtime fails while it runs",
+         [] {
+             auto context = std::make_unique<boost::asio::io_context>(1);
+             boost::asio::post(*context, [] { throw std::runtime_error("timer queue broke"); });
+             return context;
+         },
+         "ORVANE_PANIC thread=orvane-venue-session message=venue runtime: timer queue broke\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueWorld world;
+        ::testing::internal::CaptureStderr();
+        world.start_controller(c.make_runtime);
+        const bool ended = test::wait_until([&] { return world.venue->worker_ended(); });
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        std::vector<std::shared_ptr<RemoteScript>> scripts;
+        auto started = world.venue->send_command(world.request(1, scripts));
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error(), "venue worker unavailable");
+        EXPECT_EQ(world.state().phase, VenuePhase::Failed);
+        EXPECT_EQ(world.state().notice, "venue worker unavailable");
+        EXPECT_FALSE(world.venue->send_stop());
+    }
 }
 
 TEST(VenueSession, RedactSessionSecretsReplacesEveryKeyThenTheMarkers) {

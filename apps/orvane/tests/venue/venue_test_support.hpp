@@ -154,11 +154,13 @@ public:
         return d;
     }
 
-    void start_controller() {
+    // `make_runtime` empty: the worker's own runtime.
+    void start_controller(std::function<std::unique_ptr<boost::asio::io_context>()> make_runtime = {}) {
         VenueEnvironment environment;
         environment.devices = devices();
         environment.clock = clock;
         environment.seed = 7;
+        environment.make_runtime = std::move(make_runtime);
         auto created = VenueController::create(std::move(environment));
         ASSERT_TRUE(created) << created.error();
         venue = std::move(*created);

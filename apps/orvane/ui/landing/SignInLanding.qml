@@ -64,10 +64,12 @@ Rectangle {
     readonly property real cancel_row_height: Landing.cancel_row_height(google_sign_in_busy, sms_busy)
     readonly property real send_code_width: Landing.send_code_width(resend_countdown, english_ui)
     // The window's notice line is not drawn while this page covers the window: what it says
-    // (a key store this run cannot use, say) follows the sign-in's own status here.
+    // (a key store this run cannot use, say) follows the sign-in's own status here, unless it
+    // says the same (a lost sign-in is told in both), which is then said once.
     readonly property string notice_display: window && window.notice_display_text ? window.notice_display_text : ""
-    readonly property string status_line_text: [sms_status_display !== "" ? sms_status_display : account_status_display,
-                                                notice_display].filter((line) => line !== "").join("\n")
+    readonly property string own_status_display: sms_status_display !== "" ? sms_status_display : account_status_display
+    readonly property string status_line_text: [own_status_display, notice_display === own_status_display ? "" : notice_display]
+                                               .filter((line) => line !== "").join("\n")
 
     // ---- Texts ----
     readonly property string language_button_text: english_ui ? "简体中文" : "English"

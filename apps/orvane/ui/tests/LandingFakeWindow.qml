@@ -24,6 +24,7 @@ QtObject {
     property string account_status_text: ""
     property string account_status_display_text: account_status_text
     property string sms_status_display_text: sms_status_text
+    property string notice_display_text: ""
     property bool sign_in_demo_playing: true
 
     function record(name, args) {

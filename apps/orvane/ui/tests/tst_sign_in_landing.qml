@@ -332,6 +332,31 @@ Item {
             verify(child(t.page, "sign_in_form").visible)
         }
 
+        // The window's notice stands under the sign-in's own status, once: a notice that says
+        // what the status line already says (a lost sign-in is told in both) is not repeated.
+        function test_status_line_data() {
+            const lost = "Stored account token is corrupted. You have been signed out; sign in again."
+            return [
+                {tag: "status alone", account: "Linking cancelled", sms: "", notice: "", shown: "Linking cancelled"},
+                {tag: "notice alone", account: "", sms: "", notice: "Credentials unreadable", shown: "Credentials unreadable"},
+                {tag: "status and another notice", account: lost, sms: "", notice: "Credentials unreadable",
+                 shown: lost + "\nCredentials unreadable"},
+                {tag: "the same text in both", account: lost, sms: "", notice: lost, shown: lost},
+                {tag: "the SMS status before the same notice", account: lost, sms: "Code sent", notice: lost,
+                 shown: "Code sent\n" + lost},
+                {tag: "the SMS status that the notice repeats", account: "", sms: "Code sent", notice: "Code sent",
+                 shown: "Code sent"},
+                {tag: "nothing", account: "", sms: "", notice: "", shown: ""},
+            ]
+        }
+        function test_status_line(data) {
+            const t = make({account_status_text: data.account, sms_status_text: data.sms,
+                            notice_display_text: data.notice})
+            const line = child(t.page, "sign_in_status_line")
+            compare(line.text, data.shown)
+            compare(line.visible, data.shown !== "")
+        }
+
         function test_wide_window_metrics() {
             const t = make({width: 1440, height: 1000, english_ui: true})
             compare(t.page.content_padding, 64)

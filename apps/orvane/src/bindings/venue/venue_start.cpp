@@ -191,8 +191,9 @@ void on_start_venue_session(const VenueBindings& b) {
     auto archive = lock_archive(*b.archive);
     const std::string source = start.provider == "doubao" ? settings->venue.source_language : "AUTO";
     const std::string targets = joined_targets(outputs);
-    // The record names the service the session really runs on, not a stored one it replaced.
-    const std::string label = venue::venue_route_label(start, managed);
+    // The record's label names the stored service, the one the user chose (a stored "openai" or
+    // "gemini" runs as Doubao but is still filed under its own model).
+    const std::string label = venue::venue_route_label(settings->venue, managed);
     auto begun = archive->begin_session(label, fmt::format("{} → {}", source, targets), "venue", source, targets,
                                         std::nullopt);
     if (!begun) {
