@@ -1267,6 +1267,9 @@ Window {
         visible: false
         Text {
             id: service_name_probe
+            objectName: "service_name_probe"
+            x: root.content_x
+            y: root.content_y
             text: root.active_service_name
             font.pixelSize: 16
             font.weight: 600

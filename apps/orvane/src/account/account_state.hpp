@@ -98,8 +98,6 @@ struct AccountState {
     std::shared_ptr<const PrefetchedNode> prefetched_node;
     // The route of the running managed session; the start admission builder empties it.
     std::weak_ptr<NodeRoute> current_node_route;
-    // Held by the node resolution for this sign-in; a fresh state gets a new one.
-    std::shared_ptr<AsyncMutex<>> node_lock = std::make_shared<AsyncMutex<>>();
 
     // The signed-out state with nothing loaded or pending (a completed sign-out installs it with
     // the next generation).

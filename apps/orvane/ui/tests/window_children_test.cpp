@@ -1,5 +1,6 @@
 // The main window's 23 conditional children on the real window: their order, their conditions,
 // their creation hooks and focus, the sign-in frame, and the names file.
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <regex>
@@ -626,6 +627,25 @@ TEST_F(WindowChildren, TheLanguageMenuIsPlacedFromTheMeasuredLabels) {
     ASSERT_TRUE(window->select_ui_translation(true));
     EXPECT_NE(read("leading_column_width"), leading);
     EXPECT_EQ(read("language_menu_x"), read("session_content_x") + 293 + read("leading_column_width") + 40);
+}
+
+// The service name's measuring text sits where the window's content would be centred; nothing
+// read the place it was given.
+TEST_F(WindowChildren, TheServiceNameProbeSitsAtTheCentredContentPlace) {
+    auto read = [&](const char* name) { return QQmlProperty::read(quick, QString::fromLatin1(name)).toDouble(); };
+    const QQuickItem* probe = quick->findChild<QQuickItem*>(QStringLiteral("service_name_probe"));
+    ASSERT_NE(probe, nullptr);
+    for (const auto& [width, height] : {std::pair{1280, 880}, std::pair{1000, 770}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        quick->resize(width, height);
+        const double content_height = std::max(read("content_preferred_height"), read("content_min_height"));
+        EXPECT_GT(content_height, 0.0);
+        EXPECT_EQ(read("content_y"), (quick->height() - content_height) / 2);
+        EXPECT_EQ(read("content_x"),
+                  (quick->width() - std::max(read("content_preferred_width"), read("content_min_width"))) * 0.5);
+        EXPECT_EQ(probe->x(), read("content_x"));
+        EXPECT_EQ(probe->y(), read("content_y"));
+    }
 }
 
 TEST_F(WindowChildren, TheDevicePickerOpensNextToItsRow) {
