@@ -45,7 +45,7 @@ protected:
     venue::testing::LoopbackServices services;
 };
 
-TEST_P(VenuePagePulse, APersonalStartRecordsTheServiceThatRunsAndTheOutputsLanguages) {
+TEST_P(VenuePagePulse, APersonalStartRunsAndRecordsTheStoredServiceAndTheOutputsLanguages) {
     const StartCase& c = GetParam();
     Settings settings;
     settings.access_mode = "personal_key";
