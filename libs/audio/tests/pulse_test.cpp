@@ -23,6 +23,7 @@
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/audio/audition.hpp"
 #include "orvane/audio/voice_recording.hpp"
+#include "orvane/platform/thread_priority.hpp"
 
 extern char** environ;
 
@@ -261,6 +262,50 @@ TEST_F(PulseAudioStreams, TheControllerRunsOnThePulseBackendAndListsTheNullSinks
     ASSERT_TRUE(inputs) << inputs.error().display();
     EXPECT_TRUE(std::any_of(inputs->begin(), inputs->end(),
                             [](const AudioDevice& d) { return d.id == "OrvaneMeetingBus.monitor"; }));
+}
+
+// The library's callback thread is asked into the real-time class (where the system grants it,
+// as it does to a privileged test run), so a machine whose processors are all busy does not keep
+// it from feeding the device; each of its threads is asked once.
+TEST_F(PulseAudioStreams, TheCallbackThreadRunsInTheRealTimeClassWhereTheSystemGrantsIt) {
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, bool>> asked;
+    auto own = AudioController::spawn_with(cubeb_backend_factory(), {}, "pulse",
+                                           [&, platform = realtime_callback_threads()](std::uint64_t thread) {
+                                               const bool granted = platform(thread);
+                                               std::lock_guard lock(mutex);
+                                               asked.emplace_back(thread, granted);
+                                               return granted;
+                                           });
+    ASSERT_TRUE(own) << own.error().display();
+    const auto answers = [&] {
+        std::lock_guard lock(mutex);
+        return asked;
+    };
+    auto queue = PlaybackQueue::create(48000);
+    auto output = own->open_output_stream_default(DeviceSelector::id("OrvaneMeetingBus"), queue);
+    ASSERT_TRUE(output) << output.error().display();
+    auto capture = own->open_capture_stream(DeviceSelector::id("OrvaneMeetingBus.monitor"), [](CaptureSink) {});
+    ASSERT_TRUE(capture) << capture.error().display();
+    ASSERT_TRUE(wait_until([&] { return capture->status()->requested_frames.load() > 0 && !answers().empty(); },
+                           kStateLimit));
+    // Two more commands: the controller has then looked at both streams' threads.
+    ASSERT_TRUE(own->list_devices(StreamDirection::Output));
+    ASSERT_TRUE(own->list_devices(StreamDirection::Output));
+    const auto seen = answers();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_NE(seen[i].first, platform::current_system_thread().value);
+        for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i].first, seen[j].first) << "asked twice";
+    }
+    if (!seen.front().second) GTEST_SKIP() << "the system refuses real-time scheduling to this process";
+    const auto scheduling = platform::thread_scheduling(platform::SystemThreadId{seen.front().first});
+    ASSERT_TRUE(scheduling);
+    EXPECT_TRUE(scheduling->realtime);
+    EXPECT_GE(scheduling->priority, 1);
+    EXPECT_LE(scheduling->priority, 4);
+    // The stream plays on from there.
+    const auto before = output->status()->requested_frames.load();
+    EXPECT_TRUE(wait_until([&] { return output->status()->requested_frames.load() > before; }, kStateLimit));
 }
 
 class PulseToneLevels : public PulseAudioStreams, public ::testing::WithParamInterface<std::uint32_t> {};
