@@ -1,15 +1,19 @@
-// Holes in played speech on a busy machine: replies played through our output stream into one
-// null sink, and a plain player's tone (paplay) into another of the same private sound server,
-// both recorded from their monitors at the same moments while busy loops keep every processor
-// occupied. A hole is a run of silence of at least kMinHole samples inside the sound; the ratio
-// compares our holes with the plain player's in the same run.
+// Holes in played speech on a busy machine. Replies go through our output stream (the
+// controller, a playback queue, cubeb) into one null sink; at the same moments a plain player
+// (paplay) plays a tone into two others of the same private sound server, once with a buffer
+// close to our stream's (20 ms) and once with the server's default one. All three are recorded
+// from their monitors while busy loops keep every processor occupied. A hole is a run of silence
+// of at least kMinHole samples inside the sound. Counters: holes and holes per minute of each,
+// the ratio of ours to the 20 ms player's (against at least one hole of it), the longest time the
+// stream's callbacks did not run while a reply was queued, and the queue's underrun frames (0:
+// the queue never ran dry, the holes are made between the callback and the speaker).
 //
 //   bench_playback_holes [--benchmark_filter=...]
 //   ORVANE_BENCH_BUSY_LOOPS  busy loops beside the run (24); ORVANE_BENCH_SECONDS  length of
 //   each run (60).
 // The benchmark's two runs differ only in the controller's callback-thread boost: "ordinary" asks
-// for nothing (the callback thread stays in the ordinary scheduling class), "realtime" is the
-// platform's.
+// for nothing (the callback thread stays in the ordinary scheduling class, as before the boost),
+// "realtime" is the platform's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
