@@ -15,6 +15,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/core/once_cell.hpp"
 #include "orvane/core/thread.hpp"
+#include "orvane/platform/thread_priority.hpp"
 
 namespace orvane {
 
@@ -160,7 +161,7 @@ Reply<T> request(ControllerCore& core, Body<T> body, Undelivered<T> undelivered 
 
 void run_audio_controller(ChannelReceiver<Command> commands, ReplySlot<Reply<std::monostate>> startup,
                           bool diagnostics, BackendFactory factory, AudioServerProbe probe,
-                          const std::string& probed_backend) {
+                          const std::string& probed_backend, CallbackThreadBoost boost) {
     AbandonOnDrop<Reply<std::monostate>> startup_guard(startup);
     // The connection the first context is made on; read before it, so a server lost in between
     // is seen as lost.
@@ -181,6 +182,8 @@ void run_audio_controller(ChannelReceiver<Command> commands, ReplySlot<Reply<std
         ~ClosesFirst() { commands.close(); }
     } closes_first{commands};
     state.connection = connection;
+    state.boost = std::move(boost);
+    state.own_thread = platform::current_system_thread().value;
     // The probe tells nothing about another backend's devices.
     if (state.backend->backend_id() == probed_backend) {
         state.probe = std::move(probe);
@@ -209,6 +212,7 @@ void run_audio_controller(ChannelReceiver<Command> commands, ReplySlot<Reply<std
         } else {
             follow_audio_server(state);
         }
+        boost_callback_threads(state);
         const auto now = std::chrono::steady_clock::now();
         if (diagnostics && now - last_tick >= kTickInterval) {
             for (const auto& [id, stream] : state.streams) stream->print_diagnostics();
@@ -227,7 +231,8 @@ using audio_detail::Reply;
 Result<AudioController, AudioError> AudioController::spawn() { return spawn_with(cubeb_backend_factory()); }
 
 Result<AudioController, AudioError> AudioController::spawn_with(BackendFactory factory, AudioServerProbe probe,
-                                                                std::string probed_backend) {
+                                                                std::string probed_backend,
+                                                                CallbackThreadBoost boost) {
     auto ends = make_unbounded_channel<audio_detail::Command>();
     audio_detail::ReplySlot<Reply<std::monostate>> startup;
     const bool diagnostics = audio_diagnostics_enabled();
@@ -238,13 +243,15 @@ Result<AudioController, AudioError> AudioController::spawn_with(BackendFactory f
         BackendFactory factory;
         AudioServerProbe probe;
         std::string probed_backend;
+        CallbackThreadBoost boost;
     };
-    auto box = std::make_shared<Box>(
-        Box{std::move(ends.receiver), std::move(factory), std::move(probe), std::move(probed_backend)});
+    auto box = std::make_shared<Box>(Box{std::move(ends.receiver), std::move(factory), std::move(probe),
+                                         std::move(probed_backend), std::move(boost)});
     try {
         core->thread = spawn_named_thread("orvane-audio-control", [box, startup, diagnostics] {
             audio_detail::run_audio_controller(std::move(box->commands), startup, diagnostics,
-                                               std::move(box->factory), std::move(box->probe), box->probed_backend);
+                                               std::move(box->factory), std::move(box->probe), box->probed_backend,
+                                               std::move(box->boost));
         });
     } catch (const std::system_error& e) {
         return fail(AudioError{fmt::format("audio control thread: {}", e.code().message())});

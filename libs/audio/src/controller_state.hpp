@@ -7,9 +7,11 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "open_stream.hpp"
 #include "orvane/audio/backend.hpp"
+#include "orvane/audio/controller.hpp"
 
 namespace orvane::audio_detail {
 
@@ -37,7 +39,19 @@ struct ControllerState {
     std::uint64_t last_id = 0;
     // Devices already reported as skipped, so each is logged once.
     std::set<std::string> skipped_devices;
+    // Asks real-time scheduling for a library callback thread (empty: never asked), and the
+    // callback threads of open streams it has been asked for, granted or not.
+    CallbackThreadBoost boost;
+    std::vector<std::uint64_t> boosted_threads;
+    // This thread's own system id: a backend that ran a first callback on the controller thread
+    // does not get the controller raised.
+    std::uint64_t own_thread = 0;
 };
+
+// Asks the boost once for each callback thread of an open stream that it has not been asked
+// for; a refusal is final for that thread and changes nothing else. Threads of streams no
+// longer open are forgotten, so a system id handed out again is asked anew.
+void boost_callback_threads(ControllerState& state);
 
 // Removes the stream from the table and closes it; an unknown id changes nothing.
 void run_close_stream_command(ControllerState& state, std::uint64_t stream_id);

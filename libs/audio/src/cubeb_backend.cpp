@@ -1,11 +1,13 @@
 // The audio library backend over cubeb: the only file that includes cubeb.h.
 #include <cubeb/cubeb.h>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "orvane/audio/backend.hpp"
 #include "orvane/platform/cubeb_mends.hpp"
+#include "orvane/platform/thread_priority.hpp"
 
 namespace orvane {
 
@@ -71,9 +73,22 @@ private:
     std::vector<BackendDeviceInfo> infos_;
 };
 
+// What the library hands each callback of one stream: the program's callbacks, and the thread
+// the data callback was first seen on, so that the controller can ask real-time scheduling for
+// it (never from the callback itself: the request may wait on the system).
+struct StreamUser {
+    StreamCallbacks* callbacks = nullptr;
+    std::atomic<std::uint64_t> callback_thread{0};
+};
+
 long data_trampoline(cubeb_stream*, void* user, const void* input, void* output, long frames) {
-    return static_cast<StreamCallbacks*>(user)->on_data(static_cast<const float*>(input),
-                                                        static_cast<float*>(output), frames);
+    auto* u = static_cast<StreamUser*>(user);
+    // One relaxed load per period once the thread is known; reading the thread id is a plain
+    // system call that neither allocates nor waits.
+    if (u->callback_thread.load(std::memory_order_relaxed) == 0) {
+        u->callback_thread.store(platform::current_system_thread().value, std::memory_order_relaxed);
+    }
+    return u->callbacks->on_data(static_cast<const float*>(input), static_cast<float*>(output), frames);
 }
 
 void state_trampoline(cubeb_stream*, void* user, cubeb_state state) {
@@ -84,10 +99,10 @@ void state_trampoline(cubeb_stream*, void* user, cubeb_state state) {
         case CUBEB_STATE_DRAINED: mapped = BackendStreamState::Drained; break;
         case CUBEB_STATE_ERROR: mapped = BackendStreamState::Error; break;
     }
-    static_cast<StreamCallbacks*>(user)->on_state(mapped);
+    static_cast<StreamUser*>(user)->callbacks->on_state(mapped);
 }
 
-void device_changed_trampoline(void* user) { static_cast<StreamCallbacks*>(user)->on_device_changed(); }
+void device_changed_trampoline(void* user) { static_cast<StreamUser*>(user)->callbacks->on_device_changed(); }
 
 Status<LibraryCode> status_of(int rv) {
     if (rv == CUBEB_OK) return {};
@@ -96,9 +111,10 @@ Status<LibraryCode> status_of(int rv) {
 
 class CubebStream final : public BackendStream {
 public:
-    explicit CubebStream(cubeb_stream* stream) : stream_(stream) {}
+    CubebStream(cubeb_stream* stream, std::unique_ptr<StreamUser> user) : stream_(stream), user_(std::move(user)) {}
     ~CubebStream() override {
-        // The library requires a stopped stream before destruction.
+        // The library requires a stopped stream before destruction; the user record goes after
+        // it, once no callback can run.
         cubeb_stream_stop(stream_);
         cubeb_stream_destroy(stream_);
     }
@@ -116,9 +132,13 @@ public:
     Status<LibraryCode> register_device_changed() override {
         return status_of(cubeb_stream_register_device_changed_callback(stream_, &device_changed_trampoline));
     }
+    std::uint64_t callback_thread() const noexcept override {
+        return user_->callback_thread.load(std::memory_order_relaxed);
+    }
 
 private:
     cubeb_stream* stream_;
+    std::unique_ptr<StreamUser> user_;
 };
 
 class CubebBackend final : public AudioBackend {
@@ -162,12 +182,14 @@ public:
         cubeb_stream_params p = to_cubeb(params);
         const bool input = direction == StreamDirection::Input;
         const std::string stream_name(name);
+        auto user = std::make_unique<StreamUser>();
+        user->callbacks = &callbacks;
         cubeb_stream* stream = nullptr;
         const int rv = cubeb_stream_init(context_, &stream, stream_name.c_str(), input ? device : nullptr,
                                          input ? &p : nullptr, input ? nullptr : device, input ? nullptr : &p,
-                                         latency_frames, &data_trampoline, &state_trampoline, &callbacks);
+                                         latency_frames, &data_trampoline, &state_trampoline, user.get());
         if (rv != CUBEB_OK) return fail(LibraryCode{rv});
-        return std::unique_ptr<BackendStream>(std::make_unique<CubebStream>(stream));
+        return std::unique_ptr<BackendStream>(std::make_unique<CubebStream>(stream, std::move(user)));
     }
 
 private:

@@ -88,6 +88,7 @@ public:
         stream_->device_changed_registered_.store(true);
         return {};
     }
+    std::uint64_t callback_thread() const noexcept override { return stream_->callback_thread_.load(); }
 
 private:
     std::shared_ptr<MemoryAudio> audio_;

@@ -55,6 +55,9 @@ public:
 
     // The capture pipeline's counters; none for an output stream.
     std::shared_ptr<CaptureStats> capture_stats() const { return capture_ ? capture_->stats() : nullptr; }
+    // The library thread running this stream's data callback (BackendStream::callback_thread);
+    // 0 while unknown and once closed.
+    std::uint64_t callback_thread() const noexcept { return stream_ ? stream_->callback_thread() : 0; }
 
 private:
     std::unique_ptr<StreamCallbacks> callbacks_;

@@ -23,6 +23,9 @@
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/audio/audition.hpp"
 #include "orvane/audio/voice_recording.hpp"
+#include "orvane/platform/thread_priority.hpp"
+#include "orvane/test/counting_allocator.hpp"
+#include "stream_callbacks.hpp"
 
 extern char** environ;
 
@@ -261,6 +264,109 @@ TEST_F(PulseAudioStreams, TheControllerRunsOnThePulseBackendAndListsTheNullSinks
     ASSERT_TRUE(inputs) << inputs.error().display();
     EXPECT_TRUE(std::any_of(inputs->begin(), inputs->end(),
                             [](const AudioDevice& d) { return d.id == "OrvaneMeetingBus.monitor"; }));
+}
+
+// The library's callback thread is asked into the real-time class (where the system grants it,
+// as it does to a privileged test run), so a machine whose processors are all busy does not keep
+// it from feeding the device; each of its threads is asked once.
+TEST_F(PulseAudioStreams, TheCallbackThreadRunsInTheRealTimeClassWhereTheSystemGrantsIt) {
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, bool>> asked;
+    auto own = AudioController::spawn_with(cubeb_backend_factory(), {}, "pulse",
+                                           [&, platform = realtime_callback_threads()](std::uint64_t thread) {
+                                               const bool granted = platform(thread);
+                                               std::lock_guard lock(mutex);
+                                               asked.emplace_back(thread, granted);
+                                               return granted;
+                                           });
+    ASSERT_TRUE(own) << own.error().display();
+    const auto answers = [&] {
+        std::lock_guard lock(mutex);
+        return asked;
+    };
+    auto queue = PlaybackQueue::create(48000);
+    auto output = own->open_output_stream_default(DeviceSelector::id("OrvaneMeetingBus"), queue);
+    ASSERT_TRUE(output) << output.error().display();
+    auto capture = own->open_capture_stream(DeviceSelector::id("OrvaneMeetingBus.monitor"), [](CaptureSink) {});
+    ASSERT_TRUE(capture) << capture.error().display();
+    ASSERT_TRUE(wait_until([&] { return capture->status()->requested_frames.load() > 0 && !answers().empty(); },
+                           kStateLimit));
+    // Two more commands: the controller has then looked at both streams' threads.
+    ASSERT_TRUE(own->list_devices(StreamDirection::Output));
+    ASSERT_TRUE(own->list_devices(StreamDirection::Output));
+    const auto seen = answers();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_NE(seen[i].first, platform::current_system_thread().value);
+        for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i].first, seen[j].first) << "asked twice";
+    }
+    if (!seen.front().second) GTEST_SKIP() << "the system refuses real-time scheduling to this process";
+    const auto scheduling = platform::thread_scheduling(platform::SystemThreadId{seen.front().first});
+    ASSERT_TRUE(scheduling);
+    EXPECT_TRUE(scheduling->realtime);
+    EXPECT_GE(scheduling->priority, 1);
+    EXPECT_LE(scheduling->priority, 4);
+    // The stream plays on from there.
+    const auto before = output->status()->requested_frames.load();
+    EXPECT_TRUE(wait_until([&] { return output->status()->requested_frames.load() > before; }, kStateLimit));
+}
+
+// The program's output callbacks, counting the allocations of the library thread that calls them
+// (the library's own are C allocations, which the count leaves out) for their first kCounted
+// periods, from the second on: the first is where the library's callback wrapper notes its thread.
+class CountingOutputCallbacks final : public StreamCallbacks {
+public:
+    static constexpr int kCounted = 200;
+    explicit CountingOutputCallbacks(std::unique_ptr<StreamCallbacks> inner) : inner_(std::move(inner)) {}
+    long on_data(const float* input, float* output, long frames) noexcept override {
+        const int call = calls_.load();
+        if (call == 0) test::set_allocation_counting(true);
+        const long done = inner_->on_data(input, output, frames);
+        if (call + 1 == kCounted) test::set_allocation_counting(false);
+        calls_.store(call + 1);
+        return done;
+    }
+    void on_state(BackendStreamState state) noexcept override { inner_->on_state(state); }
+    void on_device_changed() noexcept override { inner_->on_device_changed(); }
+    int calls() const { return calls_.load(); }
+
+private:
+    std::unique_ptr<StreamCallbacks> inner_;
+    std::atomic<int> calls_{0};
+};
+
+// Every period of a real output stream, from the library's thread through the program's callback
+// wrapper to the playback queue and back, allocates nothing (with diagnostics on, so the
+// callback's clock reads are in the path too).
+TEST_F(PulseAudioStreams, ARealOutputStreamsCallbacksAllocateNothing) {
+    auto backend = cubeb_backend_factory()();
+    ASSERT_TRUE(backend);
+    auto devices = (*backend)->enumerate_devices(StreamDirection::Output);
+    ASSERT_TRUE(devices);
+    const void* handle = nullptr;
+    bool found = false;
+    for (const BackendDeviceInfo& d : (*devices)->devices()) {
+        if (d.device_id == "OrvaneMeetingBus") {
+            handle = d.handle;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    auto status = std::make_shared<StreamStatus>();
+    auto queue = PlaybackQueue::create(48000 * 10);
+    queue->configure_output(48000, 2);
+    queue->set_fill_limit(0);
+    queue->push(pulse_tone(440.0, 0.3f, 48000 * 8, 1));
+    CountingOutputCallbacks callbacks(std::make_unique<audio_detail::OutputCallbacks>(status, queue, true, 2));
+    const std::size_t before = test::allocation_count();
+    auto stream = (*backend)->stream_init("Orvane audio", StreamDirection::Output, handle,
+                                          StreamParams{48000, 2, ChannelLayout::Stereo}, 1200, callbacks);
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE((*stream)->start());
+    EXPECT_TRUE(wait_until([&] { return callbacks.calls() > CountingOutputCallbacks::kCounted; }, kStateLimit));
+    (void)(*stream)->stop();
+    stream->reset();
+    EXPECT_GT(status->played_frames.load(), 0u);
+    EXPECT_EQ(test::allocation_count() - before, 0u);
 }
 
 class PulseToneLevels : public PulseAudioStreams, public ::testing::WithParamInterface<std::uint32_t> {};

@@ -80,6 +80,10 @@ public:
     // Output latency in frames.
     virtual Result<std::uint32_t, LibraryCode> latency() = 0;
     virtual Status<LibraryCode> register_device_changed() = 0;
+    // The system's id of the library thread that has run this stream's data callback
+    // (platform::SystemThreadId's value); 0 until the first callback, and for a backend whose
+    // callbacks run on no thread of their own. Any thread.
+    virtual std::uint64_t callback_thread() const noexcept { return 0; }
 };
 
 // One library context. Destruction destroys it; every stream must be gone by then.

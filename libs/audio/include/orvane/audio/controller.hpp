@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,16 @@ class RecordingState;
 namespace audio_detail {
 struct ControllerCore;
 }
+
+// Asks the system to run one of the audio library's callback threads (its system thread id)
+// with real-time scheduling; true when granted. The controller calls it on its own thread,
+// once for each callback thread it sees, and carries on alike whatever the answer.
+using CallbackThreadBoost = std::function<bool(std::uint64_t thread)>;
+
+// The platform's boost: round-robin real-time scheduling at priority 4, just below the sound
+// server's own (PulseAudio takes 5), or as high as the system's limit allows. A refusal is quiet;
+// with ORVANE_AUDIO_DIAGNOSTICS set, each answer is logged ("ORVANE_AUDIO_REALTIME ...").
+CallbackThreadBoost realtime_callback_threads();
 
 // A cheap shared handle: copies refer to the same controller, and so does every StreamHandle.
 // When the last reference goes, the controller stops: it closes every stream, destroys the
@@ -53,8 +64,12 @@ public:
     // 250 ms). The probe speaks for the server of one library backend, `probed_backend` (the
     // backend id): when the library chose another one (cubeb falls back to ALSA without a sound
     // server), or without a probe, the context lives as long as the controller.
+    //
+    // Once a stream's data callback has run, the controller asks `boost` for its thread, so a
+    // busy machine does not starve the device (see CallbackThreadBoost); empty asks nothing.
     static Result<AudioController, AudioError> spawn_with(BackendFactory factory, AudioServerProbe probe = {},
-                                                          std::string probed_backend = "pulse");
+                                                          std::string probed_backend = "pulse",
+                                                          CallbackThreadBoost boost = realtime_callback_threads());
 
     // Opens and starts a stream on the device the selector names. An input stream needs a
     // consumer, which receives the stream's 20 ms blocks on its "orvane-capture" thread; an

@@ -51,6 +51,10 @@ public:
     long data(const float* in, float* out, long frames);
     void report_state(BackendStreamState state);
     void change_device();
+    // The thread id the stream reports as its callback thread (BackendStream::callback_thread);
+    // 0, the default, reports none. A made-up id keeps the driving test thread in its own
+    // scheduling class whatever the controller then asks for that id.
+    void set_callback_thread(std::uint64_t id) { callback_thread_.store(id); }
 
 private:
     friend class MemoryAudio;
@@ -70,6 +74,7 @@ private:
     std::atomic<int> stop_calls_{0};
     std::atomic<bool> destroyed_{false};
     std::atomic<bool> device_changed_registered_{false};
+    std::atomic<std::uint64_t> callback_thread_{0};
 };
 
 // The shared configuration and record of an in-memory library. Hand factory() to
