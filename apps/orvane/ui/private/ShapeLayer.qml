@@ -3,8 +3,8 @@
 // - The software renderer paints a Shape itself, outside the clipping its ancestors ask for,
 //   wherever the Shape lies wholly outside them: a glyph of a row scrolled out of a list would be
 //   drawn over whatever lies beyond the list. Drawn into a layer, the Shape leaves a plain image
-//   in the scene, which every clip cuts. The layer is of the item's size, so a glyph in a whole
-//   pixel box is copied pixel for pixel.
+//   in the scene, which every clip cuts. The layer is of the item's size, so a glyph whose box
+//   lies on whole pixels is copied pixel for pixel.
 // - The OpenGL (and any other hardware) renderer clips a Shape as it should, but draws its
 //   triangles without antialiasing: there the layer has 4 samples, which smooth the edges
 //   whatever the window's own surface offers (an X server may have no multisampled visual).
