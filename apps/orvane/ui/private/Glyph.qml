@@ -25,7 +25,7 @@ Item {
     readonly property real fit_scale: Math.max(0, Math.min((width - 2 * inset) / view_width,
                                                            (height - 2 * inset) / view_height))
 
-    // Fills the glyph's box, so the layer it draws the Shape through is of the glyph's size.
+    // Fills the glyph's box, so the software renderer's layer is of the glyph's size.
     ShapeLayer {
         objectName: "shape_layer"
         anchors.fill: parent
@@ -38,6 +38,15 @@ Item {
             width: root.view_width * root.fit_scale
             height: root.view_height * root.fit_scale
             antialiasing: true
+            // The OpenGL (and any other hardware) renderer draws a Shape's triangles without
+            // antialiasing: there the glyph is drawn into a 4-sample layer, which smooths its edges
+            // whatever the window's own surface offers (an X server may have no multisampled
+            // visual). The software renderer paints the path antialiased itself and gets no
+            // layer of this kind (its ShapeLayer above has one of its own).
+            layer.enabled: Platform.multisampled_glyphs && visible && GraphicsInfo.api !== GraphicsInfo.Software
+                           && GraphicsInfo.api !== GraphicsInfo.Unknown
+            layer.samples: 4
+            layer.smooth: true
 
             ShapePath {
                 id: main_path

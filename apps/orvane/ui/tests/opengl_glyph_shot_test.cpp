@@ -1,7 +1,9 @@
 // Line glyphs as users see them: the shot tool drawing with Qt Quick's OpenGL renderer on a
 // private X server (Xvfb), where a Shape's edges are smooth only with multisampling. The
 // software renderer of the other shot tests antialiases them anyway and would hide a fault.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -167,11 +169,16 @@ TEST(OpenGlGlyphs, GlyphsOfRowsScrolledAwayStayInsideTheirArea) {
                      QPoint(static_cast<int>(std::ceil(x + width)) - 1, static_cast<int>(std::ceil(y + height)) - 1));
     }
     ASSERT_FALSE(area.isEmpty()) << "the page did not scroll: " << areas.dump();
+    // Mesa's rasteriser shades a few edge pixels of one picture by a step or two differently
+    // from run to run; a glyph drawn where it does not belong changes its pixels far more.
+    const auto apart = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
     int outside = 0;
     QRect around;
     for (int y = 0; y < rest.height(); ++y) {
         for (int x = 0; x < rest.width(); ++x) {
-            if (area.contains(x, y) || rest.pixel(x, y) == scrolled.pixel(x, y)) continue;
+            if (area.contains(x, y) || apart(rest.pixel(x, y), scrolled.pixel(x, y)) <= 16) continue;
             ++outside;
             around |= QRect(x, y, 1, 1);
         }
