@@ -87,7 +87,7 @@ Item {
             Accessible.name: root.title + " " + root.body
         }
 
-        // The arrow is a Shape: drawn in a layer, as every Shape of the window.
+        // The arrow is a Shape, held in a ShapeLayer as every Shape of the window.
         Private.ShapeLayer {
             objectName: "arrow"
             x: 24
