@@ -8,7 +8,7 @@
 //
 // The first two windows use the renderer the environment gives; without one, the program's own
 // renderer (OpenGL through xcb) where an X display is set, else the software renderer offscreen
-// (which never uses the layers, so its first two rows are equal):
+// (which never uses the 4-sample layers, so its first two rows are equal):
 //   xvfb-run -a build/bench/bench_ui_session_frames
 // The label names the renderer; the Ratio benchmark draws a frame of each of the first two windows
 // in turn and gives both frame times and the multisampled glyphs' cost as a ratio as its counters.

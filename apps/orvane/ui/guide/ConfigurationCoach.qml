@@ -87,22 +87,27 @@ Item {
             Accessible.name: root.title + " " + root.body
         }
 
-        Shape {
+        // The arrow is a Shape, held in a ShapeLayer as every Shape of the window.
+        Private.ShapeLayer {
             objectName: "arrow"
             x: 24
             y: root.arrow_y
             width: 16
             height: 8
-            antialiasing: true
-            ShapePath {
-                strokeColor: Theme.accent_color
-                strokeWidth: 1
-                fillColor: Theme.surface_color
-                joinStyle: ShapePath.MiterJoin
-                startX: 0
-                startY: root.arrow_up ? 8 : 0
-                PathLine { x: 8; y: root.arrow_up ? 0 : 8 }
-                PathLine { x: 16; y: root.arrow_up ? 8 : 0 }
+
+            Shape {
+                anchors.fill: parent
+                antialiasing: true
+                ShapePath {
+                    strokeColor: Theme.accent_color
+                    strokeWidth: 1
+                    fillColor: Theme.surface_color
+                    joinStyle: ShapePath.MiterJoin
+                    startX: 0
+                    startY: root.arrow_up ? 8 : 0
+                    PathLine { x: 8; y: root.arrow_up ? 0 : 8 }
+                    PathLine { x: 16; y: root.arrow_up ? 8 : 0 }
+                }
             }
         }
 

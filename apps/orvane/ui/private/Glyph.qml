@@ -25,42 +25,49 @@ Item {
     readonly property real fit_scale: Math.max(0, Math.min((width - 2 * inset) / view_width,
                                                            (height - 2 * inset) / view_height))
 
-    Shape {
-        x: root.inset + (root.width - 2 * root.inset - root.view_width * root.fit_scale) / 2
-        y: root.inset + (root.height - 2 * root.inset - root.view_height * root.fit_scale) / 2
-        width: root.view_width * root.fit_scale
-        height: root.view_height * root.fit_scale
+    // Fills the glyph's box, so the software renderer's layer is of the glyph's size.
+    ShapeLayer {
+        objectName: "shape_layer"
+        anchors.fill: parent
         visible: root.path_data !== "" && root.fit_scale > 0
-        antialiasing: true
-        // The OpenGL (and any other hardware) renderer draws a Shape's triangles without
-        // antialiasing: there the glyph is drawn into a 4-sample layer, which smooths its edges
-        // whatever the window's own surface offers (an X server may have no multisampled
-        // visual). The software renderer paints the path antialiased itself and gets no layer,
-        // so its pictures stay the same.
-        layer.enabled: Platform.multisampled_glyphs && visible && GraphicsInfo.api !== GraphicsInfo.Software
-                       && GraphicsInfo.api !== GraphicsInfo.Unknown
-        layer.samples: 4
-        layer.smooth: true
 
-        ShapePath {
-            id: main_path
-            scale: Qt.size(root.fit_scale, root.fit_scale)
-            // A filled glyph has no stroke (width -1), whatever its stroke colour.
-            strokeColor: Theme.text_color
-            strokeWidth: root.filled ? -1 : root.stroke_width
-            fillColor: root.filled ? main_path.strokeColor : Theme.transparent_color
-            capStyle: root.cap_style
-            joinStyle: root.join_style
-            miterLimit: 4
-            PathSvg { path: root.path_data }
-        }
-        ShapePath {
-            scale: Qt.size(root.fit_scale, root.fit_scale)
-            strokeColor: root.dots === "" ? Theme.transparent_color : main_path.strokeColor
-            strokeWidth: root.stroke_width
-            fillColor: Theme.transparent_color
-            capStyle: ShapePath.RoundCap
-            PathSvg { path: root.dots }
+        Shape {
+            objectName: "shape"
+            x: root.inset + (root.width - 2 * root.inset - root.view_width * root.fit_scale) / 2
+            y: root.inset + (root.height - 2 * root.inset - root.view_height * root.fit_scale) / 2
+            width: root.view_width * root.fit_scale
+            height: root.view_height * root.fit_scale
+            antialiasing: true
+            // The OpenGL (and any other hardware) renderer draws a Shape's triangles without
+            // antialiasing: there the glyph is drawn into a 4-sample layer, which smooths its edges
+            // whatever the window's own surface offers (an X server may have no multisampled
+            // visual). The software renderer paints the path antialiased itself and gets no
+            // layer of this kind (its ShapeLayer above has one of its own).
+            layer.enabled: Platform.multisampled_glyphs && visible && GraphicsInfo.api !== GraphicsInfo.Software
+                           && GraphicsInfo.api !== GraphicsInfo.Unknown
+            layer.samples: 4
+            layer.smooth: true
+
+            ShapePath {
+                id: main_path
+                scale: Qt.size(root.fit_scale, root.fit_scale)
+                // A filled glyph has no stroke (width -1), whatever its stroke colour.
+                strokeColor: Theme.text_color
+                strokeWidth: root.filled ? -1 : root.stroke_width
+                fillColor: root.filled ? main_path.strokeColor : Theme.transparent_color
+                capStyle: root.cap_style
+                joinStyle: root.join_style
+                miterLimit: 4
+                PathSvg { path: root.path_data }
+            }
+            ShapePath {
+                scale: Qt.size(root.fit_scale, root.fit_scale)
+                strokeColor: root.dots === "" ? Theme.transparent_color : main_path.strokeColor
+                strokeWidth: root.stroke_width
+                fillColor: Theme.transparent_color
+                capStyle: ShapePath.RoundCap
+                PathSvg { path: root.dots }
+            }
         }
     }
 }

@@ -6,7 +6,9 @@
 // rendered content: {"title": "Orvane · 会议翻译"}) and keys.json (for each "key" action, the
 // key, where the keyboard focus went and the callbacks the key raised: [{"key": "Shift+Tab",
 // "child": "ApiKeyDialog", "item": "cancel_button", "name": "Cancel", "raised": []}, ...];
-// "child" is null for an item of the window's own, such as a pick list's key scope). Exit codes:
+// "child" is null for an item of the window's own, such as a pick list's key scope) and
+// scrolls.json (every shown area that scrolls and clips its content: its path of object names,
+// its box in the window, its content's height and scroll offset). Exit codes:
 // 0 done, 2 bad command line or scenario, 3 the QML reported an error or warning (the files are
 // still written).
 //
@@ -315,6 +317,33 @@ public:
         write_file("loaders.json", child_loaders().dump(2) + "\n");
         write_file("window.json", Json{{"title", quick_window_->title().toStdString()}}.dump(2) + "\n");
         write_file("keys.json", keys_.dump(2) + "\n");
+        Json areas = Json::array();
+        scroll_areas(*quick_window_->contentItem(), areas);
+        write_file("scrolls.json", areas.dump(2) + "\n");
+    }
+
+    // Every shown scrolling area (a Flickable that clips its content) in tree order: the path of
+    // object names down to it, its box in the window, its content's height and how far that is
+    // scrolled.
+    static void scroll_areas(const QQuickItem& item, Json& out) {
+        if (!item.isVisible() || item.opacity() <= 0) return;
+        if (item.inherits("QQuickFlickable") && item.clip()) {
+            std::string path;
+            for (const QQuickItem* at = &item; at != nullptr; at = at->parentItem()) {
+                if (at->objectName().isEmpty()) continue;
+                path = at->objectName().toStdString() + (path.empty() ? "" : "/" + path);
+            }
+            const QRectF box = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+            out.push_back({{"item", path},
+                           {"x", box.x()},
+                           {"y", box.y()},
+                           {"width", box.width()},
+                           {"height", box.height()},
+                           {"content_height", item.property("contentHeight").toDouble()},
+                           {"content_y", item.property("contentY").toDouble()}});
+        }
+        const QList<QQuickItem*> children = item.childItems();
+        for (const QQuickItem* child : children) scroll_areas(*child, out);
     }
 
 private:

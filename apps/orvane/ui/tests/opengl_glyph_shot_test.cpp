@@ -1,15 +1,20 @@
 // Line glyphs as users see them: the shot tool drawing with Qt Quick's OpenGL renderer on a
 // private X server (Xvfb), where a Shape's edges are smooth only with multisampling. The
 // software renderer of the other shot tests antialiases them anyway and would hide a fault.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "orvane/test/build_paths.hpp"
 
@@ -75,19 +80,9 @@ size_t colours_in(const QImage& image, const QRect& box) {
     return colours.size();
 }
 
-// The jagged icons: a 96 px "mic" had exactly two colours under the OpenGL renderer.
-TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
-    const PrivateXServer server;
-    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server.problem();
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString scenario = dir.filePath(QStringLiteral("icon.json"));
-    {
-        QFile file(scenario);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"component": "Icon", "at": [100, 100], "props": {"name": "mic", "width": 96, "height": 96}})");
-    }
+// The shot tool on `server` with the OpenGL renderer: the scenario's picture in `out`, or why
+// there is none.
+std::string opengl_shot(const PrivateXServer& server, const QString& scenario, const QString& out, const QString& size) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -104,11 +99,32 @@ TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
                        asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     QProcess shot;
     shot.setProcessEnvironment(environment);
-    shot.start(QString::fromUtf8(orvane::build_paths::ui_shot_program),
-               {QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), dir.path(), QStringLiteral("--size"),
-                QStringLiteral("400x400")});
-    ASSERT_TRUE(shot.waitForFinished(120000));
-    ASSERT_EQ(shot.exitCode(), 0) << shot.readAllStandardError().toStdString();
+    QStringList arguments{QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), out, QStringLiteral("--lang"),
+                          QStringLiteral("en")};
+    if (!size.isEmpty()) arguments += {QStringLiteral("--size"), size};
+    shot.start(QString::fromUtf8(orvane::build_paths::ui_shot_program), arguments);
+    if (!shot.waitForFinished(120000)) return "the shot tool did not end within 120 s";
+    if (shot.exitCode() != 0) return "the shot tool failed: " + shot.readAllStandardError().toStdString();
+    return {};
+}
+
+void write_text(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// The jagged icons: a 96 px "mic" had exactly two colours under the OpenGL renderer.
+TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
+    const PrivateXServer server;
+    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server.problem();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString scenario = dir.filePath(QStringLiteral("icon.json"));
+    write_text(scenario, R"({"component": "Icon", "at": [100, 100], "props": {"name": "mic", "width": 96, "height": 96}})");
+    const std::string problem = opengl_shot(server, scenario, dir.path(), QStringLiteral("400x400"));
+    ASSERT_EQ(problem, "");
 
     const QImage image(dir.filePath(QStringLiteral("shot.png")));
     ASSERT_FALSE(image.isNull());
@@ -117,6 +133,60 @@ TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
     // A drawn glyph at all: more than the background's one colour.
     const size_t colours = colours_in(image, box);
     EXPECT_GE(colours, 16u) << "the icon's edges are not antialiased (" << colours << " colours)";
+}
+
+// The Audio devices page scrolled to its end under OpenGL, as users get it: its glyphs (the
+// cable, the chevrons) go with their rows, and no pixel outside the page's scrolling area
+// differs from the page at rest.
+TEST(OpenGlGlyphs, GlyphsOfRowsScrolledAwayStayInsideTheirArea) {
+    const PrivateXServer server;
+    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server.problem();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray main = R"({"main": {"settings_open": true, "settings_tab": 1, "hifi_cable_missing": false,
+        "hifi_cable_ready": true, "hifi_cable_status_detail": "Hi-Fi Cable Input / Output at 48 kHz."}, "actions": )";
+    write_text(dir.filePath(QStringLiteral("rest.json")), main + R"([{"hover": [700, 500]}]})");
+    write_text(dir.filePath(QStringLiteral("scrolled.json")), main + R"([{"wheel": [700, 500, -600]}]})");
+    for (const char* name : {"rest", "scrolled"}) {
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        ASSERT_EQ(opengl_shot(server, dir.filePath(QString::fromLatin1(name) + QStringLiteral(".json")), out, {}), "");
+    }
+    const QImage rest(dir.filePath(QStringLiteral("rest/shot.png")));
+    const QImage scrolled(dir.filePath(QStringLiteral("scrolled/shot.png")));
+    ASSERT_FALSE(rest.isNull());
+    ASSERT_EQ(rest.size(), scrolled.size());
+
+    // The page's scrolling area, from the tool's list of them.
+    QFile areas_file(dir.filePath(QStringLiteral("scrolled/scrolls.json")));
+    ASSERT_TRUE(areas_file.open(QIODevice::ReadOnly));
+    const auto areas = nlohmann::json::parse(areas_file.readAll().toStdString());
+    QRect area;
+    for (const auto& entry : areas) {
+        if (entry["content_y"].get<double>() <= 0) continue;
+        const double x = entry["x"], y = entry["y"], width = entry["width"], height = entry["height"];
+        area = QRect(QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))),
+                     QPoint(static_cast<int>(std::ceil(x + width)) - 1, static_cast<int>(std::ceil(y + height)) - 1));
+    }
+    ASSERT_FALSE(area.isEmpty()) << "the page did not scroll: " << areas.dump();
+    // Mesa's rasteriser shades a few edge pixels of one picture by a step or two differently
+    // from run to run; a glyph drawn where it does not belong changes its pixels far more.
+    const auto apart = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    int outside = 0;
+    QRect around;
+    for (int y = 0; y < rest.height(); ++y) {
+        for (int x = 0; x < rest.width(); ++x) {
+            if (area.contains(x, y) || apart(rest.pixel(x, y), scrolled.pixel(x, y)) <= 16) continue;
+            ++outside;
+            around |= QRect(x, y, 1, 1);
+        }
+    }
+    if (outside != 0) dir.setAutoRemove(false);
+    EXPECT_EQ(outside, 0) << "pixels outside the area changed around (" << around.x() << ", " << around.y() << ") "
+                          << around.width() << " x " << around.height() << "; the pictures are in "
+                          << dir.path().toStdString();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ Item {
         function test_fits_its_box_keeping_the_aspect(data) {
             const chevron = createTemporaryObject(chevron_component, scene, {width: data.width, height: data.height})
             fuzzyCompare(chevron.fit_scale, data.scale, 1e-9)
-            const shape = chevron.children[0]
+            const shape = findChild(chevron, "shape")
             fuzzyCompare(shape.x, data.x, 1e-9)
             fuzzyCompare(shape.y, data.y, 1e-9)
             compare(chevron.stroke_width, 1.5)

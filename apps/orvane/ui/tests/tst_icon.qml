@@ -74,7 +74,7 @@ Item {
             box.icon.height = 51
             const glyph = findChild(box.icon, "glyph")
             fuzzyCompare(glyph.fit_scale, (18 - 1.7) / 24, 1e-9)
-            const shape = glyph.children[0]
+            const shape = findChild(glyph, "shape")
             fuzzyCompare(shape.y, 0.85 + (51 - 1.7 - 24 * glyph.fit_scale) / 2, 1e-9)
             fuzzyCompare(shape.x, 0.85, 1e-9)
         }

@@ -31,21 +31,50 @@ Item {
 
         function test_frame_data() {
             return [
-                {tag: "wide window", width: 632, button_x: 504, text_width: 492},
-                {tag: "600 px window", width: 504, button_x: 376, text_width: 364}
+                {tag: "wide window", width: 632, button_x: 504, text_width: 480},
+                {tag: "600 px window", width: 504, button_x: 376, text_width: 352}
             ]
         }
         function test_frame(data) {
             const row = make_row({width: data.width, record: voice()})
             const button = findChild(row, "use_button")
             compare([button.x, button.y, button.width, button.height], [data.button_x, 12, 112, 36])
-            compare(findChild(row, "text_column").width, data.text_width)
+            const column = findChild(row, "text_column")
+            compare([column.x, column.y, column.width], [12, 12, data.text_width])
             compare(row.height, 72)
             const divider = findChild(row, "divider")
             compare([divider.y, divider.width, divider.height], [71, data.width, 1])
             const ring = findChild(row, "row_focus_ring")
-            compare([ring.x, ring.y, ring.width, ring.height], [1, 2, data.width - 18, 68])
+            compare([ring.x, ring.y, ring.width, ring.height], [1, 2, data.width - 6, 68])
             compare(button.label_size, 14)
+        }
+
+        // The focus outline frames the row: its texts (as drawn, a long name elided) and its
+        // button lie inside the 2 px line with room to spare, in every width a window gives.
+        function test_focus_outline_frames_the_texts_and_the_button_data() {
+            return [
+                {tag: "wide window", width: 632, name: "Anna"},
+                {tag: "600 px window", width: 504, name: "Anna"},
+                {tag: "long name", width: 504, name: "W".repeat(80)},
+                {tag: "with a scroll bar", width: 617, name: "Old studio voice"}
+            ]
+        }
+        function test_focus_outline_frames_the_texts_and_the_button(data) {
+            const row = make_row({width: data.width, record: voice({name: data.name})})
+            mouseClick(findChild(row, "row_focus"), 200, 66)
+            const ring = findChild(row, "row_focus_ring")
+            compare(ring.border.width, 2)
+            const line = ring.border.width
+            const inside = Qt.rect(ring.x + line, ring.y + line, ring.width - 2 * line, ring.height - 2 * line)
+            const boxes = [["voice_title", true], ["voice_note", true], ["use_button", false]]
+            for (const [name, is_text] of boxes) {
+                const item = findChild(row, name)
+                const at = item.mapToItem(row, 0, 0)
+                const width = is_text ? Math.min(item.contentWidth, item.width) : item.width
+                const height = is_text ? item.contentHeight : item.height
+                verify(at.x >= inside.x + 4 && at.x + width <= inside.x + inside.width - 4, name + " x " + at.x + "+" + width)
+                verify(at.y >= inside.y + 4 && at.y + height <= inside.y + inside.height - 4, name + " y " + at.y + "+" + height)
+            }
         }
 
         function test_states_data() {

@@ -32,7 +32,10 @@ Item {
 
     readonly property bool button_enabled: actions_allowed && record.usable && !record.selected
     readonly property bool row_focused: row_focus.activeFocus && Window.activeFocusItem === row_focus
-    readonly property real text_width: Math.max(width - 140, 0)
+    // The texts start inside the focus outline, clear of its 2 px line: the outline frames the
+    // row's texts and its button and never crosses a letter.
+    readonly property real text_x: 12
+    readonly property real text_width: Math.max(width - 140 - text_x, 0)
     readonly property string note_text: record.usable ? record.detail
                                                       : Tr.t("与当前服务配置不兼容", "Incompatible with the current service settings")
 
@@ -102,7 +105,8 @@ Item {
             objectName: "row_focus_ring"
             x: 1
             y: 2
-            width: Math.max(root.width - 18, 0)
+            // Its right side lies as far past the button as its left side lies before the texts.
+            width: Math.max(root.width - 6, 0)
             height: 68
             radius: 8
             color: Theme.transparent_color
@@ -112,6 +116,7 @@ Item {
 
         Item {
             objectName: "text_column"
+            x: root.text_x
             y: 12
             width: root.text_width
             height: 48

@@ -1,0 +1,168 @@
+// What a scrolling area holds stays inside it: two pictures of the window that differ only in how
+// far one area's content is scrolled agree pixel for pixel outside that area. The pictures come
+// from the shot tool's own scenarios; every area a scenario fills beyond its height is turned by
+// the wheel at its middle, beside the same scenario with the pointer resting there.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+#include <gtest/gtest.h>
+
+#include "shot_test_support.hpp"
+
+namespace {
+
+using namespace shot_test;
+
+struct Area {
+    std::string item;
+    QRectF box;
+    double content_height = 0;
+    double content_y = 0;
+};
+
+std::vector<Area> areas_of(const ShotRun& shot) {
+    std::vector<Area> areas;
+    for (const auto& entry : shot.json("scrolls.json")) {
+        areas.push_back({entry["item"], QRectF(entry["x"], entry["y"], entry["width"], entry["height"]), entry["content_height"],
+                         entry["content_y"]});
+    }
+    return areas;
+}
+
+// The pixels `box` covers at least in part.
+QRect pixels_of(const QRectF& box) {
+    const int left = static_cast<int>(std::floor(box.left()));
+    const int top = static_cast<int>(std::floor(box.top()));
+    return QRect(QPoint(left, top), QPoint(static_cast<int>(std::ceil(box.right())) - 1, static_cast<int>(std::ceil(box.bottom())) - 1));
+}
+
+// Where `a` and `b` differ outside `inside`: the count and the box around those pixels.
+struct Outside {
+    int count = 0;
+    QRect around;
+};
+Outside differences_outside(const QImage& a, const QImage& b, const QRect& inside) {
+    Outside found;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (inside.contains(x, y) || a.pixel(x, y) == b.pixel(x, y)) continue;
+            ++found.count;
+            found.around |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+std::string text_of(const QRect& r) {
+    std::ostringstream out;
+    out << "(" << r.x() << ", " << r.y() << ") " << r.width() << " x " << r.height();
+    return out.str();
+}
+
+struct ScenarioCase {
+    const char* file;  // under shots/
+    const char* size;  // "" for the window's own
+    const char* lang = "en";
+};
+
+class ScrollAreas : public ShotTool, public testing::WithParamInterface<ScenarioCase> {
+protected:
+    Json scenario_with(const Json& scenario, const Json& action) {
+        Json changed = scenario;
+        if (!changed.contains("actions")) changed["actions"] = Json::array();
+        changed["actions"].push_back(action);
+        return changed;
+    }
+    ShotRun run_case(const Json& scenario) {
+        QStringList arguments{QStringLiteral("--lang"), QString::fromLatin1(GetParam().lang)};
+        if (*GetParam().size != '\0') arguments += {QStringLiteral("--size"), QString::fromLatin1(GetParam().size)};
+        return run_text(scenario.dump(), arguments);
+    }
+};
+
+TEST_P(ScrollAreas, ScrollingOneAreaChangesNoPixelOutsideIt) {
+    std::ifstream in(std::string(orvane::build_paths::ui_shots_dir) + "/" + GetParam().file);
+    ASSERT_TRUE(in.good()) << GetParam().file;
+    const Json scenario = Json::parse(in);
+
+    const ShotRun first = run_case(scenario);
+    ASSERT_EQ(first.exit_code, 0) << first.error_output;
+    int turned = 0;
+    for (const Area& area : areas_of(first)) {
+        if (area.content_height <= area.box.height() + 1) continue;
+        SCOPED_TRACE(area.item);
+        const QRectF shown = area.box & QRectF(QImage(QString::fromStdString((first.out / "shot.png").string())).rect());
+        if (shown.isEmpty()) continue;
+        const Json at{std::round(shown.center().x()), std::round(shown.center().y())};
+        // Down from the top, up from the bottom.
+        const double dy = area.content_y + area.box.height() >= area.content_height - 1 ? 600 : -600;
+        const ShotRun resting = run_case(scenario_with(scenario, {{"hover", at}}));
+        const ShotRun scrolled = run_case(scenario_with(scenario, {{"wheel", {at[0], at[1], dy}}}));
+        ASSERT_EQ(resting.exit_code, 0) << resting.error_output;
+        ASSERT_EQ(scrolled.exit_code, 0) << scrolled.error_output;
+        const std::vector<Area> before = areas_of(resting);
+        const std::vector<Area> after = areas_of(scrolled);
+        ASSERT_EQ(before.size(), after.size());
+        // The areas the turn moved (a covered area moves none, a nested one the inner).
+        QRect moved;
+        for (size_t i = 0; i < before.size(); ++i) {
+            ASSERT_EQ(before[i].item, after[i].item);
+            if (before[i].content_y == after[i].content_y) continue;
+            EXPECT_EQ(before[i].box, after[i].box) << before[i].item;
+            moved |= pixels_of(after[i].box);
+        }
+        if (moved.isEmpty()) continue;
+        ++turned;
+        const QImage a(QString::fromStdString((resting.out / "shot.png").string()));
+        const QImage b(QString::fromStdString((scrolled.out / "shot.png").string()));
+        ASSERT_FALSE(a.isNull());
+        ASSERT_EQ(a.size(), b.size());
+        const Outside outside = differences_outside(a, b, moved);
+        EXPECT_EQ(outside.count, 0) << "scrolling " << area.item << " inside " << text_of(moved) << " changed pixels around "
+                                    << text_of(outside.around) << "; the pictures: " << resting.out << ", " << scrolled.out;
+        if (outside.count != 0) dir_.setAutoRemove(false);
+    }
+    EXPECT_GT(turned, 0) << "no area of " << GetParam().file << " was filled beyond its height and turned";
+}
+
+// The pages whose areas a user fills: the Settings pages, the meeting and venue pages, History,
+// the voice pages, the Hi-Fi Cable guide, the meeting app's setup example and the voice pick
+// list, at sizes that leave their content taller than its area.
+const ScenarioCase kScenarios[] = {
+    {"settings_audio_hifi_ready.json", ""},
+    {"settings_audio_hifi_missing.json", ""},
+    {"settings_service_qwen.json", "1280x700"},
+    {"settings_service_doubao.json", "1280x700"},
+    {"settings_general.json", "1280x600"},
+    {"settings_account_personal.json", "1280x700"},
+    {"settings_api_usage_records.json", "1280x600"},
+    {"shell_meeting.json", "1280x700"},
+    {"walk/venue-several-outputs.json", ""},
+    {"history_scroll_bars.json", ""},
+    {"voice_creation_idle.json", "1280x600"},
+    {"reference_audio_ready.json", "1280x600"},
+    {"voice_manager_rows.json", "1280x700"},
+    {"hifi_guide/step1_result.json", "1280x600"},
+    {"walk/setup-example.json", "1280x600"},
+    {"walk/voice-pick-list.json", ""},
+};
+
+std::string case_name(const testing::TestParamInfo<ScenarioCase>& info) {
+    std::string name = info.param.file;
+    name = name.substr(0, name.rfind(".json"));
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, ScrollAreas, testing::ValuesIn(kScenarios), case_name);
+
+}  // namespace
