@@ -39,6 +39,7 @@ Item {
         is_own: root.mine
         source_text: root.original
         translation_text: root.translation
+        archived: true
         speaker_name: root.venue ? Tr.t("会场", "Venue") : ""
         meta_text: root.time
         // The chip names the language of the second line: the translation on own captions,

@@ -255,8 +255,13 @@ Item {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
         onContentYChanged: root.publish_anchors()
+        // Before the program draws its own bars the toolkit's stands in, shown for as long as
+        // the summary overflows: an "as needed" bar shows only while it is being used, and the
+        // cards under the toolbar would give no sign that there is more to scroll to.
         Controls.ScrollBar.vertical: Controls.ScrollBar {
-            policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
+            objectName: "toolkit_scroll_bar"
+            policy: !Platform.windows && root.content_overflows ? Controls.ScrollBar.AlwaysOn
+                                                                : Controls.ScrollBar.AlwaysOff
         }
         Controls.ScrollBar.horizontal: Controls.ScrollBar {
             policy: Controls.ScrollBar.AlwaysOff

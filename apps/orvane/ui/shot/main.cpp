@@ -385,8 +385,12 @@ private:
             const auto id = static_cast<CallbackId>(i);
             const std::string name(callback_info(id).name);
             const bool returns_text = callback_info(id).returns_text;
-            WindowAccess::set_handler(*window_, id, [this, name, returns_text](const QVariantList& arguments) {
+            const bool switches_language = id == CallbackId::set_ui_language;
+            WindowAccess::set_handler(*window_, id, [this, name, returns_text, switches_language](const QVariantList& arguments) {
                 calls_.push_back(name + "(" + json_arguments(arguments) + ")");
+                // The program's language switch turns every bilingual text over at once, before
+                // any other work: the picture would otherwise mix the two languages.
+                if (switches_language && arguments.size() == 1) (void)window_->select_ui_translation(arguments[0].toBool());
                 if (!returns_text) return QVariant();
                 const auto reply = replies_.find(name);
                 return QVariant(reply == replies_.end() ? QString() : reply->second);

@@ -401,6 +401,16 @@ TEST_F(ShotTool, RailTogglesSwitchLanguageAndTheme) {
     ASSERT_EQ(language.exit_code, 0) << language.error_output;
     EXPECT_EQ(language.file("calls.log"), "set_ui_language(true)\n");
     EXPECT_EQ(language.json("state.json")["english_ui"], true);
+    // The whole window turns English, as the program's switch turns it: the rail, the heading,
+    // the summary's rows and the bottom bar, not only the texts that follow english_ui.
+    const auto texts = visible_texts(language);
+    for (const char* text : {"Meeting translation", "History", "Settings", "Ready when you are", "My microphone",
+                             "Check audio devices"}) {
+        EXPECT_TRUE(contains(texts, text)) << text;
+    }
+    for (const char* text : {"会议翻译", "历史记录", "设置", "准备好了就开始", "我的麦克风", "请检查音频设备"}) {
+        EXPECT_FALSE(contains(texts, text)) << text;
+    }
 
     const auto appearance = run_shot("shell_appearance_toggle.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(appearance.exit_code, 0) << appearance.error_output;

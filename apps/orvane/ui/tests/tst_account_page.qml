@@ -188,6 +188,12 @@ Item {
                 {tag: "signed out, English hint on two lines", props: {}, title: "Not signed in", height: 2 * 18 + 56},
                 {tag: "signed in, empty name", props: {signed_in: true, account_name: "", sign_in_methods_text: "Google"},
                  title: "", height: 80},
+                // Signed in while the name is still the window's placeholder "未登录": no name,
+                // in the English window and in the Chinese one.
+                {tag: "signed in, placeholder name", props: {signed_in: true, account_name: "未登录"},
+                 title: "", height: 80},
+                {tag: "signed in, placeholder name, zh", props: {signed_in: true, account_name: "未登录"}, lang: 0,
+                 title: "", height: 80},
                 {tag: "signed in, three-line methods text",
                  props: {signed_in: true, account_name: "Ada", sign_in_methods_text: "Google\nPhone +1 555\nLinked today"},
                  title: "Ada", height: 3 * 18 + 56}

@@ -135,11 +135,21 @@ Item {
                 compare(findChild(row.panel, name).textFormat, Text.PlainText, name)
         }
 
-        function test_an_untranslated_caption_shows_the_placeholder() {
-            Tr.index = 1
-            const row = make({width: 1000, mine: false, translation: ""})
-            compare(findChild(row.panel, "first_line").text, "Translating")
-            compare(findChild(row.panel, "second_line").text, "原文")
+        // A saved caption without a translation is no translation in progress: it reads as
+        // untranslated, with no blinking caret, on either side and in either language.
+        function test_an_untranslated_caption_says_so_without_a_caret_data() {
+            return [
+                {tag: "theirs, en", mine: false, lang: 1, first: "No translation", second: "原文"},
+                {tag: "theirs, zh", mine: false, lang: 0, first: "无译文", second: "原文"},
+                {tag: "own, en", mine: true, lang: 1, first: "原文", second: "No translation"}
+            ]
+        }
+        function test_an_untranslated_caption_says_so_without_a_caret(data) {
+            Tr.index = data.lang
+            const row = make({width: 1000, mine: data.mine, translation: ""})
+            compare(findChild(row.panel, "first_line").text, data.first)
+            compare(findChild(row.panel, "second_line").text, data.second)
+            compare(findChild(row.panel, "caret"), null)
         }
     }
 }

@@ -127,6 +127,37 @@ Item {
             compare(child(page, "copy_button").enabled, true)
         }
 
+        // The copy button's glyph and label fit inside its border in both languages, 12 px
+        // from each side at least, and the button ends at the body column's right edge, before
+        // the scroll bar's strip, whether or not the body overflows.
+        function test_copy_button_holds_its_label_data() {
+            return [
+                {tag: "zh", lang: 0, height: 800, width: 150},
+                {tag: "en", lang: 1, height: 800},
+                {tag: "en, body overflowing", lang: 1, height: 600}
+            ]
+        }
+        function test_copy_button_holds_its_label(data) {
+            Tr.index = data.lang
+            scene.height = data.height
+            const page = make_page({reference_audio_state: 9})
+            const button = child(page, "copy_button")
+            const label = findChild(button, "glyph_label")
+            const glyph = findChild(button, "glyph")
+            waitForItemPolished(button)
+            const column = child(page, "body_column")
+            if (data.width !== undefined)
+                compare(button.width, data.width)
+            verify(button.width >= 150)
+            const left = glyph.mapToItem(button, 0, 0).x
+            const right = label.mapToItem(button, label.implicitWidth, 0).x
+            verify(left >= 12 - 0.5, "glyph at " + left)
+            verify(right <= button.width - 12 + 0.5, "label ends at " + right + " of " + button.width)
+            compare(button.mapToItem(column, button.width, 0).x, column.width)
+            const heading = child(page, "reading_example_heading")
+            verify(heading.width + button.width <= column.width + 0.5)
+        }
+
         function test_actions() {
             const page = make_page({reference_audio_present: true})
             for (const name of ["copy_button", "choose_button", "record_button", "preview_button", "continue_button"])

@@ -676,6 +676,12 @@ Item {
             made.panel.height = 300
             verify(!bar.active, "the program's bar only while it draws its own bars")
             compare(item.viewport_width, 800)
+            // Before that the toolkit's bar shows the overflow without being touched first.
+            const toolkit_bar = findChild(item, "toolkit_scroll_bar")
+            verify(toolkit_bar.visible)
+            tryVerify(() => toolkit_bar.contentItem.opacity > 0.5, 2000, "toolkit bar drawn while the summary overflows")
+            made.panel.height = 1400
+            verify(!toolkit_bar.visible, "no bar once the summary fits")
         }
 
         // The page above the panel changes height (the session header grows by 16 px when the

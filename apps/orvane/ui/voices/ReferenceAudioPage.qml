@@ -271,7 +271,7 @@ Item {
                             Text {
                                 id: heading
                                 objectName: "reading_example_heading"
-                                width: Math.max(parent.width - 150, 0)
+                                width: Math.max(parent.width - copy_button.width, 0)
                                 height: parent.height
                                 text: Tr.t("朗读示例（非官方指定文案）", "Reading example (not an official script)")
                                 color: Theme.text_color
@@ -285,12 +285,16 @@ Item {
                             Button {
                                 id: copy_button
                                 objectName: "copy_button"
-                                x: parent.width - 150
-                                width: 150
+                                // 150 px, or as wide as glyph and label need: the English
+                                // label at 13 px would otherwise run past the button's border
+                                // and under the body's scroll bar.
+                                x: parent.width - width
+                                width: Math.max(150, Math.ceil(implicitWidth))
                                 height: 30
                                 kind: "secondary"
                                 icon: "copy"
                                 label_size: 13
+                                glyph_padding: 12
                                 activeFocusOnTab: false
                                 focus_on_click: true
                                 text: Tr.t("复制朗读文本", "Copy reading text")

@@ -1,6 +1,7 @@
 // One caption entry of a conversation, styled as a chat message. Own speech sits right-aligned
 // in a rounded grey bubble, spoken text first; the other side's is full width without a
-// bubble, translation first. A pending translation shows "Translating" with a blinking caret.
+// bubble, translation first. A pending translation shows "Translating" with a blinking caret;
+// an archived caption has nothing pending, and one saved without a translation says so.
 import QtQuick
 import Orvane.Ui
 
@@ -14,9 +15,11 @@ Item {
     property string meta_text: ""
     property string own_tag: "ZH"
     property string other_tag: "EN"
+    // A caption of a saved session: its translation will never arrive.
+    property bool archived: false
 
     readonly property bool pending: translation_text === ""
-    readonly property string placeholder: Tr.t("正在翻译", "Translating")
+    readonly property string placeholder: archived ? Tr.t("无译文", "No translation") : Tr.t("正在翻译", "Translating")
     readonly property string speaker_label: speaker_name !== "" ? speaker_name : is_own ? Tr.t("我", "Me") : Tr.t("对方", "Them")
     readonly property string first_line_text: is_own ? source_text : pending ? placeholder : translation_text
     readonly property string second_line_text: is_own ? (pending ? placeholder : translation_text) : source_text
@@ -171,7 +174,7 @@ Item {
         // 3 px after the placeholder's natural width, as tall as its font, centred on its line
         // and 2 px lower; it blinks with every other caret.
         Loader {
-            active: root.pending
+            active: root.pending && !root.archived
             sourceComponent: Rectangle {
                 objectName: "caret"
                 x: root.pending_line.x + root.pending_line.implicitWidth + 3

@@ -13,6 +13,10 @@ Rectangle {
     property string methods_text: ""
 
     readonly property real text_width: Math.max(width - 90, 0)
+    // The window's own placeholder ("未登录", not signed in) stands in account_name until the
+    // application writes the account; signed in with it, the card reads as for an account
+    // without a name, as the session header's chip does, never "not signed in" in either language.
+    readonly property string shown_name: account_name === "未登录" ? "" : account_name
 
     implicitHeight: Sizes.header_height(hint.implicitHeight)
     height: implicitHeight
@@ -46,7 +50,7 @@ Rectangle {
         y: 16
         width: root.text_width
         height: 24
-        text: root.signed_in ? root.account_name : Tr.t("尚未登录", "Not signed in")
+        text: root.signed_in ? root.shown_name : Tr.t("尚未登录", "Not signed in")
         font_size: Theme.length_20
         font_weight: Font.DemiBold
         line_height: 24
