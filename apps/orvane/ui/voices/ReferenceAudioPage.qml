@@ -291,6 +291,7 @@ Item {
                                 kind: "secondary"
                                 icon: "copy"
                                 label_size: 13
+                                glyph_padding: 12
                                 activeFocusOnTab: false
                                 focus_on_click: true
                                 text: Tr.t("复制朗读文本", "Copy reading text")
