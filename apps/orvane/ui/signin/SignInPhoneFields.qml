@@ -14,9 +14,11 @@ Item {
 
     // The 86 px prefix, 8 px, then the number field with the rest (at least 160 px).
     readonly property var row: Rules.phone_row_layout(width, prefix.height, number.height)
+    // The row's least width: both cells at their minimums (the layout's answer at width 0).
+    readonly property var narrowest: Rules.phone_row_layout(0, prefix.height, number.height)
 
     implicitHeight: row.height
-    implicitWidth: row.field.x + 160
+    implicitWidth: narrowest.field.x + narrowest.field.width
 
     TextField {
         id: prefix

@@ -65,8 +65,9 @@ Rectangle {
     // Each line is laid out as the row's cells are: 12 px in from both edges, 12 px apart, the
     // line as high as its label and its list (at least 32 px) allow.
     readonly property real label_column_width: Math.max(language_label.implicitWidth, speaker_label.implicitWidth)
-    readonly property real picker_width: Math.max(line.content_width - label_column_width - 12, 0)
-    readonly property var line: Rules.venue_output_row_layout(width, [label_column_width, picker_width])
+    // The cells' places (a list's own width moves nothing after it); the list takes the rest.
+    readonly property var line: Rules.venue_output_row_layout(width, [label_column_width, 0])
+    readonly property real picker_width: Math.max(line.content_width - (line.x[1] - line.x[0]), 0)
     function line_height(picker) {
         const label = {minimum: 34, preferred: 34, maximum: 34}
         const list = {minimum: picker.implicitHeight, preferred: picker.implicitHeight, maximum: Number.MAX_VALUE}
