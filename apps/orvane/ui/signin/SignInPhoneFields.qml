@@ -17,7 +17,7 @@ Item {
     // The row's least width: both cells at their minimums (the layout's answer at width 0).
     readonly property var narrowest: Rules.phone_row_layout(0, prefix.height, number.height)
 
-    implicitHeight: row.height
+    implicitHeight: narrowest.height
     implicitWidth: narrowest.field.x + narrowest.field.width
 
     TextField {
