@@ -106,6 +106,8 @@ Item {
             height: 30
             kind: "secondary"
             icon: "download"
+            label_size: 13
+            glyph_padding: 12
             text: root.export_text
             onClicked: root.export_session()
         }
@@ -118,6 +120,8 @@ Item {
             kind: "danger-ghost"
             opens: true
             icon: "trash"
+            label_size: 13
+            glyph_padding: 12
             text: root.delete_text
             onClicked: root.ask_to_delete()
         }

@@ -74,6 +74,8 @@ Item {
         sourceComponent: Button {
             objectName: "copy_button"
             icon: "copy"
+            label_size: 13
+            glyph_padding: 12
             text: Theme.copy_label_text
             onClicked: root.copy()
         }

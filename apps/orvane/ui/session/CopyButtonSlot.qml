@@ -30,6 +30,8 @@ Item {
         height: 30
         kind: "ghost"
         icon: "copy"
+        label_size: 13
+        glyph_padding: 12
         text: Theme.copy_label_text
         accessible_label: text
         onClicked: {

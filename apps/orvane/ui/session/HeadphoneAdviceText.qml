@@ -2,6 +2,7 @@
 // muted sentence about echo. Shown only before start-up has filled the window.
 import QtQuick
 import Orvane.Ui
+import "../widgets/layout_rules.js" as Rules
 
 Text {
     id: root
@@ -23,7 +24,7 @@ Text {
     font.pixelSize: 12
     verticalAlignment: Text.AlignVCenter
     color: Theme.muted_color
-    height: Math.max(implicitHeight, 18)
+    height: Rules.headphone_hint_box(implicitHeight)
     // Read out as the sentence it shows, without the markup.
     Accessible.role: Accessible.StaticText
     Accessible.name: (english ? "" : "建议") + emphasis_text + rest_text

@@ -8,6 +8,7 @@ import QtQuick.Controls as Controls
 import QtQuick.Layouts
 import Orvane.Ui
 import "../private/anchors.js" as Anchors
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: root
@@ -152,8 +153,8 @@ Item {
             const at = reference_slot.item.button.mapToItem(null, 0, 0)
             write_number("setup_example_anchor_x", at.x)
             write_number("setup_example_anchor_y", at.y)
-            write_number("setup_example_anchor_width", root.english ? 156 : 98)
-            write_number("setup_example_anchor_height", 24)
+            write_number("setup_example_anchor_width", Rules.tip_button_width(root.english))
+            write_number("setup_example_anchor_height", Rules.tip_button_height)
         }
     }
 
@@ -717,7 +718,7 @@ Item {
                 objectName: "route_heading_row"
                 x: 32
                 width: root.content_width
-                height: Math.max(route_hint.implicitHeight, reference_slot.active ? 24 : 0)
+                height: Math.max(route_hint.implicitHeight, reference_slot.active ? Rules.tip_button_height : 0)
                 BodyText {
                     id: route_hint
                     objectName: "route_hint"
@@ -746,8 +747,8 @@ Item {
                     visible: active
                     x: route_hint.width + 6
                     y: (route_heading_row.height - height) / 2
-                    width: root.english ? 156 : 98
-                    height: 24
+                    width: Rules.tip_button_width(root.english)
+                    height: Rules.tip_button_height
                     sourceComponent: SetupButtonCard {
                         window: root.window
                         kind: "configuration_reference"

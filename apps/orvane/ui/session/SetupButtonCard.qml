@@ -7,6 +7,7 @@
 import QtQuick
 import Orvane.Ui
 import "../private/anchors.js" as Anchors
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: root
@@ -33,7 +34,7 @@ Item {
     // Full-width rows of the column.
     readonly property bool full_width: kind === "check_audio" || kind === "hifi_suggestion"
 
-    implicitHeight: kind === "configuration_reference" ? 24 : kind === "setup_tips" ? 30 : 36
+    implicitHeight: kind === "configuration_reference" ? Rules.tip_button_height : kind === "setup_tips" ? 30 : 36
     height: implicitHeight
 
     function activate() {
@@ -64,7 +65,7 @@ Item {
         label_left: root.full_width
         x: root.kind === "configuration_reference" ? root.width - width : 0
         width: root.full_width ? Math.max(root.width, 80)
-             : root.kind === "configuration_reference" ? (root.english ? 156 : 98) : root.width
+             : root.kind === "configuration_reference" ? Rules.tip_button_width(root.english) : root.width
         height: root.height
         enabled: root.kind !== "check_audio" || !(root.window && root.window.audio_setup_busy)
         onClicked: root.activate()

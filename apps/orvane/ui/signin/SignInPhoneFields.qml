@@ -2,6 +2,7 @@
 // window's inputs; read-only while an SMS request runs or SMS sign-in is not offered.
 import QtQuick
 import Orvane.Ui
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: root
@@ -11,13 +12,19 @@ Item {
 
     readonly property bool locked: !window || window.sms_busy || !window.sms_sign_in_offered
 
-    implicitHeight: 38
-    implicitWidth: 254
+    // The 86 px prefix, 8 px, then the number field with the rest (at least 160 px).
+    readonly property var row: Rules.phone_row_layout(width, prefix.height, number.height)
+    // The row's least width: both cells at their minimums (the layout's answer at width 0).
+    readonly property var narrowest: Rules.phone_row_layout(0, prefix.height, number.height)
+
+    implicitHeight: narrowest.height
+    implicitWidth: narrowest.field.x + narrowest.field.width
 
     TextField {
         id: prefix
         objectName: "prefix_field"
-        width: 86
+        x: root.row.picker.x
+        width: root.row.picker.width
         height: 38
         placeholder: "+86"
         accessible_label: "+86"
@@ -33,8 +40,8 @@ Item {
     TextField {
         id: number
         objectName: "number_field"
-        x: 94
-        width: Math.max(160, root.width - 94)
+        x: root.row.field.x
+        width: root.row.field.width
         height: 38
         placeholder: Tr.t("手机号", "Phone number")
         accessible_label: placeholder

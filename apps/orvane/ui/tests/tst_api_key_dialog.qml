@@ -111,18 +111,45 @@ Item {
             verify(dialog.key_field.has_focus)
         }
 
-        function test_cancel_and_clicks_outside_the_fields_data() {
+        function test_cancel_and_clicks_outside_the_card_data() {
             return [
                 {tag: "Cancel", target: "cancel_button"},
-                {tag: "the backdrop", target: "backdrop"},
-                {tag: "the card's title", target: "title"}
+                {tag: "the backdrop", target: "backdrop"}
             ]
         }
 
-        function test_cancel_and_clicks_outside_the_fields(data) {
+        function test_cancel_and_clicks_outside_the_card(data) {
             const dialog = make_dialog({provider_index: 0, api_key_input: "secret"})
             const target = findChild(dialog, data.target)
             mouseClick(target, 5, 5)
+            compare(dialog.window.api_key_dialog_open, false)
+            compare(dialog.window.api_key_input, "")
+        }
+
+        // A click on the card itself (its texts, the gaps between its rows, its padding) keeps
+        // the dialog open with the typed key and leaves the focus in the key field: it reached
+        // the backdrop beneath before and cancelled, losing a key pasted a moment earlier.
+        function test_clicks_on_the_card_keep_the_typed_key_data() {
+            return [
+                {tag: "title", target: "title", x: 5, y: 5},
+                {tag: "service line", target: "service_name", x: 5, y: 5},
+                {tag: "storage note", target: "storage_note", x: 5, y: 5},
+                {tag: "padding", target: "api_key_card", x: 8, y: 8},
+                {tag: "beside the buttons", target: "button_row", x: 150, y: 18},
+                {tag: "Qwen, under the workspace field", target: "storage_note", x: 300, y: 2, props: {provider_index: 3}}
+            ]
+        }
+
+        function test_clicks_on_the_card_keep_the_typed_key(data) {
+            const dialog = make_dialog(Object.assign({provider_index: 0, api_key_input: "secret"}, data.props || {}))
+            verify(dialog.key_field.has_focus)
+            mouseClick(findChild(dialog, data.target), data.x, data.y)
+            verify(dialog.window.api_key_dialog_open)
+            compare(dialog.window.api_key_input, "secret")
+            verify(dialog.key_field.has_focus)
+            // Only the card holds them: a click beside it still cancels.
+            const card = findChild(dialog, "api_key_card")
+            mouseClick(dialog, card.x - 10, card.y + 10)
             compare(dialog.window.api_key_dialog_open, false)
             compare(dialog.window.api_key_input, "")
         }

@@ -214,10 +214,54 @@ Item {
             verify(!findChild(host.button, "label").visible)
         }
 
+        // A glyph and a label with no values of the host's: the label at 14 px and weight 500,
+        // 8 px after the 18 px glyph, the two centred as one group with 16 px at each end; a
+        // glyph alone has no padding and sits in the middle. (The row kept 12 px and a 13 px
+        // label wherever a host set nothing.)
+        function test_glyph_and_label_by_default_data() {
+            return [
+                {tag: "just wide enough", text: "Retry", extra: 0},
+                {tag: "wide", text: "Refresh devices", extra: 60},
+                {tag: "glyph alone, 36 px", text: "", width: 36, glyph_x: 9},
+                {tag: "glyph alone, as wide as the glyph", text: "", width: 18, glyph_x: 0}
+            ]
+        }
+        function test_glyph_and_label_by_default(data) {
+            const host = make_host()
+            host.button.icon = "refresh"
+            host.button.text = data.text
+            const label = findChild(host.button, "glyph_label")
+            const glyph = findChild(host.button, "glyph")
+            verify(glyph && label)
+            if (data.text === "") {
+                host.button.width = data.width
+                compare(host.button.implicitWidth, 18)
+                compare(glyph.mapToItem(host.button, 0, 0).x, data.glyph_x)
+                verify(!label.visible)
+                return
+            }
+            compare(label.font.pixelSize, 14)
+            compare(label.font.weight, 500)
+            const natural = Math.ceil(label.implicitWidth)
+            host.button.width = natural + 16 + 18 + 8 + 16 + data.extra
+            const glyph_x = glyph.mapToItem(host.button, 0, 0).x
+            compare(glyph_x, 16 + data.extra / 2)
+            compare(label.mapToItem(host.button, 0, 0).x, glyph_x + 18 + 8)
+            compare(label.width, natural)
+            compare(host.button.width - (glyph_x + 26 + label.width), 16 + data.extra / 2)
+            // The plain label of a Button without a glyph stays at 13 px.
+            host.button.icon = ""
+            compare(findChild(host.button, "label").font.pixelSize, 13)
+        }
+
+        // Hosts that size their glyph Button as label + 50 (the connection banner's "Retry", the
+        // copy buttons) set 13 px and 12 px; the row then fills exactly.
         function test_glyph_and_label_need_fifty_pixels_more_than_the_label() {
             const host = make_host()
             host.button.icon = "refresh"
             host.button.text = "Retry"
+            host.button.label_size = 13
+            host.button.glyph_padding = 12
             const plain = createTemporaryObject(host_component, scene).button
             plain.text = "Retry"
             const label_width = findChild(plain, "label").implicitWidth
@@ -228,8 +272,9 @@ Item {
             compare(Math.round(glyph.mapToItem(host.button, 0, 0).x), 12)
         }
 
-        // Glyph rows: the label is as wide as its text rounded up to a whole pixel, and glyph and
-        // label are centred as one group while they fit between the 12 px paddings. A narrower
+        // Glyph rows of the hosts that set 13 px and 12 px: the label is as wide as its text
+        // rounded up to a whole pixel, and glyph and label are centred as one group while they
+        // fit between the 12 px paddings. A narrower
         // Button squeezes them from the left padding on (the group was centred there too and
         // spilled its glyph past the left edge); the glyph keeps its 18 px, the label gets the
         // rest. The account page's 76 px copy button is exactly full in Chinese ("复制" is 26 px)
@@ -249,6 +294,8 @@ Item {
             const host = make_host()
             host.button.icon = data.text === "Copy" || data.text === "复制" ? "copy" : "refresh"
             host.button.text = data.text
+            host.button.label_size = 13
+            host.button.glyph_padding = 12
             host.button.width = data.width
             const glyph = findChild(host.button, "glyph")
             const label = findChild(host.button, "glyph_label")

@@ -120,5 +120,15 @@ TestCase {
         compare(v.minimum, 32)
         compare(v.maximum, 40)
         compare(v.preferred, 30)
+        // One picker line of a further output: a fixed 34 px label and one list, which alone
+        // counts with its 32 px floor.
+        const line = Rules.venue_output_row_vertical([
+            {minimum: 34, preferred: 34, maximum: 34},
+            {minimum: 28, preferred: 28, maximum: 1000}], [1])
+        compare([line.minimum, line.maximum, line.preferred], [34, 34, 34])
+        const low = Rules.venue_output_row_vertical([
+            {minimum: 20, preferred: 20, maximum: 1000},
+            {minimum: 24, preferred: 24, maximum: 1000}], [0])
+        compare(low.minimum, 32)
     }
 }

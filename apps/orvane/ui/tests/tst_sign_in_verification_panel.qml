@@ -143,6 +143,12 @@ Item {
             compare(findChild(fields, "prefix_field").width, 86)
             compare(findChild(fields, "number_field").x, 94)
             compare(findChild(fields, "number_field").width, 300)
+            compare(fields.implicitWidth, 254)
+            compare(fields.height, 38)
+            // A row narrower than 86 + 8 + 160 keeps both minimums and overflows.
+            fields.width = 200
+            compare(findChild(fields, "number_field").x, 94)
+            compare(findChild(fields, "number_field").width, 160)
         }
 
         function test_button_labels_and_enabling_data() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Orvane.Ui
+import "../widgets/layout_rules.js" as Rules
 
 Item {
     id: scene
@@ -70,6 +71,33 @@ Item {
             tryCompare(list, "height", 146 * data.rows + 36)
             compare(list.add_button.y, 146 * data.rows)
             compare(card.multiple_button.kind, "primary")
+        }
+
+        // A further output's row: the title line, then the language line and the speaker line,
+        // each laid out as the venue output row's cells (12 px in from both edges, 12 px apart,
+        // both pickers after one label column), the lines 34 px high and 8 px apart.
+        function test_row_lines_data() {
+            return [{tag: "Chinese", lang: 0}, {tag: "English", lang: 1}]
+        }
+        function test_row_lines(data) {
+            Tr.index = data.lang
+            const card = make({multi_output_mode: true, output_rows: output_rows(1)})
+            const row = node(card, "output_row_0")
+            const labels = [node(row, "language_label"), node(row, "speaker_label")]
+            const column = Math.max(labels[0].implicitWidth, labels[1].implicitWidth)
+            const picker = Math.max(row.width - 24 - column - 12, 0)
+            const cells = Rules.venue_output_row_layout(row.width, [column, picker])
+            compare(cells.x, [12, 24 + column])
+            compare([node(row, "language_line").y, node(row, "speaker_line").y], [50, 92])
+            compare(row.height, 138)
+            for (const name of ["language", "speaker"]) {
+                const label = node(row, name + "_label")
+                const field = node(row, name + "_picker")
+                compare(label.mapToItem(row, 0, 0).x, 12)
+                compare(field.mapToItem(row, 0, 0).x, 24 + column)
+                compare(field.mapToItem(row, 0, 0).x + field.width, row.width - 12)
+                compare(field.height, 34)
+            }
         }
 
         function test_row_titles_and_labels() {

@@ -251,6 +251,41 @@ Item {
             verify(child(wizard, "close_button").activeFocus)
         }
 
+        // A focused field is scrolled just into view by the wizard's own rule: its top to the
+        // body's top, or its bottom to the body's bottom, and a field already in view, even
+        // one within a few pixels of an edge, moves nothing. (A second, general rule that kept
+        // 6 px more around the field ran after it and moved the form again.)
+        function test_a_focused_field_scrolls_just_into_view_data() {
+            return [
+                {tag: "name from above", stop: 1, field: "name_field", from: "above", expect: "top"},
+                {tag: "name 3 px under the top", stop: 1, field: "name_field", from: "near_top", expect: "same"},
+                {tag: "id from below", stop: 2, field: "id_field", from: "below", expect: "bottom"},
+                {tag: "id 3 px over the bottom", stop: 2, field: "id_field", from: "near_bottom", expect: "same"}
+            ]
+        }
+        function test_a_focused_field_scrolls_just_into_view(data) {
+            scene.height = 340
+            const wizard = make_wizard()
+            verify(wizard.content_overflows)
+            const field = child(wizard, data.field)
+            const y = field.mapToItem(child(wizard, "form"), 0, 0).y
+            const h = field.height
+            const visible = wizard.form_visible_height
+            verify(wizard.content_height - visible > y + 30, "the form scrolls past the field")
+            const start = {above: -(y + 30), near_top: -(y - 3), below: 0,
+                           near_bottom: Math.min(visible - y - h - 3, 0)}[data.from]
+            if (data.from === "below")
+                verify(y + h > visible - start, "the field starts below the body")
+            wizard.form_scroll_offset = start
+            compare(child(wizard, "form_view").contentY, -start)
+            wizard.focus_stop(data.stop)
+            tryCompare(wizard, "focus_index", data.stop)
+            verify(field.has_focus)
+            const expected = {top: -y, bottom: Math.min(visible - y - h, 0), same: start}[data.expect]
+            compare(wizard.form_scroll_offset, expected)
+            compare(child(wizard, "form_view").contentY, -expected)
+        }
+
         function test_backdrop_closes() {
             const wizard = make_wizard()
             mouseClick(wizard, 300 + 300, 110 + 300)

@@ -153,23 +153,24 @@ TEST_F(ShotTool, ReferenceAudioPageShowsItsTitleTextAndSixButtons) {
                              "Preview original", "Creation and training status"}) {
         EXPECT_TRUE(contains(buttons, name)) << name;
     }
-    // Each button's label element carries its name, the glyph-only close button's too (its label
-    // was hidden behind the glyph and gave assistive technology no text).
+    // A labelled button holds its label text, the one text node inside it; the glyph-only close
+    // button holds none: its name is read once, on the button (a text node over its glyph
+    // carrying the same name was read as a second copy).
     const auto nodes = shot.json("a11y.json");
     for (const auto& button : nodes) {
         if (button["role"] != "button") continue;
         SCOPED_TRACE(button["name"].get<std::string>());
-        bool labelled = false;
+        int copies = 0;
         for (const auto& text : nodes) {
-            labelled = labelled || (text["role"] == "text" && text["name"] == button["name"] &&
-                                    text["x"].get<double>() >= button["x"].get<double>() &&
-                                    text["y"].get<double>() >= button["y"].get<double>() &&
-                                    text["x"].get<double>() + text["w"].get<double>() <=
-                                        button["x"].get<double>() + button["w"].get<double>() &&
-                                    text["y"].get<double>() + text["h"].get<double>() <=
-                                        button["y"].get<double>() + button["h"].get<double>());
+            copies += text["role"] == "text" && text["name"] == button["name"] &&
+                      text["x"].get<double>() >= button["x"].get<double>() &&
+                      text["y"].get<double>() >= button["y"].get<double>() &&
+                      text["x"].get<double>() + text["w"].get<double>() <=
+                          button["x"].get<double>() + button["w"].get<double>() &&
+                      text["y"].get<double>() + text["h"].get<double>() <=
+                          button["y"].get<double>() + button["h"].get<double>();
         }
-        EXPECT_TRUE(labelled);
+        EXPECT_EQ(copies, button["name"] == "Return to voice library" ? 0 : 1);
     }
 }
 

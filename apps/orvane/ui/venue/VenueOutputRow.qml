@@ -4,6 +4,7 @@
 // is locked while a venue session runs.
 import QtQuick
 import Orvane.Ui
+import "../widgets/layout_rules.js" as Rules
 
 Rectangle {
     id: root
@@ -21,7 +22,7 @@ Rectangle {
     readonly property alias language_picker: language_picker
     readonly property alias speaker_picker: speaker_picker
 
-    height: 138
+    height: speaker_line.y + speaker_line.height + 12
     radius: Theme.radius_medium
     color: Theme.surface_color
     border.width: 1
@@ -61,20 +62,30 @@ Rectangle {
 
     // The two pickers each take a line of their own, the labels in one column before them, so
     // the speaker's label ("System default (selected at Start) · <device>") has the row's width.
+    // Each line is laid out as the row's cells are: 12 px in from both edges, 12 px apart, the
+    // line as high as its label and its list (at least 32 px) allow.
     readonly property real label_column_width: Math.max(language_label.implicitWidth, speaker_label.implicitWidth)
-    readonly property real picker_width: Math.max(width - 24 - label_column_width - 12, 0)
+    // The cells' places (a list's own width moves nothing after it); the list takes the rest.
+    readonly property var line: Rules.venue_output_row_layout(width, [label_column_width, 0])
+    readonly property real picker_width: Math.max(line.content_width - (line.x[1] - line.x[0]), 0)
+    function line_height(picker) {
+        const label = {minimum: 34, preferred: 34, maximum: 34}
+        const list = {minimum: picker.implicitHeight, preferred: picker.implicitHeight, maximum: Number.MAX_VALUE}
+        return Rules.venue_output_row_vertical([label, list], [1]).minimum
+    }
 
     Item {
+        id: language_line
         objectName: "language_line"
-        x: 12
         y: 50
-        width: root.width - 24
-        height: 34
+        width: root.width
+        height: root.line_height(language_picker)
 
         BodyText {
             id: language_label
             objectName: "language_label"
-            height: 34
+            x: root.line.x[0]
+            height: parent.height
             text: Tr.t("目标语言", "Target language")
             font_size: 12
             color: Theme.muted_color
@@ -84,9 +95,9 @@ Rectangle {
         VenueOutputPicker {
             id: language_picker
             objectName: "language_picker"
-            x: root.label_column_width + 12
+            x: root.line.x[1]
             width: root.picker_width
-            height: 34
+            height: parent.height
             entries: root.card && root.card.target_languages ? Array.from(root.card.target_languages.values) : []
             current_index: root.row && root.row.target_index !== undefined ? root.row.target_index : -1
             accessible_label: root.title_text + " · " + Tr.t("目标语言", "Target language")
@@ -99,16 +110,17 @@ Rectangle {
     }
 
     Item {
+        id: speaker_line
         objectName: "speaker_line"
-        x: 12
-        y: 92
-        width: root.width - 24
-        height: 34
+        y: language_line.y + language_line.height + 8
+        width: root.width
+        height: root.line_height(speaker_picker)
 
         BodyText {
             id: speaker_label
             objectName: "speaker_label"
-            height: 34
+            x: root.line.x[0]
+            height: parent.height
             text: Tr.t("播报扬声器", "Playback speaker")
             font_size: 12
             color: Theme.muted_color
@@ -118,9 +130,9 @@ Rectangle {
         VenueOutputPicker {
             id: speaker_picker
             objectName: "speaker_picker"
-            x: root.label_column_width + 12
+            x: root.line.x[1]
             width: root.picker_width
-            height: 34
+            height: parent.height
             entries: root.row && root.row.speakers ? Array.from(root.row.speakers) : []
             current_index: root.row && root.row.speaker_index !== undefined ? root.row.speaker_index : -1
             accessible_label: root.title_text + " · " + Tr.t("播报扬声器", "Playback speaker")

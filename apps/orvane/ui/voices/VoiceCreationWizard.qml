@@ -251,11 +251,6 @@ Item {
                 width: Math.max(root.content_width, 50)
                 height: Math.max(root.dialog_height - 24 - 36 - 12 - y - (lines.height > 0 ? lines.height + 12 : 0), 50)
 
-                // Tab and Shift+Tab bring the focused control into view.
-                FocusReveal {
-                    flickable: flick
-                }
-
                 Flickable {
                     id: flick
                     objectName: "form_view"

@@ -19,10 +19,12 @@ AccessibleItem {
     property string accessible_label: ""
     // A press moves keyboard focus to the Button (off: focus comes by Tab only).
     property bool focus_on_click: false
-    // The label's pixel size and weight, and the side padding of the glyph row.
-    property real label_size: 13
+    // The label's pixel size and weight, and the side padding of the glyph row: a plain label
+    // is 13 px; beside a glyph the label is 14 px with 16 px at each end of the row (no padding
+    // around a glyph alone). Hosts that size their glyph Button as label + 50 set 13 and 12.
+    property real label_size: icon === "" ? 13 : 14
     property int label_weight: Font.Medium
-    property real glyph_padding: 12
+    property real glyph_padding: 16
     property real corner_radius: Theme.length_8
     // Drawn at full opacity while disabled, on the hover tint with muted content (a start
     // control that is shown but cannot act yet).
@@ -204,16 +206,6 @@ AccessibleItem {
                                 y: (parent.height - height) / 2
                                 name: root.icon
                                 color: root.label_color
-                            }
-                            // A glyph alone stands for the label: assistive technology reads the
-                            // Button's name here, where a labelled Button has its label text.
-                            Item {
-                                objectName: "glyph_name"
-                                visible: root.text === ""
-                                anchors.fill: parent
-                                readonly property bool reads_as_text: true
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: root.accessible_label
                             }
                         }
                         // The label beside the glyph, read out as a text of its own like the

@@ -114,6 +114,8 @@ Item {
                 height: 30
                 kind: "secondary"
                 icon: "refresh"
+                label_size: 13
+                glyph_padding: 12
                 // Both buttons take the focus on a click as well as on Tab, so a click shows the ring.
                 focus_on_click: true
                 text: Tr.t("重试", "Retry")

@@ -53,16 +53,17 @@ function venue_output_row_layout(width, cell_widths) {
     return {x: xs, content_width: width - 2 * padding}
 }
 
-// The venue output row's vertical constraint from its four cells' constraints
-// ({minimum, preferred, maximum}); the two drop-down lists (cells 1 and 2) count with a
-// minimum of at least 32 px. Merged: the larger minimum, the smaller maximum, the larger
-// preferred size.
-function venue_output_row_vertical(cells) {
+// The venue output row's vertical constraint from its cells' constraints
+// ({minimum, preferred, maximum}); the drop-down lists (`list_cells`, cells 1 and 2 of the
+// four unless given) count with a minimum of at least 32 px. Merged: the larger minimum, the
+// smaller maximum, the larger preferred size.
+function venue_output_row_vertical(cells, list_cells) {
+    const lists = list_cells === undefined ? [1, 2] : list_cells
     let minimum = 0
     let maximum = Number.MAX_VALUE
     let preferred = 0
     for (let i = 0; i < cells.length; ++i) {
-        const cell_minimum = (i === 1 || i === 2) ? Math.max(cells[i].minimum, 32) : cells[i].minimum
+        const cell_minimum = lists.indexOf(i) >= 0 ? Math.max(cells[i].minimum, 32) : cells[i].minimum
         minimum = Math.max(minimum, cell_minimum)
         maximum = Math.min(maximum, cells[i].maximum)
         preferred = Math.max(preferred, cells[i].preferred)

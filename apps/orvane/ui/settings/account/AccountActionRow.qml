@@ -76,6 +76,8 @@ Item {
         text: root.action_text
         kind: root.action_kind
         icon: root.action_icon
+        label_size: 13
+        glyph_padding: 12
         enabled: root.action_enabled
         onClicked: root.action()
     }

@@ -92,6 +92,8 @@ Item {
         width: implicitWidth
         height: 30
         icon: "copy"
+        label_size: 13
+        glyph_padding: 12
         text: Theme.copy_label_text
         onClicked: root.copy_clicked()
     }

@@ -1,6 +1,7 @@
 // The modal "Set API key" dialog over the whole window: the service's name, a masked key field
 // (with the dialog's message under it), for Qwen the workspace field, where keys are kept, and
-// Setup guide / Cancel / Save. A click anywhere but the fields and buttons cancels. Save runs
+// Setup guide / Cancel / Save. A click outside the card cancels; the card takes the clicks that
+// land on it, so a click on its title or padding keeps the typed key. Save runs
 // the window's `submit_api_key_dialog`, which checks the key and closes the dialog when it
 // passes. Tab from the key field goes to Cancel, Shift+Tab to Save once it can save.
 import QtQuick
@@ -71,6 +72,14 @@ Item {
         // it is no part of the dialog a reader announces on its way back to the field.
         Accessible.role: Accessible.Dialog
         Accessible.name: Tr.t("设置 API 密钥", "Set API key")
+
+        // The card's own clicks (its title, service line, note and padding) stop here: they
+        // would otherwise reach the backdrop and cancel, emptying a key just typed or pasted.
+        // The keyboard focus stays where it is.
+        MouseArea {
+            objectName: "card_touch"
+            anchors.fill: parent
+        }
 
         Column {
             id: rows
