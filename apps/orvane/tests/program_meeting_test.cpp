@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRect>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_services_program.hpp"
+#include "program_bus_support.hpp"
 #include "program_run_support.hpp"
 
 namespace orvane {
@@ -107,6 +112,58 @@ QRgb colour_at(const std::filesystem::path& png, int x, int y) {
 // The rail's colour, from its spacer (empty while there are no recent sessions): #F1F1F1 in the
 // light theme, #101010 in the dark one.
 QRgb rail_colour(const std::filesystem::path& png) { return colour_at(png, 126, 500); }
+
+// The Audio page scrolled to its end: the glyphs of the rows scrolled away go with their rows, so
+// nothing outside the settings card changes, neither the page heading above it nor the bottom bar
+// below it. Offscreen (the software renderer) and in the window users get (OpenGL on an X server
+// of the test's own).
+TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSettingsCard) {
+    const auto pixels_outside_the_card = [&](const std::string& run) {
+        SCOPED_TRACE(run);
+        const auto dump = daemon->folder() / (run + "-dump");
+        const auto rest = daemon->folder() / (run + "-rest.png");
+        const auto scrolled = daemon->folder() / (run + "-scrolled.png");
+        run_every_step({}, "wait signed_in true 30000\n" + press("Settings") + press("Audio devices") +
+                               "wait settings_tab 1 10000\ndump " + dump.string() + "\nshot " + rest.string() +
+                               "\nscroll Qwen and Doubao save their voices separately; switching services keeps both "
+                               "choices\nshot " + scrolled.string() + "\nquit\n");
+        QRect card;
+        for (const auto& shape : nlohmann::json::parse(read_file(dump / "shapes.json"))) {
+            if (!shape.value("item", "").ends_with("settings_card/card_border")) continue;
+            const double x = shape["x"], y = shape["y"], w = shape["w"], h = shape["h"];
+            card = QRect(QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))),
+                         QPoint(static_cast<int>(std::ceil(x + w)) - 1, static_cast<int>(std::ceil(y + h)) - 1));
+        }
+        EXPECT_FALSE(card.isEmpty()) << read_file(dump / "shapes.json");
+        const QImage before(QString::fromStdString(rest.string()));
+        const QImage after(QString::fromStdString(scrolled.string()));
+        EXPECT_FALSE(before.isNull());
+        EXPECT_EQ(before.size(), after.size());
+        EXPECT_NE(before, after) << "the page did not scroll";
+        if (card.isEmpty() || before.isNull() || before.size() != after.size()) return;
+        // Mesa's rasteriser shades a few edge pixels by a step or two from one frame to the next; a
+        // glyph drawn where it does not belong changes its pixels far more.
+        const auto apart = [](QRgb a, QRgb b) {
+            return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        };
+        int outside = 0;
+        QRect around;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                if (card.contains(x, y) || apart(before.pixel(x, y), after.pixel(x, y)) <= 16) continue;
+                ++outside;
+                around |= QRect(x, y, 1, 1);
+            }
+        }
+        EXPECT_EQ(outside, 0) << "pixels outside the card changed around (" << around.x() << ", " << around.y() << ") "
+                              << around.width() << " x " << around.height();
+    };
+    pixels_outside_the_card("offscreen");
+    std::filesystem::create_directories(daemon->folder() / "desktop");
+    const PrivateDesktop desktop(daemon->folder() / "desktop");
+    if (!desktop.problem().empty()) GTEST_SKIP() << "no private desktop for the OpenGL renderer: " << desktop.problem();
+    pixels_outside_the_card("opengl");
+}
 
 TEST_F(ProgramMeetingSignedIn, TheAppearanceButtonSwitchesTheThemeAndTheNextStartShowsIt) {
     const auto file = config / "Orvane" / "settings.toml";

@@ -1,6 +1,7 @@
 // Line glyphs as users see them: the shot tool drawing with Qt Quick's OpenGL renderer on a
-// private X server (Xvfb), where a Shape's edges are smooth only with multisampling. The
-// software renderer of the other shot tests antialiases them anyway and would hide a fault.
+// private X server (Xvfb), where a Shape's edges are smooth only with multisampling and where
+// the renderer, not the software one, decides what clips a glyph. The software renderer of the
+// other shot tests antialiases them anyway and would hide a fault.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
