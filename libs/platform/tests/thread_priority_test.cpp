@@ -52,7 +52,12 @@ int unprivileged_request(rlim_t rtprio_limit, int priority) {
     return WEXITSTATUS(status);
 }
 
-TEST(RealtimeScheduling, AnUnprivilegedProcessGetsWhatItsLimitAllowsOrKeepsItsScheduling) {
+TEST(RealtimeScheduling, AnUnprivilegedProcessWithoutAllowanceIsRefusedAndKeepsItsScheduling) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up an unprivileged child";
+    EXPECT_EQ(unprivileged_request(0, 4), 100 + EPERM);
+}
+
+TEST(RealtimeScheduling, AnUnprivilegedProcessGetsWhatItsLimitAllows) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up an unprivileged child with a chosen limit";
     struct Case {
         const char* name;
@@ -61,7 +66,6 @@ TEST(RealtimeScheduling, AnUnprivilegedProcessGetsWhatItsLimitAllowsOrKeepsItsSc
         int expected;
     };
     const Case cases[] = {
-        {"no real-time allowance: refused, still ordinary", 0, 4, 100 + EPERM},
         {"a limit below the request: lowered to the limit", 2, 4, 2},
         {"a limit at the request", 4, 4, 4},
         {"a limit above the request", 10, 4, 4},
@@ -70,7 +74,7 @@ TEST(RealtimeScheduling, AnUnprivilegedProcessGetsWhatItsLimitAllowsOrKeepsItsSc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int outcome = unprivileged_request(c.limit, c.asked);
-        if (outcome == kNoLimit && c.limit > 0) {
+        if (outcome == kNoLimit) {
             ++unset;
             continue;
         }
