@@ -24,24 +24,21 @@ namespace {
 using namespace std::chrono_literals;
 using test::read_all;
 
-TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
+// On a sound server of its own, with both cables: a sink that another test adds to the suite's
+// shared server, and takes away again, would be the window's output while it is there, and its
+// loss would raise the output notice over the landing page.
+using ProgramAccountPage = program_test::ProgramFixture;
+
+TEST_F(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
+    const program_test::SuiteSink shared(suite_server, "OrvaneSharedServerSink");
     fakes::FakeAccountService service;
     service.set_answers("GET /v1/auth/capabilities", {fakes::FakeAnswer::json(200, R"({"google":false,"sms":true})")});
     service.set_answers("POST /v1/auth/sms/send",
                         {fakes::FakeAnswer::json(200, R"({"challenge_id":"c-1","phone_masked":"138****8000",)"
                                                       R"("expires_in_seconds":300,"resend_after_seconds":60,"send_state":"sent"})")});
-    test::TempDir folder;
-    const std::string fifo = (folder.path() / "control").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_directories(folder.path() / "Orvane");
-    std::ofstream(folder.path() / "Orvane" / "settings.toml") << "listen_source = \"off\"\n";
+    const std::string fifo = control_fifo();
     test::ScopedEnv env;
-    env.set("QT_QPA_PLATFORM", "offscreen")
-        .set("ORVANE_TEST_CONTROL", fifo)
-        .set("APPDATA", folder.path().string())
-        .set("XDG_CONFIG_HOME", (folder.path() / "config").string())
-        .set("XDG_DATA_HOME", (folder.path() / "data").string())
-        .set("ORVANE_SERVER_URL", service.origin())
+    env.set("ORVANE_SERVER_URL", service.origin())
         .set("ORVANE_EXTRA_CA_FILE", service.ca_file().string());
     program_test::use_private_runtime_folder();
     platform::ChildSpec spec;
@@ -57,7 +54,7 @@ TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
                    "print google_sign_in_offered\n" +
                        program_test::type_into("Phone number", "13800138000") + program_test::press("Send code") +
                        "wait sms_status_text 验证码已发送至 138****8000，5 分钟内有效 30000\n"
-                       "print sms_busy\n"
+                       "print sms_busy\nprint translation_outputs\n"
                        "quit\n";
         EXPECT_EQ(orvane::test::send_to_fifo(fifo, commands, std::chrono::seconds(60)), "");
     }
@@ -69,6 +66,10 @@ TEST(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
     EXPECT_EQ(output.find("ORVANE_TEST error"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST google_sign_in_offered=false\n"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST sms_busy=false\n"), std::string::npos) << output;
+    // The shared server's sink is none of the window's outputs.
+    const std::string outputs = program_test::printed(output, "translation_outputs");
+    EXPECT_NE(outputs, "<not printed>") << output;
+    EXPECT_EQ(outputs.find(shared.name()), std::string::npos) << outputs;
     ASSERT_EQ(service.requests("POST /v1/auth/sms/send").size(), 1u);
     EXPECT_EQ(service.requests("POST /v1/auth/sms/send")[0].body, R"({"phone":"+8613800138000"})");
 }

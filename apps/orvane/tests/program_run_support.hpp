@@ -400,8 +400,37 @@ inline void expect_every_step_taken(const ProgramRun& run) {
     EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
 }
 
+// A null sink of the suite's shared sound server (the one ./test starts, which the library
+// tests' temporary sinks come and go on), loaded for as long as the object lives. A program
+// test that holds the lock on that server (the PULSE tests of its CMakeLists) makes one to show
+// that its program sees nothing of that server: its own daemon is all the program lists.
+class SuiteSink {
+public:
+    SuiteSink(std::string server, std::string name) : server_(std::move(server)), name_(std::move(name)) {
+        EXPECT_FALSE(server_.empty()) << "no shared sound server: the test runs outside ./test";
+        const auto loaded = fakes::run_command({"pactl", "--server=" + server_, "load-module", "module-null-sink",
+                                                "sink_name=" + name_, "sink_properties=device.description=" + name_});
+        EXPECT_EQ(loaded.status, 0) << loaded.out;
+        if (loaded.status == 0) module_ = loaded.out.substr(0, loaded.out.find_first_of("\r\n"));
+    }
+    ~SuiteSink() {
+        if (!module_.empty()) (void)fakes::run_command({"pactl", "--server=" + server_, "unload-module", module_});
+    }
+    SuiteSink(const SuiteSink&) = delete;
+    SuiteSink& operator=(const SuiteSink&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    std::string server_;
+    std::string name_;
+    std::string module_;
+};
+
 struct ProgramFixture : ::testing::Test {
     void SetUp() override {
+        // The suite's shared server, before the test's own daemon takes PULSE_SERVER over.
+        if (const char* shared = std::getenv("PULSE_SERVER")) suite_server = shared;
         auto started = fakes::PulseDaemon::start();
         ASSERT_TRUE(started) << started.error();
         daemon = std::move(*started);
@@ -479,6 +508,8 @@ struct ProgramFixture : ::testing::Test {
     }
 
     std::unique_ptr<fakes::PulseDaemon> daemon;
+    // The sound server PULSE_SERVER named before this test's own daemon (./test's shared one).
+    std::string suite_server;
     std::optional<ControlFifo> control;
     std::filesystem::path config;
     std::optional<ProgramRun> last_run;

@@ -36,25 +36,28 @@ std::string read_all_from(int fd) {
     return std::move(read.text);
 }
 
-TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
-    test::TempDir folder;
-    const std::string fifo = (folder.path() / "control").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("ORVANE_TEST_CONTROL", fifo.c_str(), 1);
-    // No listen source, so nothing but the commands writes the notice line.
-    std::filesystem::create_directories(folder.path() / "Orvane");
-    std::ofstream(folder.path() / "Orvane" / "settings.toml") << "listen_source = \"off\"\n";
-    ::setenv("APPDATA", folder.path().c_str(), 1);
+// On a sound server of its own: a sink that another test adds to the suite's shared server, and
+// takes away again, would be the window's output while it is there (the cables are never the
+// speakers), and its loss would write the output notice over the notice line.
+using ProgramTestControl = program_test::ProgramFixture;
+
+TEST_F(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
+    // No listen source, and both cables of this test's own server there, so nothing but the
+    // commands writes the notice line. A sink of the shared server is there as the program
+    // starts, and none of the window's outputs.
+    const program_test::SuiteSink shared(suite_server, "OrvaneSharedServerSink");
+    const std::string fifo = control_fifo();
     program_test::use_private_runtime_folder();
     platform::ChildSpec spec;
     spec.program = orvane::build_paths::orvane_program;
     spec.stdout_stream = platform::ChildStdio::pipe();
     auto child = platform::spawn_child(spec);
-    ::unsetenv("ORVANE_TEST_CONTROL");
     ASSERT_TRUE(child) << child.error().display();
     platform::UniqueFd out = (*child)->take_stdout();
-    EXPECT_EQ(test::send_to_fifo(fifo, "set notice_text hello world\nprint notice_text\nwait notice_text nope 10\nquit\n", 60s),
+    EXPECT_EQ(test::send_to_fifo(fifo,
+                                 "print translation_outputs\nset notice_text hello world\nprint notice_text\n"
+                                 "wait notice_text nope 10\nquit\n",
+                                 60s),
               "");
     const std::string output = read_all_from(out.get());
     const auto status = (*child)->wait_for(30s);
@@ -62,6 +65,9 @@ TEST(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     EXPECT_TRUE((*status)->success()) << (*status)->display();
     EXPECT_NE(output.find("ORVANE_TEST notice_text=hello world\n"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST timeout notice_text=hello world\n"), std::string::npos) << output;
+    const std::string outputs = program_test::printed(output, "translation_outputs");
+    EXPECT_NE(outputs, "<not printed>") << output;
+    EXPECT_EQ(outputs.find(shared.name()), std::string::npos) << outputs;
 }
 
 // dump writes what the real window shows, in orvane-ui-shot's form: the visible texts with their

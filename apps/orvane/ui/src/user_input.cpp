@@ -326,34 +326,41 @@ void wheel(QQuickWindow& window, QPointF point, int eighths) {
     QCoreApplication::sendEvent(&window, &event);
 }
 
-void click(QQuickWindow& window, QPointF point) {
-    const QPoint at = point.toPoint();
-    QTest::mouseMove(&window, at);
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at);
+// A click on the control as a user's pointer gives it: the pointer comes to the control's
+// place, then the button goes down and up where the control is at that moment. The pointer's
+// move lets the window run what it has queued (its hover, a reply's lists, a scroll), which can
+// move the control or put something over it, so the control is looked for again after the move,
+// and nothing runs between that look and the press: a click never lands where the control was.
+std::expected<Target, std::string> click_target(MainWindow& window, Kind kind, std::string_view name) {
+    auto target = kind == Kind::field ? find_field(window, name) : find_target(window, kind, name);
+    if (!target) return std::unexpected(target.error());
+    QQuickWindow& quick = *quick_window_of(window);
+    QTest::mouseMove(&quick, target->point.toPoint());
+    target = kind == Kind::field ? find_field(window, name) : find_target(window, kind, name);
+    if (!target) return std::unexpected(target.error());
+    QTest::mouseClick(&quick, Qt::LeftButton, Qt::NoModifier, target->point.toPoint());
+    return target;
 }
 
 }  // namespace
 }  // namespace user_steps
 
 std::expected<void, std::string> press_control(MainWindow& window, std::string_view name) {
-    const auto target = user_steps::find_target(window, user_steps::Kind::control, name);
-    if (!target) return std::unexpected(target.error());
-    user_steps::click(*user_steps::quick_window_of(window), target->point);
+    const auto clicked = user_steps::click_target(window, user_steps::Kind::control, name);
+    if (!clicked) return std::unexpected(clicked.error());
     return {};
 }
 
 std::expected<void, std::string> choose_entry(MainWindow& window, std::string_view title) {
-    const auto target = user_steps::find_target(window, user_steps::Kind::entry, title);
-    if (!target) return std::unexpected(target.error());
-    user_steps::click(*user_steps::quick_window_of(window), target->point);
+    const auto clicked = user_steps::click_target(window, user_steps::Kind::entry, title);
+    if (!clicked) return std::unexpected(clicked.error());
     return {};
 }
 
 std::expected<void, std::string> type_into(MainWindow& window, std::string_view name, std::string_view text) {
-    const auto target = user_steps::find_field(window, name);
+    const auto target = user_steps::click_target(window, user_steps::Kind::field, name);
     if (!target) return std::unexpected(target.error());
     QQuickWindow& quick = *user_steps::quick_window_of(window);
-    user_steps::click(quick, target->point);
     QQuickItem* focused = quick.activeFocusItem();
     // A field's accessible node may stand beside the input it names (a masked input's): the
     // focus then lives in the item the node names as its `focus_item`.

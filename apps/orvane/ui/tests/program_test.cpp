@@ -6,11 +6,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/test/build_paths.hpp"
 
 namespace {
 
 TEST(Program, StartsAndPrintsTheStartupLine) {
+    // A sound server of its own (it points PULSE_SERVER at itself), without devices: what other
+    // tests add to a shared server, and take away again, never reaches this program's lines.
+    auto daemon = orvane::fakes::PulseDaemon::start();
+    ASSERT_TRUE(daemon) << daemon.error();
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -193,6 +193,34 @@ TEST_F(RealWindowSteps, PressOnTheServiceRowSelectsItAsAClickDoes) {
     EXPECT_TRUE(test::process_events_until([&] { return window->get_provider_index() == kQwen; }));
 }
 
+// The pointer's way to the control runs what the window has queued; here that scrolls the
+// settings page by a row, as a wheel's turn or a reply that lengthens a list above would, after
+// the step has found the row. The click comes where the row is then, not where it was: on the
+// old place it would select the service of the row before it.
+TEST_F(RealWindowSteps, APressClicksWhereTheControlIsWhenTheClickComes) {
+    const ReachCase& row = reach_cases().front();
+    settings_on_service_page(*window);
+    QQuickItem* item = nullptr;
+    ASSERT_TRUE(test::process_events_until([&] {
+        item = named(row);
+        return item != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    QQuickItem* area = item->parentItem();
+    while (area != nullptr && !area->inherits("QQuickFlickable")) area = area->parentItem();
+    ASSERT_NE(area, nullptr) << "the service rows scroll in no area";
+    ASSERT_NE(window->get_provider_index(), kQwen);
+    const double shift = item->height();
+    ASSERT_GT(shift, 0);
+    QMetaObject::invokeMethod(
+        area, [area, shift] { area->setProperty("contentY", area->property("contentY").toDouble() - shift); },
+        Qt::QueuedConnection);
+    const auto pressed = press_control(*window, row.name);
+    ASSERT_TRUE(pressed) << pressed.error();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->get_provider_index(), kQwen) << "the click selected another service";
+}
+
 }  // namespace
 }  // namespace orvane::ui
 #endif
