@@ -1,7 +1,9 @@
 // Where the keyboard focus goes when a popup, a menu, a picker or a dialog of the real window
 // closes, read on the real accessibility bus (program_bus_support.hpp): back on the control
 // that opened it, found by where it stands (a choice renames a picker), or, when that control
-// is gone, on the control that took its place. Signed in through the fake services.
+// is gone, on the control that took its place; a popup that Tab leaves closes and the focus goes
+// on from its trigger, and no two popups are open at once; after every key exactly one node
+// reads focused. Signed in through the fake services.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,7 +127,7 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
     json next_focus() {
         const json reached = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
         EXPECT_TRUE(reached.contains("event")) << "no focus event: " << reached.dump();
-        return reached.value("event", json());
+        return reached.value("event", json::object());
     }
     // Whether the bus node `node` stands where the dump entry or bus node `place` stands (the
     // centre of one inside the box of the other).
@@ -361,10 +363,11 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
         if (printed(last_run->out(), "node_menu_highlight") == "2") break;
         key("Down");
     }
+    // Real keys, as a user gives them.
     (void)reader->ask({{"op", "focus_events"}});
-    key("Down");
-    key("Up");
+    ASSERT_TRUE(xdotool({"key", "Down", "Up"}));
     const json told = next_focus();
+    (void)one_focused("Down on the last row, then Up");
     EXPECT_TRUE(told.value("name", "").starts_with("Shanghai")) << "the first focus event after Down on the last row: "
                                                                 << brief(told);
     step(press_keys("Escape") + "wait start_overlay_open false 10000\n");
