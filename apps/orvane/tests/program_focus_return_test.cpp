@@ -1,7 +1,9 @@
 // Where the keyboard focus goes when a popup, a menu, a picker or a dialog of the real window
 // closes, read on the real accessibility bus (program_bus_support.hpp): back on the control
 // that opened it, found by where it stands (a choice renames a picker), or, when that control
-// is gone, on the control that took its place. Signed in through the fake services.
+// is gone, on the control that took its place; a popup that Tab leaves closes and the focus goes
+// on from its trigger, and no two popups are open at once; after every key exactly one node
+// reads focused. Signed in through the fake services.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,6 +108,48 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
                                               << " stands; focused: " << focused.value("focused", json()).dump();
     }
 
+    // After a key has had its effect: exactly one shown node of the window reads focused (never
+    // two beside each other, never none); that node. `after` tells what was done.
+    json one_focused(const std::string& after) {
+        const json one = reader->ask({{"op", "wait_one_focused"}, {"ms", 20000}});
+        std::string seen;
+        for (const auto& node : one.value("focused", json::array())) seen += "\n  " + brief(node);
+        EXPECT_TRUE(one.contains("node")) << after << ": not exactly one node reads focused:" << seen;
+        return one.value("node", json());
+    }
+    // Sends `keys` (one key) and checks that exactly one node reads focused then.
+    void key(const std::string& keys) {
+        step(press_keys(keys));
+        (void)one_focused("after " + keys);
+    }
+
+    // The next focus event on a node that reads focused, within 10 s; null when none came.
+    json next_focus() {
+        const json reached = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+        EXPECT_TRUE(reached.contains("event")) << "no focus event: " << reached.dump();
+        return reached.value("event", json::object());
+    }
+    // Whether the bus node `node` stands where the dump entry or bus node `place` stands (the
+    // centre of one inside the box of the other).
+    static bool same_place(const json& node, const json& place) {
+        const json box = node.value("box", json());
+        if (!box.is_array()) return false;
+        const json other = place.contains("x") ? box_of(place) : place.value("box", json());
+        if (!other.is_array()) return false;
+        const double x = box[0].get<double>() + box[2].get<double>() / 2;
+        const double y = box[1].get<double>() + box[3].get<double>() / 2;
+        return other[0].get<double>() <= x && x <= other[0].get<double>() + other[2].get<double>() &&
+               other[1].get<double>() <= y && y <= other[1].get<double>() + other[3].get<double>();
+    }
+
+    // Whether the window draws a focus ring of the item whose path (shapes.json) holds `part`.
+    bool ring_drawn(const std::string& part) {
+        const json shapes = json::parse(read_file(step("") / "shapes.json"));
+        return std::any_of(shapes.begin(), shapes.end(), [&](const json& shape) {
+            return shape.at("shape") == "ring" && shape.at("item").get<std::string>().find(part) != std::string::npos;
+        });
+    }
+
     // The window's children that hold a node of the dump `entries` (the shell, a menu, a dialog).
     static std::set<std::string> children_of(const json& entries) {
         std::set<std::string> children;
@@ -185,14 +229,148 @@ TEST_F(ProgramFocusReturn, EveryDevicePickerGivesTheFocusBackToItsTrigger) {
             ASSERT_TRUE(trigger.has_value()) << "no enabled trigger in " << entries.dump();
             ASSERT_TRUE(focus_control(*trigger));
             step(press_keys("Space") + "wait device_picker_open true 10000\n");
+            (void)one_focused("Space on the trigger");
             if (choose) {
-                step(press_keys("Down") + press_keys("Return") + "wait device_picker_open false 10000\n");
+                key("Down");
+                step(press_keys("Return") + "wait device_picker_open false 10000\n");
             } else {
                 step(press_keys("Escape") + "wait device_picker_open false 10000\n");
             }
+            (void)one_focused(choose ? "Return" : "Escape");
             expect_focus_on(*trigger, choose ? "Down and Return" : "Escape");
         }
     }
+}
+
+// The translated-voice monitor card tells where the keyboard is. Opened by Space on the monitor
+// line, the card itself, named by its title, is told as the focus and reads focused; Tab then
+// reaches its switch and its slider, each told, reading focused and drawn with its focus ring;
+// Escape closes the card from each of the three and gives the focus back to the line.
+TEST_F(ProgramFocusReturn, TheMonitorCardTellsWhereTheFocusIs) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const auto line = entry_named(dump(), "Translated monitoring is on", "button");
+    ASSERT_TRUE(line.has_value()) << dump().dump();
+    struct Stop {
+        std::string role;
+        std::string name;
+        std::string ring;  // part of the path of its focus ring among the drawn shapes
+    };
+    const std::vector<Stop> stops{{"dialog", "Translated voice monitor", ""},
+                                  {"check box", "Translated voice monitor", "monitor_switch/focus_ring"},
+                                  {"slider", "Monitor mix volume", "thumb/FocusRing"}};
+    for (std::size_t last = 0; last < stops.size(); ++last) {
+        SCOPED_TRACE("Escape from the " + stops[last].role);
+        ASSERT_TRUE(focus_control(*line));
+        step(press_keys("Space") + "wait anchored_popup_open true 10000\n");
+        for (std::size_t n = 0; n <= last; ++n) {
+            const Stop& stop = stops[n];
+            if (n > 0) step(press_keys("Tab"));
+            const json told = next_focus();
+            EXPECT_EQ(told.value("role", ""), stop.role) << brief(told);
+            EXPECT_EQ(told.value("name", ""), stop.name) << brief(told);
+            const json focused = one_focused("on the " + stop.role);
+            EXPECT_EQ(focused.value("role", ""), stop.role) << brief(focused);
+            EXPECT_EQ(focused.value("name", ""), stop.name) << brief(focused);
+            if (!stop.ring.empty()) {
+                EXPECT_TRUE(ring_drawn(stop.ring)) << "no focus ring on the " << stop.role;
+            }
+        }
+        step(press_keys("Escape") + "wait anchored_popup_open false 10000\n");
+        expect_focus_on(*line, "Escape");
+        (void)one_focused("Escape");
+    }
+}
+
+// A popup that Tab leaves closes, as a click beside it does, and the focus goes on from its
+// trigger: Tab past the popup's last stop reaches the control that Tab reaches from the trigger
+// with nothing open, Shift+Tab from its first stop the trigger itself. Every popup of the
+// meeting page that Tab can leave: the monitor card (the card, its switch and its slider are its
+// stops), the device pickers and the service menu (opened from the service chip).
+TEST_F(ProgramFocusReturn, TabOutOfAPopupClosesItAndGoesOnFromItsTrigger) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    struct Popup {
+        std::string trigger;  // how its trigger's name starts
+        std::string role;     // the trigger's role in the dump; empty: any
+        std::string flag;     // the window's flag that holds it open
+        int stops;
+    };
+    for (const Popup& popup : {Popup{"Translated monitoring is on", "button", "anchored_popup_open", 3},
+                               Popup{"My microphone: ", "", "device_picker_open", 1},
+                               Popup{"My speakers: ", "", "device_picker_open", 1},
+                               Popup{"Doubao Interpreter", "button", "service_menu_open", 1}}) {
+        SCOPED_TRACE(popup.trigger);
+        const auto trigger = entry_named(dump(), popup.trigger, popup.role);
+        ASSERT_TRUE(trigger.has_value()) << dump().dump();
+        // Where Tab goes from the trigger while nothing is open.
+        ASSERT_TRUE(focus_control(*trigger));
+        step(press_keys("Tab"));
+        const json next = next_focus();
+        ASSERT_TRUE(next.is_object());
+        (void)one_focused("Tab from the trigger");
+
+        ASSERT_TRUE(focus_control(*trigger));
+        step(press_keys("Space") + "wait " + popup.flag + " true 10000\n");
+        for (int stop = 1; stop < popup.stops; ++stop) {
+            key("Tab");
+            step("print " + popup.flag + "\n");
+            EXPECT_EQ(printed(last_run->out(), popup.flag), "true") << "Tab to its stop " << stop + 1 << " closed it";
+        }
+        step(press_keys("Tab") + "wait " + popup.flag + " false 10000\n");
+        const json after_tab = one_focused("Tab out of it");
+        EXPECT_TRUE(same_place(after_tab, next)) << "Tab out of it reached " << brief(after_tab) << ", not "
+                                                 << brief(next);
+
+        ASSERT_TRUE(focus_control(*trigger));
+        step(press_keys("Space") + "wait " + popup.flag + " true 10000\n");
+        step(press_keys("Shift+Tab") + "wait " + popup.flag + " false 10000\n");
+        expect_focus_on(*trigger, "Shift+Tab out of it");
+        (void)one_focused("Shift+Tab out of it");
+    }
+}
+
+// Signed in to the Orvane service, the meeting page's route field opens the route menu.
+// - Pressed by an assistive client while the monitor card is open (the focus moved to the field,
+//   the card stayed), the menu takes the card's place: the card closes, never two popups at once.
+// - Down to the last row; a Down there moves nothing and is told of nowhere (the next focus
+//   event is the row Up reaches); Escape closes the menu and gives the focus back to the field.
+TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
+    write_settings(
+        "provider = \"doubao\"\naccess_mode = \"managed\"\naccess_mode_user_selected = true\n"
+        "direction = \"zh-en\"\nmic_source = \"uid:FocusMic.capture\"\nlisten_source = \"off\"\n"
+        "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("wait managed_access true 30000\n");
+    const json entries = dump();
+    const auto route = entry_named(entries, "Route: ");
+    const auto line = entry_named(entries, "Translated monitoring is", "button");
+    ASSERT_TRUE(route.has_value() && line.has_value()) << entries.dump();
+
+    ASSERT_TRUE(focus_control(*line));
+    step(press_keys("Space") + "wait anchored_popup_open true 10000\n");
+    ASSERT_TRUE(focus_control(*route));
+    step("print anchored_popup_open\n");
+    ASSERT_EQ(printed(last_run->out(), "anchored_popup_open"), "true") << "the card closed as the focus left it";
+    const json pressed = reader->ask({{"op", "action"}, {"name", route->at("name")}, {"role", bus_role(route->at("role"))}});
+    ASSERT_TRUE(pressed.value("done", false)) << pressed.dump();
+    step("wait start_overlay_open true 10000\nwait anchored_popup_open false 10000\n");
+    (void)one_focused("the route menu opened");
+
+    for (int down = 0;; ++down) {
+        ASSERT_LT(down, 3) << "Down never reached the last row";
+        step("print node_menu_highlight\n");
+        if (printed(last_run->out(), "node_menu_highlight") == "2") break;
+        key("Down");
+    }
+    // Real keys, as a user gives them.
+    (void)reader->ask({{"op", "focus_events"}});
+    ASSERT_TRUE(xdotool({"key", "Down", "Up"}));
+    const json told = next_focus();
+    (void)one_focused("Down on the last row, then Up");
+    EXPECT_TRUE(told.value("name", "").starts_with("Shanghai")) << "the first focus event after Down on the last row: "
+                                                                << brief(told);
+    step(press_keys("Escape") + "wait start_overlay_open false 10000\n");
+    expect_focus_on(*route, "Escape");
+    (void)one_focused("Escape");
 }
 
 // With Qwen chosen and no key for it, the meeting page offers "Configure API key", which opens
@@ -344,6 +522,7 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
             step(press_keys("Space"));
             const json opened = dump_until(is_open);
             ASSERT_TRUE(is_open(opened)) << "Space on it opened nothing: " << opened.dump();
+            (void)one_focused("Space opened it");
             if (!has_child_beyond(opened, children)) {
                 // A popup of the toolkit inside a dialog (a combo box's own list), which the
                 // toolkit closes and focuses: Return leaves it as it opened.
@@ -352,12 +531,16 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                 ASSERT_FALSE(is_open(dump_until([&](const json& entries) { return !is_open(entries); }, 10)));
                 break;
             }
-            if (choose) step(press_keys("Down") + press_keys("Return"));
+            if (choose) {
+                key("Down");
+                key("Return");
+            }
             // Escape until it is closed: what it opened, and a dialog that a choice opened.
             json closed = opened;
             for (int escape = 0; escape < 3; ++escape) {
                 if (escape > 0 || !choose) step(press_keys("Escape"));
                 closed = dump_until([&](const json& entries) { return !is_open(entries); }, 10);
+                (void)one_focused(escape > 0 || !choose ? "Escape" : "Return");
                 if (!is_open(closed)) break;
             }
             ASSERT_FALSE(is_open(closed)) << "it never closed: " << closed.dump();

@@ -39,6 +39,8 @@
 #                                          waits until a shown node reads focused whose box's
 #                                          centre lies in the given box (no box: any node);
 #                                          answers it, or on timeout the nodes read focused
+#   {"op": "wait_one_focused", "ms": M}   waits until exactly one shown node reads focused;
+#                                          answers it, or on timeout the nodes read focused
 #   {"op": "children_events"}              the children-changed events not taken yet (kind,
 #                                          source, index, the child's name), and forgets them
 #   {"op": "log"}                          what the client library wrote on its error output
@@ -331,6 +333,17 @@ def command(line):
             return None
 
         got = pump_until(focused_there, request.get("ms", 10000))
+        return {"node": got} if got is not None else {"timeout": True, "focused": last}
+    if op == "wait_one_focused":
+        last = []
+
+        def one_focused():
+            drain()
+            last[:] = [dict(info, box=box_of(node)) for node, info in all_nodes()
+                       if info["shown"] and "focused" in info["states"]]
+            return last[0] if len(last) == 1 else None
+
+        got = pump_until(one_focused, request.get("ms", 10000))
         return {"node": got} if got is not None else {"timeout": True, "focused": last}
     if op == "action":
         node, info = find(request.get("name"), request.get("role"), request.get("prefix", False))

@@ -21,6 +21,12 @@ FocusScope {
     readonly property real delete_width: delete_measure.implicitWidth + 34
     readonly property alias card: card
 
+    // Assistive clients meet it as a dialog named by its question, which reads focused while
+    // the dialog itself holds the focus (as it opens).
+    readonly property bool dialog_node: true
+    Accessible.role: Accessible.Dialog
+    Accessible.name: Tr.t("删除这条记录？", "Delete this record?")
+
     function close() {
         if (root.window)
             root.window.delete_record_dialog_open = false

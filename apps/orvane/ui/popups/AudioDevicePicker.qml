@@ -13,6 +13,8 @@ Item {
 
     // The main window.
     property var window: null
+    // A popup of the window: it closes as another opens or as Tab leaves it (PopupRule).
+    readonly property bool window_popup: true
 
     readonly property int role: window ? window.device_picker_role : 0
     readonly property bool venue: window ? window.device_picker_for_venue : false

@@ -9,6 +9,9 @@ Item {
 
     // The main window (its language menu flags).
     property var window: null
+    // A popup of the window: it closes as another opens (PopupRule); its keys take Tab.
+    readonly property bool window_popup: true
+    readonly property bool popup_takes_tab: true
     // Geometry of the two language chips of the session header, whose clicks re-target the menu.
     property real session_content_x: 0
     property real leading_column_width: 0

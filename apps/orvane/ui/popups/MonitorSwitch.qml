@@ -6,10 +6,11 @@ import QtQuick
 import Orvane.Ui
 import "../private/keys.js" as KeyRules
 
-Item {
+// The switch's node: a check box that reads focused while its focus point holds the focus.
+AccessibleItem {
     id: root
 
-    property bool checked: false
+    // `checked` (the node's checked state) is the switch's state.
     // The accessible name (the card's title).
     property string accessible_label: ""
 
@@ -26,12 +27,13 @@ Item {
     width: 36
     height: 22
 
-    Accessible.role: Accessible.CheckBox
-    Accessible.name: root.accessible_label
-    Accessible.checkable: true
-    Accessible.checked: root.checked
-    Accessible.onPressAction: root.activate()
-    Accessible.onToggleAction: root.activate()
+    role: Accessible.CheckBox
+    Accessible.role: role
+    name: root.accessible_label
+    checkable: true
+    press_action: true
+    focus_item: focus_element
+    onPress_requested: root.activate()
 
     Rectangle {
         objectName: "focus_ring"

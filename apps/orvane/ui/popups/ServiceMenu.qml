@@ -11,6 +11,8 @@ Item {
 
     // The main window.
     property var window: null
+    // A popup of the window: it closes as another opens or as Tab leaves it (PopupRule).
+    readonly property bool window_popup: true
 
     // The widest row's own width; kept current by the rows as their texts change.
     property real widest_row: 0

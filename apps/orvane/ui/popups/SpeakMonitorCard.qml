@@ -12,6 +12,8 @@ Item {
 
     // The main window.
     property var window: null
+    // A popup of the window: it closes as another opens or as Tab leaves it (PopupRule).
+    readonly property bool window_popup: true
 
     readonly property var anchor_box: window ? { x: window.anchor_x, y: window.anchor_y, width: window.anchor_width,
                                                  height: window.anchor_height }

@@ -59,11 +59,18 @@ Rectangle {
         onPressed: key_area.forceActiveFocus(Qt.MouseFocusReason)
     }
 
-    FocusScope {
+    // The card's node for assistive clients too: named by its title, it reads focused while the
+    // area itself holds the focus (as the card opens), and holds the switch's and the slider's
+    // nodes, which read focused in its place as Tab reaches them.
+    AccessibleItem {
         id: key_area
         objectName: "key_area"
         anchors.fill: parent
         activeFocusOnTab: true
+        role: Accessible.Dialog
+        Accessible.role: role
+        name: root.title_text
+        focus_item: key_area
         Keys.priority: Keys.BeforeItem
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Escape || event.text === "\u001b") {

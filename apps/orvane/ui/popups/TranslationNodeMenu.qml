@@ -1,7 +1,8 @@
 // The drop-down card for the translation node: automatic, Shanghai or Singapore, 4 px under the
 // control that opened it. It holds the keyboard itself: Up and Down move the highlight without
 // wrapping, Return and Space choose, Escape closes. A click outside the three rows closes it.
-// After a choice (taken or refused) or a close the focus goes back to the main page.
+// After a choice (taken or refused) or a close from the menu the focus goes back to the main
+// page.
 import QtQuick
 import Orvane.Ui
 import "../private" as Private
@@ -12,6 +13,8 @@ FocusScope {
 
     // The main window.
     property var window: null
+    // A popup of the window: it closes as another opens or as Tab leaves it (PopupRule).
+    readonly property bool window_popup: true
 
     readonly property bool english: window ? window.english_ui : false
     readonly property var rows: [window ? window.auto_node_label : "", english ? "Shanghai" : "上海",
@@ -24,10 +27,13 @@ FocusScope {
         if (root.window)
             root.window.focus_element(1)
     }
+    // The focus goes back only from the menu: a Tab out of it has already moved it on.
     function close() {
+        const held = root.activeFocus
         if (root.window)
             root.window.start_overlay_open = false
-        give_back_focus()
+        if (held)
+            give_back_focus()
     }
     function choose(index) {
         if (root.window)

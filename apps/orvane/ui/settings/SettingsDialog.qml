@@ -26,7 +26,8 @@ Item {
     property bool started: false
 
     // Assistive clients meet the overlay as a dialog: the focus on its guards is told as focus
-    // on the dialog, so opening it is announced by its name.
+    // on the dialog, so opening it is announced by its name, and the dialog reads focused then.
+    readonly property bool dialog_node: true
     Accessible.role: Accessible.Dialog
     Accessible.name: Tr.t("设置", "Settings")
 

@@ -17,6 +17,9 @@ Loader {
     // the window gives the focus back to it, or to the control that took its place.
     readonly property FocusReturn focus_return: FocusReturn {}
     readonly property Item opener: focus_return.opener
+    // The popups among the children (menus, pick lists, cards) keep one rule: one open at a
+    // time, and a Tab out of one closes it (PopupRule).
+    readonly property PopupRule popup_rule: PopupRule { child: root }
 
     // The child went away (`active` turned false).
     signal closed()

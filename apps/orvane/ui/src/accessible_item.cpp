@@ -317,6 +317,37 @@ public:
     QString text(QAccessible::Text) const override { return {}; }
 };
 
+// What assistive clients see of a dialog that declares `dialog_node`: a dialog named by its
+// Accessible name, which reads focused while the dialog itself or one of the zero-width guards
+// at its edges (its direct children) holds the keyboard focus: then the focus is told as the
+// dialog's. The toolkit's node reads focused while the focus lies anywhere in a focus scope,
+// beside the control inside that holds it, and not at all from a guard inside a plain item.
+class DialogInterface final : public ItemNode {
+public:
+    explicit DialogInterface(QQuickItem* item) : ItemNode(item) {}
+
+    QAccessible::Role role() const override { return QAccessible::Dialog; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        QQuickItem* it = quick_item();
+        state.disabled = !it->isEnabled();
+        state.invisible = !it->isVisible() || qFuzzyIsNull(it->opacity());
+        state.offscreen = clipped_out(it);
+        const QQuickItem* focus = it->window() != nullptr ? it->window()->activeFocusItem() : nullptr;
+        state.focused = focus != nullptr && (focus == it || (focus->parentItem() == it && focus->width() <= 0));
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name) return {};
+        QObject* attached = accessible_attached(quick_item());
+        return attached != nullptr ? attached->property("name").toString() : QString();
+    }
+};
+
+bool is_dialog_node(QObject* object) {
+    return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("dialog_node") >= 0;
+}
+
 bool groups_nodes(QObject* object) {
     return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("groups_nodes") >= 0;
 }
@@ -332,6 +363,7 @@ QAccessibleInterface* accessible_item_factory(const QString&, QObject* object) {
     }
     if (is_text_item(object) || reads_as_text(object)) return new StaticTextInterface(static_cast<QQuickItem*>(object));
     if (groups_nodes(object)) return new GroupInterface(static_cast<QQuickItem*>(object));
+    if (is_dialog_node(object)) return new DialogInterface(static_cast<QQuickItem*>(object));
     return nullptr;
 }
 

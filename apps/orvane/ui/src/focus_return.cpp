@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QQuickWindow>
 
 namespace orvane::ui {
@@ -100,6 +102,133 @@ QQuickItem* FocusReturn::target(QQuickItem* within) const {
         if (holder == within) break;
     }
     return nullptr;
+}
+
+
+namespace {
+
+bool is_open_modal(const QQuickItem* loader) {
+    return loader->property("modal").toBool() && loader->property("active").toBool();
+}
+
+// Whether the keys of `event` move the keyboard focus along the Tab order, and which way.
+bool tab_move(const QKeyEvent& event, bool& forward) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (event.key() == Qt::Key_Backtab) {
+        forward = false;
+        return true;
+    }
+    if (event.key() != Qt::Key_Tab) return false;
+    forward = !(event.modifiers() & Qt::ShiftModifier);
+    return true;
+}
+
+void close_popup(QQuickItem* popup) { QMetaObject::invokeMethod(popup, "close"); }
+
+}  // namespace
+
+PopupRule::PopupRule(QObject* parent) : QObject(parent) {}
+
+QQuickItem* PopupRule::open_popup(const QQuickItem* loader) {
+    if (loader == nullptr || !loader->property("active").toBool()) return nullptr;
+    auto* item = qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>());
+    return item != nullptr && item->property("window_popup").toBool() ? item : nullptr;
+}
+
+void PopupRule::set_child(QQuickItem* child) {
+    if (child_ == child) return;
+    disconnect(toggled_);
+    disconnect(window_changed_);
+    child_ = child;
+    if (child != nullptr) {
+        const QMetaObject* meta = child->metaObject();
+        const int active_changed = meta->indexOfSignal("activeChanged()");
+        if (active_changed >= 0) {
+            toggled_ = connect(child, meta->method(active_changed), this,
+                               metaObject()->method(metaObject()->indexOfMethod("child_toggled()")));
+        }
+        window_changed_ = connect(child, &QQuickItem::windowChanged, this, &PopupRule::follow_window);
+    }
+    follow_window(child != nullptr ? child->window() : nullptr);
+    Q_EMIT child_changed();
+}
+
+void PopupRule::follow_window(QQuickWindow* window) {
+    if (window_ == window) return;
+    if (window_ != nullptr) window_->removeEventFilter(this);
+    window_ = window;
+    if (window != nullptr) window->installEventFilter(this);
+}
+
+void PopupRule::child_toggled() {
+    if (open_popup(child_) == nullptr || child_->parentItem() == nullptr) return;
+    for (QQuickItem* other : child_->parentItem()->childItems()) {
+        if (other == child_) continue;
+        if (QQuickItem* popup = open_popup(other)) close_popup(popup);
+    }
+}
+
+QQuickItem* PopupRule::modal_below() const {
+    QQuickItem* top = nullptr;
+    for (QQuickItem* other : child_->parentItem()->childItems()) {
+        if (other == child_) break;
+        if (is_open_modal(other)) top = other;
+    }
+    return top;
+}
+
+bool PopupRule::covered() const {
+    const QList<QQuickItem*> children = child_->parentItem()->childItems();
+    const qsizetype at = children.indexOf(child_.data());
+    for (qsizetype i = at + 1; at >= 0 && i < children.size(); ++i) {
+        if (is_open_modal(children.at(i))) return true;
+    }
+    return false;
+}
+
+QQuickItem* PopupRule::destination(QQuickItem* focus, bool forward) const {
+    QQuickItem* from = nullptr;
+    if (auto* keeper = qobject_cast<FocusReturn*>(child_->property("focus_return").value<QObject*>())) {
+        from = keeper->target(modal_below());
+    }
+    if (from != nullptr && !forward) return from;
+    if (from == nullptr) from = focus;
+    // The popup's own stops are passed over: it is about to close.
+    QQuickItem* next = from;
+    for (int step = 0; step < 10000; ++step) {
+        next = next->nextItemInFocusChain(forward);
+        if (next == nullptr || next == from) return nullptr;
+        if (!inside(next, child_)) return next;
+    }
+    return nullptr;
+}
+
+bool PopupRule::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || watched != window_) return false;
+    bool forward = true;
+    if (!tab_move(*static_cast<QKeyEvent*>(event), forward)) return false;
+    QQuickItem* popup = open_popup(child_);
+    if (popup == nullptr || popup->property("popup_takes_tab").toBool() || child_->parentItem() == nullptr ||
+        covered()) {
+        return false;
+    }
+    QQuickItem* focus = window_->activeFocusItem();
+    const bool holds = focus != nullptr && (inside(focus, child_) || !inside(focus, child_->parentItem()));
+    if (!holds) {
+        // The focus went elsewhere while the popup stayed open: the Tab goes on from there.
+        close_popup(popup);
+        return false;
+    }
+    // From a control of the popup to another one: Tab stays inside. A key scope's Tab always
+    // leaves (the list's rows are the popup's, the scope's place in the order is not).
+    QQuickItem* next = inside(focus, child_) ? focus->nextItemInFocusChain(forward) : nullptr;
+    if (next != nullptr && next != focus && inside(next, child_)) return false;
+    // The Tab leaves the popup: the focus goes on first, so the popup's close leaves it there.
+    if (QQuickItem* target = destination(focus, forward)) {
+        target->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    close_popup(popup);
+    return true;
 }
 
 }  // namespace orvane::ui

@@ -10,10 +10,12 @@
 
 #include <vector>
 
+#include <QMetaObject>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 namespace orvane::ui {
@@ -54,6 +56,56 @@ private:
     // The centre of the opener's box in the window.
     QPointF centre_;
     bool remembered_ = false;
+};
+
+// The window's popups (its menus, pick lists and cards that drop over a page; not its dialogs)
+// keep one rule between them, through the object each child's loader holds. At most one popup
+// is open: as one opens, any other closes. A Tab or Shift+Tab that would take the keyboard out
+// of the open popup closes it, as a click beside it does, and the focus goes on from the control
+// that opened it (Tab: to the control after it; Shift+Tab: to that control), or from the control
+// that took its place; a Tab while the focus lies elsewhere closes it too. A popup whose own keys
+// take Tab (a list whose Tab moves its highlight, or closes it and moves on) keeps it.
+// A popup is a child whose item declares `window_popup: true` and a `close()`; one whose keys
+// take Tab declares `popup_takes_tab: true`. A pick list's key scope, which holds the list's keys
+// and stands outside every child of the window, counts as inside the open popup.
+class PopupRule : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The child's loader (a ChildLoader: `active`, `modal`, `item`, `focus_return`).
+    Q_PROPERTY(QQuickItem* child READ child WRITE set_child NOTIFY child_changed)
+
+public:
+    explicit PopupRule(QObject* parent = nullptr);
+
+    QQuickItem* child() const { return child_; }
+    void set_child(QQuickItem* child);
+
+    // The loader's item when the loader is active and its item is a popup; else null.
+    static QQuickItem* open_popup(const QQuickItem* loader);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+Q_SIGNALS:
+    void child_changed();
+
+private Q_SLOTS:
+    // The loader opened or closed its child.
+    void child_toggled();
+
+private:
+    void follow_window(QQuickWindow* window);
+    // Where a Tab (`forward`) or Shift+Tab out of the popup takes the focus from `focus`.
+    QQuickItem* destination(QQuickItem* focus, bool forward) const;
+    // The topmost modal child open below the popup's loader; null while none is.
+    QQuickItem* modal_below() const;
+    // Whether a modal child is open above the popup's loader.
+    bool covered() const;
+
+    QPointer<QQuickItem> child_;
+    QPointer<QQuickWindow> window_;
+    QMetaObject::Connection toggled_;
+    QMetaObject::Connection window_changed_;
 };
 
 }  // namespace orvane::ui

@@ -65,6 +65,8 @@ TEST_P(WindowFunctions, ToggleSession) {
     const std::vector<Write> menus_closed = {{Prop::service_menu_open, false}, {Prop::start_overlay_open, false},
                                              {Prop::language_menu_open, false}, {Prop::device_picker_open, false},
                                              {Prop::voice_list_open, false}};
+    // The real window holds one popup at a time: of the menus, the voice list (opened last) stays.
+    const std::vector<Write> one_menu_open = {{Prop::voice_list_open, true}};
     auto with = [](std::vector<Write> a, const std::vector<Write>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -77,9 +79,10 @@ TEST_P(WindowFunctions, ToggleSession) {
          {{Prop::audio_preparation_pending, false}, {Prop::audio_preparation_generation, 3}},
          {"stop_translation()"}},
         {"ASetupStepLeavesEverythingAlone",
-         with({{Prop::audio_setup_busy, true}, {Prop::signed_in, true}}, menus_open), toggle, menus_open, {}},
+         with({{Prop::audio_setup_busy, true}, {Prop::signed_in, true}}, one_menu_open), toggle, one_menu_open, {}},
         {"AnOpenHifiGuideLeavesEverythingAlone",
-         with({{Prop::hifi_cable_guide_open, true}, {Prop::windows_platform, true}}, menus_open), toggle, menus_open, {}},
+         with({{Prop::hifi_cable_guide_open, true}, {Prop::windows_platform, true}}, one_menu_open), toggle,
+         one_menu_open, {}},
         {"VenueRunningIsAborted", with({{Prop::active_mode, 2}, {Prop::venue_running, true}}, menus_open), toggle,
          menus_closed, {"abort_venue_session()"}},
         {"VenueSignedOutOnlyClosesTheMenus", with({{Prop::active_mode, 2}}, menus_open), toggle, menus_closed, {}},
@@ -860,6 +863,9 @@ TEST_P(WindowFunctions, EscapeClosesOneOverlayPerPress) {
     struct Step {
         const char* closes;
         std::function<bool()> closed;
+        // A popup of the real window: the window holds one popup at a time, so one that a later
+        // popup closed as it opened has no Escape of its own there.
+        bool popup = false;
     };
     auto flag = [&](Prop prop) { return [this, prop] { return !WindowAccess::flag(*window, prop); }; };
     const std::vector<Step> steps = {
@@ -868,25 +874,26 @@ TEST_P(WindowFunctions, EscapeClosesOneOverlayPerPress) {
         {"voice creation", flag(Prop::voice_creation_open)},
         {"reference audio", flag(Prop::reference_page_open)},
         {"voice manager", flag(Prop::voice_manager_open)},
-        {"monitor card", flag(Prop::anchored_popup_open)},
+        {"monitor card", flag(Prop::anchored_popup_open), true},
         {"row menu", [&] { return WindowAccess::number(*window, Prop::row_menu_index) == -1; }},
         {"delete record", flag(Prop::delete_record_dialog_open)},
         {"api key dialog",
          [&] { return !WindowAccess::flag(*window, Prop::api_key_dialog_open) && WindowAccess::text(*window, Prop::api_key_input).empty(); }},
         {"install prompt", flag(Prop::virtual_device_prompt_visible)},
-        {"voice list", flag(Prop::voice_list_open)},
-        {"device picker", flag(Prop::device_picker_open)},
-        {"language menu", flag(Prop::language_menu_open)},
-        {"service menu", flag(Prop::service_menu_open)},
+        {"voice list", flag(Prop::voice_list_open), true},
+        {"device picker", flag(Prop::device_picker_open), true},
+        {"language menu", flag(Prop::language_menu_open), true},
+        {"service menu", flag(Prop::service_menu_open), true},
         {"settings", flag(Prop::settings_open)},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(steps[i].closes);
+        if (steps[i].popup && steps[i].closed()) continue;
         ASSERT_TRUE(window->escape_enabled());
         window->escape_pressed();
         EXPECT_TRUE(steps[i].closed());
         // Everything after this step is still open.
-        if (i + 1 < steps.size()) {
+        if (i + 1 < steps.size() && !steps[i + 1].popup) {
             EXPECT_FALSE(steps[i + 1].closed());
         }
     }
