@@ -132,6 +132,16 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
         FAIL() << "Tab never reached " << brief(entry);
     }
 
+    // Closes the tour, which takes no Escape, by Space on its "Skip guide"; the dump once
+    // `is_open` no longer holds for it (or the last one).
+    json close_by_skip(const json& entries, const std::function<bool(const json&)>& is_open) {
+        const auto skip = entry_named(entries, "Skip guide", "button");
+        EXPECT_TRUE(skip.has_value()) << "Escape never closed it: " << entries.dump();
+        if (!skip || !focus_control(*skip)) return entries;
+        step(press_keys("Space"));
+        return dump_until([&](const json& now) { return !is_open(now); });
+    }
+
     // An archived meeting, so the history page shows one with its Delete button.
     void archive_meeting() {
         const auto sessions = config / "Orvane" / "sessions";
@@ -399,6 +409,8 @@ class ProgramFocusReturnWalk : public ProgramFocusReturn, public ::testing::With
 // it: Escape closes what it opened and the focus is back on it; a picker or menu, opened again,
 // Down and Return choose a row and close it, and the focus is back on it (its name may have
 // changed; it is found where it stands). A dialog that a choice opens is closed by Escape first.
+// After each choice the page's first dialog opener is opened and closed by keys: the focus goes
+// back to it, not to the control chosen in before.
 TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
     const WalkedPage& page = GetParam();
     archive_meeting();
@@ -414,6 +426,14 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
         if (is_opener(entry)) openers.push_back(entry);
     }
     ASSERT_FALSE(openers.empty()) << page.name << " has no opener: " << first.dump();
+    // The page's first dialog opener, opened after every choice in a popup.
+    std::optional<json> chain;
+    for (const auto& entry : openers) {
+        if (entry.value("opens", "") == "true") {
+            chain = entry;
+            break;
+        }
+    }
     std::vector<std::string> walked;
     ASSERT_LT(page.first, openers.size()) << page.name << " has only " << openers.size() << " openers";
     for (std::size_t n = page.first; n < openers.size() && n < page.first + page.count; ++n) {
@@ -486,6 +506,7 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                 closed = dump_until([&](const json& entries) { return !is_open(entries); }, 10);
                 if (!is_open(closed)) break;
             }
+            if (is_open(closed)) closed = close_by_skip(closed, is_open);
             ASSERT_FALSE(is_open(closed)) << "it never closed: " << closed.dump();
             // The focus on the opener, where it stands now (a choice can move it). A choice can
             // also put another control in its place (the meeting speaker's Hi-Fi Cable picker for
@@ -511,6 +532,31 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
             const json settled =
                 in_place(closed) ? closed : dump_until([&](const json& entries) { return in_place(entries).has_value(); });
             expect_focus_on(in_place(settled).value_or(*place), "closed");
+            if (choose && chain) {
+                // A chain: after the choice, a dialog of the page opened and closed by keys
+                // gives the focus back to its own opener, not to the one chosen in before.
+                SCOPED_TRACE("then " + brief(*chain));
+                const auto dialog_opener = [&](const json& entries) -> std::optional<json> {
+                    for (const auto& entry : entries) {
+                        if (is_opener(entry) && entry.at("name") == chain->at("name")) return entry;
+                    }
+                    return std::nullopt;
+                };
+                step(scroll_to(chain->at("name").get<std::string>()));
+                const auto next = dialog_opener(dump());
+                ASSERT_TRUE(next.has_value()) << "the dialog's opener is gone after the choice";
+                ASSERT_TRUE(focus_control(*next));
+                const std::set<std::string> shown = children_of(dump());
+                step(press_keys("Space"));
+                json dialog = dump_until([&](const json& entries) { return has_child_beyond(entries, shown); });
+                ASSERT_TRUE(has_child_beyond(dialog, shown)) << "Space on it opened nothing: " << dialog.dump();
+                for (int escape = 0; escape < 3 && has_child_beyond(dialog, shown); ++escape) {
+                    step(press_keys("Escape"));
+                    dialog = dump_until([&](const json& entries) { return !has_child_beyond(entries, shown); }, 10);
+                }
+                ASSERT_FALSE(has_child_beyond(dialog, shown)) << "it never closed: " << dialog.dump();
+                expect_focus_on(dialog_opener(dialog).value_or(*next), "the dialog after the choice closed");
+            }
         }
         walked.push_back(at_start.at("name").get<std::string>());
     }
@@ -521,8 +567,10 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, ProgramFocusReturnWalk,
     ::testing::Values(WalkedPage{"MeetingFirst", {"Meeting translation"}, "AppShell", 0, 4},
                       WalkedPage{"MeetingSecond", {"Meeting translation"}, "AppShell", 4, 4},
-                      WalkedPage{"MeetingThird", {"Meeting translation"}, "AppShell", 8},
-                      WalkedPage{"Venue", {"Venue interpretation"}, "AppShell"},
+                      WalkedPage{"MeetingThird", {"Meeting translation"}, "AppShell", 8, 3},
+                      WalkedPage{"MeetingFourth", {"Meeting translation"}, "AppShell", 11},
+                      WalkedPage{"VenueFirst", {"Venue interpretation"}, "AppShell", 0, 3},
+                      WalkedPage{"VenueSecond", {"Venue interpretation"}, "AppShell", 3},
                       WalkedPage{"History", {"Weekly sync opens"}, "AppShell"},
                       WalkedPage{"SettingsTranslation", {"Settings"}, "SettingsDialog"},
                       WalkedPage{"SettingsAudio", {"Settings", "Audio devices"}, "SettingsDialog"}),
@@ -541,17 +589,20 @@ TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBac
     ASSERT_NO_FATAL_FAILURE(start_program());
     for (const auto& name : page.steps) step(press(name));
     // Controls whose press leaves the page for good or starts what no key closes: a session
-    // (started, it is no child of the window), the rail's pages, signing out.
+    // (started, it is no child of the window), the rail's pages, signing out, the interface
+    // language (it renames every control).
     const auto left_alone = [](const json& entry) {
         const std::string name = entry.at("name").get<std::string>();
         for (const char* start : {"Start", "Sign out", "Meeting translation", "Venue interpretation", "History",
-                                  "Settings", "Delete"}) {
+                                  "Settings", "中"}) {
             if (name.starts_with(start)) return true;
         }
         return false;
     };
     const auto is_control = [&](const json& entry) {
-        return entry.value("child", "") == page.child && entry.at("enabled") == "true" && !entry.at("actions").empty() &&
+        const auto& actions = entry.at("actions");
+        return entry.value("child", "") == page.child && entry.at("enabled") == "true" &&
+               std::find(actions.begin(), actions.end(), "press") != actions.end() &&
                entry.value("showing", "true") != "false" && !entry.at("name").get<std::string>().empty();
     };
     const json first = dump();
@@ -595,7 +646,10 @@ TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBac
         const json focused_dump = dump();
         const auto place = find(focused_dump);
         ASSERT_TRUE(place.has_value());
-        const std::set<std::string> children = children_of(focused_dump);
+        // A child beyond those shown now; the shell a modal child covered does not count (it
+        // shows again as the settings close), nor a toast (it tells, and takes no focus).
+        std::set<std::string> children = children_of(focused_dump);
+        children.insert({"AppShell", "ToastOverlay"});
         const auto is_open = [&](const json& entries) {
             if (has_child_beyond(entries, children)) return true;
             const auto now = find(entries);
@@ -613,13 +667,7 @@ TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBac
             step(press_keys("Escape"));
             closed = dump_until([&](const json& entries) { return !is_open(entries); }, 5);
         }
-        if (is_open(closed)) {
-            const auto skip = entry_named(closed, "Skip guide", "button");
-            ASSERT_TRUE(skip.has_value()) << "Escape never closed it: " << closed.dump();
-            ASSERT_TRUE(focus_control(*skip));
-            step(press_keys("Space"));
-            closed = dump_until([&](const json& entries) { return !is_open(entries); });
-        }
+        if (is_open(closed)) closed = close_by_skip(closed, is_open);
         ASSERT_FALSE(is_open(closed)) << "it never closed: " << closed.dump();
         const auto now = find(closed);
         expect_focus_on(now.value_or(*place), "closed");
@@ -629,9 +677,11 @@ TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBac
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ProgramOpenerMarks,
-    ::testing::Values(WalkedPage{"MeetingFirst", {"Meeting translation"}, "AppShell", 0, 12},
-                      WalkedPage{"MeetingSecond", {"Meeting translation"}, "AppShell", 12},
-                      WalkedPage{"Venue", {"Venue interpretation"}, "AppShell"},
+    ::testing::Values(WalkedPage{"MeetingFirst", {"Meeting translation"}, "AppShell", 0, 8},
+                      WalkedPage{"MeetingSecond", {"Meeting translation"}, "AppShell", 8, 8},
+                      WalkedPage{"MeetingThird", {"Meeting translation"}, "AppShell", 16},
+                      WalkedPage{"VenueFirst", {"Venue interpretation"}, "AppShell", 0, 8},
+                      WalkedPage{"VenueSecond", {"Venue interpretation"}, "AppShell", 8},
                       WalkedPage{"History", {"Weekly sync opens"}, "AppShell"},
                       WalkedPage{"SettingsTranslation", {"Settings"}, "SettingsDialog"},
                       WalkedPage{"SettingsAudio", {"Settings", "Audio devices"}, "SettingsDialog"}),
