@@ -1156,9 +1156,9 @@ Window {
     // back to the control that opened it, or to the one that took its place (FocusReturn), while
     // no modal child still open covers that place; else to the topmost modal child; else (a
     // child the window opened by itself, an opener gone with nothing in its place) to the first
-    // Tab stop of the page. The focus is
-    // looked at once as the child goes and once more after the changes of the same turn (a key
-    // scope that loses the focus as its list closes, a watcher that moves it).
+    // Tab stop of the page. The focus is looked at once as the child goes and once more after the
+    // changes of the same turn (a key scope that loses the focus as its list closes, a watcher
+    // that moves it).
     function child_closed(index) {
         window_content.closed_children.push(index)
         return_focus(false)
