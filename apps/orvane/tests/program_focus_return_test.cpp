@@ -565,10 +565,13 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ProgramFocusReturnWalk,
-    ::testing::Values(WalkedPage{"MeetingFirst", {"Meeting translation"}, "AppShell", 0, 4},
-                      WalkedPage{"MeetingSecond", {"Meeting translation"}, "AppShell", 4, 4},
-                      WalkedPage{"MeetingThird", {"Meeting translation"}, "AppShell", 8, 3},
-                      WalkedPage{"MeetingFourth", {"Meeting translation"}, "AppShell", 11},
+    ::testing::Values(WalkedPage{"Meeting1", {"Meeting translation"}, "AppShell", 0, 2},
+                      WalkedPage{"Meeting2", {"Meeting translation"}, "AppShell", 2, 2},
+                      WalkedPage{"Meeting3", {"Meeting translation"}, "AppShell", 4, 2},
+                      WalkedPage{"Meeting4", {"Meeting translation"}, "AppShell", 6, 2},
+                      WalkedPage{"Meeting5", {"Meeting translation"}, "AppShell", 8, 2},
+                      WalkedPage{"Meeting6", {"Meeting translation"}, "AppShell", 10, 2},
+                      WalkedPage{"Meeting7", {"Meeting translation"}, "AppShell", 12},
                       WalkedPage{"VenueFirst", {"Venue interpretation"}, "AppShell", 0, 3},
                       WalkedPage{"VenueSecond", {"Venue interpretation"}, "AppShell", 3},
                       WalkedPage{"History", {"Weekly sync opens"}, "AppShell"},
