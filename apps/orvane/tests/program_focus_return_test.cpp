@@ -46,9 +46,9 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
             "onboarding_complete = true\nconfiguration_coach_complete = true\n", "focus-refresh-token");
     }
 
-    void start_program() {
+    void start_program(const std::vector<std::string>& arguments = {}) {
         control_fifo();
-        last_run.emplace(std::vector<std::string>{}, std::vector<std::string>{}, desktop->program_environment());
+        last_run.emplace(arguments, std::vector<std::string>{}, desktop->program_environment());
         ASSERT_TRUE(last_run->started());
         ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
         step("wait signed_in true 30000\nwait audio_ready true 30000\n");
@@ -148,6 +148,56 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
         return std::any_of(shapes.begin(), shapes.end(), [&](const json& shape) {
             return shape.at("shape") == "ring" && shape.at("item").get<std::string>().find(part) != std::string::npos;
         });
+    }
+
+    // Tab, as a user does, until the focus reaches the control of the dump entry (found by
+    // where it stands); the notices so far are taken.
+    void tab_to(const json& entry, int most = 40) {
+        (void)reader->ask({{"op", "focus_events"}});
+        const auto there = [&](const json& box) {
+            const double x = box[0].get<double>() + box[2].get<double>() / 2;
+            const double y = box[1].get<double>() + box[3].get<double>() / 2;
+            const double left = entry.at("x").get<double>();
+            const double top = entry.at("y").get<double>();
+            return left <= x && x <= left + entry.at("w").get<double>() && top <= y &&
+                   y <= top + entry.at("h").get<double>();
+        };
+        for (int tab = 0; tab < most; ++tab) {
+            step(press_keys("Tab"));
+            const json reached = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+            ASSERT_TRUE(reached.contains("event")) << "Tab moved the focus nowhere: " << reached.dump();
+            const auto& box = reached.at("event").value("box", json());
+            if (box.is_array() && box.size() == 4 && there(box)) {
+                step("");
+                (void)reader->ask({{"op", "focus_events"}});
+                return;
+            }
+        }
+        FAIL() << "Tab never reached " << brief(entry);
+    }
+
+    // Closes the tour, which takes no Escape, by Space on its "Skip guide"; the dump once
+    // `is_open` no longer holds for it (or the last one).
+    json close_by_skip(const json& entries, const std::function<bool(const json&)>& is_open) {
+        const auto skip = entry_named(entries, "Skip guide", "button");
+        EXPECT_TRUE(skip.has_value()) << "Escape never closed it: " << entries.dump();
+        if (!skip || !focus_control(*skip)) return entries;
+        step(press_keys("Space"));
+        return dump_until([&](const json& now) { return !is_open(now); });
+    }
+
+    // An archived meeting, so the history page shows one with its Delete button.
+    void archive_meeting() {
+        const auto sessions = config / "Orvane" / "sessions";
+        std::filesystem::create_directories(sessions);
+        const std::string id = "20250602T101500.250Z-00112233445566778899aabbccddeeff";
+        const json record = {{"mode", "meeting"}, {"source_code", "en"}, {"target_code", "zh"}, {"id", id},
+                             {"started_at", "2025-06-02T10:15:00.250Z"}, {"ended_at", "2025-06-02T10:20:00Z"},
+                             {"provider", "Doubao AST 2.0 · 个人 API"}, {"direction", "English ⇄ 中文"},
+                             {"captions", {{{"mine", true}, {"original", "Weekly sync opens"}, {"translation", "你好"},
+                                            {"elapsed_ms", 2000}}}},
+                             {"bills", json::array()}};
+        std::ofstream(sessions / (id + ".json")) << record.dump(2);
     }
 
     // The window's children that hold a node of the dump `entries` (the shell, a menu, a dialog).
@@ -420,6 +470,102 @@ TEST_F(ProgramFocusReturn, AGoneOpenerLeavesTheFocusOnTheControlThatTookItsPlace
     EXPECT_NE(next.at("event").at("name"), "Meeting translation") << brief(next.at("event"));
 }
 
+// A choice in one popup leaves no opener behind for the next child: the My speakers card's picker,
+// Space, Down and Return (a choice); Tab on to "Configure API key", Space (the settings with the
+// key dialog over them), Escape, Escape: the focus is back on "Configure API key", the control
+// that held it when the settings opened, not on the picker chosen in before.
+TEST_F(ProgramFocusReturn, AChoiceInAPickerLeavesNoOpenerForTheNextDialog) {
+    write_settings(
+        "provider = \"qwen\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+        "direction = \"zh-en\"\nmic_source = \"uid:FocusMic.capture\"\nlisten_source = \"off\"\n"
+        "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const json entries = dump();
+    // The speakers card's picker, named by the device in force.
+    const auto label = std::find_if(entries.begin(), entries.end(), [](const json& entry) {
+        return entry.at("role") == "text" && entry.at("name") == "My speakers";
+    });
+    ASSERT_NE(label, entries.end()) << entries.dump();
+    const auto card_picker = std::find_if(label, entries.end(), [](const json& entry) {
+        return entry.at("role") == "button" && entry.contains("expanded") && entry.at("enabled") == "true";
+    });
+    ASSERT_NE(card_picker, entries.end()) << entries.dump();
+    const std::optional<json> picker = *card_picker;
+    const auto opener = entry_named(entries, "Configure API key", "button");
+    ASSERT_TRUE(picker.has_value() && opener.has_value()) << entries.dump();
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "after a choice in the picker" : "after the picker closed by Escape");
+        ASSERT_TRUE(focus_control(*picker));
+        step(press_keys("Space") + "wait device_picker_open true 10000\n" +
+             (choose ? press_keys("Down") + press_keys("Return") : press_keys("Escape")) +
+             "wait device_picker_open false 10000\n");
+        expect_focus_on(*picker, "the picker closed");
+        ASSERT_NO_FATAL_FAILURE(tab_to(*opener));
+        step(press_keys("Space") + "wait settings_open true 10000\nwait api_key_dialog_open true 10000\n" +
+             press_keys("Escape") + "wait api_key_dialog_open false 10000\n" + press_keys("Escape") +
+             "wait settings_open false 10000\n");
+        expect_focus_on(*opener, "the settings closed");
+    }
+}
+
+// A child the window opens by itself, with no key or click of the user's (the Hi-Fi Cable
+// guide asked for on the command line, the configuration tour shown once the window is idle),
+// has no opener: closed by keys, it leaves the focus on the first control of the page beneath,
+// from which the next Tab goes on.
+struct SelfOpenedChild {
+    std::string name;
+    std::string child;                   // the window's child, as the dump names it
+    std::vector<std::string> arguments;  // the program's command line
+    bool tour = false;                   // the tour not finished yet
+    std::string close;                   // the control pressed by Space to close it; empty: Escape
+
+    friend void PrintTo(const SelfOpenedChild& c, std::ostream* out) { *out << c.name; }
+};
+
+class ProgramSelfOpenedChild : public ProgramFocusReturn, public ::testing::WithParamInterface<SelfOpenedChild> {};
+
+TEST_P(ProgramSelfOpenedChild, ClosedByKeysItLeavesTheFocusOnThePage) {
+    const SelfOpenedChild& c = GetParam();
+    write_settings(std::string("provider = \"doubao\"\naccess_mode = \"personal_key\"\n"
+                               "access_mode_user_selected = true\ndirection = \"zh-en\"\n"
+                               "mic_source = \"uid:FocusMic.capture\"\nlisten_source = \"off\"\n"
+                               "onboarding_complete = true\nconfiguration_coach_complete = ") +
+                   (c.tour ? "false" : "true") + "\n");
+    ASSERT_NO_FATAL_FAILURE(start_program(c.arguments));
+    const auto shows_child = [&](const json& entries) { return children_of(entries).contains(c.child); };
+    const json opened = dump_until(shows_child);
+    ASSERT_TRUE(shows_child(opened)) << c.child << " never opened: " << opened.dump();
+    if (c.close.empty()) {
+        // Its own first control holds the focus: Escape is heard there.
+        ASSERT_TRUE(reader->ask({{"op", "wait_focused"}, {"ms", 20000}}).contains("node"));
+        step(press_keys("Escape"));
+    } else {
+        const auto button = entry_named(opened, c.close, "button");
+        ASSERT_TRUE(button.has_value()) << opened.dump();
+        ASSERT_TRUE(focus_control(*button));
+        step(press_keys("Space"));
+    }
+    const json closed = dump_until([&](const json& entries) { return !shows_child(entries); });
+    ASSERT_FALSE(shows_child(closed)) << c.child << " never closed: " << closed.dump();
+    const json focused = reader->ask({{"op", "wait_focused"}, {"ms", 20000}});
+    ASSERT_TRUE(focused.contains("node")) << c.name << " closed: no node reads focused";
+    const auto& box = focused.at("node").at("box");
+    const json rail = *entry_named(closed, "Meeting translation", "button");
+    EXPECT_GT(box[0].get<double>(), rail.at("x").get<double>() + rail.at("w").get<double>())
+        << "the focus is not on the page: " << brief(focused.at("node"));
+    // The next Tab goes on from there.
+    (void)reader->ask({{"op", "focus_events"}});
+    step(press_keys("Tab"));
+    const json next = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+    EXPECT_TRUE(next.contains("event")) << "Tab after the close moved the focus nowhere: " << next.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, ProgramSelfOpenedChild,
+    ::testing::Values(SelfOpenedChild{"HifiGuide", "HifiCableSetupGuide", {"--hifi-setup"}, false, ""},
+                      SelfOpenedChild{"Tour", "ConfigurationCoach", {}, true, "Skip guide"}),
+    [](const ::testing::TestParamInfo<SelfOpenedChild>& info) { return info.param.name; });
+
 // One page of the window whose openers the walk below goes through: the rail button that shows
 // it (and, for the settings, the tab), and the window's child that holds its controls.
 struct WalkedPage {
@@ -441,19 +587,11 @@ class ProgramFocusReturnWalk : public ProgramFocusReturn, public ::testing::With
 // it: Escape closes what it opened and the focus is back on it; a picker or menu, opened again,
 // Down and Return choose a row and close it, and the focus is back on it (its name may have
 // changed; it is found where it stands). A dialog that a choice opens is closed by Escape first.
+// After each choice the page's first dialog opener is opened and closed by keys: the focus goes
+// back to it, not to the control chosen in before.
 TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
     const WalkedPage& page = GetParam();
-    // An archived meeting, so the history page shows one with its Delete button.
-    const auto sessions = config / "Orvane" / "sessions";
-    std::filesystem::create_directories(sessions);
-    const std::string id = "20250602T101500.250Z-00112233445566778899aabbccddeeff";
-    const json record = {{"mode", "meeting"}, {"source_code", "en"}, {"target_code", "zh"}, {"id", id},
-                         {"started_at", "2025-06-02T10:15:00.250Z"}, {"ended_at", "2025-06-02T10:20:00Z"},
-                         {"provider", "Doubao AST 2.0 · 个人 API"}, {"direction", "English ⇄ 中文"},
-                         {"captions", {{{"mine", true}, {"original", "Weekly sync opens"}, {"translation", "你好"},
-                                        {"elapsed_ms", 2000}}}},
-                         {"bills", json::array()}};
-    std::ofstream(sessions / (id + ".json")) << record.dump(2);
+    archive_meeting();
     ASSERT_NO_FATAL_FAILURE(start_program());
     for (const auto& name : page.steps) step(press(name));
     const auto is_opener = [&](const json& entry) {
@@ -466,6 +604,14 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
         if (is_opener(entry)) openers.push_back(entry);
     }
     ASSERT_FALSE(openers.empty()) << page.name << " has no opener: " << first.dump();
+    // The page's first dialog opener, opened after every choice in a popup.
+    std::optional<json> chain;
+    for (const auto& entry : openers) {
+        if (entry.value("opens", "") == "true") {
+            chain = entry;
+            break;
+        }
+    }
     std::vector<std::string> walked;
     ASSERT_LT(page.first, openers.size()) << page.name << " has only " << openers.size() << " openers";
     for (std::size_t n = page.first; n < openers.size() && n < page.first + page.count; ++n) {
@@ -543,6 +689,7 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                 (void)one_focused(escape > 0 || !choose ? "Escape" : "Return");
                 if (!is_open(closed)) break;
             }
+            if (is_open(closed)) closed = close_by_skip(closed, is_open);
             ASSERT_FALSE(is_open(closed)) << "it never closed: " << closed.dump();
             // The focus on the opener, where it stands now (a choice can move it). A choice can
             // also put another control in its place (the meeting speaker's Hi-Fi Cable picker for
@@ -568,6 +715,31 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
             const json settled =
                 in_place(closed) ? closed : dump_until([&](const json& entries) { return in_place(entries).has_value(); });
             expect_focus_on(in_place(settled).value_or(*place), "closed");
+            if (choose && chain) {
+                // A chain: after the choice, a dialog of the page opened and closed by keys
+                // gives the focus back to its own opener, not to the one chosen in before.
+                SCOPED_TRACE("then " + brief(*chain));
+                const auto dialog_opener = [&](const json& entries) -> std::optional<json> {
+                    for (const auto& entry : entries) {
+                        if (is_opener(entry) && entry.at("name") == chain->at("name")) return entry;
+                    }
+                    return std::nullopt;
+                };
+                step(scroll_to(chain->at("name").get<std::string>()));
+                const auto next = dialog_opener(dump());
+                ASSERT_TRUE(next.has_value()) << "the dialog's opener is gone after the choice";
+                ASSERT_TRUE(focus_control(*next));
+                const std::set<std::string> shown = children_of(dump());
+                step(press_keys("Space"));
+                json dialog = dump_until([&](const json& entries) { return has_child_beyond(entries, shown); });
+                ASSERT_TRUE(has_child_beyond(dialog, shown)) << "Space on it opened nothing: " << dialog.dump();
+                for (int escape = 0; escape < 3 && has_child_beyond(dialog, shown); ++escape) {
+                    step(press_keys("Escape"));
+                    dialog = dump_until([&](const json& entries) { return !has_child_beyond(entries, shown); }, 10);
+                }
+                ASSERT_FALSE(has_child_beyond(dialog, shown)) << "it never closed: " << dialog.dump();
+                expect_focus_on(dialog_opener(dialog).value_or(*next), "the dialog after the choice closed");
+            }
         }
         walked.push_back(at_start.at("name").get<std::string>());
     }
@@ -576,10 +748,126 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ProgramFocusReturnWalk,
-    ::testing::Values(WalkedPage{"MeetingFirst", {"Meeting translation"}, "AppShell", 0, 4},
-                      WalkedPage{"MeetingSecond", {"Meeting translation"}, "AppShell", 4, 4},
-                      WalkedPage{"MeetingThird", {"Meeting translation"}, "AppShell", 8},
-                      WalkedPage{"Venue", {"Venue interpretation"}, "AppShell"},
+    ::testing::Values(WalkedPage{"Meeting1", {"Meeting translation"}, "AppShell", 0, 2},
+                      WalkedPage{"Meeting2", {"Meeting translation"}, "AppShell", 2, 2},
+                      WalkedPage{"Meeting3", {"Meeting translation"}, "AppShell", 4, 2},
+                      WalkedPage{"Meeting4", {"Meeting translation"}, "AppShell", 6, 2},
+                      WalkedPage{"Meeting5", {"Meeting translation"}, "AppShell", 8, 2},
+                      WalkedPage{"Meeting6", {"Meeting translation"}, "AppShell", 10, 2},
+                      WalkedPage{"Meeting7", {"Meeting translation"}, "AppShell", 12},
+                      WalkedPage{"VenueFirst", {"Venue interpretation"}, "AppShell", 0, 3},
+                      WalkedPage{"VenueSecond", {"Venue interpretation"}, "AppShell", 3},
+                      WalkedPage{"History", {"Weekly sync opens"}, "AppShell"},
+                      WalkedPage{"SettingsTranslation", {"Settings"}, "SettingsDialog"},
+                      WalkedPage{"SettingsAudio", {"Settings", "Audio devices"}, "SettingsDialog"}),
+    [](const ::testing::TestParamInfo<WalkedPage>& info) { return info.param.name; });
+
+// Every enabled control of the page pressed by Space, as a user does, whatever the dump says of
+// it: a control whose press opens a child of the window (a popup, a menu, a dialog, the tour)
+// carries the mark the walk above finds openers by, and the child, closed by keys, gives the
+// focus back to it. A control that opens nothing may change the page; the page is shown again
+// before the next one.
+class ProgramOpenerMarks : public ProgramFocusReturnWalk {};
+
+TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBack) {
+    const WalkedPage& page = GetParam();
+    archive_meeting();
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    for (const auto& name : page.steps) step(press(name));
+    // Controls whose press leaves the page for good or starts what no key closes: a session
+    // (started, it is no child of the window), the rail's pages, signing out, the interface
+    // language (it renames every control).
+    const auto left_alone = [](const json& entry) {
+        const std::string name = entry.at("name").get<std::string>();
+        for (const char* start : {"Start", "Sign out", "Meeting translation", "Venue interpretation", "History",
+                                  "Settings", "中"}) {
+            if (name.starts_with(start)) return true;
+        }
+        return false;
+    };
+    const auto is_control = [&](const json& entry) {
+        const auto& actions = entry.at("actions");
+        return entry.value("child", "") == page.child && entry.at("enabled") == "true" &&
+               std::find(actions.begin(), actions.end(), "press") != actions.end() &&
+               entry.value("showing", "true") != "false" && !entry.at("name").get<std::string>().empty();
+    };
+    const json first = dump();
+    std::vector<json> controls;
+    for (const auto& entry : first) {
+        if (is_control(entry) && !left_alone(entry)) controls.push_back(entry);
+    }
+    ASSERT_FALSE(controls.empty()) << first.dump();
+    std::vector<std::string> opening;
+    std::size_t seen = 0;
+    for (const json& at_start : controls) {
+        if (seen < page.first || seen >= page.first + page.count) {
+            ++seen;
+            continue;
+        }
+        ++seen;
+        SCOPED_TRACE(page.name + ": " + brief(at_start));
+        // The page as it was at the start: a press before may have moved it.
+        json before = dump();
+        const auto find = [&](const json& entries) -> std::optional<json> {
+            for (const auto& entry : entries) {
+                if (is_control(entry) && entry.at("role") == at_start.at("role") && entry.at("name") == at_start.at("name")) {
+                    return entry;
+                }
+            }
+            return std::nullopt;
+        };
+        auto control = find(before);
+        if (!control) {
+            for (const auto& name : page.steps) step(press(name));
+            control = find(dump());
+        }
+        if (!control) {
+            std::printf("ORVANE_TEST_GONE %s\n", brief(at_start).c_str());
+            continue;
+        }
+        step(scroll_to(control->at("name").get<std::string>()));
+        control = find(dump());
+        ASSERT_TRUE(control.has_value());
+        ASSERT_TRUE(focus_control(*control));
+        const json focused_dump = dump();
+        const auto place = find(focused_dump);
+        ASSERT_TRUE(place.has_value());
+        // A child beyond those shown now; the shell a modal child covered does not count (it
+        // shows again as the settings close), nor a toast (it tells, and takes no focus).
+        std::set<std::string> children = children_of(focused_dump);
+        children.insert({"AppShell", "ToastOverlay"});
+        const auto is_open = [&](const json& entries) {
+            if (has_child_beyond(entries, children)) return true;
+            const auto now = find(entries);
+            return now.has_value() && now->value("expanded", "") == "true";
+        };
+        step(press_keys("Space"));
+        const json pressed = dump_until(is_open, 3);
+        if (!is_open(pressed)) continue;
+        opening.push_back(at_start.at("name").get<std::string>());
+        EXPECT_TRUE(place->contains("expanded") || place->value("opens", "") == "true")
+            << "its press opened a child, but the dump marks it as no opener";
+        // Closed by Escape, or by the close control of a child that takes no Escape.
+        json closed = pressed;
+        for (int escape = 0; escape < 3 && is_open(closed); ++escape) {
+            step(press_keys("Escape"));
+            closed = dump_until([&](const json& entries) { return !is_open(entries); }, 5);
+        }
+        if (is_open(closed)) closed = close_by_skip(closed, is_open);
+        ASSERT_FALSE(is_open(closed)) << "it never closed: " << closed.dump();
+        const auto now = find(closed);
+        expect_focus_on(now.value_or(*place), "closed");
+    }
+    std::printf("ORVANE_TEST_OPENING %s: %s\n", page.name.c_str(), ::testing::PrintToString(opening).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ProgramOpenerMarks,
+    ::testing::Values(WalkedPage{"MeetingFirst", {"Meeting translation"}, "AppShell", 0, 8},
+                      WalkedPage{"MeetingSecond", {"Meeting translation"}, "AppShell", 8, 8},
+                      WalkedPage{"MeetingThird", {"Meeting translation"}, "AppShell", 16},
+                      WalkedPage{"VenueFirst", {"Venue interpretation"}, "AppShell", 0, 8},
+                      WalkedPage{"VenueSecond", {"Venue interpretation"}, "AppShell", 8},
                       WalkedPage{"History", {"Weekly sync opens"}, "AppShell"},
                       WalkedPage{"SettingsTranslation", {"Settings"}, "SettingsDialog"},
                       WalkedPage{"SettingsAudio", {"Settings", "Audio devices"}, "SettingsDialog"}),

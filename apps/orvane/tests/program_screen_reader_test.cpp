@@ -394,10 +394,10 @@ TEST_F(ProgramScreenReader, ASessionsStartAndStopAreSpoken) {
 
 // The service menu's rows are spoken one by one as Down and Up move its highlight, from the
 // one in force as it opens; Escape brings the focus back to the service picker, the service
-// unchanged.
+// unchanged. The picker reads as the menu's collapsed trigger, as the language chips do.
 TEST_F(ProgramScreenReader, TheServiceMenusRowsAreSpokenAsTheHighlightMoves) {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(tab_until("Doubao Interpreter push button", 12));
+    ASSERT_TRUE(tab_until("Doubao Interpreter collapsed push button", 12));
     const std::string provider = print("provider_index");
     const std::string opened = press("space");
     EXPECT_TRUE(starts_with(opened, "Doubao Interpreter · ")) << reader->since(0);
@@ -411,7 +411,7 @@ TEST_F(ProgramScreenReader, TheServiceMenusRowsAreSpokenAsTheHighlightMoves) {
     EXPECT_NE(first, opened) << reader->since(0);
     EXPECT_NE(second, first) << reader->since(0);
     EXPECT_EQ(back, first) << reader->since(0);
-    EXPECT_EQ(press("Escape"), "Doubao Interpreter push button.") << reader->since(0);
+    EXPECT_EQ(press("Escape"), "Doubao Interpreter collapsed push button.") << reader->since(0);
     EXPECT_EQ(print("service_menu_open"), "false");
     EXPECT_EQ(print("provider_index"), provider);
 }

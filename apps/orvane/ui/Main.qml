@@ -1144,27 +1144,21 @@ Window {
         for (let i = recent.length - 1; i >= 0; --i) {
             const item = recent[i]
             // A destroyed item reads no name.
-            if (item && typeof item.objectName === "string" && !inside(item, loader))
+            if (item && typeof item.objectName === "string" && !loader.focus_return.inside(item, loader))
                 return item
         }
         return null
-    }
-    // Whether `item` lies inside `outer` (or is it).
-    function inside(item, outer) {
-        for (let up = item; up; up = up.parent) {
-            if (up === outer)
-                return true
-        }
-        return false
     }
 
     // Every popup, menu, picker and dialog of the window is one of its children and goes through
     // here as it closes: when it leaves the keyboard focus on no control (its own focus went with
     // it, a pick list's key scope let go, Tab would walk the page from its start), the focus goes
     // back to the control that opened it, or to the one that took its place (FocusReturn), while
-    // no modal child still open covers that place; else to the topmost modal child. The focus is
-    // looked at once as the child goes and once more after the changes of the same turn (a key
-    // scope that loses the focus as its list closes, a watcher that moves it).
+    // no modal child still open covers that place; else to the topmost modal child; else (a
+    // child the window opened by itself, an opener gone with nothing in its place) to the first
+    // Tab stop of the page. The focus is looked at once as the child goes and once more after the
+    // changes of the same turn (a key scope that loses the focus as its list closes, a watcher
+    // that moves it).
     function child_closed(index) {
         window_content.closed_children.push(index)
         return_focus(false)
@@ -1192,6 +1186,8 @@ Window {
         }
         if (!lost)
             return
+        if (!target && !modal && app_shell.item)
+            target = app_shell.focus_return.first_tab_stop(app_shell.item.page)
         if (target)
             target.forceActiveFocus(Qt.OtherFocusReason)
         else if (modal && modal.item)

@@ -13,6 +13,8 @@ AccessibleItem {
 
     property string service_name: ""
     property bool chevron_shown: enabled
+    // The service menu it opens is open.
+    property bool menu_open: false
 
     signal clicked()
     signal rect_changed(var rect)
@@ -35,6 +37,8 @@ AccessibleItem {
     role: Accessible.Button
     name: root.service_name
     press_action: true
+    expandable: true
+    expanded: root.menu_open
     focus_item: root
     onPress_requested: root.activate()
     Accessible.role: role

@@ -119,6 +119,7 @@ Rectangle {
                     enabled: root.service_picker_enabled
                     chevron_shown: root.service_picker_chevron_shown
                     service_name: root.reachable ? root.window.active_service_name : ""
+                    menu_open: root.reachable && root.window.service_menu_open
                     onClicked: root.service_picker_clicked()
                     onRect_changed: (rect) => root.publish_service_rect(rect)
                     Component.onCompleted: root.publish_service_rect(window_rect)

@@ -199,21 +199,9 @@ Item {
             scroll_to(viewport_y)
     }
 
-    // The device fields take the focus back when their picker closes.
-    readonly property bool input_focus_requested: window ? !window.settings_open && !window.device_picker_open
-                                                           && window.device_picker_mode
-                                                           && window.near(window.device_picker_role, 1) : false
-    readonly property bool output_focus_requested: window ? !window.settings_open && !window.device_picker_open
-                                                            && window.device_picker_mode
-                                                            && window.near(window.device_picker_role, 2) : false
-    onInput_focus_requestedChanged: {
-        if (input_focus_requested && input_field.enabled)
-            focus_field(input_field)
-    }
-    onOutput_focus_requestedChanged: {
-        if (output_focus_requested && output_field.enabled)
-            focus_field(output_field)
-    }
+    // The device fields get the focus back as their picker closes through the window's focus
+    // return (FocusReturn), as every trigger does: a watcher of the picker's state here turned
+    // true again whenever the settings closed later and took the focus to a stale field.
 
     // ---- Pieces repeated in the two cards ----
     // A card row of the summary: the shared row with the label column of this panel and its

@@ -55,9 +55,10 @@ Item {
         id: button
         objectName: "button"
         kind: "link"
-        // The Hi-Fi Cable guide and the set-up example are dialogs of the window (the tour of
-        // "Setup tips" points at the page and leaves the keyboard where it is).
-        opens: root.kind === "hifi_suggestion" || root.kind === "configuration_reference"
+        // The Hi-Fi Cable guide and the set-up example are dialogs of the window, the tour of
+        // "Setup tips" a child of its own (it points at the page and leaves the keyboard where
+        // it is).
+        opens: root.kind !== "check_audio"
         text: root.text
         label_size: root.kind === "configuration_reference" ? 12 : root.full_width ? 14 : 13
         // The two full-width rows read from the left; the compact ones stay centred. The tips

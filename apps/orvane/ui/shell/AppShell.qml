@@ -16,6 +16,10 @@ Item {
     readonly property bool history_listed: history_mode
         && ((window.history_rows !== null && window.history_rows.count > 0) || window.history_search_text !== "")
 
+    // The page beside the rail: the first of its Tab stops takes the focus when a child closes
+    // with nothing to give it back to.
+    readonly property Item page: page_column
+
     // Compares the history page's extents; runs when the page is created and on every change.
     function update_history_extent(page) {
         page.extent_exceeded = page.content_extent > page.available_extent
@@ -30,6 +34,7 @@ Item {
     }
 
     Rectangle {
+        id: page_column
         objectName: "page_column"
         x: 252
         width: Math.max(0, root.width - 252)

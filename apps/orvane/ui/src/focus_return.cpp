@@ -10,13 +10,6 @@
 namespace orvane::ui {
 namespace {
 
-bool inside(const QQuickItem* item, const QQuickItem* outer) {
-    for (const QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
-        if (up == outer) return true;
-    }
-    return false;
-}
-
 // The box the item stands for in the window: its own, or for a zero-sized focus point (a widget
 // that draws its ring around a point of its own) the box of the nearest holder with a size.
 QRectF window_box(const QQuickItem& item) {
@@ -52,12 +45,32 @@ void nearest_control(QQuickItem* holder, QPointF point, Nearest& best) {
 
 FocusReturn::FocusReturn(QObject* parent) : QObject(parent) {}
 
+bool FocusReturn::inside(const QQuickItem* item, const QQuickItem* outer) {
+    for (const QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
+        if (up == outer) return true;
+    }
+    return false;
+}
+
 bool FocusReturn::can_take_focus(const QQuickItem* item) {
     if (item == nullptr || item->window() == nullptr || !item->isVisible() || !item->isEnabled()) return false;
     for (const QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
         if (up->opacity() <= 0) return false;
     }
     return true;
+}
+
+QQuickItem* FocusReturn::first_tab_stop(QQuickItem* within) {
+    if (within == nullptr || within->window() == nullptr || !within->isVisible()) return nullptr;
+    // The Tab chain goes on from `within` into its children first; it leaves them once they
+    // hold no stop, and comes back round to `within` at the end of the window.
+    QQuickItem* item = within;
+    for (int step = 0; step < 10000; ++step) {
+        item = item->nextItemInFocusChain(true);
+        if (item == nullptr || item == within || !inside(item, within)) return nullptr;
+        if (item->activeFocusOnTab() && can_take_focus(item)) return item;
+    }
+    return nullptr;
 }
 
 void FocusReturn::remember(QQuickItem* opener) {

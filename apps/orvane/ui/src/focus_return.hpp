@@ -5,7 +5,8 @@
 // opener while it can still take the focus, else the control that took its place (one standing
 // where the opener stood), else the control nearest to that place in the closest of the opener's
 // holders still shown. The window chooses the opener (the last control that held the focus
-// outside the child); without one there is no target.
+// outside the child); without one there is no target, and the window gives the focus to the
+// first Tab stop of what lies beneath (`first_tab_stop`).
 #pragma once
 
 #include <vector>
@@ -41,6 +42,13 @@ public:
     // The control to give the focus back to, inside `within` (the topmost modal child still
     // open, which the opener stood inside) when it is given; null when there is none there.
     Q_INVOKABLE QQuickItem* target(QQuickItem* within) const;
+
+    // The first control that Tab reaches inside `within` (shown, enabled, not faded out); null
+    // when there is none.
+    Q_INVOKABLE static QQuickItem* first_tab_stop(QQuickItem* within);
+
+    // Whether `item` lies inside `outer` (or is it).
+    Q_INVOKABLE static bool inside(const QQuickItem* item, const QQuickItem* outer);
 
     // Whether `item` can take the keyboard focus now: it exists in a window, shown, enabled and
     // not faded out.

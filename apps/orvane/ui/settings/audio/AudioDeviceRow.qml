@@ -107,6 +107,8 @@ Item {
             Accessible.role: role
             name: root.accessible_label
             press_action: true
+            // Its press opens the device dialog.
+            opens: true
             focus_item: focus_scope
             onPress_requested: root.open_requested()
         }
