@@ -211,7 +211,7 @@ QQuickItem* PopupRule::destination(QQuickItem* focus, bool forward) const {
     for (int step = 0; step < 10000; ++step) {
         next = next->nextItemInFocusChain(forward);
         if (next == nullptr || next == from) return nullptr;
-        if (!inside(next, child_)) return next;
+        if (!FocusReturn::inside(next, child_)) return next;
     }
     return nullptr;
 }
@@ -226,7 +226,8 @@ bool PopupRule::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     QQuickItem* focus = window_->activeFocusItem();
-    const bool holds = focus != nullptr && (inside(focus, child_) || !inside(focus, child_->parentItem()));
+    const bool holds = focus != nullptr && (FocusReturn::inside(focus, child_) ||
+                                            !FocusReturn::inside(focus, child_->parentItem()));
     if (!holds) {
         // The focus went elsewhere while the popup stayed open: the Tab goes on from there.
         close_popup(popup);
@@ -234,8 +235,8 @@ bool PopupRule::eventFilter(QObject* watched, QEvent* event) {
     }
     // From a control of the popup to another one: Tab stays inside. A key scope's Tab always
     // leaves (the list's rows are the popup's, the scope's place in the order is not).
-    QQuickItem* next = inside(focus, child_) ? focus->nextItemInFocusChain(forward) : nullptr;
-    if (next != nullptr && next != focus && inside(next, child_)) return false;
+    QQuickItem* next = FocusReturn::inside(focus, child_) ? focus->nextItemInFocusChain(forward) : nullptr;
+    if (next != nullptr && next != focus && FocusReturn::inside(next, child_)) return false;
     // The Tab leaves the popup: the focus goes on first, so the popup's close leaves it there.
     if (QQuickItem* target = destination(focus, forward)) {
         target->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
