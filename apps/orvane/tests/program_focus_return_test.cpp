@@ -681,9 +681,16 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                 key("Down");
                 key("Return");
             }
-            // Escape until it is closed: what it opened, and a dialog that a choice opened.
             json closed = opened;
-            for (int escape = 0; escape < 3; ++escape) {
+            if (!children.contains("DeleteRecordDialog") && children_of(opened).contains("DeleteRecordDialog")) {
+                // The delete question is left only by its buttons: Escape keeps it, Cancel ends it.
+                step(press_keys("Escape"));
+                ASSERT_TRUE(children_of(dump()).contains("DeleteRecordDialog")) << "Escape ended the delete question";
+                step(press("Cancel"));
+                closed = dump_until([&](const json& entries) { return !is_open(entries); });
+            }
+            // Escape until it is closed: what it opened, and a dialog that a choice opened.
+            for (int escape = 0; escape < 3 && is_open(closed); ++escape) {
                 if (escape > 0 || !choose) step(press_keys("Escape"));
                 closed = dump_until([&](const json& entries) { return !is_open(entries); }, 10);
                 (void)one_focused(escape > 0 || !choose ? "Escape" : "Return");

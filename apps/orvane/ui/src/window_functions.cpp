@@ -556,10 +556,9 @@ void MainWindow::escape_pressed() {
         write_Int(Prop::row_menu_index, -1);
         return;
     }
-    if (read_Bool(Prop::delete_record_dialog_open)) {
-        write_Bool(Prop::delete_record_dialog_open, false);
-        return;
-    }
+    // The delete confirmation is left only by one of its two buttons: Escape is taken here so
+    // that it closes nothing behind the question, and the question stays.
+    if (read_Bool(Prop::delete_record_dialog_open)) return;
     if (read_Bool(Prop::api_key_dialog_open)) {
         write_Bool(Prop::api_key_dialog_open, false);
         write_String(Prop::api_key_input, "");

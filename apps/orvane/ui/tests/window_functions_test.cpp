@@ -850,7 +850,6 @@ TEST_P(WindowFunctions, EscapeClosesOneOverlayPerPress) {
     window->set_voice_creation_open(true);
     WindowAccess::set_flag(*window, Prop::anchored_popup_open, true);
     WindowAccess::set_number(*window, Prop::row_menu_index, 2);
-    WindowAccess::set_flag(*window, Prop::delete_record_dialog_open, true);
     window->set_api_key_dialog_open(true);
     WindowAccess::set_text(*window, Prop::api_key_input, "sk-typed");
     window->set_virtual_device_prompt_visible(true);
@@ -876,7 +875,6 @@ TEST_P(WindowFunctions, EscapeClosesOneOverlayPerPress) {
         {"voice manager", flag(Prop::voice_manager_open)},
         {"monitor card", flag(Prop::anchored_popup_open), true},
         {"row menu", [&] { return WindowAccess::number(*window, Prop::row_menu_index) == -1; }},
-        {"delete record", flag(Prop::delete_record_dialog_open)},
         {"api key dialog",
          [&] { return !WindowAccess::flag(*window, Prop::api_key_dialog_open) && WindowAccess::text(*window, Prop::api_key_input).empty(); }},
         {"install prompt", flag(Prop::virtual_device_prompt_visible)},
@@ -898,6 +896,28 @@ TEST_P(WindowFunctions, EscapeClosesOneOverlayPerPress) {
         }
     }
     EXPECT_FALSE(window->escape_enabled());
+}
+
+TEST_P(WindowFunctions, EscapeLeavesTheDeleteConfirmationOpen) {
+    // Behind the question: a settings dialog and an API key dialog that Escape would otherwise close.
+    window->set_signed_in(true);
+    window->set_settings_open(true);
+    window->set_api_key_dialog_open(true);
+    WindowAccess::set_text(*window, Prop::api_key_input, "sk-typed");
+    WindowAccess::set_flag(*window, Prop::delete_record_dialog_open, true);
+    CallbackRecorder calls(*window);
+    ASSERT_TRUE(window->escape_enabled());
+    window->escape_pressed();
+    window->escape_pressed();
+    EXPECT_TRUE(WindowAccess::flag(*window, Prop::delete_record_dialog_open));
+    EXPECT_TRUE(WindowAccess::flag(*window, Prop::api_key_dialog_open));
+    EXPECT_EQ(WindowAccess::text(*window, Prop::api_key_input), "sk-typed");
+    EXPECT_TRUE(window->get_settings_open());
+    EXPECT_TRUE(calls.raised.empty());
+    // Cancel is the way out; Escape then closes the next overlay again.
+    WindowAccess::set_flag(*window, Prop::delete_record_dialog_open, false);
+    window->escape_pressed();
+    EXPECT_FALSE(WindowAccess::flag(*window, Prop::api_key_dialog_open));
 }
 
 TEST_P(WindowFunctions, EscapeEnabledRule) {
