@@ -176,10 +176,11 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
         FAIL() << "Tab never reached " << brief(entry);
     }
 
-    // Closes the tour, which takes no Escape, by Space on its "Skip guide"; the dump once
-    // `is_open` no longer holds for it (or the last one).
+    // Closes a child that takes no Escape by Space on its way out: the tour's "Skip guide", the
+    // delete question's "Cancel"; the dump once `is_open` no longer holds for it (or the last one).
     json close_by_skip(const json& entries, const std::function<bool(const json&)>& is_open) {
-        const auto skip = entry_named(entries, "Skip guide", "button");
+        auto skip = entry_named(entries, "Skip guide", "button");
+        if (!skip && children_of(entries).contains("DeleteRecordDialog")) skip = entry_named(entries, "Cancel", "button");
         EXPECT_TRUE(skip.has_value()) << "Escape never closed it: " << entries.dump();
         if (!skip || !focus_control(*skip)) return entries;
         step(press_keys("Space"));
@@ -854,7 +855,7 @@ TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBac
         opening.push_back(at_start.at("name").get<std::string>());
         EXPECT_TRUE(place->contains("expanded") || place->value("opens", "") == "true")
             << "its press opened a child, but the dump marks it as no opener";
-        // Closed by Escape, or by the close control of a child that takes no Escape.
+        // Closed by Escape, or by the way out of a child that takes no Escape.
         json closed = pressed;
         for (int escape = 0; escape < 3 && is_open(closed); ++escape) {
             step(press_keys("Escape"));

@@ -25,6 +25,7 @@
 #include "fake_services_program.hpp"
 #include "program_bus_support.hpp"
 #include "program_run_support.hpp"
+#include "orvane/test/picture_changes.hpp"
 
 namespace orvane {
 namespace {
@@ -131,8 +132,7 @@ TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSetti
         for (const auto& shape : nlohmann::json::parse(read_file(dump / "shapes.json"))) {
             if (!shape.value("item", "").ends_with("settings_card/card_border")) continue;
             const double x = shape["x"], y = shape["y"], w = shape["w"], h = shape["h"];
-            card = QRect(QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))),
-                         QPoint(static_cast<int>(std::ceil(x + w)) - 1, static_cast<int>(std::ceil(y + h)) - 1));
+            card = test::pixels_of(QRectF(x, y, w, h));
         }
         EXPECT_FALSE(card.isEmpty()) << read_file(dump / "shapes.json");
         const QImage before(QString::fromStdString(rest.string()));
@@ -143,20 +143,8 @@ TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSetti
         if (card.isEmpty() || before.isNull() || before.size() != after.size()) return;
         // Mesa's rasteriser shades a few edge pixels by a step or two from one frame to the next; a
         // glyph drawn where it does not belong changes its pixels far more.
-        const auto apart = [](QRgb a, QRgb b) {
-            return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-        };
-        int outside = 0;
-        QRect around;
-        for (int y = 0; y < before.height(); ++y) {
-            for (int x = 0; x < before.width(); ++x) {
-                if (card.contains(x, y) || apart(before.pixel(x, y), after.pixel(x, y)) <= 16) continue;
-                ++outside;
-                around |= QRect(x, y, 1, 1);
-            }
-        }
-        EXPECT_EQ(outside, 0) << "pixels outside the card changed around (" << around.x() << ", " << around.y() << ") "
-                              << around.width() << " x " << around.height();
+        const test::PictureChanges outside = test::changes_outside(before, after, card, 16);
+        EXPECT_EQ(outside.count, 0) << "pixels outside the card changed around " << test::text_of(outside.around);
     };
     pixels_outside_the_card("offscreen");
     std::filesystem::create_directories(daemon->folder() / "desktop");

@@ -202,17 +202,22 @@ TEST(VenueSession, ASessionStuckInABlockingStepIsAbandonedAfterTheBound) {
     ASSERT_TRUE(test::wait_until([&] { return world.audio->live_streams() == 0; }));
 }
 
-TEST(VenueSession, AStartAfterTheWorkerEndedFailsAndALaterStopClearsTheNotice) {
-    VenueWorld world;
-    world.start_controller();
-    world.venue->end_worker();
-    EXPECT_TRUE(world.venue->worker_ended());
+// A start once the worker has ended: refused as unavailable, the page failed with that notice.
+void expect_start_refused_as_unavailable(VenueWorld& world) {
     std::vector<std::shared_ptr<RemoteScript>> scripts;
     auto started = world.venue->send_command(world.request(1, scripts));
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), "venue worker unavailable");
     EXPECT_EQ(world.state().phase, VenuePhase::Failed);
     EXPECT_EQ(world.state().notice, "venue worker unavailable");
+}
+
+TEST(VenueSession, AStartAfterTheWorkerEndedFailsAndALaterStopClearsTheNotice) {
+    VenueWorld world;
+    world.start_controller();
+    world.venue->end_worker();
+    EXPECT_TRUE(world.venue->worker_ended());
+    ASSERT_NO_FATAL_FAILURE(expect_start_refused_as_unavailable(world));
     world.venue->stop_session(VenuePhase::Stopped);
     EXPECT_EQ(world.state().notice, "");
     EXPECT_EQ(world.state().phase, VenuePhase::Stopped);
@@ -249,12 +254,7 @@ TEST(VenueSession, AWorkerWhoseRuntimeFailsEndsAloneAndLaterStartsAnswerUnavaila
         const std::string logged = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ended);
         EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
-        std::vector<std::shared_ptr<RemoteScript>> scripts;
-        auto started = world.venue->send_command(world.request(1, scripts));
-        ASSERT_FALSE(started);
-        EXPECT_EQ(started.error(), "venue worker unavailable");
-        EXPECT_EQ(world.state().phase, VenuePhase::Failed);
-        EXPECT_EQ(world.state().notice, "venue worker unavailable");
+        ASSERT_NO_FATAL_FAILURE(expect_start_refused_as_unavailable(world));
         EXPECT_FALSE(world.venue->send_stop());
     }
 }

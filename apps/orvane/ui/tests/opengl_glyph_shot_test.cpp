@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/picture_changes.hpp"
 
 namespace {
 
@@ -166,28 +167,15 @@ TEST(OpenGlGlyphs, GlyphsOfRowsScrolledAwayStayInsideTheirArea) {
     for (const auto& entry : areas) {
         if (entry["content_y"].get<double>() <= 0) continue;
         const double x = entry["x"], y = entry["y"], width = entry["width"], height = entry["height"];
-        area = QRect(QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))),
-                     QPoint(static_cast<int>(std::ceil(x + width)) - 1, static_cast<int>(std::ceil(y + height)) - 1));
+        area = orvane::test::pixels_of(QRectF(x, y, width, height));
     }
     ASSERT_FALSE(area.isEmpty()) << "the page did not scroll: " << areas.dump();
     // Mesa's rasteriser shades a few edge pixels of one picture by a step or two differently
     // from run to run; a glyph drawn where it does not belong changes its pixels far more.
-    const auto apart = [](QRgb a, QRgb b) {
-        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-    };
-    int outside = 0;
-    QRect around;
-    for (int y = 0; y < rest.height(); ++y) {
-        for (int x = 0; x < rest.width(); ++x) {
-            if (area.contains(x, y) || apart(rest.pixel(x, y), scrolled.pixel(x, y)) <= 16) continue;
-            ++outside;
-            around |= QRect(x, y, 1, 1);
-        }
-    }
-    if (outside != 0) dir.setAutoRemove(false);
-    EXPECT_EQ(outside, 0) << "pixels outside the area changed around (" << around.x() << ", " << around.y() << ") "
-                          << around.width() << " x " << around.height() << "; the pictures are in "
-                          << dir.path().toStdString();
+    const orvane::test::PictureChanges outside = orvane::test::changes_outside(rest, scrolled, area, 16);
+    if (outside.count != 0) dir.setAutoRemove(false);
+    EXPECT_EQ(outside.count, 0) << "pixels outside the area changed around " << orvane::test::text_of(outside.around)
+                                << "; the pictures are in " << dir.path().toStdString();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <gtest/gtest.h>
 
+#include "orvane/test/picture_changes.hpp"
 #include "shot_test_support.hpp"
 
 namespace {
@@ -37,35 +38,6 @@ std::vector<Area> areas_of(const ShotRun& shot) {
 }
 
 // The pixels `box` covers at least in part.
-QRect pixels_of(const QRectF& box) {
-    const int left = static_cast<int>(std::floor(box.left()));
-    const int top = static_cast<int>(std::floor(box.top()));
-    return QRect(QPoint(left, top), QPoint(static_cast<int>(std::ceil(box.right())) - 1, static_cast<int>(std::ceil(box.bottom())) - 1));
-}
-
-// Where `a` and `b` differ outside `inside`: the count and the box around those pixels.
-struct Outside {
-    int count = 0;
-    QRect around;
-};
-Outside differences_outside(const QImage& a, const QImage& b, const QRect& inside) {
-    Outside found;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (inside.contains(x, y) || a.pixel(x, y) == b.pixel(x, y)) continue;
-            ++found.count;
-            found.around |= QRect(x, y, 1, 1);
-        }
-    }
-    return found;
-}
-
-std::string text_of(const QRect& r) {
-    std::ostringstream out;
-    out << "(" << r.x() << ", " << r.y() << ") " << r.width() << " x " << r.height();
-    return out.str();
-}
-
 struct ScenarioCase {
     const char* file;  // under shots/
     const char* size;  // "" for the window's own
@@ -116,7 +88,7 @@ TEST_P(ScrollAreas, ScrollingOneAreaChangesNoPixelOutsideIt) {
             ASSERT_EQ(before[i].item, after[i].item);
             if (before[i].content_y == after[i].content_y) continue;
             EXPECT_EQ(before[i].box, after[i].box) << before[i].item;
-            moved |= pixels_of(after[i].box);
+            moved |= orvane::test::pixels_of(after[i].box);
         }
         if (moved.isEmpty()) continue;
         ++turned;
@@ -124,9 +96,9 @@ TEST_P(ScrollAreas, ScrollingOneAreaChangesNoPixelOutsideIt) {
         const QImage b(QString::fromStdString((scrolled.out / "shot.png").string()));
         ASSERT_FALSE(a.isNull());
         ASSERT_EQ(a.size(), b.size());
-        const Outside outside = differences_outside(a, b, moved);
-        EXPECT_EQ(outside.count, 0) << "scrolling " << area.item << " inside " << text_of(moved) << " changed pixels around "
-                                    << text_of(outside.around) << "; the pictures: " << resting.out << ", " << scrolled.out;
+        const orvane::test::PictureChanges outside = orvane::test::changes_outside(a, b, moved);
+        EXPECT_EQ(outside.count, 0) << "scrolling " << area.item << " inside " << orvane::test::text_of(moved) << " changed pixels around "
+                                    << orvane::test::text_of(outside.around) << "; the pictures: " << resting.out << ", " << scrolled.out;
         if (outside.count != 0) dir_.setAutoRemove(false);
     }
     EXPECT_GT(turned, 0) << "no area of " << GetParam().file << " was filled beyond its height and turned";
