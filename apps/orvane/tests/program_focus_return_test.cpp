@@ -384,6 +384,9 @@ TEST_F(ProgramFocusReturn, TabOutOfAPopupClosesItAndGoesOnFromItsTrigger) {
 //   the card stayed), the menu takes the card's place: the card closes, never two popups at once.
 // - Down to the last row; a Down there moves nothing and is told of nowhere (the next focus
 //   event is the row Up reaches); Escape closes the menu and gives the focus back to the field.
+// - Tab walks the menu's rows and out of it: the menu closes, the focus on the control Tab
+//   reaches from the field. The route check may end meanwhile and change the automatic row's
+//   text; the row Tab reached keeps the focus.
 TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     write_settings(
         "provider = \"doubao\"\naccess_mode = \"managed\"\naccess_mode_user_selected = true\n"
@@ -422,6 +425,22 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     step(press_keys("Escape") + "wait start_overlay_open false 10000\n");
     expect_focus_on(*route, "Escape");
     (void)one_focused("Escape");
+
+    // Where Tab goes from the field while nothing is open.
+    ASSERT_TRUE(focus_control(*route));
+    step(press_keys("Tab"));
+    const json next = next_focus();
+    ASSERT_TRUE(next.is_object());
+    ASSERT_TRUE(focus_control(*route));
+    step(press_keys("Space") + "wait start_overlay_open true 10000\n");
+    for (int tab = 0;; ++tab) {
+        ASSERT_LT(tab, 6) << "Tab never left the menu";
+        key("Tab");
+        step("print start_overlay_open\n");
+        if (printed(last_run->out(), "start_overlay_open") == "false") break;
+    }
+    const json after_tab = one_focused("Tab out of the menu");
+    EXPECT_TRUE(same_place(after_tab, next)) << "Tab out of it reached " << brief(after_tab) << ", not " << brief(next);
 }
 
 // With Qwen chosen and no key for it, the meeting page offers "Configure API key", which opens

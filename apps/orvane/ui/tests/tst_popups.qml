@@ -276,6 +276,21 @@ Item {
             compare([card.x, card.y], [500, 334])
         }
 
+        // The automatic row's text changes while the menu is open (the route check ends): a
+        // row that Tab reached keeps the focus, and the next Tab goes on from it.
+        function test_node_menu_rows_keep_the_focus_as_the_automatic_row_changes() {
+            const m = make(node_menu_component, {node_menu_anchor: {x: 500, y: 300, width: 120, height: 30}})
+            m.item.take_focus()
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            verify(node(m.item, "row_1").activeFocus, "Tab reached the second row")
+            m.window.auto_node_label = "自动（暂不可用）"
+            compare(node(m.item, "row_0").title, "自动（暂不可用）")
+            verify(node(m.item, "row_1").activeFocus, "the second row kept the focus")
+            keyClick(Qt.Key_Tab)
+            verify(node(m.item, "row_2").activeFocus, "Tab went on to the third row")
+        }
+
         function test_node_menu_margin_click_closes() {
             const m = make(node_menu_component, {node_menu_anchor: {x: 500, y: 300, width: 120, height: 30}})
             mouseClick(scene, 503, 337)

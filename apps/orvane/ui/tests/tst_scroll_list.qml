@@ -7,6 +7,11 @@ Item {
     width: 400
     height: 400
 
+    Item {
+        id: other_control
+        activeFocusOnTab: true
+    }
+
     TestCase {
         id: test_case
         name: "ScrollList"
@@ -139,6 +144,30 @@ Item {
             compare(list.scroll_offset, 200 - 298)
             list.highlighted_index = 0
             compare(list.scroll_offset, 0)
+        }
+
+        // New rows in place of old ones (a label changed while the list is open): the row that
+        // held the focus gives it to its successor, or to the last row when fewer come; a
+        // focus held elsewhere stays there.
+        function test_a_focused_row_made_again_keeps_the_focus_data() {
+            return [
+                {tag: "same count", count: 5, focused: "row_3"},
+                {tag: "fewer rows", count: 2, focused: "row_1"},
+                {tag: "focus elsewhere", count: 5, elsewhere: true, focused: ""}
+            ]
+        }
+
+        function test_a_focused_row_made_again_keeps_the_focus(data) {
+            const list = make({model: rows(5)})
+            findChild(list, "row_3").forceActiveFocus()
+            if (data.elsewhere)
+                other_control.forceActiveFocus()
+            list.model = rows(data.count).map(label => label + " ·")
+            compare(findChild(list, "row_0").title, "设备 0 ·")
+            if (data.focused === "")
+                verify(other_control.activeFocus, "the focus stayed where it was")
+            else
+                verify(findChild(list, data.focused).activeFocus, data.focused + " holds the focus")
         }
 
         function test_clicking_the_current_row_still_reports_it() {

@@ -35,6 +35,19 @@ Item {
     readonly property bool overflowing: host.overflowing
     // Counts the rows made and dropped, so the sum above sees each new row.
     property int rows_revision: 0
+    // The row that held the focus as the rows were made again (a new model, say a label that
+    // changed while the list is open); -1 otherwise. Its successor takes the focus back.
+    property int focus_row_to_restore: -1
+
+    // Whether the focus fell back to a scope that holds the list, as a focused row went away.
+    function focus_fell_back() {
+        const holder = root.Window.activeFocusItem
+        for (let item = root; item; item = item.parent) {
+            if (item === holder)
+                return true
+        }
+        return false
+    }
 
     // The top of row `index` in the content.
     function row_top(index) {
@@ -75,8 +88,23 @@ Item {
             Repeater {
                 id: rows
                 model: root.model
-                onItemAdded: root.rows_revision++
-                onItemRemoved: root.rows_revision++
+                onItemAdded: (index, item) => {
+                    root.rows_revision++
+                    const target = Math.min(root.focus_row_to_restore, rows.count - 1)
+                    if (root.focus_row_to_restore >= 0 && index === target) {
+                        root.focus_row_to_restore = -1
+                        if (root.focus_fell_back())
+                            item.forceActiveFocus(Qt.OtherFocusReason)
+                    }
+                }
+                onItemRemoved: (index, item) => {
+                    root.rows_revision++
+                    if (item.activeFocus) {
+                        root.focus_row_to_restore = index
+                        // Only the rows made in the same turn take it back.
+                        Qt.callLater(() => { root.focus_row_to_restore = -1 })
+                    }
+                }
                 delegate: SelectableRow {
                     required property int index
                     required property var modelData
