@@ -143,7 +143,7 @@ public:
             child_spec("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + bus_socket});
         bus.environment = environment_with({{"DISPLAY", display}, {"XDG_RUNTIME_DIR", runtime.string()}});
         bus_.emplace(std::move(bus));
-        const auto address = bus_->problem().empty() ? bus_->next_line(std::chrono::seconds(60)) : std::nullopt;
+        const auto address = bus_->problem().empty() ? bus_->next_line(std::chrono::seconds(240)) : std::nullopt;
         if (!address) {
             problem_ = "the session bus did not start " + bus_->problem();
             return;
@@ -215,7 +215,9 @@ public:
             problem_ = reader_->problem();
             return;
         }
-        const auto first = reader_->next_line(std::chrono::seconds(60));
+        // The registry starts on demand; twenty desktops starting at once beside busy loops have
+        // taken over a minute for it.
+        const auto first = reader_->next_line(std::chrono::seconds(240));
         if (!first || !nlohmann::json::accept(*first) || !nlohmann::json::parse(*first).value("ready", false)) {
             problem_ = "the bus reader did not start: " + first.value_or("<nothing>");
         }
