@@ -50,7 +50,7 @@ TEST(DbusWire, TheBusHelloIsMarshalledByteForByte) {
                                           .path = "/org/freedesktop/DBus",
                                           .interface = "org.freedesktop.DBus",
                                           .member = "Hello"},
-                                         Arguments());
+                                         BusArguments());
     EXPECT_EQ(hex(call), hex(kHello));
 }
 
@@ -61,7 +61,7 @@ TEST(DbusWire, ARequestWithArgumentsCarriesItsSignatureAndAnAlignedBody) {
                      .path = "/org/freedesktop/RealtimeKit1",
                      .interface = "org.freedesktop.RealtimeKit1",
                      .member = "MakeThreadRealtimeWithPID"},
-                    Arguments().uint64(1234).uint64(5678).uint32(4));
+                    BusArguments().uint64(1234).uint64(5678).uint32(4));
     const std::string expected =
         "l\x01\x00\x01"s "\x14\x00\x00\x00"s "\x04\x00\x00\x00"s  // body 20 bytes, serial 4
         "\xa9\x00\x00\x00"s                                     // fields: 169 bytes (16 to 185)
@@ -79,7 +79,7 @@ TEST(DbusWire, ARequestWithArgumentsCarriesItsSignatureAndAnAlignedBody) {
 }
 
 TEST(DbusWire, ArgumentsAreAlignedToTheirOwnSize) {
-    const Arguments arguments = Arguments().string("ab").uint64(7).object_path("/").uint32(2);
+    const BusArguments arguments = BusArguments().string("ab").uint64(7).object_path("/").uint32(2);
     EXPECT_EQ(arguments.signature(), "stou");
     EXPECT_EQ(hex(arguments.body()), hex("\x02\x00\x00\x00" "ab\x00"s "\x00"s  // s "ab", padding to 8
                                          "\x07\x00\x00\x00\x00\x00\x00\x00"s    // t 7

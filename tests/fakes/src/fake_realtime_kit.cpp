@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -309,6 +310,11 @@ struct FakeRealtimeKit::Impl {
                 std::string uid;
                 const std::string hex = line.substr(14);
                 for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+                    const auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+                    if (!digit(hex[i]) || !digit(hex[i + 1])) {
+                        uid = "?";
+                        break;
+                    }
                     uid.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
                 }
                 tell("auth uid=" + uid);

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<std::string> pieces = orvane::fuzz::split_at_nul(input);
     if (pieces.size() >= 5) {
-        const dbus::Arguments arguments =
-            dbus::Arguments().string(pieces[4]).uint64(size).object_path(pieces[0]).uint32(static_cast<std::uint32_t>(size));
+        const dbus::BusArguments arguments =
+            dbus::BusArguments().string(pieces[4]).uint64(size).object_path(pieces[0]).uint32(static_cast<std::uint32_t>(size));
         const std::string call = dbus::method_call(static_cast<std::uint32_t>(size) | 1u,
                                                    {.destination = pieces[0],
                                                     .path = pieces[1],

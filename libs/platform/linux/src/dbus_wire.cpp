@@ -209,31 +209,31 @@ std::optional<BusSocket> parse_bus_address(std::string_view address) {
     return std::nullopt;
 }
 
-Arguments& Arguments::string(std::string_view value) {
+BusArguments& BusArguments::string(std::string_view value) {
     signature_.push_back('s');
     put_string(body_, value);
     return *this;
 }
 
-Arguments& Arguments::object_path(std::string_view value) {
+BusArguments& BusArguments::object_path(std::string_view value) {
     signature_.push_back('o');
     put_string(body_, value);
     return *this;
 }
 
-Arguments& Arguments::uint32(std::uint32_t value) {
+BusArguments& BusArguments::uint32(std::uint32_t value) {
     signature_.push_back('u');
     put_integer(body_, value);
     return *this;
 }
 
-Arguments& Arguments::uint64(std::uint64_t value) {
+BusArguments& BusArguments::uint64(std::uint64_t value) {
     signature_.push_back('t');
     put_integer(body_, value);
     return *this;
 }
 
-std::string method_call(std::uint32_t serial, const MethodCall& call, const Arguments& arguments) {
+std::string method_call(std::uint32_t serial, const BusMethodCall& call, const BusArguments& arguments) {
     std::string out;
     out.push_back('l');
     out.push_back(static_cast<char>(MessageType::MethodCall));
@@ -264,11 +264,11 @@ std::optional<std::size_t> message_size(std::string_view preamble) {
     return total;
 }
 
-std::optional<Message> parse_message(std::string_view bytes) {
+std::optional<BusMessage> parse_message(std::string_view bytes) {
     const auto size = message_size(bytes);
     if (!size || *size != bytes.size()) return std::nullopt;
     const Preamble preamble = *read_preamble(bytes);
-    Message message;
+    BusMessage message;
     message.type = static_cast<MessageType>(preamble.type);
     message.serial = preamble.serial;
     message.big_endian = preamble.big_endian;
@@ -317,7 +317,7 @@ std::optional<Message> parse_message(std::string_view bytes) {
     return message;
 }
 
-std::optional<std::int64_t> variant_integer(const Message& reply) {
+std::optional<std::int64_t> variant_integer(const BusMessage& reply) {
     if (reply.signature != "v") return std::nullopt;
     Reader reader(reply.body, reply.big_endian);
     const auto type = reader.signature();

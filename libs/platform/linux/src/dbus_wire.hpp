@@ -36,12 +36,12 @@ std::optional<BusSocket> parse_bus_address(std::string_view address);
 
 // The arguments of a call, marshalled in order: strings (s), object paths (o), 32-bit and
 // 64-bit unsigned integers (u, t).
-class Arguments {
+class BusArguments {
 public:
-    Arguments& string(std::string_view value);
-    Arguments& object_path(std::string_view value);
-    Arguments& uint32(std::uint32_t value);
-    Arguments& uint64(std::uint64_t value);
+    BusArguments& string(std::string_view value);
+    BusArguments& object_path(std::string_view value);
+    BusArguments& uint32(std::uint32_t value);
+    BusArguments& uint64(std::uint64_t value);
 
     const std::string& signature() const noexcept { return signature_; }
     const std::string& body() const noexcept { return body_; }
@@ -51,7 +51,7 @@ private:
     std::string body_;
 };
 
-struct MethodCall {
+struct BusMethodCall {
     std::string_view destination;
     std::string_view path;
     std::string_view interface;
@@ -59,14 +59,14 @@ struct MethodCall {
 };
 
 // The whole message of a method call with `serial` (not 0), reply expected.
-std::string method_call(std::uint32_t serial, const MethodCall& call, const Arguments& arguments);
+std::string method_call(std::uint32_t serial, const BusMethodCall& call, const BusArguments& arguments);
 
 // The size of the message whose first kPreambleBytes bytes these are; none when the preamble is
 // malformed or the message would exceed kMaxMessageBytes.
 std::optional<std::size_t> message_size(std::string_view preamble);
 
 // What a received message says about itself, with its body.
-struct Message {
+struct BusMessage {
     MessageType type = MessageType::MethodCall;
     std::uint32_t serial = 0;
     std::optional<std::uint32_t> reply_serial;
@@ -77,10 +77,10 @@ struct Message {
 };
 
 // The message that is exactly these bytes; none when they are not one.
-std::optional<Message> parse_message(std::string_view bytes);
+std::optional<BusMessage> parse_message(std::string_view bytes);
 
 // The integer a reply of one variant holds (the value of a property), when it holds a 32-bit
 // or 64-bit signed integer (i, x); none otherwise.
-std::optional<std::int64_t> variant_integer(const Message& reply);
+std::optional<std::int64_t> variant_integer(const BusMessage& reply);
 
 }  // namespace orvane::platform::dbus

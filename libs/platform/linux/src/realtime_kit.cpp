@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDefaultSystemBus = "/run/dbus/system_bus_socket";
-constexpr dbus::MethodCall kHello{.destination = "org.freedesktop.DBus",
+constexpr dbus::BusMethodCall kHello{.destination = "org.freedesktop.DBus",
                                   .path = "/org/freedesktop/DBus",
                                   .interface = "org.freedesktop.DBus",
                                   .member = "Hello"};
@@ -82,7 +82,7 @@ public:
 
     // The reply to the call: a method return or an error. None when the connection fails, the
     // time is up or the peer sends something that is not a message.
-    std::optional<dbus::Message> call(const dbus::MethodCall& target, const dbus::Arguments& arguments) {
+    std::optional<dbus::BusMessage> call(const dbus::BusMethodCall& target, const dbus::BusArguments& arguments) {
         const std::uint32_t serial = next_serial_++;
         if (!send_all(dbus::method_call(serial, target, arguments))) return std::nullopt;
         for (;;) {
@@ -176,7 +176,7 @@ std::optional<std::int64_t> read_property(BusConnection& bus, std::string_view n
                                  .path = kObject,
                                  .interface = "org.freedesktop.DBus.Properties",
                                  .member = "Get"},
-                                dbus::Arguments().string(kService).string(name));
+                                dbus::BusArguments().string(kService).string(name));
     if (!reply || reply->type != dbus::MessageType::MethodReturn) return std::nullopt;
     return dbus::variant_integer(*reply);
 }
@@ -200,7 +200,7 @@ std::optional<int> ask(SystemThreadId thread, int priority, Clock::time_point de
     if (!bus_socket) return std::nullopt;
     BusConnection bus(deadline);
     if (!bus.open(*bus_socket) || !bus.authenticate()) return std::nullopt;
-    const auto welcome = bus.call(kHello, dbus::Arguments());
+    const auto welcome = bus.call(kHello, dbus::BusArguments());
     if (!welcome || welcome->type != dbus::MessageType::MethodReturn) return std::nullopt;
 
     const auto top = read_property(bus, "MaxRealtimePriority");
@@ -209,18 +209,18 @@ std::optional<int> ask(SystemThreadId thread, int priority, Clock::time_point de
     if (!bound_realtime_cpu_time(*most_usec)) return std::nullopt;
     const int granted = static_cast<int>(std::min<std::int64_t>(priority, *top));
 
-    const dbus::MethodCall request{
+    const dbus::BusMethodCall request{
         .destination = kService, .path = kObject, .interface = kService, .member = "MakeThreadRealtimeWithPID"};
-    auto reply = bus.call(request, dbus::Arguments()
+    auto reply = bus.call(request, dbus::BusArguments()
                                        .uint64(static_cast<std::uint64_t>(::getpid()))
                                        .uint64(thread.value)
                                        .uint32(static_cast<std::uint32_t>(granted)));
     // A service older than the request by process id takes the thread id alone, for a thread of
     // the calling process.
     if (reply && reply->type == dbus::MessageType::Error && reply->error_name == kUnknownMethod) {
-        dbus::MethodCall older = request;
+        dbus::BusMethodCall older = request;
         older.member = "MakeThreadRealtime";
-        reply = bus.call(older, dbus::Arguments().uint64(thread.value).uint32(static_cast<std::uint32_t>(granted)));
+        reply = bus.call(older, dbus::BusArguments().uint64(thread.value).uint32(static_cast<std::uint32_t>(granted)));
     }
     if (!reply || reply->type != dbus::MessageType::MethodReturn) return std::nullopt;
     return granted;
