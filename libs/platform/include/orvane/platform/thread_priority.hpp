@@ -10,9 +10,9 @@
 // asks RealtimeKit (org.freedesktop.RealtimeKit1 on the system bus, at DBUS_SYSTEM_BUS_ADDRESS
 // or /run/dbus/system_bus_socket), which sets the same class on the thread on the process's
 // behalf: the priority is lowered to the service's MaxRealtimePriority, and the process's
-// RLIMIT_RTTIME (soft and hard) to the service's RTTimeUSecMax, a bound the service demands
-// (the kernel then stops a real-time thread of this process that runs that long without
-// blocking). That exchange opens its own connection, takes at most a second and ends in the
+// RLIMIT_RTTIME (soft and hard) to at most the service's RTTimeUSecMax, a bound the service
+// demands (the kernel then stops a real-time thread of this process that runs that long
+// without blocking). That exchange opens its own connection, takes at most a second and ends in the
 // same refusal (EPERM) whenever the bus or the service is missing, says no or does not answer in
 // time. Where Windows would use the multimedia class scheduler ("Pro Audio"), a Windows build
 // implements the same calls.
@@ -45,7 +45,8 @@ struct ThreadScheduling {
 // asks for the top), or at the highest lower priority this process may take. Returns the
 // priority granted. Errors: the system's code: EPERM when the system refuses (the thread then
 // keeps its scheduling), ESRCH when no such thread runs, EINVAL for thread 0 or a priority
-// below 1. Not real-time safe: the request may wait on the system. Any thread.
+// below 1. Not real-time safe: the request may wait on the system (up to a second for
+// RealtimeKit). Any thread.
 OsResult<int> request_realtime_scheduling(SystemThreadId thread, int priority) noexcept;
 
 // The scheduling `thread` runs with. Errors: the system's code (ESRCH when no such thread runs).
