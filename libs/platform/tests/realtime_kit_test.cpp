@@ -113,6 +113,7 @@ TEST(RealtimeKit, AnUnprivilegedProcessIsGrantedThroughTheServiceAtThePriorityIt
         rlim_t rttime_before;
         int expected;
         rlim_t rttime_after;
+        bool abstract = false;  // the bus in the abstract socket namespace
     };
     const Case cases[] = {
         {"the service's top above the request", 20, RealtimeKitAnswer::Grant, kUnlimited, 4, 200'000},
@@ -121,12 +122,15 @@ TEST(RealtimeKit, AnUnprivilegedProcessIsGrantedThroughTheServiceAtThePriorityIt
         {"a lower RLIMIT_RTTIME stays", 20, RealtimeKitAnswer::Grant, 50'000, 4, 50'000},
         {"a service that knows only MakeThreadRealtime", 20, RealtimeKitAnswer::GrantByThreadOnly, kUnlimited, 4,
          200'000},
+        {"a bus in the abstract socket namespace", 20, RealtimeKitAnswer::Grant, kUnlimited, 4, 200'000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SocketFolder folder;
         ASSERT_TRUE(folder.made());
-        FakeRealtimeKit service(FakeRealtimeKitOptions{.socket_path = folder.socket(),
+        const std::string socket =
+            c.abstract ? "@orvane-rtkit-test-" + std::to_string(::getpid()) : folder.socket();
+        FakeRealtimeKit service(FakeRealtimeKitOptions{.socket_path = socket,
                                                        .max_realtime_priority = c.service_top,
                                                        .rttime_usec_max = 200'000,
                                                        .answer = c.answer});

@@ -64,7 +64,8 @@ rtkit: RealtimeKit as the system bus would show it, on the Unix socket PATH (poi
   (grant, the default, sets the thread's scheduling itself and needs root; thread-only knows only
   MakeThreadRealtime; refuse answers an error; silent never answers the request; malformed cuts
   the property values short; oversized announces a 1 MiB reply to Hello). Like the service it
-  refuses a process whose RLIMIT_RTTIME is above RTTimeUSecMax. Prints "address=unix:path=PATH"
+  refuses a process whose RLIMIT_RTTIME is above RTTimeUSecMax. A PATH of "@NAME" is NAME in the
+  abstract socket namespace. Prints "address=unix:path=PATH" (or "address=unix:abstract=NAME")
   once listening, then one "FAKE rtkit ..." line per event. Serves until SIGTERM or SIGINT.
 
 DIR (created when missing) holds the test CA (DIR/ca.pem) that the clients trust; any number of

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -442,12 +443,20 @@ FakeRealtimeKit::FakeRealtimeKit(FakeRealtimeKitOptions options) : impl_(std::ma
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string& path = impl_->options.socket_path;
+    const bool abstract = path.starts_with('@');
     if (path.size() >= sizeof(address.sun_path)) throw std::runtime_error("socket path too long: " + path);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ::unlink(path.c_str());
+    socklen_t length = sizeof(address);
+    if (abstract) {
+        address.sun_path[0] = '\0';
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+    } else {
+        ::unlink(path.c_str());
+    }
     impl_->listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (impl_->listener < 0 || ::bind(impl_->listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::chmod(path.c_str(), 0777) != 0 || ::listen(impl_->listener, 8) != 0 || ::pipe2(impl_->wake, O_CLOEXEC) != 0) {
+    if (impl_->listener < 0 || ::bind(impl_->listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        (!abstract && ::chmod(path.c_str(), 0777) != 0) || ::listen(impl_->listener, 8) != 0 ||
+        ::pipe2(impl_->wake, O_CLOEXEC) != 0) {
         const std::string why = std::strerror(errno);
         if (impl_->listener >= 0) ::close(impl_->listener);
         throw std::runtime_error("cannot listen on " + path + ": " + why);
@@ -462,10 +471,13 @@ FakeRealtimeKit::~FakeRealtimeKit() {
     ::close(impl_->listener);
     ::close(impl_->wake[0]);
     ::close(impl_->wake[1]);
-    ::unlink(impl_->options.socket_path.c_str());
+    if (!impl_->options.socket_path.starts_with('@')) ::unlink(impl_->options.socket_path.c_str());
 }
 
-std::string FakeRealtimeKit::address() const { return "unix:path=" + impl_->options.socket_path; }
+std::string FakeRealtimeKit::address() const {
+    const std::string& path = impl_->options.socket_path;
+    return path.starts_with('@') ? "unix:abstract=" + path.substr(1) : "unix:path=" + path;
+}
 
 std::vector<std::string> FakeRealtimeKit::events() const {
     std::lock_guard lock(impl_->mutex);

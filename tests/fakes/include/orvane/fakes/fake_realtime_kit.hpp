@@ -25,6 +25,7 @@ enum class RealtimeKitAnswer : std::uint8_t {
 };
 
 struct FakeRealtimeKitOptions {
+    // A path in the file system, or "@name" for a name in the abstract socket namespace.
     std::string socket_path;
     std::int32_t max_realtime_priority = 20;
     std::int64_t rttime_usec_max = 200'000;
@@ -39,10 +40,10 @@ public:
     explicit FakeRealtimeKit(FakeRealtimeKitOptions options);
     FakeRealtimeKit(const FakeRealtimeKit&) = delete;
     FakeRealtimeKit& operator=(const FakeRealtimeKit&) = delete;
-    // Stops the thread, drops an open connection and removes the socket.
+    // Stops the thread, drops an open connection and removes the socket file.
     ~FakeRealtimeKit();
 
-    // "unix:path=<socket_path>", the value for DBUS_SYSTEM_BUS_ADDRESS.
+    // "unix:path=<socket_path>" (or "unix:abstract=<name>"), the value for DBUS_SYSTEM_BUS_ADDRESS.
     std::string address() const;
 
     // One line per event, in order: "auth uid=N", "Hello", "Get NAME",
