@@ -204,8 +204,9 @@ std::optional<int> ask(SystemThreadId thread, int priority, Clock::time_point de
     if (!welcome || welcome->type != dbus::MessageType::MethodReturn) return std::nullopt;
 
     const auto top = read_property(bus, "MaxRealtimePriority");
+    if (!top || *top < 1) return std::nullopt;
     const auto most_usec = read_property(bus, "RTTimeUSecMax");
-    if (!top || *top < 1 || !most_usec || *most_usec < 1) return std::nullopt;
+    if (!most_usec || *most_usec < 1) return std::nullopt;
     if (!bound_realtime_cpu_time(*most_usec)) return std::nullopt;
     const int granted = static_cast<int>(std::min<std::int64_t>(priority, *top));
 
