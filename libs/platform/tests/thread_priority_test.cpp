@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 namespace orvane::platform {
@@ -44,6 +45,8 @@ int unprivileged_request(rlim_t rtprio_limit, int priority) {
     if (child == 0) {
         const rlimit limit{rtprio_limit, rtprio_limit};
         if (::setrlimit(RLIMIT_RTPRIO, &limit) != 0) ::_exit(kNoLimit);
+        // The kernel's answer alone: no RealtimeKit to ask.
+        if (::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orvane-no-bus", 1) != 0) ::_exit(98);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(98);
         ::_exit(outcome_code(request_realtime_scheduling(current_system_thread(), priority)));
     }

@@ -1,5 +1,5 @@
 // The Linux implementation of real-time scheduling requests: the kernel's scheduler calls on a
-// thread id.
+// thread id, and RealtimeKit where the kernel refuses.
 #include "orvane/platform/thread_priority.hpp"
 
 #include <sched.h>
@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <expected>
+
+#include "realtime_kit.hpp"
 
 namespace orvane::platform {
 
@@ -34,14 +36,14 @@ OsResult<int> request_realtime_scheduling(SystemThreadId thread, int priority) n
     if (error != EPERM) return std::unexpected(error);
     // Without the capability the kernel grants up to the process's limit: ask for that instead.
     rlimit limit{};
-    if (::getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == 0 ||
-        limit.rlim_cur >= static_cast<rlim_t>(wanted)) {
-        return std::unexpected(error);
+    if (::getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0 && limit.rlim_cur < static_cast<rlim_t>(wanted)) {
+        const int allowed = static_cast<int>(limit.rlim_cur);
+        error = set_round_robin(thread, allowed);
+        if (error == 0) return allowed;
+        if (error != EPERM) return std::unexpected(error);
     }
-    const int allowed = static_cast<int>(limit.rlim_cur);
-    error = set_round_robin(thread, allowed);
-    if (error == 0) return allowed;
-    return std::unexpected(error);
+    // A desktop user has neither: RealtimeKit, a system service, may grant it instead.
+    return ask_realtime_kit(thread, wanted);
 }
 
 OsResult<ThreadScheduling> thread_scheduling(SystemThreadId thread) noexcept {
