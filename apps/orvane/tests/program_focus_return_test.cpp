@@ -336,21 +336,30 @@ TEST_F(ProgramFocusReturn, TheMonitorCardTellsWhereTheFocusIs) {
 // trigger: Tab past the popup's last stop reaches the control that Tab reaches from the trigger
 // with nothing open, Shift+Tab from its first stop the trigger itself. Every popup of the
 // meeting page that Tab can leave: the monitor card (the card, its switch and its slider are its
-// stops), the device pickers and the service menu (opened from the service chip).
+// stops), the device pickers, the service menu (opened from the service chip) and the voice list
+// (opened from the voice field), and the venue page's voice list. Escape closes the voice list
+// and gives the focus back to its field.
 TEST_F(ProgramFocusReturn, TabOutOfAPopupClosesItAndGoesOnFromItsTrigger) {
     ASSERT_NO_FATAL_FAILURE(start_program());
     struct Popup {
+        std::string page;     // the rail button of its page
         std::string trigger;  // how its trigger's name starts
         std::string role;     // the trigger's role in the dump; empty: any
         std::string flag;     // the window's flag that holds it open
         int stops;
     };
-    for (const Popup& popup : {Popup{"Translated monitoring is on", "button", "anchored_popup_open", 3},
-                               Popup{"My microphone: ", "", "device_picker_open", 1},
-                               Popup{"My speakers: ", "", "device_picker_open", 1},
-                               Popup{"Doubao Interpreter", "button", "service_menu_open", 1}}) {
-        SCOPED_TRACE(popup.trigger);
-        const auto trigger = entry_named(dump(), popup.trigger, popup.role);
+    const std::string meeting = "Meeting translation";
+    for (const Popup& popup : {Popup{meeting, "Translated monitoring is on", "button", "anchored_popup_open", 3},
+                               Popup{meeting, "My microphone: ", "", "device_picker_open", 1},
+                               Popup{meeting, "My speakers: ", "", "device_picker_open", 1},
+                               Popup{meeting, "Doubao Interpreter", "button", "service_menu_open", 1},
+                               Popup{meeting, "Voice · ", "button", "voice_list_open", 1},
+                               Popup{"Venue interpretation", "Voice · ", "button", "voice_list_open", 1}}) {
+        SCOPED_TRACE(popup.page + ": " + popup.trigger);
+        step(press(popup.page));
+        const auto trigger = entry_named(
+            dump_until([&](const json& entries) { return entry_named(entries, popup.trigger, popup.role).has_value(); }),
+            popup.trigger, popup.role);
         ASSERT_TRUE(trigger.has_value()) << dump().dump();
         // Where Tab goes from the trigger while nothing is open.
         ASSERT_TRUE(focus_control(*trigger));
@@ -376,6 +385,12 @@ TEST_F(ProgramFocusReturn, TabOutOfAPopupClosesItAndGoesOnFromItsTrigger) {
         step(press_keys("Shift+Tab") + "wait " + popup.flag + " false 10000\n");
         expect_focus_on(*trigger, "Shift+Tab out of it");
         (void)one_focused("Shift+Tab out of it");
+
+        ASSERT_TRUE(focus_control(*trigger));
+        step(press_keys("Space") + "wait " + popup.flag + " true 10000\n");
+        step(press_keys("Escape") + "wait " + popup.flag + " false 10000\n");
+        expect_focus_on(*trigger, "Escape");
+        (void)one_focused("Escape");
     }
 }
 
