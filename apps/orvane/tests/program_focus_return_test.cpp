@@ -334,23 +334,40 @@ TEST_F(ProgramFocusReturn, TheMonitorCardTellsWhereTheFocusIs) {
 
 // A popup that Tab leaves closes, as a click beside it does, and the focus goes on from its
 // trigger: Tab past the popup's last stop reaches the control that Tab reaches from the trigger
-// with nothing open, Shift+Tab from its first stop the trigger itself. Every popup of the
-// meeting page that Tab can leave: the monitor card (the card, its switch and its slider are its
-// stops), the device pickers and the service menu (opened from the service chip).
-TEST_F(ProgramFocusReturn, TabOutOfAPopupClosesItAndGoesOnFromItsTrigger) {
+// with nothing open, Shift+Tab from its first stop the trigger itself; Escape closes it and gives
+// the focus back to the trigger. Every popup that Tab can leave, one table: the meeting page's
+// monitor card (the card, its switch and its slider are its stops), device pickers, service menu
+// (opened from the service chip) and voice list (opened from the voice field), and the venue
+// page's voice list; in two runs of the program, so each stays within a test's time.
+struct TabbedPopup {
+    std::string page;     // the rail button of its page
+    std::string trigger;  // how its trigger's name starts
+    std::string role;     // the trigger's role in the dump; empty: any
+    std::string flag;     // the window's flag that holds it open
+    int stops;
+};
+std::ostream& operator<<(std::ostream& out, const TabbedPopup& popup) {
+    return out << popup.page << ": " << popup.trigger;
+}
+const std::string kMeeting = "Meeting translation";
+const std::vector<std::vector<TabbedPopup>> kTabbedPopups = {
+    {{kMeeting, "Translated monitoring is on", "button", "anchored_popup_open", 3},
+     {kMeeting, "My microphone: ", "", "device_picker_open", 1},
+     {kMeeting, "My speakers: ", "", "device_picker_open", 1}},
+    {{kMeeting, "Doubao Interpreter", "button", "service_menu_open", 1},
+     {kMeeting, "Voice · ", "button", "voice_list_open", 1},
+     {"Venue interpretation", "Voice · ", "button", "voice_list_open", 1}}};
+
+class ProgramFocusReturnTabOut : public ProgramFocusReturn, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ProgramFocusReturnTabOut, ClosesItAndGoesOnFromItsTrigger) {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    struct Popup {
-        std::string trigger;  // how its trigger's name starts
-        std::string role;     // the trigger's role in the dump; empty: any
-        std::string flag;     // the window's flag that holds it open
-        int stops;
-    };
-    for (const Popup& popup : {Popup{"Translated monitoring is on", "button", "anchored_popup_open", 3},
-                               Popup{"My microphone: ", "", "device_picker_open", 1},
-                               Popup{"My speakers: ", "", "device_picker_open", 1},
-                               Popup{"Doubao Interpreter", "button", "service_menu_open", 1}}) {
-        SCOPED_TRACE(popup.trigger);
-        const auto trigger = entry_named(dump(), popup.trigger, popup.role);
+    for (const TabbedPopup& popup : kTabbedPopups.at(GetParam())) {
+        SCOPED_TRACE(::testing::PrintToString(popup));
+        step(press(popup.page));
+        const auto trigger = entry_named(
+            dump_until([&](const json& entries) { return entry_named(entries, popup.trigger, popup.role).has_value(); }),
+            popup.trigger, popup.role);
         ASSERT_TRUE(trigger.has_value()) << dump().dump();
         // Where Tab goes from the trigger while nothing is open.
         ASSERT_TRUE(focus_control(*trigger));
@@ -371,13 +388,20 @@ TEST_F(ProgramFocusReturn, TabOutOfAPopupClosesItAndGoesOnFromItsTrigger) {
         EXPECT_TRUE(same_place(after_tab, next)) << "Tab out of it reached " << brief(after_tab) << ", not "
                                                  << brief(next);
 
-        ASSERT_TRUE(focus_control(*trigger));
-        step(press_keys("Space") + "wait " + popup.flag + " true 10000\n");
-        step(press_keys("Shift+Tab") + "wait " + popup.flag + " false 10000\n");
-        expect_focus_on(*trigger, "Shift+Tab out of it");
-        (void)one_focused("Shift+Tab out of it");
+        for (const char* leave : {"Shift+Tab", "Escape"}) {
+            ASSERT_TRUE(focus_control(*trigger));
+            step(press_keys("Space") + "wait " + popup.flag + " true 10000\n");
+            step(press_keys(leave) + "wait " + popup.flag + " false 10000\n");
+            expect_focus_on(*trigger, leave);
+            (void)one_focused(leave);
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Popups, ProgramFocusReturnTabOut, ::testing::Values(0u, 1u),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return info.param == 0 ? std::string("CardAndDevicePickers") : std::string("MenuAndVoiceLists");
+                         });
 
 // Signed in to the Orvane service, the meeting page's route field opens the route menu.
 // - Pressed by an assistive client while the monitor card is open (the focus moved to the field,

@@ -22,7 +22,6 @@ Item {
     readonly property bool english: window ? window.english_ui : false
     readonly property bool guide_visible: window ? window.configuration_guide_visible : false
     readonly property int guide_step: window ? window.configuration_guide_step : 0
-    readonly property int voice_close_count: window ? window.voice_list_close_count : 0
     readonly property bool incoming_audio_shown: window ? window.meeting_cable_route_incomplete : false
     readonly property bool session_busy: window ? window.session_busy : false
     // The virtual devices are known to be missing: not while the sound server is away, when they
@@ -75,16 +74,6 @@ Item {
     }
     function scroll_to(y) {
         scroll_area.contentY = scroll_area.originY - Math.min(Math.max(y, Math.min(panel_height - viewport_height, 0)), 0)
-    }
-
-    // Puts the keyboard focus on a field's own focus point.
-    function focus_field(field) {
-        for (let i = 0; i < field.children.length; ++i) {
-            if (field.children[i].objectName === "focus_scope") {
-                field.children[i].forceActiveFocus(Qt.OtherFocusReason)
-                return
-            }
-        }
     }
 
     // ---- What the content reports to the window (window coordinates) ----
@@ -179,11 +168,6 @@ Item {
         if (!guide_visible)
             return
         scroll_to(guide_step === 1 ? Math.min(panel_height - viewport_height, 0) : 0)
-    }
-    // The voice list closed after being opened here: the voice field takes the focus back.
-    onVoice_close_countChanged: {
-        if (voice_field.enabled)
-            focus_field(voice_field)
     }
     onIncoming_audio_shownChanged: publish_route_card()
     // The content's own place in the window: it moves when something above it changes height

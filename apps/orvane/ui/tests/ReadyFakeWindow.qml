@@ -24,7 +24,6 @@ QtObject {
     property int settings_tab: 0
     property bool configuration_guide_visible: false
     property int configuration_guide_step: 0
-    property int voice_list_close_count: 0
     property bool hifi_cable_ready: false
     property bool hifi_cable_missing: false
     property string hifi_cable_test_result_text: ""

@@ -620,17 +620,6 @@ Item {
             compare(fake.device_anchor_rect_6.height, 32)
         }
 
-        function test_voice_list_closing_returns_the_focus_to_the_voice_field() {
-            const made = make_panel()
-            const item = content(made.panel)
-            made.fake.voice_list_close_count += 1
-            verify(item.voice_field.focused)
-            item.forceActiveFocus()
-            made.fake.provider_index = 1
-            made.fake.voice_list_close_count += 1
-            verify(!item.voice_field.focused, "a disabled field keeps no focus")
-        }
-
         // ---- Scrolling ----
 
         function test_guide_scrolls_the_summary() {
