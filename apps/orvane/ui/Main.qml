@@ -400,6 +400,8 @@ Window {
     property real setup_example_anchor_y: 0
     property real setup_example_anchor_width: 0
     property real setup_example_anchor_height: 0
+    // Counts the voice list's closings that hand the focus back to the ready content's voice field.
+    property int voice_list_close_count: 0
     // The running meeting's source and target language codes in upper case, e.g. "JA", "KO".
     property string meeting_source_label: ""
     property string meeting_target_label: ""

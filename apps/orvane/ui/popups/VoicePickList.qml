@@ -14,11 +14,9 @@ Item {
 
     // The main window.
     property var window: null
-    // A popup of the window: it closes as another opens (PopupRule). Opened in the settings, its
-    // keys take Tab (the Tab closes it and the page goes on from the voice box); opened from the
-    // meeting or venue page's voice field, Tab leaves it as it leaves the window's other popups.
+    // A popup of the window: it closes as another opens (PopupRule); its keys take Tab.
     readonly property bool window_popup: true
-    readonly property bool popup_takes_tab: !window || window.voice_list_origin < 3
+    readonly property bool popup_takes_tab: true
 
     // The window's rows list (one text role, "value") is the list view's model as it is: the
     // view asks it for the visible rows only. Copying the labels into an array first cost time

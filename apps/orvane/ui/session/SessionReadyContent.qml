@@ -22,6 +22,7 @@ Item {
     readonly property bool english: window ? window.english_ui : false
     readonly property bool guide_visible: window ? window.configuration_guide_visible : false
     readonly property int guide_step: window ? window.configuration_guide_step : 0
+    readonly property int voice_close_count: window ? window.voice_list_close_count : 0
     readonly property bool incoming_audio_shown: window ? window.meeting_cable_route_incomplete : false
     readonly property bool session_busy: window ? window.session_busy : false
     // The virtual devices are known to be missing: not while the sound server is away, when they
@@ -74,6 +75,22 @@ Item {
     }
     function scroll_to(y) {
         scroll_area.contentY = scroll_area.originY - Math.min(Math.max(y, Math.min(panel_height - viewport_height, 0)), 0)
+    }
+
+    // A field's own focus point; null when it has none.
+    function focus_point_of(field) {
+        for (let i = 0; i < field.children.length; ++i) {
+            if (field.children[i].objectName === "focus_scope")
+                return field.children[i]
+        }
+        return null
+    }
+
+    // Puts the keyboard focus on a field's own focus point.
+    function focus_field(field) {
+        const point = focus_point_of(field)
+        if (point)
+            point.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     // ---- What the content reports to the window (window coordinates) ----
@@ -168,6 +185,30 @@ Item {
         if (!guide_visible)
             return
         scroll_to(guide_step === 1 ? Math.min(panel_height - viewport_height, 0) : 0)
+    }
+    // The voice list closed after being opened here: the voice field takes the focus back.
+    onVoice_close_countChanged: {
+        if (voice_field.enabled)
+            focus_field(voice_field)
+    }
+    // A Tab that closed the voice list opened here hands the focus over: the voice field holds
+    // it again by then, and the Tab goes on from it to the next control, as it does from the
+    // window's other popups. Shift+Tab leaves it on the field, the list's trigger.
+    Connections {
+        target: root.window
+        ignoreUnknownSignals: true
+        function onFocus_move_requestChanged() {
+            const w = root.window
+            if (w.focus_move_request <= 0 || w.focus_move_backward || w.settings_open
+                    || !w.near(w.voice_list_origin, root.venue ? 4 : 3))
+                return
+            const point = root.focus_point_of(voice_field)
+            if (!point || !point.activeFocus)
+                return
+            const next = point.nextItemInFocusChain(true)
+            if (next && next !== point)
+                next.forceActiveFocus(Qt.TabFocusReason)
+        }
     }
     onIncoming_audio_shownChanged: publish_route_card()
     // The content's own place in the window: it moves when something above it changes height

@@ -205,7 +205,14 @@ void MainWindow::property_changed(Prop prop) {
         case Prop::voice_list_open: {
             const bool settings_open = read_Bool(Prop::settings_open);
             if (!read_Bool(prop)) {
-                if (!settings_open) focus(FocusTarget::main);
+                if (settings_open) return;
+                // A list opened from the ready content's voice field hands the focus back to
+                // that field, which watches the count.
+                if (read_Int(Prop::voice_list_origin) < 3) {
+                    focus(FocusTarget::main);
+                } else {
+                    write_Int(Prop::voice_list_close_count, read_Int(Prop::voice_list_close_count) + 1);
+                }
                 return;
             }
             const int tab = read_Int(Prop::settings_tab);

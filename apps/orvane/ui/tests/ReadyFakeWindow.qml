@@ -24,6 +24,9 @@ QtObject {
     property int settings_tab: 0
     property bool configuration_guide_visible: false
     property int configuration_guide_step: 0
+    property int voice_list_close_count: 0
+    property int focus_move_request: 0
+    property bool focus_move_backward: false
     property bool hifi_cable_ready: false
     property bool hifi_cable_missing: false
     property string hifi_cable_test_result_text: ""

@@ -95,10 +95,11 @@ TEST_F(ShotTool, TheVoiceFieldOpensAndClosesTheVoiceList) {
     const auto twice = run_text(R"({"main": {"provider_index": 3},
                                     "actions": [{"press_action": "Voice · Female · Tina · Sweet, warm"},
                                                 {"press_action": "Voice · Female · Tina · Sweet, warm"}],
-                                    "report": ["voice_list_open"]})",
+                                    "report": ["voice_list_open", "voice_list_close_count"]})",
                                 shot_test::kEnglish);
     ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
     EXPECT_EQ(twice.json("state.json")["voice_list_open"], false);
+    EXPECT_EQ(twice.json("state.json")["voice_list_close_count"], 1);
 }
 
 TEST_F(ShotTool, MeetingCaptionsTagBothSidesByTheDirection) {

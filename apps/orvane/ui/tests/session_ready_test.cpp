@@ -182,19 +182,18 @@ TEST(CaptionLabels, TheMeetingLanguagesAreNamedByTheirCodesInUpperCase) {
 
 class ReadyWatchers : public test::WindowTest {};
 
-// Closed outside the settings, the voice list gives the keyboard back to the window's content,
-// which holds the control that opened it; inside them the settings page takes it.
-TEST_P(ReadyWatchers, ClosingTheVoiceListOutsideTheSettingsGivesTheFocusBackToTheWindow) {
+TEST_P(ReadyWatchers, ClosingTheVoiceListCountsForTheReadyContentsField) {
     struct Case {
         const char* name;
         int origin;
         bool settings_open;
+        int count;
         bool focus_to_main;
     };
-    for (const auto& c : std::vector<Case>{{"meeting voice field", 3, false, true},
-                                           {"venue voice field", 4, false, true},
-                                           {"opened in the settings", 3, true, false},
-                                           {"opened from the toolbar", 2, false, true}}) {
+    for (const auto& c : std::vector<Case>{{"meeting voice field", 3, false, 1, false},
+                                           {"venue voice field", 4, false, 1, false},
+                                           {"opened in the settings", 3, true, 0, false},
+                                           {"opened from the toolbar", 2, false, 0, true}}) {
         SCOPED_TRACE(c.name);
         window = test::make_window(GetParam());
         window->set_settings_open(c.settings_open);
@@ -202,8 +201,17 @@ TEST_P(ReadyWatchers, ClosingTheVoiceListOutsideTheSettingsGivesTheFocusBackToTh
         WindowAccess::set_flag(*window, Prop::voice_list_open, true);
         ASSERT_EQ(WindowAccess::last_focus(*window), FocusTarget::voice_list);
         WindowAccess::set_flag(*window, Prop::voice_list_open, false);
+        EXPECT_EQ(WindowAccess::number(*window, Prop::voice_list_close_count), c.count);
         EXPECT_EQ(WindowAccess::last_focus(*window) == FocusTarget::main, c.focus_to_main);
     }
+    // Each closing counts once more.
+    window = test::make_window(GetParam());
+    WindowAccess::set_number(*window, Prop::voice_list_origin, 3);
+    for (int i = 0; i < 2; ++i) {
+        WindowAccess::set_flag(*window, Prop::voice_list_open, true);
+        WindowAccess::set_flag(*window, Prop::voice_list_open, false);
+    }
+    EXPECT_EQ(WindowAccess::number(*window, Prop::voice_list_close_count), 2);
 }
 
 TEST_P(ReadyWatchers, TheSetupExampleAnchorsClearWhenTheExampleIsNoLongerAllowed) {

@@ -620,6 +620,44 @@ Item {
             compare(fake.device_anchor_rect_6.height, 32)
         }
 
+        function test_voice_list_closing_returns_the_focus_to_the_voice_field() {
+            const made = make_panel()
+            const item = content(made.panel)
+            made.fake.voice_list_close_count += 1
+            verify(item.voice_field.focused)
+            item.forceActiveFocus()
+            made.fake.provider_index = 1
+            made.fake.voice_list_close_count += 1
+            verify(!item.voice_field.focused, "a disabled field keeps no focus")
+        }
+
+        // Tab and Shift+Tab close the voice list that the field opened (the window counts the
+        // close, then raises the hand-over): Tab goes on to the control after the field,
+        // Shift+Tab stays on the field; a hand-over for the settings' list moves nothing here.
+        function test_a_tab_out_of_the_voice_list_goes_on_from_the_field_data() {
+            return [
+                {tag: "Tab", origin: 3, backward: false, settings: false, on_field: false},
+                {tag: "Shift+Tab", origin: 3, backward: true, settings: false, on_field: true},
+                {tag: "a list of the settings", origin: 1, backward: false, settings: true, on_field: true}
+            ]
+        }
+
+        function test_a_tab_out_of_the_voice_list_goes_on_from_the_field(data) {
+            const made = make_panel()
+            const item = content(made.panel)
+            made.fake.voice_list_origin = data.origin
+            made.fake.voice_list_close_count += 1
+            verify(item.voice_field.focused)
+            made.fake.settings_open = data.settings
+            made.fake.focus_move_backward = data.backward
+            made.fake.focus_move_request += 1
+            compare(item.voice_field.focused, data.on_field)
+            if (!data.on_field) {
+                const holder = item.Window.activeFocusItem
+                verify(holder && holder.activeFocusOnTab, "a control after the field holds the focus")
+            }
+        }
+
         // ---- Scrolling ----
 
         function test_guide_scrolls_the_summary() {

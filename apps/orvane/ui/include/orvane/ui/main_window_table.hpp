@@ -358,6 +358,7 @@
     P(setup_example_anchor_y, Real, N, zero()) \
     P(setup_example_anchor_width, Real, N, zero()) \
     P(setup_example_anchor_height, Real, N, zero()) \
+    P(voice_list_close_count, Int, N, zero()) \
     P(meeting_source_label, String, N, zero()) \
     P(meeting_target_label, String, N, zero()) \
     P(incoming_audio_selectable, Bool, N, bound(Binding::incoming_audio_selectable)) \
