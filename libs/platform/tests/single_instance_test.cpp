@@ -66,6 +66,8 @@ TEST(HandoverMessage, OnlyTheExactLinesAreRequests) {
         const char* name;
         std::string message;
     };
+    std::string long_line(kMaxHandoverBytes * 2, 'x');
+    long_line += '\n';
     const std::vector<Case> malformed = {
         {"empty", ""},
         {"no line end", "orvane-handover 1 show"},
@@ -77,7 +79,7 @@ TEST(HandoverMessage, OnlyTheExactLinesAreRequests) {
         {"a NUL inside", std::string("orvane-handover 1 sh\0w\n", 23)},
         {"upper case", "ORVANE-HANDOVER 1 SHOW\n"},
         {"garbage", "\x01\xff\xfe\n"},
-        {"long", std::string(kMaxHandoverBytes * 2, 'x') + "\n"},
+        {"long", long_line},
     };
     for (const Case& c : malformed) {
         SCOPED_TRACE(c.name);
