@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "orvane/test/bounded_wait.hpp"
+
 namespace orvane::platform {
 namespace {
 
@@ -102,9 +104,12 @@ TEST(RealtimeScheduling, RefusesNoThreadABadPriorityAndAThreadThatHasEnded) {
     EXPECT_EQ(request_realtime_scheduling(current_system_thread(), 0), std::unexpected(EINVAL));
     SystemThreadId ended;
     std::thread([&] { ended = current_system_thread(); }).join();
-    // The id is free until the system hands it out again, which a just-ended thread's is not.
+    // A join returns as the thread leaves its code; the system lets its id go a moment later.
+    // The id then stays free until the system hands it out again, which a just-ended thread's is
+    // not.
+    ASSERT_TRUE(orvane::test::wait_until([&] { return thread_scheduling(ended) == std::unexpected(ESRCH); },
+                                         orvane::test::kJoinLimit, "the ended thread's id to go"));
     EXPECT_EQ(request_realtime_scheduling(ended, 4), std::unexpected(ESRCH));
-    EXPECT_EQ(thread_scheduling(ended), std::unexpected(ESRCH));
 }
 
 TEST(RealtimeScheduling, TheCallingThreadIsNamedAndOrdinaryByDefault) {
