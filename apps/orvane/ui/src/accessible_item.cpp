@@ -73,6 +73,18 @@ public:
         const QRectF scene = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
         return QRect(it->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
     }
+
+protected:
+    // Whether the item can be reached: disabled, hidden (or fully transparent) and scrolled
+    // out of its view as the nodes of our own kinds tell it.
+    QAccessible::State shown_state() const {
+        QAccessible::State state;
+        const QQuickItem* it = quick_item();
+        state.disabled = !it->isEnabled();
+        state.invisible = !it->isVisible() || qFuzzyIsNull(it->opacity());
+        state.offscreen = clipped_out(it);
+        return state;
+    }
 };
 
 // What assistive clients see of an AccessibleItem: the item's role, texts, states and actions.
@@ -292,9 +304,12 @@ bool is_text_item(QObject* object) { return object->inherits("QQuickText"); }
 // declared properties exist before the toolkit asks for its node, its Accessible role does not
 // yet; the toolkit's own node for such an item reads focusable, takes the focus on request and
 // reads showing while it is scrolled out of its view.
-bool reads_as_text(QObject* object) {
-    return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("reads_as_text") >= 0;
+// Whether `object` is an item that declares the property `name` (its value does not count).
+bool declares(QObject* object, const char* name) {
+    return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty(name) >= 0;
 }
+
+bool reads_as_text(QObject* object) { return declares(object, "reads_as_text"); }
 
 // What assistive clients see of an item that only holds other nodes and declares
 // `groups_nodes` (a scroll view around a row of controls): an unnamed panel, hidden and
@@ -306,14 +321,7 @@ public:
     explicit GroupInterface(QQuickItem* item) : ItemNode(item) {}
 
     QAccessible::Role role() const override { return QAccessible::Pane; }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        const QQuickItem* it = quick_item();
-        state.disabled = !it->isEnabled();
-        state.invisible = !it->isVisible() || qFuzzyIsNull(it->opacity());
-        state.offscreen = clipped_out(it);
-        return state;
-    }
+    QAccessible::State state() const override { return shown_state(); }
     QString text(QAccessible::Text) const override { return {}; }
 };
 
@@ -328,11 +336,8 @@ public:
 
     QAccessible::Role role() const override { return QAccessible::Dialog; }
     QAccessible::State state() const override {
-        QAccessible::State state;
-        QQuickItem* it = quick_item();
-        state.disabled = !it->isEnabled();
-        state.invisible = !it->isVisible() || qFuzzyIsNull(it->opacity());
-        state.offscreen = clipped_out(it);
+        QAccessible::State state = shown_state();
+        const QQuickItem* it = quick_item();
         const QQuickItem* focus = it->window() != nullptr ? it->window()->activeFocusItem() : nullptr;
         state.focused = focus != nullptr && (focus == it || (focus->parentItem() == it && focus->width() <= 0));
         return state;
@@ -344,13 +349,9 @@ public:
     }
 };
 
-bool is_dialog_node(QObject* object) {
-    return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("dialog_node") >= 0;
-}
+bool is_dialog_node(QObject* object) { return declares(object, "dialog_node"); }
 
-bool groups_nodes(QObject* object) {
-    return qobject_cast<QQuickItem*>(object) != nullptr && object->metaObject()->indexOfProperty("groups_nodes") >= 0;
-}
+bool groups_nodes(QObject* object) { return declares(object, "groups_nodes"); }
 
 bool takes_value_as_drag(QObject* object) {
     return object->metaObject()->indexOfMethod("take_accessible_value(QVariant)") >= 0;
