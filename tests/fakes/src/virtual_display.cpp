@@ -41,6 +41,12 @@ std::vector<std::pair<std::string, std::string>> VirtualDisplay::program_environ
                                         : "unix:path=" + (folder_ / "no-session-bus").string();
     std::vector<std::pair<std::string, std::string>> out = {
         {"DISPLAY", name_}, {"QT_QPA_PLATFORM", "xcb"}, {"DBUS_SESSION_BUS_ADDRESS", session_bus}};
+    // Mesa's software rasteriser starts a thread per core by default, each woken for every frame.
+    // Twenty windows drawing at once on a loaded machine then spend more time waking them than
+    // drawing; two threads draw the same pixels.
+    if (const char* threads = std::getenv("LP_NUM_THREADS"); threads == nullptr || *threads == '\0') {
+        out.emplace_back("LP_NUM_THREADS", "2");
+    }
 #ifdef ORVANE_KEPT_DISPLAY_DRIVER
     out.emplace_back("LD_PRELOAD", ORVANE_KEPT_DISPLAY_DRIVER);
     const char* options = std::getenv("ASAN_OPTIONS");

@@ -28,7 +28,8 @@ public:
     // none answers: a program with a display and no session bus has libdbus start one for it
     // (dbus-launch --autolaunch), a bus daemon that outlives the test where dbus-x11 is
     // installed and a failed start whose buffer libdbus never frees where it is not. A desktop
-    // always has its session bus. In an AddressSanitizer build also Mesa's software driver,
+    // always has its session bus. Mesa's software rasteriser on two threads, unless the test's
+    // environment chooses. In an AddressSanitizer build also Mesa's software driver,
     // preloaded: the toolkit's first OpenGL probe loads that driver and unloads it again when it
     // closes the probe's own connection, long before the leak check at exit, which could then
     // name none of the driver's frames ("<unknown module>") and no suppression could single out
