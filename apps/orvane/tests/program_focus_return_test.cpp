@@ -100,6 +100,34 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
         return focused.contains("node");
     }
 
+    // The window as it stands once the control that `find` picks holds the focus, and the
+    // control's entry in it.
+    struct InView {
+        json window;
+        json entry;
+    };
+    // Scrolls `name` into view, as a user does, finds the control there again and gives it the
+    // focus (which may scroll it further). Nothing, with the failure recorded, when it cannot be
+    // found again or takes no focus.
+    std::optional<InView> focus_in_view(const std::string& name,
+                                        const std::function<std::optional<json>(const json&)>& find) {
+        step(scroll_to(name));
+        const auto control = find(dump());
+        if (!control) {
+            ADD_FAILURE() << name << " is gone once scrolled to";
+            return std::nullopt;
+        }
+        if (!focus_control(*control)) return std::nullopt;
+        InView out{dump(), json()};
+        const auto place = find(out.window);
+        if (!place) {
+            ADD_FAILURE() << name << " is gone once it holds the focus";
+            return std::nullopt;
+        }
+        out.entry = *place;
+        return out;
+    }
+
     // Expects a node that reads focused where `entry` stands (its control, whatever it is called
     // now); `after` tells what was done in a failure's message.
     void expect_focus_on(const json& entry, const std::string& after) {
@@ -686,22 +714,16 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                 }
                 return std::nullopt;
             };
-            auto trigger = find_opener(dump());
+            const auto trigger = find_opener(dump());
             if (!trigger) {
                 // A choice before took it off the page (another route needs no such picker).
                 std::printf("ORVANE_TEST_GONE %s\n", brief(at_start).c_str());
                 break;
             }
-            // In view, as a user scrolls to it, and found again there.
-            step(scroll_to(trigger->at("name").get<std::string>()));
-            trigger = find_opener(dump());
-            ASSERT_TRUE(trigger.has_value());
-            ASSERT_TRUE(focus_control(*trigger));
-            // As it stands once it holds the focus (the focus scrolls it into view).
-            const json focused_dump = dump();
-            const auto place = find_opener(focused_dump);
-            ASSERT_TRUE(place.has_value());
-            const std::set<std::string> children = children_of(focused_dump);
+            const auto in_view = focus_in_view(trigger->at("name").get<std::string>(), find_opener);
+            ASSERT_TRUE(in_view.has_value());
+            const json& place = in_view->entry;
+            const std::set<std::string> children = children_of(in_view->window);
             // Open: a child of the window beyond those before, or the picker reads expanded
             // (a list inside a dialog).
             const auto is_open = [&](const json& entries) {
@@ -751,10 +773,10 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                 std::optional<json> nearest;
                 double away_most = 0;
                 for (const auto& entry : entries) {
-                    if (!is_opener(entry) || entry.at("role") != place->at("role") || entry.at("x") != place->at("x")) {
+                    if (!is_opener(entry) || entry.at("role") != place.at("role") || entry.at("x") != place.at("x")) {
                         continue;
                     }
-                    const double away = std::abs(entry.at("y").get<double>() - place->at("y").get<double>());
+                    const double away = std::abs(entry.at("y").get<double>() - place.at("y").get<double>());
                     if (!nearest || away < away_most) {
                         nearest = entry;
                         away_most = away;
@@ -765,7 +787,7 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
             // The control that took its place may still be in the making as the popup closes.
             const json settled =
                 in_place(closed) ? closed : dump_until([&](const json& entries) { return in_place(entries).has_value(); });
-            expect_focus_on(in_place(settled).value_or(*place), "closed");
+            expect_focus_on(in_place(settled).value_or(place), "closed");
             if (choose && chain) {
                 // A chain: after the choice, a dialog of the page opened and closed by keys
                 // gives the focus back to its own opener, not to the one chosen in before.
@@ -776,11 +798,9 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                     }
                     return std::nullopt;
                 };
-                step(scroll_to(chain->at("name").get<std::string>()));
-                const auto next = dialog_opener(dump());
-                ASSERT_TRUE(next.has_value()) << "the dialog's opener is gone after the choice";
-                ASSERT_TRUE(focus_control(*next));
-                const std::set<std::string> shown = children_of(dump());
+                const auto next = focus_in_view(chain->at("name").get<std::string>(), dialog_opener);
+                ASSERT_TRUE(next.has_value()) << "the dialog's opener after the choice";
+                const std::set<std::string> shown = children_of(next->window);
                 step(press_keys("Space"));
                 json dialog = dump_until([&](const json& entries) { return has_child_beyond(entries, shown); });
                 ASSERT_TRUE(has_child_beyond(dialog, shown)) << "Space on it opened nothing: " << dialog.dump();
@@ -789,7 +809,7 @@ TEST_P(ProgramFocusReturnWalk, EveryOpenerOfThePageGetsTheFocusBack) {
                     dialog = dump_until([&](const json& entries) { return !has_child_beyond(entries, shown); }, 10);
                 }
                 ASSERT_FALSE(has_child_beyond(dialog, shown)) << "it never closed: " << dialog.dump();
-                expect_focus_on(dialog_opener(dialog).value_or(*next), "the dialog after the choice closed");
+                expect_focus_on(dialog_opener(dialog).value_or(next->entry), "the dialog after the choice closed");
             }
         }
         walked.push_back(at_start.at("name").get<std::string>());
@@ -876,16 +896,12 @@ TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBac
             std::printf("ORVANE_TEST_GONE %s\n", brief(at_start).c_str());
             continue;
         }
-        step(scroll_to(control->at("name").get<std::string>()));
-        control = find(dump());
-        ASSERT_TRUE(control.has_value());
-        ASSERT_TRUE(focus_control(*control));
-        const json focused_dump = dump();
-        const auto place = find(focused_dump);
-        ASSERT_TRUE(place.has_value());
+        const auto in_view = focus_in_view(control->at("name").get<std::string>(), find);
+        ASSERT_TRUE(in_view.has_value());
+        const json& place = in_view->entry;
         // A child beyond those shown now; the shell a modal child covered does not count (it
         // shows again as the settings close), nor a toast (it tells, and takes no focus).
-        std::set<std::string> children = children_of(focused_dump);
+        std::set<std::string> children = children_of(in_view->window);
         children.insert({"AppShell", "ToastOverlay"});
         const auto is_open = [&](const json& entries) {
             if (has_child_beyond(entries, children)) return true;
@@ -896,7 +912,7 @@ TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBac
         const json pressed = dump_until(is_open, 3);
         if (!is_open(pressed)) continue;
         opening.push_back(at_start.at("name").get<std::string>());
-        EXPECT_TRUE(place->contains("expanded") || place->value("opens", "") == "true")
+        EXPECT_TRUE(place.contains("expanded") || place.value("opens", "") == "true")
             << "its press opened a child, but the dump marks it as no opener";
         // Closed by Escape, or by the way out of a child that takes no Escape.
         json closed = pressed;
@@ -907,7 +923,7 @@ TEST_P(ProgramOpenerMarks, EveryControlThatOpensAChildIsMarkedAndGetsTheFocusBac
         if (is_open(closed)) closed = close_by_skip(closed, is_open);
         ASSERT_FALSE(is_open(closed)) << "it never closed: " << closed.dump();
         const auto now = find(closed);
-        expect_focus_on(now.value_or(*place), "closed");
+        expect_focus_on(now.value_or(place), "closed");
     }
     std::printf("ORVANE_TEST_OPENING %s: %s\n", page.name.c_str(), ::testing::PrintToString(opening).c_str());
 }
