@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QQmlEngine>
@@ -80,6 +81,17 @@ void accessible_children(QQuickItem* item, QList<QQuickItem*>& out) {
     }
 }
 
+// The lists worked out while an AccessibleWalk lives.
+struct ChildListMemo {
+    int walks = 0;
+    QHash<const QQuickItem*, QList<QQuickItem*>> lists;
+};
+
+ChildListMemo& child_list_memo() {
+    thread_local ChildListMemo memo;
+    return memo;
+}
+
 class ModalWindowInterface final : public QAccessibleObject {
 public:
     explicit ModalWindowInterface(QQuickWindow* window) : QAccessibleObject(window) {}
@@ -87,11 +99,7 @@ public:
     QQuickWindow* quick_window() const { return static_cast<QQuickWindow*>(object()); }
     QWindow* window() const override { return quick_window(); }
 
-    QList<QQuickItem*> children() const {
-        QList<QQuickItem*> out;
-        if (QQuickItem* content = quick_window()->contentItem()) accessible_children(content, out);
-        return out;
-    }
+    QList<QQuickItem*> children() const { return accessible_child_items(quick_window()->contentItem()); }
 
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
     int childCount() const override { return static_cast<int>(children().size()); }
@@ -158,9 +166,22 @@ bool focus_outside_nodes(const QQuickWindow* window) {
     return true;
 }
 
+AccessibleWalk::AccessibleWalk() { ++child_list_memo().walks; }
+
+AccessibleWalk::~AccessibleWalk() {
+    ChildListMemo& memo = child_list_memo();
+    if (--memo.walks == 0) memo.lists.clear();
+}
+
 QList<QQuickItem*> accessible_child_items(QQuickItem* item) {
     QList<QQuickItem*> out;
-    if (item != nullptr) accessible_children(item, out);
+    if (item == nullptr) return out;
+    ChildListMemo& memo = child_list_memo();
+    if (memo.walks > 0) {
+        if (const auto known = memo.lists.constFind(item); known != memo.lists.cend()) return *known;
+    }
+    accessible_children(item, out);
+    if (memo.walks > 0) memo.lists.insert(item, out);
     return out;
 }
 

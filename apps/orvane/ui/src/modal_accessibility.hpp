@@ -27,6 +27,19 @@ QObject* accessible_attached(QQuickItem* item);
 // left out.
 QList<QQuickItem*> accessible_child_items(QQuickItem* item);
 
+// While one lives on the UI thread, accessible_child_items works each item's list out once and
+// gives the same list again, to the window's node and to our own nodes alike. For a walk of the
+// whole tree that runs in one pass and changes nothing: a node is asked for its count and then
+// for each child in turn, and each of those asks would otherwise walk all the items under it
+// again. Scopes nest; the lists are forgotten as the outermost ends.
+class AccessibleWalk {
+public:
+    AccessibleWalk();
+    ~AccessibleWalk();
+    AccessibleWalk(const AccessibleWalk&) = delete;
+    AccessibleWalk& operator=(const AccessibleWalk&) = delete;
+};
+
 // Whether `item` lies in a child of the window that an open modal child covers.
 bool covered_by_modal(const QQuickItem* item);
 

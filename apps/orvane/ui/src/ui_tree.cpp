@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 
 #include "accessible_item.hpp"
+#include "modal_accessibility.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "scene_hit.hpp"
 
@@ -349,7 +350,8 @@ namespace {
 // Visits the shown accessible nodes as an assistive client sees them (ignored items left out),
 // depth first in tree order.
 void walk_accessible(QAccessibleInterface* iface, const std::function<void(QAccessibleInterface*, QQuickItem*)>& visit) {
-    for (int i = 0; i < iface->childCount(); ++i) {
+    const int count = iface->childCount();
+    for (int i = 0; i < count; ++i) {
         QAccessibleInterface* child = iface->child(i);
         if (child == nullptr || !child->isValid()) continue;
         auto* item = qobject_cast<QQuickItem*>(child->object());
@@ -360,6 +362,8 @@ void walk_accessible(QAccessibleInterface* iface, const std::function<void(QAcce
 }
 
 void walk_accessible(QQuickWindow& window, const std::function<void(QAccessibleInterface*, QQuickItem*)>& visit) {
+    // One pass that changes nothing: each item's list of accessible children is worked out once.
+    const AccessibleWalk walk;
     if (QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window)) walk_accessible(root, visit);
 }
 

@@ -15,13 +15,13 @@ namespace orvane::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using Status = CommandResult::Status;
+using CommandStatus = CommandResult::Status;
 
 class WindowCommands : public testing::Test {
 protected:
     std::vector<std::string> run(std::string_view line) {
         auto result = interpreter.execute(line);
-        EXPECT_EQ(result.status, Status::ok) << line << ": " << result.error;
+        EXPECT_EQ(result.status, CommandStatus::ok) << line << ": " << result.error;
         return result.lines;
     }
     std::string value(std::string_view name) {
@@ -52,7 +52,7 @@ TEST_F(WindowCommands, UnhandledListsTheEmptyCallbackSlotsInTableOrder) {
     EXPECT_EQ(fewer[0].find("refresh_audio_devices"), std::string::npos) << fewer[0];
     EXPECT_EQ(fewer[0].find("sync_account"), std::string::npos) << fewer[0];
     EXPECT_NE(fewer[0].find("refresh_account"), std::string::npos) << fewer[0];
-    EXPECT_EQ(interpreter.execute("unhandled now").status, Status::error);
+    EXPECT_EQ(interpreter.execute("unhandled now").status, CommandStatus::error);
 }
 
 TEST_F(WindowCommands, SetAndPrintEveryKindOfValue) {
@@ -88,13 +88,13 @@ TEST_F(WindowCommands, BadCommandsChangeNothing) {
                              "invoke sync_account extra", "call no_such_function", "call open_account_settings now",
                              "wait english_ui true", "wait english_ui true soon", "sleep -1"}) {
         auto result = interpreter.execute(line);
-        EXPECT_EQ(result.status, Status::error) << line;
+        EXPECT_EQ(result.status, CommandStatus::error) << line;
         EXPECT_FALSE(result.error.empty()) << line;
     }
     EXPECT_FALSE(window->get_english_ui());
     EXPECT_EQ(window->get_speak_monitor_volume(), 15);
     EXPECT_TRUE(interpreter.execute("").lines.empty());
-    EXPECT_EQ(interpreter.execute("# a comment").status, Status::ok);
+    EXPECT_EQ(interpreter.execute("# a comment").status, CommandStatus::ok);
 }
 
 TEST_F(WindowCommands, InvokeRaisesCallbacksWithOrWithoutAnInvoker) {
@@ -131,7 +131,7 @@ TEST_F(WindowCommands, WaitLetsPostedWorkRunAndReportsATimeout) {
     worker.join();
 
     auto result = interpreter.execute("wait english_ui true 30");
-    EXPECT_EQ(result.status, Status::timeout);
+    EXPECT_EQ(result.status, CommandStatus::timeout);
     EXPECT_EQ(result.lines, std::vector<std::string>{"timeout english_ui=false"});
 }
 
@@ -143,9 +143,9 @@ TEST_F(WindowCommands, SleepLetsTimersFire) {
 
 TEST_F(WindowCommands, DriversAddTheirOwnVerbs) {
     interpreter.add_verb("echo", [](std::string_view text) { return CommandResult::output({std::string(text)}); });
-    interpreter.add_verb("quit", [](std::string_view) { return CommandResult{Status::stop, {}, {}}; });
+    interpreter.add_verb("quit", [](std::string_view) { return CommandResult{CommandStatus::stop, {}, {}}; });
     EXPECT_EQ(run("echo a b"), std::vector<std::string>{"a b"});
-    EXPECT_EQ(interpreter.execute("quit").status, Status::stop);
+    EXPECT_EQ(interpreter.execute("quit").status, CommandStatus::stop);
 }
 
 // A reader thread drives the window through a posting pump while the UI thread runs its loop.
@@ -171,9 +171,9 @@ TEST(WindowCommandsFromAnotherThread, PostingPumpNeverRunsWorkOffTheUiThread) {
     EXPECT_TRUE(loop->run_until([&] { return finished.load(); }, 20s));
     reader.join();
     ASSERT_EQ(results.size(), 4u);
-    EXPECT_EQ(results[1].status, Status::ok);
+    EXPECT_EQ(results[1].status, CommandStatus::ok);
     EXPECT_EQ(results[2].lines, std::vector<std::string>{"speak_monitor_volume=100"});
-    EXPECT_EQ(results[3].status, Status::timeout);
+    EXPECT_EQ(results[3].status, CommandStatus::timeout);
     EXPECT_EQ(off_thread.load(), 0);
 
     // A command still waiting for the loop when it ends fails instead of hanging, and so do
@@ -181,14 +181,14 @@ TEST(WindowCommandsFromAnotherThread, PostingPumpNeverRunsWorkOffTheUiThread) {
     std::atomic<bool> queued_failed{false};
     orvane::test::BoundedThread waiting([&] {
         WindowCommandInterpreter interpreter(window, pump);
-        queued_failed = interpreter.execute("print english_ui").status == Status::error;
+        queued_failed = interpreter.execute("print english_ui").status == CommandStatus::error;
     });
     ASSERT_TRUE(orvane::test::wait_until([&] { return loop->pending() > 0; }, 20s, "a command queued on the loop"));
     loop->end();
     waiting.join();
     EXPECT_TRUE(queued_failed.load());
     WindowCommandInterpreter late(window, pump);
-    EXPECT_EQ(late.execute("print english_ui").status, Status::error);
+    EXPECT_EQ(late.execute("print english_ui").status, CommandStatus::error);
 }
 
 }  // namespace
