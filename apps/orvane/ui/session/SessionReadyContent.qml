@@ -170,8 +170,10 @@ Item {
         publish_anchors()
         update_overflow()
     }
+    // A panel that has no height yet has not been laid out: it overflows nothing. Reading it as
+    // overflowing showed a bar for a moment at creation and set the toolkit bar fading out.
     function update_overflow() {
-        content_overflows = viewport_height > panel_height
+        content_overflows = panel_height > 0 && viewport_height > panel_height
     }
     onPanel_heightChanged: update_overflow()
 

@@ -21,6 +21,13 @@ Item {
             height: scene.height
         }
     }
+    // Made with no height, as the window's layout makes it before giving it one.
+    Component {
+        id: unsized_panel_component
+        SessionReadyPanel {
+            width: scene.width
+        }
+    }
     Component {
         id: rows_component
         ListModel {}
@@ -709,6 +716,21 @@ Item {
             tryVerify(() => toolkit_bar.contentItem.opacity > 0.5, 2000, "toolkit bar drawn while the summary overflows")
             made.panel.height = 1400
             verify(!toolkit_bar.visible, "no bar once the summary fits")
+        }
+
+        // The summary is made before the panel has its height: a summary that fits from the
+        // start shows no bar at any moment, and the toolkit's bar is not left fading out (frames
+        // drawn for nothing while the window should be idle).
+        function test_a_summary_that_fits_never_shows_a_bar_while_it_is_laid_out() {
+            Platform.windows = false
+            const fake = createTemporaryObject(fake_component, test_case)
+            const panel = createTemporaryObject(unsized_panel_component, scene, { window: fake })
+            panel.height = scene.height
+            const item = content(panel)
+            verify(!item.content_overflows)
+            const toolkit_bar = findChild(item, "toolkit_scroll_bar")
+            verify(!toolkit_bar.visible)
+            compare(toolkit_bar.contentItem.opacity, 0, "the toolkit bar never went active")
         }
 
         // The page above the panel changes height (the session header grows by 16 px when the
