@@ -49,7 +49,6 @@
 #                                          waits until the shown node N has (or, P false, lacks)
 #                                          the state S, or with S empty until it is shown
 # Every wait is bounded; the answer then carries "timeout": true. Errors answer {"error": ...}.
-import atexit
 import json
 import os
 import sys
@@ -67,7 +66,6 @@ focus_events = []
 focus_sources = []
 children_events = []
 app_name = "Orvane"
-log_path = None
 
 
 def states_of(node):
@@ -376,8 +374,8 @@ def command(line):
     if op == "log":
         drain()
         sys.stderr.flush()
-        with open(log_path, encoding="utf-8", errors="replace") as log:
-            return {"log": log.read()}
+        written = os.fstat(2).st_size
+        return {"log": os.pread(2, written, 0).decode("utf-8", errors="replace")}
     if op == "focus_events":
         drain()
         taken = list(focus_events)
@@ -408,13 +406,11 @@ def command(line):
 
 
 def main():
-    global log_path
     # The client library's warnings (a malformed signal it drops among them) go to a file of the
-    # reader's own, which "log" answers with.
-    handle, log_path = tempfile.mkstemp(prefix="bus-reader-", suffix=".log")
-    os.dup2(handle, 2)
-    os.close(handle)
-    atexit.register(os.unlink, log_path)
+    # reader's own, which "log" answers with. The file has no name, so it goes with the reader
+    # however the reader ends (the tests stop it with a signal, which runs no exit handler).
+    with tempfile.TemporaryFile(prefix="bus-reader-") as log:
+        os.dup2(log.fileno(), 2)
     # The client library gives up on a call the program has not answered within 800 ms, and a
     # node then reads unnamed or outside the tree; a busy machine takes longer than that.
     Atspi.set_timeout(30000, 60000)
