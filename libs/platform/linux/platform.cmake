@@ -1,4 +1,5 @@
-# The Linux implementation of the platform layer: POSIX calls and PulseAudio. The top-level
+# The Linux implementation of the platform layer: POSIX calls, PulseAudio and the system bus
+# (sd-bus, from libsystemd, for RealtimeKit). The top-level
 # CMakeLists.txt reads this file when it builds for Linux. Another system's folder beside this one
 # sets the same variables for its own sources.
 #   ORVANE_PLATFORM_BASE_SOURCES  the folder compiled into orvane_platform_base (files, this
@@ -10,7 +11,9 @@
 #                                 and dict/<name>.dict beside them); fuzz/ builds them with its
 #                                 own, over the implementation's private headers
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET GLOBAL libpulse)
+# GLOBAL: the test peers that stand in for services on a private system bus use it too.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
 set(ORVANE_PLATFORM_BASE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/base")
 set(ORVANE_PLATFORM_SOURCES "${CMAKE_CURRENT_LIST_DIR}/src")
-set(ORVANE_PLATFORM_LIBS PkgConfig::PULSE)
+set(ORVANE_PLATFORM_LIBS PkgConfig::PULSE PkgConfig::SYSTEMD)
 set(ORVANE_PLATFORM_FUZZ_SOURCES "${CMAKE_CURRENT_LIST_DIR}/fuzz")

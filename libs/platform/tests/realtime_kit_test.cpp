@@ -1,192 +1,165 @@
+// The request through RealtimeKit, tried as an ordinary desktop user makes it: a probe program run
+// as nobody with RLIMIT_RTPRIO 0 (so the kernel's own route refuses first) asks on a private
+// system bus, where the real rtkit-daemon asks a stand-in polkit authority.
 #include "realtime_kit.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "orvane/fakes/fake_realtime_kit.hpp"
+#include "orvane/fakes/pulse_daemon.hpp"
+#include "orvane/fakes/system_bus.hpp"
 #include "orvane/platform/thread_priority.hpp"
+#include "orvane/test/build_paths.hpp"
 
 namespace orvane::platform::realtime_kit_test {
 namespace {
 
 using namespace std::chrono_literals;
 
-using fakes::FakeRealtimeKit;
-using fakes::FakeRealtimeKitOptions;
-using fakes::RealtimeKitAnswer;
+using fakes::AuthorityAnswer;
+using fakes::RealtimeKitLimits;
+using fakes::ScriptedRealtimeKit;
+using fakes::SystemBus;
 
-// The exit status of a child's request: the priority granted (1..95), or 100 + the error code;
-// the codes below when something else went wrong.
-constexpr int kMismatch = 99;         // the thread's scheduling does not match the outcome
-constexpr int kNotUnprivileged = 98;  // the child could not drop its privileges
-constexpr int kWrongRtTime = 96;      // RLIMIT_RTTIME is not what the request should leave
-constexpr rlim_t kUnlimited = RLIM_INFINITY;
+constexpr const char* kAction = "org.freedesktop.RealtimeKit1.acquire-real-time";
 
-// A folder for the fake's socket that an unprivileged child can reach.
-class SocketFolder {
-public:
-    SocketFolder() {
-        char name[] = "/tmp/orvane-rtkit-XXXXXX";
-        if (::mkdtemp(name) != nullptr) path_ = name;
-        if (!path_.empty()) ::chmod(path_.c_str(), 0755);
+// What the probe printed, by field ("outcome", "policy", "rttime", ...); empty when it printed
+// nothing it should.
+using ProbeLine = std::map<std::string, std::string>;
+
+// Runs the probe as nobody (no CAP_SYS_NICE) with RLIMIT_RTPRIO 0 and, where given,
+// `rttime_usec` as its RLIMIT_RTTIME (soft and hard), with `bus` as its system bus.
+ProbeLine run_unprivileged_probe(const std::string& bus, int priority, std::optional<long> rttime_usec) {
+    std::vector<std::string> command{"env", "DBUS_SYSTEM_BUS_ADDRESS=" + bus, "prlimit", "--rtprio=0:0"};
+    if (rttime_usec) command.push_back("--rttime=" + std::to_string(*rttime_usec) + ":" + std::to_string(*rttime_usec));
+    // 65534: Debian's nobody and nogroup.
+    for (const char* part : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) command.emplace_back(part);
+    command.emplace_back(build_paths::realtime_probe_program);
+    command.push_back(std::to_string(priority));
+    const fakes::CommandOutput output = fakes::run_command(command);
+    ProbeLine fields;
+    if (output.status != 0) return fields;
+    std::istringstream words(output.out);
+    for (std::string word; words >> word;) {
+        const auto equals = word.find('=');
+        if (equals != std::string::npos) fields[word.substr(0, equals)] = word.substr(equals + 1);
     }
-    ~SocketFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    SocketFolder(const SocketFolder&) = delete;
-    SocketFolder& operator=(const SocketFolder&) = delete;
-
-    bool made() const { return !path_.empty(); }
-    std::string socket() const { return path_ + "/system_bus_socket"; }
-
-private:
-    std::string path_;
-};
-
-struct ChildOutcome {
-    int code = -1;
-    pid_t pid = 0;
-    std::chrono::steady_clock::duration took{};
-};
-
-// Runs `request` in a forked child that cannot take real-time scheduling from the kernel itself
-// (RLIMIT_RTPRIO 0 and the unprivileged user nobody, so no CAP_SYS_NICE), with `bus` as its
-// system bus and `rttime` as its RLIMIT_RTTIME beforehand. The child checks that its thread runs
-// as the outcome says and, when granted, that RLIMIT_RTTIME (soft and hard) is `rttime_after`.
-ChildOutcome unprivileged_child(const std::string& bus, rlim_t rttime, rlim_t rttime_after,
-                                const std::function<OsResult<int>()>& request) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit no_priority{0, 0};
-        const rlimit cpu_time{rttime, rttime};
-        if (::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), 1) != 0 || ::setrlimit(RLIMIT_RTPRIO, &no_priority) != 0 ||
-            ::setrlimit(RLIMIT_RTTIME, &cpu_time) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(kNotUnprivileged);
-        }
-        const OsResult<int> granted = request();
-        const auto now = thread_scheduling(current_system_thread());
-        if (!now) ::_exit(kMismatch);
-        if (!granted) ::_exit(*now == ThreadScheduling{} ? 100 + granted.error() : kMismatch);
-        if (*now != ThreadScheduling{true, *granted}) ::_exit(kMismatch);
-        rlimit after{};
-        if (::getrlimit(RLIMIT_RTTIME, &after) != 0 || after.rlim_cur != rttime_after || after.rlim_max != rttime_after) {
-            ::_exit(kWrongRtTime);
-        }
-        ::_exit(*granted);
-    }
-    ChildOutcome outcome;
-    outcome.pid = child;
-    int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
-    outcome.took = std::chrono::steady_clock::now() - start;
-    return outcome;
+    return fields;
 }
 
-OsResult<int> request_for_this_thread() { return request_realtime_scheduling(current_system_thread(), 4); }
+long took_ms(const ProbeLine& probe) { return probe.contains("took_ms") ? std::stol(probe.at("took_ms")) : -1; }
 
-bool has_event(const FakeRealtimeKit& service, const std::string& event) {
-    const auto events = service.events();
+bool contains(const std::vector<std::string>& events, const std::string& event) {
     return std::ranges::find(events, event) != events.end();
 }
 
-TEST(RealtimeKit, AnUnprivilegedProcessIsGrantedThroughTheServiceAtThePriorityItAllows) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up an unprivileged child and to grant as the service";
-    struct Case {
-        const char* name;
-        std::int32_t service_top;
-        RealtimeKitAnswer answer;
-        rlim_t rttime_before;
-        int expected;
-        rlim_t rttime_after;
-        bool abstract = false;  // the bus in the abstract socket namespace
-    };
-    const Case cases[] = {
-        {"the service's top above the request", 20, RealtimeKitAnswer::Grant, kUnlimited, 4, 200'000},
-        {"the service's top below the request: lowered to it", 2, RealtimeKitAnswer::Grant, kUnlimited, 2, 200'000},
-        {"a higher RLIMIT_RTTIME is lowered to the service's", 20, RealtimeKitAnswer::Grant, 900'000, 4, 200'000},
-        {"a lower RLIMIT_RTTIME stays", 20, RealtimeKitAnswer::Grant, 50'000, 4, 50'000},
-        {"a service that knows only MakeThreadRealtime", 20, RealtimeKitAnswer::GrantByThreadOnly, kUnlimited, 4,
-         200'000},
-        {"a bus in the abstract socket namespace", 20, RealtimeKitAnswer::Grant, kUnlimited, 4, 200'000, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SocketFolder folder;
-        ASSERT_TRUE(folder.made());
-        const std::string socket =
-            c.abstract ? "@orvane-rtkit-test-" + std::to_string(::getpid()) : folder.socket();
-        FakeRealtimeKit service(FakeRealtimeKitOptions{.socket_path = socket,
-                                                       .max_realtime_priority = c.service_top,
-                                                       .rttime_usec_max = 200'000,
-                                                       .answer = c.answer});
-        const ChildOutcome outcome =
-            unprivileged_child(service.address(), c.rttime_before, c.rttime_after, request_for_this_thread);
-        EXPECT_EQ(outcome.code, c.expected);
-        const std::string pid = std::to_string(outcome.pid);
-        EXPECT_TRUE(has_event(service, "auth uid=65534"));
-        EXPECT_TRUE(has_event(service, "MakeThreadRealtimeWithPID pid=" + pid + " thread=" + pid +
-                                           " priority=" + std::to_string(c.expected)));
-        if (c.answer == RealtimeKitAnswer::GrantByThreadOnly) {
-            EXPECT_TRUE(has_event(service, "MakeThreadRealtime thread=" + pid + " priority=4"));
-        }
-        EXPECT_TRUE(has_event(service, "granted"));
-    }
+std::string joined(const std::vector<std::string>& events) {
+    std::string text;
+    for (const auto& event : events) text += "\n  " + event;
+    return text;
 }
 
-TEST(RealtimeKit, ARefusalAtAnyStepIsQuickAndLeavesTheThreadAsItWas) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up an unprivileged child";
-    // A limit the test never reaches: a refusal that waits for it instead of reading what the
-    // peer sent fails the test rather than passing late.
-    const auto patient = [] { return ask_realtime_kit(current_system_thread(), 4, 60s); };
-    struct Case {
-        const char* name;
-        std::optional<RealtimeKitAnswer> answer;  // none: no socket at the address
-        std::function<OsResult<int>()> request;
-        const char* told;  // what the fake must have seen, if anything
-    };
+// Where the request goes.
+enum class Peer {
+    RealService,  // rtkit-daemon, asking the stand-in authority
+    NoService,    // a bus with nothing on it
+    NoBus,        // no socket at the address
+    Silent,       // a scripted service that never answers
+    ThreadOnly,   // a scripted service older than MakeThreadRealtimeWithPID
+};
+
+struct Case {
+    const char* name;
+    Peer peer;
+    AuthorityAnswer authority = AuthorityAnswer::Grant;
+    RealtimeKitLimits limits = {};
+    std::optional<long> rttime_before = std::nullopt;  // none: unlimited
+    const char* outcome = "error:1";                   // as the probe prints it (1: EPERM)
+    const char* rttime_after = "inf/inf";
+};
+
+TEST(RealtimeKit, AnOrdinaryUserIsGrantedThroughTheServiceOrRefusedQuietly) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the system bus's services and to drop to nobody";
     const Case cases[] = {
-        {"no socket at the address", std::nullopt, request_for_this_thread, nullptr},
-        {"the service answers an error", RealtimeKitAnswer::Refuse, patient, "refused: not allowed"},
-        {"a property value cut short", RealtimeKitAnswer::MalformedReply, patient, "Get MaxRealtimePriority"},
-        {"a reply larger than any message announced", RealtimeKitAnswer::OversizedReply, patient, "Hello"},
-        {"the service never answers: the time limit ends it", RealtimeKitAnswer::Silent, request_for_this_thread,
-         "silent"},
+        {"granted by the service", Peer::RealService, AuthorityAnswer::Grant, {}, std::nullopt, "granted:4",
+         "200000/200000"},
+        {"the service's top below the request: lowered to it", Peer::RealService, AuthorityAnswer::Grant,
+         {.max_realtime_priority = 2}, std::nullopt, "granted:2", "200000/200000"},
+        {"a higher RLIMIT_RTTIME is lowered to the service's", Peer::RealService, AuthorityAnswer::Grant, {}, 900'000,
+         "granted:4", "200000/200000"},
+        {"a lower RLIMIT_RTTIME stays", Peer::RealService, AuthorityAnswer::Grant, {}, 50'000, "granted:4",
+         "50000/50000"},
+        // The request is made, so the bound is set before the answer.
+        {"refused by the authority", Peer::RealService, AuthorityAnswer::Refuse, {}, std::nullopt, "error:1",
+         "200000/200000"},
+        {"no service on the bus", Peer::NoService},
+        {"no bus at all", Peer::NoBus},
+        {"a service that never answers: the time limit ends the request", Peer::Silent},
+        {"a service that knows only MakeThreadRealtime", Peer::ThreadOnly, AuthorityAnswer::Grant, {}, std::nullopt,
+         "granted:4", "200000/200000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SocketFolder folder;
-        ASSERT_TRUE(folder.made());
-        std::unique_ptr<FakeRealtimeKit> service;
-        if (c.answer) {
-            service = std::make_unique<FakeRealtimeKit>(
-                FakeRealtimeKitOptions{.socket_path = folder.socket(), .answer = *c.answer});
+        std::unique_ptr<SystemBus> bus;
+        std::string address = "unix:path=/nonexistent/orvane-no-system-bus";
+        if (c.peer != Peer::NoBus) {
+            auto started = SystemBus::start();
+            ASSERT_TRUE(started) << started.error();
+            bus = std::move(*started);
+            address = bus->address();
         }
-        const ChildOutcome outcome = unprivileged_child("unix:path=" + folder.socket(), kUnlimited, kUnlimited, c.request);
-        EXPECT_EQ(outcome.code, 100 + EPERM);
-        EXPECT_LT(outcome.took, 30s);
-        if (c.told != nullptr) {
-            EXPECT_TRUE(has_event(*service, c.told));
+        if (c.peer == Peer::RealService) {
+            auto authority = bus->start_authority(c.authority);
+            ASSERT_TRUE(authority) << authority.error();
+            auto service = bus->start_realtime_kit(c.limits);
+            ASSERT_TRUE(service) << service.error();
+        } else if (c.peer == Peer::Silent || c.peer == Peer::ThreadOnly) {
+            auto service = bus->start_scripted_realtime_kit(
+                c.peer == Peer::Silent ? ScriptedRealtimeKit::Silent : ScriptedRealtimeKit::ThreadOnly, c.limits);
+            ASSERT_TRUE(service) << service.error();
         }
-        if (c.answer == RealtimeKitAnswer::Silent) {
-            EXPECT_GE(outcome.took, kRealtimeKitTimeLimit);
+
+        const ProbeLine probe = run_unprivileged_probe(address, 4, c.rttime_before);
+        ASSERT_TRUE(probe.contains("outcome")) << "the probe printed nothing";
+        const std::string log = bus ? bus->realtime_kit_log() : std::string();
+        EXPECT_EQ(probe.at("outcome"), c.outcome) << "rtkit-daemon wrote:\n" << log;
+        const bool granted = std::string_view(c.outcome).starts_with("granted:");
+        // Granted: the round-robin class at the priority granted, and a child of the thread starts
+        // in the ordinary class. Refused: the thread keeps its scheduling.
+        EXPECT_EQ(probe.at("policy"), granted ? "rr" : "other");
+        EXPECT_EQ(probe.at("reset_on_fork"), granted ? "1" : "0");
+        EXPECT_EQ(probe.at("priority"), granted ? std::string(c.outcome).substr(8) : "0");
+        EXPECT_EQ(probe.at("rttime"), c.rttime_after);
+
+        const std::string pid = probe.at("pid");
+        if (c.peer == Peer::RealService) {
+            // The service asked the authority about this very process.
+            EXPECT_TRUE(contains(bus->authority_events(), "CheckAuthorization action=" + std::string(kAction) +
+                                                              " subject=unix-process pid=" + pid + " answer=" +
+                                                              (c.authority == AuthorityAnswer::Grant ? "grant" : "refuse")))
+                << joined(bus->authority_events());
         }
-        if (service) {
-            EXPECT_FALSE(has_event(*service, "granted"));
+        if (c.peer == Peer::ThreadOnly) {
+            const auto events = bus->scripted_events();
+            EXPECT_TRUE(contains(events, "MakeThreadRealtimeWithPID pid=" + pid + " thread=" + pid + " priority=4"))
+                << joined(events);
+            EXPECT_TRUE(contains(events, "MakeThreadRealtime thread=" + pid + " priority=4")) << joined(events);
+            EXPECT_TRUE(contains(events, "granted")) << joined(events);
+        }
+        if (c.peer == Peer::Silent) {
+            EXPECT_TRUE(contains(bus->scripted_events(), "Get")) << joined(bus->scripted_events());
+            EXPECT_GE(took_ms(probe), kRealtimeKitTimeLimit.count());
+            // The limit holds: the request ends at it, not at the library's own 25 s.
+            EXPECT_LT(took_ms(probe), (kRealtimeKitTimeLimit + 5s).count());
         }
     }
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "orvane/fakes/fake_account_service.hpp"
-#include "orvane/fakes/fake_realtime_kit.hpp"
+#include "orvane/fakes/system_bus.hpp"
 #include "orvane/fakes/fake_server.hpp"
 #include "orvane/fakes/fake_translation.hpp"
 #include "orvane/fakes/test_pki.hpp"
@@ -36,8 +36,7 @@ constexpr std::string_view kUsage = R"(usage: orvane-fake-services all --dir DIR
        orvane-fake-services account --routes FILE --log FILE --dir DIR [--host NAME]... [--node ID]
        orvane-fake-services translate --service qwen|doubao --dir DIR [--host NAME]... [--tone HZ]
                                       [--start-delay-ms N] [--refuse STATUS BODY]
-       orvane-fake-services rtkit --socket PATH [--max-priority N] [--rttime-max USEC]
-                                  [--answer grant|thread-only|refuse|silent|malformed|oversized]
+       orvane-fake-services system-bus [--authority grant|refuse] [--max-priority N] [--rttime-max USEC]
 
 all: the translation services on one TLS port (certificate for their built-in hosts and every
   --host) and the account service on a second. Prints ORVANE_TEST_RESOLVE=...,
@@ -58,15 +57,12 @@ translate: one translation service on a TLS port (certificate from the test CA o
   built-in hosts and every --host). --tone and --start-delay-ms also take LANG=N for the
   sessions with that target language. Prints "port=N" once listening, then one "FAKE ..." line
   per session event. Serves until SIGTERM or SIGINT.
-rtkit: RealtimeKit as the system bus would show it, on the Unix socket PATH (point
-  DBUS_SYSTEM_BUS_ADDRESS at it): the bus handshake, Hello, its MaxRealtimePriority (default 20)
-  and RTTimeUSecMax (default 200000) properties, and thread requests answered as --answer says
-  (grant, the default, sets the thread's scheduling itself and needs root; thread-only knows only
-  MakeThreadRealtime; refuse answers an error; silent never answers the request; malformed cuts
-  the property values short; oversized announces a 1 MiB reply to Hello). Like the service it
-  refuses a process whose RLIMIT_RTTIME is above RTTimeUSecMax. A PATH of "@NAME" is NAME in the
-  abstract socket namespace. Prints "address=unix:path=PATH" (or "address=unix:abstract=NAME")
-  once listening, then one "FAKE rtkit ..." line per event. Serves until SIGTERM or SIGINT.
+system-bus: a private system bus with the real RealtimeKit (/usr/libexec/rtkit-daemon, run as
+  root without its watchdog; --max-priority and --rttime-max give its MaxRealtimePriority, default
+  20, and RTTimeUSecMax, default 200000) and a stand-in polkit authority that answers every
+  question as --authority says (grant, the default, or refuse). Prints
+  "DBUS_SYSTEM_BUS_ADDRESS=unix:path=PATH" once both serve (point a program run as an ordinary
+  user at it). Serves until SIGTERM or SIGINT.
 
 DIR (created when missing) holds the test CA (DIR/ca.pem) that the clients trust; any number of
 fakes may share it. Errors go to standard error as one line, with exit status 2.
@@ -353,39 +349,32 @@ int run_translate(std::span<const std::string> arguments, const sigset_t& signal
     return 0;
 }
 
-int run_rtkit(std::span<const std::string> arguments, const sigset_t& signals) {
-    orvane::fakes::FakeRealtimeKitOptions options;
+int run_system_bus(std::span<const std::string> arguments, const sigset_t& signals) {
+    orvane::fakes::RealtimeKitLimits limits;
+    auto answer = orvane::fakes::AuthorityAnswer::Grant;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& flag = arguments[i];
         if (i + 1 >= arguments.size()) return usage_error(flag + " needs a value");
         const std::string& value = arguments[++i];
         try {
-            if (flag == "--socket") {
-                options.socket_path = value;
-            } else if (flag == "--max-priority") {
-                options.max_realtime_priority = std::stoi(value);
+            if (flag == "--max-priority") {
+                limits.max_realtime_priority = std::stoi(value);
             } else if (flag == "--rttime-max") {
-                options.rttime_usec_max = std::stoll(value);
-            } else if (flag == "--answer") {
-                using orvane::fakes::RealtimeKitAnswer;
-                static const std::map<std::string, RealtimeKitAnswer, std::less<>> kAnswers = {
-                    {"grant", RealtimeKitAnswer::Grant},         {"thread-only", RealtimeKitAnswer::GrantByThreadOnly},
-                    {"refuse", RealtimeKitAnswer::Refuse},       {"silent", RealtimeKitAnswer::Silent},
-                    {"malformed", RealtimeKitAnswer::MalformedReply}, {"oversized", RealtimeKitAnswer::OversizedReply}};
-                const auto it = kAnswers.find(value);
-                if (it == kAnswers.end()) return usage_error("unknown answer " + value);
-                options.answer = it->second;
+                limits.rttime_usec_max = std::stoll(value);
+            } else if (flag == "--authority" && (value == "grant" || value == "refuse")) {
+                answer = value == "grant" ? orvane::fakes::AuthorityAnswer::Grant : orvane::fakes::AuthorityAnswer::Refuse;
             } else {
-                return usage_error("unknown option " + flag);
+                return usage_error("unknown option " + flag + " " + value);
             }
         } catch (const std::logic_error&) {
             return usage_error(flag + " needs a number, not " + value);
         }
     }
-    if (options.socket_path.empty()) return usage_error("rtkit needs --socket PATH");
-    orvane::fakes::FakeRealtimeKit service(options);
-    service.on_event([](const std::string& event) { say("FAKE rtkit " + event); });
-    say("address=" + service.address());
+    auto bus = orvane::fakes::SystemBus::start();
+    if (!bus) return usage_error(bus.error());
+    if (auto started = (*bus)->start_authority(answer); !started) return usage_error(started.error());
+    if (auto started = (*bus)->start_realtime_kit(limits); !started) return usage_error(started.error());
+    say("DBUS_SYSTEM_BUS_ADDRESS=" + (*bus)->address());
     wait_for_stop_signal(signals);
     return 0;
 }
@@ -396,7 +385,7 @@ using Run = int (*)(std::span<const std::string>, const sigset_t&);
 const std::map<std::string_view, Run> kSubcommands = {
     {"account", &run_account},
     {"all", &run_all},
-    {"rtkit", &run_rtkit},
+    {"system-bus", &run_system_bus},
     {"translate", &run_translate},
 };
 

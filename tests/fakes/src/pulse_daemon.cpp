@@ -41,7 +41,7 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
     return argv;
 }
 
-Result<pid_t, std::string> spawn_with(std::vector<std::string> args, int stdout_fd, char** env) {
+Result<pid_t, std::string> spawn_with(std::vector<std::string> args, int stdout_fd, char** env, int stderr_fd = -1) {
     auto argv = argv_of(args);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
@@ -60,7 +60,7 @@ Result<pid_t, std::string> spawn_with(std::vector<std::string> args, int stdout_
         if (::getppid() != parent) ::_exit(127);
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(stdout_fd >= 0 ? stdout_fd : ::open("/dev/null", O_WRONLY), 1);
-        ::dup2(::open("/dev/null", O_WRONLY), 2);
+        ::dup2(stderr_fd >= 0 ? stderr_fd : ::open("/dev/null", O_WRONLY), 2);
         ::execvpe(argv[0], argv.data(), env);
         const int error = errno;
         (void)!::write(report[1], &error, sizeof error);
@@ -156,6 +156,18 @@ Result<ChildProcess, std::string> ChildProcess::spawn(const std::vector<std::str
     }
     auto pid = spawn_with(args, fd, environ);
     if (fd >= 0) ::close(fd);
+    if (!pid) return fail(pid.error());
+    return ChildProcess(*pid);
+}
+
+Result<ChildProcess, std::string> ChildProcess::spawn_with_output(const std::vector<std::string>& args, int stdout_fd,
+                                                                  int stderr_fd,
+                                                                  const std::vector<std::string>& environment) {
+    std::vector<std::string> variables = environment;
+    std::vector<char*> env;
+    for (auto& variable : variables) env.push_back(variable.data());
+    env.push_back(nullptr);
+    auto pid = spawn_with(args, stdout_fd, env.data(), stderr_fd);
     if (!pid) return fail(pid.error());
     return ChildProcess(*pid);
 }

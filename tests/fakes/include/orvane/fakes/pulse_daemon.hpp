@@ -35,6 +35,11 @@ public:
     // Standard output goes to `stdout_path` when given, else to /dev/null.
     static Result<ChildProcess, std::string> spawn(const std::vector<std::string>& args,
                                                    std::optional<std::filesystem::path> stdout_path = std::nullopt);
+    // With `stdout_fd` and `stderr_fd` (-1: /dev/null; the caller keeps and closes its copies) as
+    // standard output and error, and `environment` ("NAME=value" each) as its whole environment.
+    static Result<ChildProcess, std::string> spawn_with_output(const std::vector<std::string>& args, int stdout_fd,
+                                                               int stderr_fd,
+                                                               const std::vector<std::string>& environment);
     ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ~ChildProcess() { stop(); }

@@ -23,5 +23,6 @@ extern const char* const ui_shot_program;
 extern const char* const fake_services_program;
 extern const char* const fake_audio_host_program;
 extern const char* const fake_browser_program;
+extern const char* const realtime_probe_program;
 
 }  // namespace orvane::build_paths
