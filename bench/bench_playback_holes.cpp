@@ -11,9 +11,13 @@
 //   bench_playback_holes [--benchmark_filter=...]
 //   ORVANE_BENCH_BUSY_LOOPS  busy loops beside the run (24); ORVANE_BENCH_SECONDS  length of
 //   each run (60).
-// The benchmark's two runs differ only in the controller's callback-thread boost: "ordinary" asks
-// for nothing (the callback thread stays in the ordinary scheduling class, as before the boost),
-// "realtime" is the platform's.
+// BM_HolesBesideBusyLoops's two runs play from this process (root) and differ only in the
+// controller's callback-thread boost: "ordinary" asks for nothing (the callback thread stays in
+// the ordinary scheduling class, as before the boost), "realtime" is the platform's.
+// BM_HolesOfAnOrdinaryUser plays with the platform's boost from a process of an ordinary desktop
+// user: this program again, run as nobody without RLIMIT_RTPRIO, so the kernel refuses and only
+// RealtimeKit can grant. It asks the real rtkit-daemon on a private system bus, whose stand-in
+// polkit authority grants ("authority_grants:1") or refuses ("authority_grants:0").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,14 +29,18 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "orvane/audio/controller.hpp"
 #include "orvane/audio/playback_queue.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
+#include "orvane/fakes/system_bus.hpp"
+#include "orvane/platform/this_process.hpp"
 #include "orvane/platform/thread_priority.hpp"
 
 namespace {
@@ -167,12 +175,21 @@ std::vector<float> reply_tone(double seconds) {
     return tone;
 }
 
-void BM_HolesBesideBusyLoops(benchmark::State& state) {
-    const bool realtime = state.range(0) != 0;
-    const int busy_loops = env_number("ORVANE_BENCH_BUSY_LOOPS", 24);
-    const int seconds = std::max(5, env_number("ORVANE_BENCH_SECONDS", 60));
-    fakes::PulseDaemon& daemon = *g_daemon;
+// What our output stream did: the replies queued, the callback threads granted real-time
+// scheduling, the longest callback gap (see CallbackWatch) and the queue's underrun frames.
+struct PlayReport {
+    int replies = 0;
+    int granted = 0;
+    double longest_gap_ms = 0;
+    double longest_gap_at_s = 0;
+    double underrun_frames = 0;
+    std::string error;  // empty when it played
+};
 
+// Plays replies through our output stream into OrvaneVirtualMic for `seconds`, with the
+// platform's callback-thread boost when `realtime`, on the sound server of PULSE_SERVER.
+PlayReport play_replies(int seconds, bool realtime) {
+    PlayReport report;
     std::atomic<int> granted{0};
     CallbackThreadBoost boost;
     if (realtime) {
@@ -182,19 +199,116 @@ void BM_HolesBesideBusyLoops(benchmark::State& state) {
             return ok;
         };
     }
+    auto controller = AudioController::spawn_with(cubeb_backend_factory(), {}, "pulse", boost);
+    if (!controller) {
+        report.error = controller.error().text;
+        return report;
+    }
+    auto queue = PlaybackQueue::create(5760000);
+    auto stream = controller->open_output_stream_default(DeviceSelector::id("OrvaneVirtualMic"), queue);
+    if (!stream) {
+        report.error = stream.error().text;
+        return report;
+    }
+    std::optional<CallbackWatch> watch(std::in_place, stream->status(), queue);
+    // Replies as a service sends them, each one whole, one after another: the next one arrives
+    // while a second of the last is still queued, so the recording is one unbroken tone (whole
+    // cycles, no seam) and any silence in it is a hole, however long.
+    const std::vector<float> reply = reply_tone(2.0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (queue->queued_ms().value_or(0) < 1000) {
+            queue->push(reply);
+            ++report.replies;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    report.longest_gap_ms = watch->longest_gap_ms();
+    report.longest_gap_at_s = watch->longest_gap_at_s();
+    watch.reset();
+    stream->close();
+    report.granted = granted.load();
+    report.underrun_frames = static_cast<double>(queue->underrun_frames());
+    return report;
+}
+
+constexpr const char* kPlayerMode = "--ordinary-user-player";
+
+// The player as another program prints its report: one line of "key=value" words.
+void print_report(const PlayReport& report) {
+    std::printf("replies=%d granted=%d gap_ms=%.3f gap_at_s=%.3f underrun_frames=%.0f error=%s\n", report.replies,
+                report.granted, report.longest_gap_ms, report.longest_gap_at_s, report.underrun_frames,
+                report.error.empty() ? "none" : report.error.c_str());
+}
+
+PlayReport read_report(const std::filesystem::path& file) {
+    PlayReport report;
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line)) {
+        report.error = "the ordinary user's player printed no report";
+        return report;
+    }
+    char error[200] = {};
+    if (std::sscanf(line.c_str(), "replies=%d granted=%d gap_ms=%lf gap_at_s=%lf underrun_frames=%lf error=%199s",
+                    &report.replies, &report.granted, &report.longest_gap_ms, &report.longest_gap_at_s,
+                    &report.underrun_frames, error) != 6) {
+        report.error = "the ordinary user's player printed " + line;
+    } else if (std::string_view(error) != "none") {
+        report.error = std::string("the ordinary user's player: ") + error;
+    }
+    return report;
+}
+
+// Who plays: this process (root), or an ordinary user's process that RealtimeKit serves.
+enum class Player : std::uint8_t { Ordinary, Realtime, OrdinaryUserGranted, OrdinaryUserRefused };
+
+// The ordinary user's player: this program again, as nobody without RLIMIT_RTPRIO (so the kernel
+// refuses it real-time scheduling and only RealtimeKit can grant it), on a private system bus with
+// the real rtkit-daemon and an authority that grants or refuses it.
+PlayReport play_as_ordinary_user(fakes::PulseDaemon& daemon, fakes::SystemBus& bus, int seconds) {
+    std::error_code error;
+    const auto program = platform::running_program_path(error);
+    if (program.empty()) return PlayReport{.error = "cannot find this program: " + error.message()};
+    const auto report_file = daemon.folder() / "ordinary-user-report.txt";
+    // 65534: Debian's nobody and nogroup.
+    auto player = fakes::ChildProcess::spawn(
+        {"env", "PULSE_SERVER=" + daemon.server(), "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address(), "prlimit",
+         "--rtprio=0:0", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program.string(), kPlayerMode,
+         std::to_string(seconds)},
+        report_file);
+    if (!player) return PlayReport{.error = player.error()};
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 60);
+    while (player->running() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
+    player->stop();
+    return read_report(report_file);
+}
+
+void run_holes(benchmark::State& state, Player who) {
+    const int busy_loops = env_number("ORVANE_BENCH_BUSY_LOOPS", 24);
+    const int seconds = std::max(5, env_number("ORVANE_BENCH_SECONDS", 60));
+    fakes::PulseDaemon& daemon = *g_daemon;
+    const bool ordinary_user = who == Player::OrdinaryUserGranted || who == Player::OrdinaryUserRefused;
+
     for (auto _ : state) {
-        auto controller = AudioController::spawn_with(cubeb_backend_factory(), {}, "pulse", boost);
-        if (!controller) {
-            state.SkipWithError(controller.error().text.c_str());
-            return;
+        std::unique_ptr<fakes::SystemBus> bus;
+        if (ordinary_user) {
+            auto started = fakes::SystemBus::start();
+            if (!started) {
+                state.SkipWithError(("cannot start a private system bus: " + started.error()).c_str());
+                return;
+            }
+            bus = std::move(*started);
+            auto authority = bus->start_authority(who == Player::OrdinaryUserGranted ? fakes::AuthorityAnswer::Grant
+                                                                                     : fakes::AuthorityAnswer::Refuse);
+            auto service = authority ? bus->start_realtime_kit() : authority;
+            if (!service) {
+                state.SkipWithError(service.error().c_str());
+                return;
+            }
         }
-        auto queue = PlaybackQueue::create(5760000);
-        auto stream = controller->open_output_stream_default(DeviceSelector::id("OrvaneVirtualMic"), queue);
-        if (!stream) {
-            state.SkipWithError(stream.error().text.c_str());
-            return;
-        }
-        const auto tag = std::string(realtime ? "realtime" : "ordinary");
+        static const char* const kTags[] = {"ordinary", "realtime", "ordinary-user-granted", "ordinary-user-refused"};
+        const auto tag = std::string(kTags[static_cast<int>(who)]);
         auto ours = daemon.record("OrvaneVirtualMic.monitor", daemon.folder() / ("ours-" + tag + ".f32"));
         auto plain = daemon.record("OrvaneMeetingBus.monitor", daemon.folder() / ("plain-" + tag + ".f32"));
         auto roomy = daemon.record("PlainDefault.monitor", daemon.folder() / ("roomy-" + tag + ".f32"));
@@ -203,83 +317,90 @@ void BM_HolesBesideBusyLoops(benchmark::State& state) {
             return;
         }
         // The same player twice: with a buffer close to our stream's, and with the server's
-        // default one (two seconds).
-        auto player = daemon.play_tone("OrvaneMeetingBus", 330.0, seconds + 3.0);
+        // default one (two seconds). Long enough for an ordinary user's player to start; they
+        // stop when ours has played.
+        auto player = daemon.play_tone("OrvaneMeetingBus", 330.0, seconds + 10.0);
         const auto roomy_file = daemon.folder() / "roomy.wav";
-        write_tone_file(roomy_file, seconds + 3.0);
+        write_tone_file(roomy_file, seconds + 10.0);
         auto roomy_player =
             fakes::ChildProcess::spawn({"paplay", "-s", daemon.server(), "-d", "PlainDefault", roomy_file.string()});
         if (!player || !roomy_player) {
             state.SkipWithError("cannot start the plain players");
             return;
         }
-        std::optional<CallbackWatch> watch(std::in_place, stream->status(), queue);
         std::vector<fakes::ChildProcess> loops;
         for (int i = 0; i < busy_loops; ++i) {
             auto loop = fakes::ChildProcess::spawn({"sh", "-c", "while :; do :; done"});
             if (loop) loops.push_back(std::move(*loop));
         }
-
-        // Replies as a service sends them, each one whole, one after another: the next one
-        // arrives while a second of the last is still queued, so the recording is one unbroken
-        // tone (whole cycles, no seam) and any silence in it is a hole, however long.
-        const std::vector<float> reply = reply_tone(2.0);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int replies = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (queue->queued_ms().value_or(0) < 1000) {
-                queue->push(reply);
-                ++replies;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
+        const PlayReport played = ordinary_user ? play_as_ordinary_user(daemon, *bus, seconds)
+                                                : play_replies(seconds, who == Player::Realtime);
         loops.clear();
-        const double longest_gap_ms = watch->longest_gap_ms();
-        const double longest_gap_at_s = watch->longest_gap_at_s();
-        watch.reset();
         player->stop();
         roomy_player->stop();
         std::this_thread::sleep_for(200ms);
         ours->stop();
         plain->stop();
         roomy->stop();
-        stream->close();
+        if (!played.error.empty()) {
+            state.SkipWithError(played.error.c_str());
+            return;
+        }
 
         const Holes our_holes = find_holes(fakes::read_f32_file(daemon.folder() / ("ours-" + tag + ".f32")));
         const Holes plain_holes = find_holes(fakes::read_f32_file(daemon.folder() / ("plain-" + tag + ".f32")));
         const Holes roomy_holes = find_holes(fakes::read_f32_file(daemon.folder() / ("roomy-" + tag + ".f32")));
         const double our_minutes = static_cast<double>(our_holes.sounding) / kRate / 60.0;
         const double plain_minutes = static_cast<double>(plain_holes.sounding) / kRate / 60.0;
-        state.counters["replies"] = replies;
+        const double roomy_minutes = static_cast<double>(roomy_holes.sounding) / kRate / 60.0;
+        const auto per_minute = [](const Holes& holes, double minutes) {
+            return minutes > 0 ? static_cast<double>(holes.count) / minutes : 0;
+        };
+        state.counters["replies"] = played.replies;
         state.counters["busy_loops"] = busy_loops;
-        state.counters["realtime_granted"] = granted.load();
+        state.counters["realtime_granted"] = played.granted;
         state.counters["ours_holes"] = static_cast<double>(our_holes.count);
         state.counters["plain_holes"] = static_cast<double>(plain_holes.count);
-        state.counters["ours_per_min"] = our_minutes > 0 ? static_cast<double>(our_holes.count) / our_minutes : 0;
-        state.counters["plain_per_min"] =
-            plain_minutes > 0 ? static_cast<double>(plain_holes.count) / plain_minutes : 0;
+        state.counters["ours_per_min"] = per_minute(our_holes, our_minutes);
+        state.counters["plain_per_min"] = per_minute(plain_holes, plain_minutes);
+        state.counters["roomy_per_min"] = per_minute(roomy_holes, roomy_minutes);
         // Against at least one plain hole, so a clean plain player still gives a number.
-        state.counters["ratio"] = (our_minutes > 0 ? static_cast<double>(our_holes.count) / our_minutes : 0) /
-                                  std::max(plain_minutes > 0 ? static_cast<double>(plain_holes.count) / plain_minutes : 0,
+        state.counters["ratio"] = per_minute(our_holes, our_minutes) /
+                                  std::max(per_minute(plain_holes, plain_minutes),
                                            plain_minutes > 0 ? 1.0 / plain_minutes : 1.0);
         state.counters["ours_longest_ms"] = static_cast<double>(our_holes.longest) * 1000.0 / kRate;
         state.counters["plain_longest_ms"] = static_cast<double>(plain_holes.longest) * 1000.0 / kRate;
         state.counters["roomy_holes"] = static_cast<double>(roomy_holes.count);
-        state.counters["callback_gap_max_ms"] = longest_gap_ms;
-        state.counters["queue_underrun_frames"] = static_cast<double>(queue->underrun_frames());
+        state.counters["callback_gap_max_ms"] = played.longest_gap_ms;
+        state.counters["queue_underrun_frames"] = played.underrun_frames;
         std::fprintf(stderr,
-                     "%s: ours %zu holes (longest %zu samples) in %.1f s of sound, longest callback gap %.1f ms (at %.1f s); "
-                     "plain 20 ms %zu holes (longest %zu) in %.1f s; plain default buffer %zu holes in %.1f s\n",
-                     tag.c_str(), our_holes.count, our_holes.longest, our_minutes * 60, longest_gap_ms, longest_gap_at_s,
-                     plain_holes.count, plain_holes.longest, plain_minutes * 60, roomy_holes.count,
-                     static_cast<double>(roomy_holes.sounding) / kRate);
+                     "%s: ours %zu holes (longest %zu samples) in %.1f s of sound, %d callback threads granted, "
+                     "longest callback gap %.1f ms (at %.1f s); plain 20 ms %zu holes (longest %zu) in %.1f s; "
+                     "plain default buffer %zu holes in %.1f s\n",
+                     tag.c_str(), our_holes.count, our_holes.longest, our_minutes * 60, played.granted,
+                     played.longest_gap_ms, played.longest_gap_at_s, plain_holes.count, plain_holes.longest,
+                     plain_minutes * 60, roomy_holes.count, roomy_minutes * 60);
     }
 }
+
+void BM_HolesBesideBusyLoops(benchmark::State& state) {
+    run_holes(state, state.range(0) != 0 ? Player::Realtime : Player::Ordinary);
+}
 BENCHMARK(BM_HolesBesideBusyLoops)->ArgName("realtime")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_HolesOfAnOrdinaryUser(benchmark::State& state) {
+    run_holes(state, state.range(0) != 0 ? Player::OrdinaryUserGranted : Player::OrdinaryUserRefused);
+}
+BENCHMARK(BM_HolesOfAnOrdinaryUser)->ArgName("authority_grants")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The ordinary user's player, started by BM_HolesOfAnOrdinaryUser.
+    if (argc == 3 && std::string_view(argv[1]) == kPlayerMode) {
+        print_report(play_replies(std::max(1, std::atoi(argv[2])), true));
+        return 0;
+    }
     auto daemon = fakes::PulseDaemon::start();
     if (!daemon) {
         std::fprintf(stderr, "bench_playback_holes: %s\n", daemon.error().c_str());
@@ -292,6 +413,12 @@ int main(int argc, char** argv) {
     if (!(*daemon)->add_sink("PlainDefault", "Plain player")) {
         std::fprintf(stderr, "bench_playback_holes: cannot load the plain player's sink\n");
         return 1;
+    }
+    // The ordinary user's player reaches the server's socket (it takes anonymous clients).
+    std::error_code ignored;
+    for (const auto& folder : {(*daemon)->folder(), (*daemon)->folder() / "runtime"}) {
+        std::filesystem::permissions(folder, std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                     std::filesystem::perm_options::add, ignored);
     }
     g_daemon = daemon->get();
     benchmark::Initialize(&argc, argv);
