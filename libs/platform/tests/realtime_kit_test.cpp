@@ -4,10 +4,15 @@
 #include "realtime_kit.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,11 +73,48 @@ std::string joined(const std::vector<std::string>& events) {
     return text;
 }
 
+// A Unix socket that takes connections into its backlog and never says a word: a bus that does
+// not answer the handshake.
+class SilentBus {
+public:
+    SilentBus() {
+        char folder[] = "/tmp/orvane-silent-bus.XXXXXX";
+        if (::mkdtemp(folder) == nullptr || ::chmod(folder, 0755) != 0) return;
+        folder_ = folder;
+        const std::string path = folder_ + "/socket";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Writable by all: the unprivileged client must reach it.
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::chmod(path.c_str(), 0777) != 0 || ::listen(fd_, 16) != 0) {
+            return;
+        }
+        address_ = "unix:path=" + path;
+    }
+    ~SilentBus() {
+        if (fd_ >= 0) ::close(fd_);
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+    // Empty when it could not listen.
+    const std::string& address() const { return address_; }
+
+private:
+    std::string folder_;
+    std::string address_;
+    int fd_ = -1;
+};
+
 // Where the request goes.
 enum class Peer {
     RealService,  // rtkit-daemon, asking the stand-in authority
     NoService,    // a bus with nothing on it
     NoBus,        // no socket at the address
+    SilentBus,    // a socket that never answers the bus's handshake
     Silent,       // a scripted service that never answers
     ThreadOnly,   // a scripted service older than MakeThreadRealtimeWithPID
 };
@@ -104,14 +146,19 @@ TEST(RealtimeKit, AnOrdinaryUserIsGrantedThroughTheServiceOrRefusedQuietly) {
         {"no service on the bus", Peer::NoService},
         {"no bus at all", Peer::NoBus},
         {"a service that never answers: the time limit ends the request", Peer::Silent},
+        {"a bus that never answers the handshake: the time limit ends the request", Peer::SilentBus},
         {"a service that knows only MakeThreadRealtime", Peer::ThreadOnly, AuthorityAnswer::Grant, {}, std::nullopt,
          "granted:4", "200000/200000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<SystemBus> bus;
+        std::optional<SilentBus> silent_bus;
         std::string address = "unix:path=/nonexistent/orvane-no-system-bus";
-        if (c.peer != Peer::NoBus) {
+        if (c.peer == Peer::SilentBus) {
+            address = silent_bus.emplace().address();
+            ASSERT_FALSE(address.empty()) << "cannot listen on a Unix socket";
+        } else if (c.peer != Peer::NoBus) {
             auto started = SystemBus::start();
             ASSERT_TRUE(started) << started.error();
             bus = std::move(*started);
@@ -155,8 +202,10 @@ TEST(RealtimeKit, AnOrdinaryUserIsGrantedThroughTheServiceOrRefusedQuietly) {
             EXPECT_TRUE(contains(events, "MakeThreadRealtime thread=" + pid + " priority=4")) << joined(events);
             EXPECT_TRUE(contains(events, "granted")) << joined(events);
         }
-        if (c.peer == Peer::Silent) {
-            EXPECT_TRUE(contains(bus->scripted_events(), "Get")) << joined(bus->scripted_events());
+        if (c.peer == Peer::Silent || c.peer == Peer::SilentBus) {
+            if (bus) {
+                EXPECT_TRUE(contains(bus->scripted_events(), "Get")) << joined(bus->scripted_events());
+            }
             EXPECT_GE(took_ms(probe), kRealtimeKitTimeLimit.count());
             // The limit holds: the request ends at it, not at the library's own 25 s.
             EXPECT_LT(took_ms(probe), (kRealtimeKitTimeLimit + 5s).count());
