@@ -15,6 +15,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace orvane::platform {
 
@@ -109,6 +110,14 @@ private:
 
 bool is_error(sd_bus_message* reply) { return sd_bus_message_is_method_error(reply, nullptr) > 0; }
 
+template <typename Integer>
+std::optional<std::int64_t> read_integer(sd_bus_message* message, char type) {
+    Integer value{};
+    if (sd_bus_message_read_basic(message, type, &value) < 0) return std::nullopt;
+    if (!std::in_range<std::int64_t>(value)) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
 // A property's value, of any of the bus's integer types (the service declares
 // MaxRealtimePriority a 32-bit and RTTimeUSecMax a 64-bit integer).
 std::optional<std::int64_t> read_integer_property(Connection& bus, const char* name) {
@@ -123,26 +132,14 @@ std::optional<std::int64_t> read_integer_property(Connection& bus, const char* n
     }
     type = contents[0];
     switch (type) {
-    case SD_BUS_TYPE_INT32: {
-        std::int32_t value = 0;
-        if (sd_bus_message_read_basic(reply.get(), type, &value) < 0) return std::nullopt;
-        return value;
-    }
-    case SD_BUS_TYPE_UINT32: {
-        std::uint32_t value = 0;
-        if (sd_bus_message_read_basic(reply.get(), type, &value) < 0) return std::nullopt;
-        return value;
-    }
-    case SD_BUS_TYPE_INT64: {
-        std::int64_t value = 0;
-        if (sd_bus_message_read_basic(reply.get(), type, &value) < 0) return std::nullopt;
-        return value;
-    }
-    case SD_BUS_TYPE_UINT64: {
-        std::uint64_t value = 0;
-        if (sd_bus_message_read_basic(reply.get(), type, &value) < 0 || value > INT64_MAX) return std::nullopt;
-        return static_cast<std::int64_t>(value);
-    }
+    case SD_BUS_TYPE_INT32:
+        return read_integer<std::int32_t>(reply.get(), type);
+    case SD_BUS_TYPE_UINT32:
+        return read_integer<std::uint32_t>(reply.get(), type);
+    case SD_BUS_TYPE_INT64:
+        return read_integer<std::int64_t>(reply.get(), type);
+    case SD_BUS_TYPE_UINT64:
+        return read_integer<std::uint64_t>(reply.get(), type);
     default:
         return std::nullopt;
     }
