@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kService = "org.freedesktop.RealtimeKit1";
 constexpr const char* kObject = "/org/freedesktop/RealtimeKit1";
 
-struct CloseBus {
+struct CloseBusHandle {
     // Closed without a flush: a flush waits for the peer to take what is queued, and a peer that
     // does not read would hold the caller past its time limit.
     void operator()(sd_bus* bus) const noexcept { sd_bus_close_unref(bus); }
@@ -37,17 +37,17 @@ struct UnrefMessage {
 struct UnrefSlot {
     void operator()(sd_bus_slot* slot) const noexcept { sd_bus_slot_unref(slot); }
 };
-using Bus = std::unique_ptr<sd_bus, CloseBus>;
-using Message = std::unique_ptr<sd_bus_message, UnrefMessage>;
-using Slot = std::unique_ptr<sd_bus_slot, UnrefSlot>;
+using BusHandle = std::unique_ptr<sd_bus, CloseBusHandle>;
+using BusMessage = std::unique_ptr<sd_bus_message, UnrefMessage>;
+using CallSlot = std::unique_ptr<sd_bus_slot, UnrefSlot>;
 
 // One connection to the system bus, every step of which keeps to one deadline. The library's
 // own blocking call waits without a bound while it authenticates and greets the bus, so the
 // calls here are sent asynchronously and the connection is driven by waits of at most the time
 // that is left.
-class Connection {
+class RealtimeKitConnection {
 public:
-    explicit Connection(Clock::time_point deadline) : deadline_(deadline) {}
+    explicit RealtimeKitConnection(Clock::time_point deadline) : deadline_(deadline) {}
 
     // The system bus: DBUS_SYSTEM_BUS_ADDRESS where set, else the system's own socket, as the
     // library reads them. Only starts the connection: the handshake runs during the first call.
@@ -61,10 +61,10 @@ public:
     // The reply to a call of `member` on RealtimeKit's object: a method return or an error.
     // None when the connection fails or the time is up first.
     template <typename... Arguments>
-    Message call(const char* interface, const char* member, const char* signature, Arguments... arguments) {
+    BusMessage call(const char* interface, const char* member, const char* signature, Arguments... arguments) {
         sd_bus_message* made = nullptr;
         if (sd_bus_message_new_method_call(bus_.get(), &made, kService, kObject, interface, member) < 0) return {};
-        const Message request(made);
+        const BusMessage request(made);
         if (sd_bus_message_append(request.get(), signature, arguments...) < 0) return {};
         return wait_for_reply(request.get());
     }
@@ -75,9 +75,9 @@ private:
         return left > 0 ? static_cast<std::uint64_t>(left) : 0;
     }
 
-    Message wait_for_reply(sd_bus_message* request) {
+    BusMessage wait_for_reply(sd_bus_message* request) {
         struct Pending {
-            Message reply;
+            BusMessage reply;
             bool answered = false;
         } pending;
         const auto on_reply = [](sd_bus_message* reply, void* userdata, sd_bus_error*) -> int {
@@ -91,7 +91,7 @@ private:
         sd_bus_slot* made = nullptr;
         if (sd_bus_call_async(bus_.get(), &made, request, on_reply, &pending, limit) < 0) return {};
         // Dropped before `pending` goes: a reply after this function returns finds no callback.
-        const Slot slot(made);
+        const CallSlot slot(made);
         while (!pending.answered) {
             const int processed = sd_bus_process(bus_.get(), nullptr);
             if (processed < 0) return {};
@@ -105,10 +105,10 @@ private:
     }
 
     Clock::time_point deadline_;
-    Bus bus_;
+    BusHandle bus_;
 };
 
-bool is_error(sd_bus_message* reply) { return sd_bus_message_is_method_error(reply, nullptr) > 0; }
+bool is_error_reply(sd_bus_message* reply) { return sd_bus_message_is_method_error(reply, nullptr) > 0; }
 
 template <typename Integer>
 std::optional<std::int64_t> read_integer(sd_bus_message* message, char type) {
@@ -120,9 +120,9 @@ std::optional<std::int64_t> read_integer(sd_bus_message* message, char type) {
 
 // A property's value, of any of the bus's integer types (the service declares
 // MaxRealtimePriority a 32-bit and RTTimeUSecMax a 64-bit integer).
-std::optional<std::int64_t> read_integer_property(Connection& bus, const char* name) {
-    const Message reply = bus.call("org.freedesktop.DBus.Properties", "Get", "ss", kService, name);
-    if (!reply || is_error(reply.get())) return std::nullopt;
+std::optional<std::int64_t> read_integer_property(RealtimeKitConnection& bus, const char* name) {
+    const BusMessage reply = bus.call("org.freedesktop.DBus.Properties", "Get", "ss", kService, name);
+    if (!reply || is_error_reply(reply.get())) return std::nullopt;
     char type = 0;
     const char* contents = nullptr;
     if (sd_bus_message_peek_type(reply.get(), &type, &contents) <= 0 || type != SD_BUS_TYPE_VARIANT ||
@@ -157,8 +157,8 @@ bool bound_realtime_cpu_time(std::int64_t most_usec) {
     return ::setrlimit(RLIMIT_RTTIME, &bounded) == 0;
 }
 
-std::optional<int> ask(SystemThreadId thread, int priority, Clock::time_point deadline) {
-    Connection bus(deadline);
+std::optional<int> ask_service(SystemThreadId thread, int priority, Clock::time_point deadline) {
+    RealtimeKitConnection bus(deadline);
     if (!bus.open()) return std::nullopt;
     const auto top = read_integer_property(bus, "MaxRealtimePriority");
     if (!top || *top < 1) return std::nullopt;
@@ -167,14 +167,14 @@ std::optional<int> ask(SystemThreadId thread, int priority, Clock::time_point de
     if (!bound_realtime_cpu_time(*most_usec)) return std::nullopt;
     const int granted = static_cast<int>(std::min<std::int64_t>(priority, *top));
 
-    Message reply = bus.call(kService, "MakeThreadRealtimeWithPID", "ttu", static_cast<std::uint64_t>(::getpid()),
+    BusMessage reply = bus.call(kService, "MakeThreadRealtimeWithPID", "ttu", static_cast<std::uint64_t>(::getpid()),
                              thread.value, static_cast<std::uint32_t>(granted));
     // A service older than the request by process id takes the thread id alone, for a thread of
     // the calling process.
     if (reply && sd_bus_message_is_method_error(reply.get(), SD_BUS_ERROR_UNKNOWN_METHOD) > 0) {
         reply = bus.call(kService, "MakeThreadRealtime", "tu", thread.value, static_cast<std::uint32_t>(granted));
     }
-    if (!reply || is_error(reply.get())) return std::nullopt;
+    if (!reply || is_error_reply(reply.get())) return std::nullopt;
     return granted;
 }
 
@@ -183,7 +183,7 @@ std::optional<int> ask(SystemThreadId thread, int priority, Clock::time_point de
 OsResult<int> ask_realtime_kit(SystemThreadId thread, int priority, std::chrono::milliseconds time_limit) noexcept {
     if (thread.value == 0 || priority < 1) return std::unexpected(EINVAL);
     try {
-        if (const auto granted = ask(thread, priority, Clock::now() + time_limit)) return *granted;
+        if (const auto granted = ask_service(thread, priority, Clock::now() + time_limit)) return *granted;
     } catch (const std::bad_alloc&) {
     }
     return std::unexpected(EPERM);
