@@ -1,6 +1,6 @@
 // RealtimeKit, the system service that hands real-time scheduling to a desktop user's threads
 // when the kernel would refuse them (RLIMIT_RTPRIO 0, no CAP_SYS_NICE), asked over the system
-// bus.
+// bus through sd-bus (libsystemd).
 #pragma once
 
 #include <chrono>
