@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -119,7 +120,8 @@ QRgb rail_colour(const std::filesystem::path& png) { return colour_at(png, 126, 
 // below it. Offscreen (the software renderer) and in the window users get (OpenGL on an X server
 // of the test's own).
 TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSettingsCard) {
-    const auto pixels_outside_the_card = [&](const std::string& run) {
+    const auto pixels_outside_the_card = [&](const std::string& run,
+                                             const std::vector<std::pair<std::string, std::string>>& environment) {
         SCOPED_TRACE(run);
         const auto dump = daemon->folder() / (run + "-dump");
         const auto rest = daemon->folder() / (run + "-rest.png");
@@ -127,7 +129,8 @@ TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSetti
         run_every_step({}, "wait signed_in true 30000\n" + press("Settings") + press("Audio devices") +
                                "wait settings_tab 1 10000\ndump " + dump.string() + "\nshot " + rest.string() +
                                "\nscroll Qwen and Doubao save their voices separately; switching services keeps both "
-                               "choices\nshot " + scrolled.string() + "\nquit\n");
+                               "choices\nshot " + scrolled.string() + "\nquit\n",
+                       environment);
         QRect card;
         for (const auto& shape : nlohmann::json::parse(read_file(dump / "shapes.json"))) {
             if (!shape.value("item", "").ends_with("settings_card/card_border")) continue;
@@ -146,11 +149,11 @@ TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSetti
         const test::PictureChanges outside = test::changes_outside(before, after, card, 16);
         EXPECT_EQ(outside.count, 0) << "pixels outside the card changed around " << test::text_of(outside.around);
     };
-    pixels_outside_the_card("offscreen");
+    pixels_outside_the_card("offscreen", {});
     std::filesystem::create_directories(daemon->folder() / "desktop");
     const PrivateDesktop desktop(daemon->folder() / "desktop");
     if (!desktop.problem().empty()) GTEST_SKIP() << "no private desktop for the OpenGL renderer: " << desktop.problem();
-    pixels_outside_the_card("opengl");
+    pixels_outside_the_card("opengl", desktop.program_environment());
 }
 
 TEST_F(ProgramMeetingSignedIn, TheAppearanceButtonSwitchesTheThemeAndTheNextStartShowsIt) {

@@ -381,11 +381,12 @@ inline void write_spoken_sentence(const std::filesystem::path& folder, const std
 
 // A daemon with both cables and a configuration folder whose settings store the cable routes.
 // Starts the program with `args` into `run`, hands `commands` (ending with quit) to `send` once
-// the program runs, and waits for its end, which must be a clean one.
+// the program runs, and waits for its end, which must be a clean one. `environment`: variables
+// ("NAME", value) the program gets over this process's own (ProgramRun).
 template <class Send>
 ProgramRun& run_until_quit(std::optional<ProgramRun>& run, std::vector<std::string> args, const std::string& commands,
-                           const Send& send) {
-    run.emplace(std::move(args));
+                           const Send& send, const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    run.emplace(std::move(args), std::vector<std::string>{}, environment);
     EXPECT_TRUE(run->started());
     EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
     send(commands);
@@ -460,10 +461,13 @@ struct ProgramFixture : ::testing::Test {
 
     // Starts the program with `args`, sends `commands` (ending with quit) once it runs, waits for
     // its end and expects every step taken; the run stays in `last_run` for the test to read.
-    ProgramRun& run_every_step(std::vector<std::string> args, const std::string& commands) {
+    // `environment` as for ProgramRun: a program shown on a test's display takes that display's
+    // (PrivateDesktop::program_environment).
+    ProgramRun& run_every_step(std::vector<std::string> args, const std::string& commands,
+                               const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         control_fifo();
-        ProgramRun& done =
-            run_until_quit(last_run, std::move(args), commands, [this](const std::string& text) { control->send(text); });
+        ProgramRun& done = run_until_quit(
+            last_run, std::move(args), commands, [this](const std::string& text) { control->send(text); }, environment);
         expect_every_step_taken(done);
         return done;
     }

@@ -31,9 +31,11 @@ public:
     // always has its session bus. Mesa's software rasteriser on two threads, unless the test's
     // environment chooses. In an AddressSanitizer build also Mesa's software driver,
     // preloaded: the toolkit's first OpenGL probe loads that driver and unloads it again when it
-    // closes the probe's own connection, long before the leak check at exit, which could then
-    // name none of the driver's frames ("<unknown module>") and no suppression could single out
-    // what the driver keeps. Preloaded, it stays mapped until the end. The preload comes before
+    // closes the display connection it probed on, before the leak check at exit, which then finds
+    // the blocks the driver keeps in its own data unreachable, names none of their frames
+    // ("<unknown module>"), and no suppression can single them out. Preloaded, it stays mapped
+    // until the end. A program started without these variables on a display the test process
+    // names (PrivateDesktop) has none of this. The preload comes before
     // the sanitizer's runtime in the library list, which the runtime would refuse at start; the
     // driver replaces none of its functions (it exports only its entry points), so that check
     // is switched off for this program alone.
