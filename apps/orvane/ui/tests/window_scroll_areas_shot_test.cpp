@@ -118,7 +118,8 @@ const ScenarioCase kScenarios[] = {
     {"shell_meeting.json", "1280x700"},
     {"walk/venue-several-outputs.json", ""},
     {"history_scroll_bars.json", ""},
-    {"voice_creation_idle.json", "1280x600"},
+    // At 1280 x 600 the form fits; only the page behind the wizard moved, through the wizard.
+    {"voice_creation_idle.json", "1280x560"},
     {"reference_audio_ready.json", "1280x600"},
     {"voice_manager_rows.json", "1280x700"},
     {"hifi_guide/step1_result.json", "1280x600"},
