@@ -22,22 +22,6 @@ namespace {
 
 using namespace shot_test;
 
-struct ScrollingArea {
-    std::string item;
-    QRectF box;
-    double content_height = 0;
-    double content_y = 0;
-};
-
-std::vector<ScrollingArea> scrolling_areas(const ShotRun& shot) {
-    std::vector<ScrollingArea> found;
-    for (const auto& entry : shot.json("scrolls.json")) {
-        found.push_back({entry["item"], QRectF(entry["x"], entry["y"], entry["width"], entry["height"]),
-                         entry["content_height"], entry["content_y"]});
-    }
-    return found;
-}
-
 // The areas under one child of the window ("AppShell" for the page and the rail).
 std::vector<ScrollingArea> areas_under(const std::vector<ScrollingArea>& areas, const std::string& child) {
     std::vector<ScrollingArea> under;
