@@ -7,7 +7,7 @@ import Orvane.Ui
 Item {
     id: root
 
-    // The window's loader lets the pointer's wheel through as well.
+    // Read by the window's loader (ChildLoader): the wheel, too, reaches the window beneath.
     readonly property bool passes_pointer: true
 
     readonly property string title_text: Tr.t("正在安装虚拟声卡", "Installing virtual devices")
