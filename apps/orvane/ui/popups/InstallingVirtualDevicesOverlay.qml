@@ -7,6 +7,9 @@ import Orvane.Ui
 Item {
     id: root
 
+    // Read by the window's loader (ChildLoader): the wheel, too, reaches the window beneath.
+    readonly property bool passes_pointer: true
+
     readonly property string title_text: Tr.t("正在安装虚拟声卡", "Installing virtual devices")
     readonly property string paragraph_text: Platform.windows
         ? Tr.t("请在 Windows 管理员授权窗口中确认。安装完成后将自动连接音频设备。",

@@ -100,15 +100,25 @@ Item {
             reuseItems: true
             Accessible.role: Accessible.List
 
-            // Scroll offsets are 0 or negative; the window keeps the list's.
+            // Scroll offsets are 0 or negative; the window keeps the list's, both ways. Only an
+            // offset the list does not already have is written to it: a write of `contentY` ends
+            // the list view's own wheel scroll, and a binding, which wrote each step of that
+            // scroll straight back, stopped every turn of the wheel after its first frame (7 px
+            // a notch, where the toolkit's list views move 72).
             readonly property real scroll_offset: -contentY
             onContentYChanged: {
                 if (root.window && root.window.voice_list_scroll !== -contentY)
                     root.window.voice_list_scroll = -contentY
             }
-            Binding on contentY {
-                value: root.window ? -root.window.voice_list_scroll : 0
+            function follow_window() {
+                if (root.window && contentY !== -root.window.voice_list_scroll)
+                    contentY = -root.window.voice_list_scroll
             }
+            Connections {
+                target: root.window
+                function onVoice_list_scrollChanged() { list.follow_window() }
+            }
+            Component.onCompleted: follow_window()
 
             Controls.ScrollBar.vertical: Controls.ScrollBar {
                 policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded

@@ -10,68 +10,17 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "orvane/test/build_paths.hpp"
+#include "opengl_shot_support.hpp"
 #include "orvane/test/picture_changes.hpp"
 
 namespace {
 
-// An X server of its own: Xvfb picks a free display number and writes it to its standard
-// output (-displayfd), so parallel tests never collide.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (program.isEmpty()) {
-            problem_ = "Xvfb is not installed";
-            return;
-        }
-        process_.setProgram(program);
-        process_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1400x1000x24")});
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start();
-        if (!process_.waitForStarted(10000)) {
-            problem_ = "Xvfb did not start: " + process_.errorString().toStdString();
-            return;
-        }
-        // The number arrives once the server listens; a server that cannot start ends instead.
-        QByteArray line;
-        while (!line.contains('\n') && process_.state() == QProcess::Running && process_.waitForReadyRead(30000)) {
-            line += process_.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        if (!ok) {
-            problem_ = "Xvfb gave no display: " + process_.readAllStandardError().toStdString();
-            return;
-        }
-        display_ = QStringLiteral(":%1").arg(number);
-    }
-    ~PrivateXServer() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(10000)) process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-
-    // Empty when the server runs; else why it does not.
-    const std::string& problem() const { return problem_; }
-    const QString& display() const { return display_; }
-
-private:
-    QProcess process_;
-    QString display_;
-    std::string problem_;
-};
+using shot_test::opengl_shot;
+using shot_test::PrivateXServer;
 
 // The distinct colours of `image` inside `box`.
 size_t colours_in(const QImage& image, const QRect& box) {
@@ -80,34 +29,6 @@ size_t colours_in(const QImage& image, const QRect& box) {
         for (int x = box.left(); x <= box.right(); ++x) colours.insert(image.pixel(x, y));
     }
     return colours.size();
-}
-
-// The shot tool on `server` with the OpenGL renderer: the scenario's picture in `out`, or why
-// there is none.
-std::string opengl_shot(const PrivateXServer& server, const QString& scenario, const QString& out, const QString& size) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.display());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
-    environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
-    // Mesa's software rasteriser: the same picture on every machine, no GPU needed.
-    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    // In an AddressSanitizer build the leak check at exit would report what Mesa's driver and
-    // libdbus keep until then: the driver is unloaded first, so its blocks come without a frame
-    // a suppression could name. This test looks at pixels; the window's own code is leak-checked
-    // through the software renderer by every other shot test.
-    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
-    QProcess shot;
-    shot.setProcessEnvironment(environment);
-    QStringList arguments{QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), out, QStringLiteral("--lang"),
-                          QStringLiteral("en")};
-    if (!size.isEmpty()) arguments += {QStringLiteral("--size"), size};
-    shot.start(QString::fromUtf8(orvane::build_paths::ui_shot_program), arguments);
-    if (!shot.waitForFinished(120000)) return "the shot tool did not end within 120 s";
-    if (shot.exitCode() != 0) return "the shot tool failed: " + shot.readAllStandardError().toStdString();
-    return {};
 }
 
 void write_text(const QString& path, const QByteArray& text) {

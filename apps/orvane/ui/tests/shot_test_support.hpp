@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QProcess>
+#include <QRectF>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -116,6 +117,24 @@ inline std::vector<std::string> visible_texts(const ShotRun& shot) {
 
 inline bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// One shown area that scrolls and clips its content (scrolls.json): its path of object names,
+// its box in the window, its content's height and how far the content is scrolled.
+struct ScrollingArea {
+    std::string item;
+    QRectF box;
+    double content_height = 0;
+    double content_y = 0;
+};
+
+inline std::vector<ScrollingArea> scrolling_areas(const ShotRun& shot) {
+    std::vector<ScrollingArea> found;
+    for (const auto& entry : shot.json("scrolls.json")) {
+        found.push_back({entry["item"], QRectF(entry["x"], entry["y"], entry["width"], entry["height"]),
+                         entry["content_height"], entry["content_y"]});
+    }
+    return found;
 }
 
 }  // namespace shot_test

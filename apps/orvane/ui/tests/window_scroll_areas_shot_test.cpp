@@ -21,22 +21,6 @@ namespace {
 
 using namespace shot_test;
 
-struct Area {
-    std::string item;
-    QRectF box;
-    double content_height = 0;
-    double content_y = 0;
-};
-
-std::vector<Area> areas_of(const ShotRun& shot) {
-    std::vector<Area> areas;
-    for (const auto& entry : shot.json("scrolls.json")) {
-        areas.push_back({entry["item"], QRectF(entry["x"], entry["y"], entry["width"], entry["height"]), entry["content_height"],
-                         entry["content_y"]});
-    }
-    return areas;
-}
-
 // The pixels `box` covers at least in part.
 struct ScenarioCase {
     const char* file;  // under shots/
@@ -67,7 +51,7 @@ TEST_P(ScrollAreas, ScrollingOneAreaChangesNoPixelOutsideIt) {
     const ShotRun first = run_case(scenario);
     ASSERT_EQ(first.exit_code, 0) << first.error_output;
     int turned = 0;
-    for (const Area& area : areas_of(first)) {
+    for (const ScrollingArea& area : scrolling_areas(first)) {
         if (area.content_height <= area.box.height() + 1) continue;
         SCOPED_TRACE(area.item);
         const QRectF shown = area.box & QRectF(QImage(QString::fromStdString((first.out / "shot.png").string())).rect());
@@ -79,8 +63,8 @@ TEST_P(ScrollAreas, ScrollingOneAreaChangesNoPixelOutsideIt) {
         const ShotRun scrolled = run_case(scenario_with(scenario, {{"wheel", {at[0], at[1], dy}}}));
         ASSERT_EQ(resting.exit_code, 0) << resting.error_output;
         ASSERT_EQ(scrolled.exit_code, 0) << scrolled.error_output;
-        const std::vector<Area> before = areas_of(resting);
-        const std::vector<Area> after = areas_of(scrolled);
+        const std::vector<ScrollingArea> before = scrolling_areas(resting);
+        const std::vector<ScrollingArea> after = scrolling_areas(scrolled);
         ASSERT_EQ(before.size(), after.size());
         // The areas the turn moved (a covered area moves none, a nested one the inner).
         QRect moved;
@@ -118,7 +102,8 @@ const ScenarioCase kScenarios[] = {
     {"shell_meeting.json", "1280x700"},
     {"walk/venue-several-outputs.json", ""},
     {"history_scroll_bars.json", ""},
-    {"voice_creation_idle.json", "1280x600"},
+    // At 1280 x 600 the form fits; only the page behind the wizard moved, through the wizard.
+    {"voice_creation_idle.json", "1280x560"},
     {"reference_audio_ready.json", "1280x600"},
     {"voice_manager_rows.json", "1280x700"},
     {"hifi_guide/step1_result.json", "1280x600"},

@@ -1,0 +1,102 @@
+// A notch of the wheel moves the voice pick list as far as it moves the toolkit's other list
+// views in the window (History's record list), with the software renderer of the shot tests
+// and with the OpenGL renderer users get. The pick list's two-way link to the window's offset
+// wrote each step of the list's own wheel scroll back into the list, which ended the scroll
+// after its first frame: 7.2 px a notch under OpenGL, where History's list moved 72.
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "opengl_shot_support.hpp"
+#include "shot_test_support.hpp"
+
+namespace {
+
+using namespace shot_test;
+
+enum class Renderer { software, opengl };
+
+void PrintTo(Renderer renderer, std::ostream* out) { *out << (renderer == Renderer::opengl ? "OpenGL" : "software"); }
+
+class ListWheelStep : public ShotTool, public testing::WithParamInterface<Renderer> {
+protected:
+    // The scenario's picture and files, drawn by the case's renderer.
+    ShotRun draw(const Json& scenario) {
+        if (GetParam() == Renderer::software) return run_text(scenario.dump(), kEnglish);
+        ShotRun result;
+        const QString name = QStringLiteral("opengl%1").arg(++opengl_runs_);
+        const QString path = dir_.filePath(name + QStringLiteral(".json"));
+        std::ofstream(path.toStdString()) << scenario.dump();
+        const std::string problem = opengl_shot(*server_, path, dir_.filePath(name), {});
+        result.exit_code = problem.empty() ? 0 : 1;
+        result.error_output = problem;
+        result.out = dir_.filePath(name).toStdString();
+        return result;
+    }
+
+    // How far one notch turned at the middle of the area whose path ends in `area` moves it.
+    double notch_step(Json scenario, const std::string& area) {
+        const auto box_of = [&](const ShotRun& shot) {
+            for (const auto& entry : shot.json("scrolls.json")) {
+                const std::string item = entry["item"];
+                if (item.ends_with("/" + area)) return entry;
+            }
+            ADD_FAILURE() << "no scrolling area " << area;
+            return Json();
+        };
+        const ShotRun resting = draw(scenario);
+        EXPECT_EQ(resting.exit_code, 0) << resting.error_output;
+        if (resting.exit_code != 0) return 0;
+        const Json before = box_of(resting);
+        if (before.is_null()) return 0;
+        EXPECT_GT(before["content_height"].get<double>(), before["height"].get<double>() + 200) << area << " has no room to move";
+        const double x = std::round(before["x"].get<double>() + before["width"].get<double>() / 2);
+        const double y = std::round(before["y"].get<double>() + before["height"].get<double>() / 2);
+        scenario["actions"] = Json::array({Json{{"wheel", {x, y, -120}}}});
+        const ShotRun turned = draw(scenario);
+        EXPECT_EQ(turned.exit_code, 0) << turned.error_output;
+        if (turned.exit_code != 0) return 0;
+        const Json after = box_of(turned);
+        return after.is_null() ? 0 : after["content_y"].get<double>() - before["content_y"].get<double>();
+    }
+
+    void SetUp() override {
+        if (GetParam() != Renderer::opengl) return;
+        server_ = std::make_unique<PrivateXServer>();
+        if (!server_->problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server_->problem();
+    }
+
+    std::unique_ptr<PrivateXServer> server_;
+    int opengl_runs_ = 0;
+};
+
+Json shots_scenario(const std::string& file) {
+    std::ifstream in(std::string(orvane::build_paths::ui_shots_dir) + "/" + file);
+    return Json::parse(in);
+}
+
+TEST_P(ListWheelStep, TheVoicePickListMovesANotchAsFarAsHistorysList) {
+    Json voices = shots_scenario("voice_list.json");
+    Json labels = Json::array();
+    for (int i = 0; i < 40; ++i) labels.push_back("Voice " + std::to_string(i + 1));
+    voices["main"]["qwen_voice_options"] = labels;
+    voices["main"]["qwen_voice_index"] = 0;
+    voices.erase("report");
+    const double history_step = notch_step(shots_scenario("history_scroll_bars.json"), "record_list");
+    const double voice_step = notch_step(voices, "voice_list");
+    EXPECT_GT(history_step, 0);
+    EXPECT_NEAR(voice_step, history_step, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ListWheelStep, testing::Values(Renderer::software, Renderer::opengl),
+                         [](const testing::TestParamInfo<Renderer>& info) {
+                             return std::string(info.param == Renderer::opengl ? "OpenGL" : "Software");
+                         });
+
+}  // namespace
