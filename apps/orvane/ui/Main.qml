@@ -1158,10 +1158,13 @@ Window {
     // child the window opened by itself, an opener gone with nothing in its place) to the first
     // Tab stop of the page. The focus is looked at once as the child goes and once more after the
     // changes of the same turn (a key scope that loses the focus as its list closes, a watcher
-    // that moves it).
+    // that moves it). A modal child's close moves it only at the second look: by then assistive
+    // clients have been told that the nodes the dialog covered are back, so the focus is told
+    // on a node they know, after the dialog's own nodes have gone.
     function child_closed(index) {
         window_content.closed_children.push(index)
-        return_focus(false)
+        if (!window_content.children_loaders[index].modal)
+            return_focus(false)
         Qt.callLater(return_focus, true)
     }
     // `last`: the second look, after which the closed children's openers are let go.
