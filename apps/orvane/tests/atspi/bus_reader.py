@@ -25,12 +25,16 @@
 #                                          with "role": R, only a node of that role; with
 #                                          "state": S, only a node that read S as its event
 #                                          was taken (a late event of a node the focus has
-#                                          left since is passed over)
+#                                          left since is passed over); with "before": true the
+#                                          answer also lists the focus events passed over
+#                                          ("before"), which are taken too
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
 # A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
 # walking down from the application reaches the node, "object": the node's object path on the
 # bus (two nodes of one name differ there), and "box": its [x, y, width, height] in the window's
-# coordinates (as "focused" gives each node's).
+# coordinates (as "focused" gives each node's). Focus and children-changed events carry "seq":
+# the order in which the reader took them, one count for both kinds (the program sends them
+# over one connection, so this is the order in which it sent them).
 #   {"op": "grab_focus", "name": N, "role": R}
 #                                          asks the shown node for the keyboard focus (its
 #                                          Component interface); answers what the program said
@@ -62,6 +66,8 @@ from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 focus_events = []
+# The count of focus and children-changed events taken so far (an event's "seq").
+events_taken = [0]
 # The nodes that told of focus, latest last (kept a while for "wait_focused").
 focus_sources = []
 children_events = []
@@ -232,6 +238,8 @@ def on_focus(event):
     except Exception:
         entry = {"name": "", "role": "", "states": []}
     entry["event"] = event.type
+    events_taken[0] += 1
+    entry["seq"] = events_taken[0]
     entry["in_tree"] = in_tree(source)
     try:
         entry["object"] = source.path
@@ -243,7 +251,8 @@ def on_focus(event):
 
 
 def on_children(event):
-    entry = {"event": event.type, "index": event.detail1}
+    events_taken[0] += 1
+    entry = {"event": event.type, "index": event.detail1, "seq": events_taken[0]}
     try:
         entry["source_role"] = event.source.getRoleName()
         entry["source_name"] = event.source.name or ""
@@ -396,12 +405,16 @@ def command(line):
                 if state and state not in entry.get("states", []):
                     continue
                 if not name or entry["name"] == name:
+                    passed[:] = focus_events[:i]
                     del focus_events[: i + 1]
                     return entry
             return None
 
+        passed = []
         got = pump_until(arrived, request.get("ms", 10000))
-        return {"event": got} if got is not None else {"timeout": True, "seen": list(focus_events)}
+        if got is None:
+            return {"timeout": True, "seen": list(focus_events)}
+        return {"event": got, "before": passed} if request.get("before", False) else {"event": got}
     return {"error": "unknown op " + str(op)}
 
 
