@@ -461,12 +461,13 @@ INSTANTIATE_TEST_SUITE_P(Popups, ProgramFocusReturnTabOut, ::testing::Values(0u,
 // Signed in to the Orvane service, the meeting page's route field opens the route menu.
 // - Pressed by an assistive client while the monitor card is open (the focus moved to the field,
 //   the card stayed), the menu takes the card's place: the card closes, never two popups at once.
+// - While the menu is open, the automatic row's text changes again and again (as the route
+//   check's latencies come in): the highlighted row keeps the focus, the same node throughout.
 // - Down to the last row; a Down there moves nothing and is told of nowhere (the next focus
 //   event is the row Up reaches); Escape closes the menu and gives the focus back to the field.
 // - Tab in the menu leaves it as a native menu's Tab does: the menu closes and the focus is on the
 //   control Tab reaches from the field, told by one focus event; Shift+Tab closes it and gives the
-//   focus back to the field, one focus event too. The route check may end meanwhile and change
-//   the automatic row's text.
+//   focus back to the field, one focus event too.
 TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     write_settings(
         "provider = \"doubao\"\naccess_mode = \"managed\"\naccess_mode_user_selected = true\n"
@@ -489,13 +490,27 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     const json pressed = reader->ask({{"op", "action"}, {"name", route->at("name")}, {"role", bus_role(route->at("role"))}});
     ASSERT_TRUE(pressed.value("done", false)) << pressed.dump();
     step("wait start_overlay_open true 10000\nwait anchored_popup_open false 10000\n");
-    (void)one_focused("the route menu opened");
+    // The automatic row's text changes again and again, as while the route check goes on (the
+    // check's flag set by hand, back to what it was at the end): the rows stay the same nodes,
+    // and the one the highlight is on keeps the focus.
+    const auto relabel = [&](const std::string& after) {
+        const json before = one_focused(after);
+        step("print node_check_failed\n");
+        const std::string failed = printed(last_run->out(), "node_check_failed");
+        const std::string other = failed == "true" ? "false" : "true";
+        for (const std::string& value : {other, failed, other, failed}) step("set node_check_failed " + value + "\n");
+        const json now = one_focused(after + ", then the automatic row's text changed four times");
+        EXPECT_EQ(now.value("object", ""), before.value("object", ""))
+            << after << ": the focus moved from " << brief(before) << " to " << brief(now);
+    };
+    relabel("the route menu opened");
 
     for (int down = 0;; ++down) {
         ASSERT_LT(down, 3) << "Down never reached the last row";
         step("print node_menu_highlight\n");
         if (printed(last_run->out(), "node_menu_highlight") == "2") break;
         key("Down");
+        relabel("after Down");
     }
     // Real keys, as a user gives them.
     (void)reader->ask({{"op", "focus_events"}});

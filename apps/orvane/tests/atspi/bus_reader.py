@@ -44,7 +44,8 @@
 #                                          centre lies in the given box (no box: any node);
 #                                          answers it, or on timeout the nodes read focused
 #   {"op": "wait_one_focused", "ms": M}   waits until exactly one shown node reads focused;
-#                                          answers it, or on timeout the nodes read focused
+#                                          answers it (with its "object" path), or on timeout
+#                                          the nodes read focused
 #   {"op": "children_events"}              the children-changed events not taken yet (kind,
 #                                          source, index, the child's name), and forgets them
 #   {"op": "log"}                          what the client library wrote on its error output
@@ -133,6 +134,14 @@ def box_of(node):
     return [extents.x, extents.y, extents.width, extents.height]
 
 
+def object_path(node):
+    """The node's object path on the bus (two nodes of one name differ there); empty when unknown."""
+    try:
+        return node.path
+    except Exception:
+        return ""
+
+
 def describe(node, path, with_box=False):
     states = states_of(node)
     info = {
@@ -167,14 +176,23 @@ def extents_of(node):
 
 
 def walk(node, path, into, depth=0, extents=False):
-    info = describe(node, path)
-    if extents:
-        info["extents"] = extents_of(node)
+    # A node that goes away while the walk reads it (a list's rows made again) is passed over with
+    # what it holds: it is no longer in the tree.
+    try:
+        info = describe(node, path)
+        if extents:
+            info["extents"] = extents_of(node)
+        count = node.childCount
+    except Exception:
+        return
     into.append((node, info))
     if depth > 60:
         return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
         if child is not None:
             walk(child, path + [i], into, depth + 1, extents)
 
@@ -241,10 +259,7 @@ def on_focus(event):
     events_taken[0] += 1
     entry["seq"] = events_taken[0]
     entry["in_tree"] = in_tree(source)
-    try:
-        entry["object"] = source.path
-    except Exception:
-        entry["object"] = ""
+    entry["object"] = object_path(source)
     focus_events.append(entry)
     focus_sources.append(source)
     del focus_sources[:-8]
@@ -346,7 +361,7 @@ def command(line):
 
         def one_focused():
             drain()
-            last[:] = [dict(info, box=box_of(node)) for node, info in all_nodes()
+            last[:] = [dict(info, box=box_of(node), object=object_path(node)) for node, info in all_nodes()
                        if info["shown"] and "focused" in info["states"]]
             return last[0] if len(last) == 1 else None
 
