@@ -146,6 +146,14 @@ bool tab_move(const QKeyEvent& event, bool& forward) {
 
 void close_popup(QQuickItem* popup) { QMetaObject::invokeMethod(popup, "close"); }
 
+// Moves `filter`'s key filter from the window it watches to `window` (none: it watches none).
+void watch_window(QObject* filter, QPointer<QQuickWindow>& watched, QQuickWindow* window) {
+    if (watched == window) return;
+    if (watched != nullptr) watched->removeEventFilter(filter);
+    watched = window;
+    if (window != nullptr) window->installEventFilter(filter);
+}
+
 }  // namespace
 
 PopupRule::PopupRule(QObject* parent) : QObject(parent) {}
@@ -174,12 +182,7 @@ void PopupRule::set_child(QQuickItem* child) {
     Q_EMIT child_changed();
 }
 
-void PopupRule::follow_window(QQuickWindow* window) {
-    if (window_ == window) return;
-    if (window_ != nullptr) window_->removeEventFilter(this);
-    window_ = window;
-    if (window != nullptr) window->installEventFilter(this);
-}
+void PopupRule::follow_window(QQuickWindow* window) { watch_window(this, window_, window); }
 
 void PopupRule::child_toggled() {
     if (open_popup(child_) == nullptr || child_->parentItem() == nullptr) return;
@@ -267,12 +270,7 @@ void TabCycle::set_scope(QQuickItem* scope) {
     Q_EMIT scope_changed();
 }
 
-void TabCycle::follow_window(QQuickWindow* window) {
-    if (window_ == window) return;
-    if (window_ != nullptr) window_->removeEventFilter(this);
-    window_ = window;
-    if (window != nullptr) window->installEventFilter(this);
-}
+void TabCycle::follow_window(QQuickWindow* window) { watch_window(this, window_, window); }
 
 QQuickItem* TabCycle::wrap_target(QQuickItem* scope, QQuickItem* focus, bool forward) {
     if (scope == nullptr || focus == nullptr || !FocusReturn::inside(focus, scope)) return nullptr;

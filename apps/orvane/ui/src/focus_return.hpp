@@ -4,9 +4,9 @@
 // window; as the child closes, `target` answers the control to give the focus back to: the
 // opener while it can still take the focus, else the control that took its place (one standing
 // where the opener stood), else the control nearest to that place in the closest of the opener's
-// holders still shown, up to the window's child that held it. The window chooses the opener (the last control that held the focus
-// outside the child); without one there is no target, and the window gives the focus to the
-// first Tab stop of what lies beneath (`first_tab_stop`).
+// holders still shown, up to the window's child that held it. The window chooses the opener (the
+// last control that held the focus outside the child); without one there is no target, and the
+// window gives the focus to the first Tab stop of what lies beneath (`first_tab_stop`).
 #pragma once
 
 #include <vector>
@@ -59,7 +59,8 @@ Q_SIGNALS:
 
 private:
     QPointer<QQuickItem> opener_;
-    // The opener's parent, its parent's parent, up to the loader of the window's child that holds it.
+    // The opener's parent, its parent's parent, up to the loader of the window's child that
+    // holds it.
     std::vector<QPointer<QQuickItem>> holders_;
     // The centre of the opener's box in the window.
     QPointF centre_;
