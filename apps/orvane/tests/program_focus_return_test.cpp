@@ -481,13 +481,22 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     // A control away from the field, whose focus request closes a key's events.
     const auto away = entry_named(entries, "History", "button");
     ASSERT_TRUE(route.has_value() && line.has_value() && away.has_value()) << entries.dump();
+    // The field as it is named now: its name carries the automatic route's text, which the
+    // route check may change meanwhile.
+    const auto route_now = [&] {
+        const auto now = entry_named(dump(), "Route: ");
+        EXPECT_TRUE(now.has_value()) << "the route field is gone";
+        return now.value_or(*route);
+    };
 
     ASSERT_TRUE(focus_control(*line));
     step(press_keys("Space") + "wait anchored_popup_open true 10000\n");
-    ASSERT_TRUE(focus_control(*route));
+    const json field = route_now();
+    ASSERT_TRUE(focus_control(field));
     step("print anchored_popup_open\n");
     ASSERT_EQ(printed(last_run->out(), "anchored_popup_open"), "true") << "the card closed as the focus left it";
-    const json pressed = reader->ask({{"op", "action"}, {"name", route->at("name")}, {"role", bus_role(route->at("role"))}});
+    const json pressed = reader->ask(
+        {{"op", "action"}, {"name", "Route: "}, {"prefix", true}, {"role", bus_role(field.at("role"))}});
     ASSERT_TRUE(pressed.value("done", false)) << pressed.dump();
     step("wait start_overlay_open true 10000\nwait anchored_popup_open false 10000\n");
     // The automatic row's text changes again and again, as while the route check goes on (the
@@ -524,13 +533,13 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     (void)one_focused("Escape");
 
     // Where Tab goes from the field while nothing is open.
-    ASSERT_TRUE(focus_control(*route));
+    ASSERT_TRUE(focus_control(route_now()));
     step(press_keys("Tab"));
     const json next = next_focus();
     ASSERT_TRUE(next.is_object());
     for (const char* leave : {"Tab", "Shift+Tab"}) {
         SCOPED_TRACE(leave);
-        ASSERT_TRUE(focus_control(*route));
+        ASSERT_TRUE(focus_control(route_now()));
         step(press_keys("Space") + "wait start_overlay_open true 10000\n");
         (void)one_focused("the route menu opened");
         const auto events = focus_events_of(press_keys(leave) + "wait start_overlay_open false 10000\n", *away);
