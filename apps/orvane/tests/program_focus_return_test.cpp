@@ -488,11 +488,23 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
         EXPECT_TRUE(now.has_value()) << "the route field is gone";
         return now.value_or(*route);
     };
+    // Gives the field the focus as focus_control does, asking for it by the start of its name.
+    const auto focus_route = [&] {
+        const json field = route_now();
+        const json grab = reader->ask(
+            {{"op", "grab_focus"}, {"name", "Route: "}, {"prefix", true}, {"role", bus_role(field.at("role"))}});
+        EXPECT_TRUE(grab.value("taken", false)) << brief(field) << ": " << grab.dump();
+        const json focused = reader->ask({{"op", "wait_focused"}, {"box", box_of(field)}, {"ms", 20000}});
+        EXPECT_TRUE(focused.contains("node")) << "the focus never reached " << brief(field) << ": " << focused.dump();
+        step("");
+        (void)reader->ask({{"op", "focus_events"}});
+        return focused.contains("node");
+    };
 
     ASSERT_TRUE(focus_control(*line));
     step(press_keys("Space") + "wait anchored_popup_open true 10000\n");
     const json field = route_now();
-    ASSERT_TRUE(focus_control(field));
+    ASSERT_TRUE(focus_route());
     step("print anchored_popup_open\n");
     ASSERT_EQ(printed(last_run->out(), "anchored_popup_open"), "true") << "the card closed as the focus left it";
     const json pressed = reader->ask(
@@ -533,13 +545,13 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     (void)one_focused("Escape");
 
     // Where Tab goes from the field while nothing is open.
-    ASSERT_TRUE(focus_control(route_now()));
+    ASSERT_TRUE(focus_route());
     step(press_keys("Tab"));
     const json next = next_focus();
     ASSERT_TRUE(next.is_object());
     for (const char* leave : {"Tab", "Shift+Tab"}) {
         SCOPED_TRACE(leave);
-        ASSERT_TRUE(focus_control(route_now()));
+        ASSERT_TRUE(focus_route());
         step(press_keys("Space") + "wait start_overlay_open true 10000\n");
         (void)one_focused("the route menu opened");
         const auto events = focus_events_of(press_keys(leave) + "wait start_overlay_open false 10000\n", *away);
