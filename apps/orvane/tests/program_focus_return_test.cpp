@@ -465,9 +465,6 @@ INSTANTIATE_TEST_SUITE_P(Popups, ProgramFocusReturnTabOut, ::testing::Values(0u,
 //   check's latencies come in): the highlighted row keeps the focus, the same node throughout.
 // - Down to the last row; a Down there moves nothing and is told of nowhere (the next focus
 //   event is the row Up reaches); Escape closes the menu and gives the focus back to the field.
-// - Tab in the menu leaves it as a native menu's Tab does: the menu closes and the focus is on the
-//   control Tab reaches from the field, told by one focus event; Shift+Tab closes it and gives the
-//   focus back to the field, one focus event too.
 TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     write_settings(
         "provider = \"doubao\"\naccess_mode = \"managed\"\naccess_mode_user_selected = true\n"
@@ -543,6 +540,43 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     step(press_keys("Escape") + "wait start_overlay_open false 10000\n");
     expect_focus_on(*route, "Escape");
     (void)one_focused("Escape");
+}
+
+// Tab in the route menu leaves it as a native menu's Tab does: the menu closes and the focus is on
+// the control Tab reaches from the field, told by one focus event; Shift+Tab closes it and gives
+// the focus back to the field, one focus event too. (A case of its own: on a loaded machine the
+// test above takes most of a test's time.)
+TEST_F(ProgramFocusReturn, TabAndShiftTabLeaveTheRouteMenu) {
+    write_settings(
+        "provider = \"doubao\"\naccess_mode = \"managed\"\naccess_mode_user_selected = true\n"
+        "direction = \"zh-en\"\nmic_source = \"uid:FocusMic.capture\"\nlisten_source = \"off\"\n"
+        "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("wait managed_access true 30000\n");
+    const json entries = dump();
+    const auto route = entry_named(entries, "Route: ");
+    // A control away from the field, whose focus request closes a key's events.
+    const auto away = entry_named(entries, "History", "button");
+    ASSERT_TRUE(route.has_value() && away.has_value()) << entries.dump();
+    // The field as it is named now: its name carries the automatic route's text, which the
+    // route check may change meanwhile.
+    const auto route_now = [&] {
+        const auto now = entry_named(dump(), "Route: ");
+        EXPECT_TRUE(now.has_value()) << "the route field is gone";
+        return now.value_or(*route);
+    };
+    // Gives the field the focus as focus_control does, asking for it by the start of its name.
+    const auto focus_route = [&] {
+        const json field = route_now();
+        const json grab = reader->ask(
+            {{"op", "grab_focus"}, {"name", "Route: "}, {"prefix", true}, {"role", bus_role(field.at("role"))}});
+        EXPECT_TRUE(grab.value("taken", false)) << brief(field) << ": " << grab.dump();
+        const json focused = reader->ask({{"op", "wait_focused"}, {"box", box_of(field)}, {"ms", 20000}});
+        EXPECT_TRUE(focused.contains("node")) << "the focus never reached " << brief(field) << ": " << focused.dump();
+        step("");
+        (void)reader->ask({{"op", "focus_events"}});
+        return focused.contains("node");
+    };
 
     // Where Tab goes from the field while nothing is open.
     ASSERT_TRUE(focus_route());
