@@ -184,6 +184,26 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
             << after << ": the last focus event is not on " << brief(place) << ":" << seen;
     }
 
+    // The meeting page's route field as it is named now (its name carries the automatic route's
+    // text, which the route check may change meanwhile); `before` when it is gone.
+    json route_field(const json& before) {
+        const auto now = entry_named(dump(), "Route: ");
+        EXPECT_TRUE(now.has_value()) << "the route field is gone";
+        return now.value_or(before);
+    }
+    // Gives the route field the focus as focus_control does, asking for it by the start of its name.
+    bool focus_route_field(const json& before) {
+        const json field = route_field(before);
+        const json grab = reader->ask(
+            {{"op", "grab_focus"}, {"name", "Route: "}, {"prefix", true}, {"role", bus_role(field.at("role"))}});
+        EXPECT_TRUE(grab.value("taken", false)) << brief(field) << ": " << grab.dump();
+        const json focused = reader->ask({{"op", "wait_focused"}, {"box", box_of(field)}, {"ms", 20000}});
+        EXPECT_TRUE(focused.contains("node")) << "the focus never reached " << brief(field) << ": " << focused.dump();
+        step("");
+        (void)reader->ask({{"op", "focus_events"}});
+        return focused.contains("node");
+    }
+
     // Whether the bus node `node` stands where the dump entry or bus node `place` stands (the
     // centre of one inside the box of the other).
     static bool same_place(const json& node, const json& place) {
@@ -478,30 +498,11 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     // A control away from the field, whose focus request closes a key's events.
     const auto away = entry_named(entries, "History", "button");
     ASSERT_TRUE(route.has_value() && line.has_value() && away.has_value()) << entries.dump();
-    // The field as it is named now: its name carries the automatic route's text, which the
-    // route check may change meanwhile.
-    const auto route_now = [&] {
-        const auto now = entry_named(dump(), "Route: ");
-        EXPECT_TRUE(now.has_value()) << "the route field is gone";
-        return now.value_or(*route);
-    };
-    // Gives the field the focus as focus_control does, asking for it by the start of its name.
-    const auto focus_route = [&] {
-        const json field = route_now();
-        const json grab = reader->ask(
-            {{"op", "grab_focus"}, {"name", "Route: "}, {"prefix", true}, {"role", bus_role(field.at("role"))}});
-        EXPECT_TRUE(grab.value("taken", false)) << brief(field) << ": " << grab.dump();
-        const json focused = reader->ask({{"op", "wait_focused"}, {"box", box_of(field)}, {"ms", 20000}});
-        EXPECT_TRUE(focused.contains("node")) << "the focus never reached " << brief(field) << ": " << focused.dump();
-        step("");
-        (void)reader->ask({{"op", "focus_events"}});
-        return focused.contains("node");
-    };
 
     ASSERT_TRUE(focus_control(*line));
     step(press_keys("Space") + "wait anchored_popup_open true 10000\n");
-    const json field = route_now();
-    ASSERT_TRUE(focus_route());
+    const json field = route_field(*route);
+    ASSERT_TRUE(focus_route_field(*route));
     step("print anchored_popup_open\n");
     ASSERT_EQ(printed(last_run->out(), "anchored_popup_open"), "true") << "the card closed as the focus left it";
     const json pressed = reader->ask(
@@ -558,34 +559,15 @@ TEST_F(ProgramFocusReturn, TabAndShiftTabLeaveTheRouteMenu) {
     // A control away from the field, whose focus request closes a key's events.
     const auto away = entry_named(entries, "History", "button");
     ASSERT_TRUE(route.has_value() && away.has_value()) << entries.dump();
-    // The field as it is named now: its name carries the automatic route's text, which the
-    // route check may change meanwhile.
-    const auto route_now = [&] {
-        const auto now = entry_named(dump(), "Route: ");
-        EXPECT_TRUE(now.has_value()) << "the route field is gone";
-        return now.value_or(*route);
-    };
-    // Gives the field the focus as focus_control does, asking for it by the start of its name.
-    const auto focus_route = [&] {
-        const json field = route_now();
-        const json grab = reader->ask(
-            {{"op", "grab_focus"}, {"name", "Route: "}, {"prefix", true}, {"role", bus_role(field.at("role"))}});
-        EXPECT_TRUE(grab.value("taken", false)) << brief(field) << ": " << grab.dump();
-        const json focused = reader->ask({{"op", "wait_focused"}, {"box", box_of(field)}, {"ms", 20000}});
-        EXPECT_TRUE(focused.contains("node")) << "the focus never reached " << brief(field) << ": " << focused.dump();
-        step("");
-        (void)reader->ask({{"op", "focus_events"}});
-        return focused.contains("node");
-    };
 
     // Where Tab goes from the field while nothing is open.
-    ASSERT_TRUE(focus_route());
+    ASSERT_TRUE(focus_route_field(*route));
     step(press_keys("Tab"));
     const json next = next_focus();
     ASSERT_TRUE(next.is_object());
     for (const char* leave : {"Tab", "Shift+Tab"}) {
         SCOPED_TRACE(leave);
-        ASSERT_TRUE(focus_route());
+        ASSERT_TRUE(focus_route_field(*route));
         step(press_keys("Space") + "wait start_overlay_open true 10000\n");
         (void)one_focused("the route menu opened");
         const auto events = focus_events_of(press_keys(leave) + "wait start_overlay_open false 10000\n", *away);
