@@ -157,6 +157,53 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
         EXPECT_TRUE(reached.contains("event")) << "no focus event: " << reached.dump();
         return reached.value("event", json::object());
     }
+    // The focus events that `keys` (a step that presses one key and waits for its effect) gave,
+    // in order. Once exactly one node reads focused, the test asks for the focus on `sentinel`
+    // (a control the key does not reach): the program sends its events in order, so those before
+    // the sentinel's own are the key's.
+    std::vector<json> focus_events_of(const std::string& keys, const json& sentinel) {
+        (void)reader->ask({{"op", "focus_events"}});
+        step(keys);
+        (void)one_focused("after " + keys);
+        const json grab =
+            reader->ask({{"op", "grab_focus"}, {"name", sentinel.at("name")}, {"role", bus_role(sentinel.at("role"))}});
+        EXPECT_TRUE(grab.value("taken", false)) << brief(sentinel) << ": " << grab.dump();
+        const json reached = reader->ask({{"op", "wait_focus"}, {"name", sentinel.at("name")}, {"before", true},
+                                          {"ms", 20000}});
+        EXPECT_TRUE(reached.contains("event")) << "the focus never reached " << brief(sentinel) << ": "
+                                               << reached.dump();
+        return reached.value("before", json::array()).get<std::vector<json>>();
+    }
+    // Expects that `events` (focus events of one key) is one event, on a node standing where
+    // `place` (a bus node or dump entry) stands.
+    void expect_one_event_at(const std::vector<json>& events, const json& place, const std::string& after) {
+        std::string seen;
+        for (const auto& event : events) seen += "\n  " + brief(event);
+        EXPECT_EQ(events.size(), 1u) << after << ": the focus events:" << seen;
+        EXPECT_TRUE(!events.empty() && same_place(events.back(), place))
+            << after << ": the last focus event is not on " << brief(place) << ":" << seen;
+    }
+
+    // The meeting page's route field as it is named now (its name carries the automatic route's
+    // text, which the route check may change meanwhile); `before` when it is gone.
+    json route_field(const json& before) {
+        const auto now = entry_named(dump(), "Route: ");
+        EXPECT_TRUE(now.has_value()) << "the route field is gone";
+        return now.value_or(before);
+    }
+    // Gives the route field the focus as focus_control does, asking for it by the start of its name.
+    bool focus_route_field(const json& before) {
+        const json field = route_field(before);
+        const json grab = reader->ask(
+            {{"op", "grab_focus"}, {"name", "Route: "}, {"prefix", true}, {"role", bus_role(field.at("role"))}});
+        EXPECT_TRUE(grab.value("taken", false)) << brief(field) << ": " << grab.dump();
+        const json focused = reader->ask({{"op", "wait_focused"}, {"box", box_of(field)}, {"ms", 20000}});
+        EXPECT_TRUE(focused.contains("node")) << "the focus never reached " << brief(field) << ": " << focused.dump();
+        step("");
+        (void)reader->ask({{"op", "focus_events"}});
+        return focused.contains("node");
+    }
+
     // Whether the bus node `node` stands where the dump entry or bus node `place` stands (the
     // centre of one inside the box of the other).
     static bool same_place(const json& node, const json& place) {
@@ -434,11 +481,10 @@ INSTANTIATE_TEST_SUITE_P(Popups, ProgramFocusReturnTabOut, ::testing::Values(0u,
 // Signed in to the Orvane service, the meeting page's route field opens the route menu.
 // - Pressed by an assistive client while the monitor card is open (the focus moved to the field,
 //   the card stayed), the menu takes the card's place: the card closes, never two popups at once.
+// - While the menu is open, the automatic row's text changes again and again (as the route
+//   check's latencies come in): the highlighted row keeps the focus, the same node throughout.
 // - Down to the last row; a Down there moves nothing and is told of nowhere (the next focus
 //   event is the row Up reaches); Escape closes the menu and gives the focus back to the field.
-// - Tab walks the menu's rows and out of it: the menu closes, the focus on the control Tab
-//   reaches from the field. The route check may end meanwhile and change the automatic row's
-//   text; the row Tab reached keeps the focus.
 TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     write_settings(
         "provider = \"doubao\"\naccess_mode = \"managed\"\naccess_mode_user_selected = true\n"
@@ -449,23 +495,41 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     const json entries = dump();
     const auto route = entry_named(entries, "Route: ");
     const auto line = entry_named(entries, "Translated monitoring is", "button");
-    ASSERT_TRUE(route.has_value() && line.has_value()) << entries.dump();
+    // A control away from the field, whose focus request closes a key's events.
+    const auto away = entry_named(entries, "History", "button");
+    ASSERT_TRUE(route.has_value() && line.has_value() && away.has_value()) << entries.dump();
 
     ASSERT_TRUE(focus_control(*line));
     step(press_keys("Space") + "wait anchored_popup_open true 10000\n");
-    ASSERT_TRUE(focus_control(*route));
+    const json field = route_field(*route);
+    ASSERT_TRUE(focus_route_field(*route));
     step("print anchored_popup_open\n");
     ASSERT_EQ(printed(last_run->out(), "anchored_popup_open"), "true") << "the card closed as the focus left it";
-    const json pressed = reader->ask({{"op", "action"}, {"name", route->at("name")}, {"role", bus_role(route->at("role"))}});
+    const json pressed = reader->ask(
+        {{"op", "action"}, {"name", "Route: "}, {"prefix", true}, {"role", bus_role(field.at("role"))}});
     ASSERT_TRUE(pressed.value("done", false)) << pressed.dump();
     step("wait start_overlay_open true 10000\nwait anchored_popup_open false 10000\n");
-    (void)one_focused("the route menu opened");
+    // The automatic row's text changes again and again, as while the route check goes on (the
+    // check's flag set by hand, back to what it was at the end): the rows stay the same nodes,
+    // and the one the highlight is on keeps the focus.
+    const auto relabel = [&](const std::string& after) {
+        const json before = one_focused(after);
+        step("print node_check_failed\n");
+        const std::string failed = printed(last_run->out(), "node_check_failed");
+        const std::string other = failed == "true" ? "false" : "true";
+        for (const std::string& value : {other, failed, other, failed}) step("set node_check_failed " + value + "\n");
+        const json now = one_focused(after + ", then the automatic row's text changed four times");
+        EXPECT_EQ(now.value("object", ""), before.value("object", ""))
+            << after << ": the focus moved from " << brief(before) << " to " << brief(now);
+    };
+    relabel("the route menu opened");
 
     for (int down = 0;; ++down) {
         ASSERT_LT(down, 3) << "Down never reached the last row";
         step("print node_menu_highlight\n");
         if (printed(last_run->out(), "node_menu_highlight") == "2") break;
         key("Down");
+        relabel("after Down");
     }
     // Real keys, as a user gives them.
     (void)reader->ask({{"op", "focus_events"}});
@@ -477,22 +541,83 @@ TEST_F(ProgramFocusReturn, TheRouteMenuNeverStandsBesideAnotherPopup) {
     step(press_keys("Escape") + "wait start_overlay_open false 10000\n");
     expect_focus_on(*route, "Escape");
     (void)one_focused("Escape");
+}
+
+// Tab in the route menu leaves it as a native menu's Tab does: the menu closes and the focus is on
+// the control Tab reaches from the field, told by one focus event; Shift+Tab closes it and gives
+// the focus back to the field, one focus event too. (A case of its own: on a loaded machine the
+// test above takes most of a test's time.)
+TEST_F(ProgramFocusReturn, TabAndShiftTabLeaveTheRouteMenu) {
+    write_settings(
+        "provider = \"doubao\"\naccess_mode = \"managed\"\naccess_mode_user_selected = true\n"
+        "direction = \"zh-en\"\nmic_source = \"uid:FocusMic.capture\"\nlisten_source = \"off\"\n"
+        "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("wait managed_access true 30000\n");
+    const json entries = dump();
+    const auto route = entry_named(entries, "Route: ");
+    // A control away from the field, whose focus request closes a key's events.
+    const auto away = entry_named(entries, "History", "button");
+    ASSERT_TRUE(route.has_value() && away.has_value()) << entries.dump();
 
     // Where Tab goes from the field while nothing is open.
-    ASSERT_TRUE(focus_control(*route));
+    ASSERT_TRUE(focus_route_field(*route));
     step(press_keys("Tab"));
     const json next = next_focus();
     ASSERT_TRUE(next.is_object());
-    ASSERT_TRUE(focus_control(*route));
-    step(press_keys("Space") + "wait start_overlay_open true 10000\n");
-    for (int tab = 0;; ++tab) {
-        ASSERT_LT(tab, 6) << "Tab never left the menu";
-        key("Tab");
+    for (const char* leave : {"Tab", "Shift+Tab"}) {
+        SCOPED_TRACE(leave);
+        ASSERT_TRUE(focus_route_field(*route));
+        step(press_keys("Space") + "wait start_overlay_open true 10000\n");
+        (void)one_focused("the route menu opened");
+        const auto events = focus_events_of(press_keys(leave) + "wait start_overlay_open false 10000\n", *away);
         step("print start_overlay_open\n");
-        if (printed(last_run->out(), "start_overlay_open") == "false") break;
+        EXPECT_EQ(printed(last_run->out(), "start_overlay_open"), "false") << leave << " left the menu open";
+        expect_one_event_at(events, std::string(leave) == "Tab" ? next : *route, leave);
     }
-    const json after_tab = one_focused("Tab out of the menu");
-    EXPECT_TRUE(same_place(after_tab, next)) << "Tab out of it reached " << brief(after_tab) << ", not " << brief(next);
+}
+
+// The settings dialog keeps Tab inside as a native dialog does, and each key tells of one focus,
+// on the control it reaches: Tab from the dialog itself (where it opens) reaches Close settings;
+// Shift+Tab from Close settings the dialog's last stop, never the dialog again; Tab from there
+// wraps to Close settings, and a further Shift+Tab moves on to the stop before it.
+TEST_F(ProgramFocusReturn, EachKeyInTheSettingsTellsOfOneFocus) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const auto rail = entry_named(dump(), "Settings", "button");
+    ASSERT_TRUE(rail.has_value());
+    ASSERT_TRUE(focus_control(*rail));
+    step(press_keys("Space") + "wait settings_open true 10000\n");
+    const json opened =
+        dump_until([](const json& entries) { return entry_named(entries, "Close settings", "button").has_value(); });
+    const auto close = entry_named(opened, "Close settings", "button");
+    // A tab of the dialog, whose focus request closes a key's events.
+    const auto away = entry_named(opened, "Audio devices");
+    ASSERT_TRUE(close.has_value() && away.has_value()) << opened.dump();
+    const json at_open = one_focused("the settings opened");
+    EXPECT_EQ(at_open.value("role", ""), "dialog") << brief(at_open);
+
+    expect_one_event_at(focus_events_of(press_keys("Tab"), *away), *close, "Tab from the dialog");
+
+    ASSERT_TRUE(focus_control(*close));
+    const auto back = focus_events_of(press_keys("Shift+Tab"), *away);
+    ASSERT_EQ(back.size(), 1u) << "Shift+Tab from Close settings: " << ::testing::PrintToString(back);
+    const json last = back.front();
+    EXPECT_NE(last.value("role", ""), "dialog") << "Shift+Tab from Close settings: " << brief(last);
+    EXPECT_FALSE(same_place(last, *close)) << brief(last);
+    // Back on that stop, as a focus request puts it there.
+    const auto focus_last = [&] {
+        const json grab = reader->ask({{"op", "grab_focus"}, {"name", last.at("name")}, {"role", last.at("role")}});
+        EXPECT_TRUE(grab.value("taken", false)) << brief(last) << ": " << grab.dump();
+        const json held = reader->ask({{"op", "wait_focused"}, {"box", last.at("box")}, {"ms", 20000}});
+        return held.contains("node");
+    };
+    ASSERT_TRUE(focus_last());
+    expect_one_event_at(focus_events_of(press_keys("Tab"), *away), *close, "Tab from the last stop");
+    ASSERT_TRUE(focus_last());
+    const auto further = focus_events_of(press_keys("Shift+Tab"), *away);
+    ASSERT_EQ(further.size(), 1u) << "Shift+Tab from the last stop: " << ::testing::PrintToString(further);
+    EXPECT_NE(further.front().value("role", ""), "dialog") << brief(further.front());
+    EXPECT_FALSE(same_place(further.front(), last)) << "Shift+Tab stayed on " << brief(last);
 }
 
 // With Qwen chosen and no key for it, the meeting page offers "Configure API key", which opens
@@ -582,14 +707,18 @@ TEST_F(ProgramFocusReturn, AChoiceInAPickerLeavesNoOpenerForTheNextDialog) {
 
 // A child the window opens by itself, with no key or click of the user's (the Hi-Fi Cable
 // guide asked for on the command line, the configuration tour shown once the window is idle),
-// has no opener: closed by keys, it leaves the focus on the first control of the page beneath,
-// from which the next Tab goes on.
+// has no opener: closed by keys, it leaves the focus on the first Tab stop of the page beneath
+// (the service chip), from which the next Tab goes on. A screen reader hears that control: one
+// focus event names it, and a modal guide's comes only once the page it covered is back in the
+// tree (its nodes told as added), so the event is on a node the reader knows and the guide's
+// own nodes are no longer the page.
 struct SelfOpenedChild {
     std::string name;
     std::string child;                   // the window's child, as the dump names it
     std::vector<std::string> arguments;  // the program's command line
     bool tour = false;                   // the tour not finished yet
     std::string close;                   // the control pressed by Space to close it; empty: Escape
+    bool modal = false;                  // it covers the page
 
     friend void PrintTo(const SelfOpenedChild& c, std::ostream* out) { *out << c.name; }
 };
@@ -598,6 +727,7 @@ class ProgramSelfOpenedChild : public ProgramFocusReturn, public ::testing::With
 
 TEST_P(ProgramSelfOpenedChild, ClosedByKeysItLeavesTheFocusOnThePage) {
     const SelfOpenedChild& c = GetParam();
+    const std::string first_stop = "Doubao Interpreter";
     write_settings(std::string("provider = \"doubao\"\naccess_mode = \"personal_key\"\n"
                                "access_mode_user_selected = true\ndirection = \"zh-en\"\n"
                                "mic_source = \"uid:FocusMic.capture\"\nlisten_source = \"off\"\n"
@@ -610,32 +740,53 @@ TEST_P(ProgramSelfOpenedChild, ClosedByKeysItLeavesTheFocusOnThePage) {
     if (c.close.empty()) {
         // Its own first control holds the focus: Escape is heard there.
         ASSERT_TRUE(reader->ask({{"op", "wait_focused"}, {"ms", 20000}}).contains("node"));
+        (void)reader->ask({{"op", "focus_events"}});
+        (void)reader->ask({{"op", "children_events"}});
         step(press_keys("Escape"));
     } else {
         const auto button = entry_named(opened, c.close, "button");
         ASSERT_TRUE(button.has_value()) << opened.dump();
         ASSERT_TRUE(focus_control(*button));
+        (void)reader->ask({{"op", "children_events"}});
         step(press_keys("Space"));
     }
     const json closed = dump_until([&](const json& entries) { return !shows_child(entries); });
     ASSERT_FALSE(shows_child(closed)) << c.child << " never closed: " << closed.dump();
-    const json focused = reader->ask({{"op", "wait_focused"}, {"ms", 20000}});
-    ASSERT_TRUE(focused.contains("node")) << c.name << " closed: no node reads focused";
-    const auto& box = focused.at("node").at("box");
-    const json rail = *entry_named(closed, "Meeting translation", "button");
-    EXPECT_GT(box[0].get<double>(), rail.at("x").get<double>() + rail.at("w").get<double>())
-        << "the focus is not on the page: " << brief(focused.at("node"));
+    // The control itself holds the focus, and it alone.
+    const auto stop = entry_named(closed, first_stop, "button");
+    ASSERT_TRUE(stop.has_value()) << closed.dump();
+    expect_focus_on(*stop, c.name + " closed");
+    const json focused = one_focused(c.name + " closed");
+    EXPECT_EQ(focused.value("name", ""), first_stop) << brief(focused);
+    // A screen reader hears it: a focus event that names it, on a node of the tree.
+    const json told = reader->ask({{"op", "wait_focus"}, {"name", first_stop}, {"before", true}, {"ms", 20000}});
+    ASSERT_TRUE(told.contains("event")) << "no focus event named " << first_stop << ": " << told.dump();
+    EXPECT_TRUE(told.at("event").value("in_tree", false)) << brief(told.at("event"));
+    // The close moved the focus once: no event on another node before it.
+    for (const auto& before : told.at("before")) ADD_FAILURE() << "a focus event before it: " << brief(before);
+    if (c.modal) {
+        // The page's nodes, told as added once the guide has gone, all before the focus event.
+        const json changes = reader->ask({{"op", "children_events"}});
+        int last_added = 0;
+        for (const auto& event : changes.at("events")) {
+            if (event.value("event", "").ends_with(":add")) last_added = std::max(last_added, event.at("seq").get<int>());
+        }
+        EXPECT_GT(last_added, 0) << "the page was never told as back: " << changes.dump();
+        EXPECT_LT(last_added, told.at("event").at("seq").get<int>())
+            << "the focus was told before the page it lands on was back in the tree";
+    }
     // The next Tab goes on from there.
     (void)reader->ask({{"op", "focus_events"}});
     step(press_keys("Tab"));
     const json next = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
     EXPECT_TRUE(next.contains("event")) << "Tab after the close moved the focus nowhere: " << next.dump();
+    EXPECT_NE(next.value("event", json::object()).value("name", ""), first_stop) << "Tab stayed on " << first_stop;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Children, ProgramSelfOpenedChild,
-    ::testing::Values(SelfOpenedChild{"HifiGuide", "HifiCableSetupGuide", {"--hifi-setup"}, false, ""},
-                      SelfOpenedChild{"Tour", "ConfigurationCoach", {}, true, "Skip guide"}),
+    ::testing::Values(SelfOpenedChild{"HifiGuide", "HifiCableSetupGuide", {"--hifi-setup"}, false, "", true},
+                      SelfOpenedChild{"Tour", "ConfigurationCoach", {}, true, "Skip guide", false}),
     [](const ::testing::TestParamInfo<SelfOpenedChild>& info) { return info.param.name; });
 
 // One page of the window whose openers the walk below goes through: the rail button that shows

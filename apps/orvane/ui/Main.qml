@@ -1158,7 +1158,9 @@ Window {
     // child the window opened by itself, an opener gone with nothing in its place) to the first
     // Tab stop of the page. The focus is looked at once as the child goes and once more after the
     // changes of the same turn (a key scope that loses the focus as its list closes, a watcher
-    // that moves it).
+    // that moves it). By the first look a modal child that closed no longer covers the children
+    // below it (modal_child_index), and assistive clients have been told that their nodes are
+    // back: the focus is told on a node they know, after the dialog's own nodes have gone.
     function child_closed(index) {
         window_content.closed_children.push(index)
         return_focus(false)
@@ -1354,10 +1356,13 @@ Window {
             hifi_cable_setup_guide]
         // The topmost modal child that exists, -1 while none does. The children below it are
         // covered: assistive clients do not meet them and the pointer's hover does not reach them.
+        // A child counts while its item exists: a loader tells that its item went before it
+        // tells that it closed, so the children below are uncovered (and told as back) before
+        // the close moves the focus onto one of them (child_closed).
         readonly property int modal_child_index: {
             let top = -1
             for (let i = 0; i < children_loaders.length; ++i) {
-                if (children_loaders[i].modal && children_loaders[i].active)
+                if (children_loaders[i].modal && children_loaders[i].active && children_loaders[i].item)
                     top = i
             }
             return top

@@ -25,12 +25,16 @@
 #                                          with "role": R, only a node of that role; with
 #                                          "state": S, only a node that read S as its event
 #                                          was taken (a late event of a node the focus has
-#                                          left since is passed over)
+#                                          left since is passed over); with "before": true the
+#                                          answer also lists the focus events passed over
+#                                          ("before"), which are taken too
 #   {"op": "focus_events"}                 the focus events not taken yet, and forgets them
 # A focus event is a node's "object:state-changed:focused" turning on, with "in_tree": whether
 # walking down from the application reaches the node, "object": the node's object path on the
 # bus (two nodes of one name differ there), and "box": its [x, y, width, height] in the window's
-# coordinates (as "focused" gives each node's).
+# coordinates (as "focused" gives each node's). Focus and children-changed events carry "seq":
+# the order in which the reader took them, one count for both kinds (the program sends them
+# over one connection, so this is the order in which it sent them).
 #   {"op": "grab_focus", "name": N, "role": R}
 #                                          asks the shown node for the keyboard focus (its
 #                                          Component interface); answers what the program said
@@ -40,7 +44,8 @@
 #                                          centre lies in the given box (no box: any node);
 #                                          answers it, or on timeout the nodes read focused
 #   {"op": "wait_one_focused", "ms": M}   waits until exactly one shown node reads focused;
-#                                          answers it, or on timeout the nodes read focused
+#                                          answers it (with its "object" path), or on timeout
+#                                          the nodes read focused
 #   {"op": "children_events"}              the children-changed events not taken yet (kind,
 #                                          source, index, the child's name), and forgets them
 #   {"op": "log"}                          what the client library wrote on its error output
@@ -62,6 +67,8 @@ from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 focus_events = []
+# The count of focus and children-changed events taken so far (an event's "seq").
+events_taken = [0]
 # The nodes that told of focus, latest last (kept a while for "wait_focused").
 focus_sources = []
 children_events = []
@@ -127,6 +134,14 @@ def box_of(node):
     return [extents.x, extents.y, extents.width, extents.height]
 
 
+def object_path(node):
+    """The node's object path on the bus (two nodes of one name differ there); empty when unknown."""
+    try:
+        return node.path
+    except Exception:
+        return ""
+
+
 def describe(node, path, with_box=False):
     states = states_of(node)
     info = {
@@ -161,14 +176,23 @@ def extents_of(node):
 
 
 def walk(node, path, into, depth=0, extents=False):
-    info = describe(node, path)
-    if extents:
-        info["extents"] = extents_of(node)
+    # A node that goes away while the walk reads it (a list's rows made again) is passed over with
+    # what it holds: it is no longer in the tree.
+    try:
+        info = describe(node, path)
+        if extents:
+            info["extents"] = extents_of(node)
+        count = node.childCount
+    except Exception:
+        return
     into.append((node, info))
     if depth > 60:
         return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
         if child is not None:
             walk(child, path + [i], into, depth + 1, extents)
 
@@ -232,18 +256,18 @@ def on_focus(event):
     except Exception:
         entry = {"name": "", "role": "", "states": []}
     entry["event"] = event.type
+    events_taken[0] += 1
+    entry["seq"] = events_taken[0]
     entry["in_tree"] = in_tree(source)
-    try:
-        entry["object"] = source.path
-    except Exception:
-        entry["object"] = ""
+    entry["object"] = object_path(source)
     focus_events.append(entry)
     focus_sources.append(source)
     del focus_sources[:-8]
 
 
 def on_children(event):
-    entry = {"event": event.type, "index": event.detail1}
+    events_taken[0] += 1
+    entry = {"event": event.type, "index": event.detail1, "seq": events_taken[0]}
     try:
         entry["source_role"] = event.source.getRoleName()
         entry["source_name"] = event.source.name or ""
@@ -337,7 +361,7 @@ def command(line):
 
         def one_focused():
             drain()
-            last[:] = [dict(info, box=box_of(node)) for node, info in all_nodes()
+            last[:] = [dict(info, box=box_of(node), object=object_path(node)) for node, info in all_nodes()
                        if info["shown"] and "focused" in info["states"]]
             return last[0] if len(last) == 1 else None
 
@@ -396,12 +420,16 @@ def command(line):
                 if state and state not in entry.get("states", []):
                     continue
                 if not name or entry["name"] == name:
+                    passed[:] = focus_events[:i]
                     del focus_events[: i + 1]
                     return entry
             return None
 
+        passed = []
         got = pump_until(arrived, request.get("ms", 10000))
-        return {"event": got} if got is not None else {"timeout": True, "seen": list(focus_events)}
+        if got is None:
+            return {"timeout": True, "seen": list(focus_events)}
+        return {"event": got, "before": passed} if request.get("before", False) else {"event": got}
     return {"error": "unknown op " + str(op)}
 
 

@@ -1,7 +1,7 @@
 // The settings overlay: a darkening backdrop over the whole window and a centred card with the
 // sidebar (close button and five tabs) on the left and, on the right, the selected tab's title,
-// its header controls and its page. Clicking outside the card closes it; zero-width guards at
-// both ends keep Tab and Shift+Tab inside the dialog.
+// its header controls and its page. Clicking outside the card closes it; Tab and Shift+Tab stay
+// inside the dialog, from its last stop to its first and back (TabCycle).
 import QtQuick
 import Orvane.Ui
 import "../private" as Private
@@ -25,8 +25,9 @@ Item {
     readonly property alias close_button: sidebar.close_button
     property bool started: false
 
-    // Assistive clients meet the overlay as a dialog: the focus on its guards is told as focus
-    // on the dialog, so opening it is announced by its name, and the dialog reads focused then.
+    // Assistive clients meet the overlay as a dialog: the focus on its start guard is told as
+    // focus on the dialog, so opening it is announced by its name, and the dialog reads focused
+    // then.
     readonly property bool dialog_node: true
     Accessible.role: Accessible.Dialog
     Accessible.name: Tr.t("设置", "Settings")
@@ -54,18 +55,10 @@ Item {
         sidebar.close_button.forceActiveFocus(Qt.TabFocusReason)
     }
 
-    // Tab focuses `next`, Shift+Tab (or Backtab) `previous`; other keys go on.
-    function pass_tab(event, next, previous) {
-        const backward = event.key === Qt.Key_Backtab || (event.key === Qt.Key_Tab && (event.modifiers & Qt.ShiftModifier))
-        if (!backward && event.key !== Qt.Key_Tab) {
-            event.accepted = false
-            return
-        }
-        event.accepted = true
-        const target = backward ? previous : next
-        if (target)
-            target.forceActiveFocus()
-    }
+    // A Tab from the last stop goes to the first one and a Shift+Tab from the first to the last,
+    // each in one move of the focus; from the start guard Tab goes to the first stop and
+    // Shift+Tab to the last.
+    readonly property TabCycle tab_cycle: TabCycle { scope: root }
 
     Rectangle {
         objectName: "backdrop"
@@ -73,22 +66,12 @@ Item {
         color: Theme.modal_backdrop_color
     }
 
-    FocusScope {
-        id: start_guard_a
-        objectName: "start_guard_a"
-        width: 0
-        height: root.height
-        activeFocusOnTab: true
-        onActiveFocusChanged: if (activeFocus) end_guard_b.forceActiveFocus()
-    }
-    // The two inner guards are not Tab stops themselves, so they pass Tab and Shift+Tab on by
-    // hand: towards the card, or to the far end of the dialog.
+    // Where the dialog puts the focus as it opens: no stop of its own, it reads as the dialog.
     FocusScope {
         id: start_guard_b
         objectName: "start_guard_b"
         width: 0
         height: root.height
-        Keys.onPressed: (event) => root.pass_tab(event, start_guard_b.nextItemInFocusChain(true), end_guard_b)
     }
 
     MouseArea {
@@ -261,20 +244,5 @@ Item {
             border.width: 1
             border.color: Theme.border_color
         }
-    }
-
-    FocusScope {
-        id: end_guard_b
-        objectName: "end_guard_b"
-        width: 0
-        height: root.height
-        Keys.onPressed: (event) => root.pass_tab(event, start_guard_b, end_guard_b.nextItemInFocusChain(false))
-    }
-    FocusScope {
-        objectName: "end_guard_a"
-        width: 0
-        height: root.height
-        activeFocusOnTab: true
-        onActiveFocusChanged: if (activeFocus) start_guard_b.forceActiveFocus()
     }
 }

@@ -468,7 +468,27 @@ void AccessibleItem::notify_focus(bool focused) {
     // widget, and the node gives its own.
     // The bridge turns the notice into the focused state's change, and takes that state off the
     // node focused before.
-    if (focused && focus_item_ != this && !isAncestorOf(focus_item_)) notify_focus_after_toolkit(this, focus_item_);
+    if (focused && !toolkit_names_node()) notify_focus_after_toolkit(this, focus_item_);
+}
+
+bool AccessibleItem::toolkit_names_node() const {
+    if (focus_item_ == nullptr) return false;
+    return focus_item_ == this || isAncestorOf(focus_item_) ||
+           (focus_item_->parent() == this && accessible_attached(const_cast<AccessibleItem*>(this)) != nullptr);
+}
+
+void AccessibleItem::adopt_focus_item() {
+    if (!isComponentComplete() || focus_item_ == nullptr || focus_item_ == this || isAncestorOf(focus_item_)) return;
+    // Only a sibling that its holder owns, and only while this node has the toolkit's attached
+    // object (the toolkit's search for the object to name stops there).
+    if (focus_item_->parentItem() != parentItem() || focus_item_->parent() != parentItem()) return;
+    if (accessible_attached(this) == nullptr) return;
+    focus_item_->setParent(this);
+}
+
+void AccessibleItem::componentComplete() {
+    QQuickItem::componentComplete();
+    adopt_focus_item();
 }
 
 void notify_focus_after_toolkit(QQuickItem* node, QQuickItem* holder) {
@@ -583,6 +603,7 @@ void AccessibleItem::set_focus_item(QQuickItem* item) {
     if (focus_item_ != nullptr) disconnect(focus_item_, &QQuickItem::activeFocusChanged, this, nullptr);
     focus_item_ = item;
     if (item != nullptr) connect(item, &QQuickItem::activeFocusChanged, this, &AccessibleItem::notify_focus);
+    adopt_focus_item();
     Q_EMIT focus_item_changed();
 }
 

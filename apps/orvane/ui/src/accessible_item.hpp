@@ -121,8 +121,17 @@ Q_SIGNALS:
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void componentComplete() override;
 
 private:
+    // Makes a focus item that stands beside the node (a zero-sized key point next to it) a child
+    // object of the node's, so that the toolkit's own focus notice, which names the nearest
+    // accessible object among the focus item's owners, names this node instead of a dialog or
+    // page around it (a second notice, on a node that does not hold the focus).
+    void adopt_focus_item();
+    // Whether the toolkit's focus notice for the focus item names this node.
+    bool toolkit_names_node() const;
+
     void notify_state();
     void notify_focus(bool focused);
     // Follows whether the highlight stands for the focus, and tells of focus when it begins to.

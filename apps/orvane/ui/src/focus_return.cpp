@@ -1,5 +1,7 @@
 #include "focus_return.hpp"
 
+#include "modal_accessibility.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -78,7 +80,13 @@ void FocusReturn::remember(QQuickItem* opener) {
     holders_.clear();
     remembered_ = opener != nullptr;
     if (opener != nullptr) {
-        for (QQuickItem* up = opener->parentItem(); up != nullptr; up = up->parentItem()) holders_.emplace_back(up);
+        // Up to the window's child that holds it (its loader keeps a FocusReturn): a control of
+        // another child never takes the place of one that went with its own child (the sign-in
+        // page's, say, gone as the sign-in ended).
+        for (QQuickItem* up = opener->parentItem(); up != nullptr; up = up->parentItem()) {
+            holders_.emplace_back(up);
+            if (up->property("focus_return").isValid()) break;
+        }
         centre_ = window_box(*opener).center();
     }
     Q_EMIT opener_changed();
@@ -138,6 +146,14 @@ bool tab_move(const QKeyEvent& event, bool& forward) {
 
 void close_popup(QQuickItem* popup) { QMetaObject::invokeMethod(popup, "close"); }
 
+// Moves `filter`'s key filter from the window it watches to `window` (none: it watches none).
+void watch_window(QObject* filter, QPointer<QQuickWindow>& watched, QQuickWindow* window) {
+    if (watched == window) return;
+    if (watched != nullptr) watched->removeEventFilter(filter);
+    watched = window;
+    if (window != nullptr) window->installEventFilter(filter);
+}
+
 }  // namespace
 
 PopupRule::PopupRule(QObject* parent) : QObject(parent) {}
@@ -166,12 +182,7 @@ void PopupRule::set_child(QQuickItem* child) {
     Q_EMIT child_changed();
 }
 
-void PopupRule::follow_window(QQuickWindow* window) {
-    if (window_ == window) return;
-    if (window_ != nullptr) window_->removeEventFilter(this);
-    window_ = window;
-    if (window != nullptr) window->installEventFilter(this);
-}
+void PopupRule::follow_window(QQuickWindow* window) { watch_window(this, window_, window); }
 
 void PopupRule::child_toggled() {
     if (open_popup(child_) == nullptr || child_->parentItem() == nullptr) return;
@@ -234,14 +245,63 @@ bool PopupRule::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // From a control of the popup to another one: Tab stays inside. A key scope's Tab always
-    // leaves (the list's rows are the popup's, the scope's place in the order is not).
-    QQuickItem* next = FocusReturn::inside(focus, child_) ? focus->nextItemInFocusChain(forward) : nullptr;
+    // leaves (the list's rows are the popup's, the scope's place in the order is not), and so
+    // does the Tab of a popup whose own item holds its keys: its rows are the arrows', and a
+    // Tab into them would leave the menu open beside a focus that walks its rows.
+    QQuickItem* next = FocusReturn::inside(focus, child_) && focus != popup ? focus->nextItemInFocusChain(forward)
+                                                                            : nullptr;
     if (next != nullptr && next != focus && FocusReturn::inside(next, child_)) return false;
     // The Tab leaves the popup: the focus goes on first, so the popup's close leaves it there.
     if (QQuickItem* target = destination(focus, forward)) {
         target->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
     close_popup(popup);
+    return true;
+}
+
+TabCycle::TabCycle(QObject* parent) : QObject(parent) {}
+
+void TabCycle::set_scope(QQuickItem* scope) {
+    if (scope_ == scope) return;
+    disconnect(window_changed_);
+    scope_ = scope;
+    if (scope != nullptr) window_changed_ = connect(scope, &QQuickItem::windowChanged, this, &TabCycle::follow_window);
+    follow_window(scope != nullptr ? scope->window() : nullptr);
+    Q_EMIT scope_changed();
+}
+
+void TabCycle::follow_window(QQuickWindow* window) { watch_window(this, window_, window); }
+
+QQuickItem* TabCycle::wrap_target(QQuickItem* scope, QQuickItem* focus, bool forward) {
+    if (scope == nullptr || focus == nullptr || !FocusReturn::inside(focus, scope)) return nullptr;
+    const bool holder = focus == scope || (focus->parentItem() == scope && !focus->activeFocusOnTab());
+    QQuickItem* next = focus->nextItemInFocusChain(forward);
+    if (next != nullptr && next != focus && FocusReturn::inside(next, scope) && next != scope) {
+        // Inside: the toolkit moves there itself from a stop; a holder is no stop and moves by hand.
+        return holder ? next : nullptr;
+    }
+    if (!holder && !focus->activeFocusOnTab()) return nullptr;
+    // The wrap: the first or the last stop of the dialog.
+    QQuickItem* first = FocusReturn::first_tab_stop(scope);
+    if (first == nullptr || forward) return first;
+    QQuickItem* last = first;
+    QQuickItem* item = first;
+    for (int step = 0; step < 10000; ++step) {
+        item = item->nextItemInFocusChain(true);
+        if (item == nullptr || item == first || !FocusReturn::inside(item, scope)) break;
+        if (item->activeFocusOnTab() && FocusReturn::can_take_focus(item)) last = item;
+    }
+    return last;
+}
+
+bool TabCycle::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || watched != window_ || scope_ == nullptr) return false;
+    bool forward = true;
+    if (!tab_move(*static_cast<QKeyEvent*>(event), forward)) return false;
+    if (!scope_->isVisible() || covered_by_modal(scope_)) return false;
+    QQuickItem* target = wrap_target(scope_, window_->activeFocusItem(), forward);
+    if (target == nullptr) return false;
+    target->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -4,9 +4,9 @@
 // window; as the child closes, `target` answers the control to give the focus back to: the
 // opener while it can still take the focus, else the control that took its place (one standing
 // where the opener stood), else the control nearest to that place in the closest of the opener's
-// holders still shown. The window chooses the opener (the last control that held the focus
-// outside the child); without one there is no target, and the window gives the focus to the
-// first Tab stop of what lies beneath (`first_tab_stop`).
+// holders still shown, up to the window's child that held it. The window chooses the opener (the
+// last control that held the focus outside the child); without one there is no target, and the
+// window gives the focus to the first Tab stop of what lies beneath (`first_tab_stop`).
 #pragma once
 
 #include <vector>
@@ -59,7 +59,8 @@ Q_SIGNALS:
 
 private:
     QPointer<QQuickItem> opener_;
-    // The opener's parent, its parent's parent, up to the window's root.
+    // The opener's parent, its parent's parent, up to the loader of the window's child that
+    // holds it.
     std::vector<QPointer<QQuickItem>> holders_;
     // The centre of the opener's box in the window.
     QPointF centre_;
@@ -72,7 +73,9 @@ private:
 // of the open popup closes it, as a click beside it does, and the focus goes on from the control
 // that opened it (Tab: to the control after it; Shift+Tab: to that control), or from the control
 // that took its place; a Tab while the focus lies elsewhere closes it too. A popup whose own keys
-// take Tab (a list whose Tab moves its highlight, or closes it and moves on) keeps it.
+// take Tab (a list whose Tab moves its highlight, or closes it and moves on) keeps it. A popup
+// whose own item holds the focus is one key handler (a menu whose rows the arrows reach): Tab
+// leaves it at once.
 // A popup is a child whose item declares `window_popup: true` and a `close()`; one whose keys
 // take Tab declares `popup_takes_tab: true`. A pick list's key scope, which holds the list's keys
 // and stands outside every child of the window, counts as inside the open popup.
@@ -113,6 +116,42 @@ private:
     QPointer<QQuickItem> child_;
     QPointer<QQuickWindow> window_;
     QMetaObject::Connection toggled_;
+    QMetaObject::Connection window_changed_;
+};
+
+// Keeps Tab and Shift+Tab inside a dialog, as a native dialog does: a Tab from its last stop goes
+// to its first one, a Shift+Tab from its first stop to its last one, each in one move of the
+// focus, so one key tells of one focus. The dialog itself, or a holder of the focus among its
+// direct children that is no stop (where the dialog puts the focus as it opens, so it reads as
+// the dialog's), moves on to its first stop by Tab and to its last one by Shift+Tab. Any other
+// Tab is the toolkit's or the focused widget's own.
+class TabCycle : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The dialog's item: every stop inside it takes part.
+    Q_PROPERTY(QQuickItem* scope READ scope WRITE set_scope NOTIFY scope_changed)
+
+public:
+    explicit TabCycle(QObject* parent = nullptr);
+
+    QQuickItem* scope() const { return scope_; }
+    void set_scope(QQuickItem* scope);
+
+    // Where a Tab (`forward`) or Shift+Tab from `focus`, inside `scope`, goes; null when the
+    // toolkit's own move stays inside (or there is no stop).
+    static QQuickItem* wrap_target(QQuickItem* scope, QQuickItem* focus, bool forward);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+Q_SIGNALS:
+    void scope_changed();
+
+private:
+    void follow_window(QQuickWindow* window);
+
+    QPointer<QQuickItem> scope_;
+    QPointer<QQuickWindow> window_;
     QMetaObject::Connection window_changed_;
 };
 

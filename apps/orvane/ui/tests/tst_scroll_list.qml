@@ -146,12 +146,29 @@ Item {
             compare(list.scroll_offset, 0)
         }
 
-        // New rows in place of old ones (a label changed while the list is open): the row that
-        // held the focus gives it to its successor, or to the last row when fewer come; a
-        // focus held elsewhere stays there.
+        // New texts for as many rows (a label that changes while the list is open, again and
+        // again): the rows stay, with their new texts, and the row that held the focus or the
+        // highlight keeps it.
+        function test_new_texts_for_as_many_rows_keep_the_rows() {
+            const list = make({model: rows(3), highlighted_index: 1})
+            const kept = [findChild(list, "row_0"), findChild(list, "row_1"), findChild(list, "row_2")]
+            kept[2].forceActiveFocus()
+            for (let turn = 0; turn < 20; ++turn) {
+                list.model = rows(3).map(label => label + " · " + turn)
+                for (let i = 0; i < 3; ++i)
+                    verify(findChild(list, "row_" + i) === kept[i], "row " + i + " made again in turn " + turn)
+                compare(kept[0].title, "设备 0 · " + turn)
+                verify(kept[2].activeFocus, "the focused row lost the focus in turn " + turn)
+                verify(kept[1].highlighted, "the highlighted row lost the highlight in turn " + turn)
+            }
+        }
+
+        // New rows in place of old ones (another count of rows, a device list that refreshes):
+        // the row that held the focus gives it to its successor, or to the last row when fewer
+        // come; a focus held elsewhere stays there.
         function test_a_focused_row_made_again_keeps_the_focus_data() {
             return [
-                {tag: "same count", count: 5, focused: "row_3"},
+                {tag: "more rows", count: 6, focused: "row_3"},
                 {tag: "fewer rows", count: 2, focused: "row_1"},
                 {tag: "focus elsewhere", count: 5, elsewhere: true, focused: ""}
             ]

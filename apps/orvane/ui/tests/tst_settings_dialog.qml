@@ -175,17 +175,24 @@ Item {
             verify(child(dialog, "start_guard_b").activeFocus)
             keyClick(Qt.Key_Tab)
             tryVerify(() => dialog.close_button.activeFocus)
-            // Shift+Tab from the first element wraps to the last one of the card.
+            // Shift+Tab from the first element wraps to the last one of the card at once, the
+            // page's last button ("Open usage page"), in one move of the focus.
+            const last = findChild(page(dialog, "AccountPage"), "OnlineUsageCard").item.button
+            const moves = []
+            const watch = () => moves.push(dialog.Window.activeFocusItem)
+            dialog.Window.window.activeFocusItemChanged.connect(watch)
             keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
-            tryVerify(() => child(dialog, "end_guard_b").activeFocus)
-            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
-            // The page's last button: "Open usage page".
-            tryVerify(() => findChild(page(dialog, "AccountPage"), "OnlineUsageCard").item.button.activeFocus)
-            // Tab from the last element wraps to the close button.
-            keyClick(Qt.Key_Tab)
-            tryVerify(() => child(dialog, "start_guard_b").activeFocus)
+            tryVerify(() => last.activeFocus)
+            compare(moves.length, 1)
+            // Tab from the last element wraps to the close button, in one move.
             keyClick(Qt.Key_Tab)
             tryVerify(() => dialog.close_button.activeFocus)
+            compare(moves.length, 2)
+            dialog.Window.window.activeFocusItemChanged.disconnect(watch)
+            // From the start guard (where the dialog opens), Shift+Tab reaches the last element.
+            child(dialog, "start_guard_b").forceActiveFocus()
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            tryVerify(() => last.activeFocus)
             // A later focus request brings the focus back to the close button.
             child(dialog, "settings_tab_2").forceActiveFocus()
             dialog.take_focus()

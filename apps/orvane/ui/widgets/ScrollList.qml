@@ -87,7 +87,12 @@ Item {
             width: host.content_width
             Repeater {
                 id: rows
-                model: root.model
+                // A list of strings counts its rows: a new list of as many strings (a label that
+                // changed while the list is open, say the automatic route's as its check ends)
+                // changes the rows' texts in place, so the row that holds the focus or the
+                // keyboard highlight stays, for the user and for a screen reader, however often
+                // the texts change. Only another count makes the rows again.
+                model: Array.isArray(root.model) ? root.model.length : root.model
                 onItemAdded: (index, item) => {
                     root.rows_revision++
                     const target = Math.min(root.focus_row_to_restore, rows.count - 1)
@@ -110,7 +115,7 @@ Item {
                     required property var modelData
                     objectName: "row_" + index
                     width: host.content_width
-                    title: String(modelData)
+                    title: String(Array.isArray(root.model) ? root.model[index] : modelData)
                     fill_width: true
                     wrap_title: root.wrap_titles
                     // The title's width beside the check mark once a 15 px scroll bar shows.
