@@ -125,6 +125,23 @@ Item {
                 verify(at(item).y + item.height <= 84, item.objectName)
         }
 
+        // Tab runs through a row as its controls are described: Remove, the language list, the
+        // speaker list, whatever line each stands on.
+        function test_row_focus_order() {
+            const languages = createTemporaryObject(rows_component, scene, {values: ["English", "日本語"]})
+            const card = make({multi_output_mode: true, output_rows: output_rows(1), target_languages: languages})
+            const row = node(card, "output_row_0")
+            row.remove_button.forceActiveFocus(Qt.TabFocusReason)
+            verify(row.remove_button.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(row.language_picker.combo.activeFocus, "Tab from Remove reaches the language list")
+            keyClick(Qt.Key_Tab)
+            verify(row.speaker_picker.combo.activeFocus, "then the speaker list")
+            keyClick(Qt.Key_Backtab)
+            keyClick(Qt.Key_Backtab)
+            verify(row.remove_button.activeFocus, "Shift+Tab runs back to Remove")
+        }
+
         function test_row_titles_and_labels() {
             Tr.index = 1
             const card = make({multi_output_mode: true, output_rows: output_rows(31)})
