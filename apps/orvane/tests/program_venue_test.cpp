@@ -37,6 +37,13 @@ struct ProgramVenue : ProgramWithFakes {
         ASSERT_TRUE(daemon->add_microphone("HallMic", "Hall Mic"));
 
         config = use_program_environment(daemon->folder(), "venue-doubao-key");
+        store_venue_service("doubao");
+        // 1.5 s of speech: the fake answers each full second of sound, so this is one reply.
+        ASSERT_NO_FATAL_FAILURE(start_fakes("venue-refresh-token", "欢迎各位来到今天的发布会，我们先介绍新产品。"));
+    }
+
+    // The settings: personal keys, the hall's devices and `service` as the venue's service.
+    void store_venue_service(const std::string& service) {
         std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
                                                               "access_mode = \"personal_key\"\n"
                                                               "access_mode_user_selected = true\n"
@@ -45,11 +52,9 @@ struct ProgramVenue : ProgramWithFakes {
                                                               "[venue]\n"
                                                               "input = \"uid:HallMic.capture\"\n"
                                                               "output = \"uid:HallSpeakers\"\n"
-                                                              "provider = \"doubao\"\n"
+                                                              "provider = \"" + service + "\"\n"
                                                               "source_language = \"zh\"\n"
                                                               "target_language = \"en\"\n";
-        // 1.5 s of speech: the fake answers each full second of sound, so this is one reply.
-        ASSERT_NO_FATAL_FAILURE(start_fakes("venue-refresh-token", "欢迎各位来到今天的发布会，我们先介绍新产品。"));
     }
 
     // Signed in, the rail's "Venue interpretation" pressed, and the page ready to start.
@@ -114,6 +119,27 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
     control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string()) << "a normal stop leaves the notice line empty";
+    quit_cleanly(run);
+}
+
+// A stored venue service "openai" runs on Doubao, so the Doubao key alone lets it start: the
+// page's start control offers "Start interpretation" (not "Set key to start", whose press opens
+// the key dialog) and its press starts a Doubao session. The page once asked for the OpenAI key
+// while the start needed Doubao's.
+TEST_F(ProgramVenue, AStoredOpenAiStartsOnDoubaoWithTheDoubaoKeyAlone) {
+    store_venue_service("openai");
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
+    EXPECT_EQ(printed(run, "venue_api_key_configured"), "true");
+
+    control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target="); }, 60s))
+        << fake->out() << run.err();
+    EXPECT_EQ(printed(run, "api_key_dialog_open"), "false");
+
+    control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
     quit_cleanly(run);
 }
 

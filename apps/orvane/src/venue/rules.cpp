@@ -69,6 +69,14 @@ VenueSettings effective_venue_settings(const VenueSettings& venue) {
     return effective;
 }
 
+ProviderKind venue_session_kind(const VenueSettings& venue) {
+    return provider_kind_from_name(effective_venue_settings(venue).provider);
+}
+
+bool venue_session_key_configured(const VenueSettings& venue, const ProviderKeys& keys) {
+    return venue_key_configured(keys, venue_session_kind(venue));
+}
+
 Result<std::vector<std::string>, std::string> venue_output_speakers(const VenueSettings& venue,
                                                                     const VenueCatalogSnapshot& catalog, bool english) {
     const std::vector<VenueOutputSettings> outputs = venue_outputs(venue);
@@ -110,9 +118,9 @@ std::optional<VenueReadinessBlocker> venue_readiness_blocker(const VenueReadines
     if (auto speakers = venue_output_speakers(eff, inputs.catalog, english); !speakers) {
         return blocked(std::move(speakers.error()));
     }
-    const ProviderKind kind = provider_kind_from_name(eff.provider);
+    const ProviderKind kind = venue_session_kind(settings.venue);
     if (!inputs.managed) {
-        if (!venue_key_configured(keys, kind)) {
+        if (!venue_session_key_configured(settings.venue, keys)) {
             return blocked(pick_rule(english, "请配置当前服务的 API Key", "Configure an API Key for this service"), true);
         }
         if (eff.provider == "qwen" && inputs.qwen_workspace_state != 0) {

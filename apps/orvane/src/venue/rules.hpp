@@ -43,6 +43,14 @@ bool venue_key_configured(const ProviderKeys& keys, ProviderKind kind);
 // default target; every other service is kept as it is.
 VenueSettings effective_venue_settings(const VenueSettings& venue);
 
+// The service a session of these venue settings runs on (that of effective_venue_settings:
+// Doubao for a stored "gemini" or "openai"), and so the one whose personal key the page's key
+// flag and readiness check ask for, the key dialog names and the start connects with.
+ProviderKind venue_session_kind(const VenueSettings& venue);
+
+// The personal key of venue_session_kind is present and not blank after trimming.
+bool venue_session_key_configured(const VenueSettings& venue, const ProviderKeys& keys);
+
 // One speaker id per output, the first output first, or the (bilingual) reason they do not work.
 Result<std::vector<std::string>, std::string> venue_output_speakers(const VenueSettings& venue,
                                                                     const VenueCatalogSnapshot& catalog, bool english);

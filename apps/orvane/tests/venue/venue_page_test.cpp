@@ -163,8 +163,9 @@ protected:
         b.services.relay_url = [](std::string_view service) -> Result<std::string, std::string> {
             return "wss://relay.test/v1/proxy/" + std::string(service) + "/realtime";
         };
-        b.services.personal_connection = [this](ProviderKind, const ProviderKeys&,
+        b.services.personal_connection = [this](ProviderKind kind, const ProviderKeys&,
                                                 const SessionOptions& options) -> VenueConnection {
+            connection_kinds.push_back(kind);
             return connection(options);
         };
         b.services.managed_connection = [this](ProviderKind, const ProviderKeys&, const SessionOptions& options,
@@ -209,6 +210,7 @@ protected:
     int connections_made = 0;
     std::vector<std::shared_ptr<RemoteScript>> scripts;
     std::vector<SessionOptions> managed_options;
+    std::vector<ProviderKind> connection_kinds;  // the services of the personal connections made
     std::vector<std::string> opened_records;
     int sync_requests = 0;
     int refresh_requests = 0;
@@ -266,6 +268,41 @@ TEST(VenueReadiness, TheOneSentenceThatBlocksAStartInItsOrder) {
         const VenueCatalogSnapshot catalog = world_catalog();
         const venue::VenueReadinessInputs inputs{catalog, c.catalog_error, c.english, c.workspace_state, c.managed};
         EXPECT_EQ(venue::venue_readiness_check(inputs, settings, keys), c.expected) << c.name;
+    }
+}
+
+// The key a venue session needs is that of the service it runs on: a stored "gemini" or
+// "openai" runs on Doubao, so its Doubao key lets it start and its own key does not. The page's
+// key flag once asked for the stored service's key, the readiness check and the start for
+// Doubao's: a user with only the Doubao key saw "Set key to start".
+TEST(VenueReadiness, TheKeyAskedForIsThatOfTheServiceTheSessionRunsOn) {
+    struct Case {
+        const char* stored;
+        ProviderKind runs_on;
+    };
+    const Case cases[] = {
+        {"doubao", ProviderKind::DoubaoAst},
+        {"gemini", ProviderKind::DoubaoAst},
+        {"openai", ProviderKind::DoubaoAst},
+        {"qwen", ProviderKind::QwenLiveTranslate},
+    };
+    const ProviderKind kinds[] = {ProviderKind::DoubaoAst, ProviderKind::GeminiLiveTranslate,
+                                  ProviderKind::OpenAiTranslate, ProviderKind::QwenLiveTranslate};
+    const VenueCatalogSnapshot catalog = world_catalog();
+    const venue::VenueReadinessInputs inputs{catalog, "", false, 0, false};
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.venue.provider = c.stored;
+        EXPECT_EQ(venue::venue_session_kind(settings.venue), c.runs_on) << c.stored;
+        for (const ProviderKind only : kinds) {
+            SCOPED_TRACE(std::string(c.stored) + " with the key of service " + std::to_string(provider_index(only)));
+            ProviderKeys keys;
+            keys.key(only) = "the-one-key";
+            const bool needed = only == c.runs_on;
+            EXPECT_EQ(venue::venue_session_key_configured(settings.venue, keys), needed);
+            const auto blocker = venue::venue_readiness_blocker(inputs, settings, keys);
+            EXPECT_EQ(blocker && blocker->personal_key_missing, !needed) << (blocker ? blocker->text : "");
+        }
     }
 }
 
@@ -544,6 +581,50 @@ TEST_F(VenuePage, APersonalStartOfAStoredOpenAiRunsDoubaoAndFilesTheStoredModel)
     // Pressing start again while it runs changes nothing.
     harness->invoke("start_venue_session");
     EXPECT_EQ(scripts.size(), 2u);
+}
+
+// A stored "openai" runs on Doubao: with only the Doubao key the page's key flag is set (the
+// start control offers the start, not "Set key to start"), the key dialog would name Doubao, and
+// the start connects to Doubao; with only the OpenAI key the flag is clear, the page says the
+// key is missing and the start opens the key dialog, naming Doubao, and connects nothing.
+TEST_F(VenuePage, AStoredOpenAiAsksForTheDoubaoKeyOnThePageInTheDialogAndAtTheStart) {
+    struct Case {
+        const char* name;
+        ProviderKeys keys;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"only the OpenAI key", ProviderKeys{{}, {}, "openai-secret", {}, {}}, false},
+        {"only the Doubao key", ProviderKeys{"doubao-secret", {}, {}, {}, {}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        release();
+        scripts.clear();
+        connection_kinds.clear();
+        Settings settings = personal_settings();
+        settings.venue.provider = "openai";
+        *lock_provider_keys(*keys) = c.keys;
+        install(settings);
+        tick();
+        EXPECT_EQ(flag(Prop::venue_api_key_configured), c.starts);
+        EXPECT_EQ(flag(Prop::venue_can_start), c.starts);
+        EXPECT_EQ(text(Prop::venue_setup_hint), c.starts ? "" : "请配置当前服务的 API Key");
+        EXPECT_EQ(number(Prop::venue_provider_index), static_cast<int>(provider_index(ProviderKind::DoubaoAst)))
+            << "the key dialog opened from the venue page names Doubao";
+
+        harness->invoke("start_venue_session");
+        if (c.starts) {
+            ASSERT_TRUE(tick_until([&] { return running(); })) << text(Prop::venue_setup_hint);
+            EXPECT_EQ(connection_kinds, std::vector<ProviderKind>{ProviderKind::DoubaoAst});
+            EXPECT_FALSE(flag(Prop::api_key_dialog_open));
+        } else {
+            tick();
+            EXPECT_EQ(text(Prop::venue_setup_hint), "请配置个人密钥");
+            EXPECT_TRUE(flag(Prop::api_key_dialog_open));
+            EXPECT_TRUE(connection_kinds.empty());
+        }
+    }
 }
 
 TEST_F(VenuePage, AQwenStartShowsAutoAsItsSourceAndJoinsItsTargets) {

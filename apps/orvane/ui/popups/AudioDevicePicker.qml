@@ -145,7 +145,6 @@ Item {
                 color: Theme.text_color
                 vertical_alignment: Text.AlignVCenter
                 line_height: 30
-                overflow: Text.ElideRight
             }
             Button {
                 id: refresh_button

@@ -1113,3 +1113,53 @@ TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
 
 INSTANTIATE_TEST_SUITE_P(IdleAndRunning, VenueCardEdits, testing::ValuesIn(kVenueCardEdits),
                          [](const testing::TestParamInfo<VenueCardEdit>& info) { return std::string(info.param.name); });
+
+// A further venue output's row is 112 px high (the next row's lists lie 112 + 8 px lower) at
+// the default size and in the narrowest window, and its speaker list shows the system default
+// entry's long name whole there, in both languages: with both lists on one line sharing its
+// width 1 : 2, the speaker list (about 290 px at the default size) cut "System default
+// (selected at Start) · <device>".
+TEST_F(ShotTool, AVenueOutputRowShowsALongSpeakerNameWholeIn112Px) {
+    struct Language {
+        QStringList argument;
+        std::string output;
+        std::string speaker;
+        std::string language;
+        std::string default_entry;
+    };
+    const Language languages[] = {
+        {shot_test::kEnglish, "Output", "Playback speaker", "Target language",
+         "System default (selected at Start) · Booth headphones"},
+        {shot_test::kChinese, "输出", "播报扬声器", "目标语言", "系统默认（开始时选定） · Booth headphones"},
+    };
+    for (const char* size : {"1280x880", "980x760"}) {
+        for (const Language& language : languages) {
+            SCOPED_TRACE(std::string(size) + " " + language.output);
+            const auto shot = run_shot("walk/venue-several-outputs.json",
+                                       language.argument + QStringList{QStringLiteral("--size"), QString::fromLatin1(size)});
+            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+            int shown = 0;
+            for (const auto& text : shot.json("texts.json")) {
+                if (text["text"] != language.default_entry) continue;
+                ++shown;
+                EXPECT_FALSE(text.value("truncated", false)) << text.dump();
+            }
+            EXPECT_EQ(shown, 1) << "the speaker list of output 2 shows the system default entry";
+            std::map<std::string, Json> lists;
+            for (const auto& node : nodes_with_role(shot.json("a11y.json"), "combo box")) lists[node["name"]] = node;
+            const auto list = [&](int output, const std::string& which) {
+                const auto found = lists.find(language.output + " " + std::to_string(output) + " · " + which);
+                return found == lists.end() ? Json() : found->second;
+            };
+            const Json speaker_2 = list(2, language.speaker);
+            const Json speaker_3 = list(3, language.speaker);
+            const Json language_2 = list(2, language.language);
+            const Json language_3 = list(3, language.language);
+            ASSERT_FALSE(speaker_2.is_null() || speaker_3.is_null() || language_2.is_null() || language_3.is_null());
+            EXPECT_EQ(speaker_2["value"], language.default_entry);
+            EXPECT_EQ(speaker_3["y"].get<double>() - speaker_2["y"].get<double>(), 120.0);
+            EXPECT_EQ(language_3["y"].get<double>() - language_2["y"].get<double>(), 120.0);
+            EXPECT_EQ(speaker_2["h"].get<double>(), 34.0);
+        }
+    }
+}

@@ -147,6 +147,14 @@ Item {
                                               device_picker_for_venue: data.venue, english_ui: data.en,
                                               device_picker_rows: rows(2)})
             compare(node(p.item, "title").text, data.title)
+            // The title is one line, neither wrapped nor elided, and each role's title fits its
+            // box beside Refresh (194 px in English, 212 in Chinese) whole.
+            const title = node(p.item, "title")
+            compare(title.overflow, Text.ElideNone)
+            compare(title.wrap, Text.NoWrap)
+            compare(title.width, data.en ? 194 : 212)
+            verify(title.content_width > 0 && title.content_width <= title.width, title.content_width)
+            compare(title.line_count, 1)
             compare(node(p.item, "hint").text, data.hint)
             compare(p.item.refresh_button.width, data.en ? 96 : 78)
             compare(p.item.list.first_row_muted, data.muted)

@@ -62,42 +62,84 @@ Item {
             compare(findChild(card, "output_list"), null)
         }
 
+        // Rows of 112 px, 8 px apart, then the 36 px Add button: one extra output makes a list of
+        // 156 px (112 + 8 + 36).
         function test_list_height_data() {
-            return [{tag: "no rows", rows: 0}, {tag: "one row", rows: 1}, {tag: "three rows", rows: 3}]
+            return [{tag: "no rows", rows: 0, height: 36}, {tag: "one row", rows: 1, height: 156},
+                    {tag: "three rows", rows: 3, height: 396}]
         }
         function test_list_height(data) {
             const card = make({multi_output_mode: true, output_rows: output_rows(data.rows)})
             const list = node(card, "output_list")
-            tryCompare(list, "height", 146 * data.rows + 36)
-            compare(list.add_button.y, 146 * data.rows)
+            tryCompare(list, "height", data.height)
+            compare(list.add_button.y, 120 * data.rows)
+            for (let i = 0; i < data.rows; ++i)
+                compare(node(card, "output_row_" + i).y, 120 * i)
             compare(card.multiple_button.kind, "primary")
         }
 
-        // A further output's row: the title line, then the language line and the speaker line,
-        // each laid out as the venue output row's cells (12 px in from both edges, 12 px apart,
-        // both pickers after one label column), the lines 34 px high and 8 px apart.
+        // A further output's row is 112 px high at every width: the header line (y 12, 30 px) holds
+        // the title, the target language (its label and its list, 12 px apart, after the title)
+        // and Remove at the right end; the picker line (y 50, 34 px, ending at y 84) the speaker's
+        // label and its list, which takes the rest of the line; nothing lies below y 84.
         function test_row_lines_data() {
-            return [{tag: "Chinese", lang: 0}, {tag: "English", lang: 1}]
+            const cases = []
+            for (const width of [696, 602, 360])
+                for (const lang of [0, 1])
+                    cases.push({tag: (lang ? "English " : "Chinese ") + width, lang: lang, width: width})
+            return cases
         }
         function test_row_lines(data) {
             Tr.index = data.lang
-            const card = make({multi_output_mode: true, output_rows: output_rows(1)})
+            const languages = createTemporaryObject(rows_component, scene, {values: ["English", "日本語", "Français"]})
+            const card = make({multi_output_mode: true, output_rows: output_rows(1), target_languages: languages,
+                               width: data.width})
             const row = node(card, "output_row_0")
-            const labels = [node(row, "language_label"), node(row, "speaker_label")]
-            const column = Math.max(labels[0].implicitWidth, labels[1].implicitWidth)
-            const picker = Math.max(row.width - 24 - column - 12, 0)
-            const cells = Rules.venue_output_row_layout(row.width, [column, picker])
-            compare(cells.x, [12, 24 + column])
-            compare([node(row, "language_line").y, node(row, "speaker_line").y], [50, 92])
-            compare(row.height, 138)
-            for (const name of ["language", "speaker"]) {
-                const label = node(row, name + "_label")
-                const field = node(row, name + "_picker")
-                compare(label.mapToItem(row, 0, 0).x, 12)
-                compare(field.mapToItem(row, 0, 0).x, 24 + column)
-                compare(field.mapToItem(row, 0, 0).x + field.width, row.width - 12)
-                compare(field.height, 34)
-            }
+            compare(row.width, data.width)
+            compare(row.height, 112)
+            const at = item => item.mapToItem(row, 0, 0)
+            const title = node(row, "title")
+            const language_label = node(row, "language_label")
+            const language = node(row, "language_picker")
+            const remove = node(row, "remove_button")
+            const speaker_label = node(row, "speaker_label")
+            const speaker = node(row, "speaker_picker")
+            const header = Rules.venue_output_row_layout(row.width, [title.implicitWidth, language_label.implicitWidth, 0])
+            compare([at(title).x, at(language_label).x, at(language).x], header.x)
+            compare([at(title).y, at(language_label).y, at(remove).y], [12, 12, 12])
+            compare([title.height, language_label.height, remove.height], [30, 30, 30])
+            compare(at(language).y, 10)
+            compare(language.height, 34)
+            verify(language.width >= language.preferred_width || at(language).x + language.width === row.width - 100,
+                   "the language list shows its longest entry, or ends 12 px before Remove")
+            compare(at(remove).x, row.width - 12 - 76)
+            compare(remove.width, 76)
+            const picker_line = node(row, "picker_line")
+            compare([picker_line.y, picker_line.height], [50, 34])
+            compare(at(speaker_label).x, 12)
+            compare(at(speaker).x, 12 + speaker_label.implicitWidth + 12)
+            compare(at(speaker).x + speaker.width, row.width - 12)
+            compare([at(speaker).y, speaker.height], [50, 34])
+            // The band from y 84 to 112 holds nothing but the row's background.
+            for (const item of [title, language_label, language, remove, speaker_label, speaker])
+                verify(at(item).y + item.height <= 84, item.objectName)
+        }
+
+        // Tab runs through a row as its controls are described: Remove, the language list, the
+        // speaker list, whatever line each stands on.
+        function test_row_focus_order() {
+            const languages = createTemporaryObject(rows_component, scene, {values: ["English", "日本語"]})
+            const card = make({multi_output_mode: true, output_rows: output_rows(1), target_languages: languages})
+            const row = node(card, "output_row_0")
+            row.remove_button.forceActiveFocus(Qt.TabFocusReason)
+            verify(row.remove_button.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(row.language_picker.combo.activeFocus, "Tab from Remove reaches the language list")
+            keyClick(Qt.Key_Tab)
+            verify(row.speaker_picker.combo.activeFocus, "then the speaker list")
+            keyClick(Qt.Key_Backtab)
+            keyClick(Qt.Key_Backtab)
+            verify(row.remove_button.activeFocus, "Shift+Tab runs back to Remove")
         }
 
         function test_row_titles_and_labels() {

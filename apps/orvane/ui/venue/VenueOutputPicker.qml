@@ -15,8 +15,21 @@ Item {
     signal picked(int index)
 
     readonly property alias combo: combo
+    // Wide enough to show its longest entry whole: that entry's width, the value's 12 px in from
+    // the left and the chevron's 34 px at the right.
+    readonly property real preferred_width: {
+        let widest = 0
+        for (const entry of root.entries)
+            widest = Math.max(widest, metrics.advanceWidth(String(entry)))
+        return Math.ceil(widest) + combo.leftPadding + combo.rightPadding
+    }
 
     implicitHeight: Math.max(combo.implicitHeight, 34)
+
+    FontMetrics {
+        id: metrics
+        font: combo.font
+    }
 
     Controls.ComboBox {
         id: combo

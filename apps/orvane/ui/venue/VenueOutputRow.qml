@@ -1,7 +1,7 @@
-// The editor of one extra venue output (the first row is output 2): its title with a Remove
-// button, then its target language and its playback speaker, each on a line of its own. It
-// keeps nothing: it shows the row record and reports every edit through the card; the whole row
-// is locked while a venue session runs.
+// The editor of one extra venue output (the first row is output 2), always 112 px high: its
+// title, its target language and a Remove button on the header line, then its playback speaker
+// on the picker line below. It keeps nothing: it shows the row record and reports every edit
+// through the card; the whole row is locked while a venue session runs.
 import QtQuick
 import Orvane.Ui
 import "../widgets/layout_rules.js" as Rules
@@ -22,104 +22,101 @@ Rectangle {
     readonly property alias language_picker: language_picker
     readonly property alias speaker_picker: speaker_picker
 
-    height: speaker_line.y + speaker_line.height + 12
+    // The lines' places and heights: the header line (30 px) at y 12, the picker line (34 px) 8 px
+    // below it, ending at y 84; the 28 px under it hold nothing but the background.
+    readonly property real header_y: 12
+    readonly property real header_height: 30
+    readonly property real picker_line_y: 50
+    readonly property real picker_line_height: 34
+
+    height: 112
     radius: Theme.radius_medium
     color: Theme.surface_color
     border.width: 1
     border.color: Theme.border_color
 
-    Item {
-        objectName: "header_line"
-        x: 12
-        y: 12
-        width: root.width - 24
-        height: 30
-        BodyText {
-            objectName: "title"
-            height: 30
-            text: root.title_text
-            font_size: 14
-            color: Theme.text_color
-            vertical_alignment: Text.AlignVCenter
-            line_height: 30
-        }
-        Button {
-            id: remove_button
-            objectName: "remove_button"
-            x: parent.width - width
-            width: 76
-            height: 30
-            kind: "ghost"
-            text: Tr.t("移除", "Remove")
-            focus_on_click: true
-            enabled: !root.locked
-            onClicked: {
-                if (root.card && !root.locked)
-                    root.card.remove_output(root.index)
-            }
+    // The header line's cells, 12 px in from both edges and 12 px apart: the title, the language
+    // label and the language list (as wide as its longest language, never into Remove), then the
+    // free width, then Remove at the right end. The speaker list thus has the picker line's whole
+    // width after its label, where a device name as long as "System default (selected at
+    // Start) · <device>" is shown whole, which a third of the line beside the language list cut.
+    readonly property real remove_width: 76
+    readonly property var header_cells: Rules.venue_output_row_layout(
+        width, [title.implicitWidth, language_label.implicitWidth, 0])
+    readonly property real language_width: Math.max(Math.min(Math.max(language_picker.preferred_width, 96),
+        width - 12 - remove_width - 12 - header_cells.x[2]), 0)
+    readonly property var picker_cells: Rules.venue_output_row_layout(width, [speaker_label.implicitWidth, 0])
+
+    BodyText {
+        id: title
+        objectName: "title"
+        x: root.header_cells.x[0]
+        y: root.header_y
+        height: root.header_height
+        text: root.title_text
+        font_size: 14
+        color: Theme.text_color
+        vertical_alignment: Text.AlignVCenter
+        line_height: 30
+    }
+    // Remove comes first in the focus order, then the language list, then the speaker list.
+    Button {
+        id: remove_button
+        objectName: "remove_button"
+        x: root.width - 12 - width
+        y: root.header_y
+        width: root.remove_width
+        height: root.header_height
+        kind: "ghost"
+        text: Tr.t("移除", "Remove")
+        focus_on_click: true
+        enabled: !root.locked
+        onClicked: {
+            if (root.card && !root.locked)
+                root.card.remove_output(root.index)
         }
     }
 
-    // The two pickers each take a line of their own, the labels in one column before them, so
-    // the speaker's label ("System default (selected at Start) · <device>") has the row's width.
-    // Each line is laid out as the row's cells are: 12 px in from both edges, 12 px apart, the
-    // line as high as its label and its list (at least 32 px) allow.
-    readonly property real label_column_width: Math.max(language_label.implicitWidth, speaker_label.implicitWidth)
-    // The cells' places (a list's own width moves nothing after it); the list takes the rest.
-    readonly property var line: Rules.venue_output_row_layout(width, [label_column_width, 0])
-    readonly property real picker_width: Math.max(line.content_width - (line.x[1] - line.x[0]), 0)
-    function line_height(picker) {
-        const label = {minimum: 34, preferred: 34, maximum: 34}
-        const list = {minimum: picker.implicitHeight, preferred: picker.implicitHeight, maximum: Number.MAX_VALUE}
-        return Rules.venue_output_row_vertical([label, list], [1]).minimum
+    BodyText {
+        id: language_label
+        objectName: "language_label"
+        x: root.header_cells.x[1]
+        y: root.header_y
+        height: root.header_height
+        text: Tr.t("目标语言", "Target language")
+        font_size: 12
+        color: Theme.muted_color
+        vertical_alignment: Text.AlignVCenter
+        line_height: 30
     }
-
+    // As tall as the speaker list, centred on the 30 px header line.
+    VenueOutputPicker {
+        id: language_picker
+        objectName: "language_picker"
+        x: root.header_cells.x[2]
+        y: root.header_y + (root.header_height - root.picker_line_height) / 2
+        width: root.language_width
+        height: root.picker_line_height
+        entries: root.card && root.card.target_languages ? Array.from(root.card.target_languages.values) : []
+        current_index: root.row && root.row.target_index !== undefined ? root.row.target_index : -1
+        accessible_label: root.title_text + " · " + Tr.t("目标语言", "Target language")
+        enabled: !root.locked
+        onPicked: (index) => {
+            if (root.card && !root.locked)
+                root.card.set_output_choice(root.index, 4, index)
+        }
+    }
     Item {
-        id: language_line
-        objectName: "language_line"
-        y: 50
+        id: picker_line
+        objectName: "picker_line"
+        y: root.picker_line_y
         width: root.width
-        height: root.line_height(language_picker)
-
-        BodyText {
-            id: language_label
-            objectName: "language_label"
-            x: root.line.x[0]
-            height: parent.height
-            text: Tr.t("目标语言", "Target language")
-            font_size: 12
-            color: Theme.muted_color
-            vertical_alignment: Text.AlignVCenter
-            line_height: 34
-        }
-        VenueOutputPicker {
-            id: language_picker
-            objectName: "language_picker"
-            x: root.line.x[1]
-            width: root.picker_width
-            height: parent.height
-            entries: root.card && root.card.target_languages ? Array.from(root.card.target_languages.values) : []
-            current_index: root.row && root.row.target_index !== undefined ? root.row.target_index : -1
-            accessible_label: root.title_text + " · " + Tr.t("目标语言", "Target language")
-            enabled: !root.locked
-            onPicked: (index) => {
-                if (root.card && !root.locked)
-                    root.card.set_output_choice(root.index, 4, index)
-            }
-        }
-    }
-
-    Item {
-        id: speaker_line
-        objectName: "speaker_line"
-        y: language_line.y + language_line.height + 8
-        width: root.width
-        height: root.line_height(speaker_picker)
+        height: root.picker_line_height
 
         BodyText {
             id: speaker_label
             objectName: "speaker_label"
-            x: root.line.x[0]
+            x: root.picker_cells.x[0]
             height: parent.height
             text: Tr.t("播报扬声器", "Playback speaker")
             font_size: 12
@@ -130,8 +127,8 @@ Rectangle {
         VenueOutputPicker {
             id: speaker_picker
             objectName: "speaker_picker"
-            x: root.line.x[1]
-            width: root.picker_width
+            x: root.picker_cells.x[1]
+            width: Math.max(root.picker_cells.content_width - (root.picker_cells.x[1] - root.picker_cells.x[0]), 0)
             height: parent.height
             entries: root.row && root.row.speakers ? Array.from(root.row.speakers) : []
             current_index: root.row && root.row.speaker_index !== undefined ? root.row.speaker_index : -1

@@ -64,10 +64,6 @@ std::string render_signature_of(const Settings& settings, bool english, bool man
                        settings.doubao_clones.size(), settings.qwen_workspace_id, english, managed);
 }
 
-bool venue_key_present(const Settings& settings, const ProviderKeys& keys) {
-    return venue::venue_key_configured(keys, venue::provider_kind_from_name(settings.venue.provider));
-}
-
 }  // namespace
 
 void show_venue_phase(ui::MainWindow& window, const venue::VenueState& state) {
@@ -163,7 +159,9 @@ void venue_view_tick(const VenueBindings& b) {
     // nothing is wrong, so a session that ends normally leaves it empty.
     window->set_venue_setup_hint(hint);
     window->set_venue_notice_text(hint);
-    window->set_venue_api_key_configured(managed || venue_key_present(*settings, *keys));
+    // The key of the service the session runs on (Doubao for a stored "gemini" or "openai"), the
+    // one the readiness check, the key dialog and the start ask for.
+    window->set_venue_api_key_configured(managed || venue::venue_session_key_configured(settings->venue, *keys));
     window->set_venue_can_start(!running && window->get_signed_in() && !blocker);
 }
 

@@ -236,7 +236,8 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
 
     window.set_venue_input_index(position_of(view.input_choices, stored.input));
     window.set_venue_output_index(position_of(view.output_choices, stored.output));
-    const ProviderKind kind = venue::provider_kind_from_name(eff.provider);
+    // The key dialog opened from the venue page names this service.
+    const ProviderKind kind = venue::venue_session_kind(stored);
     window.set_venue_provider_index(static_cast<int>(provider_index(kind)));
     window.set_venue_source_language_index(eff.provider == "doubao" ? position_of(view.source_choices, stored.source_language)
                                                                      : 0);
