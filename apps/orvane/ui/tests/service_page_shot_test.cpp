@@ -1,5 +1,6 @@
 // The Service settings page and the API key dialog on the real window, driven by the shot tool:
 // what they show and what reaches the application.
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -85,7 +86,9 @@ TEST_F(ShotTool, ServicePageDoubaoHintUnderTheFixedChoices) {
     EXPECT_EQ(shot.json("state.json")["qwen_language_menu"], 1);
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "Choose another model if you need other languages."));
-    EXPECT_TRUE(contains(texts, "中文 · Chinese"));
+    // The choices are the rows of the program's language lists: "Chinese" in the list, in the
+    // "I speak" picker and in the header behind the dialog.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Chinese"), 3);
     EXPECT_EQ(shot.file("calls.log"), "");
 }
 
