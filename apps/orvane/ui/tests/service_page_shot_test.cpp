@@ -252,7 +252,7 @@ const ScenarioFileCase kScenarioFileCases[] = {
     {"SettingsServiceDoubaoChinese", "settings_service_doubao.json", "zh", "需要其他语言请选择其他模型"},
     {"SettingsServiceQwenEnglish", "settings_service_qwen.json", "en", "Invalid workspace ID or Beijing API URL"},
     {"SettingsServiceQwenChinese", "settings_service_qwen.json", "zh", "两条链路独立配置，互不反转。千问自动识别实际输入语言，所选输入用于链路和字幕标记。"},
-    {"SettingsServiceSignedOutEnglish", "settings_service_signed_out.json", "en", "I speak Chinese and they hear English; they speak English and I get Chinese captions and voice"},
+    {"SettingsServiceSignedOutEnglish", "settings_service_signed_out.json", "en", "I speak Chinese; they speak English. Both directions use translated speech."},
     {"SettingsServiceTranslatingEnglish", "settings_service_translating.json", "en", "Stop translating before changing service"},
     {"SettingsServiceTranslatingChinese", "settings_service_translating.json", "zh", "翻译中不能更改音色，请先停止翻译"},
     {"ApiKeyDialogDoubaoEnglish", "api_key_dialog_doubao.json", "en", "This key looks incomplete. Check that you pasted all of it."},
