@@ -1,6 +1,11 @@
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "orvane/test/build_paths.hpp"
 
 #include "voice_binding_test_support.hpp"
 #include "voices/reference_jobs.hpp"
@@ -126,6 +131,26 @@ TEST_F(ReferencePageTest, RecordingWithoutAMicrophoneShowsStatus9AndStartsNothin
     h.invoke("start_reference_recording");
     EXPECT_EQ(h.number(ui::Prop::reference_audio_state), 9);
     EXPECT_FALSE(h.flag(ui::Prop::reference_busy));
+}
+
+// The shot scenario that opens the page from the voice manager shows the passage the page opens
+// with in each language, as the program writes it: without it the shot showed an empty reading
+// example under its copy button, which the program never does.
+TEST_F(ReferencePageTest, TheVoiceManagerShotReadsThePassageThePageOpensWith) {
+    const auto file = std::filesystem::path(orvane::build_paths::ui_shots_dir) / "voice_manager_prepare.json";
+    std::ifstream in(file);
+    const nlohmann::json scenario = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(scenario.is_object()) << file;
+    for (const char* lang : {"zh", "en"}) {
+        SCOPED_TRACE(lang);
+        h.window->set_english_ui(std::string(lang) == "en");
+        h.set("reference_page_open", "true");
+        h.invoke("prepare_reference_audio");
+        const auto& composed = scenario["composed"][lang];
+        ASSERT_TRUE(composed.contains("reference_reading_text"));
+        EXPECT_EQ(composed["reference_reading_text"].get<std::string>(), h.text(ui::Prop::reference_reading_text));
+        EXPECT_FALSE(h.text(ui::Prop::reference_reading_text).empty());
+    }
 }
 
 TEST_F(ReferencePageTest, AJobThatCannotStartShowsStatus13) {

@@ -32,6 +32,9 @@
 // eighths of a degree, time-stamped as the window system stamps a turn; over a page's content
 // the toolkit's Flickable flicks the page over several frames, and the step ends once every
 // scrolling area has come to rest (a scenario whose page is still scrolling after 10 s fails).
+// Before the scenario the window holds the meeting language lists the program's start-up fills
+// (a fresh start's, Chinese to English); a scenario's "direction_index" gives that direction's
+// lists, and its own "meeting_language_options" or "meeting_language_options_ready" replace them.
 // Where an action names an accessible node ("click", "hover", "press_action", "set_value"), the
 // name may be {"zh": name, "en": name}: the run's language picks one (a numeric index takes "zh").
 #include <algorithm>
@@ -67,6 +70,8 @@
 
 #include "anim_clock.hpp"
 #include "keyboard_stroke.hpp"
+#include "orvane/api/language_pair.hpp"
+#include "orvane/ui/language_lists.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/shown_window.hpp"
@@ -238,6 +243,7 @@ public:
         } else if (options_.lang != "zh") {
             WindowAccess::set_global(*window_, Global::tr_index, std::stoi(options_.lang));
         }
+        apply_program_language_lists(0);
         AnimClock::instance()->set_frozen(true);
         AnimClock::instance()->set_ms(0);
         record_callbacks();
@@ -420,6 +426,19 @@ private:
     }
 
 
+    // The meeting language lists as the program's language sync fills them at start-up, before
+    // the window first draws, in the interface language of the run: the Doubao lists for the
+    // stored direction (0 Chinese to English, 1 English to Chinese), whose rows name each
+    // language in the interface language ("I speak Chinese" in English). Without them the tool
+    // showed the window's placeholder pair ("I speak 中文"), which the program never shows. A
+    // scenario that sets a direction gets that direction's lists, as the program would have
+    // stored and pushed them; one that sets the lists itself keeps its own.
+    void apply_program_language_lists(int direction) {
+        if (own_language_lists_) return;
+        apply_meeting_language_lists(*window_, orvane::ProviderKind::DoubaoAst, false,
+                                     direction == 1 ? orvane::LanguagePair::en_to_zh() : orvane::LanguagePair::zh_to_en());
+    }
+
     void set_main(const Json& values) {
         if (!values.is_object()) refuse("\"main\" is not an object");
         for (const auto& [name, value] : values.items()) write_main(name, value);
@@ -482,6 +501,7 @@ private:
         const PropType type = property_info(*prop).type;
         if (type == PropType::Model) {
             if (!value.is_array()) refuse("property " + quoted(name) + " needs a list");
+            if (*prop == Prop::meeting_language_options) own_language_lists_ = true;
             WindowAccess::set_model(*window_, *prop, model_of(value));
             return;
         }
@@ -506,6 +526,8 @@ private:
                 break;
         }
         WindowAccess::write(*window_, *prop, converted);
+        if (*prop == Prop::meeting_language_options_ready) own_language_lists_ = true;
+        if (*prop == Prop::direction_index) apply_program_language_lists(converted.toInt());
     }
 
     void load_component(const Json& value) {
@@ -806,6 +828,8 @@ private:
     Json keys_ = Json::array();
     std::vector<std::string> report_names_;
     bool each_applied_ = false;
+    // The scenario set the meeting language lists itself.
+    bool own_language_lists_ = false;
 };
 
 Json read_scenario(const std::filesystem::path& file) {

@@ -105,7 +105,7 @@ TEST_F(ModalChildren, TheWholeWindowIsOfferedAgainOnceTheDialogCloses) {
 // Rows behind the dimmed backdrop lit up under the pointer. The points are the navigation
 // rail's rows (two pages and Settings) and the session page's header.
 const Json kHoverMoves = Json::parse(R"([{"hover": [40, 120]}, {"hover": [120, 170]}, {"hover": [130, 850]},
-                                         {"hover": [700, 30]}])");
+                                         {"hover": [600, 30]}])");
 
 // Without a modal child the same moves light the rows up: the points do meet hover targets.
 TEST_F(ModalChildren, TheHoverPointsLightRowsOfThePageUp) {

@@ -1,5 +1,6 @@
 // The Service settings page and the API key dialog on the real window, driven by the shot tool:
 // what they show and what reaches the application.
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -85,7 +86,9 @@ TEST_F(ShotTool, ServicePageDoubaoHintUnderTheFixedChoices) {
     EXPECT_EQ(shot.json("state.json")["qwen_language_menu"], 1);
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "Choose another model if you need other languages."));
-    EXPECT_TRUE(contains(texts, "中文 · Chinese"));
+    // The choices are the rows of the program's language lists: "Chinese" in the list, in the
+    // "I speak" picker and in the header behind the dialog.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Chinese"), 3);
     EXPECT_EQ(shot.file("calls.log"), "");
 }
 
@@ -249,7 +252,7 @@ const ScenarioFileCase kScenarioFileCases[] = {
     {"SettingsServiceDoubaoChinese", "settings_service_doubao.json", "zh", "需要其他语言请选择其他模型"},
     {"SettingsServiceQwenEnglish", "settings_service_qwen.json", "en", "Invalid workspace ID or Beijing API URL"},
     {"SettingsServiceQwenChinese", "settings_service_qwen.json", "zh", "两条链路独立配置，互不反转。千问自动识别实际输入语言，所选输入用于链路和字幕标记。"},
-    {"SettingsServiceSignedOutEnglish", "settings_service_signed_out.json", "en", "I speak Chinese and they hear English; they speak English and I get Chinese captions and voice"},
+    {"SettingsServiceSignedOutEnglish", "settings_service_signed_out.json", "en", "I speak Chinese; they speak English. Both directions use translated speech."},
     {"SettingsServiceTranslatingEnglish", "settings_service_translating.json", "en", "Stop translating before changing service"},
     {"SettingsServiceTranslatingChinese", "settings_service_translating.json", "zh", "翻译中不能更改音色，请先停止翻译"},
     {"ApiKeyDialogDoubaoEnglish", "api_key_dialog_doubao.json", "en", "This key looks incomplete. Check that you pasted all of it."},

@@ -467,9 +467,9 @@ TEST_P(LanguageListUnderItsChip, FollowsItsChipWhenTheHeaderNarrowsTheServiceNam
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, LanguageListUnderItsChip,
-                         testing::Values(LanguageChipSide{"ISpeak", "I speak 中文", "Language I speak", "They speak English", 1},
+                         testing::Values(LanguageChipSide{"ISpeak", "I speak Chinese", "Language I speak", "They speak English", 1},
                                          LanguageChipSide{"TheySpeak", "They speak English", "Language they speak",
-                                                          "I speak 中文", 0}),
+                                                          "I speak Chinese", 0}),
                          [](const testing::TestParamInfo<LanguageChipSide>& info) { return std::string(info.param.name); });
 
 // At the minimum width the speaker row's headphones tag was left where its row layout never

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <QProcess>
@@ -609,7 +611,7 @@ TEST_F(ShotTool, DefaultSessionPageInEnglish) {
     const auto shot = run_shot("session_idle.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
     const auto texts = visible_texts(shot);
-    for (const char* text : {"Doubao Interpreter", "Sign in", "Idle", "I speak", "中文", "They speak", "English",
+    for (const char* text : {"Doubao Interpreter", "Sign in", "Idle", "I speak", "Chinese", "They speak", "English",
                              "Check audio devices", "Ctrl", "Enter", "Start / Stop"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
     }
@@ -621,6 +623,50 @@ TEST_F(ShotTool, DefaultSessionPageInEnglish) {
     ASSERT_NE(trigger, nullptr);
     EXPECT_EQ((*trigger)["enabled"], "false");
     EXPECT_EQ(shot.file("calls.log"), "");
+}
+
+// The header's language pair as the program shows it: its language sync fills the meeting
+// language lists before the window first draws, and their rows name each language in the
+// interface language. The tool once drew the window's placeholder pair instead, "I speak 中文" in
+// the English window, where the program says "Chinese".
+TEST_F(ShotTool, TheHeaderNamesTheLanguagePairAsTheProgramDoes) {
+    const std::string own_lists = R"({"main": {"meeting_language_options": [
+        {"chinese_name": "德语", "code": "de", "english_name": "German", "native_name": "Deutsch", "source_row": 0, "target_row": 0},
+        {"chinese_name": "日语", "code": "ja", "english_name": "Japanese", "native_name": "日本語", "source_row": 1, "target_row": 1}],
+        "meeting_language_options_ready": true, "meeting_source_index": 0, "meeting_language_position": 1,
+        "direction_index": 1}})";
+    struct Case {
+        const char* name;
+        std::string scenario;  // a file of shots/, or the text of a scenario
+        const char* lang;
+        std::vector<std::string> pair;  // the header's texts from "I speak" on
+    };
+    const std::vector<Case> cases = {
+        {"fresh start, English", "settings_account_frame.json", "en", {"I speak", "Chinese", "They speak", "English"}},
+        {"fresh start, Chinese", "settings_account_frame.json", "zh", {"我说", "中文", "对方说", "英语"}},
+        {"stored English to Chinese", R"({"main": {"direction_index": 1}})", "en",
+         {"I speak", "English", "They speak", "Chinese"}},
+        {"the scenario's own lists", own_lists, "en", {"I speak", "German", "They speak", "Japanese"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lang{QStringLiteral("--lang"), QString::fromLatin1(c.lang)};
+        const auto shot = c.scenario.ends_with(".json") ? run_shot(c.scenario, lang) : run_text(c.scenario, lang);
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        // The header row's texts, left to right.
+        std::vector<std::pair<double, std::string>> header;
+        for (const auto& text : shot.json("texts.json")) {
+            if (text["y"].get<double>() < 50 && text["x"].get<double>() > 250) header.emplace_back(text["x"], text["text"]);
+        }
+        std::sort(header.begin(), header.end());
+        std::vector<std::string> shown;
+        for (const auto& [x, text] : header) shown.push_back(text);
+        const auto from = std::find(shown.begin(), shown.end(), c.pair.front());
+        ASSERT_NE(from, shown.end()) << testing::PrintToString(shown);
+        ASSERT_GE(std::distance(from, shown.end()), static_cast<std::ptrdiff_t>(c.pair.size())) << testing::PrintToString(shown);
+        EXPECT_EQ(std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(c.pair.size())), c.pair)
+            << testing::PrintToString(shown);
+    }
 }
 
 TEST_F(ShotTool, StartPressConnectsAndOffersCancel) {

@@ -1,5 +1,6 @@
 // The voice manager and the small parts of the voice pages through orvane-ui-shot: what the
 // window shows and raises, in both languages and themes.
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -41,6 +42,40 @@ TEST_F(ShotTool, VoiceManagerHeaderButtonsCloseOrOpenTheReferencePage) {
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         EXPECT_EQ(shot.json("state.json")["voice_manager_open"], c.manager_open);
         EXPECT_EQ(shot.json("state.json")["reference_page_open"], c.reference_open);
+    }
+}
+
+// Opened from the manager, the reference page reads its passage between the reading example's
+// heading and the creation-form hint, in either language: the scenario once left it empty, a
+// blank line under "Copy reading text" that the program never shows.
+TEST_F(ShotTool, TheReferencePageOpenedFromTheManagerReadsItsPassage) {
+    std::ifstream in(std::string(orvane::build_paths::ui_shots_dir) + "/voice_manager_prepare.json");
+    const Json scenario = Json::parse(in);
+    struct Case {
+        const char* lang;
+        const char* heading;
+        const char* hint_start;
+    };
+    for (const Case& c : {Case{"en", "Reading example (not an official script)", "The creation form starts"},
+                          Case{"zh", "朗读示例（非官方指定文案）", "创建页会默认填入"}}) {
+        SCOPED_TRACE(c.lang);
+        const auto shot = run_shot("voice_manager_prepare.json", {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const std::string passage = scenario["composed"][c.lang]["reference_reading_text"];
+        double heading_bottom = -1;
+        double hint_top = -1;
+        double passage_top = -1;
+        for (const auto& text : shot.json("texts.json")) {
+            const std::string shown = text["text"];
+            const double y = text["y"];
+            if (shown == c.heading) heading_bottom = y + text["h"].get<double>();
+            if (shown.starts_with(c.hint_start)) hint_top = y;
+            if (shown == passage) passage_top = y;
+        }
+        ASSERT_GE(heading_bottom, 0);
+        ASSERT_GE(hint_top, 0);
+        EXPECT_GE(passage_top, heading_bottom);
+        EXPECT_LT(passage_top, hint_top);
     }
 }
 
