@@ -118,9 +118,9 @@ std::optional<VenueReadinessBlocker> venue_readiness_blocker(const VenueReadines
     if (auto speakers = venue_output_speakers(eff, inputs.catalog, english); !speakers) {
         return blocked(std::move(speakers.error()));
     }
-    const ProviderKind kind = venue_session_kind(settings.venue);
+    const ProviderKind kind = provider_kind_from_name(eff.provider);
     if (!inputs.managed) {
-        if (!venue_session_key_configured(settings.venue, keys)) {
+        if (!venue_key_configured(keys, kind)) {
             return blocked(pick_rule(english, "请配置当前服务的 API Key", "Configure an API Key for this service"), true);
         }
         if (eff.provider == "qwen" && inputs.qwen_workspace_state != 0) {
