@@ -227,10 +227,11 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
     // Starts the program, waits until it is signed in with its routes ready, gives its window
     // the keyboard, as a click on it would, and Tabs until Orca names the control reached (it
     // follows the window once the window is active). `service_ready` false: the chosen service
-    // has no key, and its access is not waited for.
-    void start_program(bool service_ready = true) {
+    // has no key, and its access is not waited for. With `arguments` (a child the window opens by
+    // itself holds the focus), the window gets the keyboard and no Tab is pressed.
+    void start_program(bool service_ready = true, const std::vector<std::string>& arguments = {}) {
         control_fifo();
-        last_run.emplace(std::vector<std::string>{});
+        last_run.emplace(arguments);
         ASSERT_TRUE(last_run->started());
         ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
         // The translated voice's output open too: the meeting page's speaker field names it.
@@ -238,6 +239,7 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
              (service_ready ? "wait service_access_ready true 30000\n" : "") +
              "wait translation_output_ready true 30000\n");
         ASSERT_TRUE(xdotool({"search", "--name", "^Orvane · ", "windowfocus", "--sync"}));
+        if (!arguments.empty()) return;
         std::vector<std::string> heard;
         for (int tab = 0; tab < 3 && (heard.empty() || heard.back().empty()); ++tab) heard.push_back(press("Tab"));
         ASSERT_FALSE(heard.back().empty()) << "Orca never followed the window: " << reader->since(0);
@@ -475,6 +477,30 @@ TEST_F(ProgramScreenReader, EscapeOutOfTheSettingsAfterSavingAKeyNamesAControl) 
     const std::string next = press("Tab", true);
     EXPECT_NE(next, "") << reader->since(from);
     EXPECT_FALSE(starts_with(next, "Meeting translation")) << reader->since(from);
+}
+
+// The Hi-Fi Cable guide that the command line opened, with no control of the user's as its
+// opener: Escape closes it and Orca names the page's first control, where the focus is, and no
+// other control before it.
+TEST_F(ProgramScreenReader, TheGuideTheCommandLineOpenedClosedByEscapeNamesThePagesFirstControl) {
+    ASSERT_NO_FATAL_FAILURE(start_program(true, {"--hifi-setup"}));
+    step("wait hifi_cable_guide_open true 30000\n");
+    // Orca follows the window: it names the guide's control that holds the focus.
+    const auto is_control = [](const std::string& said) { return said.find("button") != std::string::npos; };
+    ASSERT_TRUE(reader->wait_for(is_control, 0)) << "Orca never named the guide's control: " << reader->since(0);
+    const std::size_t from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    step("wait hifi_cable_guide_open false 10000\n");
+    const auto named = reader->wait_for(is_control, from);
+    ASSERT_TRUE(named.has_value()) << "Orca named no control after Escape: " << reader->since(from);
+    EXPECT_TRUE(starts_with(reader->said()[*named], "Doubao Interpreter")) << reader->since(from);
+    for (std::size_t i = from; i < *named; ++i) {
+        EXPECT_FALSE(is_control(reader->said()[i])) << "another control was named first: " << reader->since(from);
+    }
+    // The next Tab goes on from there.
+    const std::string next = press("Tab", true);
+    EXPECT_NE(next, "") << reader->since(from);
+    EXPECT_FALSE(starts_with(next, "Doubao Interpreter")) << reader->since(from);
 }
 
 // On the meeting page each device field says what it is for, and the billing choice in force

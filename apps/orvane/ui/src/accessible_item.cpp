@@ -491,6 +491,60 @@ void AccessibleItem::componentComplete() {
     adopt_focus_item();
 }
 
+namespace {
+
+// The node that stands for the window's keyboard focus: one of ours that reads focused (its
+// focus item holds the focus, or its highlight stands for it), else the nearest accessible owner
+// of the focused item, the one the toolkit names as the focus moves.
+QQuickItem* node_reading_focused(QQuickWindow& window) {
+    QQuickItem* focused = window.activeFocusItem();
+    if (focused == nullptr) return nullptr;
+    QList<QQuickItem*> pending{window.contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeLast();
+        if (auto* node = qobject_cast<AccessibleItem*>(item); node != nullptr && node->reads_focused()) return node;
+        pending.append(item->childItems());
+    }
+    for (QObject* owner = focused; owner != nullptr; owner = owner->parent()) {
+        auto* item = qobject_cast<QQuickItem*>(owner);
+        if (item != nullptr && accessible_attached(item) != nullptr) return item;
+    }
+    return nullptr;
+}
+
+class FirstActivationNotice final : public QObject {
+public:
+    explicit FirstActivationNotice(QQuickWindow& window) : QObject(&window), window_(&window) {
+        connect(&window, &QWindow::activeChanged, this, &FirstActivationNotice::follow);
+    }
+
+private:
+    void follow() {
+        if (window_ == nullptr || !window_->isActive()) return;
+        disconnect(window_, &QWindow::activeChanged, this, nullptr);
+        // After the window's own activation notice, so the client knows the window it lies in.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (window_ == nullptr || !window_->isActive() || !QAccessible::isActive()) return;
+                if (QQuickItem* node = node_reading_focused(*window_); node != nullptr && !covered_by_modal(node)) {
+                    QAccessibleEvent event(node, QAccessible::Focus);
+                    QAccessible::updateAccessibility(&event);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<QQuickWindow> window_;
+};
+
+}  // namespace
+
+void tell_focus_on_first_activation(QQuickWindow& window) {
+    if (window.isActive()) return;
+    new FirstActivationNotice(window);
+}
+
 void notify_focus_after_toolkit(QQuickItem* node, QQuickItem* holder) {
     QMetaObject::invokeMethod(
         node,

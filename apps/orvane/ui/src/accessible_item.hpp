@@ -11,6 +11,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class QQuickWindow;
+
 namespace orvane::ui {
 
 class AccessibleItem : public QQuickItem {
@@ -156,6 +158,12 @@ private:
     bool highlight_focused_ = false;
     QMetaObject::Connection window_focus_;
 };
+
+// Has `window`, the first time it becomes active, tell assistive clients which node holds its
+// keyboard focus, as a native window does as it is activated. The toolkit tells of focus only as
+// it moves: a focus given before the window was ever active (a child the window opened by itself
+// as it started) would never be told, and a screen reader would name the window alone.
+void tell_focus_on_first_activation(QQuickWindow& window);
 
 // Sends a focus notice for `node` once the events queued before it have run, while `holder`
 // still holds the keyboard focus.

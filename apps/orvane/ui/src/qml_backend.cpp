@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "orvane/core/log.hpp"
+#include "accessible_item.hpp"
 #include "modal_accessibility.hpp"
 #include "qml_objects.hpp"
 #include "shadow_image_provider.hpp"
@@ -153,6 +154,7 @@ public:
         QQmlEngine::setObjectOwnership(backend->root_, QQmlEngine::CppOwnership);
         if (auto* window = qobject_cast<QQuickWindow*>(backend->root_)) {
             install_modal_accessibility(*window);
+            tell_focus_on_first_activation(*window);
         }
         if (auto status = backend->bind(); !status) return fail(status.error());
         return std::unique_ptr<WindowBackend>(std::move(backend));
