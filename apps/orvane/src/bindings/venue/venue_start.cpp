@@ -107,7 +107,7 @@ void on_start_venue_session(const VenueBindings& b) {
     }
 
     const VenueSettings start = venue::effective_venue_settings(settings->venue);
-    const ProviderKind kind = venue::venue_session_kind(settings->venue);
+    const ProviderKind kind = venue::provider_kind_from_name(start.provider);
     const venue::VenueAdmission verdict =
         venue::venue_admission(account, personal, kind, venue::venue_key_configured(*keys, kind));
     if (verdict != venue::VenueAdmission::Admitted) {
