@@ -1546,7 +1546,8 @@ Window {
         ChildLoader {
             id: installing_virtual_devices_overlay
             objectName: "InstallingVirtualDevicesOverlay"
-            modal: true
+            // No modal child: a notice over the page, which keeps the keys, the pointer and its
+            // place in the accessibility tree beneath it.
             active: root.virtual_devices_installing
             sourceComponent: InstallingVirtualDevicesOverlay {}
             onLoaded: root.child_created(18)

@@ -1,14 +1,13 @@
 // Shown while the virtual audio devices install: a dimmed backdrop and a centred card with a
-// title and one paragraph naming the platform's administrator prompt. It takes no input: clicks
-// and keys reach the window beneath.
+// title and one paragraph naming the platform's administrator prompt. It takes no input: it has
+// no pointer area, no focus element and no key handler, and the window's child that holds it is
+// no modal one, so the pointer (hover, clicks, the wheel), the keys and assistive clients all
+// reach the page beneath it.
 import QtQuick
 import Orvane.Ui
 
 Item {
     id: root
-
-    // Read by the window's loader (ChildLoader): the wheel, too, reaches the window beneath.
-    readonly property bool passes_pointer: true
 
     readonly property string title_text: Tr.t("正在安装虚拟声卡", "Installing virtual devices")
     readonly property string paragraph_text: Platform.windows

@@ -42,10 +42,9 @@ Loader {
     // Whether no wheel turn over the child reaches what lies beneath it: a modal child and a
     // popup of the window (a layer over the whole window that closes on a click outside its
     // panel) take every turn, also one their own scrolling areas leave at an end, so the page
-    // behind never moves under them. A child that lets the pointer through to the window beneath
-    // (`passes_pointer`, the installing notice) lets the wheel through as well.
-    readonly property bool holds_wheel: root.item !== null && root.item.passes_pointer !== true
-                                        && (root.modal || root.item.window_popup === true)
+    // behind never moves under them. A child that is neither (the installing notice, the tour,
+    // the toast) lets the wheel through to the window beneath.
+    readonly property bool holds_wheel: root.item !== null && (root.modal || root.item.window_popup === true)
 
     // Under the child's own content. Over a modal child the pointer's hover stops here, so
     // nothing behind the backdrop lights up; presses are not taken (the child's backdrop

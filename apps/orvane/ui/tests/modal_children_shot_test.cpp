@@ -1,6 +1,7 @@
 // Modal children of the main window are modal for assistive technology, the pointer and the
 // keyboard: while one is open, the accessibility tree holds only its nodes, hover behind its
-// backdrop changes nothing, and Tab and Shift+Tab keep the focus among its own controls.
+// backdrop changes nothing, and Tab and Shift+Tab keep the focus among its own controls. The
+// installing notice, dimmed like them, is none: the page beneath it keeps all three.
 #include <fstream>
 #include <ostream>
 #include <set>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include <QImage>
+#include <QRectF>
 
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/picture_changes.hpp"
 #include "shot_test_support.hpp"
 
 namespace {
@@ -38,7 +41,6 @@ const std::vector<ModalCase> kModalCases = {
     {"ApiKeyDialog", "walk/api-key-dialog-empty.json"},
     {"MeetingAppSetupExample", "walk/setup-example.json"},
     {"VirtualDeviceInstallPrompt", "walk/install-prompt.json"},
-    {"InstallingVirtualDevicesOverlay", "walk/installing-overlay.json"},
     {"DeleteRecordDialog", "walk/history-delete-confirmation.json"},
     // The compact sign-in panel, opened over the signed-in window.
     {"SignInPage", "sign_in_panel_step0.json"},
@@ -142,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Children, EachModalChild, testing::ValuesIn(kModalCases
 // page. One case per state whose stops differ: each settings page, the Qwen key dialog with its
 // workspace field, the voice manager with its postpaid panel, the sign-in panel's code step. The
 // language menu is no dialog but its Tab moves the highlight and keeps the keys; the installing
-// overlay takes no keys at all (the window beneath keeps them), and the other menus and the tour
-// let Tab go on to the page, which stays usable beside them.
+// notice takes no keys at all (the window beneath keeps them, InstallingNotice below), and the
+// other menus and the tour let Tab go on to the page, which stays usable beside them.
 struct KeyCycleCase {
     const char* name;
     const char* child;
@@ -283,6 +285,101 @@ TEST_F(ModalChildren, ShiftTabArrivesAsAKeyboardSendsIt) {
     const Json keys = shot.json("keys.json");
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0]["item"], "delete_button") << keys.dump();
+}
+
+// The installing notice over the meeting page takes neither keys nor the pointer's hover, and
+// leaves the page in the accessibility tree: it was a modal child, so each Tab left the focus on
+// the notice itself (no name, nothing Space could press), the hover shield under it kept the rows
+// from lighting up, and the tree held the notice's two texts alone.
+class InstallingNotice : public ShotTool {
+protected:
+    static std::string page(bool notice, const Json& actions) {
+        Json scenario = Json::parse(R"({"main": {"signed_in": true}, "report": ["active_mode"]})");
+        scenario["main"]["virtual_devices_installing"] = notice;
+        scenario["actions"] = actions;
+        return scenario.dump();
+    }
+    static Json keys_of(const std::string& key, int presses) {
+        Json actions = Json::array();
+        for (int i = 0; i < presses; ++i) actions.push_back(Json{{"key", key}});
+        return actions;
+    }
+    static QImage picture(const ShotRun& shot) { return QImage(QString::fromStdString((shot.out / "shot.png").string())); }
+};
+
+// Tab and Shift+Tab walk the page's own controls as they do without the notice, and Space presses
+// the one reached: Tab, Tab, Space switches to venue interpretation.
+TEST_F(InstallingNotice, KeysWalkThePageBehindIt) {
+    Json walk = keys_of("Tab", 6);
+    for (const auto& back : keys_of("Shift+Tab", 3)) walk.push_back(back);
+    const auto without = run_text(page(false, walk), kEnglish);
+    const auto with = run_text(page(true, walk), kEnglish);
+    ASSERT_EQ(without.exit_code, 0) << without.error_output;
+    ASSERT_EQ(with.exit_code, 0) << with.error_output;
+    // Without the notice each key reaches a named control of the page.
+    const Json page_walk = without.json("keys.json");
+    ASSERT_EQ(page_walk.size(), walk.size());
+    for (const auto& pressed : page_walk) {
+        ASSERT_EQ(pressed["child"], "AppShell") << page_walk.dump();
+        ASSERT_TRUE(pressed["name"].is_string()) << page_walk.dump();
+    }
+    EXPECT_EQ(with.json("keys.json"), page_walk);
+    Json tabs_then_space = keys_of("Tab", 2);
+    tabs_then_space.push_back(Json{{"key", "Space"}});
+    const auto pressed = run_text(page(true, tabs_then_space), kEnglish);
+    ASSERT_EQ(pressed.exit_code, 0) << pressed.error_output;
+    const Json keys = pressed.json("keys.json");
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[1]["name"], "Venue interpretation") << keys.dump();
+    EXPECT_EQ(pressed.json("state.json")["active_mode"], 2) << keys.dump();
+}
+
+// The rail's row under the pointer lights up behind the notice, and nothing else changes.
+TEST_F(InstallingNotice, TheRowUnderThePointerLightsUp) {
+    // Where the row stands on the page.
+    const auto bare = run_text(page(false, Json::array()), kEnglish);
+    ASSERT_EQ(bare.exit_code, 0) << bare.error_output;
+    const Json row = tree_node_named(bare.json("a11y.json"), "button", "Venue interpretation");
+    ASSERT_FALSE(row.is_null());
+    const QRectF box_in_window(row["x"].get<double>(), row["y"].get<double>(), row["w"].get<double>(),
+                               row["h"].get<double>());
+    const QRect box = orvane::test::pixels_of(box_in_window);
+    const auto still = run_text(page(true, Json::array()), kEnglish);
+    const auto hovered =
+        run_text(page(true, Json::array({Json{{"hover", {box_in_window.center().x(), box_in_window.center().y()}}}})),
+                 kEnglish);
+    ASSERT_EQ(still.exit_code, 0) << still.error_output;
+    ASSERT_EQ(hovered.exit_code, 0) << hovered.error_output;
+    const QImage before = picture(still);
+    const QImage after = picture(hovered);
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_GT(orvane::test::changes_outside(before, after, QRect()).count, 0) << "the row did not light up";
+    const orvane::test::PictureChanges outside = orvane::test::changes_outside(before, after, box);
+    EXPECT_EQ(outside.count, 0) << "changes around " << orvane::test::text_of(outside.around);
+}
+
+// The tree holds the page's nodes as it does without the notice, and the notice's two texts
+// beside them, each named with its text.
+TEST_F(InstallingNotice, ThePageStaysInTheAccessibilityTreeBesideIt) {
+    const auto without = run_text(page(false, Json::array()), kEnglish);
+    const auto with = run_text(page(true, Json::array()), kEnglish);
+    ASSERT_EQ(without.exit_code, 0) << without.error_output;
+    ASSERT_EQ(with.exit_code, 0) << with.error_output;
+    Json page_nodes = Json::array();
+    Json notice_nodes = Json::array();
+    for (const auto& node : with.json("a11y.json")) {
+        (node.value("child", std::string()) == "InstallingVirtualDevicesOverlay" ? notice_nodes : page_nodes).push_back(node);
+    }
+    EXPECT_EQ(page_nodes, without.json("a11y.json"));
+    ASSERT_EQ(notice_nodes.size(), 2u) << notice_nodes.dump();
+    const std::vector<std::string> texts = {
+        "Installing virtual devices",
+        "Confirm the Windows administrator prompt. Audio devices will connect automatically after installation."};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(notice_nodes[i]["role"], "text");
+        EXPECT_EQ(notice_nodes[i]["name"], texts[i]);
+    }
 }
 
 }  // namespace

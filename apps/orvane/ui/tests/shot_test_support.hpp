@@ -100,6 +100,14 @@ inline Json first_with_role(const Json& tree, const std::string& role) {
     return nullptr;
 }
 
+// The first accessible node with this role and name; null when there is none.
+inline Json tree_node_named(const Json& tree, const std::string& role, const std::string& name) {
+    for (const auto& node : tree) {
+        if (node["role"] == role && node["name"] == name) return node;
+    }
+    return nullptr;
+}
+
 // Every accessible node of `role`, in tree order, as name -> node.
 inline std::vector<Json> nodes_with_role(const Json& tree, const std::string& role) {
     std::vector<Json> found;

@@ -845,14 +845,6 @@ TEST_F(ShotTool, HistoryExportAndTheDeleteConfirmation) {
 
 namespace {
 
-// The first accessible node with this role and name; null when there is none.
-Json tree_node_named(const Json& tree, const std::string& role, const std::string& name) {
-    for (const auto& node : tree) {
-        if (node["role"] == role && node["name"] == name) return node;
-    }
-    return nullptr;
-}
-
 // The first visible text that reads `text`; null when there is none.
 Json text_named(const Json& texts, const std::string& text) {
     for (const auto& entry : texts) {
