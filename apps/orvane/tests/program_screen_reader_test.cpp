@@ -530,5 +530,35 @@ TEST_F(ProgramScreenReader, TheMeetingPageSaysWhatEachFieldIsForAndWhichBillingI
     EXPECT_EQ(after("Orvane service."), "not selected radio button") << spoken;
 }
 
+
+// The installing notice over the page takes no keys: real Tabs walk the page's controls behind
+// it, Orca names each of them as it does without the notice, and Space presses the one reached.
+// As a modal child the notice took the focus on itself, which Orca could not name.
+TEST_F(ProgramScreenReader, BehindTheInstallingNoticeTabsReachThePagesControlsAndOrcaNamesThem) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(starts_with(first, "Meeting translation")) << reader->since(0);
+    // The page's controls after the first one, as Orca names them; then back to the first.
+    const std::string second = press("Tab", true);
+    const std::string third = press("Tab", true);
+    ASSERT_TRUE(starts_with(second, "Venue interpretation")) << reader->since(0);
+    ASSERT_NE(third, "") << reader->since(0);
+    ASSERT_EQ(press("shift+Tab"), second) << reader->since(0);
+    ASSERT_EQ(press("shift+Tab"), first) << reader->since(0);
+
+    const auto shown = step("set virtual_devices_installing true\nwait virtual_devices_installing true 10000\n");
+    bool notice = false;
+    for (const auto& node : json::parse(read_file(shown / "a11y.json"))) {
+        notice = notice || node.value("name", "") == "Installing virtual devices";
+    }
+    ASSERT_TRUE(notice) << "the window does not show the installing notice";
+    const std::size_t from = reader->count();
+    EXPECT_EQ(press("Tab", true), second) << reader->since(from);
+    EXPECT_EQ(press("Tab", true), third) << reader->since(from);
+    EXPECT_EQ(press("shift+Tab"), second) << reader->since(from);
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    step("wait active_mode 2 10000\n");
+    EXPECT_EQ(print("virtual_devices_installing"), "true");
+}
+
 }  // namespace
 }  // namespace orvane
