@@ -179,6 +179,23 @@ TEST_F(ProgramUserSteps, PressAndKeysReachShownControlsAndRefuseHiddenOrCoveredO
     EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 3u) << out;
 }
 
+// The installing notice takes no pointer input: a press through its dimmed backdrop reaches the
+// page, as a click does, where one behind its opaque card, which the user cannot see, is refused.
+// Its backdrop stopped the step as a dialog's would ("covered by InstallingVirtualDevicesOverlay").
+TEST_F(ProgramUserSteps, APressReachesThePageThroughTheInstallingNoticesBackdropButNotItsCard) {
+    using program_test::press;
+    const std::string out =
+        run_commands_to_quit(std::string("wait signed_in true 30000\nset virtual_devices_installing true\n"
+                                         "wait virtual_devices_installing true 10000\nwithin 1000 ") +
+                             press("Your own API") + press("History") + "wait active_mode 1 10000\nquit\n")
+            .out();
+    EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
+    EXPECT_NE(out.find("ORVANE_TEST error press refused: \"Your own API\" is covered by InstallingVirtualDevicesOverlay's card\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error"), 1u) << out;
+}
+
 // With the settings open, the press and choose steps on a service row act as a click on the
 // row does, selecting the service: the row's accessible node lies under the row's whole-row
 // mouse area, which takes the click for it.

@@ -9,6 +9,10 @@ import Orvane.Ui
 Item {
     id: root
 
+    // Read by the test channel's steps (user_input.cpp): they reach the page through the dimmed
+    // backdrop, as the pointer does; behind the opaque card, which hides the page, they do not.
+    readonly property bool passes_pointer: true
+
     readonly property string title_text: Tr.t("正在安装虚拟声卡", "Installing virtual devices")
     readonly property string paragraph_text: Platform.windows
         ? Tr.t("请在 Windows 管理员授权窗口中确认。安装完成后将自动连接音频设备。",

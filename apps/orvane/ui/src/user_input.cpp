@@ -115,12 +115,21 @@ bool opaque(const QQuickItem& item) {
     return item.property("color").value<QColor>().alpha() > 0;
 }
 
+// Whether `item` is a see-through fill of a window child that lets the pointer through (the
+// installing notice's dimmed backdrop): the page shows beneath it and a click goes past it.
+bool see_through(const QQuickItem& item) {
+    if (!item.inherits("QQuickRectangle") || item.property("color").value<QColor>().alpha() == 255) return false;
+    const QQuickItem* child = child_loader_of(item);
+    const auto* content = child != nullptr ? child->property("item").value<QQuickItem*>() : nullptr;
+    return content != nullptr && content->property("passes_pointer").toBool();
+}
+
 // The item a click at `point` (scene coordinates) meets first under `item`: the topmost that
 // takes the mouse while enabled or draws over its inside; null when none does.
 QQuickItem* hit_at(QQuickItem* item, QPointF point) {
     return topmost_item_at(item, point, [](const QQuickItem& candidate) {
         const bool takes_mouse = candidate.acceptedMouseButtons() != Qt::NoButton && candidate.isEnabled();
-        return takes_mouse || opaque(candidate);
+        return takes_mouse || (opaque(candidate) && !see_through(candidate));
     });
 }
 
