@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
 import "../private/anchors.js" as Anchors
+import "../private/scroll_math.js" as ScrollMath
 
 Rectangle {
     id: root
@@ -79,6 +80,17 @@ Rectangle {
     implicitHeight: panel_height
     color: Theme.page_background_color
 
+    // How far the row can scroll sideways (0 unless the direction selector's row is wider than
+    // the page).
+    readonly property real scroll_maximum: Math.max(viewport_width - width, 0)
+    readonly property bool row_scrolls: selector_shown && scroll_maximum > 0
+
+    // A row that narrows (a wider window, the selector gone) keeps its offset in range.
+    onScroll_maximumChanged: {
+        if (row_view.contentX > scroll_maximum)
+            row_view.contentX = scroll_maximum
+    }
+
     Controls.ScrollView {
         id: scroll
         objectName: "header_scroll"
@@ -88,9 +100,11 @@ Rectangle {
         // A panel that holds the header's controls and never reads focused itself.
         readonly property bool groups_nodes: true
         // A bar with nothing to scroll is no control for assistive clients (the toolkit would
-        // still report it, unnamed).
+        // still report it, unnamed). The program's own bars stand in for the toolkit's while
+        // they are on (below).
         Controls.ScrollBar.horizontal: Controls.ScrollBar {
-            policy: root.selector_shown ? Controls.ScrollBar.AsNeeded : Controls.ScrollBar.AlwaysOff
+            policy: root.selector_shown && !Platform.windows ? Controls.ScrollBar.AsNeeded
+                                                             : Controls.ScrollBar.AlwaysOff
             Accessible.ignored: policy === Controls.ScrollBar.AlwaysOff || size >= 1
         }
         Controls.ScrollBar.vertical: Controls.ScrollBar {
@@ -98,91 +112,138 @@ Rectangle {
             Accessible.ignored: size >= 1
         }
 
-        Item {
-            objectName: "viewport"
-            width: root.viewport_width
-            height: 52
-            implicitWidth: root.viewport_width
-            implicitHeight: 52
+        Flickable {
+            id: row_view
+            objectName: "row_view"
+            contentWidth: root.viewport_width
+            contentHeight: 52
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
 
-            Row {
-                objectName: "header_row"
-                x: 12
-                y: 8
-                height: 36
-                spacing: root.row_spacing
+            Item {
+                objectName: "viewport"
+                width: root.viewport_width
+                height: 52
+                implicitWidth: root.viewport_width
+                implicitHeight: 52
 
-                ServicePickerTrigger {
-                    id: trigger
-                    objectName: "ServicePickerTrigger"
-                    width: root.trigger_width
-                    enabled: root.service_picker_enabled
-                    chevron_shown: root.service_picker_chevron_shown
-                    service_name: root.reachable ? root.window.active_service_name : ""
-                    menu_open: root.reachable && root.window.service_menu_open
-                    onClicked: root.service_picker_clicked()
-                    onRect_changed: (rect) => root.publish_service_rect(rect)
-                    Component.onCompleted: root.publish_service_rect(window_rect)
-                }
-
-                // The cell takes what the gaps beside it close beyond the left ones.
-                Item {
-                    objectName: "divider"
-                    width: 9 + 2 * (root.left_spacing - root.row_spacing)
+                Row {
+                    objectName: "header_row"
+                    x: 12
+                    y: 8
                     height: 36
-                    Rectangle {
-                        x: 4 + root.left_spacing - root.row_spacing
-                        y: 8
-                        width: 1
-                        height: 20
-                        color: Theme.border_color
+                    spacing: root.row_spacing
+
+                    ServicePickerTrigger {
+                        id: trigger
+                        objectName: "ServicePickerTrigger"
+                        width: root.trigger_width
+                        enabled: root.service_picker_enabled
+                        chevron_shown: root.service_picker_chevron_shown
+                        service_name: root.reachable ? root.window.active_service_name : ""
+                        menu_open: root.reachable && root.window.service_menu_open
+                        onClicked: root.service_picker_clicked()
+                        onRect_changed: (rect) => root.publish_service_rect(rect)
+                        Component.onCompleted: root.publish_service_rect(window_rect)
                     }
-                }
 
-                Loader {
-                    id: language_cell
-                    objectName: root.selector_shown ? "DirectionSelector" : "LanguagePairBar"
-                    width: item ? item.preferred_width : 0
-                    height: 36
-                    sourceComponent: root.selector_shown ? selector_component : pair_component
-                }
-
-                Item {
-                    objectName: "stretch"
-                    width: Math.max(0, root.viewport_width - root.row_minimum_width)
-                    height: 36
-                }
-
-                AccountChip {
-                    id: account_chip
-                    objectName: "AccountChip"
-                    width: root.account_chip_width
-                    shown_width: root.account_chip_width
-                    height: 36
-                    window: root.window
-                }
-
-                Item {
-                    width: state_chip.preferred_width
-                    height: 36
-                    StateChip {
-                        id: state_chip
-                        objectName: "StateChip"
-                        y: 3
-                        chip_height: 30
-                        corner_radius: 15
-                        tone: root.tone
-                        state_label: root.state_label
-                        timer_text: root.reachable ? root.window.active_elapsed_text : ""
-                        show_timer: root.reachable && root.window.session_busy && root.window.session_live
+                    // The cell takes what the gaps beside it close beyond the left ones.
+                    Item {
+                        objectName: "divider"
+                        width: 9 + 2 * (root.left_spacing - root.row_spacing)
+                        height: 36
+                        Rectangle {
+                            x: 4 + root.left_spacing - root.row_spacing
+                            y: 8
+                            width: 1
+                            height: 20
+                            color: Theme.border_color
+                        }
                     }
-                    // A session's start and end are heard wherever the focus is.
-                    Announcement {
-                        objectName: "state_announcement"
-                        text: root.state_label
+
+                    Loader {
+                        id: language_cell
+                        objectName: root.selector_shown ? "DirectionSelector" : "LanguagePairBar"
+                        width: item ? item.preferred_width : 0
+                        height: 36
+                        sourceComponent: root.selector_shown ? selector_component : pair_component
+                    }
+
+                    Item {
+                        objectName: "stretch"
+                        width: Math.max(0, root.viewport_width - root.row_minimum_width)
+                        height: 36
+                    }
+
+                    AccountChip {
+                        id: account_chip
+                        objectName: "AccountChip"
+                        width: root.account_chip_width
+                        shown_width: root.account_chip_width
+                        height: 36
+                        window: root.window
+                    }
+
+                    Item {
+                        width: state_chip.preferred_width
+                        height: 36
+                        StateChip {
+                            id: state_chip
+                            objectName: "StateChip"
+                            y: 3
+                            chip_height: 30
+                            corner_radius: 15
+                            tone: root.tone
+                            state_label: root.state_label
+                            timer_text: root.reachable ? root.window.active_elapsed_text : ""
+                            show_timer: root.reachable && root.window.session_busy && root.window.session_live
+                        }
+                        // A session's start and end are heard wherever the focus is.
+                        Announcement {
+                            objectName: "state_announcement"
+                            text: root.state_label
+                        }
                     }
                 }
             }
+        }
+    }
+
+    // The focus that Tab moves onto a control of the row brings the control into view.
+    FocusReveal {
+        flickable: row_view
+        horizontal: true
+    }
+
+    // A sideways turn of the wheel, or Shift with an upright one, scrolls the row, as the
+    // toolkit's scroll views take it; a turn that cannot move it goes on to what lies beneath.
+    MouseArea {
+        objectName: "row_wheel"
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            const delta = ScrollMath.sideways_wheel_delta(wheel)
+            if (!root.row_scrolls || Math.abs(delta) < ScrollMath.epsilon) {
+                wheel.accepted = false
+                return
+            }
+            row_view.contentX = Math.min(Math.max(row_view.contentX - delta, 0), root.scroll_maximum)
+        }
+    }
+
+    // The program's own bar along the bottom edge while the row scrolls, in the 16 px the panel
+    // grows by.
+    Loader {
+        objectName: "row_scroll_bar"
+        active: Platform.windows && root.row_scrolls
+        y: root.height - 15
+        width: root.width
+        height: 15
+        sourceComponent: ContentScrollBar {
+            objectName: "scroll_bar"
+            orientation: Qt.Horizontal
+            view: row_view
         }
     }
 
