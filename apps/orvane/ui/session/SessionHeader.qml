@@ -8,6 +8,7 @@ import QtQuick.Controls as Controls
 import Orvane.Ui
 import "../private/anchors.js" as Anchors
 import "../private/scroll_math.js" as ScrollMath
+import "../widgets/layout_rules.js" as LayoutRules
 
 Rectangle {
     id: root
@@ -29,24 +30,25 @@ Rectangle {
         return 28 + 2 * left_gap + right_gaps * right_gap + trigger_width + 9 + language_width + account_width
                + state_chip.preferred_width
     }
-    // Without the direction selector the row never scrolls: when it would run past the right
+    // Without the direction selector the row never scrolls. When it would run past the right
     // edge (a narrow window, long English labels), the gaps right of the language control close
-    // to 6, the account chip gives up width (its name elides, down to 30 px of name) and then the service
-    // trigger does (its name elides, down to 64), so that the state chip and the timer stay in
-    // view. The gaps left of the language control stay, so the language chips move only by what
-    // the trigger gives up, which the language menu follows (`chip_shift` of LanguageMenu).
+    // to 6; the trigger gives up the blank room it keeps for a hidden chevron; then the user's
+    // name and the service name elide alike down to their readable floors ("Ada…", "Doubao…"),
+    // and only then further (`share_name_room`), so that the state chip and the timer stay in
+    // view. Fixed labels ("Sign in", the language control, the state chip) keep their width. The
+    // gaps left of the language control stay, so the language chips move only by what the
+    // trigger gives up, which the language menu follows (`chip_shift` of LanguageMenu).
     readonly property bool tight: !selector_shown
                                   && row_width_with(10, 10, 3, service_picker_width, account_chip.chip_width) > width
     readonly property real row_spacing: selector_shown || tight ? 6 : 10
     readonly property real left_spacing: selector_shown ? 6 : 10
-    readonly property real account_chip_width: tight
-        ? Math.max(account_chip.minimum_width,
-                   Math.min(account_chip.chip_width, width - row_width_with(10, 6, 2, service_picker_width, 0)))
-        : account_chip.chip_width
-    readonly property real trigger_width: tight
-        ? Math.max(Math.min(64, service_picker_width),
-                   Math.min(service_picker_width, width - row_width_with(10, 6, 2, 0, account_chip_width)))
-        : service_picker_width
+    readonly property var shared_widths: LayoutRules.share_name_room(
+        width - row_width_with(10, 6, 2, 0, 0),
+        {whole: Math.min(service_picker_width, trigger.whole_name_width), floor: trigger.floor_width,
+         least: trigger.least_width},
+        {whole: account_chip.chip_width, floor: account_chip.floor_width, least: account_chip.least_width})
+    readonly property real account_chip_width: tight ? shared_widths.account : account_chip.chip_width
+    readonly property real trigger_width: tight ? shared_widths.trigger : service_picker_width
     readonly property real row_minimum_width: row_width_with(left_spacing, row_spacing, tight ? 2 : 3, trigger_width,
                                                              account_chip_width)
     readonly property real viewport_width: selector_shown ? Math.max(width, row_minimum_width) : width
