@@ -394,9 +394,10 @@ TEST_F(ShotTool, AtTheMinimumSizeTheAccountChipKeepsItsName) {
 // signed out, "Sign in" read "Si…" beside "Doub…" for the service; signed in, "Ad…". Fixed
 // labels (Sign in, the state chip, the language chips) now keep their whole text in every
 // state; the user's name and the service name give way, down to the floor that still reads
-// as the name ("Ada…", "Doubao…") wherever the row holds both floors. In English after a failed
-// start the row holds neither floor beside "Connection failed": the names go below their floors
-// there, never below 30 px of name and a 64 px trigger, and the state chip stays in the window.
+// as the name ("Ada…", "Doubao…") wherever the row holds both floors. Signed in, in English
+// after a failed start, the row cannot hold both floors beside "Connection failed": the names
+// go below them there, never below 30 px of name and a 64 px trigger, and the state chip stays
+// in the window.
 struct HeaderSizeCase {
     const char* name;
     const char* lang;
@@ -423,12 +424,14 @@ TEST_P(HeaderRowWithoutSelector, KeepsFixedLabelsWholeAndNamesReadable) {
     const State states[] = {
         {"signed out, idle", R"("signed_in": false)", false, "未开始", "Idle", true},
         {"signed out, failed", R"("signed_in": false, "status_text": "连接失败")", false, "连接失败", "Connection failed",
-         false},
+         true},
         {"signed in, idle", R"("signed_in": true)", true, "未开始", "Idle", true},
         {"signed in, preparing the audio", R"("signed_in": true, "audio_preparation_pending": true)", true, "正在连接",
          "Connecting", true},
         {"signed in, connecting", R"("signed_in": true, "translating": true, "status_text": "正在连接")", true, "正在连接",
          "Connecting", true},
+        {"signed in, translating", R"("signed_in": true, "translating": true, "session_started": true, "status_text": "翻译中")",
+         true, "翻译中", "Translating", true},
         {"signed in, failed", R"("signed_in": true, "status_text": "连接失败")", true, "连接失败", "Connection failed", false},
     };
     const std::string service = english ? "Doubao Interpreter" : "豆包同声传译";
