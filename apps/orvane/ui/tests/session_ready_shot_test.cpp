@@ -2,6 +2,7 @@
 // and fields, the two field presses, the caption list and the failure banner.
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -485,6 +486,47 @@ INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, HeaderRowWithoutSelector,
                                          HeaderSizeCase{"ChineseDefault", "zh", "1280x800"},
                                          HeaderSizeCase{"EnglishDefault", "en", "1280x800"}),
                          [](const testing::TestParamInfo<HeaderSizeCase>& info) { return std::string(info.param.name); });
+
+// At the minimum size the direction selector's header (Qwen Live) grew to 68 px but showed no
+// scroll bar, and the account chip and the state chip lay past the window's edge out of
+// reach (in English; in Chinese the row is only a little wider than the page). The bar now
+// stands in the band under the row; a wheel turn over it brings both chips into the window, in
+// either language.
+TEST_F(ShotTool, TheNarrowestQwenHeaderScrollsToItsChipsByItsBar) {
+    struct Case {
+        const char* lang;
+        const char* state_label;
+    };
+    for (const Case& c : {Case{"zh", "未开始"}, Case{"en", "Idle"}}) {
+        SCOPED_TRACE(c.lang);
+        const auto header_texts = [&](const char* actions) {
+            const auto shot = run_text(std::string(R"({"main": {"signed_in": true, "account_name": "Ada", "provider_index": 3,
+                "any_direction_ready": true, "qwen_source_language_names": ["中文", "English"],
+                "qwen_target_language_names": ["中文", "English"], "qwen_route_indices": [0, 1, 1, 0],
+                "qwen_meeting_languages_ready": true}, "actions": )") + actions + "}",
+                                       {QStringLiteral("--lang"), QString::fromLatin1(c.lang), QStringLiteral("--size"),
+                                        QStringLiteral("980x760")});
+            EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
+            std::map<std::string, Json> found;
+            for (const auto& entry : shot.json("texts.json")) {
+                if (entry["y"].get<double>() < 52) found[entry["text"]] = entry;
+            }
+            return found;
+        };
+        const auto inside = [](const Json& entry) {
+            return !entry.value("truncated", false) && entry["x"].get<double>() + entry["w"].get<double>() <= 980.0;
+        };
+        const auto at_rest = header_texts("[]");
+        ASSERT_TRUE(at_rest.contains("Ada") && at_rest.contains(c.state_label));
+        // A plain turn over the bar, 8 px under the row (the bar fills y 53 to 68).
+        const auto scrolled = header_texts(R"([{"wheel": [600, 60, -960]}])");
+        ASSERT_TRUE(scrolled.contains("Ada") && scrolled.contains(c.state_label));
+        EXPECT_TRUE(inside(scrolled.at("Ada"))) << scrolled.at("Ada").dump();
+        EXPECT_TRUE(inside(scrolled.at(c.state_label))) << scrolled.at(c.state_label).dump();
+        EXPECT_LT(scrolled.at("Ada")["x"].get<double>(), at_rest.at("Ada")["x"].get<double>());
+        EXPECT_LT(scrolled.at(c.state_label)["x"].get<double>(), at_rest.at(c.state_label)["x"].get<double>());
+    }
+}
 
 TEST_F(ShotTool, AtTheMinimumSizeThePriceStripsCutIsMarked) {
     const QStringList minimum = {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
