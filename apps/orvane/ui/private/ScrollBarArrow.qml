@@ -5,7 +5,9 @@ import Orvane.Ui
 MouseArea {
     id: root
 
+    // The arrow towards the start (up, or left on a horizontal bar).
     property bool up: true
+    property bool horizontal: false
     // The list look (the voice pick list's arrows): the arrow's own corner radius and fill follow
     // its state, and it shows only while it can move the list.
     property bool list_style: false
@@ -27,17 +29,19 @@ MouseArea {
         radius: root.arrow_state === 1 ? 4 : 6
         color: Theme.transparent_color
     }
-    // The 8 × 6 drawing keeps its aspect ratio: the glyph box has the drawing's proportions.
+    // The 8 × 6 drawing (6 × 8 on a horizontal bar) keeps its aspect ratio: the glyph box has the
+    // drawing's proportions.
     Glyph {
         objectName: "arrow_glyph"
-        x: 3.5
-        y: 4
-        width: 8
-        height: 6
-        view_width: 8
-        view_height: 6
+        x: root.horizontal ? 4 : 3.5
+        y: root.horizontal ? 3.5 : 4
+        width: root.horizontal ? 6 : 8
+        height: root.horizontal ? 8 : 6
+        view_width: width
+        view_height: height
         filled: true
-        path_data: root.up ? "M 0 6 L 4 0 L 8 6 Z" : "M 0 0 L 4 6 L 8 0 Z"
+        path_data: root.horizontal ? (root.up ? "M 6 0 L 0 4 L 6 8 Z" : "M 0 0 L 6 4 L 0 8 Z")
+                 : root.up ? "M 0 6 L 4 0 L 8 6 Z" : "M 0 0 L 4 6 L 8 0 Z"
         color: root.list_style ? (root.arrow_state === 2 ? Theme.list_arrow_pressed_color : Theme.list_arrow_color)
                : root.containsMouse ? Theme.icon_muted_color : Theme.scroll_thumb_color
     }

@@ -33,6 +33,16 @@ function enclosing(item) {
     return null
 }
 
+// `item`, or for an item without width (a Tab-only control's focus point) the nearest parent
+// that has one.
+function holder_with_width(item) {
+    for (let p = item; p; p = p.parent) {
+        if (p.width > 0)
+            return p
+    }
+    return item
+}
+
 // The least-moved content offset that shows the span [top, top + span) of the content: the
 // span is first cut to the content, a span taller than the view shows its top, and the result
 // stays within [origin, origin + content_height - visible_height].

@@ -9,6 +9,29 @@ function clamp_value(value, maximum) {
     return Math.min(Math.max(-maximum, value), 0)
 }
 
+// The distance a wheel turn moves a bar: along a horizontal bar a horizontal turn, else the
+// vertical one (a plain turn over a horizontal bar moves it, as a native bar takes it); the
+// high-resolution pixels where the device reports them. Positive towards the start.
+function wheel_delta(wheel, horizontal) {
+    if (horizontal) {
+        const across = wheel.pixelDelta.x !== 0 ? wheel.pixelDelta.x : wheel.angleDelta.x
+        if (Math.abs(across) >= epsilon)
+            return across
+    }
+    return wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y
+}
+
+// The distance a wheel turn moves a view that scrolls only sideways: a horizontal turn, or a
+// vertical one with Shift held; 0 for a plain vertical turn. Positive towards the start.
+function sideways_wheel_delta(wheel) {
+    const across = wheel.pixelDelta.x !== 0 ? wheel.pixelDelta.x : wheel.angleDelta.x
+    if (Math.abs(across) >= epsilon)
+        return across
+    if (!(wheel.modifiers & Qt.ShiftModifier))
+        return 0
+    return wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y
+}
+
 // The track between the two 15 px arrows.
 function track_length(bar_height) {
     return Math.max(bar_height - 30, 0)

@@ -4,6 +4,7 @@
 // account settings or the sign-in; it never takes keyboard focus.
 import QtQuick
 import Orvane.Ui
+import "../widgets/layout_rules.js" as LayoutRules
 
 Item {
     id: root
@@ -20,9 +21,12 @@ Item {
                                               : Tr.t("登录", "Sign in")
     readonly property real label_width: label_measure.implicitWidth
     readonly property real chip_width: Math.min(label_width + 26, 172)
-    // The least a short row may give: the name keeps 30 px (elided), so the chip never reads as
-    // an empty pill; a shorter name keeps its own width.
-    readonly property real minimum_width: Math.min(chip_width, 30 + 26)
+    // What a short row may take: the user's name keeps its readable floor ("Ada…", see
+    // `readable_name_floor`), and where the row cannot hold even that, at least 30 px, so the
+    // chip never reads as an empty pill. "Sign in" is no name and keeps its whole label.
+    readonly property real floor_width: signed_in
+        ? Math.min(chip_width, LayoutRules.elision_room(floor_measure.implicitWidth) + 26) : chip_width
+    readonly property real least_width: signed_in ? Math.min(floor_width, 30 + 26) : chip_width
     // The width drawn: the host may give less than chip_width when its row is short of room.
     property real shown_width: chip_width
 
@@ -41,6 +45,14 @@ Item {
         textFormat: Text.PlainText
         font.pixelSize: Theme.length_12
         font.weight: Font.Medium
+    }
+
+    Text {
+        id: floor_measure
+        visible: false
+        text: LayoutRules.readable_name_floor(root.label)
+        textFormat: Text.PlainText
+        font: label_measure.font
     }
 
     Rectangle {

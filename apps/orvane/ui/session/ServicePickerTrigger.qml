@@ -5,6 +5,7 @@
 import QtQuick
 import Orvane.Ui
 import "../private/anchors.js" as Anchors
+import "../widgets/layout_rules.js" as LayoutRules
 import "../private/keys.js" as KeyRules
 
 // The root is the trigger's accessible node, so assistive clients read its enabled state.
@@ -20,6 +21,16 @@ AccessibleItem {
     signal rect_changed(var rect)
 
     readonly property bool focused: activeFocus
+    // Room beside the name: its left inset, and the chevron's room while the chevron shows.
+    readonly property real name_chrome: chevron_shown ? 38 : 10
+    // The width that shows the whole name (less than the width the host gives while the chevron
+    // is hidden: the room kept for it stays blank); what a short row may take: the name keeps
+    // its readable floor ("Doubao…", see `readable_name_floor`), and where the row cannot hold
+    // even that, the trigger keeps 64 px.
+    readonly property real whole_name_width: name_measure.implicitWidth + name_chrome
+    readonly property real floor_width: Math.min(whole_name_width,
+                                                 LayoutRules.elision_room(floor_measure.implicitWidth) + name_chrome)
+    readonly property real least_width: Math.min(floor_width, 64)
     readonly property point window_origin: Anchors.window_origin(root)
     readonly property var window_rect: Anchors.rect(window_origin.x, window_origin.y, width, 36)
 
@@ -49,6 +60,21 @@ AccessibleItem {
         event.accepted = event.text === " " || KeyRules.is_activation(event)
         if (event.accepted)
             root.activate()
+    }
+
+    // Natural widths of the name and of its floor; never drawn.
+    Text {
+        id: name_measure
+        visible: false
+        text: root.service_name
+        font.pixelSize: Theme.length_16
+        font.weight: Font.DemiBold
+    }
+    Text {
+        id: floor_measure
+        visible: false
+        text: LayoutRules.readable_name_floor(root.service_name)
+        font: name_measure.font
     }
 
     Rectangle {

@@ -7,6 +7,8 @@ import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
 import "../private/anchors.js" as Anchors
+import "../private/scroll_math.js" as ScrollMath
+import "../widgets/layout_rules.js" as LayoutRules
 
 Rectangle {
     id: root
@@ -21,33 +23,42 @@ Rectangle {
     readonly property bool selector_shown: reachable && !venue && window.qwen_meeting_languages_ready
     readonly property real service_picker_width: reachable ? window.session_content_x : 0
     readonly property real language_width: language_cell.item ? language_cell.item.preferred_width : 0
-    // Padding 12 + 16, the two gaps left of the language control (trigger, divider, control)
-    // and `right_gaps` right of it: three (control, stretch, account chip, state chip), or two
-    // when the stretch has no width, since the row gives an empty cell no gap.
-    function row_width_with(left_gap, right_gap, right_gaps, trigger_width, account_width) {
-        return 28 + 2 * left_gap + right_gaps * right_gap + trigger_width + 9 + language_width + account_width
-               + state_chip.preferred_width
+    // Padding 12 at the left and `right_padding`, the two gaps left of the language control
+    // (trigger, divider, control) and `right_gaps` right of it: three (control, stretch, account
+    // chip, state chip), or two when the stretch has no width, since the row gives an empty cell
+    // no gap.
+    function row_width_with(left_gap, right_gap, right_gaps, trigger_width, account_width, padding) {
+        return 12 + padding + 2 * left_gap + right_gaps * right_gap + trigger_width + 9 + language_width
+               + account_width + state_chip.preferred_width
     }
-    // Without the direction selector the row never scrolls: when it would run past the right
+    // Without the direction selector the row never scrolls. When it would run past the right
     // edge (a narrow window, long English labels), the gaps right of the language control close
-    // to 6, the account chip gives up width (its name elides, down to 30 px of name) and then the service
-    // trigger does (its name elides, down to 64), so that the state chip and the timer stay in
-    // view. The gaps left of the language control stay, so the language chips move only by what
-    // the trigger gives up, which the language menu follows (`chip_shift` of LanguageMenu).
+    // to 6; the trigger gives up the blank room it keeps for a hidden chevron; then the user's
+    // name and the service name elide alike down to their readable floors ("Ada…", "Doubao…").
+    // Where even the floors do not fit (English at 980 px beside "Connection failed"), blank
+    // room gives way before letters: those gaps close to 4 and the right padding to 6; only then
+    // do the names go below their floors (`share_name_room`), so that the state chip and the
+    // timer stay in view. Fixed labels ("Sign in", the language control, the state chip) keep
+    // their width. The gaps left of the language control stay, so the language chips move only
+    // by what the trigger gives up, which the language menu follows (`chip_shift` of
+    // LanguageMenu).
     readonly property bool tight: !selector_shown
-                                  && row_width_with(10, 10, 3, service_picker_width, account_chip.chip_width) > width
-    readonly property real row_spacing: selector_shown || tight ? 6 : 10
+        && row_width_with(10, 10, 3, service_picker_width, account_chip.chip_width, 16) > width
+    readonly property var trigger_widths: ({whole: Math.min(service_picker_width, trigger.whole_name_width),
+                                            floor: trigger.floor_width, least: trigger.least_width})
+    readonly property bool crowded: tight
+        && Math.min(trigger_widths.whole, trigger_widths.floor) + Math.min(account_chip.chip_width, account_chip.floor_width)
+           > width - row_width_with(10, 6, 2, 0, 0, 16)
+    readonly property real row_spacing: crowded ? 4 : selector_shown || tight ? 6 : 10
     readonly property real left_spacing: selector_shown ? 6 : 10
-    readonly property real account_chip_width: tight
-        ? Math.max(account_chip.minimum_width,
-                   Math.min(account_chip.chip_width, width - row_width_with(10, 6, 2, service_picker_width, 0)))
-        : account_chip.chip_width
-    readonly property real trigger_width: tight
-        ? Math.max(Math.min(64, service_picker_width),
-                   Math.min(service_picker_width, width - row_width_with(10, 6, 2, 0, account_chip_width)))
-        : service_picker_width
+    readonly property real right_padding: crowded ? 6 : 16
+    readonly property var shared_widths: LayoutRules.share_name_room(
+        width - row_width_with(10, row_spacing, 2, 0, 0, right_padding), trigger_widths,
+        {whole: account_chip.chip_width, floor: account_chip.floor_width, least: account_chip.least_width})
+    readonly property real account_chip_width: tight ? shared_widths.account : account_chip.chip_width
+    readonly property real trigger_width: tight ? shared_widths.trigger : service_picker_width
     readonly property real row_minimum_width: row_width_with(left_spacing, row_spacing, tight ? 2 : 3, trigger_width,
-                                                             account_chip_width)
+                                                             account_chip_width, right_padding)
     readonly property real viewport_width: selector_shown ? Math.max(width, row_minimum_width) : width
     readonly property real panel_height: selector_shown && viewport_width > width ? 68 : 52
 
@@ -79,6 +90,17 @@ Rectangle {
     implicitHeight: panel_height
     color: Theme.page_background_color
 
+    // How far the row can scroll sideways (0 unless the direction selector's row is wider than
+    // the page).
+    readonly property real scroll_maximum: Math.max(viewport_width - width, 0)
+    readonly property bool row_scrolls: selector_shown && scroll_maximum > 0
+
+    // A row that narrows (a wider window, the selector gone) keeps its offset in range.
+    onScroll_maximumChanged: {
+        if (row_view.contentX > scroll_maximum)
+            row_view.contentX = scroll_maximum
+    }
+
     Controls.ScrollView {
         id: scroll
         objectName: "header_scroll"
@@ -88,9 +110,11 @@ Rectangle {
         // A panel that holds the header's controls and never reads focused itself.
         readonly property bool groups_nodes: true
         // A bar with nothing to scroll is no control for assistive clients (the toolkit would
-        // still report it, unnamed).
+        // still report it, unnamed). The program's own bars stand in for the toolkit's while
+        // they are on (below).
         Controls.ScrollBar.horizontal: Controls.ScrollBar {
-            policy: root.selector_shown ? Controls.ScrollBar.AsNeeded : Controls.ScrollBar.AlwaysOff
+            policy: root.selector_shown && !Platform.windows ? Controls.ScrollBar.AsNeeded
+                                                             : Controls.ScrollBar.AlwaysOff
             Accessible.ignored: policy === Controls.ScrollBar.AlwaysOff || size >= 1
         }
         Controls.ScrollBar.vertical: Controls.ScrollBar {
@@ -98,91 +122,138 @@ Rectangle {
             Accessible.ignored: size >= 1
         }
 
-        Item {
-            objectName: "viewport"
-            width: root.viewport_width
-            height: 52
-            implicitWidth: root.viewport_width
-            implicitHeight: 52
+        Flickable {
+            id: row_view
+            objectName: "row_view"
+            contentWidth: root.viewport_width
+            contentHeight: 52
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
 
-            Row {
-                objectName: "header_row"
-                x: 12
-                y: 8
-                height: 36
-                spacing: root.row_spacing
+            Item {
+                objectName: "viewport"
+                width: root.viewport_width
+                height: 52
+                implicitWidth: root.viewport_width
+                implicitHeight: 52
 
-                ServicePickerTrigger {
-                    id: trigger
-                    objectName: "ServicePickerTrigger"
-                    width: root.trigger_width
-                    enabled: root.service_picker_enabled
-                    chevron_shown: root.service_picker_chevron_shown
-                    service_name: root.reachable ? root.window.active_service_name : ""
-                    menu_open: root.reachable && root.window.service_menu_open
-                    onClicked: root.service_picker_clicked()
-                    onRect_changed: (rect) => root.publish_service_rect(rect)
-                    Component.onCompleted: root.publish_service_rect(window_rect)
-                }
-
-                // The cell takes what the gaps beside it close beyond the left ones.
-                Item {
-                    objectName: "divider"
-                    width: 9 + 2 * (root.left_spacing - root.row_spacing)
+                Row {
+                    objectName: "header_row"
+                    x: 12
+                    y: 8
                     height: 36
-                    Rectangle {
-                        x: 4 + root.left_spacing - root.row_spacing
-                        y: 8
-                        width: 1
-                        height: 20
-                        color: Theme.border_color
+                    spacing: root.row_spacing
+
+                    ServicePickerTrigger {
+                        id: trigger
+                        objectName: "ServicePickerTrigger"
+                        width: root.trigger_width
+                        enabled: root.service_picker_enabled
+                        chevron_shown: root.service_picker_chevron_shown
+                        service_name: root.reachable ? root.window.active_service_name : ""
+                        menu_open: root.reachable && root.window.service_menu_open
+                        onClicked: root.service_picker_clicked()
+                        onRect_changed: (rect) => root.publish_service_rect(rect)
+                        Component.onCompleted: root.publish_service_rect(window_rect)
                     }
-                }
 
-                Loader {
-                    id: language_cell
-                    objectName: root.selector_shown ? "DirectionSelector" : "LanguagePairBar"
-                    width: item ? item.preferred_width : 0
-                    height: 36
-                    sourceComponent: root.selector_shown ? selector_component : pair_component
-                }
-
-                Item {
-                    objectName: "stretch"
-                    width: Math.max(0, root.viewport_width - root.row_minimum_width)
-                    height: 36
-                }
-
-                AccountChip {
-                    id: account_chip
-                    objectName: "AccountChip"
-                    width: root.account_chip_width
-                    shown_width: root.account_chip_width
-                    height: 36
-                    window: root.window
-                }
-
-                Item {
-                    width: state_chip.preferred_width
-                    height: 36
-                    StateChip {
-                        id: state_chip
-                        objectName: "StateChip"
-                        y: 3
-                        chip_height: 30
-                        corner_radius: 15
-                        tone: root.tone
-                        state_label: root.state_label
-                        timer_text: root.reachable ? root.window.active_elapsed_text : ""
-                        show_timer: root.reachable && root.window.session_busy && root.window.session_live
+                    // The cell takes what the gaps beside it close beyond the left ones.
+                    Item {
+                        objectName: "divider"
+                        width: 9 + 2 * (root.left_spacing - root.row_spacing)
+                        height: 36
+                        Rectangle {
+                            x: 4 + root.left_spacing - root.row_spacing
+                            y: 8
+                            width: 1
+                            height: 20
+                            color: Theme.border_color
+                        }
                     }
-                    // A session's start and end are heard wherever the focus is.
-                    Announcement {
-                        objectName: "state_announcement"
-                        text: root.state_label
+
+                    Loader {
+                        id: language_cell
+                        objectName: root.selector_shown ? "DirectionSelector" : "LanguagePairBar"
+                        width: item ? item.preferred_width : 0
+                        height: 36
+                        sourceComponent: root.selector_shown ? selector_component : pair_component
+                    }
+
+                    Item {
+                        objectName: "stretch"
+                        width: Math.max(0, root.viewport_width - root.row_minimum_width)
+                        height: 36
+                    }
+
+                    AccountChip {
+                        id: account_chip
+                        objectName: "AccountChip"
+                        width: root.account_chip_width
+                        shown_width: root.account_chip_width
+                        height: 36
+                        window: root.window
+                    }
+
+                    Item {
+                        width: state_chip.preferred_width
+                        height: 36
+                        StateChip {
+                            id: state_chip
+                            objectName: "StateChip"
+                            y: 3
+                            chip_height: 30
+                            corner_radius: 15
+                            tone: root.tone
+                            state_label: root.state_label
+                            timer_text: root.reachable ? root.window.active_elapsed_text : ""
+                            show_timer: root.reachable && root.window.session_busy && root.window.session_live
+                        }
+                        // A session's start and end are heard wherever the focus is.
+                        Announcement {
+                            objectName: "state_announcement"
+                            text: root.state_label
+                        }
                     }
                 }
             }
+        }
+    }
+
+    // The focus that Tab moves onto a control of the row brings the control into view.
+    FocusReveal {
+        flickable: row_view
+        horizontal: true
+    }
+
+    // A sideways turn of the wheel, or Shift with an upright one, scrolls the row, as the
+    // toolkit's scroll views take it; a turn that cannot move it goes on to what lies beneath.
+    MouseArea {
+        objectName: "row_wheel"
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            const delta = ScrollMath.sideways_wheel_delta(wheel)
+            if (!root.row_scrolls || Math.abs(delta) < ScrollMath.epsilon) {
+                wheel.accepted = false
+                return
+            }
+            row_view.contentX = Math.min(Math.max(row_view.contentX - delta, 0), root.scroll_maximum)
+        }
+    }
+
+    // The program's own bar along the bottom edge while the row scrolls, in the 16 px the panel
+    // grows by.
+    Loader {
+        objectName: "row_scroll_bar"
+        active: Platform.windows && root.row_scrolls
+        y: root.height - 15
+        width: root.width
+        height: 15
+        sourceComponent: ContentScrollBar {
+            objectName: "scroll_bar"
+            orientation: Qt.Horizontal
+            view: row_view
         }
     }
 

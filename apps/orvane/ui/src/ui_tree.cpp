@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -120,6 +122,15 @@ std::optional<std::string> window_child_of(const QQuickItem& item) {
 }
 
 
+// What an elided one-line text shows ("Ada…" of "Ada Lovelace"), as the toolkit's text
+// measurement cuts it to the item's width; empty for a text that is not elided.
+QString shown_elided(const QQuickItem& item, const QString& text) {
+    const int mode = item.property("elide").toInt();
+    if (mode == Qt::ElideNone || !item.property("truncated").toBool()) return {};
+    const double room = item.width() - item.property("leftPadding").toDouble() - item.property("rightPadding").toDouble();
+    return QFontMetricsF(item.property("font").value<QFont>()).elidedText(text, static_cast<Qt::TextElideMode>(mode), room);
+}
+
 }  // namespace
 
 Json visible_texts(QQuickWindow& window) {
@@ -139,6 +150,9 @@ Json visible_texts(QQuickWindow& window) {
         // An elided text, or one cut at a side, shows less than its text: a reviewer looks for
         // these first.
         if (item->property("truncated").toBool() || cut_at_side(window, *item)) entry["truncated"] = true;
+        if (item->inherits("QQuickText")) {
+            if (const QString shown = shown_elided(*item, text); !shown.isEmpty()) entry["shown"] = shown.toStdString();
+        }
         out.push_back(std::move(entry));
     });
     return out;

@@ -2,6 +2,7 @@
 // and fields, the two field presses, the caption list and the failure banner.
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -387,6 +388,143 @@ TEST_F(ShotTool, AtTheMinimumSizeTheAccountChipKeepsItsName) {
             if (entry["y"].get<double>() > 52) continue;
             EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), 980.0) << entry.dump();
         }
+    }
+}
+
+// At the minimum size the header without the direction selector squeezed cells with fixed labels:
+// signed out, "Sign in" read "Si…" beside "Doub…" for the service; signed in, "Ad…". Fixed
+// labels (Sign in, the state chip, the language chips) now keep their whole text in every
+// state; the user's name and the service name give way, down to the floor that still reads
+// as the name ("Ada…", "Doubao…") wherever the row holds both floors. Signed in, in English
+// after a failed start, the row cannot hold both floors beside "Connection failed": the names
+// go below them there, never below 30 px of name and a 64 px trigger, and the state chip stays
+// in the window.
+struct HeaderSizeCase {
+    const char* name;
+    const char* lang;
+    const char* size;
+
+    friend void PrintTo(const HeaderSizeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HeaderRowWithoutSelector : public ShotTool, public testing::WithParamInterface<HeaderSizeCase> {};
+
+TEST_P(HeaderRowWithoutSelector, KeepsFixedLabelsWholeAndNamesReadable) {
+    const HeaderSizeCase& size = GetParam();
+    const bool english = std::string(size.lang) == "en";
+    const bool narrowest = std::string(size.size) == "980x760";
+    const double window_width = narrowest ? 980.0 : 1280.0;
+    struct State {
+        const char* name;
+        const char* main;  // main-window values of the state
+        bool signed_in;
+        const char* state_label_zh;
+        const char* state_label_en;
+        bool floors_fit_in_english;  // at 980 px
+    };
+    const State states[] = {
+        {"signed out, idle", R"("signed_in": false)", false, "未开始", "Idle", true},
+        {"signed out, failed", R"("signed_in": false, "status_text": "连接失败")", false, "连接失败", "Connection failed",
+         true},
+        {"signed in, idle", R"("signed_in": true)", true, "未开始", "Idle", true},
+        {"signed in, preparing the audio", R"("signed_in": true, "audio_preparation_pending": true)", true, "正在连接",
+         "Connecting", true},
+        {"signed in, connecting", R"("signed_in": true, "translating": true, "status_text": "正在连接")", true, "正在连接",
+         "Connecting", true},
+        {"signed in, translating", R"("signed_in": true, "translating": true, "session_started": true, "status_text": "翻译中")",
+         true, "翻译中", "Translating", true},
+        {"signed in, failed", R"("signed_in": true, "status_text": "连接失败")", true, "连接失败", "Connection failed", false},
+    };
+    const std::string service = english ? "Doubao Interpreter" : "豆包同声传译";
+    const std::string service_floor = english ? "Doubao" : "豆包同声传译";
+    const std::string account = "Ada Lovelace";
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        const auto shot = run_text(std::string(R"({"main": {"account_name": "Ada Lovelace", "any_direction_ready": true, )") +
+                                       state.main + "}}",
+                                   {QStringLiteral("--lang"), QString::fromLatin1(size.lang), QStringLiteral("--size"),
+                                    QString::fromLatin1(size.size)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        std::vector<std::string> fixed = english ? std::vector<std::string>{"I speak", "Chinese", "They speak", "English"}
+                                                 : std::vector<std::string>{"我说", "中文", "对方说", "英语"};
+        fixed.push_back(english ? state.state_label_en : state.state_label_zh);
+        if (!state.signed_in) fixed.push_back(english ? "Sign in" : "登录");
+        const bool floors_fit = !narrowest || !english || state.floors_fit_in_english;
+        size_t fixed_found = 0;
+        bool service_found = false;
+        for (const auto& entry : shot.json("texts.json")) {
+            if (entry["y"].get<double>() > 44) continue;
+            const std::string text = entry["text"];
+            EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), window_width) << entry.dump();
+            const bool cut = entry.value("truncated", false);
+            if (std::find(fixed.begin(), fixed.end(), text) != fixed.end()) {
+                ++fixed_found;
+                EXPECT_FALSE(cut) << entry.dump();
+            }
+            if (text != service && text != account) continue;
+            service_found = service_found || text == service;
+            if (!narrowest) {
+                EXPECT_FALSE(cut) << entry.dump();
+            }
+            if (!cut) continue;
+            const std::string shown = entry.value("shown", "");
+            const std::string floor = text == service ? service_floor : std::string("Ada");
+            if (floors_fit) {
+                EXPECT_EQ(shown.rfind(floor, 0), 0U) << "cut below its readable floor: " << entry.dump();
+            } else {
+                EXPECT_GE(entry["w"].get<double>(), text == service ? 64.0 - 38 : 30.0) << entry.dump();
+            }
+        }
+        EXPECT_EQ(fixed_found, fixed.size()) << shot.file("texts.json");
+        EXPECT_TRUE(service_found) << shot.file("texts.json");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, HeaderRowWithoutSelector,
+                         testing::Values(HeaderSizeCase{"ChineseNarrowest", "zh", "980x760"},
+                                         HeaderSizeCase{"EnglishNarrowest", "en", "980x760"},
+                                         HeaderSizeCase{"ChineseDefault", "zh", "1280x800"},
+                                         HeaderSizeCase{"EnglishDefault", "en", "1280x800"}),
+                         [](const testing::TestParamInfo<HeaderSizeCase>& info) { return std::string(info.param.name); });
+
+// At the minimum size the direction selector's header (Qwen Live) grew to 68 px but showed no
+// scroll bar, and the account chip and the state chip lay past the window's edge out of
+// reach (in English; in Chinese the row is only a little wider than the page). The bar now
+// stands in the band under the row; a wheel turn over it brings both chips into the window, in
+// either language.
+TEST_F(ShotTool, TheNarrowestQwenHeaderScrollsToItsChipsByItsBar) {
+    struct Case {
+        const char* lang;
+        const char* state_label;
+    };
+    for (const Case& c : {Case{"zh", "未开始"}, Case{"en", "Idle"}}) {
+        SCOPED_TRACE(c.lang);
+        const auto header_texts = [&](const char* actions) {
+            const auto shot = run_text(std::string(R"({"main": {"signed_in": true, "account_name": "Ada", "provider_index": 3,
+                "any_direction_ready": true, "qwen_source_language_names": ["中文", "English"],
+                "qwen_target_language_names": ["中文", "English"], "qwen_route_indices": [0, 1, 1, 0],
+                "qwen_meeting_languages_ready": true}, "actions": )") + actions + "}",
+                                       {QStringLiteral("--lang"), QString::fromLatin1(c.lang), QStringLiteral("--size"),
+                                        QStringLiteral("980x760")});
+            EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
+            std::map<std::string, Json> found;
+            for (const auto& entry : shot.json("texts.json")) {
+                if (entry["y"].get<double>() < 52) found[entry["text"]] = entry;
+            }
+            return found;
+        };
+        const auto inside = [](const Json& entry) {
+            return !entry.value("truncated", false) && entry["x"].get<double>() + entry["w"].get<double>() <= 980.0;
+        };
+        const auto at_rest = header_texts("[]");
+        ASSERT_TRUE(at_rest.contains("Ada") && at_rest.contains(c.state_label));
+        // A plain turn over the bar, 8 px under the row (the bar fills y 53 to 68).
+        const auto scrolled = header_texts(R"([{"wheel": [600, 60, -960]}])");
+        ASSERT_TRUE(scrolled.contains("Ada") && scrolled.contains(c.state_label));
+        EXPECT_TRUE(inside(scrolled.at("Ada"))) << scrolled.at("Ada").dump();
+        EXPECT_TRUE(inside(scrolled.at(c.state_label))) << scrolled.at(c.state_label).dump();
+        EXPECT_LT(scrolled.at("Ada")["x"].get<double>(), at_rest.at("Ada")["x"].get<double>());
+        EXPECT_LT(scrolled.at(c.state_label)["x"].get<double>(), at_rest.at(c.state_label)["x"].get<double>());
     }
 }
 

@@ -131,4 +131,51 @@ TestCase {
             {minimum: 24, preferred: 24, maximum: 1000}], [0])
         compare(low.minimum, 32)
     }
+
+    // The form in which a name the session header elides still reads as itself.
+    function test_readable_name_floor_data() {
+        return [
+            {tag: "first word", name: "Ada Lovelace", floor: "Ada…"},
+            {tag: "first word of six", name: "Doubao Interpreter", floor: "Doubao…"},
+            {tag: "long first word cut to six", name: "Bartholomew Smith", floor: "Bartho…"},
+            {tag: "one long word", name: "Maximiliane", floor: "Maximi…"},
+            {tag: "six characters, whole", name: "豆包同声传译", floor: "豆包同声传译"},
+            {tag: "longer Chinese", name: "欧阳娜娜的账号名", floor: "欧阳娜娜的账…"},
+            {tag: "short name", name: "Ada", floor: "Ada"},
+            {tag: "the floor is no shorter", name: "Gemini Live", floor: "Gemini…"},
+            {tag: "leading space", name: " Ada", floor: " Ada"},
+            {tag: "empty", name: "", floor: ""}
+        ]
+    }
+    function test_readable_name_floor(data) {
+        compare(Rules.readable_name_floor(data.name), data.floor)
+    }
+
+    // The trigger (whole 200, floor 120, least 64) and the account chip (whole 100, floor 60,
+    // least 56) share a short row's room: alike down to their floors, then alike down to their
+    // least.
+    function test_share_name_room_data() {
+        const trigger = {whole: 200, floor: 120, least: 64}
+        const chip = {whole: 100, floor: 60, least: 56}
+        return [
+            {tag: "room for both", room: 300, trigger: trigger, chip: chip, widths: [200, 100]},
+            {tag: "more than enough", room: 400, trigger: trigger, chip: chip, widths: [200, 100]},
+            {tag: "both give alike", room: 260, trigger: trigger, chip: chip, widths: [180, 80]},
+            {tag: "the chip at its floor, the trigger goes on", room: 220, trigger: trigger, chip: chip,
+             widths: [160, 60]},
+            {tag: "both at their floors", room: 180, trigger: trigger, chip: chip, widths: [120, 60]},
+            {tag: "below the floors alike", room: 176, trigger: trigger, chip: chip, widths: [118, 58]},
+            {tag: "the chip at its least, the trigger goes on", room: 150, trigger: trigger, chip: chip,
+             widths: [94, 56]},
+            {tag: "no room for the leasts", room: 50, trigger: trigger, chip: chip, widths: [64, 56]},
+            {tag: "a fixed chip (Sign in)", room: 150, trigger: trigger, chip: {whole: 67, floor: 67, least: 67},
+             widths: [83, 67]},
+            {tag: "a floor above the whole counts as the whole", room: 250, trigger: {whole: 100, floor: 120, least: 64},
+             chip: chip, widths: [100, 100]}
+        ]
+    }
+    function test_share_name_room(data) {
+        const shared = Rules.share_name_room(data.room, data.trigger, data.chip)
+        compare([shared.trigger, shared.account], data.widths)
+    }
 }

@@ -165,6 +165,47 @@ Item {
             compare(scrolls.count, 1)
         }
 
+        // The horizontal bar (the session header's): 15 px high, the arrows at its left and right
+        // ends, the thumb along x; a drag along x and a wheel turn over it (sideways, or upright
+        // as a native bar takes it) move it.
+        Component {
+            id: horizontal_component
+            ScrollBar {
+                orientation: Qt.Horizontal
+                width: 330
+                page_size: 300
+                maximum: 600
+            }
+        }
+        function test_horizontal_bar() {
+            const bar = createTemporaryObject(horizontal_component, scene)
+            scrolls.clear()
+            scrolls.target = bar
+            compare(bar.height, 15)
+            const thumb = findChild(bar, "thumb")
+            compare([thumb.x, thumb.y, thumb.width, thumb.height], [0, 3.5, 100, 8])
+            const left = findChild(bar, "up_arrow")
+            const right = findChild(bar, "down_arrow")
+            compare([left.x, left.y, right.x, right.y], [0, 0, 315, 0])
+            const glyph = findChild(right, "arrow_glyph")
+            compare([glyph.width, glyph.height], [6, 8])
+            mouseClick(right)
+            compare(bar.value, -40)
+            const track = findChild(bar, "track")
+            compare([track.x, track.width, track.height], [15, 300, 15])
+            mousePress(track, thumb.x + 5, 7)
+            mouseMove(track, thumb.x + 5 + 100, 7)
+            mouseRelease(track, thumb.x + 5 + 100, 7)
+            fuzzyCompare(bar.value, -40 - 300, 1e-6)
+            // The free track (300 − 100) times the share scrolled.
+            fuzzyCompare(thumb.x, 200 * 340 / 600, 1e-6)
+            mouseWheel(track, 50, 7, -120, 0)
+            fuzzyCompare(bar.value, -460, 1e-6)
+            mouseWheel(track, 50, 7, 0, 120)
+            fuzzyCompare(bar.value, -340, 1e-6)
+            verify(scrolls.count >= 4)
+        }
+
         function test_host_scrolling_moves_the_thumb_without_reporting() {
             const host = make({maximum: 600, page_size: 300})
             host.bar.value = -600

@@ -56,6 +56,7 @@ Item {
         function cleanup() {
             Theme.dark = false
             Tr.index = 0
+            Platform.windows = false
         }
 
         // ---- The page's cells ----
@@ -495,6 +496,106 @@ Item {
             made.fake.qwen_meeting_languages_ready = false
             compare(header.row_spacing, 10)
             verify(find(header, "LanguagePairBar").item !== null)
+        }
+
+        // The narrowest window (980, less the 252 px rail) with the direction selector: the row
+        // is wider than the page, so the program's own bar shows under it and the wheel, the bar
+        // and the focus bring every part of the row into view, in either language and state.
+        function test_narrow_selector_row_scrolls_to_every_control_data() {
+            const states = [
+                // `reach`: the controls of the row that take the focus in that state.
+                {tag: "signed out", set: {signed_in: false}, reach: 4},
+                {tag: "idle", set: {}, reach: 5},
+                {tag: "starting", set: {audio_preparation_pending: true}, reach: 1},
+                {tag: "connecting", set: {translating: true, status_text: "正在连接"}, reach: 0},
+                {tag: "failed", set: {status_text: "连接失败"}, reach: 5}
+            ]
+            const rows = []
+            for (const lang of [0, 1]) {
+                for (const state of states)
+                    rows.push({tag: (lang === 0 ? "zh " : "en ") + state.tag, lang: lang, set: state.set,
+                               reach: state.reach})
+            }
+            return rows
+        }
+        function test_narrow_selector_row_scrolls_to_every_control(data) {
+            Platform.windows = true
+            Tr.index = data.lang
+            const made = qwen_page(980 - 252)
+            for (const key in data.set)
+                made.fake[key] = data.set[key]
+            made.fake.account_name = "Ada Lovelace"
+            waitForRendering(made.page)
+            const header = cell(made.page, "SessionHeader")
+            const view = find(header, "row_view")
+            verify(header.row_minimum_width > header.width, "the row is wider than the page")
+            compare(header.height, 68)
+            const bar = find(header, "row_scroll_bar").item
+            verify(bar !== null && bar.visible, "the bar shows under the row")
+            compare(bar.mapToItem(header, 0, 0).y, 53)
+            compare(bar.width, header.width)
+            compare(bar.height, 15)
+            const maximum = header.row_minimum_width - header.width
+            compare(bar.maximum, maximum)
+
+            // Whether `item` stands wholly inside the header's width.
+            function in_view(item) {
+                const left = item.mapToItem(header, 0, 0).x
+                return left >= -0.5 && left + item.width <= header.width + 0.5
+            }
+            const account = find(find(header, "AccountChip"), "chip")
+            const state = find(header, "StateChip")
+
+            // A sideways turn and Shift with an upright one scroll; a plain upright one does not.
+            compare(view.contentX, 0)
+            mouseWheel(header, 200, 26, 0, -120)
+            compare(view.contentX, 0)
+            mouseWheel(header, 200, 26, -120, 0)
+            compare(view.contentX, Math.min(120, maximum))
+            view.contentX = 0
+            mouseWheel(header, 200, 26, 0, -120, Qt.NoButton, Qt.ShiftModifier)
+            compare(view.contentX, Math.min(120, maximum))
+            verify(bar.value < 0, "the thumb follows the row")
+            for (let turn = 0; turn < 20 && view.contentX < maximum; ++turn)
+                mouseWheel(header, 200, 26, -120, 0)
+            compare(view.contentX, maximum)
+            verify(in_view(account) && in_view(state), "the wheel reaches the chips")
+            mouseWheel(header, 200, 26, 0, 120, Qt.NoButton, Qt.ShiftModifier)
+            compare(view.contentX, Math.max(maximum - 120, 0))
+
+            // A drag of the thumb to the right end shows the chips; back to the left end, the trigger.
+            view.contentX = 0
+            const thumb = find(bar, "thumb")
+            verify(!in_view(state))
+            const grab = thumb.mapToItem(header, thumb.width / 2, thumb.height / 2)
+            mousePress(header, grab.x, grab.y)
+            mouseMove(header, grab.x + header.width / 2, grab.y)
+            mouseMove(header, header.width, grab.y)
+            mouseRelease(header, header.width, grab.y)
+            compare(view.contentX, maximum)
+            verify(in_view(account) && in_view(state), "the drag reaches the chips")
+            const back = thumb.mapToItem(header, thumb.width / 2, thumb.height / 2)
+            mouseDrag(header, back.x, back.y, -header.width, 0)
+            compare(view.contentX, 0)
+
+            // Each control the focus reaches scrolls into view from the far end of the row.
+            const targets = [find(header, "ServicePickerTrigger")]
+            const selector = find(header, "DirectionSelector").item
+            for (let slot = 0; slot < 4; ++slot)
+                targets.push(find(find(selector, "slot" + slot), "field"))
+            let reached = 0
+            for (const target of targets) {
+                if (!target.enabled)
+                    continue
+                const left = target.mapToItem(find(header, "viewport"), 0, 0).x
+                view.contentX = left > header.width / 2 ? 0 : maximum
+                const focus_item = target.objectName === "field" ? find(target, "focus_scope") : target
+                focus_item.forceActiveFocus(Qt.TabFocusReason)
+                verify(focus_item.activeFocus)
+                verify(in_view(target), target.objectName + " " + (target.accessible_label || "") + " in view")
+                ++reached
+            }
+            compare(reached, data.reach)
         }
 
         function test_selector_is_disabled_while_busy() {

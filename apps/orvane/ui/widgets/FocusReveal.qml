@@ -1,9 +1,10 @@
-// Keeps the keyboard focus in view inside a vertical scroll area: when an item in the
-// `flickable`'s content takes the window's active focus (Tab, Shift+Tab, a focus handed back to
-// an opener), the area scrolls the least amount that shows the item with its focus ring. An item
-// already in full view (one just clicked) moves nothing. Nested areas each do their share: the
-// innermost shows the item, then asks the area around it to show what it now shows of it.
-// Place it anywhere in the same window, usually beside the Flickable.
+// Keeps the keyboard focus in view inside a vertical scroll area, or a sideways one
+// (`horizontal`): when an item in the `flickable`'s content takes the window's active focus
+// (Tab, Shift+Tab, a focus handed back to an opener), the area scrolls the least amount that
+// shows the item with its focus ring. An item already in full view (one just clicked) moves
+// nothing. Nested areas each do their share: the innermost shows the item, then asks the area
+// around it to show what it now shows of it. Place it anywhere in the same window, usually beside
+// the Flickable.
 import QtQuick
 import Orvane.Ui
 import "../private/focus_reveal.js" as FocusRevealRules
@@ -15,6 +16,8 @@ Item {
     property Flickable flickable: null
     // Room kept around the focused item: its focus ring is drawn outside it.
     property real margin: Theme.focus_ring_gap + Theme.focus_ring_width
+    // The area scrolls sideways: the focused item is shown along x instead of along y.
+    property bool horizontal: false
 
     visible: false
 
@@ -25,7 +28,12 @@ Item {
         if (!area || !from || area.height <= 0)
             return
         const span = from.mapToItem(area.contentItem, x - grow, y - grow, w + 2 * grow, h + 2 * grow)
-        if (!area.moving) {
+        if (!area.moving && root.horizontal) {
+            const offset = FocusRevealRules.reveal_offset(area.contentX, area.width, area.originX,
+                                                          area.contentWidth, span.x, span.width)
+            if (Math.abs(offset - area.contentX) > 0.5)
+                area.contentX = offset
+        } else if (!area.moving) {
             const offset = FocusRevealRules.reveal_offset(area.contentY, area.height, area.originY,
                                                           area.contentHeight, span.y, span.height)
             if (Math.abs(offset - area.contentY) > 0.5)
@@ -50,8 +58,12 @@ Item {
         if (!item || item === root.last_focused)
             return
         root.last_focused = item
-        if (FocusRevealRules.enclosing(item) === root)
-            root.reveal(item, 0, 0, item.width, item.height, root.margin)
+        if (FocusRevealRules.enclosing(item) !== root)
+            return
+        // Sideways, a control that takes the focus by Tab only holds it in a zero-width point:
+        // the control around the point is what must show.
+        const shown = root.horizontal ? FocusRevealRules.holder_with_width(item) : item
+        root.reveal(shown, 0, 0, shown.width, shown.height, root.margin)
     }
 
     onFlickableChanged: {

@@ -128,6 +128,50 @@ function fill_template(template, value) {
     return template.slice(0, at) + value + template.slice(at + 2)
 }
 
+// The shortest form in which a name still reads as itself where a short row elides it: its
+// first word, cut to at most six characters, then "…" ("Doubao…", "Ada…"); the whole name when
+// that form is no shorter. A name cut further reads as a stub ("Ad…").
+function readable_name_floor(name) {
+    const letters = Array.from(String(name))
+    let end = letters.indexOf(" ")
+    if (end < 0 || end > 6)
+        end = Math.min(letters.length, 6)
+    if (end <= 0 || end >= letters.length)
+        return letters.join("")
+    return letters.slice(0, end).join("") + "…"
+}
+
+// The width an eliding label needs to show `floor_width` of text (the floor's own measured
+// width): the toolkit's elision keeps a shorter cut when given the text's width exactly.
+function elision_room(floor_width) {
+    return Math.ceil(floor_width) + 1
+}
+
+// How a session header row short of `room` shares it between the service trigger and the
+// account chip, each given as {whole, floor, least}: the width that shows its whole label, the
+// width that keeps its name's readable floor, and the least it may ever give. Both give way
+// alike down to their floors (the one with less to give stops first, the other goes on), and
+// only a row that cannot hold both floors takes them further, alike, down to their least.
+// Returns {trigger, account}; a room too small for both leasts leaves them at their leasts.
+function share_name_room(room, trigger, account) {
+    let t = trigger.whole
+    let a = account.whole
+    const t_floor = Math.min(t, trigger.floor)
+    const a_floor = Math.min(a, account.floor)
+    const limits = [[t_floor, a_floor], [Math.min(t_floor, trigger.least), Math.min(a_floor, account.least)]]
+    for (const [t_limit, a_limit] of limits) {
+        const short = t + a - room
+        if (short <= 0)
+            break
+        const t_slack = t - t_limit
+        const a_slack = a - a_limit
+        const a_gives = Math.min(a_slack, Math.max(short / 2, short - t_slack))
+        t -= Math.min(t_slack, short - a_gives)
+        a -= a_gives
+    }
+    return {trigger: t, account: a}
+}
+
 // The language tags of one archived caption: each stored code in upper case, as the live
 // captions name languages (records keep the codes as the services take them, "en", "ja"); an
 // empty one falls back on the speaker and the session's language (own speech is Chinese in a
