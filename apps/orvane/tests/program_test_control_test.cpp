@@ -109,6 +109,11 @@ TEST_F(ProgramListSet, AListOfFortyRowsReachesTheShownPageAndTheProgramRunsOn) {
         last_run.emplace(std::vector<std::string>{});
         ASSERT_TRUE(last_run->started());
         ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
+        // The venue page's first tick shows the archive's records afresh, which would replace the
+        // list set here: it has come once it tells the venue's state.
+        ASSERT_TRUE(test::wait_until([&] { return last_run->err().find("ORVANE_VENUE generation=") != std::string::npos; }, 60s,
+                                    "the venue page's first tick"))
+            << last_run->err_tail();
         std::string rows;
         for (int i = 0; i < 40; ++i) rows += (i == 0 ? "" : ",") + c.row(i);
         // Each dump answers once the window has drawn what the commands before it changed.
