@@ -95,9 +95,11 @@ Item {
     // ended. The view's offset as it stands is compared, not one recorded when it last moved: a
     // turn of the wheel or a drag re-estimates the rows out of view in the same step as it moves
     // the view, before the view tells that it moved. Both are compared in whole pixels, as the
-    // view rounds a resting offset between its ends when it lays out new rows.
+    // view rounds a resting offset between its ends when it lays out new rows. While the wheel, a
+    // drag or a flick moves the view, the view is the user's: setting its offset would end that
+    // move where it began.
     function follow_bottom() {
-        if (live && !failed && Math.round(list.contentY) >= Math.round(last_bottom_y) - 1)
+        if (live && !failed && !list.moving && Math.round(list.contentY) >= Math.round(last_bottom_y) - 1)
             list.contentY = bottom_y()
         last_bottom_y = bottom_y()
     }

@@ -132,6 +132,24 @@ Item {
             fuzzyCompare(list.view.contentY, kept, 0.5)
         }
 
+        // A flick the user starts at the bottom carries on while a caption comes: the follow step
+        // set the offset under the flick, which ended it where it began. Under load a turn of the
+        // wheel had not yet moved the view a pixel when its first frame re-estimated the rows.
+        function test_a_flick_from_the_bottom_carries_on_while_a_caption_comes() {
+            const made = make_list({ translating: true }, 40)
+            const list = made.list()
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000)
+            const bottom = list.view.contentY
+            list.view.flick(0, 1500)
+            verify(list.view.moving)
+            made.fake.caption_rows = captions(41)
+            list.view.forceLayout()
+            tryVerify(() => !list.view.moving, 5000)
+            settle(list)
+            verify(list.view.contentY < bottom - 100, "the flick moved the view up: " + list.view.contentY + " from " + bottom)
+        }
+
         // At the bottom the view follows a caption whose text grows, as it follows a new one.
         function test_a_growing_last_caption_is_followed_at_the_bottom() {
             const made = make_list({ translating: true }, 12)
