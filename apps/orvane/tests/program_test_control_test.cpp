@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -68,6 +69,77 @@ TEST_F(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     const std::string outputs = program_test::printed(output, "translation_outputs");
     EXPECT_NE(outputs, "<not printed>") << output;
     EXPECT_EQ(outputs.find(shared.name()), std::string::npos) << outputs;
+}
+
+// A list that `set` gives the window reaches the page that shows it, and the program runs on and
+// ends cleanly. The reader thread built the list, so the window's views were handed an object of
+// another thread: "Illegal attempt to connect to orvane::ui::ListModel(...) that is in a different
+// thread than the QML engine", and within seconds the program was gone.
+using ProgramListSet = program_test::ProgramSessionFixture;
+
+TEST_F(ProgramListSet, AListOfFortyRowsReachesTheShownPageAndTheProgramRunsOn) {
+    struct Case {
+        const char* name;
+        const char* provider;
+        const char* property;
+        // Row i of the 40 as JSON.
+        std::string (*row)(int);
+        // What brings the page that shows the list.
+        std::string show;
+        // A text of the first row as the page shows it.
+        const char* first_shown;
+    };
+    const Case cases[] = {
+        {"History's records", "doubao", "history_rows",
+         [](int i) {
+             return fmt::format(R"({{"date":"Today","first_of_date":{1},"id":"record-{0}",)"
+                                R"("summary":"10:{0:02} · 5 min","title":"Meeting {0}"}})",
+                                i, i == 0 ? "true" : "false");
+         },
+         program_test::press("History") + "wait active_mode 1 10000\n", "Meeting 0"},
+        {"Qwen's voices", "qwen", "qwen_voice_options", [](int i) { return fmt::format(R"("Voice {}")", i); },
+         "set qwen_voice_index 0\n", "Voice 0"},
+    };
+    int steps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(config / "Orvane" / "settings.toml")
+            << "provider = \"" << c.provider << "\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+            << "listen_source = \"off\"\nonboarding_complete = true\n";
+        last_run.emplace(std::vector<std::string>{});
+        ASSERT_TRUE(last_run->started());
+        ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
+        // The venue page's first tick shows the archive's records afresh, which would replace the
+        // list set here: it has come once it tells the venue's state.
+        ASSERT_TRUE(test::wait_until([&] { return last_run->err().find("ORVANE_VENUE generation=") != std::string::npos; }, 60s,
+                                    "the venue page's first tick"))
+            << last_run->err_tail();
+        std::string rows;
+        for (int i = 0; i < 40; ++i) rows += (i == 0 ? "" : ",") + c.row(i);
+        // Each dump answers once the window has drawn what the commands before it changed.
+        const auto dump = [&](const std::string& commands) {
+            const auto folder = daemon->folder() / ("list-" + std::to_string(++steps));
+            control(commands + "dump " + folder.string() + "\n");
+            const bool answered = last_run->wait_out("ORVANE_TEST dump=" + folder.string() + "\n");
+            EXPECT_TRUE(answered) << last_run->how_it_ended() << "\n" << last_run->err_tail();
+            return answered ? program_test::shown_texts(folder) : std::vector<std::string>{};
+        };
+        const auto shown = dump("wait signed_in true 30000\n" + fmt::format("set {} [{}]\n", c.property, rows) + c.show +
+                                fmt::format("print {}\n", c.property));
+        const std::string printed = program_test::printed(last_run->out(), c.property);
+        EXPECT_TRUE(printed == "[" + rows + "]") << c.property << "=" << printed.substr(0, 200);
+        EXPECT_TRUE(program_test::any_contains(shown, c.first_shown));
+        // The window keeps drawing with the list in it: the program is still there frames later.
+        for (int frame = 0; frame < 5 && !HasFailure(); ++frame) (void)dump("");
+        control("quit\n");
+        const auto status = last_run->wait_exit(60s);
+        ASSERT_TRUE(status) << last_run->how_it_ended();
+        EXPECT_TRUE(status->success()) << status->display() << "\n" << last_run->err_tail();
+        program_test::expect_every_step_taken(*last_run);
+        EXPECT_EQ(last_run->err().find("different thread"), std::string::npos) << last_run->err_tail();
+        last_run.reset();
+        if (HasFailure()) break;
+    }
 }
 
 // dump writes what the real window shows, in orvane-ui-shot's form: the visible texts with their

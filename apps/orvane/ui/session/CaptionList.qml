@@ -61,9 +61,11 @@ Item {
     readonly property real row_width: width - (scroll_bar_shown ? 15 : 0)
     // 0 at the top, negative further down.
     readonly property real viewport_y: -(list.contentY - list.originY)
-    // How far the view was from the end of its content when it last moved; the follow step
-    // compares it with 1 px. 0 at creation, so a live list starts at its newest caption.
-    property real last_distance_to_end: 0
+    // The bottom position the follow step last saw, as the view's offset there. The list view
+    // keeps the rows it has laid out in place and moves its estimated origin instead, so the
+    // bottom stays put while the view re-estimates the rows out of view, and a move of the
+    // user's is a move away from it. 0 at creation, so a live list starts at its newest caption.
+    property real last_bottom_y: 0
 
     function route_code(index) {
         if (!meeting_language_flag || !window.qwen_route_codes)
@@ -85,21 +87,21 @@ Item {
         if (root.window)
             root.window.toggle_session()
     }
-    function distance_to_end() {
-        return Math.max(list.originY + list.contentHeight - list.height - list.contentY, 0)
+    function bottom_y() {
+        return list.originY + Math.max(list.contentHeight - list.height, 0)
     }
-    function scroll_to_bottom() {
-        list.contentY = list.originY + Math.max(list.contentHeight - list.height, 0)
-    }
-    // Keeps the newest caption in view while the view was at the end (within 1 px) before the
-    // content or the list changed size; never while failed or after the session ended.
+    // Keeps the newest caption in view while the view is at the bottom position it had before
+    // the content or the list changed size (within 1 px); never while failed or after the session
+    // ended. The view's offset as it stands is compared, not one recorded when it last moved: a
+    // turn of the wheel or a drag re-estimates the rows out of view in the same step as it moves
+    // the view, before the view tells that it moved. Both are compared in whole pixels, as the
+    // view rounds a resting offset between its ends when it lays out new rows. While the wheel, a
+    // drag or a flick moves the view, the view is the user's: setting its offset would end that
+    // move where it began.
     function follow_bottom() {
-        if (live && !failed && last_distance_to_end <= 1)
-            scroll_to_bottom()
-        last_distance_to_end = distance_to_end()
-    }
-    function record_distance() {
-        last_distance_to_end = distance_to_end()
+        if (live && !failed && !list.moving && Math.round(list.contentY) >= Math.round(last_bottom_y) - 1)
+            list.contentY = bottom_y()
+        last_bottom_y = bottom_y()
     }
     function update_overflow() {
         // The view itself: a binding on its height may not have caught up when its change lands here.
@@ -120,11 +122,6 @@ Item {
         function onHeightChanged() {
             root.follow_bottom()
             root.update_overflow()
-        }
-        // Recorded once the view has settled: while rows are laid out the list view moves its
-        // origin and nudges the offset, which is no move of the user's.
-        function onContentYChanged() {
-            Qt.callLater(root.record_distance)
         }
     }
 

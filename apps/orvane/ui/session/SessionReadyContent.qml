@@ -547,6 +547,9 @@ Item {
                             SourceCard {
                                 id: route_field
                                 objectName: "route_field"
+                                // At -8 in its cell, as the device fields above, so its text
+                                // starts where theirs does.
+                                x: -8
                                 y: 9.5
                                 width: service_fields.stacked ? service_fields.width : service_fields.route_width
                                 title: !root.window ? ""
@@ -572,7 +575,7 @@ Item {
                             SourceCard {
                                 id: voice_field
                                 objectName: "voice_field"
-                                x: service_fields.stacked ? 0 : service_fields.route_width + 6
+                                x: service_fields.stacked ? -8 : service_fields.route_width + 6 - 8
                                 y: service_fields.stacked ? 9.5 + 32 + 6 : 9.5
                                 width: service_fields.stacked ? service_fields.width
                                                               : service_fields.total - service_fields.route_width

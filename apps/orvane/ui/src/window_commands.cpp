@@ -242,9 +242,14 @@ CommandResult WindowCommandInterpreter::set(std::string_view arguments) {
     if (!prop) return CommandResult::fail(fmt::format("unknown property \"{}\"", name));
     const PropType type = property_info(*prop).type;
     if (type == PropType::Model) {
-        auto model = model_from_json(text);
-        if (!model) return CommandResult::fail(fmt::format("{} takes {}", name, type_name(type)));
+        // Made on the UI thread: a list belongs to the thread that makes it, and the window's
+        // views take only lists of their own thread (the reader of the test control channel
+        // runs commands from a thread of its own).
+        const std::string_view json = text;
+        const std::string_view property = name;
         return on_ui([&] {
+            auto model = model_from_json(json);
+            if (!model) return CommandResult::fail(fmt::format("{} takes {}", property, type_name(type)));
             WindowAccess::set_model(*window_, *prop, std::move(*model));
             return CommandResult{};
         });

@@ -1,8 +1,8 @@
-// A notch of the wheel moves the voice pick list as far as it moves the toolkit's other list
-// views in the window (History's record list), with the software renderer of the shot tests
-// and with the OpenGL renderer users get. The pick list's two-way link to the window's offset
-// wrote each step of the list's own wheel scroll back into the list, which ended the scroll
-// after its first frame: 7.2 px a notch under OpenGL, where History's list moved 72.
+// A notch of the wheel moves the voice pick list and the live captions as far as it moves the
+// toolkit's other list views in the window (History's record list), with the software renderer
+// of the shot tests and with the OpenGL renderer users get. The pick list's two-way link to the
+// window's offset wrote each step of the list's own wheel scroll back into the list, which ended
+// the scroll after its first frame: 7.2 px a notch under OpenGL, where History's list moved 72.
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -40,8 +40,9 @@ protected:
         return result;
     }
 
-    // How far one notch turned at the middle of the area whose path ends in `area` moves it.
-    double notch_step(Json scenario, const std::string& area) {
+    // How far one notch turned at the middle of the area whose path ends in `area` moves it
+    // (`dy` -120 turns it downwards, 120 upwards).
+    double notch_step(Json scenario, const std::string& area, int dy = -120) {
         const auto box_of = [&](const ShotRun& shot) {
             for (const auto& entry : shot.json("scrolls.json")) {
                 const std::string item = entry["item"];
@@ -58,7 +59,7 @@ protected:
         EXPECT_GT(before["content_height"].get<double>(), before["height"].get<double>() + 200) << area << " has no room to move";
         const double x = std::round(before["x"].get<double>() + before["width"].get<double>() / 2);
         const double y = std::round(before["y"].get<double>() + before["height"].get<double>() / 2);
-        scenario["actions"] = Json::array({Json{{"wheel", {x, y, -120}}}});
+        scenario["actions"] = Json::array({Json{{"wheel", {x, y, dy}}}});
         const ShotRun turned = draw(scenario);
         EXPECT_EQ(turned.exit_code, 0) << turned.error_output;
         if (turned.exit_code != 0) return 0;
@@ -92,6 +93,31 @@ TEST_P(ListWheelStep, TheVoicePickListMovesANotchAsFarAsHistorysList) {
     const double voice_step = notch_step(voices, "voice_list");
     EXPECT_GT(history_step, 0);
     EXPECT_NEAR(voice_step, history_step, 1);
+}
+
+// The live captions at their newest caption: the first notch upwards moves them. The view
+// re-estimated the rows out of view as the notch moved it, and the follow step, run on that
+// change, took the view back to the bottom: the first notch did nothing, the next ones moved 72.
+TEST_P(ListWheelStep, TheLiveCaptionsMoveOnTheFirstNotchUpwardsAsFarAsHistorysList) {
+    Json rows = Json::array();
+    Json times = Json::array();
+    for (int i = 0; i < 40; ++i) {
+        rows.push_back({{"mine", i % 2 == 0},
+                        {"original", "Caption " + std::to_string(i) + " of the meeting, said by one side of the call."},
+                        {"translation", "Translation of caption " + std::to_string(i) + ", as the service gave it."}});
+        times.push_back("10:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00");
+    }
+    const Json live = {{"main",
+                        {{"signed_in", true},
+                         {"translating", true},
+                         {"session_started", true},
+                         {"status_text", "会话已开始"},
+                         {"chat_rows", rows},
+                         {"chat_view_rows", times}}}};
+    const double history_step = notch_step(shots_scenario("history_scroll_bars.json"), "record_list");
+    const double caption_step = notch_step(live, "caption_view", 120);
+    EXPECT_GT(history_step, 0);
+    EXPECT_NEAR(-caption_step, history_step, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ListWheelStep, testing::Values(Renderer::software, Renderer::opengl),

@@ -643,4 +643,67 @@ TEST_F(ShotTool, TheHeadphonesTagSitsRightOfTheSpeakerFieldAtTheMinimumWidth) {
     }
 }
 
+// The service row's route and voice fields stand in their cells as the device fields do, at
+// x -8, so the route and the voice start where the microphone and speaker names start, side by
+// side and stacked (the English voice goes under the route). They stood at x 0, 8 px right of
+// the names above them.
+TEST_F(ShotTool, TheServiceFieldsStartWhereTheDeviceFieldsStart) {
+    struct Case {
+        const char* lang;
+        const char* size;
+        bool stacked;
+        const char* microphone;
+        const char* speaker;
+        const char* route;
+        const char* voice;
+    };
+    const Case cases[] = {
+        {"en", "1280x880", true, "Unavailable", "System Default", "Route: ", "Voice"},
+        {"en", "980x760", true, "Unavailable", "System Default", "Route: ", "Voice"},
+        {"zh", "1280x880", false, "未找到设备", "系统默认", "线路：", "音色"},
+        {"zh", "980x760", false, "未找到设备", "系统默认", "线路：", "音色"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.size);
+        const auto shot = run_shot("ready_summary_managed.json", {QStringLiteral("--lang"), QString::fromUtf8(c.lang),
+                                                                   QStringLiteral("--size"), QString::fromUtf8(c.size)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        // The first shown text of a field in the summary (32 high) that starts with `start`: the
+        // toolbar's device texts below the page share the names.
+        const Json texts = shot.json("texts.json");
+        const auto field_text = [&](const std::string& start) -> Json {
+            for (const auto& entry : texts) {
+                if (entry["text"].get<std::string>().starts_with(start) && entry["h"] == 32 && entry["y"].get<double>() < 700) {
+                    return entry;
+                }
+            }
+            ADD_FAILURE() << "no field text starting with " << start << "\n" << shot.file("texts.json");
+            return Json{{"x", -1}, {"y", -1}};
+        };
+        const Json microphone = field_text(c.microphone);
+        const Json speaker = field_text(c.speaker);
+        const Json route = field_text(c.route);
+        const Json voice = field_text(c.voice);
+        EXPECT_EQ(voice["y"].get<double>() > route["y"].get<double>(), c.stacked) << shot.file("texts.json");
+        EXPECT_EQ(route["x"], microphone["x"]);
+        EXPECT_EQ(speaker["x"], microphone["x"]);
+        if (c.stacked) {
+            EXPECT_EQ(voice["x"], route["x"]);
+            continue;
+        }
+        // Side by side, the voice field's box begins 6 px after the route field's box.
+        Json route_box;
+        Json voice_box;
+        for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
+            const std::string name = node["name"];
+            if (name.starts_with(c.route) && route_box.is_null()) route_box = node;
+            if (name.starts_with(std::string(c.voice) + " · ") && voice_box.is_null()) voice_box = node;
+        }
+        ASSERT_FALSE(route_box.is_null() || voice_box.is_null()) << shot.file("a11y.json");
+        EXPECT_EQ(voice_box["x"].get<double>(), route_box["x"].get<double>() + route_box["w"].get<double>() + 6);
+        EXPECT_EQ(voice["x"].get<double>() - voice_box["x"].get<double>(),
+                  route["x"].get<double>() - route_box["x"].get<double>());
+    }
+}
+
 }  // namespace

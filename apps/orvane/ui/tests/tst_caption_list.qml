@@ -113,6 +113,57 @@ Item {
             compare(made.list(), list, "the list itself was never re-created")
         }
 
+        // A move of the user's and a change of the content in one step: the move stands. A turn
+        // of the wheel moves the view and re-estimates the rows out of view in one step, before
+        // the view tells that it moved, and the follow step took the view back to the bottom:
+        // the first notch upwards did nothing.
+        function test_a_move_in_the_same_step_as_new_content_stands() {
+            const made = make_list({ translating: true }, 40)
+            const list = made.list()
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000)
+            list.view.contentY -= 10
+            const kept = list.view.contentY
+            made.fake.caption_rows = captions(41)
+            // Laid out at once, before the event loop turns, as the wheel's step does.
+            list.view.forceLayout()
+            settle(list)
+            // Within the pixel the view rounds a resting offset to.
+            fuzzyCompare(list.view.contentY, kept, 0.5)
+        }
+
+        // A flick the user starts at the bottom carries on while a caption comes: the follow step
+        // set the offset under the flick, which ended it where it began. Under load a turn of the
+        // wheel had not yet moved the view a pixel when its first frame re-estimated the rows.
+        function test_a_flick_from_the_bottom_carries_on_while_a_caption_comes() {
+            const made = make_list({ translating: true }, 40)
+            const list = made.list()
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000)
+            const bottom = list.view.contentY
+            list.view.flick(0, 1500)
+            verify(list.view.moving)
+            made.fake.caption_rows = captions(41)
+            list.view.forceLayout()
+            tryVerify(() => !list.view.moving, 5000)
+            settle(list)
+            verify(list.view.contentY < bottom - 100, "the flick moved the view up: " + list.view.contentY + " from " + bottom)
+        }
+
+        // At the bottom the view follows a caption whose text grows, as it follows a new one.
+        function test_a_growing_last_caption_is_followed_at_the_bottom() {
+            const made = make_list({ translating: true }, 12)
+            const list = made.list()
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000)
+            const before = list.content_height
+            made.fake.caption_rows = captions(12, "A much longer translation that now wraps onto a second line of the card "
+                                                  + "because the translator kept talking for quite a while longer.")
+            settle(list)
+            verify(list.content_height > before, "the last card grew")
+            tryVerify(() => at_bottom(list), 5000, "the grown caption is followed")
+        }
+
         function test_a_failure_recreates_the_list_at_the_top_and_stops_following() {
             const made = make_list({ translating: true }, 12)
             const first = made.list()

@@ -340,16 +340,18 @@ Item {
             const row = findChild(item, "service_row")
             for (const field of [route, voice])
                 verify(field.width >= field.natural_width, "no text is cut: " + field.title)
+            // At -8 in their cells, as the device fields.
+            compare(route.x, -8)
             if (data.layout === "stacked") {
                 compare(row.height, 89)
-                compare(voice.x, 0)
+                compare(voice.x, -8)
                 compare(voice.y, route.y + 32 + 6)
                 compare(voice.width, route.width)
                 return
             }
             compare(row.height, 51)
             const total = route.width + 6 + voice.width
-            compare(voice.x, route.width + 6)
+            compare(voice.x, route.x + route.width + 6)
             compare(voice.y, route.y)
             if (data.layout === "halves") {
                 compare(route.width, voice.width)
