@@ -789,6 +789,51 @@ INSTANTIATE_TEST_SUITE_P(
                       SelfOpenedChild{"Tour", "ConfigurationCoach", {}, true, "Skip guide", false}),
     [](const ::testing::TestParamInfo<SelfOpenedChild>& info) { return info.param.name; });
 
+// The Hi-Fi Cable guide's step change is told once, on the forward button: Space on Next keeps
+// the focus on it, now Done of the install step, and one focus event names it there with the
+// step as its description; Space on Back moves the focus to it, Next again. Exactly one node
+// reads focused after each key.
+TEST_F(ProgramFocusReturn, EachStepOfTheHifiCableGuideIsToldOnceOnItsForwardButton) {
+    // Without the listen cable the guide opens on its first step.
+    ASSERT_TRUE(daemon->remove_cable("OrvaneMeetingBus"));
+    ASSERT_NO_FATAL_FAILURE(start_program({"--hifi-setup"}));
+    const json opened = dump_until([](const json& entries) { return entry_named(entries, "Next", "button").has_value(); });
+    const auto next = entry_named(opened, "Next", "button");
+    // A control no step change gives the focus to, whose focus request closes a key's events.
+    const auto close = entry_named(opened, "Close Hi-Fi Cable guide", "button");
+    ASSERT_TRUE(next.has_value() && close.has_value()) << opened.dump();
+    expect_focus_on(*next, "the guide opened");
+    struct Case {
+        const char* press;  // the button Space presses, reached by Tab
+        const char* variant;
+        const char* told;  // the forward button's name then
+        const char* description;
+    };
+    const Case cases[] = {
+        {"Next", "1", "Done", "Install, then restart Windows"},
+        {"Back", "0", "Next", "Download from VB-Audio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Space on ") + c.press);
+        // Known by name: a client that met Back while it was 0 wide knows no box of it.
+        (void)reader->ask({{"op", "focus_events"}});
+        for (int tab = 0;; ++tab) {
+            ASSERT_LT(tab, 8) << "Tab never reached " << c.press;
+            step(press_keys("Tab"));
+            const json reached = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+            ASSERT_TRUE(reached.contains("event")) << "Tab moved the focus nowhere: " << reached.dump();
+            if (reached.at("event").value("name", "") == c.press) break;
+        }
+        const auto events = focus_events_of(
+            press_keys("Space") + "wait hifi_guide_variant " + c.variant + " 10000\n", *close);
+        expect_one_event_at(events, *next, std::string("Space on ") + c.press);
+        if (events.empty()) continue;
+        EXPECT_EQ(events.back().value("name", ""), c.told) << brief(events.back());
+        EXPECT_EQ(events.back().value("description", ""), c.description) << brief(events.back());
+        EXPECT_TRUE(events.back().value("in_tree", false)) << brief(events.back());
+    }
+}
+
 // One page of the window whose openers the walk below goes through: the rail button that shows
 // it (and, for the settings, the tab), and the window's child that holds its controls.
 struct WalkedPage {
