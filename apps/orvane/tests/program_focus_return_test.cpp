@@ -620,6 +620,38 @@ TEST_F(ProgramFocusReturn, EachKeyInTheSettingsTellsOfOneFocus) {
     EXPECT_FALSE(same_place(further.front(), last)) << "Shift+Tab stayed on " << brief(last);
 }
 
+// Opening the API key dialog tells of one focus, on its key field: Space on Replace key in the
+// settings opens it with the focus in the field, and one focus event names the field there.
+TEST_F(ProgramFocusReturn, OpeningTheKeyDialogTellsOfOneFocusOnItsKeyField) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const auto rail = entry_named(dump(), "Settings", "button");
+    ASSERT_TRUE(rail.has_value());
+    ASSERT_TRUE(focus_control(*rail));
+    step(press_keys("Space") + "wait settings_open true 10000\n");
+    const auto replace_key = [](const json& entries) { return entry_named(entries, "Replace key", "button"); };
+    (void)dump_until([&](const json& entries) { return replace_key(entries).has_value(); });
+    ASSERT_TRUE(focus_in_view("Replace key", replace_key).has_value());
+    step(press_keys("Space") + "wait api_key_dialog_open true 10000\n");
+    const json field = reader->ask({{"op", "wait_node"}, {"name", "API key"}, {"state", "focused"}, {"ms", 20000}});
+    ASSERT_TRUE(field.contains("node")) << "the key field never read focused: " << field.dump();
+    (void)one_focused("the key dialog opened");
+    // The dialog's Cancel, whose focus request closes the opening's events.
+    const json grab = reader->ask({{"op", "grab_focus"}, {"name", "Cancel"}, {"role", "push button"}});
+    ASSERT_TRUE(grab.value("taken", false)) << grab.dump();
+    const json reached =
+        reader->ask({{"op", "wait_focus"}, {"name", "Cancel"}, {"before", true}, {"ms", 20000}});
+    ASSERT_TRUE(reached.contains("event")) << "the focus never reached Cancel: " << reached.dump();
+    std::string seen;
+    for (const auto& event : reached.at("before")) {
+        seen += "\n  " + brief(event) + " " + event.value("object", "") +
+                (event.value("in_tree", false) ? " in the tree" : " outside the tree");
+    }
+    ASSERT_EQ(reached.at("before").size(), 1u) << "the focus events of the opening:" << seen;
+    const json told = reached.at("before").front();
+    EXPECT_EQ(told.value("name", ""), "API key") << seen;
+    EXPECT_TRUE(told.value("in_tree", false)) << seen;
+}
+
 // With Qwen chosen and no key for it, the meeting page offers "Configure API key", which opens
 // the settings with the key dialog over them. Closed without saving, the focus comes back to that
 // button; once a key is saved the button is gone (the row shows the key in force), and closing
