@@ -151,6 +151,14 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
         (void)one_focused("after " + keys);
     }
 
+    // Opens the settings as a user does: Space on the rail's Settings.
+    void open_settings() {
+        const auto rail = entry_named(dump(), "Settings", "button");
+        ASSERT_TRUE(rail.has_value());
+        ASSERT_TRUE(focus_control(*rail));
+        step(press_keys("Space") + "wait settings_open true 10000\n");
+    }
+
     // The next focus event on a node that reads focused, within 10 s; null when none came.
     json next_focus() {
         const json reached = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
@@ -583,10 +591,7 @@ TEST_F(ProgramFocusReturn, TabAndShiftTabLeaveTheRouteMenu) {
 // wraps to Close settings, and a further Shift+Tab moves on to the stop before it.
 TEST_F(ProgramFocusReturn, EachKeyInTheSettingsTellsOfOneFocus) {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    const auto rail = entry_named(dump(), "Settings", "button");
-    ASSERT_TRUE(rail.has_value());
-    ASSERT_TRUE(focus_control(*rail));
-    step(press_keys("Space") + "wait settings_open true 10000\n");
+    ASSERT_NO_FATAL_FAILURE(open_settings());
     const json opened =
         dump_until([](const json& entries) { return entry_named(entries, "Close settings", "button").has_value(); });
     const auto close = entry_named(opened, "Close settings", "button");
@@ -624,10 +629,7 @@ TEST_F(ProgramFocusReturn, EachKeyInTheSettingsTellsOfOneFocus) {
 // settings opens it with the focus in the field, and one focus event names the field there.
 TEST_F(ProgramFocusReturn, OpeningTheKeyDialogTellsOfOneFocusOnItsKeyField) {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    const auto rail = entry_named(dump(), "Settings", "button");
-    ASSERT_TRUE(rail.has_value());
-    ASSERT_TRUE(focus_control(*rail));
-    step(press_keys("Space") + "wait settings_open true 10000\n");
+    ASSERT_NO_FATAL_FAILURE(open_settings());
     const auto replace_key = [](const json& entries) { return entry_named(entries, "Replace key", "button"); };
     (void)dump_until([&](const json& entries) { return replace_key(entries).has_value(); });
     ASSERT_TRUE(focus_in_view("Replace key", replace_key).has_value());
