@@ -151,6 +151,14 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
         (void)one_focused("after " + keys);
     }
 
+    // Opens the settings as a user does: Space on the rail's Settings.
+    void open_settings() {
+        const auto rail = entry_named(dump(), "Settings", "button");
+        ASSERT_TRUE(rail.has_value());
+        ASSERT_TRUE(focus_control(*rail));
+        step(press_keys("Space") + "wait settings_open true 10000\n");
+    }
+
     // The next focus event on a node that reads focused, within 10 s; null when none came.
     json next_focus() {
         const json reached = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
@@ -583,10 +591,7 @@ TEST_F(ProgramFocusReturn, TabAndShiftTabLeaveTheRouteMenu) {
 // wraps to Close settings, and a further Shift+Tab moves on to the stop before it.
 TEST_F(ProgramFocusReturn, EachKeyInTheSettingsTellsOfOneFocus) {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    const auto rail = entry_named(dump(), "Settings", "button");
-    ASSERT_TRUE(rail.has_value());
-    ASSERT_TRUE(focus_control(*rail));
-    step(press_keys("Space") + "wait settings_open true 10000\n");
+    ASSERT_NO_FATAL_FAILURE(open_settings());
     const json opened =
         dump_until([](const json& entries) { return entry_named(entries, "Close settings", "button").has_value(); });
     const auto close = entry_named(opened, "Close settings", "button");
@@ -618,6 +623,35 @@ TEST_F(ProgramFocusReturn, EachKeyInTheSettingsTellsOfOneFocus) {
     ASSERT_EQ(further.size(), 1u) << "Shift+Tab from the last stop: " << ::testing::PrintToString(further);
     EXPECT_NE(further.front().value("role", ""), "dialog") << brief(further.front());
     EXPECT_FALSE(same_place(further.front(), last)) << "Shift+Tab stayed on " << brief(last);
+}
+
+// Opening the API key dialog tells of one focus, on its key field: Space on Replace key in the
+// settings opens it with the focus in the field, and one focus event names the field there.
+TEST_F(ProgramFocusReturn, OpeningTheKeyDialogTellsOfOneFocusOnItsKeyField) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_NO_FATAL_FAILURE(open_settings());
+    const auto replace_key = [](const json& entries) { return entry_named(entries, "Replace key", "button"); };
+    (void)dump_until([&](const json& entries) { return replace_key(entries).has_value(); });
+    ASSERT_TRUE(focus_in_view("Replace key", replace_key).has_value());
+    step(press_keys("Space") + "wait api_key_dialog_open true 10000\n");
+    const json field = reader->ask({{"op", "wait_node"}, {"name", "API key"}, {"state", "focused"}, {"ms", 20000}});
+    ASSERT_TRUE(field.contains("node")) << "the key field never read focused: " << field.dump();
+    (void)one_focused("the key dialog opened");
+    // The dialog's Cancel, whose focus request closes the opening's events.
+    const json grab = reader->ask({{"op", "grab_focus"}, {"name", "Cancel"}, {"role", "push button"}});
+    ASSERT_TRUE(grab.value("taken", false)) << grab.dump();
+    const json reached =
+        reader->ask({{"op", "wait_focus"}, {"name", "Cancel"}, {"before", true}, {"ms", 20000}});
+    ASSERT_TRUE(reached.contains("event")) << "the focus never reached Cancel: " << reached.dump();
+    std::string seen;
+    for (const auto& event : reached.at("before")) {
+        seen += "\n  " + brief(event) + " " + event.value("object", "") +
+                (event.value("in_tree", false) ? " in the tree" : " outside the tree");
+    }
+    ASSERT_EQ(reached.at("before").size(), 1u) << "the focus events of the opening:" << seen;
+    const json told = reached.at("before").front();
+    EXPECT_EQ(told.value("name", ""), "API key") << seen;
+    EXPECT_TRUE(told.value("in_tree", false)) << seen;
 }
 
 // With Qwen chosen and no key for it, the meeting page offers "Configure API key", which opens
@@ -788,6 +822,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SelfOpenedChild{"HifiGuide", "HifiCableSetupGuide", {"--hifi-setup"}, false, "", true},
                       SelfOpenedChild{"Tour", "ConfigurationCoach", {}, true, "Skip guide", false}),
     [](const ::testing::TestParamInfo<SelfOpenedChild>& info) { return info.param.name; });
+
+// The Hi-Fi Cable guide's step change is told once, on the forward button: Space on Next keeps
+// the focus on it, now Done of the install step, and one focus event names it there with the
+// step as its description; Space on Back moves the focus to it, Next again. Exactly one node
+// reads focused after each key.
+TEST_F(ProgramFocusReturn, EachStepOfTheHifiCableGuideIsToldOnceOnItsForwardButton) {
+    // Without the listen cable the guide opens on its first step.
+    ASSERT_TRUE(daemon->remove_cable("OrvaneMeetingBus"));
+    ASSERT_NO_FATAL_FAILURE(start_program({"--hifi-setup"}));
+    const json opened = dump_until([](const json& entries) { return entry_named(entries, "Next", "button").has_value(); });
+    const auto next = entry_named(opened, "Next", "button");
+    // A control no step change gives the focus to, whose focus request closes a key's events.
+    const auto close = entry_named(opened, "Close Hi-Fi Cable guide", "button");
+    ASSERT_TRUE(next.has_value() && close.has_value()) << opened.dump();
+    expect_focus_on(*next, "the guide opened");
+    struct Case {
+        const char* press;  // the button Space presses, reached by Tab
+        const char* variant;
+        const char* told;  // the forward button's name then
+        const char* description;
+    };
+    const Case cases[] = {
+        {"Next", "1", "Done", "Install, then restart Windows"},
+        {"Back", "0", "Next", "Download from VB-Audio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Space on ") + c.press);
+        // Known by name: a client that met Back while it was 0 wide knows no box of it.
+        (void)reader->ask({{"op", "focus_events"}});
+        for (int tab = 0;; ++tab) {
+            ASSERT_LT(tab, 8) << "Tab never reached " << c.press;
+            step(press_keys("Tab"));
+            const json reached = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+            ASSERT_TRUE(reached.contains("event")) << "Tab moved the focus nowhere: " << reached.dump();
+            if (reached.at("event").value("name", "") == c.press) break;
+        }
+        const auto events = focus_events_of(
+            press_keys("Space") + "wait hifi_guide_variant " + c.variant + " 10000\n", *close);
+        expect_one_event_at(events, *next, std::string("Space on ") + c.press);
+        if (events.empty()) continue;
+        EXPECT_EQ(events.back().value("name", ""), c.told) << brief(events.back());
+        EXPECT_EQ(events.back().value("description", ""), c.description) << brief(events.back());
+        EXPECT_TRUE(events.back().value("in_tree", false)) << brief(events.back());
+    }
+}
 
 // One page of the window whose openers the walk below goes through: the rail button that shows
 // it (and, for the settings, the tab), and the window's child that holds its controls.

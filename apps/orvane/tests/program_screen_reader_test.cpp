@@ -530,7 +530,6 @@ TEST_F(ProgramScreenReader, TheMeetingPageSaysWhatEachFieldIsForAndWhichBillingI
     EXPECT_EQ(after("Orvane service."), "not selected radio button") << spoken;
 }
 
-
 // The installing notice over the page takes no keys: real Tabs walk the page's controls behind
 // it, Orca names each of them as it does without the notice, and Space presses the one reached.
 // As a modal child the notice took the focus on itself, which Orca could not name.
@@ -558,6 +557,26 @@ TEST_F(ProgramScreenReader, BehindTheInstallingNoticeTabsReachThePagesControlsAn
     ASSERT_TRUE(xdotool({"key", "space"}));
     step("wait active_mode 2 10000\n");
     EXPECT_EQ(print("virtual_devices_installing"), "true");
+}
+
+// The Hi-Fi Cable guide's Next keeps the focus on its one button, which becomes Done of the
+// install step: Orca names the button anew, once, with the step it is on.
+TEST_F(ProgramScreenReader, NextInTheHifiCableGuideSpeaksTheInstallStep) {
+    // Without the listen cable the guide opens on its first step.
+    ASSERT_TRUE(daemon->remove_cable("OrvaneMeetingBus"));
+    ASSERT_NO_FATAL_FAILURE(start_program(true, {"--hifi-setup"}));
+    step("wait hifi_cable_guide_open true 30000\n");
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "Next push button."; }, 0))
+        << "Orca never named Next: " << reader->since(0);
+    const std::size_t from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    const auto title =
+        reader->wait_for([](const std::string& said) { return said == "Install, then restart Windows."; }, from);
+    ASSERT_TRUE(title.has_value()) << "Orca never said the install step: " << reader->since(from);
+    const std::vector<std::string> heard(reader->said().begin() + static_cast<std::ptrdiff_t>(from),
+                                         reader->said().begin() + static_cast<std::ptrdiff_t>(*title));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string("Done push button.")), 1) << reader->since(from);
+    EXPECT_TRUE(!heard.empty() && heard.back() == "Done push button.") << reader->since(from);
 }
 
 }  // namespace

@@ -122,7 +122,14 @@ Item {
         return null
     }
 
-    onStepChanged: root.focus_guide_stop(0)
+    onStepChanged: {
+        const held = root.focused_control()
+        root.focus_guide_stop(0)
+        // The focus stayed on its button (Next, now Done): a screen reader hears the step change
+        // only from a new node there, as a native wizard's Next and Finish are two controls.
+        if (held !== null && held === root.focused_control())
+            held.tell_focus_anew()
+    }
     Connections {
         target: root.window
         // Folded on the window's own change, so no binding of the guide is being updated when
@@ -408,6 +415,8 @@ Item {
                     activeFocusOnTab: false
                     enabled: !root.busy
                     text: root.install_step ? root.t("完成", "Done") : root.t("下一步", "Next")
+                    // The step it moves on from, so the step is heard with the button.
+                    description: page.step_title
                     onClicked: root.forward()
                 }
             }

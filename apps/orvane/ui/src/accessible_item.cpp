@@ -449,6 +449,25 @@ bool AccessibleItem::do_action(const QString& name) {
     return false;
 }
 
+void AccessibleItem::tell_focus_anew() {
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<AccessibleItem>(this)] {
+            if (self == nullptr || !self->reads_focused() || !QAccessible::isActive()) return;
+            if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(self.data())) {
+                QAccessibleEvent gone(self.data(), QAccessible::ObjectDestroyed);
+                QAccessible::updateAccessibility(&gone);
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+            }
+            // The next query makes the new node.
+            QAccessibleEvent made(self.data(), QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&made);
+            QAccessibleEvent focus(self.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
+}
+
 void AccessibleItem::notify_state() {
     if (!QAccessible::isActive()) return;
     QAccessible::State changed;

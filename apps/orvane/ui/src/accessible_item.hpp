@@ -101,6 +101,14 @@ public:
     // Runs an action as an assistive client would (tests use it): "press" or "expand".
     Q_INVOKABLE bool do_action(const QString& name);
 
+    // Tells assistive clients, once the events queued before it have run, that the control now
+    // stands as a new node that holds the focus, while it still does: its old node is gone from
+    // the tree, a new one takes its place and reads focused. For a control that keeps the focus
+    // while what it does changes (a wizard's Next that becomes Done as the step changes): a
+    // screen reader passes over a focus notice for the node it already names, and the bridge
+    // carries a new name as a reference to the node, which a screen reader cannot speak.
+    Q_INVOKABLE void tell_focus_anew();
+
 Q_SIGNALS:
     void role_changed();
     void name_changed();

@@ -299,7 +299,11 @@ Item {
             const host = make({password: true, text: "sk-123", accessible_label: "API key"})
             verify(host.field.input.displayText !== "sk-123")
             compare(host.field.input.echoMode, TextInput.Password)
-            verify(host.field.input.Accessible.ignored)
+            // The masked node stands for the input; it holds the masked text only.
+            const node = findChild(host.field, "masked_node")
+            verify(node.visible)
+            compare(node.name, "API key")
+            verify(node.value !== "sk-123")
             mouseClick(host.field)
             verify(host.field.has_focus)
             keyClick(Qt.Key_X)

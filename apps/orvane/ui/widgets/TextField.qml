@@ -23,13 +23,14 @@ Item {
     // Tab is taken by the field and reported through tab_pressed.
     property bool handle_tab: false
 
-    readonly property bool has_focus: input_loader.item ? input_loader.item.activeFocus : false
+    readonly property bool masked: password && !multiline
+    readonly property bool has_focus: input ? input.activeFocus : false
     readonly property real box_height: height - (error_text !== "" ? 20 : 0)
     readonly property real left_padding: show_search_icon ? 34 : 12
     readonly property real right_padding: clearable ? 40 : 12
     readonly property real vertical_padding: multiline ? 8 : 0
     // The input element (TextInput, or TextEdit while multiline).
-    readonly property Item input: input_loader.item
+    readonly property Item input: masked ? masked_loader.item : input_loader.item
 
     // Enter in a single-line field.
     signal accepted(string text)
@@ -108,21 +109,31 @@ Item {
 
         // The accessible node of a masked input: a named password field whose text is the
         // masked text the input shows, never the text itself (screen readers then leave typed
-        // keys unspoken); it reads focused while the input holds the focus. Below the input,
-        // drawing nothing.
+        // keys unspoken); it reads focused while the input holds the focus. The input inside it
+        // takes no part in accessibility, so the toolkit's own focus notice names this node: one
+        // notice as the input takes the focus. Its attached object carries the name alone: with
+        // the text role there, Orca echoed some of the keys typed fast into the field once Tab
+        // had moved the focus on. Draws nothing of its own.
         AccessibleItem {
             objectName: "masked_node"
-            x: input_loader.x
-            y: input_loader.y
-            width: input_loader.width
-            height: input_loader.height
-            visible: root.password && !root.multiline
+            x: root.left_padding
+            y: root.vertical_padding
+            width: Math.max(root.width - root.left_padding - root.right_padding, 0)
+            height: Math.max(root.box_height - 2 * root.vertical_padding, 0)
+            visible: root.masked
             role: Accessible.EditableText
-            Accessible.role: role
             name: root.accessible_label
+            Accessible.name: name
             masked: true
-            value: root.input && root.password ? root.input.displayText : ""
-            focus_item: root.password && !root.multiline ? root.input : null
+            value: root.masked && root.input ? root.input.displayText : ""
+            focus_item: root.masked ? root.input : null
+
+            Loader {
+                id: masked_loader
+                anchors.fill: parent
+                active: root.masked
+                sourceComponent: masked_line
+            }
         }
 
         Loader {
@@ -131,6 +142,7 @@ Item {
             y: root.vertical_padding
             width: Math.max(root.width - root.left_padding - root.right_padding, 0)
             height: Math.max(root.box_height - 2 * root.vertical_padding, 0)
+            active: !root.masked
             sourceComponent: root.multiline ? multi_line : single_line
         }
 
@@ -201,23 +213,34 @@ Item {
             color: Theme.text_color
             font.pixelSize: Theme.length_14
             verticalAlignment: TextInput.AlignVCenter
-            echoMode: root.password ? TextInput.Password : TextInput.Normal
             readOnly: root.read_only
             selectByMouse: true
             clip: true
             activeFocusOnTab: true
-            // A masked input is reported through the node above: the toolkit would hand
-            // its clear text to accessibility clients as the value.
             Accessible.role: Accessible.EditableText
             Accessible.name: root.accessible_label
             Accessible.readOnly: root.read_only
-            Accessible.ignored: root.password
-            onTextChanged: {
-                if (!sync.from_root && text !== root.text) {
-                    root.text = text
-                    root.edited(text)
-                }
-            }
+            onTextChanged: root.take_edit(text)
+            onAccepted: root.accepted(text)
+            Keys.onPressed: (event) => root.take_tab(event)
+        }
+    }
+
+    // The masked input, with no accessible properties: the toolkit would hand its clear text to
+    // accessibility clients as the value, and name it in its focus notice beside the node above.
+    Component {
+        id: masked_line
+        TextInput {
+            text: root.text
+            color: Theme.text_color
+            font.pixelSize: Theme.length_14
+            verticalAlignment: TextInput.AlignVCenter
+            echoMode: TextInput.Password
+            readOnly: root.read_only
+            selectByMouse: true
+            clip: true
+            activeFocusOnTab: true
+            onTextChanged: root.take_edit(text)
             onAccepted: root.accepted(text)
             Keys.onPressed: (event) => root.take_tab(event)
         }
@@ -238,13 +261,16 @@ Item {
             Accessible.role: Accessible.EditableText
             Accessible.name: root.accessible_label
             Accessible.readOnly: root.read_only
-            onTextChanged: {
-                if (!sync.from_root && text !== root.text) {
-                    root.text = text
-                    root.edited(text)
-                }
-            }
+            onTextChanged: root.take_edit(text)
             Keys.onPressed: (event) => root.take_tab(event)
+        }
+    }
+
+    // An edit of the input's text, copied into `text` (not one that came from `text` itself).
+    function take_edit(value) {
+        if (!sync.from_root && value !== root.text) {
+            root.text = value
+            root.edited(value)
         }
     }
 
