@@ -42,6 +42,18 @@ TEST(Program, StartsAndPrintsTheStartupLine) {
     EXPECT_FALSE(program.waitForFinished(1500)) << program.readAllStandardError().toStdString();
     // SIGTERM closes the window as the desktop's close does, and the program ends cleanly: its
     // own shutdown (and a sanitizer's check at exit) runs, and a crash or a report there fails.
+    // Its start-up ends with the engine loop's running line, written twice (start-up, then the
+    // loop): from then on the signal closes the window.
+    QByteArray out;
+    waited.restart();
+    const auto start_up_limit = orvane::test::scaled(std::chrono::seconds(60)).count();
+    while (out.count("ORVANE_ENGINE loop=running\n") < 2 && program.state() == QProcess::Running &&
+           waited.elapsed() < start_up_limit) {
+        program.waitForReadyRead(1000);
+        out += program.readAllStandardOutput();
+    }
+    ASSERT_GE(out.count("ORVANE_ENGINE loop=running\n"), 2) << out.toStdString()
+                                                             << program.readAllStandardError().toStdString();
     program.terminate();
     const bool ended = program.waitForFinished(static_cast<int>(orvane::test::scaled(std::chrono::seconds(60)).count()));
     const QString errors = QString::fromUtf8(program.readAllStandardError());
