@@ -372,8 +372,7 @@ TEST_P(ProgramJourney, FirstStartWizardInstallMeetingSessionsVenueLanguageSettin
     look_and_check("24-history", history_own_data);
 
     fifo->send("quit\n");
-    const auto status = run->wait_exit(30s);
-    EXPECT_TRUE(status && status->success()) << run->err();
+    run->expect_end(30s);
     run.reset();
 }
 

@@ -11,6 +11,7 @@
 #include "orvane/platform/environment.hpp"
 #include "orvane/platform/launcher.hpp"
 #include "orvane/platform/single_instance.hpp"
+#include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "orvane/ui/ui_loop.hpp"
@@ -48,6 +49,9 @@ int run_window_program(int argc, char** argv, std::unique_ptr<orvane::platform::
     }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
+    // Its end comes after the window's and the program's, which let go of their lists once the
+    // event loop has ended: those lists are deleted then, before the application object ends.
+    const ui::ReleasedListsAtExit released_lists;
 
     // Before any window: the settings, the audio routes they name, the keys and the devices, so
     // that the window's first frame already shows what this machine has.

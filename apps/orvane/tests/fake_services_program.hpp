@@ -56,10 +56,24 @@ public:
             },
             "the fake services' standard output");
     }
+    // Closing standard input ends the fakes; their end must be a clean one, within a bound (a
+    // crash or a sanitizer's report in them fails the test that ran them; what they said on
+    // standard error is in the test's output).
     ~FakeServicesProgram() {
         if (child_) {
             input_.reset();
-            if (auto ended = child_->wait_for(10s); !ended || !*ended) (void)child_->kill();
+            const auto limit = test::scaled(10s);
+            auto ended = child_->wait_for(limit);
+            if (!ended || !*ended) {
+                auto killed = child_->kill();
+                ADD_FAILURE() << orvane::build_paths::fake_services_program << " all did not end within "
+                              << test::seconds_text(limit) << " of its input's end ("
+                              << (killed ? "killed then: " + killed->display() : std::string("it could not be killed"))
+                              << ")";
+            } else if (!(**ended).success()) {
+                ADD_FAILURE() << orvane::build_paths::fake_services_program << " all ended with " << (**ended).display()
+                              << " where exit status: 0 was expected; its standard error is in the test's output";
+            }
         }
         reader_.reset();
     }

@@ -127,8 +127,7 @@ TEST_P(ProgramRestoreFaults, AStoredSignInIsKeptAndRestoredOnceTheServiceAnswers
     ASSERT_NO_FATAL_FAILURE(answer(kRefreshRoute, nlohmann::json::array({kTokens})));
     control("wait signed_in true 60000\nprint signed_in\nprint account_name\nprint account_status_text\n"
             "dump " + restored.string() + "\nquit\n");
-    const auto status = run.wait_exit(90s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    ASSERT_TRUE(run.expect_end(90s));
     EXPECT_EQ(printed(run.out(), "signed_in"), "true") << run.out();
     EXPECT_EQ(printed(run.out(), "account_name"), "Fake User");
     EXPECT_EQ(printed(run.out(), "account_status_text"), "");
@@ -161,8 +160,7 @@ TEST_F(ProgramAccountFaults, ASlowAccountServiceShowsTheRestoreUntilItAnswers) {
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE account POST /v1/auth/refresh\n"); }, 30s)) << fake->out();
     control(switch_language_to(false, true) + "print signed_in\ndump " + waiting.string() +
             "\nwait signed_in true 60000\nprint signed_in\nprint account_status_text\nquit\n");
-    const auto status = run.wait_exit(90s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    ASSERT_TRUE(run.expect_end(90s));
     EXPECT_GE(Clock::now() - started, 10s);
     const std::string out = run.out();
     EXPECT_NE(out.find("ORVANE_TEST signed_in=false\n"), std::string::npos) << out;
@@ -226,8 +224,7 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
         << fake->out() << run.out() << run.err();
     ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out() << run.err();
     control(press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
 }
 
 }  // namespace

@@ -163,8 +163,7 @@ TEST_F(ProgramAccountWatch, ARevokedSignInStopsTheManagedSessionAtTheNextMinuteC
     EXPECT_TRUE(test::wait_until([&] { return service_said("FAKE doubao close"); }, 30s)) << run.err();
 
     control("quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
 }
 
 }  // namespace

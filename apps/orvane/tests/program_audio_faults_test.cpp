@@ -122,8 +122,7 @@ TEST_F(ProgramAudioFaults, IdleTheVirtualMicrophoneAndTheOutputReopenAfterASound
     // The program was never restarted: a session starts on the devices that came back.
     ASSERT_NO_FATAL_FAILURE(start_session(run));
     control("print translating\nprint virtual_devices_missing\n" + press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     EXPECT_NE(run.out().find("ORVANE_TEST translating=true\n"), std::string::npos) << run.out();
     EXPECT_NE(run.out().find("ORVANE_TEST virtual_devices_missing=false\n"), std::string::npos) << run.out();
 }
@@ -189,8 +188,7 @@ TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheWindowSaysSoAndStartTells
     control("wait sound_server_away false 30000\n");
     ASSERT_NO_FATAL_FAILURE(start_session(run));
     control(press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     for (const char* raw : {"Cannot enumerate", "endpoint", "刷新音频来源失败"}) {
         EXPECT_EQ(run.out().find(raw), std::string::npos) << raw << "\n" << run.out();
     }
@@ -280,8 +278,7 @@ TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheCablesAreNotCalledMissing
     control("wait sound_server_away false 30000\nwait virtual_devices_missing false 30000\n");
     EXPECT_EQ(ask(run, "virtual_devices_missing"), "false");
     control("quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     EXPECT_EQ(run.err().find("ORVANE_DRIVERS install unavailable"), std::string::npos) << run.err();
     EXPECT_EQ(run.out().find("Cannot enumerate"), std::string::npos) << run.out();
 }
@@ -376,8 +373,7 @@ TEST_F(ProgramAudioFaults, WhileTheSoundServerIsAwayTheAudioPageCallsNoCableRead
 
     ASSERT_NO_FATAL_FAILURE(bring_sound_server_back(run, false));
     control("wait sound_server_away false 10000\nwait hifi_cable_ready true 10000\nquit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
 }
 
 // The server's devices come back one by one: the microphone only after the device lists were
@@ -407,8 +403,7 @@ TEST_F(ProgramAudioFaults, AMicrophoneThatReturnsAfterTheSoundServerIsListedAndA
     EXPECT_EQ(printed(run.out(), "microphone_ready"), "true") << run.err();
     ASSERT_NO_FATAL_FAILURE(start_session(run));
     control(press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
 }
 
 TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAfterASoundServerRestart) {
@@ -444,8 +439,7 @@ TEST_F(ProgramAudioFaults, MidSessionTheNextReplyIsHeardOnTheVirtualMicrophoneAf
         << fake->out() << run.err();
 
     control("print translating\n" + press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     EXPECT_EQ(count_of(run.out(), "ORVANE_TEST translating=true\n"), 2u) << run.out();
 }
 
@@ -478,8 +472,7 @@ TEST_F(ProgramAudioFaults, AMicrophonePluggedInAgainClearsItsNoticeAndTranslatio
     ASSERT_TRUE(test::wait_until([&] { return loudest_tone(recording_file, kReplyTone) > kReplyHeard; }, 30s)) << run.err();
 
     control(press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
 }
 
 }  // namespace

@@ -130,6 +130,9 @@ TEST_F(ProgramChildEnvironment, TheCaptureHostGetsNoKeyNorTestSeamAndStillCaptur
     }
     // The program itself still has them, as its own reads need.
     EXPECT_NE(std::find(own.begin(), own.end(), "ORVANE_QWEN_API_KEY=" + canaries.key), own.end());
+    // SIGTERM closes the window as the desktop's close does, and the program ends cleanly.
+    run.terminate();
+    EXPECT_TRUE(run.expect_end(60s)) << "after SIGTERM";
 }
 
 }  // namespace

@@ -65,8 +65,7 @@ TEST_F(ProgramSessionFixture, AServiceThatCannotBeReachedIsToldInTheUsersWordsAn
                 "print history_rows\nprint history_extra_rows\nprint history_records\n" +
                 switch_language_to(false) + "dump " + chinese.string() + "\n" + switch_language_to(true) + "dump " +
                 english.string() + "\nquit\n");
-        const auto status = run.wait_exit(90s);
-        ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+        ASSERT_TRUE(run.expect_end(90s));
         ++runs;
         const std::string out = run.out();
 

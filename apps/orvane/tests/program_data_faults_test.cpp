@@ -61,8 +61,7 @@ std::string run_commands(ProgramFixture& fixture, const std::string& commands) {
     EXPECT_TRUE(run.started());
     EXPECT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     fixture.control->send(commands + "quit\n");
-    const auto status = run.wait_exit(60s);
-    EXPECT_TRUE(status && status->success()) << run.err();
+    run.expect_end(60s);
     fixture.control.reset();
     fs::remove(fifo);
     return run.out();
@@ -249,8 +248,7 @@ TEST_F(ProgramSessionFaults, RecordsThatCannotBeReadAreToldOnceWithWhereTheyAreA
     ASSERT_FALSE(row.empty()) << read_file(shown / "a11y.json");
     control(press(row) + "wait history_session_id " + id + " 10000\nprint history_session_id\n" +
             press("History") + "print history_notice_text\nquit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     const std::string out = run.out();
     EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
     EXPECT_EQ(printed(out, "history_session_id"), id);
@@ -307,8 +305,7 @@ TEST_F(ProgramSessionFaults, ASessionKilledMidWayComesBackWithItsEndAndUsage) {
     ASSERT_TRUE(again.started());
     ASSERT_TRUE(again.wait_out("ORVANE_ENGINE loop=running\n", 2)) << again.out() << again.err();
     control("print history_records\nprint history_rows\nquit\n");
-    const auto status = again.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << again.err();
+    ASSERT_TRUE(again.expect_end(60s));
     EXPECT_NE(again.err().find("ORVANE_ARCHIVE closed interrupted session "), std::string::npos) << again.err();
 
     const auto record = parsed(file);
@@ -347,8 +344,7 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
         control("wait notice_text 会话记录暂未保存：磁盘空间不足；字幕保留在内存中，会自动重试 30000\n"
                 "print notice_text\nprint history_notice_text\n" +
                 press_stop() + "print notice_text\nquit\n");
-        const auto status = run.wait_exit(30s);
-        ASSERT_TRUE(status && status->success()) << run.err();
+        ASSERT_TRUE(run.expect_end(30s));
         const std::string out = run.out();
         EXPECT_NE(out.find("ORVANE_TEST notice_text=会话记录暂未保存：磁盘空间不足；字幕保留在内存中，会自动重试\n"),
                   std::string::npos)
@@ -370,8 +366,7 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
     ASSERT_TRUE(again.started());
     ASSERT_TRUE(again.wait_out("ORVANE_ENGINE loop=running\n", 2)) << again.out() << again.err();
     control("print history_rows\nprint history_notice_text\nquit\n");
-    const auto status = again.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << again.err();
+    ASSERT_TRUE(again.expect_end(60s));
     EXPECT_NE(printed(again.out(), "history_rows").find("fake doubao heard 1"), std::string::npos) << again.out();
     EXPECT_EQ(printed(again.out(), "history_notice_text"), "已恢复 1 条暂存的会话记录");
     const auto record = parsed((*disk)->inside(sessions()) / (id + ".json"));
@@ -413,8 +408,7 @@ TEST_F(ProgramSessionFaults, ADiskFullAtStartKeepsTheCableRoutesForTheRunAndTheF
     // The first Start works.
     translate_one_sentence(run);
     control("print notice_text\n" + press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     EXPECT_EQ(run.out().find("请选择至少一路可用音频来源"), std::string::npos) << run.out();
     EXPECT_EQ(run.out().find("No space left"), std::string::npos) << "no system text in the window";
     EXPECT_EQ(read_file((*disk)->inside(folder) / "settings.toml"), settings_before) << "nothing half written";
@@ -429,8 +423,7 @@ TEST_F(ProgramSessionFaults, AReadOnlyConfigurationFolderKeepsTheSignInForThisRu
         ProgramRun first({});
         ASSERT_TRUE(first.wait_out("ORVANE_ENGINE loop=running\n", 2)) << first.out() << first.err();
         control("wait signed_in true 30000\nquit\n");
-        const auto status = first.wait_exit(30s);
-        ASSERT_TRUE(status && status->success()) << first.err();
+        ASSERT_TRUE(first.expect_end(30s));
     }
     const auto login = file_starting(config / "Orvane", "auth-");
     ASSERT_TRUE(login);
@@ -447,8 +440,7 @@ TEST_F(ProgramSessionFaults, AReadOnlyConfigurationFolderKeepsTheSignInForThisRu
     EXPECT_NE(run.err().find("ORVANE_ACCOUNT login kept in memory only: "), std::string::npos) << run.err();
     translate_one_sentence(run);
     control(press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     EXPECT_EQ(read_file(*login), stored) << "the store was never touched";
 }
 
@@ -483,8 +475,7 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
         const fs::path shown = daemon->folder() / "lost-sign-in-page";
         control("wait notice_text 账户令牌存储损坏；登录已失效，请重新登录 30000\nprint notice_text\nprint signed_in\n"
                 "dump " + shown.string() + "\n" + sign_in_by_sms() + "print signed_in\nquit\n");
-        const auto status = run.wait_exit(30s);
-        ASSERT_TRUE(status && status->success()) << run.err();
+        ASSERT_TRUE(run.expect_end(30s));
         const std::string out = run.out();
         EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
         EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
@@ -506,8 +497,7 @@ TEST_F(ProgramDamagedLogin, ADamagedLoginSaysWhyAndSigningInAgainFixesIt) {
     ASSERT_TRUE(again.started());
     ASSERT_TRUE(again.wait_out("ORVANE_ENGINE loop=running\n", 2)) << again.out() << again.err();
     control("wait signed_in true 30000\nprint signed_in\nprint notice_text\nquit\n");
-    const auto status = again.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << again.err();
+    ASSERT_TRUE(again.expect_end(30s));
     EXPECT_EQ(printed(again.out(), "signed_in"), "true") << again.out();
     EXPECT_EQ(printed(again.out(), "notice_text").find("账户令牌"), std::string::npos);
 }

@@ -39,8 +39,7 @@ TEST_F(ProgramSessionFixture, TheHistoryPageShowsTheStoredServiceTextInTheInterf
     const fs::path chinese = daemon->folder() / "history-zh";
     control(press_stop() + press("History") + "wait active_mode 1 10000\ndump " + english.string() + "\n" +
             switch_language_to(false) + "dump " + chinese.string() + "\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
 
     const std::vector<std::string> english_texts = shown_texts(english);
     EXPECT_FALSE(any_contains(english_texts, "个人 API")) << nlohmann::json(english_texts);

@@ -44,8 +44,7 @@ TEST_F(ProgramHistorySearch, EmptyingASearchThatMatchesNothingKeepsTheFieldInThe
             type_into("Search history", "zq") + "wait history_search_text zq 10000\n" +
             press_keys("Backspace") + press_keys("Backspace") + press_keys("E") +
             "wait history_search_text e 10000\nprint history_search_text\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
     const std::string out = run.out();
     EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
     EXPECT_EQ(printed(out, "history_search_text"), "e") << out;
@@ -66,8 +65,7 @@ TEST_F(ProgramHistorySearch, AMixedChineseAndAsciiLineReachesTheFieldWholeInTheD
             type_into("Search history", line) + "wait history_search_text " + line +
             " 10000\nprint history_search_text\nset voice_creation_open true\n" + type_into("Display name", line) +
             "wait voice_creation_name " + line + " 10000\nprint voice_creation_name\nquit\n");
-    const auto status = run.wait_exit(90s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    ASSERT_TRUE(run.expect_end(90s));
     const std::string out = run.out();
     EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
     EXPECT_EQ(printed(out, "history_search_text"), line) << out;

@@ -50,8 +50,7 @@ TEST_F(ProgramHooks, OnlyTheDocumentedCallbacksAreLeftWithoutAHandler) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     control->send("unhandled\nquit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     const std::string out = run.out();
     const auto at = out.find("ORVANE_TEST unhandled=");
     ASSERT_NE(at, std::string::npos) << out;

@@ -122,8 +122,7 @@ TEST_F(ProgramMeetingEndToEnd, APersonalKeySessionTranslatesTheMicrophoneIntoThe
         << heard_on(read_samples(recording_file)) << "\n"
         << run.err();
     control(press_stop() + "quit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
     recording->stop();
 
     // The same start-up as without the services, with the fakes and the environment's key.

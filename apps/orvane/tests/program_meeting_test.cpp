@@ -89,8 +89,7 @@ TEST_F(ProgramMeetingSignedIn, TheSessionSettingsChangedByTheirControlsAreSaved)
                        // The rail's language button, as the user switches to Chinese.
                        switch_language_to(false) + "print translating\nquit\n";
     }
-    const auto status = last_run->wait_exit(90s);
-    ASSERT_TRUE(status && status->success()) << last_run->err();
+    ASSERT_TRUE(last_run->expect_end(90s));
     const std::string out = last_run->out();
     EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
     EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;

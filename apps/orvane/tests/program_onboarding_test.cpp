@@ -41,8 +41,7 @@ std::string run_onboarding_commands(ProgramFixture& fixture, const std::string& 
     EXPECT_TRUE(run.started());
     EXPECT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     EXPECT_EQ(orvane::test::send_to_fifo(fifo, commands, std::chrono::seconds(60)), "");
-    const auto status = run.wait_exit(60s);
-    EXPECT_TRUE(status && status->success()) << run.err();
+    run.expect_end(60s);
     std::filesystem::remove(fifo);
     // Every step was taken and every wait held.
     EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();

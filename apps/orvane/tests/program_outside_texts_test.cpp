@@ -49,8 +49,7 @@ TEST_F(ProgramOutsideTexts, AProfileNameWithControlCharactersAndAnOverrideIsShow
     control(std::string("wait signed_in true 30000\nwait account_name ") + kShownName +
             " 30000\nprint account_name\ndump " + shown.string() +
             "\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.out() << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
     // An answer escapes what it cannot carry: a raw name would print as "Fake\u{0}…".
     EXPECT_EQ(printed(run.out(), "account_name"), kShownName) << run.out();
     EXPECT_EQ(run.out().find('\0'), std::string::npos);

@@ -184,17 +184,29 @@ inline std::vector<std::string> environment_with(const std::vector<std::pair<std
     return out;
 }
 
-// A program run with both output streams collected as they come.
+// Another program than orvane run as ProgramRun runs it: a stand-in of the harness's own tests.
+struct OtherProgram {
+    explicit OtherProgram(std::string program_path) : path(std::move(program_path)) {}
+    std::string path;
+};
+
+// A program run with both output streams collected as they come. How it ended is part of every
+// test that starts it: the test checks its end (expect_end, or kill for a crash it makes), and a
+// run let go of unchecked fails the test unless the test has failed already.
 class ProgramRun {
 public:
     // `launcher`: a command that runs the program after its own arguments (nsenter ... --);
     // empty: the program itself. `environment`: variables ("NAME", value) the program gets over
     // this process's own.
     explicit ProgramRun(std::vector<std::string> args, std::vector<std::string> launcher = {},
-                        const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+                        const std::vector<std::pair<std::string, std::string>>& environment = {})
+        : ProgramRun(OtherProgram(orvane::build_paths::orvane_program), std::move(args), std::move(launcher),
+                     environment) {}
+    ProgramRun(const OtherProgram& program, std::vector<std::string> args, std::vector<std::string> launcher = {},
+               const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         use_private_runtime_folder();
         platform::ChildSpec spec;
-        spec.program = orvane::build_paths::orvane_program;
+        spec.program = program.path;
         spec.arguments = std::move(args);
         if (!environment.empty()) spec.environment = environment_with(environment);
         if (!launcher.empty()) {
@@ -202,11 +214,16 @@ public:
             spec.arguments.insert(spec.arguments.begin(), launcher.begin() + 1, launcher.end());
             spec.program = launcher.front();
         }
+        command_line_ = spec.program;
+        for (const auto& argument : spec.arguments) {
+            command_line_ += argument.find_first_of(" \t\"'") == std::string::npos ? " " + argument
+                                                                                   : " '" + argument + "'";
+        }
         spec.stdout_stream = platform::ChildStdio::pipe();
         spec.stderr_stream = platform::ChildStdio::pipe();
         auto child = platform::spawn_child(spec);
         if (!child) {
-            ADD_FAILURE() << child.error().display();
+            ADD_FAILURE() << command_line_ << ": " << child.error().display();
             return;
         }
         child_ = std::move(*child);
@@ -216,17 +233,29 @@ public:
                               "the program's standard error");
     }
     ~ProgramRun() {
-        if (child_) (void)child_->kill();
+        if (child_ && !end_checked_) let_go_unchecked();
         // A child the program left running may still hold the streams: they are read a little
         // longer, then let go.
         for (auto& reader : readers_) reader.stop();
     }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
 
     bool started() const { return child_ != nullptr; }
     platform::Pid pid() const { return child_->pid(); }
+    const std::string& command_line() const { return command_line_; }
     void terminate() { ASSERT_TRUE(child_->terminate().has_value()); }
-    // SIGKILL, as a crash or a power cut ends the program: nothing of its own runs after it.
-    void kill() { ASSERT_TRUE(child_->kill().has_value()); }
+    // SIGKILL, as a crash or a power cut ends the program: nothing of its own runs after it. The
+    // program must still have been running: an end of its own before it fails the test.
+    void kill() {
+        auto status = child_->kill();
+        ASSERT_TRUE(status.has_value()) << command_line_;
+        end_checked_ = true;
+        for (const auto& reader : readers_) (void)reader.wait_end(10s);
+        if (*status != platform::ExitStatus::killed(platform::kill_reason())) {
+            fail_end("ended on its own (" + status->display() + ") before the test killed it");
+        }
+    }
     std::string out() const {
         std::lock_guard lock(mutex_);
         return out_;
@@ -253,13 +282,40 @@ public:
                      err_tail().c_str());
         return false;
     }
-    // The exit status when the program ends within `limit`, once both streams have been read to
-    // their end (or a little later, when something the program started still holds them).
-    std::optional<platform::ExitStatus> wait_exit(std::chrono::milliseconds limit) {
+    // Waits at most `limit` for the program's end and checks it against `expected`: a clean exit
+    // unless the test makes the program fail on purpose. A program that does not end within the
+    // bound (it is killed then), ends by a signal or exits with another status fails the test,
+    // naming its command line, how it ended and the tail of its standard error. Answers whether
+    // it ended as expected, once both streams have been read to their end (or a little later,
+    // when something the program started still holds them).
+    bool expect_end(std::chrono::milliseconds limit,
+                    platform::ExitStatus expected = platform::ExitStatus::exited(0)) {
+        if (!child_) return false;
+        end_checked_ = true;
         auto status = child_->wait_for(test::scaled(limit));
-        if (!status || !*status) return std::nullopt;
+        if (!status || !*status) {
+            auto killed = child_->kill();
+            for (const auto& reader : readers_) (void)reader.wait_end(10s);
+            fail_end("did not end within " + test::seconds_text(test::scaled(limit)) + " (" +
+                     (killed ? "killed then: " + killed->display() : std::string("it could not be killed")) + ")");
+            return false;
+        }
         for (const auto& reader : readers_) (void)reader.wait_end(10s);
-        return **status;
+        if (**status != expected) {
+            fail_end("ended with " + (**status).display() + " where " + expected.display() + " was expected");
+            return false;
+        }
+        return true;
+    }
+
+    // Whether the program still runs; one that has ended (a crash, a sanitizer's report) fails
+    // the test, naming its command line, how it ended (`when`) and the tail of its standard
+    // error, and its end counts as checked.
+    bool expect_running(const std::string& when) {
+        if (!ended()) return true;
+        end_checked_ = true;
+        fail_end("ended " + when + " (" + how_it_ended() + ")");
+        return false;
     }
 
     // Whether the program has ended and both its streams have been read to their end.
@@ -280,12 +336,42 @@ public:
     }
 
 private:
+    void fail_end(const std::string& how) const {
+        ADD_FAILURE() << "the program " << command_line_ << " " << how << "; its standard error ends:\n"
+                      << err_tail();
+    }
+
+    // A run whose end the test never checked. One that ended by itself with anything but a
+    // clean exit (a crash, a sanitizer's report) fails the test whatever else the test found;
+    // one still running is killed, and fails a test that has not failed already (a test that
+    // did fail only says so on standard error).
+    void let_go_unchecked() {
+        auto status = child_->wait_for(std::chrono::milliseconds(0));
+        if (status && *status) {
+            if (!(**status).success() || !::testing::Test::HasFailure()) {
+                fail_end("ended with " + (**status).display() + " and the test never checked its end");
+            }
+            return;
+        }
+        auto killed = child_->kill();
+        const std::string how = "still ran when the test let go of it (" +
+                                (killed ? "killed then: " + killed->display() : std::string("it could not be killed")) +
+                                ")";
+        if (!::testing::Test::HasFailure()) {
+            fail_end(how);
+        } else {
+            std::fprintf(stderr, "ORVANE_TEST the program %s %s\n", command_line_.c_str(), how.c_str());
+        }
+    }
+
     void take(std::string_view got, std::string& into) {
         std::lock_guard lock(mutex_);
         into.append(got);
     }
 
+    std::string command_line_;
     std::unique_ptr<platform::ChildProcess> child_;
+    bool end_checked_ = false;
     mutable std::mutex mutex_;
     std::string out_;
     std::string err_;
@@ -390,8 +476,7 @@ ProgramRun& run_until_quit(std::optional<ProgramRun>& run, std::vector<std::stri
     EXPECT_TRUE(run->started());
     EXPECT_TRUE(run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << run->out() << run->err();
     send(commands);
-    const auto status = run->wait_exit(std::chrono::seconds(90));
-    EXPECT_TRUE(status && status->success()) << run->err();
+    (void)run->expect_end(std::chrono::seconds(90));
     return *run;
 }
 
@@ -478,10 +563,7 @@ struct ProgramFixture : ::testing::Test {
     // written to: nothing would read the channel.
     std::filesystem::path step(const std::string& commands) {
         const auto folder = daemon->folder() / ("step-" + std::to_string(++steps));
-        if (last_run->ended()) {
-            ADD_FAILURE() << "no step for a program that has ended (" << last_run->how_it_ended() << "): " << commands;
-            return folder;
-        }
+        if (!last_run->expect_running("before the step " + commands.substr(0, commands.find('\n')))) return folder;
         control->send(commands + "dump " + folder.string() + "\n");
         EXPECT_TRUE(last_run->wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) << last_run->out();
         const std::string out = last_run->out();
@@ -490,26 +572,26 @@ struct ProgramFixture : ::testing::Test {
         return folder;
     }
 
-    // Asks the program to quit, when it still runs, and waits for its end. A program that
-    // ended on its own while the test ran (a crash, a sanitizer's report) fails the test,
-    // telling how it ended and what it said on standard error. A test that failed otherwise
-    // gets the standard error too: what the program logged of its devices and services is
-    // what tells a slow machine from a fault.
-    void quit_last_run() {
+    // Asks the program to quit, when it still runs, and checks its end: `expected` (a clean
+    // exit unless the test makes the program fail on purpose) within `quit_bound`. A program
+    // that ended on its own while the test ran (a crash, a sanitizer's report), one that does
+    // not end within the bound, ends by a signal or exits with another status fails the test,
+    // naming its command line, how it ended and the tail of its standard error. A test that
+    // failed otherwise gets the standard error too: what the program logged of its devices and
+    // services is what tells a slow machine from a fault.
+    void quit_last_run(platform::ExitStatus expected = platform::ExitStatus::exited(0)) {
         if (!last_run || !last_run->started()) return;
-        if (last_run->ended()) {
-            ADD_FAILURE() << "the program ended before the test asked it to (" << last_run->how_it_ended()
-                          << "); its standard error:\n"
-                          << last_run->err_tail();
-            return;
-        }
+        if (!last_run->expect_running("before the test asked it to quit")) return;
         control->send("quit\n");
-        (void)last_run->wait_exit(std::chrono::seconds(60));
-        if (::testing::Test::HasFailure()) {
+        if (last_run->expect_end(quit_bound, expected) && ::testing::Test::HasFailure()) {
             std::fprintf(stderr, "ORVANE_TEST the failed test's program said on standard error:\n%s\n",
                          last_run->err_tail().c_str());
         }
     }
+
+    // How long a program has to end after quit (stretched in an instrumented build): generous,
+    // since a loaded machine can take long to close the window and stop every thread.
+    std::chrono::milliseconds quit_bound = std::chrono::seconds(60);
 
     std::unique_ptr<fakes::PulseDaemon> daemon;
     // The sound server PULSE_SERVER named before this test's own daemon (./test's shared one).

@@ -231,7 +231,7 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
     // itself holds the focus), the window gets the keyboard and no Tab is pressed.
     void start_program(bool service_ready = true, const std::vector<std::string>& arguments = {}) {
         control_fifo();
-        last_run.emplace(arguments);
+        last_run.emplace(arguments, std::vector<std::string>{}, desktop->program_environment());
         ASSERT_TRUE(last_run->started());
         ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
         // The translated voice's output open too: the meeting page's speaker field names it.

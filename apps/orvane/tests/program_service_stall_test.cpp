@@ -62,8 +62,7 @@ TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersA
         << run.err();
 
     control(press_stop() + "quit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
 }
 
 }  // namespace

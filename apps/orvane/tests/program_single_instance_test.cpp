@@ -27,9 +27,7 @@ constexpr const char* kRunning = "ORVANE_ENGINE loop=running\n";
 // standard output and exactly `line` to standard error.
 void expect_handed_over(ProgramRun& later, const std::string& line) {
     ASSERT_TRUE(later.started());
-    const auto status = later.wait_exit(60s);
-    ASSERT_TRUE(status) << later.how_it_ended() << "\n" << later.out() << later.err();
-    EXPECT_TRUE(status->success()) << status->display() << "\n" << later.err();
+    ASSERT_TRUE(later.expect_end(60s)) << later.out();
     EXPECT_EQ(later.err(), line);
     EXPECT_EQ(later.out(), "") << "no window, no start-up";
 }
@@ -86,8 +84,7 @@ TEST_F(ProgramSingleInstanceSignedIn, ALaterStartHandsOverTheRunningWindowComesT
     // A setting changed after the hand-overs joins the key saved before them.
     control(press_keys("Escape") + "wait hifi_cable_guide_open false 10000\n" + switch_language_to(false) +
             "print signed_in\nquit\n");
-    const auto status = running.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << running.how_it_ended() << running.err();
+    ASSERT_TRUE(running.expect_end(30s));
     EXPECT_EQ(running.out().find("ORVANE_TEST timeout"), std::string::npos) << running.out();
     EXPECT_EQ(running.out().find("ORVANE_TEST error"), std::string::npos) << running.out();
     EXPECT_EQ(printed(running.out(), "signed_in"), "true") << "still signed in";
@@ -99,7 +96,7 @@ TEST_F(ProgramSingleInstanceSignedIn, ALaterStartHandsOverTheRunningWindowComesT
     ProgramRun next({});
     ASSERT_TRUE(next.wait_out(kRunning, 2)) << next.out() << next.err();
     control("wait signed_in true 30000\nprint signed_in\nquit\n");
-    ASSERT_TRUE(next.wait_exit(30s)) << next.how_it_ended();
+    ASSERT_TRUE(next.expect_end(30s));
     EXPECT_NE(next.out().find("ORVANE_CREDENTIALS doubao=true qwen=false qwen_workspace=false gemini=false\n"),
               std::string::npos)
         << next.out();
@@ -115,7 +112,6 @@ TEST_F(ProgramSingleInstance, AStartAfterAKilledInstanceRuns) {
         ProgramRun killed({});
         ASSERT_TRUE(killed.wait_out(kRunning, 2)) << killed.out() << killed.err();
         killed.kill();
-        ASSERT_TRUE(killed.wait_exit(30s));
     }
     const fs::path runtime = use_private_runtime_folder();
     EXPECT_TRUE(fs::exists(runtime / "orvane" / "instance.socket")) << "the killed instance left its socket";
@@ -131,8 +127,7 @@ TEST_F(ProgramSingleInstance, AStartAfterAKilledInstanceRuns) {
     }
     ASSERT_TRUE(next.wait_out("ORVANE_INSTANCE request=show\n")) << next.out();
     control->send("quit\n");
-    const auto status = next.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << next.err();
+    ASSERT_TRUE(next.expect_end(30s));
     EXPECT_EQ(next.err().find("ORVANE_INSTANCE"), std::string::npos) << next.err();
 }
 
@@ -143,14 +138,13 @@ TEST_F(ProgramSingleInstance, ListingTheDevicesRunsBesideARunningInstance) {
     {
         ProgramRun listing({"--list-audio-devices"});
         ASSERT_TRUE(listing.started());
-        const auto status = listing.wait_exit(60s);
-        ASSERT_TRUE(status && status->success()) << listing.how_it_ended() << listing.err();
+        ASSERT_TRUE(listing.expect_end(60s));
         EXPECT_NE(listing.out().find("ORVANE_DEVICE direction="), std::string::npos) << listing.out();
         EXPECT_EQ(listing.err().find("ORVANE_INSTANCE"), std::string::npos) << listing.err();
     }
     EXPECT_EQ(running.out().find("ORVANE_INSTANCE"), std::string::npos) << "nothing was handed over";
     control->send("quit\n");
-    ASSERT_TRUE(running.wait_exit(30s));
+    ASSERT_TRUE(running.expect_end(30s));
 }
 
 }  // namespace

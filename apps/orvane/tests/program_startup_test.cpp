@@ -42,9 +42,7 @@ TEST_F(ProgramStartup, NormalStartWritesItsLinesInOrderAndQuitEndsWithStatusZero
         std::ofstream control(fifo);
         control << "quit\n";
     }
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status) << "the program did not end after quit\n" << run.err();
-    EXPECT_TRUE(status->success()) << status->display();
+    ASSERT_TRUE(run.expect_end(60s));
 
     expect_start_up_lines(run.out());
     EXPECT_EQ(run.err().find("shutdown usage confirmation timed out"), std::string::npos) << run.err();
@@ -152,9 +150,7 @@ TEST_F(ProgramStartup, SigtermClosesTheWindowAndEndsWithStatusZero) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     run.terminate();
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status) << "the program did not end after quit\n" << run.err();
-    EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err();
+    ASSERT_TRUE(run.expect_end(60s)) << "after SIGTERM";
 }
 
 // Signed in, so that the key dialog can be used.
@@ -201,8 +197,7 @@ TEST_F(ProgramStartup, WorksWithItsFoldersNamedInChinese) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     control->send("print settings_file_path\nprint notice_text\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
 
     expect_start_up_lines(run.out());
     EXPECT_EQ(printed(run.out(), "settings_file_path"), (config / "Orvane" / "settings.toml").string()) << run.out();
@@ -221,8 +216,7 @@ TEST_F(ProgramStartup, AnOutputFollowerThatCannotStartNamesTheOutputNotFound) {
         std::ofstream control(fifo);
         control << "print translation_output_name\nprint translation_output_ready\nquit\n";
     }
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
     EXPECT_NE(run.err().find("ORVANE_HEADPHONES "), std::string::npos) << run.err();
     EXPECT_NE(run.out().find("ORVANE_TEST translation_output_name=译语输出 未找到\n"
                              "ORVANE_TEST translation_output_ready=false\n"),
@@ -239,8 +233,7 @@ TEST_F(ProgramStartup, HifiSetupOpensTheCableGuide) {
         std::ofstream control(fifo);
         control << "print hifi_cable_guide_open\nprint hifi_guide_step\nquit\n";
     }
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
     EXPECT_NE(run.out().find("ORVANE_TEST hifi_cable_guide_open=true\nORVANE_TEST hifi_guide_step=0\n"),
               std::string::npos)
         << run.out();
@@ -282,9 +275,7 @@ TEST_P(ProgramStartStepFaults, TheProgramStartsWithoutTheStepAndSaysWhy) {
         std::ofstream control(fifo);
         control << fault.commands << "quit\n";
     }
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status) << "the program did not end after quit\n" << run.err();
-    EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
 
     const std::string out = run.out();
     const std::string err = run.err();
@@ -363,8 +354,7 @@ TEST_P(ProgramStartMicrophone, TheStoredMicrophoneIsTheChoiceWhetherOrNotItIsThe
         std::ofstream control(fifo);
         control << "print microphone_name\nprint microphone_ready\nprint any_direction_ready\nprint notice_text\nquit\n";
     }
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
 
     const std::string out = run.out();
     EXPECT_NE(out.find(mic.devices_line), std::string::npos) << out;
@@ -398,9 +388,7 @@ using ProgramListing = ProgramFixture;
 TEST_F(ProgramListing, ListsCaptureEndpointsFirstWithoutMonitorsAndOpensNoWindow) {
     ProgramRun run({"--hifi-setup", "--list-audio-devices"});
     ASSERT_TRUE(run.started());
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status) << run.err();
-    EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
     const std::string out = run.out();
     EXPECT_NE(out.find("ORVANE_DEVICE direction=Input id=\"OrvaneVirtualMic.capture\" label=\"OrvaneVirtualMic\" "
                        "rate=48000 channels=2\n"),
@@ -423,11 +411,9 @@ TEST_F(ProgramListing, WithoutASoundServerTheListingFailsWithStatusOne) {
     ::setenv("PULSE_SERVER", (daemon->folder() / "no-such-socket").c_str(), 1);
     ProgramRun run({"--list-audio-devices"});
     ASSERT_TRUE(run.started());
-    const auto status = run.wait_exit(60s);
+    const bool ended_as_expected = run.expect_end(60s, platform::ExitStatus::exited(1));
     ::setenv("PULSE_SERVER", daemon->server().c_str(), 1);
-    ASSERT_TRUE(status) << run.err();
-    EXPECT_EQ(status->kind, platform::ExitStatus::Kind::exited);
-    EXPECT_EQ(status->value, 1) << run.out() << run.err();
+    ASSERT_TRUE(ended_as_expected) << run.out();
     EXPECT_NE(run.err().find("ORVANE_DEVICES "), std::string::npos) << run.err();
     EXPECT_EQ(run.out().find("ORVANE_DEVICE "), std::string::npos) << run.out();
 }

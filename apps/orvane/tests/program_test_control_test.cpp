@@ -153,8 +153,7 @@ TEST_F(ProgramDump, WritesTheShownTextsAndTheAccessibleNodes) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     control->send("set notice_text \ndump " + folder.string() + "\nquit\n");
-    const auto status = run.wait_exit(30s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(30s));
     EXPECT_NE(run.out().find("ORVANE_TEST dump=" + folder.string() + "\n"), std::string::npos) << run.out();
 
     const auto texts = nlohmann::json::parse(program_test::read_file(folder / "texts.json"));
@@ -209,9 +208,7 @@ TEST_F(ProgramShot, ASigtermWhileShotsAreReadBackEndsTheProgramWithStatusZero) {
         ASSERT_TRUE(run.wait_out("ORVANE_TEST shot=")) << run.out();
         std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
         run.terminate();
-        const auto status = run.wait_exit(60s);
-        ASSERT_TRUE(status) << "the program did not end after SIGTERM\n" << run.err_tail();
-        EXPECT_TRUE(status->success()) << status->display() << "\n" << run.err_tail();
+        ASSERT_TRUE(run.expect_end(60s)) << "after SIGTERM";
 
         const std::string out = run.out();
         for (const auto& file : files) {
@@ -319,8 +316,7 @@ TEST_F(ProgramUserSteps, AStepWaitsForItsControlAndIsRefusedOnceItsBoundHasPasse
         EXPECT_GE(std::chrono::steady_clock::now() - sent, c.bound) << c.step;
     }
     control("within soon press Next\nwithin 1000 print signed_in\nquit\n");
-    const auto status = run.wait_exit(60s);
-    ASSERT_TRUE(status && status->success()) << run.err();
+    ASSERT_TRUE(run.expect_end(60s));
     const std::string out = run.out();
     EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error within takes MS (0 to 600000) and a step\n"), 1u) << out;
     EXPECT_EQ(program_test::count_of(out, "ORVANE_TEST error within takes a step: press, choose, type, scroll or key\n"), 1u)
@@ -384,10 +380,8 @@ TEST_F(ProgramListenSource, StoredSystemSourceIsCapturedAndItsEndIsReported) {
     ASSERT_TRUE(test::wait_until([&] { return run.err().find(interrupted) != std::string::npos; }, 30s)) << run.err();
     EXPECT_EQ(test::send_to_fifo(fifo, "wait notice_text 对方音频采集已中断；请重新选择来源 20000\nprint notice_text\nquit\n", 60s),
               "");
-    const auto status = run.wait_exit(30s);
+    ASSERT_TRUE(run.expect_end(30s)) << run.out();
     const std::string output = run.out();
-    ASSERT_TRUE(status) << output;
-    EXPECT_TRUE(status->success()) << status->display();
 
     const auto runs = host.runs();
     ASSERT_EQ(runs.size(), 2u);

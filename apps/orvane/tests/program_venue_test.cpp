@@ -69,8 +69,7 @@ struct ProgramVenue : ProgramWithFakes {
     // Quits the program, whose end must be a clean one with no refused step.
     void quit_cleanly(ProgramRun& run) {
         control("quit\n");
-        const auto status = run.wait_exit(60s);
-        ASSERT_TRUE(status && status->success()) << run.err();
+        ASSERT_TRUE(run.expect_end(60s));
         EXPECT_EQ(run.out().find("ORVANE_TEST error"), std::string::npos) << run.out();
     }
 

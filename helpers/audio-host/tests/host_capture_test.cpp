@@ -147,7 +147,7 @@ TEST_F(AudioHostWithServer, CapturesTheTargetsToneAndNotANeighboursThenStopsOnSi
         ASSERT_TRUE(host.wait_for_stdout(seconds * 96000)) << host.stderr_text();
     }
     host.signal(SIGINT);
-    EXPECT_EQ(host.wait_exit(), 0);
+    host.expect_exit(0);
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
 
     const std::string pcm = host.stdout_bytes();
@@ -196,7 +196,7 @@ TEST_F(AudioHostWithServer, AReaderThatFallsBehindIsToldWhatItLostInTheUsagesSta
                                 "discontinuities=N"),
               std::string_view::npos);
     host.signal(SIGINT);
-    EXPECT_EQ(host.wait_exit(), 0);
+    host.expect_exit(0);
     // The application reads a line with either fragment as an event: the statistics hold neither.
     for (const std::string& line : host.stderr_lines()) {
         SCOPED_TRACE(line);
@@ -262,7 +262,7 @@ TEST_F(AudioHostWithServer, AStalledReaderIsToldWhatItLosesWhileItStalls) {
     host.resume_stdout();
     ASSERT_TRUE(host.wait_for_stdout(read_before + kHostBlockBytes)) << "the capture goes on once the reader is back";
     host.signal(SIGINT);
-    EXPECT_EQ(host.wait_exit(), 0);
+    host.expect_exit(0);
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
 }
 
@@ -282,7 +282,7 @@ TEST_F(AudioHostWithServer, DiagnosticsPrintTheStatisticsEverySecond) {
         "ORVANE_CAPTURE rate=48000 channels=2 accepted_frames=[0-9]+ dropped_frames=[0-9]+ discontinuities=[0-9]+");
     for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
     host.signal(SIGINT);
-    EXPECT_EQ(host.wait_exit(), 0);
+    host.expect_exit(0);
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
 }
 
@@ -292,7 +292,7 @@ TEST_F(AudioHostWithServer, EndsWithSelectedProcessExitedWhenTheTargetDies) {
     HostProcess host(capture_args(target.pid()));
     ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
     target.kill();
-    EXPECT_EQ(host.wait_exit(), 1);
+    host.expect_exit(1);
     EXPECT_EQ(host.protocol_lines(), (std::vector<std::string>{kFormatLine, error_line("selected process exited")}));
     EXPECT_EQ(host.stdout_bytes().size() % kHostBlockBytes, 0u);
 }
@@ -302,7 +302,7 @@ TEST_F(AudioHostWithServer, ClosingStandardOutputEndsQuietly) {
     ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
     ASSERT_TRUE(host.wait_for_stdout(kHostBlockBytes));
     host.close_stdout();
-    EXPECT_EQ(host.wait_exit(), 0);
+    host.expect_exit(0);
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
 }
 
@@ -314,7 +314,7 @@ TEST_F(AudioHostWithServer, AStandardOutputClosedAtStartEndsTheCaptureAsABrokenO
     ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
     // The first block, 20 ms of audio, fails to be written and ends the host; the bound only
     // fails a host that hangs, and leaves a busy machine room.
-    EXPECT_EQ(host.wait_exit(20s), 0) << "the host did not end after its format line";
+    EXPECT_TRUE(host.expect_exit(0, 20s)) << "the host did not end after its format line";
     EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
 }
 
@@ -329,7 +329,7 @@ TEST_F(AudioHostWithServer, AStopRequestJustAfterTheStartEndsTheHostCleanly) {
         ASSERT_TRUE(host.started());
         std::this_thread::sleep_for(delay);
         host.signal(SIGTERM);
-        EXPECT_EQ(host.wait_exit(), 0) << host.stderr_text();
+        host.expect_exit(0);
         // The capture that was asked to stop ends at its first look at the flag, after the
         // format line and before any audio could be missed.
         EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
@@ -344,7 +344,7 @@ TEST_F(AudioHostWithServer, EachStopSignalEndsQuietly) {
         ASSERT_TRUE(host.wait_for_line(is_format_line)) << host.stderr_text();
         ASSERT_TRUE(host.wait_for_stdout(kHostBlockBytes));
         host.signal(sig);
-        EXPECT_EQ(host.wait_exit(), 0);
+        host.expect_exit(0);
         EXPECT_EQ(host.protocol_lines(), std::vector<std::string>{kFormatLine});
         EXPECT_EQ(host.stdout_bytes().size() % kHostBlockBytes, 0u);
     }
@@ -371,7 +371,7 @@ TEST_F(AudioHostWithServer, EndsQuietlyWhenTheApplicationExits) {
     ASSERT_TRUE(application.wait_for_line(is_format_line)) << application.stderr_text();
 
     application.signal(SIGKILL);
-    ASSERT_TRUE(application.wait_exit().has_value());
+    ASSERT_TRUE(application.expect_exit(128 + SIGKILL));
     ASSERT_TRUE(wait_pidfd(host_pidfd, 30s)) << "the host outlived its application";
     int status = 0;
     ASSERT_EQ(::waitpid(host_pid, &status, 0), host_pid);

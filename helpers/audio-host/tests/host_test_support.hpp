@@ -122,6 +122,7 @@ public:
             ::close(err[0]);
             return;
         }
+        for (const auto& a : argv) command_line_ += (command_line_.empty() ? "" : " ") + a;
         pid_ = pid;
         pidfd_ = pidfd_of(pid);
         out_fd_ = out[0];
@@ -131,9 +132,15 @@ public:
     }
 
     ~HostProcess() {
+        // A program whose end the test never read still runs: it is killed, and a test that has
+        // not failed already fails, since how the program would have ended went unseen.
         if (pid_ > 0 && !exit_code_) {
             ::kill(pid_, SIGKILL);
             wait_exit(20s);
+            if (!::testing::Test::HasFailure()) {
+                ADD_FAILURE() << command_line_ << " still ran when the test let go of it (killed); its standard error ends:\n"
+                              << stderr_tail();
+            }
         }
         stop_stdout_.store(true);
         // Standard error is read to its end, or a little longer when a child of the host
@@ -184,7 +191,23 @@ public:
         if (out_thread_.joinable()) out_thread_.join();
     }
 
-    // The exit code, once the program has ended within `limit`; -1 for a signal death.
+    // Waits at most `limit` for the program's end and checks its exit code: a program that does
+    // not end within the bound, ends by a signal or exits with another code fails the test,
+    // naming its command line, how it ended and the tail of its standard error.
+    bool expect_exit(int expected, std::chrono::milliseconds limit = 30s) {
+        const auto code = wait_exit(limit);
+        if (code == expected) return true;
+        const std::string how = !code          ? "did not end within " + ::orvane::test::seconds_text(limit)
+                                : *code >= 128 ? "ended by signal " + std::to_string(*code - 128)
+                                               : "exited with " + std::to_string(*code);
+        ADD_FAILURE() << command_line_ << " " << how << " where exit code " << expected
+                      << " was expected; its standard error ends:\n"
+                      << stderr_tail();
+        return false;
+    }
+
+    // The exit code, once the program has ended within `limit`; for a signal death 128 + the
+    // signal's number, as a shell reports it.
     std::optional<int> wait_exit(std::chrono::milliseconds limit = 30s) {
         if (exit_code_) return exit_code_;
         if (pid_ <= 0 || !wait_pidfd(pidfd_, limit)) return std::nullopt;
@@ -192,7 +215,7 @@ public:
         resume_stdout();
         const auto status = ::orvane::test::reap_within(pid_, 10s);
         if (!status) return std::nullopt;
-        exit_code_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+        exit_code_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
         // Everything the program wrote is in the pipes now; let the readers reach the end.
         if (err_thread_.joinable()) err_thread_.join();
         if (out_thread_.joinable()) out_thread_.join();
@@ -252,6 +275,11 @@ public:
     std::string stderr_text() const {
         std::lock_guard lock(mutex_);
         return err_;
+    }
+    // The last 20 KB of standard error: where a crash or a sanitizer's report ends.
+    std::string stderr_tail() const {
+        const std::string said = stderr_text();
+        return said.substr(said.size() > 20000 ? said.size() - 20000 : 0);
     }
     std::string stdout_bytes() const {
         std::lock_guard lock(mutex_);
@@ -313,6 +341,7 @@ private:
         changed_.notify_all();
     }
 
+    std::string command_line_;
     pid_t pid_ = -1;
     int pidfd_ = -1;
     std::optional<int> exit_code_;
@@ -360,7 +389,7 @@ class Orphan {
 public:
     explicit Orphan(const std::string& command) {
         HostProcess starter({"/bin/sh", "-c", command + " </dev/null >/dev/null 2>&1 & echo $!"});
-        starter.wait_exit(20s);
+        starter.expect_exit(0, 20s);
         const std::string out = starter.stdout_bytes();
         if (out.empty()) return;
         pid_ = static_cast<pid_t>(std::stol(out));

@@ -851,6 +851,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     qInstallMessageHandler(on_message);
     QGuiApplication app(argc, argv);
+    // Its end comes after the window's, which lets go of its lists with no event loop to come.
+    const orvane::ui::ReleasedListsAtExit released_lists;
 
     auto created = MainWindow::create();
     if (!created) {

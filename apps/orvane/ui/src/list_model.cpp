@@ -1,6 +1,7 @@
 #include "orvane/ui/list_model.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QString>
 
 namespace orvane::ui {
@@ -26,6 +27,10 @@ ListModel::ListModel(QStringList roles, QObject* parent) : QAbstractListModel(pa
 }
 
 ListModel::~ListModel() = default;
+
+ReleasedListsAtExit::~ReleasedListsAtExit() {
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 std::shared_ptr<ListModel> ListModel::make(QStringList roles) {
     return std::shared_ptr<ListModel>(new ListModel(std::move(roles)), &release);

@@ -89,7 +89,11 @@ inline std::string opengl_shot(const PrivateXServer& server, const QString& scen
     if (!size.isEmpty()) arguments += {QStringLiteral("--size"), size};
     shot.start(QString::fromUtf8(orvane::build_paths::ui_shot_program), arguments);
     if (!shot.waitForFinished(120000)) return "the shot tool did not end within 120 s";
-    if (shot.exitCode() != 0) return "the shot tool failed: " + shot.readAllStandardError().toStdString();
+    if (shot.exitStatus() != QProcess::NormalExit || shot.exitCode() != 0) {
+        return std::string(shot.exitStatus() == QProcess::NormalExit ? "the shot tool failed with status "
+                                                                      : "the shot tool ended by signal ") +
+               std::to_string(shot.exitCode()) + ": " + shot.readAllStandardError().toStdString();
+    }
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "orvane/fakes/pulse_daemon.hpp"
+#include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
 
 namespace {
@@ -39,11 +40,37 @@ TEST(Program, StartsAndPrintsTheStartupLine) {
               "OpenAI gpt-realtime-translate,千问 qwen3.8-livetranslate\n");
     // The window stays open until it is closed; a failed start would end the program at once.
     EXPECT_FALSE(program.waitForFinished(1500)) << program.readAllStandardError().toStdString();
-    program.kill();
-    program.waitForFinished(30000);
+    // SIGTERM closes the window as the desktop's close does, and the program ends cleanly: its
+    // own shutdown (and a sanitizer's check at exit) runs, and a crash or a report there fails.
+    // Its start-up ends with the engine loop's running line, written twice (start-up, then the
+    // loop): from then on the signal closes the window.
+    QByteArray out;
+    waited.restart();
+    const auto start_up_limit = orvane::test::scaled(std::chrono::seconds(60)).count();
+    while (out.count("ORVANE_ENGINE loop=running\n") < 2 && program.state() == QProcess::Running &&
+           waited.elapsed() < start_up_limit) {
+        program.waitForReadyRead(1000);
+        out += program.readAllStandardOutput();
+    }
+    ASSERT_GE(out.count("ORVANE_ENGINE loop=running\n"), 2) << out.toStdString()
+                                                             << program.readAllStandardError().toStdString();
+    program.terminate();
+    const bool ended = program.waitForFinished(static_cast<int>(orvane::test::scaled(std::chrono::seconds(60)).count()));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    const std::string tail = errors.right(20000).toStdString();
+    ASSERT_TRUE(ended) << orvane::build_paths::orvane_program << " did not end within a minute of SIGTERM; its standard error ends:\n"
+                       << tail;
+    if (program.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << orvane::build_paths::orvane_program << " ended by signal " << program.exitCode()
+                      << " after SIGTERM; its standard error ends:\n"
+                      << tail;
+    } else {
+        EXPECT_EQ(program.exitCode(), 0) << orvane::build_paths::orvane_program
+                                         << " after SIGTERM; its standard error ends:\n"
+                                         << tail;
+    }
     // Standard error holds only diagnostics lines (the audio routes' state, for one), no
     // failure of the window or a thread.
-    const QString errors = QString::fromUtf8(program.readAllStandardError());
     for (const QString& line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         EXPECT_TRUE(line.startsWith(QStringLiteral("ORVANE_"))) << line.toStdString();
         EXPECT_FALSE(line.startsWith(QStringLiteral("ORVANE_PANIC")) || line.startsWith(QStringLiteral("ORVANE_WINDOW")))

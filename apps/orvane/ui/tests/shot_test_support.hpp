@@ -50,8 +50,13 @@ protected:
                               QString::fromStdString(result.out.string())};
         arguments += extra;
         process.start(QString::fromUtf8(orvane::build_paths::ui_shot_program), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        result.exit_code = process.exitCode();
+        const bool ended = process.waitForFinished(60000);
+        EXPECT_TRUE(ended) << "the shot tool did not end within 60 s: --scenario " << scenario_file;
+        // A crash (a signal, a sanitizer's abort) reads as 128 + the signal's number, as a shell
+        // reports it, never as a status of the tool's own; one that did not end as -1.
+        result.exit_code = !ended                                     ? -1
+                           : process.exitStatus() == QProcess::NormalExit ? process.exitCode()
+                                                                          : 128 + process.exitCode();
         result.error_output = process.readAllStandardError().toStdString();
         return result;
     }

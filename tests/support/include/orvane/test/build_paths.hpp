@@ -23,6 +23,7 @@ extern const char* const ui_shot_program;
 extern const char* const fake_services_program;
 extern const char* const fake_audio_host_program;
 extern const char* const fake_browser_program;
+extern const char* const fake_program;  // the desktop program's stand-in in the harness's own tests
 extern const char* const realtime_probe_program;
 
 }  // namespace orvane::build_paths

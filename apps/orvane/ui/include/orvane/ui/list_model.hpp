@@ -73,4 +73,18 @@ private:
     std::vector<Row> rows_;
 };
 
+// The end of a program's lists: a list whose last owner lets go of it once the application's
+// event loop has ended (as the window and the program are destroyed after it) has its deletion
+// deferred to a loop that never runs again, and the application object drops such deletions
+// unrun, so the list would be lost. Declared right after the application object, this object's
+// end runs the deletions deferred so far, once everything declared after it is gone and before
+// the application object ends. UI thread.
+class ReleasedListsAtExit {
+public:
+    ReleasedListsAtExit() = default;
+    ~ReleasedListsAtExit();
+    ReleasedListsAtExit(const ReleasedListsAtExit&) = delete;
+    ReleasedListsAtExit& operator=(const ReleasedListsAtExit&) = delete;
+};
+
 }  // namespace orvane::ui
