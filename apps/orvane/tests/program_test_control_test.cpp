@@ -132,9 +132,7 @@ TEST_F(ProgramListSet, AListOfFortyRowsReachesTheShownPageAndTheProgramRunsOn) {
         // The window keeps drawing with the list in it: the program is still there frames later.
         for (int frame = 0; frame < 5 && !HasFailure(); ++frame) (void)dump("");
         control("quit\n");
-        const auto status = last_run->wait_exit(60s);
-        ASSERT_TRUE(status) << last_run->how_it_ended();
-        EXPECT_TRUE(status->success()) << status->display() << "\n" << last_run->err_tail();
+        EXPECT_TRUE(last_run->expect_end(60s));
         program_test::expect_every_step_taken(*last_run);
         EXPECT_EQ(last_run->err().find("different thread"), std::string::npos) << last_run->err_tail();
         last_run.reset();
