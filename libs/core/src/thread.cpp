@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include <openssl/crypto.h>
+
 #include "orvane/core/log.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/platform/this_process.hpp"
@@ -73,6 +75,11 @@ DetachedJob::DetachedJob() noexcept {
 }
 
 DetachedJob::~DetachedJob() {
+    // What OpenSSL keeps for this thread (its random generators, its error queue) would
+    // otherwise be freed at the thread's exit, after the job stopped counting: a program ending
+    // then runs OpenSSL's exit-time cleanup, which forgets that state under the thread, and the
+    // thread ends without freeing it. The library makes it again if the thread uses it later.
+    OPENSSL_thread_stop();
     auto& count = job_count();
     const std::lock_guard lock(count.mutex);
     if (--count.running == 0) count.idle.notify_all();

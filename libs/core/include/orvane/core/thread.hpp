@@ -30,7 +30,9 @@ bool run_catching_panic(const std::function<void()>& fn);
 
 // Detached jobs (a network request, a file check) are not joined, but each counts itself while
 // it runs so that the program's end knows whether one may still be inside a library whose
-// exit-time cleanup would pull the ground from under it. Hold one for the job's whole body.
+// exit-time cleanup would pull the ground from under it. Hold one for the job's whole body:
+// its end also frees what OpenSSL keeps for the thread, so that nothing of the library's is
+// left on the thread once the job stops counting.
 class DetachedJob {
 public:
     DetachedJob() noexcept;
