@@ -563,6 +563,9 @@ TEST_F(VenuePage, APersonalStartOfAStoredOpenAiRunsDoubaoAndFilesTheStoredModel)
     install(settings);
     harness->invoke("start_venue_session");
     ASSERT_TRUE(tick_until([&] { return running(); })) << text(Prop::venue_setup_hint);
+    // The controller runs on its own thread: the tick that waited may have read the phase just
+    // before it turned Running. One more tick shows the running session on the page.
+    tick();
     EXPECT_EQ(scripts.size(), 2u) << "one connection per output";
     EXPECT_TRUE(flag(Prop::venue_live_view));
     EXPECT_TRUE(window().get_venue_running());
