@@ -265,10 +265,7 @@ public:
         return err_;
     }
     // The last 20 KB of the standard error: where a crash or a sanitizer's report ends.
-    std::string err_tail() const {
-        const std::string said = err();
-        return said.substr(said.size() > 20000 ? said.size() - 20000 : 0);
-    }
+    std::string err_tail() const { return test::error_tail(err()); }
     // Waits until `needle` has come `times` times on the standard output, at most a minute, and
     // no longer than the program runs: a program that ended (a crash, a sanitizer's report) is
     // not waited for. When it does not come, how the program ended and its standard error go to

@@ -277,10 +277,7 @@ public:
         return err_;
     }
     // The last 20 KB of standard error: where a crash or a sanitizer's report ends.
-    std::string stderr_tail() const {
-        const std::string said = stderr_text();
-        return said.substr(said.size() > 20000 ? said.size() - 20000 : 0);
-    }
+    std::string stderr_tail() const { return ::orvane::test::error_tail(stderr_text()); }
     std::string stdout_bytes() const {
         std::lock_guard lock(mutex_);
         return out_;

@@ -63,6 +63,12 @@ inline std::string seconds_text(std::chrono::milliseconds waited) {
     return text.str();
 }
 
+// The last 20 KB of what a program wrote on standard error: where a crash or a sanitizer's
+// report ends, short enough for a test's failure message.
+inline std::string error_tail(const std::string& said) {
+    return said.substr(said.size() > 20000 ? said.size() - 20000 : 0);
+}
+
 // Reports a wait that ran out and ends the test program: what it waited for goes to standard
 // error, where the test's output keeps it, and abort() ends the run as a failure at once.
 [[noreturn]] inline void give_up(std::string_view what, std::chrono::milliseconds waited) {
