@@ -657,7 +657,8 @@ Item {
             compare(loader.item, null)
         }
 
-        // The page's own bar appears once the content outgrows it, also after the page was made.
+        // The page's own bar appears once the content outgrows it, also after the page was made,
+        // and lies over the pieces' right margin: they keep their width.
         function test_scroll_bar_follows_the_content() {
             Platform.windows = true
             const page = make_page({}, {height: 522})
@@ -665,12 +666,70 @@ Item {
             const host = page.scroll_host
             verify(!host.scroll_bar_shown)
             compare(page.content_width, 578)
+            const width_before = piece(page, "AccountSignInCard").width
             page.window.signed_in = true
             column_of(page)
             tryVerify(() => host.scroll_bar_shown)
-            compare(page.content_width, 563)
-            compare(findChild(page, "scroll_bar").x, 0)
-            compare(piece(page, "SignOutCard").width, 563)
+            compare(page.content_width, 578)
+            compare(findChild(page, "scroll_bar").mapToItem(page, 0, 0).x, 563)
+            compare(piece(page, "SignOutCard").width, 578)
+            compare(width_before, 578)
+        }
+
+        // Nothing the user reads or presses lies under the bar: every drawn element of every
+        // piece, the buttons' focus rings too, ends left of it.
+        function test_scroll_bar_covers_only_the_margin_data() {
+            return [
+                {tag: "account view", props: {signed_in: true, recharge_url: "https://pay.example/r/1",
+                                              account_status_text: "Balance updated"}},
+                {tag: "API usage view", props: {settings_tab: 4, signed_in: true, recharge_url: "https://pay.example/r/1"},
+                 rows: 6},
+                {tag: "signed out", props: {account_status_text: "Balance updated"}, height: 120}
+            ]
+        }
+        function test_scroll_bar_covers_only_the_margin(data) {
+            Platform.windows = true
+            const props = Object.assign({}, data.props)
+            if (data.rows)
+                props.history_records = records(data.rows)
+            const page = make_page(props, {height: data.height || 300})
+            const column = column_of(page)
+            verify(page.scroll_host.scroll_bar_shown)
+            const bar_x = findChild(page, "scroll_bar").mapToItem(page, 0, 0).x
+            compare(bar_x, page.width - 15)
+            const under = []
+            let checked = 0
+            const walk = (item) => {
+                if (!item.visible || item.opacity === 0)
+                    return
+                const kids = item.children
+                if (kids.length === 0 && item.width > 0 && item.height > 0) {
+                    ++checked
+                    const right = item.mapToItem(page, item.width, 0).x
+                    if (right > bar_x)
+                        under.push((item.objectName || String(item)) + " ends at " + right)
+                }
+                for (let i = 0; i < kids.length; ++i)
+                    walk(kids[i])
+            }
+            // A button's focus ring, drawn only while it has the focus, reaches 3 px past it.
+            const buttons = []
+            const find_buttons = (item) => {
+                if (item.visible && item instanceof Button)
+                    buttons.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    find_buttons(item.children[i])
+            }
+            find_buttons(column)
+            verify(buttons.length > 0)
+            for (const b of buttons) {
+                const right = b.mapToItem(page, b.width, 0).x + Theme.focus_ring_gap
+                if (right > bar_x)
+                    under.push("the focus ring of " + b.text + " ends at " + right)
+            }
+            walk(column)
+            verify(checked >= 5, checked + " elements")
+            compare(under, [])
         }
     }
 }

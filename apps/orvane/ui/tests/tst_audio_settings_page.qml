@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Orvane.Ui
+import "../popups/popup_placement.js" as Placement
 
 Item {
     id: scene
@@ -400,6 +401,37 @@ Item {
             const at = findChild(doubao, "field").mapToItem(null, 0, 0)
             compare([w.voice_anchor_rect_2.x, w.voice_anchor_rect_2.y, w.voice_anchor_rect_2.width,
                      w.voice_anchor_rect_2.height], [at.x, at.y, 260, 38])
+        }
+
+        // The box reports itself as it is drawn, also while a value that wraps to three lines
+        // makes it taller, so the list opens under its bottom edge and its focus ring.
+        function test_voice_list_opens_below_the_drawn_box_data() {
+            return [
+                {tag: "unavailable, English: three lines", lang: 1, qwen: -1, taller: true},
+                {tag: "unavailable, Chinese: one line", lang: 0, qwen: -1, taller: false},
+                {tag: "a voice, English", lang: 1, qwen: 1, taller: false}
+            ]
+        }
+        function test_voice_list_opens_below_the_drawn_box(data) {
+            Tr.index = data.lang
+            const page = make_page({qwen_voice_index: data.qwen})
+            const w = page.window
+            const qwen = page.voice_choice.qwen_field
+            reveal(page, qwen)
+            const box = findChild(qwen, "field")
+            // Three lines of 14 px take more than the 38 px the box has for two.
+            compare(box.height > 38, data.taller)
+            mouseClick(box)
+            verify(w.voice_list_open)
+            const at = box.mapToItem(null, 0, 0)
+            const anchor = w.voice_anchor_rect_1
+            tryCompare(anchor, "y", at.y)
+            compare([anchor.x, anchor.width, anchor.height], [at.x, 260, box.height])
+            const ring = findChild(qwen, "focus_ring")
+            verify(ring.visible)
+            const ring_bottom = ring.mapToItem(null, 0, ring.height).y
+            const panel = Placement.voice_panel(4, true, anchor, scene.width, scene.height)
+            verify(panel.y >= ring_bottom, "the list starts at " + panel.y + ", the ring ends at " + ring_bottom)
         }
 
         // A row above the voice boxes that comes or grows moves them; each box's list then

@@ -355,6 +355,47 @@ Item {
             compare(dialog.window.voice_manager_open, false)
         }
 
+        // A click on the card beside its controls gives the focus to the card: the control that
+        // held it loses its ring, Space and Return press nothing, the dialog stays open and Tab
+        // goes on from the last stop.
+        function test_a_click_on_the_card_takes_the_focus_from_the_controls_data() {
+            return [
+                {tag: "close button", before: "close", after: "row 0"},
+                {tag: "prepare button", before: "prepare", back: true, after: "close"},
+                {tag: "a row's button", before: "button 1", click: "use_button", after: "prepare"},
+                {tag: "a row", before: "row 0", click: "row_focus", after: "button 0"}
+            ]
+        }
+        function test_a_click_on_the_card_takes_the_focus_from_the_controls(data) {
+            const dialog = make_dialog_with_rows(2)
+            const held = data.click ? findChild(rows(dialog)[data.before === "row 0" ? 0 : 1], data.click) : null
+            if (held)
+                mouseClick(held, 10, 10)
+            else if (data.back)
+                tab(true)
+            compare(stop(dialog), data.before)
+            dialog.window.calls = []
+            mouseClick(child(dialog, "intro"), 10, 5)
+            const scope = child(dialog, "card_scope")
+            verify(scope.activeFocus)
+            compare(scope.Window.activeFocusItem, scope)
+            for (const name of ["close_button", "prepare_button"]) {
+                const ring = findChild(button(dialog, name), "focus_ring")
+                verify(ring === null || !ring.visible, name)
+            }
+            for (const row of rows(dialog)) {
+                compare(findChild(row, "row_focus_ring").border.width, 0)
+                const ring = findChild(findChild(row, "use_button"), "focus_ring")
+                verify(ring === null || !ring.visible)
+            }
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Return)
+            compare(dialog.window.calls, [])
+            compare(dialog.window.voice_manager_open, true)
+            tab(false)
+            compare(stop(dialog), data.after)
+        }
+
         function test_return_on_the_close_button_closes() {
             const dialog = make_dialog()
             keyClick(Qt.Key_Return)

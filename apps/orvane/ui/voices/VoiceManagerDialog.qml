@@ -172,6 +172,18 @@ Item {
         }
     }
 
+    // The card's scope itself takes the focus: the focus is cleared along the chain from the
+    // focused control up to the scope, else the scope would hand it back to that control.
+    function focus_card() {
+        const chain = []
+        let item = root.Window.activeFocusItem
+        for (; item && item !== card_scope; item = item.parent)
+            chain.push(item)
+        if (item === card_scope)
+            chain.forEach((held) => { held.focus = false })
+        card_scope.forceActiveFocus(Qt.MouseFocusReason)
+    }
+
     // Up (`down` false) or Down while the focus is in the rows: the neighbour row, held at the
     // first and the last.
     function arrow(down) {
@@ -246,9 +258,12 @@ Item {
         border.width: 1
         border.color: Theme.border_color
 
+        // A press on the card beside its controls stays on the card and takes the focus to the
+        // card's scope, so the last focused control gives up its ring; Tab goes on from it.
         MouseArea {
             objectName: "card_touch"
             anchors.fill: parent
+            onPressed: root.focus_card()
         }
 
         FocusScope {

@@ -28,6 +28,8 @@ Item {
     // The field is 38 high, taller only for a value that needs more than two lines.
     readonly property real field_height: value_text_item.lineCount > 2 ? Math.max(38, Math.ceil(value_text_item.implicitHeight) + 12) : 38
     readonly property real row_height: Math.max(hint_height + 23, field_height) + 25
+    // The field's top in the row: centred above the divider.
+    readonly property real field_y: (height - 1 - field_height) / 2
     // The field's top-left corner in window coordinates, for placing the pick list.
     // Follows every move of the field or of a parent (a scroll, a resize).
     readonly property point field_position: Anchors.window_origin(field_box)
@@ -80,7 +82,7 @@ Item {
         id: field_box
         objectName: "field"
         x: root.width - 260
-        y: (root.height - 1 - height) / 2
+        y: root.field_y
         width: 260
         height: root.field_height
         radius: 8

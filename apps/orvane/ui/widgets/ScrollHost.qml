@@ -1,6 +1,8 @@
 // A scrolling viewport around the host's content (declared as children), with the program's
 // own scroll bar: while `custom_scroll_bars` is on and the content overflows, the toolkit's
-// vertical bar is off, the content is 15 px narrower and a ScrollBar sits at the right edge.
+// vertical bar is off and a ScrollBar sits at the right edge; the content is 15 px narrower
+// then, or keeps its width under the bar with `bar_over_content` (a host whose content keeps
+// its right margin free).
 // The wheel moves the content by the reported delta, never past either end. A control in the
 // content that takes the keyboard focus is scrolled into view.
 import QtQuick
@@ -19,6 +21,8 @@ Item {
     property real value: 0
     property bool custom_scroll_bars: Platform.windows
     property real scroll_bar_corner_radius: 0
+    // The bar is laid over the content's right edge instead of taking 15 px from its width.
+    property bool bar_over_content: false
     // A host narrower than this keeps its bar where it would be at this width (a settings page
     // squeezed below 50 px keeps its bar at 35).
     property real bar_host_minimum_width: 0
@@ -33,7 +37,7 @@ Item {
     readonly property real maximum: Math.max(content_height - height, 0)
     readonly property bool scroll_bar_shown: custom_scroll_bars && overflowing
     // Width available to the content.
-    readonly property real content_width: width - (scroll_bar_shown ? 15 : 0)
+    readonly property real content_width: width - (scroll_bar_shown && !bar_over_content ? 15 : 0)
 
     function scroll_to(new_value) {
         root.value = ScrollMath.clamp_value(new_value, root.maximum)

@@ -91,6 +91,9 @@ Item {
         objectName: "account_scroll"
         anchors.fill: parent
         content_height: column.implicitHeight
+        // The bar lies over the right margin that every piece keeps (28 px), so the pieces
+        // keep their width when it comes and goes.
+        bar_over_content: true
 
         Column {
             id: column

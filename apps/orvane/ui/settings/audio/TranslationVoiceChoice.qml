@@ -17,7 +17,8 @@ Item {
 
     // Opening or closing the list from a box: `doubao` tells which.
     signal toggle_list(bool doubao)
-    // A box moved or was created: its field in window coordinates (x, y, 260, 38).
+    // A box moved, changed its height or was created: its field in window coordinates (x, y,
+    // 260, its height).
     signal anchor_reported(var anchor, bool doubao)
     signal focus_out(bool backward)
 
@@ -37,10 +38,12 @@ Item {
         report(doubao, true)
     }
 
+    // The box as it is drawn: a value that wraps to three lines makes it taller than 38 px,
+    // and the list opens below its bottom edge.
     function report(field, doubao_box) {
         // Mapped now: the page may have scrolled since the field's own position last changed.
-        const at = field.mapToItem(null, field.width - 260, (field.height - 1 - 38) / 2)
-        root.anchor_reported({x: at.x, y: at.y, width: 260, height: 38}, doubao_box)
+        const at = field.mapToItem(null, field.width - 260, field.field_y)
+        root.anchor_reported({x: at.x, y: at.y, width: 260, height: field.field_height}, doubao_box)
     }
 
     PickerField {
@@ -61,6 +64,7 @@ Item {
                 doubao.focus_field()
         }
         onField_positionChanged: root.report(qwen, false)
+        onField_heightChanged: root.report(qwen, false)
         Component.onCompleted: root.report(qwen, false)
     }
 
@@ -83,6 +87,7 @@ Item {
                 root.focus_out(false)
         }
         onField_positionChanged: root.report(doubao, true)
+        onField_heightChanged: root.report(doubao, true)
         Component.onCompleted: root.report(doubao, true)
     }
 }
