@@ -17,7 +17,8 @@ inline constexpr std::string_view kServiceUrlInvalid = "服务地址无效";
 inline constexpr std::string_view kServicePageUrlInvalid = "服务网页地址无效";
 inline constexpr std::string_view kServerUnreachable = "Orvane 服务端不可达";
 inline constexpr std::string_view kInvalidServiceData = "服务返回的数据无效";
-// Followed by the status code, a space and its reason phrase.
+// Followed by what the status means to the user: "登录被拒绝" (401), "访问被拒绝" (403), "请求过于频繁"
+// (429), else "服务错误 " and the code; the status line itself goes to the log only.
 inline constexpr std::string_view kRequestFailedPrefix = "服务请求失败：";
 inline constexpr std::string_view kPhoneBelongsToAnotherAccount =
     "此手机号码已属于另外一个账号。请使用未注册的手机号码绑定。";

@@ -510,11 +510,6 @@ void AccessibleItem::componentComplete() {
     adopt_focus_item();
 }
 
-namespace {
-
-// The node that stands for the window's keyboard focus: one of ours that reads focused (its
-// focus item holds the focus, or its highlight stands for it), else the nearest accessible owner
-// of the focused item, the one the toolkit names as the focus moves.
 QQuickItem* node_reading_focused(QQuickWindow& window) {
     QQuickItem* focused = window.activeFocusItem();
     if (focused == nullptr) return nullptr;
@@ -530,6 +525,8 @@ QQuickItem* node_reading_focused(QQuickWindow& window) {
     }
     return nullptr;
 }
+
+namespace {
 
 class FirstActivationNotice final : public QObject {
 public:

@@ -167,6 +167,12 @@ private:
     QMetaObject::Connection window_focus_;
 };
 
+// The node that stands for the window's keyboard focus, the one a screen reader names: one of
+// ours that reads focused (its focus item holds the focus, or its highlight stands for it), else
+// the nearest accessible owner of the focused item, the one the toolkit names as the focus moves;
+// null without a focused item.
+QQuickItem* node_reading_focused(QQuickWindow& window);
+
 // Has `window`, the first time it becomes active, tell assistive clients which node holds its
 // keyboard focus, as a native window does as it is activated. The toolkit tells of focus only as
 // it moves: a focus given before the window was ever active (a child the window opened by itself

@@ -133,17 +133,25 @@ struct RuntimeTextCatalogue::Compiled {
     bool localize_values;
 };
 
-RuntimeTextCatalogue::RuntimeTextCatalogue(std::span<const CatalogueEntry> entries) {
+RuntimeTextCatalogue::RuntimeTextCatalogue(std::span<const CatalogueEntry> entries,
+                                           std::span<const std::string_view> frames) {
     entries_.reserve(entries.size());
     for (const auto& entry : entries) {
         auto chinese = parse_template(entry.chinese);
         const size_t length = literal_length(chinese);
         entries_.push_back(Compiled{std::move(chinese), parse_template(entry.english), length, entry.localize_values});
     }
+    frames_.reserve(frames.size());
+    for (const std::string_view frame : frames) {
+        auto pieces = parse_template(frame);
+        const size_t length = literal_length(pieces);
+        frames_.push_back(Compiled{pieces, pieces, length, true});
+    }
     // The entry with the most literal Chinese text is tried first, so a template never takes a
     // text that a more specific entry describes; ties keep catalogue order.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Compiled& a, const Compiled& b) { return a.literal_length > b.literal_length; });
+    const auto longest_first = [](const Compiled& a, const Compiled& b) { return a.literal_length > b.literal_length; };
+    std::stable_sort(entries_.begin(), entries_.end(), longest_first);
+    std::stable_sort(frames_.begin(), frames_.end(), longest_first);
 }
 
 RuntimeTextCatalogue::~RuntimeTextCatalogue() = default;
@@ -152,19 +160,31 @@ RuntimeTextCatalogue& RuntimeTextCatalogue::operator=(RuntimeTextCatalogue&&) no
 
 std::size_t RuntimeTextCatalogue::size() const { return entries_.size(); }
 
-std::string RuntimeTextCatalogue::localize(std::string_view text, bool english, int depth) const {
-    if (text.empty() || depth >= kMaxDepth) return std::string(text);
-
-    for (const auto& entry : entries_) {
-        const auto& source = english ? entry.chinese : entry.english;
+std::optional<std::string> RuntimeTextCatalogue::render_by(const std::vector<Compiled>& entries, std::string_view text,
+                                                            bool english, bool from_other_language, int depth) const {
+    for (const auto& entry : entries) {
+        // Within its own language only an entry that localizes its values changes anything.
+        if (!from_other_language && !entry.localize_values) continue;
         const auto& target = english ? entry.english : entry.chinese;
+        const auto& source = from_other_language ? (english ? entry.chinese : entry.english) : target;
         auto captures = match(source, text);
         if (!captures) continue;
         if (entry.localize_values) {
             for (auto& capture : *captures) capture.value = localize(capture.value, english, depth + 1);
         }
-        if (auto result = render(target, *captures)) return std::move(*result);
+        if (auto result = render(target, *captures)) return result;
     }
+    return std::nullopt;
+}
+
+std::string RuntimeTextCatalogue::localize(std::string_view text, bool english, int depth) const {
+    if (text.empty() || depth >= kMaxDepth) return std::string(text);
+
+    // An entry of the other language, then one of the requested language that a handler
+    // composed around a message, then a frame written alike in both.
+    if (auto result = render_by(entries_, text, english, true, depth)) return std::move(*result);
+    if (auto result = render_by(entries_, text, english, false, depth)) return std::move(*result);
+    if (auto result = render_by(frames_, text, english, false, depth)) return std::move(*result);
 
     // No entry describes the whole text: an upper-case code before ": " stays as it is...
     if (const size_t colon = text.find(kCodeSeparator); colon != std::string_view::npos) {
@@ -192,7 +212,7 @@ std::string RuntimeTextCatalogue::localize(std::string_view text, bool english, 
 }
 
 const RuntimeTextCatalogue& runtime_texts() {
-    static const RuntimeTextCatalogue catalogue(runtime_text_catalogue());
+    static const RuntimeTextCatalogue catalogue(runtime_text_catalogue(), runtime_text_frames());
     return catalogue;
 }
 

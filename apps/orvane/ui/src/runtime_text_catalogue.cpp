@@ -1070,8 +1070,22 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"服务请求失败：请求过于频繁", "Service request failed: too many requests", false},
         // One recovered record reads in the singular; the template above gives the plural.
         {"已恢复 1 条暂存的会话记录", "Recovered 1 session record that was kept aside", false},
+        // The English forms the handlers compose themselves around an error's text.
+        {"删除失败：{0}", "Delete failed: {0}", true},
+        {"会场配置保存失败：{0}", "Could not save venue settings: {0}", true},
     };
     return entries;
+}
+
+std::span<const std::string_view> runtime_text_frames() {
+    // The venue runner's failures: the output's number, then the drive's error text (a runtime
+    // text of its own, "翻译节点暂不可达，请检查网络后重试"), or the failed task's message.
+    static constexpr std::string_view frames[] = {
+        "venue output {0}: {1}",
+        "venue output task failed: {0}",
+        "venue transcript task: {0}",
+    };
+    return frames;
 }
 
 }  // namespace orvane::ui

@@ -348,6 +348,17 @@ Json keyboard_focus(QQuickWindow& window) {
             break;
         }
     }
+    // The name a screen reader gets: the node that stands for the focus (a widget's zero-width
+    // key point speaks through the node that names it as its focus item, which is no ancestor of
+    // the point's), else the nearest named ancestor.
+    if (QQuickItem* node = node_reading_focused(window); node != nullptr) {
+        if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(node); iface != nullptr && iface->isValid()) {
+            if (const QString name = iface->text(QAccessible::Name); !name.isEmpty()) {
+                out["name"] = name.toStdString();
+                return out;
+            }
+        }
+    }
     for (QQuickItem* up = focused; up != nullptr; up = up->parentItem()) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(up);
         if (iface == nullptr || !iface->isValid()) continue;

@@ -36,8 +36,10 @@ nlohmann::ordered_json accessibility_tree(QQuickWindow& window);
 
 // Where the keyboard focus is: {"child": the window's conditional child that holds the focused
 // item, or null for an item of the window's own (a pick list's key scope), "item": the object
-// name of the focused item or of its nearest named ancestor, "name": the accessible name of the
-// focused item or of its nearest ancestor that has one}; each null where there is none.
+// name of the focused item or of its nearest named ancestor, "name": the accessible name a screen
+// reader gets, that of the node standing for the focus (the node that names the focused item as
+// its focus item, or the nearest accessible owner), else of the nearest ancestor that has one};
+// each null where there is none.
 nlohmann::ordered_json keyboard_focus(QQuickWindow& window);
 
 struct AccessibleNode {

@@ -287,6 +287,36 @@ TEST_F(ModalChildren, ShiftTabArrivesAsAKeyboardSendsIt) {
     EXPECT_EQ(keys[0]["item"], "delete_button") << keys.dump();
 }
 
+// Tab onto the ready card's four fields (microphone, speaker, route, voice): each stop reports
+// the name a screen reader reads there, that of the field's node, which names the field's
+// zero-width key point as its focus item. The report gave the four a null name.
+TEST_F(ModalChildren, TabOntoTheReadyCardsFieldsReportsTheirNames) {
+    Json tabs = Json::array();
+    for (int i = 0; i < 16; ++i) tabs.push_back(Json{{"key", "Tab"}});
+    const auto shot = run_text(with_actions("walk/meeting-idle-ready.json", tabs), kEnglish);
+    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    const Json keys = shot.json("keys.json");
+    ASSERT_EQ(keys.size(), tabs.size());
+    std::vector<std::string> fields;
+    for (const auto& pressed : keys) {
+        ASSERT_TRUE(pressed["name"].is_string()) << keys.dump();
+        const std::string name = pressed["name"];
+        for (const char* field : {"USB Microphone", "System default · Speakers (Realtek Audio)", "Route: Auto · checking…",
+                                  "Voice · Clone input voice in real time"}) {
+            if (name == field) fields.push_back(name);
+        }
+    }
+    EXPECT_EQ(fields, (std::vector<std::string>{"USB Microphone", "System default · Speakers (Realtek Audio)",
+                                                "Route: Auto · checking…", "Voice · Clone input voice in real time"}))
+        << keys.dump();
+    // Each is the name of a button the accessibility tree shows.
+    std::set<std::string> buttons;
+    for (const auto& node : shot.json("a11y.json")) {
+        if (node["role"] == "button") buttons.insert(node["name"].get<std::string>());
+    }
+    for (const std::string& field : fields) EXPECT_TRUE(buttons.contains(field)) << field;
+}
+
 // The installing notice over the meeting page takes neither keys nor the pointer's hover, and
 // leaves the page in the accessibility tree: it was a modal child, so each Tab left the focus on
 // the notice itself (no name, nothing Space could press), the hover shield under it kept the rows

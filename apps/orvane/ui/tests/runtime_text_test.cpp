@@ -163,8 +163,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1050u);
-    EXPECT_EQ(runtime_texts().size(), 1050u);
+    ASSERT_EQ(entries.size(), 1052u);
+    EXPECT_EQ(runtime_texts().size(), 1052u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -177,7 +177,7 @@ TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
             EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
         }
     }
-    EXPECT_EQ(templates, 85u);
+    EXPECT_EQ(templates, 87u);
 }
 
 TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
@@ -294,6 +294,46 @@ TEST(RuntimeTextCatalogue, ApplicationNoticesReadInEnglish) {
         SCOPED_TRACE(std::string(c.chinese));
         EXPECT_EQ(localize_runtime_text_default(c.chinese, true), c.english);
         EXPECT_EQ(localize_runtime_text_default(c.chinese, false), c.chinese);
+    }
+}
+
+// The texts the engine and the handlers compose around another runtime text: the venue runner's
+// frames, which read alike in both languages, and the handlers' English forms around an error's
+// text. Each shows its message in the interface language, however the two were written. The
+// English interface read "venue output 1: 翻译节点暂不可达，请检查网络后重试" and "Delete failed:
+// 会话不存在".
+TEST(RuntimeTextCatalogue, ComposedTextsShowTheirMessageInTheInterfaceLanguage) {
+    const LocalizeCase cases[] = {
+        // The venue runner: a drive's error, a failed task, the transcript task inside an output.
+        {"venue output 1: 翻译节点暂不可达，请检查网络后重试", true,
+         "venue output 1: Translation nodes cannot be reached right now; check the network and try again"},
+        {"venue output 1: 翻译节点暂不可达，请检查网络后重试", false, "venue output 1: 翻译节点暂不可达，请检查网络后重试"},
+        {"venue output 12: Translation nodes cannot be reached right now; check the network and try again", false,
+         "venue output 12: 翻译节点暂不可达，请检查网络后重试"},
+        {"venue output 2: 翻译节点拒绝连接（HTTP 403）", true, "venue output 2: The translation node rejected the connection (HTTP 403)."},
+        {"venue output 1: missing api key for Doubao", true, "venue output 1: missing api key for Doubao"},
+        {"venue output 1: missing api key for Doubao", false, "venue output 1: 缺少 Doubao 的 API 密钥"},
+        {"venue output task failed: 磁盘空间不足", true, "venue output task failed: Not enough disk space"},
+        {"venue output 3: venue transcript task: 磁盘空间不足", true, "venue output 3: venue transcript task: Not enough disk space"},
+        {"venue output 1: key <redacted> was refused", true, "venue output 1: key <redacted> was refused"},
+        {"venue output 1: key <redacted> was refused", false, "venue output 1: key <redacted> was refused"},
+        // The handlers' two forms of a failed delete, export and venue settings save.
+        {"Delete failed: 会话不存在", true, "Delete failed: The session does not exist"},
+        {"删除失败：会话不存在", false, "删除失败：会话不存在"},
+        {"Delete failed: The session does not exist", false, "删除失败：会话不存在"},
+        {"Delete failed: 不能删除进行中的会话", true, "Delete failed: A session in progress cannot be deleted"},
+        {"Export failed: 磁盘空间不足", true, "Export failed: Not enough disk space"},
+        {"Export failed: remove /h/a.txt: Permission denied", true, "Export failed: remove /h/a.txt: Permission denied"},
+        {"Could not save venue settings: 文件夹为只读", true, "Could not save venue settings: The folder is read-only"},
+        {"Could not save venue settings: 文件夹为只读", false, "会场配置保存失败：文件夹为只读"},
+        // A Chinese frame around an English message reads wholly Chinese, and one the other
+        // language wrote nests as deep as it goes.
+        {"保存设置失败：Not enough disk space", false, "保存设置失败：磁盘空间不足"},
+        {"Speaking: venue output 1: 磁盘空间不足", true, "Speaking: venue output 1: Not enough disk space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.english ? " -> en" : " -> zh"));
+        EXPECT_EQ(localize_runtime_text_default(c.text, c.english), c.expected);
     }
 }
 

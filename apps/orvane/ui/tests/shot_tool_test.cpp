@@ -163,6 +163,30 @@ TEST_F(ShotTool, ConnectionBannerRetriesOnceInEnglish) {
     EXPECT_EQ(retry["actions"], Json::array({"press"}));
 }
 
+// A failed venue start: the venue runner's "venue output 1: " before the drive's own text reads
+// in the interface language in the error card and under the control bar. The English window
+// showed the Chinese message inside the English frame.
+TEST_F(ShotTool, AFailedVenueStartNamesItsCauseInTheInterfaceLanguage) {
+    const std::string scenario = R"({"main": {"signed_in": true, "active_mode": 2, "venue_state": 5,
+        "venue_notice_text": "venue output 1: 翻译节点暂不可达，请检查网络后重试"}})";
+    struct Case {
+        const char* lang;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"en", "venue output 1: Translation nodes cannot be reached right now; check the network and try again"},
+                          Case{"zh", "venue output 1: 翻译节点暂不可达，请检查网络后重试"}}) {
+        SCOPED_TRACE(c.lang);
+        const auto shot = run_text(scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        std::vector<std::string> notices;
+        for (const auto& text : shot.json("texts.json")) {
+            const std::string shown = text["text"];
+            if (shown.find("venue output") != std::string::npos) notices.push_back(shown);
+        }
+        EXPECT_EQ(notices, (std::vector<std::string>{c.shown, c.shown})) << "the error card and the control bar's line";
+    }
+}
+
 TEST_F(ShotTool, PickerFieldIsOneExpandableComboBoxThatKeepsTab) {
     const auto shot = run_shot("picker_field_open.json");
     ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
