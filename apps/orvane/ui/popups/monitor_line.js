@@ -20,13 +20,14 @@ function activate(window) {
 // under the pop-ups: the line's box as the toolbar reports it for the card, on the session
 // page, with no dialog over the page.
 function under(window, x, y) {
-    if (!window || window.near(window.active_mode, 2) || window.settings_open || window.onboarding_visible
-            || window.sign_in_page_shown)
+    if (!window)
         return false
     const width = window.anchor_width
     const height = window.anchor_height
-    return width > 0 && height > 0 && x >= window.anchor_x && x < window.anchor_x + width
+    const in_box = width > 0 && height > 0 && x >= window.anchor_x && x < window.anchor_x + width
         && y >= window.anchor_y && y < window.anchor_y + height
+    return in_box && !window.near(window.active_mode, 2) && !window.settings_open && !window.onboarding_visible
+        && !window.sign_in_page_shown
 }
 
 // A click on a pop-up's backdrop at (x, y) in window coordinates: true when it was the monitor
