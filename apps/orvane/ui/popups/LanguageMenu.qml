@@ -3,6 +3,7 @@
 // invisible click targets over the four pickers; for the language chips, the language list.
 import QtQuick
 import Orvane.Ui
+import "monitor_line.js" as MonitorLine
 
 Item {
     id: root
@@ -32,6 +33,8 @@ Item {
 
     // A click at (x, y) in window coordinates outside the list.
     function backdrop_clicked(x, y) {
+        if (MonitorLine.take_click(root.window, x, y))
+            return
         if (root.for_qwen) {
             close()
             return

@@ -5,6 +5,7 @@ import QtQuick
 import Orvane.Ui
 import "../private" as Private
 import "popup_placement.js" as Placement
+import "monitor_line.js" as MonitorLine
 
 Item {
     id: root
@@ -53,7 +54,11 @@ Item {
     MouseArea {
         objectName: "backdrop"
         anchors.fill: parent
-        onClicked: root.close()
+        onClicked: (mouse) => {
+            const at = mapToItem(null, mouse.x, mouse.y)
+            if (!MonitorLine.take_click(root.window, at.x, at.y))
+                root.close()
+        }
     }
 
     Item {

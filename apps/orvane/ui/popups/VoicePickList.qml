@@ -8,6 +8,7 @@ import QtQuick.Controls as Controls
 import Orvane.Ui
 import "../private" as Private
 import "popup_placement.js" as Placement
+import "monitor_line.js" as MonitorLine
 
 Item {
     id: root
@@ -43,7 +44,11 @@ Item {
     MouseArea {
         objectName: "backdrop"
         anchors.fill: parent
-        onClicked: root.close()
+        onClicked: (mouse) => {
+            const at = mapToItem(null, mouse.x, mouse.y)
+            if (!MonitorLine.take_click(root.window, at.x, at.y))
+                root.close()
+        }
     }
 
     Loader {

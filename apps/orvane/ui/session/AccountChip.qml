@@ -1,9 +1,11 @@
 // The session header's account pill: the account name while signed in (accent on an accent
 // tint), "Sign in" on the card surface with a border otherwise. 30 high, as wide as its label
-// + 26 up to 172, the label elided beyond. A click or the accessible default action opens the
-// account settings or the sign-in; it never takes keyboard focus.
+// + 26 up to 172; the label has the chip's size and is elided beyond it. A click or the
+// accessible default action opens the account settings or the sign-in; it never takes
+// keyboard focus.
 import QtQuick
 import Orvane.Ui
+import "../private" as Private
 import "../widgets/layout_rules.js" as LayoutRules
 
 Item {
@@ -29,6 +31,10 @@ Item {
     readonly property real least_width: signed_in ? Math.min(floor_width, 30 + 26) : chip_width
     // The width drawn: the host may give less than chip_width when its row is short of room.
     property real shown_width: chip_width
+    // The label has the chip's size, so a long name is elided at the chip's 172 px, and a name
+    // up to 146 px shows whole with 13 px each side. A chip the row narrows below its width takes
+    // those sides first (up to 13 px each), so the name keeps its floor with room around it.
+    readonly property real label_room: shown_width - Math.min(26, Math.max(chip_width - shown_width, 0))
 
     function activate() {
         if (root.window)
@@ -69,11 +75,11 @@ Item {
         Accessible.name: root.signed_in ? Tr.t("我的账号", "My account") : Tr.t("登录", "Sign in")
         Accessible.onPressAction: root.activate()
 
-        Text {
+        Private.ElidedName {
             objectName: "label"
-            anchors.fill: parent
-            anchors.leftMargin: 13
-            anchors.rightMargin: 13
+            room: root.label_room
+            x: (parent.width - width) / 2
+            height: parent.height
             text: root.label
             // The account's name as the service gives it, never read as markup.
             textFormat: Text.PlainText

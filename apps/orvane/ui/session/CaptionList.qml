@@ -66,6 +66,11 @@ Item {
     // bottom stays put while the view re-estimates the rows out of view, and a move of the
     // user's is a move away from it. 0 at creation, so a live list starts at its newest caption.
     property real last_bottom_y: 0
+    // The bottom positions the follow step saw while the wheel, a drag or a flick moved the view.
+    // The view then stays the user's, but a move that ends at one of them has come back to the
+    // bottom: a turn of the wheel stops where the bottom stood when it began, and a caption that
+    // came while it moved there is followed once it ends.
+    property var bottoms_in_move: []
 
     function route_code(index) {
         if (!meeting_language_flag || !window.qwen_route_codes)
@@ -97,11 +102,27 @@ Item {
     // the view, before the view tells that it moved. Both are compared in whole pixels, as the
     // view rounds a resting offset between its ends when it lays out new rows. While the wheel, a
     // drag or a flick moves the view, the view is the user's: setting its offset would end that
-    // move where it began.
+    // move where it began; the bottom it was at is kept for the move's end.
     function follow_bottom() {
-        if (live && !failed && !list.moving && Math.round(list.contentY) >= Math.round(last_bottom_y) - 1)
+        if (list.moving) {
+            const seen = root.bottoms_in_move
+            if (seen.length === 0 || seen[seen.length - 1] !== last_bottom_y)
+                seen.push(last_bottom_y)
+        } else if (live && !failed && Math.round(list.contentY) >= Math.round(last_bottom_y) - 1) {
             list.contentY = bottom_y()
+        }
         last_bottom_y = bottom_y()
+    }
+    // At the end of a move: where the view rests at a bottom the content has grown past since,
+    // the newest caption is followed, as it would have been had the view rested there.
+    function follow_after_move() {
+        const seen = root.bottoms_in_move
+        root.bottoms_in_move = []
+        const y = Math.round(list.contentY)
+        if (live && !failed && seen.some(bottom => Math.abs(y - Math.round(bottom)) <= 1)) {
+            list.contentY = bottom_y()
+            last_bottom_y = bottom_y()
+        }
     }
     function update_overflow() {
         // The view itself: a binding on its height may not have caught up when its change lands here.
@@ -122,6 +143,12 @@ Item {
         function onHeightChanged() {
             root.follow_bottom()
             root.update_overflow()
+        }
+        function onMovementStarted() {
+            root.bottoms_in_move = []
+        }
+        function onMovementEnded() {
+            root.follow_after_move()
         }
     }
 

@@ -4,6 +4,7 @@
 // Tab. It publishes its window rectangle through `rect_changed` whenever it moves or resizes.
 import QtQuick
 import Orvane.Ui
+import "../private" as Private
 import "../private/anchors.js" as Anchors
 import "../widgets/layout_rules.js" as LayoutRules
 import "../private/keys.js" as KeyRules
@@ -91,10 +92,10 @@ AccessibleItem {
         visible: root.focused
     }
 
-    Text {
+    Private.ElidedName {
         objectName: "service_name"
         x: 10
-        width: root.width - (root.chevron_shown ? 38 : 10)
+        room: root.width - (root.chevron_shown ? 38 : 10)
         y: (root.height - height) / 2
         text: root.service_name
         color: Theme.text_color

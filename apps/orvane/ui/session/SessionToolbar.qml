@@ -11,6 +11,7 @@ import QtQuick.Controls as Controls
 import QtQuick.Layouts
 import Orvane.Ui
 import "../private" as Private
+import "../popups/monitor_line.js" as MonitorLine
 
 Rectangle {
     id: root
@@ -101,14 +102,7 @@ Rectangle {
         w.anchor_height = rect.height
     }
     function monitor_clicked() {
-        const w = root.window
-        if (!w || w.near(w.active_mode, 2))
-            return
-        w.language_menu_open = false
-        w.service_menu_open = false
-        w.device_picker_open = false
-        w.voice_list_open = false
-        w.anchored_popup_open = !w.anchored_popup_open
+        MonitorLine.activate(root.window)
     }
 
     implicitHeight: toolbar_height

@@ -468,6 +468,8 @@ TEST_P(HeaderRowWithoutSelector, KeepsFixedLabelsWholeAndNamesReadable) {
             }
             if (!cut) continue;
             const std::string shown = entry.value("shown", "");
+            // The cut leaves no space before "…" ("Ada…", never "Ada …").
+            EXPECT_EQ(shown.find(" …"), std::string::npos) << entry.dump();
             const std::string floor = text == service ? service_floor : std::string("Ada");
             if (floors_fit) {
                 EXPECT_EQ(shown.rfind(floor, 0), 0U) << "cut below its readable floor: " << entry.dump();

@@ -150,6 +150,53 @@ Item {
             verify(list.view.contentY < bottom - 100, "the flick moved the view up: " + list.view.contentY + " from " + bottom)
         }
 
+        // One notch of the wheel up, two down: the view is back at the bottom while it still
+        // moves, and a caption then was not followed; the bottom it recorded was the new one, so
+        // from then on no caption was followed and the view stayed a caption or two above the
+        // newest.
+        function test_back_at_the_bottom_by_the_wheel_follows_again() {
+            const made = make_list({ translating: true }, 40)
+            const list = made.list()
+            const view = list.view
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000, "a live list starts at its newest caption")
+            const bottom = view.contentY
+            mouseWheel(list, list.width / 2, list.height / 2, 0, 120)
+            tryVerify(() => !view.moving, 5000, "the notch upwards came to rest")
+            fuzzyCompare(view.contentY, bottom - 72, 1)
+            let came = false
+            const caption_comes = () => {
+                if (came || !view.moving)
+                    return
+                if (!at_bottom(list))
+                    return
+                came = true
+                made.fake.caption_rows = captions(41)
+                view.forceLayout()
+            }
+            view.contentYChanged.connect(caption_comes)
+            try {
+                mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+                mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+                tryVerify(() => came, 5000, "a caption came while the view moved down")
+                tryVerify(() => !view.moving, 5000, "the notches downwards came to rest")
+            } finally {
+                view.contentYChanged.disconnect(caption_comes)
+            }
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000, "the caption that came during the move is followed")
+            for (const count of [42, 43]) {
+                made.fake.caption_rows = captions(count)
+                settle(list)
+                tryVerify(() => at_bottom(list), 5000, "caption " + count + " is followed")
+                const newest = row_at(list, count - 1)
+                verify(newest !== null, "the newest caption is laid out")
+                const top = newest.mapToItem(list, 0, 0).y
+                verify(top >= 0 && top + newest.height <= list.height + 0.5,
+                       "the newest caption is in view: " + top + " + " + newest.height + " in " + list.height)
+            }
+        }
+
         // At the bottom the view follows a caption whose text grows, as it follows a new one.
         function test_a_growing_last_caption_is_followed_at_the_bottom() {
             const made = make_list({ translating: true }, 12)

@@ -321,6 +321,84 @@ Item {
             }
         }
 
+        // What an elided text shows at its width, as the toolkit cuts it.
+        Component {
+            id: shown_measure
+            TextMetrics {
+                elide: Text.ElideRight
+            }
+        }
+        function shown_text(label) {
+            const measure = createTemporaryObject(shown_measure, test_case,
+                                                  {font: label.font, text: label.text, elideWidth: label.width})
+            return measure.elidedText
+        }
+
+        // The account chip's label has the chip's size: a name wider than 146 px (the chip less
+        // 13 px each side) and up to 172 px shows whole in the 172 px chip, and a longer one is cut
+        // at 172, not 13 px inside it.
+        function test_account_chip_label_has_the_chips_width() {
+            let name = "Ada Lovelace"
+            const made = make_page({signed_in: true, account_name: name})
+            const chip = find(made.page, "AccountChip")
+            const label = find(chip, "label")
+            while (chip.label_width < 156) {
+                name += "e"
+                made.fake.account_name = name
+            }
+            verify(chip.label_width < 168, "the name's width lies between 146 and 172: " + chip.label_width)
+            compare(find(chip, "chip").width, 172)
+            compare(label.width, 172)
+            compare(label.x, 0)
+            compare(shown_text(label), name, "the whole name shows")
+            made.fake.account_name = name + " Byron, Countess of Lovelace"
+            compare(label.width, 172)
+            const shown = shown_text(label)
+            verify(shown.endsWith("…") && shown.length > name.length - 2, "cut at 172 px: " + shown)
+        }
+
+        // The toolkit's elision keeps every character that fits before "…", a space too: at some
+        // widths the names read "Ada …", "Doubao …" or "Qwen …". Every width from the least a short
+        // row gives them to their whole width shows the cut without the space, inside its box.
+        function test_names_elide_without_a_space_before_the_ellipsis_data() {
+            return [
+                {tag: "account chip, Ada Lovelace", chip: true, name: "Ada Lovelace"},
+                {tag: "account chip, a name of three words", chip: true, name: "Grace B Hopper"},
+                {tag: "service trigger, Doubao Interpreter", chip: false, name: "Doubao Interpreter"},
+                {tag: "service trigger, Qwen Live", chip: false, name: "Qwen Live"}
+            ]
+        }
+        function test_names_elide_without_a_space_before_the_ellipsis(data) {
+            Tr.index = 1
+            const made = make_page(data.chip ? {signed_in: true, account_name: data.name}
+                                             : {signed_in: true, active_service_name: data.name})
+            const host = data.chip ? find(made.page, "AccountChip") : find(made.page, "ServicePickerTrigger")
+            const label = find(host, data.chip ? "label" : "service_name")
+            compare(label.text, data.name)
+            const least = Math.floor(host.least_width)
+            const whole = Math.ceil(data.chip ? host.chip_width : host.whole_name_width)
+            let spaced = []
+            let cuts = 0
+            for (let width = least; width <= whole; ++width) {
+                if (data.chip)
+                    host.shown_width = width
+                else
+                    host.width = width
+                const room = data.chip ? host.label_room : width - 38
+                const shown = shown_text(label)
+                if (/\s…$/.test(shown))
+                    spaced.push(width + ": " + shown)
+                if (shown !== data.name)
+                    ++cuts
+                verify(shown.length > 0, "the name shows at " + width)
+                verify(label.width <= room + 0.01, "the name stays in its room at " + width)
+                if (data.chip)
+                    verify(label.x >= 0 && label.x + label.width <= width + 0.01, "the name stays in the pill at " + width)
+            }
+            verify(cuts > 5, "the ladder cut the name")
+            compare(spaced, [], "cuts that leave a space before the ellipsis")
+        }
+
         function test_account_chip_colours_follow_the_theme() {
             const made = make_page({})
             const pill = find(find(made.page, "AccountChip"), "chip")

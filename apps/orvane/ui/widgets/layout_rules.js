@@ -141,6 +141,16 @@ function readable_name_floor(name) {
     return letters.slice(0, end).join("") + "…"
 }
 
+// What an end-elided text reads without the space its cut left before "…" ("Ada …" of "Ada
+// Lovelace" reads "Ada…"); `shown` unchanged when nothing was cut (`shown` is `text`) or the cut
+// left no space. The toolkit's elision keeps every character that fits before "…", a space too.
+function trim_elision(text, shown) {
+    if (shown === text || !shown.endsWith("…"))
+        return shown
+    const kept = shown.slice(0, -1).replace(/\s+$/, "")
+    return kept === "" ? shown : kept + "…"
+}
+
 // The width an eliding label needs to show `floor_width` of text (the floor's own measured
 // width): the toolkit's elision keeps a shorter cut when given the text's width exactly.
 function elision_room(floor_width) {
