@@ -205,7 +205,9 @@ TEST(TestControl, TheChannelsEndWakesAReaderThatWaitsWithoutALimit) {
     ASSERT_TRUE(f.wait_answers(1));
     const auto waits_without_limit = [] {
         const auto call = reader_system_call();
-        return call && call->size() >= 4 && (*call)[0] == "7" && (*call)[3] == "0xffffffffffffffff";
+        // The timeout argument is an int: -1 reads as 0xffffffff.
+        return call && call->size() >= 4 && (*call)[0] == "7" &&
+               ((*call)[3] == "0xffffffff" || (*call)[3] == "0xffffffffffffffff");
     };
     ASSERT_TRUE(test::wait_until(waits_without_limit, 10000ms, "the reader in a poll without a time limit"))
         << ::testing::PrintToString(reader_system_call());
