@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,46 @@ TEST(TestControl, QuitEndsTheReader) {
     f.loop->run_until([] { return false; }, 100ms);
     EXPECT_EQ(f.count(), 0u);
 }
+
+#if defined(__x86_64__)
+// The reader thread's system call as /proc shows it ("7 fds count timeout ..." for a poll), while
+// the channel's reader thread exists.
+std::optional<std::vector<std::string>> reader_system_call() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "orvane-test-con") continue;
+        std::ifstream call(task.path() / "syscall");
+        std::vector<std::string> fields;
+        for (std::string field; call >> field;) fields.push_back(field);
+        return fields;
+    }
+    return std::nullopt;
+}
+
+// A window closed while the channel waits for a writer ends at once: the reader sleeps in a wait
+// without a time limit, which the channel's end wakes, instead of looking at a stop flag every
+// 100 ms (a close then waited up to that long for the reader).
+TEST(TestControl, TheChannelsEndWakesAReaderThatWaitsWithoutALimit) {
+    TestControlFixture f;
+    std::optional<TestControlChannel> channel;
+    channel.emplace(f.fifo, f.window, f.loop, f.sink());
+    f.write("print notice_text\n");
+    ASSERT_TRUE(f.wait_answers(1));
+    const auto waits_without_limit = [] {
+        const auto call = reader_system_call();
+        // The timeout argument is an int: -1 reads as 0xffffffff.
+        return call && call->size() >= 4 && (*call)[0] == "7" &&
+               ((*call)[3] == "0xffffffff" || (*call)[3] == "0xffffffffffffffff");
+    };
+    ASSERT_TRUE(test::wait_until(waits_without_limit, 10000ms, "the reader in a poll without a time limit"))
+        << ::testing::PrintToString(reader_system_call());
+    test::BoundedThread ending([&] { channel.reset(); }, "the channel's end");
+    ending.join();
+    EXPECT_FALSE(reader_system_call()) << "the reader has ended";
+}
+#endif
 
 // The headless window draws nothing: dump says so and writes no file.
 TEST(TestControl, DumpRefusesAWindowThatShowsNothingAndAMissingFolder) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,10 +252,17 @@ TEST_F(LinuxSingleInstance, WhatADeadHolderLeftIsTakenOver) {
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ::close(fd);
-        std::ofstream(folder() / "instance.lock") << "99999\n";
+        // A note longer than any process id of this system.
+        std::ofstream(folder() / "instance.lock") << "99999999999999\n";
     }
     auto guard = take_lock();
     ASSERT_TRUE(guard);
+    {
+        std::ifstream lock(folder() / "instance.lock");
+        std::stringstream note;
+        note << lock.rdbuf();
+        EXPECT_EQ(note.str(), std::to_string(::getpid()) + "\n") << "the note is the new holder's alone";
+    }
     Received received;
     received.serve_from(*guard);
     ASSERT_TRUE(layer()->claim(HandoverRequest::Show));

@@ -22,6 +22,7 @@
 #include "orvane/core/thread.hpp"
 #include "orvane/platform/files.hpp"
 #include "orvane/platform/path_text.hpp"
+#include "orvane/platform/wake_signal.hpp"
 #include "orvane/ui/shown_window.hpp"
 #include "orvane/ui/window_commands.hpp"
 #ifndef ORVANE_RELEASE
@@ -33,7 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How often the reader looks at its stop flag while it waits for input.
+// How long the reader waits before it tries a FIFO again that it could not open; and, only where
+// the system gave it no wake signal, how often it looks at its stop flag while it waits for input.
 constexpr std::chrono::milliseconds kPollMs{100};
 // How long dump waits for a fresh frame before it reads the window as it stands.
 constexpr std::chrono::milliseconds kFrameWait{5000};
@@ -52,6 +54,9 @@ struct TestControlChannel::State {
     std::shared_ptr<ui::UiLoop> loop;
     AnswerSink answers;
     std::atomic<bool> stop{false};
+    // Raised with `stop`: the reader's wait for input ends at once, so the window's close does
+    // not wait for the reader's next look at the flag.
+    std::optional<platform::WakeSignal> wake;
     std::atomic<bool> quit{false};
     std::thread reader;
 #ifndef ORVANE_RELEASE
@@ -339,7 +344,11 @@ void read_commands(TestControlChannel::State& state) {
                           std::error_code(file.error(), std::generic_category()).message());
                 reported_open_error = true;
             }
-            std::this_thread::sleep_for(kPollMs);
+            if (state.wake) {
+                (void)state.wake->wait_for(kPollMs);
+            } else {
+                std::this_thread::sleep_for(kPollMs);
+            }
             continue;
         }
         const platform::FileRef fifo = file->ref();
@@ -349,7 +358,8 @@ void read_commands(TestControlChannel::State& state) {
         while (open && !state.stop.load()) {
             char buffer[4096];
             const platform::OsResult<std::optional<std::size_t>> got =
-                platform::read_within(fifo, buffer, sizeof buffer, kPollMs);
+                state.wake ? platform::read_within(fifo, buffer, sizeof buffer, std::nullopt, *state.wake)
+                           : platform::read_within(fifo, buffer, sizeof buffer, kPollMs);
             if (got && !*got) continue;  // nothing yet
             if (!got) {
                 open = false;
@@ -382,11 +392,13 @@ TestControlChannel::TestControlChannel(std::string fifo_path, std::shared_ptr<ui
     state_->window = std::move(window);
     state_->loop = std::move(loop);
     state_->answers = std::move(answers);
+    if (auto wake = platform::WakeSignal::make()) state_->wake.emplace(std::move(*wake));
     state_->reader = spawn_named_thread("orvane-test-control", [state = state_] { read_commands(*state); });
 }
 
 TestControlChannel::~TestControlChannel() {
     state_->stop.store(true);
+    if (state_->wake) state_->wake->raise();
     if (state_->reader.joinable()) state_->reader.join();
 }
 

@@ -288,9 +288,14 @@ private:
         }
         int wake[2] = {-1, -1};
         if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return fail(instance_error("instance socket", socket_path, errno));
-        // The holder's process id, for whoever looks at the folder.
+        // The holder's process id, for whoever looks at the folder: written over an earlier note,
+        // then cut to its own length. Never cut to nothing first: ext4 writes a file that was
+        // truncated to nothing out to the disk when it is closed, and this file's close is the
+        // very last step of the program's end, which then waited for the disk (tens of
+        // milliseconds on a busy one).
         const std::string pid = fmt::format("{}\n", ::getpid());
-        if (::ftruncate(lock.get(), 0) == 0 && ::pwrite(lock.get(), pid.data(), pid.size(), 0) < 0) {
+        if (::pwrite(lock.get(), pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size()) &&
+            ::ftruncate(lock.get(), static_cast<off_t>(pid.size())) != 0) {
             // Only a note for people; the lock holds without it.
         }
         return InstanceClaim(FirstInstance{std::make_unique<LinuxInstanceGuard>(
