@@ -18,6 +18,7 @@
 
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/program_ending.hpp"
 #include "orvane/platform/child_process.hpp"
 
 namespace orvane::test {
@@ -66,13 +67,13 @@ public:
             auto ended = child_->wait_for(limit);
             if (!ended || !*ended) {
                 auto killed = child_->kill();
-                ADD_FAILURE() << orvane::build_paths::fake_services_program << " all did not end within "
-                              << test::seconds_text(limit) << " of its input's end ("
-                              << (killed ? "killed then: " + killed->display() : std::string("it could not be killed"))
+                ADD_FAILURE() << orvane::build_paths::fake_services_program << " all " << test::not_ended_words(limit)
+                              << " of its input's end ("
+                              << (killed ? "killed then: " + test::ending_words(*killed) : std::string("it could not be killed"))
                               << ")";
             } else if (!(**ended).success()) {
-                ADD_FAILURE() << orvane::build_paths::fake_services_program << " all ended with " << (**ended).display()
-                              << " where exit status: 0 was expected; its standard error is in the test's output";
+                ADD_FAILURE() << orvane::build_paths::fake_services_program << " all ended with " << test::ending_words(**ended)
+                              << " where exit status 0 was expected; its standard error is in the test's output";
             }
         }
         reader_.reset();

@@ -96,7 +96,7 @@ struct ProgramAccountWatch : ::testing::Test {
             ::unsetenv(name);
         }
         const auto stored = fakes::run_command({orvane::build_paths::dev_program, "account", "store-login", "watch-refresh-token"});
-        ASSERT_EQ(stored.status, 0) << stored.out;
+        ASSERT_EQ(stored.status, 0) << stored.ending << "\n" << stored.out;
 
         fifo = (daemon->folder() / "control").string();
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -53,8 +53,8 @@ struct BadEndingAtQuit {
 // why, the command line and the tail of the program's standard error.
 TEST_F(ProgramEnding, EachBadEndingAtQuitFailsTheTest) {
     const BadEndingAtQuit cases[] = {
-        {"exit-23", "ended with exit status: 23 where exit status: 0 was expected"},
-        {"abort", "ended with signal: 6 where exit status: 0 was expected"},
+        {"exit-23", "ended with exit status 23 where exit status 0 was expected"},
+        {"abort", "ended with signal 6 (SIGABRT) where exit status 0 was expected"},
         {"hang", "did not end within "},
     };
     // The hang's bound is short here; a real test's stays generous for loaded machines.
@@ -86,7 +86,7 @@ TEST_F(ProgramEnding, TheExpectedEndingPasses) {
     ASSERT_NO_FATAL_FAILURE(start_stand_in("clean"));
     const auto failures = failures_of([&] { quit_last_run(platform::ExitStatus::exited(23)); });
     ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
-    EXPECT_TRUE(message_says(failures.front(), "ended with exit status: 0 where exit status: 23 was expected"))
+    EXPECT_TRUE(message_says(failures.front(), "ended with exit status 0 where exit status 23 was expected"))
         << failures.front();
 }
 
@@ -96,7 +96,7 @@ TEST_F(ProgramEnding, ARunLetGoOfUncheckedFailsTheTest) {
     ASSERT_NO_FATAL_FAILURE(start_stand_in("hang"));
     auto failures = failures_of([&] { last_run.reset(); });
     ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
-    EXPECT_TRUE(message_says(failures.front(), "still ran when the test let go of it (killed then: signal: 9)"))
+    EXPECT_TRUE(message_says(failures.front(), "still ran when the test let go of it (killed then: signal 9 (SIGKILL))"))
         << failures.front();
 
     ASSERT_NO_FATAL_FAILURE(start_stand_in("abort"));
@@ -104,7 +104,7 @@ TEST_F(ProgramEnding, ARunLetGoOfUncheckedFailsTheTest) {
     ASSERT_TRUE(test::wait_until([&] { return last_run->ended(); }, 30s)) << last_run->how_it_ended();
     failures = failures_of([&] { last_run.reset(); });
     ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
-    EXPECT_TRUE(message_says(failures.front(), "ended with signal: 6 and the test never checked its end"))
+    EXPECT_TRUE(message_says(failures.front(), "ended with signal 6 (SIGABRT) and the test never checked its end"))
         << failures.front();
 }
 
@@ -116,9 +116,40 @@ TEST_F(ProgramEnding, AnEndBeforeTheQuitFailsTheTestOnce) {
     ASSERT_TRUE(test::wait_until([&] { return last_run->ended(); }, 30s)) << last_run->how_it_ended();
     const auto failures = failures_of([&] { quit_last_run(); });
     ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
-    EXPECT_TRUE(message_says(failures.front(), "ended before the test asked it to quit (the program ended: exit status: 23)"))
+    EXPECT_TRUE(message_says(failures.front(), "ended before the test asked it to quit (the program ended: exit status 23)"))
         << failures.front();
     EXPECT_TRUE(message_says(failures.front(), "orvane-fake-program: quit read, ending: exit-23")) << failures.front();
+}
+
+// kill() ends a program that still runs, as a crash would: that passes. A program that ended
+// on its own before it (a crash the test did not make) fails the test, naming that end; a kill
+// that comes after a clean exit of its own is no kill either.
+TEST_F(ProgramEnding, AnEndOfItsOwnBeforeTheKillFailsTheTest) {
+    ASSERT_NO_FATAL_FAILURE(start_stand_in("hang"));
+    EXPECT_EQ(failures_of([&] { last_run->kill(); }), std::vector<std::string>{});
+    last_run.reset();
+
+    const BadEndingAtQuit cases[] = {
+        {"abort", "ended on its own (signal 6 (SIGABRT)) before the test killed it"},
+        {"exit-23", "ended on its own (exit status 23) before the test killed it"},
+        {"clean", "ended on its own (exit status 0) before the test killed it"},
+    };
+    for (const BadEndingAtQuit& early : cases) {
+        SCOPED_TRACE(early.ending);
+        ASSERT_NO_FATAL_FAILURE(start_stand_in(early.ending));
+        control->send("quit\n");
+        ASSERT_TRUE(test::wait_until([&] { return last_run->ended(); }, 30s)) << last_run->how_it_ended();
+        const auto failures = failures_of([&] { last_run->kill(); });
+        ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
+        EXPECT_TRUE(message_says(failures.front(), early.reason)) << failures.front();
+        EXPECT_TRUE(message_says(failures.front(), std::string(orvane::build_paths::fake_program) + " --at-quit " +
+                                                       early.ending))
+            << failures.front();
+        EXPECT_TRUE(message_says(failures.front(), std::string("orvane-fake-program: quit read, ending: ") +
+                                                       early.ending))
+            << failures.front();
+        last_run.reset();
+    }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/program_ending.hpp"
 #include "audio_test_support.hpp"
 #include "fake_services_program.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
@@ -253,7 +254,7 @@ public:
         end_checked_ = true;
         for (const auto& reader : readers_) (void)reader.wait_end(10s);
         if (*status != platform::ExitStatus::killed(platform::kill_reason())) {
-            fail_end("ended on its own (" + status->display() + ") before the test killed it");
+            fail_end("ended on its own (" + test::ending_words(*status) + ") before the test killed it");
         }
     }
     std::string out() const {
@@ -289,17 +290,10 @@ public:
                     platform::ExitStatus expected = platform::ExitStatus::exited(0)) {
         if (!child_) return false;
         end_checked_ = true;
-        auto status = child_->wait_for(test::scaled(limit));
-        if (!status || !*status) {
-            auto killed = child_->kill();
-            for (const auto& reader : readers_) (void)reader.wait_end(10s);
-            fail_end("did not end within " + test::seconds_text(test::scaled(limit)) + " (" +
-                     (killed ? "killed then: " + killed->display() : std::string("it could not be killed")) + ")");
-            return false;
-        }
+        const std::string how = test::unexpected_end(*child_, limit, expected);
         for (const auto& reader : readers_) (void)reader.wait_end(10s);
-        if (**status != expected) {
-            fail_end("ended with " + (**status).display() + " where " + expected.display() + " was expected");
+        if (!how.empty()) {
+            fail_end(how);
             return false;
         }
         return true;
@@ -329,13 +323,12 @@ public:
     std::string how_it_ended() {
         auto status = child_->wait_for(std::chrono::milliseconds(0));
         if (!status || !*status) return "the program still runs";
-        return "the program ended: " + (**status).display();
+        return "the program ended: " + test::ending_words(**status);
     }
 
 private:
     void fail_end(const std::string& how) const {
-        ADD_FAILURE() << "the program " << command_line_ << " " << how << "; its standard error ends:\n"
-                      << err_tail();
+        ADD_FAILURE() << test::program_end_failure(command_line_, how, err());
     }
 
     // A run whose end the test never checked. One that ended by itself with anything but a
@@ -346,13 +339,13 @@ private:
         auto status = child_->wait_for(std::chrono::milliseconds(0));
         if (status && *status) {
             if (!(**status).success() || !::testing::Test::HasFailure()) {
-                fail_end("ended with " + (**status).display() + " and the test never checked its end");
+                fail_end("ended with " + test::ending_words(**status) + " and the test never checked its end");
             }
             return;
         }
         auto killed = child_->kill();
         const std::string how = "still ran when the test let go of it (" +
-                                (killed ? "killed then: " + killed->display() : std::string("it could not be killed")) +
+                                (killed ? "killed then: " + test::ending_words(*killed) : std::string("it could not be killed")) +
                                 ")";
         if (!::testing::Test::HasFailure()) {
             fail_end(how);
@@ -405,13 +398,13 @@ private:
 inline void install_cables_with_driver_setup() {
     const auto setup = std::filesystem::path(orvane::build_paths::orvane_program).parent_path() / "orvane-driver-setup";
     const auto installed = fakes::run_command({setup.string()});
-    ASSERT_EQ(installed.status, 0) << installed.out;
+    ASSERT_EQ(installed.status, 0) << installed.ending << "\n" << installed.out;
 }
 
 // A sign-in as an earlier run of the program leaves it (needs the account service's address).
 inline void store_login(const std::string& refresh_token) {
     const auto stored = fakes::run_command({orvane::build_paths::dev_program, "account", "store-login", refresh_token});
-    ASSERT_EQ(stored.status, 0) << stored.out;
+    ASSERT_EQ(stored.status, 0) << stored.ending << "\n" << stored.out;
 }
 
 // The fake services started in `folder`/fake (serving `account_routes` besides their own), the

@@ -118,7 +118,8 @@ struct ProgramSessionFixture : ProgramWithFakes {
     }
     void add_cables_and_speakers() {
         const auto setup = std::filesystem::path(orvane::build_paths::orvane_program).parent_path() / "orvane-driver-setup";
-        ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
+        const auto installed = fakes::run_command({setup.string()});
+        ASSERT_EQ(installed.status, 0) << installed.ending;
         ASSERT_TRUE(daemon->add_sink("FaultSpeakers", "Fault Speakers"));
         ASSERT_EQ(daemon->pactl({"set-default-sink", "FaultSpeakers"}).status, 0);
     }

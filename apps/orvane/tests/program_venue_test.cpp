@@ -31,7 +31,8 @@ struct ProgramVenue : ProgramWithFakes {
         ASSERT_TRUE(started) << started.error();
         daemon = std::move(*started);
         const auto setup = std::filesystem::path(orvane::build_paths::orvane_program).parent_path() / "orvane-driver-setup";
-        ASSERT_EQ(fakes::run_command({setup.string()}).status, 0);
+        const auto installed = fakes::run_command({setup.string()});
+        ASSERT_EQ(installed.status, 0) << installed.ending;
         ASSERT_TRUE(daemon->add_sink("HallSpeakers", "Hall Speakers"));
         ASSERT_EQ(daemon->pactl({"set-default-sink", "HallSpeakers"}).status, 0);
         ASSERT_TRUE(daemon->add_microphone("HallMic", "Hall Mic"));

@@ -38,17 +38,24 @@ protected:
         return path.string();
     }
 
-    // The listing, once it has a row for `pid`.
+    // The listing, once it has a row for `pid`. Each listing run must end cleanly: one that
+    // ends otherwise (a crash, a sanitizer's report) fails the test, naming how it ended, and
+    // ends the wait; it is no listing that merely lacks the row yet.
     std::optional<std::string> listing_with(pid_t pid) {
         std::optional<std::string> listing;
         const std::string id = fmt::format("\"id\":\"pid:{}\"", pid);
-        wait_for([&] {
-            const HostRun run = run_host({"--list"});
-            if (run.exit_code != 0 || run.out.find(id) == std::string::npos) return false;
-            listing = run.out;
-            return true;
-        });
-        return listing;
+        bool failed = false;
+        const bool listed = ::orvane::test::wait_until(
+            [&] {
+                const HostRun run = run_host({"--list"});
+                if (!run.ended_as_expected) failed = true;
+                if (failed || run.out.find(id) == std::string::npos) return failed;
+                listing = run.out;
+                return true;
+            },
+            30s, fmt::format("a row for pid {} in the host's --list", pid));
+        if (!listed) ADD_FAILURE() << "no row for pid " << pid << " came in the host's --list within 30 s";
+        return failed ? std::nullopt : listing;
     }
 
     // The arguments that capture `pid` as the application would pass them.
@@ -103,10 +110,10 @@ TEST_F(AudioHostWithServer, ListsAPlayerWithItsExecutableAndCreationTime) {
     Orphan player("paplay '" + tone(440.0, 0.2) + "'");
     ASSERT_TRUE(player.running());
     const auto listing = listing_with(player.pid());
-    ASSERT_TRUE(listing.has_value()) << "the player never appeared in the list";
+    ASSERT_TRUE(listing.has_value());
 
     const HostRun run = run_host({"--list"});
-    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_TRUE(run.ended_as_expected);
     EXPECT_EQ(run.err, "");
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.front(), '[');
@@ -372,12 +379,25 @@ TEST_F(AudioHostWithServer, EndsQuietlyWhenTheApplicationExits) {
 
     application.signal(SIGKILL);
     ASSERT_TRUE(application.expect_exit(128 + SIGKILL));
-    ASSERT_TRUE(wait_pidfd(host_pidfd, 30s)) << "the host outlived its application";
-    int status = 0;
-    ASSERT_EQ(::waitpid(host_pid, &status, 0), host_pid);
+    // The host's end, which must be a clean exit soon after its application's; one that hangs
+    // is killed, and every bad end names the host and what it said (on the application's
+    // standard error, which it shares).
+    const std::string host_command = kHostPath + " --target system --exclude-pids (the application)";
+    const auto limit = ::orvane::test::scaled(30s);
+    const bool ended = wait_pidfd(host_pidfd, limit);
     ::close(host_pidfd);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!ended) {
+        ::kill(host_pid, SIGKILL);
+        (void)::orvane::test::reap_within(host_pid, 10s);
+        FAIL() << ::orvane::test::program_end_failure(
+            host_command, ::orvane::test::not_ended_words(limit) + " of its application's end (killed then)",
+            application.stderr_text());
+    }
+    const auto status = ::orvane::test::reap_within(host_pid, 10s);
+    ASSERT_TRUE(status.has_value()) << "the ended host could not be reaped";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ::orvane::test::program_end_failure(
+        host_command, "ended with " + ::orvane::test::wait_status_words(*status) + " where exit status 0 was expected",
+        application.stderr_text());
     for (const auto& line : application.stderr_lines()) {
         EXPECT_EQ(line.find("\"event\":\"error\""), std::string::npos) << line;
     }

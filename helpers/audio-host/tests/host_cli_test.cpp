@@ -17,15 +17,18 @@ using namespace test;
 
 std::string self_pid() { return std::to_string(::getpid()); }
 
+// A run of the host that refuses with status 1 (run_host checks the status, naming any other end).
+HostRun refused_run(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+    return run_host(std::move(args), env, 1);
+}
+
 void expect_failure(const HostRun& run, const std::string& message) {
-    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "") << "nothing may reach standard output";
     EXPECT_EQ(run.err, error_line(message) + "\n");
 }
 
 TEST(AudioHostCommandLine, NoArgumentsAsksForTheExcludedParent) {
-    const HostRun run = run_host({});
-    EXPECT_EQ(run.exit_code, 1);
+    const HostRun run = refused_run({});
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(
         run.err,
@@ -96,14 +99,14 @@ TEST(AudioHostCommandLine, EachBrokenRuleGivesItsMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("arguments: [{}]", fmt::join(c.args, "] [")));
-        expect_failure(run_host(c.args), c.message);
+        expect_failure(refused_run(c.args), c.message);
     }
 }
 
 TEST(AudioHostCommandLine, RefusesAHostWhoseExcludedPidIsNotItsParent) {
     // PID 1 exists but did not start the host; the target is never looked at.
     expect_failure(
-        run_host({"--target", "pid:999999999", "--exclude-pids", "1", "--expected-exe", "/x", "--expected-start", "1"}),
+        refused_run({"--target", "pid:999999999", "--exclude-pids", "1", "--expected-exe", "/x", "--expected-start", "1"}),
         "excluded PID must be the helper's parent application");
 }
 
@@ -112,7 +115,7 @@ TEST(AudioHostCommandLine, RefusesATreeThatHoldsOrIsHeldByTheApplication) {
     const std::string targets[] = {self_pid(), std::to_string(::getppid())};
     for (const std::string& target : targets) {
         SCOPED_TRACE(target);
-        expect_failure(run_host({"--target", "pid:" + target, "--exclude-pids", self_pid(), "--expected-exe", "/x",
+        expect_failure(refused_run({"--target", "pid:" + target, "--exclude-pids", self_pid(), "--expected-exe", "/x",
                                  "--expected-start", "1"}),
                        "selected process tree includes the translator or belongs to it");
     }
@@ -123,7 +126,7 @@ TEST(AudioHostCommandLine, RefusesATargetThatIsNotRunning) {
     std::uint32_t pid_max = 0;
     pid_max_file >> pid_max;
     ASSERT_GT(pid_max, 0u);
-    expect_failure(run_host({"--target", fmt::format("pid:{}", pid_max), "--exclude-pids", self_pid(), "--expected-exe",
+    expect_failure(refused_run({"--target", fmt::format("pid:{}", pid_max), "--exclude-pids", self_pid(), "--expected-exe",
                              "/x", "--expected-start", "1"}),
                    "selected process is no longer present");
 }
@@ -150,7 +153,7 @@ protected:
     }
 
     HostRun capture(const std::string& exe, std::uint64_t start) {
-        return run_host({"--target", fmt::format("pid:{}", target_->pid()), "--exclude-pids", self_pid(),
+        return refused_run({"--target", fmt::format("pid:{}", target_->pid()), "--exclude-pids", self_pid(),
                          "--expected-exe", exe, "--expected-start", std::to_string(start)},
                         unreachable_sound_server());
     }
@@ -197,12 +200,12 @@ TEST_F(AudioHostIdentity, OnlyTheExactImagePathPassesTheChecks) {
 }
 
 TEST(AudioHostCommandLine, SystemCaptureReportsAnUnreachableSoundServer) {
-    expect_failure(run_host({"--target", "system", "--exclude-pids", self_pid()}, unreachable_sound_server()),
+    expect_failure(refused_run({"--target", "system", "--exclude-pids", self_pid()}, unreachable_sound_server()),
                    "activate process loopback: Connection refused (pulse error 6)");
 }
 
 TEST(AudioHostCommandLine, ListReportsAnUnreachableSoundServer) {
-    expect_failure(run_host({"--list"}, unreachable_sound_server()),
+    expect_failure(refused_run({"--list"}, unreachable_sound_server()),
                    "enumerate audio streams: Connection refused (pulse error 6)");
 }
 

@@ -28,6 +28,7 @@
 
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/program_ending.hpp"
 #include "process_test_support.hpp"
 
 extern char** environ;
@@ -82,6 +83,7 @@ public:
     // `argv[0]` is the program. Standard input is /dev/null.
     explicit HostProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {},
                          HostStart start = {}) {
+        for (const auto& a : argv) command_line_ += (command_line_.empty() ? "" : " ") + a;
         int out[2];
         int err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
@@ -122,7 +124,6 @@ public:
             ::close(err[0]);
             return;
         }
-        for (const auto& a : argv) command_line_ += (command_line_.empty() ? "" : " ") + a;
         pid_ = pid;
         pidfd_ = pidfd_of(pid);
         out_fd_ = out[0];
@@ -134,12 +135,12 @@ public:
     ~HostProcess() {
         // A program whose end the test never read still runs: it is killed, and a test that has
         // not failed already fails, since how the program would have ended went unseen.
-        if (pid_ > 0 && !exit_code_) {
+        if (pid_ > 0 && !wait_status_) {
             ::kill(pid_, SIGKILL);
             wait_exit(20s);
             if (!::testing::Test::HasFailure()) {
-                ADD_FAILURE() << command_line_ << " still ran when the test let go of it (killed); its standard error ends:\n"
-                              << stderr_tail();
+                ADD_FAILURE() << ::orvane::test::program_end_failure(
+                    command_line_, "still ran when the test let go of it (killed then)", stderr_text());
             }
         }
         stop_stdout_.store(true);
@@ -191,36 +192,53 @@ public:
         if (out_thread_.joinable()) out_thread_.join();
     }
 
-    // Waits at most `limit` for the program's end and checks its exit code: a program that does
-    // not end within the bound, ends by a signal or exits with another code fails the test,
-    // naming its command line, how it ended and the tail of its standard error.
+    // Waits at most `limit` for the program's end and checks its exit code (128 + a signal's
+    // number for a run the test ends by that signal, as a shell reports it): a program that
+    // does not end within the bound (it is killed then), ends by another signal or exits with
+    // another code fails the test, naming its command line, how it ended and the tail of its
+    // standard error.
     bool expect_exit(int expected, std::chrono::milliseconds limit = 30s) {
+        if (pid_ <= 0) {
+            ADD_FAILURE() << "the program " << command_line_ << " could not be started";
+            return false;
+        }
         const auto code = wait_exit(limit);
         if (code == expected) return true;
-        const std::string how = !code          ? "did not end within " + ::orvane::test::seconds_text(limit)
-                                : *code >= 128 ? "ended by signal " + std::to_string(*code - 128)
-                                               : "exited with " + std::to_string(*code);
-        ADD_FAILURE() << command_line_ << " " << how << " where exit code " << expected
-                      << " was expected; its standard error ends:\n"
-                      << stderr_tail();
+        std::string how;
+        if (!code) {
+            ::kill(pid_, SIGKILL);
+            (void)wait_exit(20s);
+            how = ::orvane::test::not_ended_words(::orvane::test::scaled(limit)) + " (killed then)";
+        } else {
+            how = "ended with " + ::orvane::test::wait_status_words(*wait_status_);
+        }
+        const std::string wanted = expected >= 128 ? ::orvane::test::signal_words(expected - 128)
+                                                   : ::orvane::test::exit_status_words(expected);
+        ADD_FAILURE() << ::orvane::test::program_end_failure(command_line_, how + " where " + wanted + " was expected",
+                                                             stderr_text());
         return false;
     }
 
-    // The exit code, once the program has ended within `limit`; for a signal death 128 + the
-    // signal's number, as a shell reports it.
+    // The exit code, once the program has ended within `limit` (stretched in an instrumented
+    // build); for a signal death 128 + the
+    // signal's number, as a shell reports it. Both streams are read to their end by then, or
+    // for a little while when something the program started still holds them.
     std::optional<int> wait_exit(std::chrono::milliseconds limit = 30s) {
-        if (exit_code_) return exit_code_;
-        if (pid_ <= 0 || !wait_pidfd(pidfd_, limit)) return std::nullopt;
-        // A reader that was paused goes on to the end, or it would never be joined.
+        if (wait_status_) return exit_code();
+        if (pid_ <= 0 || !wait_pidfd(pidfd_, ::orvane::test::scaled(limit))) return std::nullopt;
+        // A reader that was paused goes on to the end, or it would never end.
         resume_stdout();
         const auto status = ::orvane::test::reap_within(pid_, 10s);
         if (!status) return std::nullopt;
-        exit_code_ = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
-        // Everything the program wrote is in the pipes now; let the readers reach the end.
-        if (err_thread_.joinable()) err_thread_.join();
-        if (out_thread_.joinable()) out_thread_.join();
-        return exit_code_;
+        wait_status_ = *status;
+        // Everything the program wrote is in the pipes now; the readers reach its end, unless a
+        // child of the program still holds a copy (the destructor stops them then).
+        std::unique_lock lock(mutex_);
+        (void)changed_.wait_for(lock, ::orvane::test::scaled(10s), [this] { return err_closed_ && out_closed_; });
+        return exit_code();
     }
+
+    const std::string& command_line() const { return command_line_; }
 
     // Waits until a standard error line satisfies `match`; returns it.
     std::optional<std::string> wait_for_line(const std::function<bool(const std::string&)>& match,
@@ -341,7 +359,14 @@ private:
     std::string command_line_;
     pid_t pid_ = -1;
     int pidfd_ = -1;
-    std::optional<int> exit_code_;
+    // The exit code as a shell reports it (128 + the signal's number for a signal death).
+    std::optional<int> exit_code() const {
+        if (!wait_status_) return std::nullopt;
+        return WIFEXITED(*wait_status_) ? WEXITSTATUS(*wait_status_) : 128 + WTERMSIG(*wait_status_);
+    }
+
+    // The status waitpid() gave once the program was reaped.
+    std::optional<int> wait_status_;
     std::atomic<bool> stop_stdout_{false};
     // Under mutex_: a pause asked for, and the reader's word that it has stopped reading.
     bool stdout_paused_ = false;
@@ -366,15 +391,22 @@ private:
 // The whole run of a short command.
 struct HostRun {
     std::optional<int> exit_code;
+    // Whether it ended as the test expected (a test that expected otherwise has failed, naming
+    // how it ended).
+    bool ended_as_expected = false;
     std::string out;
     std::string err;
 };
 
-inline HostRun run_host(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+// Runs the host with `args` to its end, which must be `expected_exit` within a minute: another
+// status, a signal or no end fails the test, naming it.
+inline HostRun run_host(std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
+                        int expected_exit = 0) {
     args.insert(args.begin(), kHostPath);
     HostProcess host(std::move(args), env);
     HostRun run;
-    run.exit_code = host.wait_exit(60s);
+    run.ended_as_expected = host.expect_exit(expected_exit, 60s);
+    run.exit_code = host.wait_exit(0s);
     run.out = host.stdout_bytes();
     run.err = host.stderr_text();
     return run;

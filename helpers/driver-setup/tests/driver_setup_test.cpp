@@ -26,7 +26,12 @@ constexpr ExpectedEnd kEnds[] = {
     {"OrvaneMeetingBus.capture", false, "OrvaneMeetingBus (Orvane input)", "VBAudioHFVAIO", "orvane-listen-cable"},
 };
 
-int run_setup() { return run_command({orvane::build_paths::driver_setup_program}).status; }
+// Runs orvane-driver-setup, which must end with a clean exit; any other end fails, naming it.
+::testing::AssertionResult setup_ran() {
+    const auto run = run_command({orvane::build_paths::driver_setup_program});
+    if (run.status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << run.ending << " where exit status 0 was expected";
+}
 
 void expect_table(const PulseDaemon& daemon) {
     for (const auto& expected : kEnds) {
@@ -50,12 +55,12 @@ TEST(DriverSetup, CreatesBothCablesOnceInAnEmptyServer) {
     ASSERT_TRUE(daemon) << daemon.error();
     const auto modules_before = (*daemon)->module_count();
 
-    ASSERT_EQ(run_setup(), 0);
+    ASSERT_TRUE(setup_ran());
     expect_table(**daemon);
     const auto modules_after = (*daemon)->module_count();
     EXPECT_EQ(modules_after, modules_before + 4);
 
-    ASSERT_EQ(run_setup(), 0);
+    ASSERT_TRUE(setup_ran());
     EXPECT_EQ((*daemon)->module_count(), modules_after);
     expect_table(**daemon);
 }
@@ -71,7 +76,7 @@ TEST(DriverSetup, AddsOnlyTheMissingEnd) {
                                                             "orvane.driver_node=orvane-listen-cable\""}));
     const auto modules_before = (*daemon)->module_count();
 
-    ASSERT_EQ(run_setup(), 0);
+    ASSERT_TRUE(setup_ran());
     EXPECT_EQ((*daemon)->module_count(), modules_before + 1);
     expect_table(**daemon);
 }
@@ -86,7 +91,7 @@ TEST(DriverSetup, ReportsAnUnreachableServerOnOneLine) {
     } else {
         ::unsetenv("PULSE_SERVER");
     }
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 1) << result.ending;
     ASSERT_FALSE(result.out.empty());
     EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << result.out;
     EXPECT_EQ(result.out.rfind("orvane-driver-setup: cannot reach the sound server: ", 0), 0u) << result.out;

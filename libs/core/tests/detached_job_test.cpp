@@ -12,6 +12,7 @@
 
 #include "orvane/core/thread.hpp"
 #include "orvane/core/uuid.hpp"
+#include "orvane/test/program_start.hpp"
 
 namespace orvane {
 namespace {
@@ -41,10 +42,12 @@ TEST(DetachedJob, FinishingWithNoJobRunningReturnsTheStatus) {
 
 void exit_handler_ran() { _exit(99); }
 
+// The process's own end, watched from outside: a child with threads of its own.
+struct DetachedJobDeathTest : test::ThreadsafeDeathTest {};
+
 // A job still inside a library at the program's end: the process ends with the program's
 // status, and exit-time cleanup (here a handler that would change the status) never runs.
-TEST(DetachedJobDeathTest, AJobStillRunningAtTheEndSkipsExitTimeCleanup) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(DetachedJobDeathTest, AJobStillRunningAtTheEndSkipsExitTimeCleanup) {
     EXPECT_EXIT(
         {
             std::atexit(exit_handler_ran);
@@ -59,8 +62,7 @@ TEST(DetachedJobDeathTest, AJobStillRunningAtTheEndSkipsExitTimeCleanup) {
 }
 
 // The same end with the job finished inside the grace: a normal exit, cleanup included.
-TEST(DetachedJobDeathTest, AJobEndingWithinTheGraceLeavesANormalExit) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(DetachedJobDeathTest, AJobEndingWithinTheGraceLeavesANormalExit) {
     EXPECT_EXIT(
         {
             std::atexit(exit_handler_ran);
@@ -104,8 +106,7 @@ struct HeldAtExit {
 // A job's thread may still be ending when the program's end, no longer waiting for it, runs
 // OpenSSL's exit-time cleanup: whatever the library still keeps for that thread then is lost.
 // So none of it may be left once the job has stopped counting, however long the thread's exit takes.
-TEST(DetachedJobDeathTest, AnEndedJobLeavesNothingOfOpenSslOnItsThread) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(DetachedJobDeathTest, AnEndedJobLeavesNothingOfOpenSslOnItsThread) {
     EXPECT_EXIT(
         {
             if (CRYPTO_set_mem_functions(counted_malloc, counted_realloc, counted_free) != 1) {

@@ -24,6 +24,7 @@
 #include "orvane/fakes/system_bus.hpp"
 #include "orvane/platform/thread_priority.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/program_start.hpp"
 
 namespace orvane::platform::realtime_kit_test {
 namespace {
@@ -131,6 +132,9 @@ struct Case {
 
 TEST(RealtimeKit, AnOrdinaryUserIsGrantedThroughTheServiceOrRefusedQuietly) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the system bus's services and to drop to nobody";
+    if (const char* why = orvane::test::why_build_programs_cannot_start()) {
+        GTEST_SKIP() << "its probe, a program of the build, is started through prlimit and setpriv: " << why;
+    }
     const Case cases[] = {
         {"granted by the service", Peer::RealService, AuthorityAnswer::Grant, {}, std::nullopt, "granted:4",
          "200000/200000"},

@@ -1,6 +1,7 @@
 #include "orvane/fakes/pulse_daemon.hpp"
 
 #include "orvane/test/bounded_wait.hpp"
+#include "orvane/test/program_ending.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -120,11 +121,14 @@ std::string module_properties(const std::vector<std::string>& properties) {
 }  // namespace
 
 CommandOutput run_command(const std::vector<std::string>& args) {
+    std::string command_line;
+    for (const auto& arg : args) command_line += (command_line.empty() ? "" : " ") + arg;
+    CommandOutput result;
+    result.ending = command_line + " could not be started";
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    if (::pipe2(fds, O_CLOEXEC) != 0) return result;
     auto pid = spawn_with(args, fds[1], environ);
     ::close(fds[1]);
-    CommandOutput result;
     if (!pid) {
         ::close(fds[0]);
         return result;
@@ -141,9 +145,11 @@ CommandOutput run_command(const std::vector<std::string>& args) {
         std::fprintf(stderr, "ORVANE_TEST_WAIT gave up after %s waiting for %s to end; ended it\n",
                      test::seconds_text(kLimit).c_str(), seen.c_str());
         test::kill_child(*pid);
+        result.ending = command_line + " " + test::not_ended_words(test::scaled(kLimit)) + " (killed then)";
         return result;
     }
     result.status = WIFEXITED(*reaped) ? WEXITSTATUS(*reaped) : -1;
+    result.ending = command_line + " ended with " + test::wait_status_words(*reaped);
     return result;
 }
 

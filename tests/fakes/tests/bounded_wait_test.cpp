@@ -14,6 +14,7 @@
 
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/test/bounded_wait.hpp"
+#include "orvane/test/program_start.hpp"
 
 namespace orvane::fakes {
 namespace {
@@ -127,8 +128,9 @@ TEST(BoundedWaits, AStateThatNeverComesIsNamedInTheOutput) {
 
 // A thread still in its body when its join's bound runs out ends the test program, naming the
 // place it was started and what it was for.
-TEST(BoundedWaitsDeathTest, AThreadThatDoesNotEndEndsTheProgramNamingIt) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+struct BoundedWaitsDeathTest : test::ThreadsafeDeathTest {};
+
+TEST_F(BoundedWaitsDeathTest, AThreadThatDoesNotEndEndsTheProgramNamingIt) {
     EXPECT_DEATH(
         {
             test::BoundedThread stuck([] { std::this_thread::sleep_for(600s); }, "a stuck worker");

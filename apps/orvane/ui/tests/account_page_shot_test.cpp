@@ -39,7 +39,7 @@ TEST_F(ShotTool, AccountViewListsItsSectionsInOrder) {
         const auto shot = run_text(std::string(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
             "managed_access": )") + (c.managed ? "true" : "false") + "}}",
                                    shot_test::kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const auto texts = visible_texts(shot);
         std::vector<std::string> order{"Sign-in methods", "Google account", "Phone number", "Balance", "Service mode",
                                        c.managed ? "Orvane pay-as-you-go" : "Personal API mode", "API usage",
@@ -108,7 +108,7 @@ TEST_P(AccountPageButton, RaisesItsCallback) {
     const auto shot = run_text(R"({"main": )" + main.dump() + R"(, "actions": [{"press_action": ")" + c.press +
                                    R"("}], "report": ["settings_tab", "sign_in_open", "sign_in_step"]})",
                                shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), c.calls);
     EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
 }
@@ -123,7 +123,7 @@ TEST_F(ShotTool, AccountIdCopyButtonInBothLanguages) {
         const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
             "account_id": "acc-42"}, "actions": [{"press_action": ")" + copy + R"("}]})",
                                    {QStringLiteral("--lang"), QString::fromLatin1(lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), "copy_text(\"acc-42\")\n");
         const Json button = node_named(shot, "button", copy);
         ASSERT_FALSE(button.is_null());
@@ -139,7 +139,7 @@ TEST_F(ShotTool, BalanceMarkAndCopyLabelAreReadInPlace) {
     const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
         "account_id": "acc-42", "balance_text": "¥ 0.40", "balance_insufficient": true}})",
                                shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json tree = shot.json("a11y.json");
     const auto index_of = [&tree](const std::string& role, const std::string& name) {
         for (std::size_t i = 0; i < tree.size(); ++i) {
@@ -168,7 +168,7 @@ TEST_F(ShotTool, UsageRecordsExpandTheirDetailsOnly) {
          "tokens": "310 Token", "detail": "doubao-live · 3.10 minutes · Provider confirmed\nInput: 200 · Output: 110"}])";
     const std::string main = R"({"main": {"settings_open": true, "settings_tab": 4, "history_records": )" + records + "}";
     const auto before = run_text(main + "}", shot_test::kEnglish);
-    ASSERT_EQ(before.exit_code, 0) << before.error_output;
+    ASSERT_TRUE(before.ended_as_expected);
     const auto texts = visible_texts(before);
     for (const char* text : {"2026-12-17 09:30:12 · Speak", "Qwen · 1.00 minutes · Provider confirmed", "120 Token",
                              "2026-12-16 14:02:45 · Listen", "Doubao · 3.10 minutes · Provider confirmed", "310 Token"}) {
@@ -183,7 +183,7 @@ TEST_F(ShotTool, UsageRecordsExpandTheirDetailsOnly) {
     ASSERT_EQ(details_buttons.size(), 2u);
 
     const auto after = run_text(main + R"(, "actions": [{"press_action": "Token details"}]})", shot_test::kEnglish);
-    ASSERT_EQ(after.exit_code, 0) << after.error_output;
+    ASSERT_TRUE(after.ended_as_expected);
     EXPECT_EQ(after.file("calls.log"), "");
     EXPECT_TRUE(contains(visible_texts(after), "qwen-live · 1.00 minutes · Provider confirmed\nInput: 80 · Output: 40"));
     EXPECT_FALSE(contains(visible_texts(after), "doubao-live · 3.10 minutes · Provider confirmed\nInput: 200 · Output: 110"));
@@ -213,7 +213,7 @@ TEST_F(ShotTool, RechargeLinkPanelCopiesAndOpensAgain) {
          }) {
         SCOPED_TRACE(c.name);
         const auto shot = run_text(main + c.extra + R"(}, "actions": [{"press_action": ")" + c.press + R"("}]})", shot_test::kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         const Json field = node_named(shot, "text input", "Recharge link");
         ASSERT_FALSE(field.is_null());

@@ -91,7 +91,7 @@ Json turns_down_at(double x, double y) {
 TEST_P(ChildWheel, TurnsPastItsEndsMoveNothingBeneathIt) {
     const WheelChildCase& c = GetParam();
     const ShotRun opened = run_moves(Json::array());
-    ASSERT_EQ(opened.exit_code, 0) << opened.error_output;
+    ASSERT_TRUE(opened.ended_as_expected);
     const std::vector<ScrollingArea> areas = scrolling_areas(opened);
     // The page behind could move: its content is taller than its area.
     std::optional<ScrollingArea> page;
@@ -110,8 +110,8 @@ TEST_P(ChildWheel, TurnsPastItsEndsMoveNothingBeneathIt) {
         const Json point{std::round(at.x()), std::round(at.y())};
         const ShotRun resting = run_moves(Json::array({Json{{"hover", point}}}));
         const ShotRun turned = run_moves(turns_down_at(point[0], point[1]));
-        ASSERT_EQ(resting.exit_code, 0) << resting.error_output;
-        ASSERT_EQ(turned.exit_code, 0) << turned.error_output;
+        ASSERT_TRUE(resting.ended_as_expected);
+        ASSERT_TRUE(turned.ended_as_expected);
         ASSERT_EQ(scrolling_areas(turned).size(), areas.size());
 
         QRect own;
@@ -144,7 +144,7 @@ TEST_F(ChildWheelThrough, TheInstallingNoticeLetsItThroughToThePage) {
     scenario["actions"] = turns_down_at(262, 326);
     const ShotRun turned =
         run_text(scenario.dump(), {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"), QStringLiteral("1280x700")});
-    ASSERT_EQ(turned.exit_code, 0) << turned.error_output;
+    ASSERT_TRUE(turned.ended_as_expected);
     bool page_moved = false;
     for (const auto& area : areas_under(scrolling_areas(turned), "AppShell")) page_moved = page_moved || area.content_y > 0;
     EXPECT_TRUE(page_moved);

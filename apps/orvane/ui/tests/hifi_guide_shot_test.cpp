@@ -31,7 +31,7 @@ std::string scenario(const std::string& main, const std::string& actions, const 
 
 TEST_F(ShotTool, HifiGuideDownloadStepShowsItsTextsAndNoInstallButtons) {
     const auto shot = run_shot("hifi_guide/step0.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json"),
               Json::parse(R"({"hifi_cable_guide_open": true, "hifi_guide_step": 0, "hifi_guide_variant": 0})"));
     const auto texts = texts_of(shot);
@@ -84,7 +84,7 @@ TEST_F(ShotTool, HifiGuideShowsChineseTextsOnBothSteps) {
         SCOPED_TRACE(c.main);
         const auto shot = run_text(scenario(c.main, "", R"(["hifi_cable_guide_open"])"),
                                    {QStringLiteral("--lang"), QStringLiteral("2")});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const auto texts = texts_of(shot);
         for (const char* text : c.texts) EXPECT_TRUE(shows(texts, text)) << text;
     }
@@ -93,7 +93,7 @@ TEST_F(ShotTool, HifiGuideShowsChineseTextsOnBothSteps) {
 TEST_F(ShotTool, HifiGuideInstallStepShowsItsEnglishTexts) {
     const auto shot = run_text(
         scenario(R"({"hifi_cable_missing": false})", "", R"(["hifi_guide_variant"])"), shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json")["hifi_guide_variant"], 1);
     const auto texts = texts_of(shot);
     for (const char* text :
@@ -160,7 +160,7 @@ TEST_P(HifiGuideAction, RaisesWhatItShould) {
     const GuideActionCase& c = GetParam();
     const auto shot = run_text(
         scenario(c.main, c.actions, R"(["hifi_cable_guide_open", "hifi_guide_variant", "translating"])"), shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), c.calls);
     EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], c.open);
     EXPECT_EQ(shot.json("state.json")["hifi_guide_variant"], c.variant);
@@ -174,14 +174,14 @@ TEST_F(ShotTool, HifiGuideDetectionShowsItsStateAndResult) {
                                           R"({"press_action": "Detect installed devices"})",
                                           R"(["device_detection_requested", "audio_devices_status_text"])"),
                                  shot_test::kEnglish);
-    ASSERT_EQ(detect.exit_code, 0) << detect.error_output;
+    ASSERT_TRUE(detect.ended_as_expected);
     EXPECT_EQ(detect.json("state.json"),
               Json::parse(R"({"device_detection_requested": true, "audio_devices_status_text": ""})"));
 
     const auto running = run_text(
         scenario(R"({"hifi_cable_missing": false, "audio_devices_refreshing": true})", "", R"(["translating"])"),
         shot_test::kEnglish);
-    ASSERT_EQ(running.exit_code, 0) << running.error_output;
+    ASSERT_TRUE(running.ended_as_expected);
     EXPECT_TRUE(shows(texts_of(running), "Detecting installed devices…"));
     const Json a11y = running.json("a11y.json");
     const auto button =
@@ -192,7 +192,7 @@ TEST_F(ShotTool, HifiGuideDetectionShowsItsStateAndResult) {
     const auto download = run_text(scenario(R"({"hifi_cable_missing": true, "hifi_cable_test_result_text": "No such file or directory"})",
                                             "", R"(["translating"])"),
                                    shot_test::kEnglish);
-    ASSERT_EQ(download.exit_code, 0) << download.error_output;
+    ASSERT_TRUE(download.ended_as_expected);
     EXPECT_TRUE(shows(texts_of(download), "No such file or directory"));
     EXPECT_FALSE(shows(texts_of(download), "Windows Sound settings"));
 }

@@ -25,7 +25,7 @@ Json button_named(const ShotRun& shot, const std::string& name) {
 
 TEST_F(ShotTool, LandingShowsHeaderHeroDemoAndSignInColumn) {
     const auto shot = run_shot("landing/signed_out.json", kLandingEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const std::string expected :
          {"Orvane", "LIVE TRANSLATION", "VOICE CONNECTS US", "Different languages.", "One conversation.",
@@ -59,7 +59,7 @@ TEST_F(ShotTool, LandingShowsHeaderHeroDemoAndSignInColumn) {
     EXPECT_EQ(language["h"], 44.0);
 
     const auto chinese = run_shot("landing/signed_out.json", kLandingChinese);
-    ASSERT_EQ(chinese.exit_code, 0) << chinese.error_output;
+    ASSERT_TRUE(chinese.ended_as_expected);
     const Json english_button = button_named(chinese, "English");
     EXPECT_EQ(english_button["x"], 1129.0);
     EXPECT_EQ(english_button["y"], 16.0);
@@ -83,8 +83,8 @@ TEST_P(LandingInALanguage, IgnoresTheTheme) {
                              QStringLiteral("1280x880"), QStringLiteral("--theme")};
     const auto light = run_shot("landing/signed_out.json", common + QStringList{QStringLiteral("light")});
     const auto dark = run_shot("landing/signed_out.json", common + QStringList{QStringLiteral("dark")});
-    ASSERT_EQ(light.exit_code, 0) << light.error_output;
-    ASSERT_EQ(dark.exit_code, 0) << dark.error_output;
+    ASSERT_TRUE(light.ended_as_expected);
+    ASSERT_TRUE(dark.ended_as_expected);
     EXPECT_EQ(light.file("texts.json"), dark.file("texts.json"));
     EXPECT_EQ(light.file("a11y.json"), dark.file("a11y.json"));
 }
@@ -94,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Languages, LandingInALanguage, testing::Values(LandingL
 
 TEST_F(ShotTool, LandingLanguageButtonSwitchesBothWays) {
     const auto shot = run_shot("landing/language_switch.json", kLandingChinese);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "load_sign_in_methods()\nset_ui_language(true)\nset_ui_language(false)\n");
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["english_ui"], false);
     EXPECT_EQ(state["phone_number_input"], "13800138000");
 
     const auto from_english = run_shot("landing/language_switch_from_english.json", kLandingEnglish);
-    ASSERT_EQ(from_english.exit_code, 0) << from_english.error_output;
+    ASSERT_TRUE(from_english.ended_as_expected);
     EXPECT_EQ(from_english.file("calls.log"), "load_sign_in_methods()\nset_ui_language(false)\nset_ui_language(true)\n");
     EXPECT_EQ(from_english.json("state.json")["english_ui"], true);
 }
@@ -119,7 +119,7 @@ TEST_F(ShotTool, LandingSignInActionsReachTheWindow) {
                                            {"landing/cancel.json", "cancel_sign_in()\n", nullptr, nullptr}}) {
         SCOPED_TRACE(c.scenario);
         const auto shot = run_shot(c.scenario, kLandingEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), std::string("load_sign_in_methods()\n") + c.calls);
         if (c.account_status == nullptr) continue;
         const Json state = shot.json("state.json");
@@ -130,7 +130,7 @@ TEST_F(ShotTool, LandingSignInActionsReachTheWindow) {
 
 TEST_F(ShotTool, LandingPhoneNumberLivesInTheWindow) {
     const auto shot = run_shot("landing/type_phone_number.json", kLandingEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["phone_number_input"], "13800138000");
     EXPECT_EQ(state["phone_prefix_input"], "+86");

@@ -24,7 +24,7 @@ std::vector<Json> buttons_named(const ShotRun& shot, const std::vector<std::stri
 
 TEST_F(ShotTool, TheRouteCardOpensUnderItsPickerWithTheCurrentRow) {
     const auto shot = run_shot("language_menu/route_card.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["language_menu_open"], true);
     EXPECT_EQ(state["qwen_route_menu"], true);
@@ -42,14 +42,14 @@ TEST_F(ShotTool, TheRouteCardOpensUnderItsPickerWithTheCurrentRow) {
 
 TEST_F(ShotTool, ReturnChoosesTheHighlightedRouteRowAndCloses) {
     const auto shot = run_shot("language_menu/route_card_return.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "select_qwen_meeting_language(0, 2)\n");
     EXPECT_EQ(shot.json("state.json")["language_menu_open"], false);
 }
 
 TEST_F(ShotTool, AnotherPickerMovesTheOpenRouteCard) {
     const auto shot = run_shot("language_menu/route_card_moved.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["language_menu_open"], true);
     EXPECT_EQ(state["qwen_route_slot"], 2);
@@ -59,7 +59,7 @@ TEST_F(ShotTool, AnotherPickerMovesTheOpenRouteCard) {
 
 TEST_F(ShotTool, TheMeetingListNamesTheSideAndGroupsMoreLanguages) {
     const auto shot = run_shot("language_menu/meeting_list.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Language I speak", "More languages",
                              "Picking the other side's language swaps the two. Available languages depend on the "
@@ -86,7 +86,7 @@ TEST_F(ShotTool, TheMeetingListNamesTheSideAndGroupsMoreLanguages) {
 
 TEST_F(ShotTool, TheModelHintShowsOnlyForTheFirstService) {
     const auto shot = run_shot("language_menu/meeting_list_other_service.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "Language I speak"));
     EXPECT_FALSE(contains(texts, "Choose another model if you need other languages."));
@@ -94,14 +94,14 @@ TEST_F(ShotTool, TheModelHintShowsOnlyForTheFirstService) {
 
 TEST_F(ShotTool, AClickOnAMeetingRowChoosesItForTheSide) {
     const auto shot = run_shot("language_menu/meeting_list_click.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "meeting_language_selected(0, 1)\n");
     EXPECT_EQ(shot.json("state.json")["language_menu_open"], false);
 }
 
 TEST_F(ShotTool, TheVenueListShowsThePlaybackLanguages) {
     const auto shot = run_shot("language_menu/venue_list.json");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["venue_language_menu"], true);
     const auto texts = visible_texts(shot);
@@ -112,7 +112,7 @@ TEST_F(ShotTool, TheVenueListShowsThePlaybackLanguages) {
 
 TEST_F(ShotTool, TheSetupExampleShowsTheWindowsExample) {
     const auto shot = run_shot("setup_example/open.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Meeting app audio setup example",
                              "Match the two checked items on the left: select OrvaneVirtualMic for the microphone and "
@@ -141,7 +141,7 @@ TEST_F(ShotTool, TheSetupExampleShowsTheWindowsExample) {
 TEST_F(ShotTool, TheSetupExampleClosesByEscapeAndByTheScrim) {
     for (const char* scenario : {"setup_example/escape.json", "setup_example/scrim.json"}) {
         const auto shot = run_shot(scenario);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.json("state.json")["meeting_setup_example_open"], false) << scenario;
         EXPECT_FALSE(contains(visible_texts(shot), "会议软件音频配置示例")) << scenario;
     }
@@ -149,13 +149,13 @@ TEST_F(ShotTool, TheSetupExampleClosesByEscapeAndByTheScrim) {
 
 TEST_F(ShotTool, TheCoachWalksThroughItsStepsAndFinishesOnce) {
     const auto first = run_shot("coach/step0.json");
-    ASSERT_EQ(first.exit_code, 0) << first.error_output;
+    ASSERT_TRUE(first.ended_as_expected);
     const auto texts = visible_texts(first);
     for (const char* text : {"1 / 3", "麦克风与耳机", "下一步", "跳过引导"}) EXPECT_TRUE(contains(texts, text)) << text;
     EXPECT_GT(first.json("state.json")["configuration_coach_height"].get<double>(), 0);
 
     const auto done = run_shot("coach/got_it.json");
-    ASSERT_EQ(done.exit_code, 0) << done.error_output;
+    ASSERT_TRUE(done.ended_as_expected);
     const Json state = done.json("state.json");
     EXPECT_EQ(state["configuration_guide_visible"], false);
     EXPECT_EQ(state["configuration_guide_step"], 2);

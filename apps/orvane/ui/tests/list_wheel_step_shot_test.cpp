@@ -35,7 +35,9 @@ protected:
         std::ofstream(path.toStdString()) << scenario.dump();
         const std::string problem = opengl_shot(*server_, path, dir_.filePath(name), {});
         result.exit_code = problem.empty() ? 0 : 1;
+        result.ended_as_expected = problem.empty();
         result.error_output = problem;
+        if (!problem.empty()) ADD_FAILURE() << problem;
         result.out = dir_.filePath(name).toStdString();
         return result;
     }
@@ -52,8 +54,7 @@ protected:
             return Json();
         };
         const ShotRun resting = draw(scenario);
-        EXPECT_EQ(resting.exit_code, 0) << resting.error_output;
-        if (resting.exit_code != 0) return 0;
+        if (!resting.ended_as_expected) return 0;
         const Json before = box_of(resting);
         if (before.is_null()) return 0;
         EXPECT_GT(before["content_height"].get<double>(), before["height"].get<double>() + 200) << area << " has no room to move";
@@ -61,8 +62,7 @@ protected:
         const double y = std::round(before["y"].get<double>() + before["height"].get<double>() / 2);
         scenario["actions"] = Json::array({Json{{"wheel", {x, y, dy}}}});
         const ShotRun turned = draw(scenario);
-        EXPECT_EQ(turned.exit_code, 0) << turned.error_output;
-        if (turned.exit_code != 0) return 0;
+        if (!turned.ended_as_expected) return 0;
         const Json after = box_of(turned);
         return after.is_null() ? 0 : after["content_y"].get<double>() - before["content_y"].get<double>();
     }

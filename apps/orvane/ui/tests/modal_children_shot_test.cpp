@@ -79,7 +79,7 @@ bool child_active(const Json& loaders, const std::string& name) {
 TEST_P(EachModalChild, LeavesOnlyItsNodesInTheAccessibilityTree) {
     const ModalCase& c = GetParam();
     const auto shot = run_text(with_actions(c.scenario, Json::array()), {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json loaders = shot.json("loaders.json");
     // The page is there behind the child (the Hi-Fi Cable guide's scenario opens it alone).
     ASSERT_TRUE(child_active(loaders, "AppShell") || std::string(c.child) == "HifiCableSetupGuide");
@@ -95,7 +95,7 @@ TEST_F(ModalChildren, TheWholeWindowIsOfferedAgainOnceTheDialogCloses) {
     const auto shot = run_text(R"({"main": {"signed_in": true, "settings_open": true},
                                    "actions": [{"set": {"settings_open": false}}]})",
                                {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     std::vector<std::string> names;
     for (const auto& node : shot.json("a11y.json")) {
         EXPECT_EQ(node.value("child", std::string()), "AppShell") << node.dump();
@@ -113,8 +113,9 @@ const Json kHoverMoves = Json::parse(R"([{"hover": [40, 120]}, {"hover": [120, 1
 TEST_F(ModalChildren, TheHoverPointsLightRowsOfThePageUp) {
     const std::string page = R"({"main": {"signed_in": true}})";
     const auto page_still = run_text(page);
+    ASSERT_TRUE(page_still.ended_as_expected);
     const auto page_hovered = run_text(R"({"main": {"signed_in": true}, "actions": )" + kHoverMoves.dump() + "}");
-    ASSERT_EQ(page_hovered.exit_code, 0) << page_hovered.error_output;
+    ASSERT_TRUE(page_hovered.ended_as_expected);
     EXPECT_FALSE(QImage(QString::fromStdString((page_still.out / "shot.png").string())) ==
                  QImage(QString::fromStdString((page_hovered.out / "shot.png").string())));
 }
@@ -122,9 +123,9 @@ TEST_F(ModalChildren, TheHoverPointsLightRowsOfThePageUp) {
 TEST_P(EachModalChild, HoverBehindItsBackdropChangesNothing) {
     const ModalCase& c = GetParam();
     const auto still = run_text(with_actions(c.scenario, Json::array()));
-    ASSERT_EQ(still.exit_code, 0) << still.error_output;
+    ASSERT_TRUE(still.ended_as_expected);
     const auto hovered = run_text(with_actions(c.scenario, kHoverMoves));
-    ASSERT_EQ(hovered.exit_code, 0) << hovered.error_output;
+    ASSERT_TRUE(hovered.ended_as_expected);
     const QImage before(QString::fromStdString((still.out / "shot.png").string()));
     const QImage after(QString::fromStdString((hovered.out / "shot.png").string()));
     ASSERT_FALSE(before.isNull());
@@ -243,7 +244,7 @@ TEST_P(ModalKeyCycle, TabsThenSpaceStayWithTheChild) {
     {
         // The child is open over the shell and its page.
         const auto shot = run_text(with_actions(c.scenario, Json::array()), kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const Json loaders = shot.json("loaders.json");
         ASSERT_TRUE(child_active(loaders, "AppShell"));
         ASSERT_TRUE(child_active(loaders, c.child));
@@ -254,7 +255,7 @@ TEST_P(ModalKeyCycle, TabsThenSpaceStayWithTheChild) {
         for (int i = 0; i < presses; ++i) moves.push_back(Json{{"key", key}});
         moves.push_back(Json{{"key", "Space"}});
         const auto shot = run_text(with_actions(c.scenario, moves), kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const Json loaders = shot.json("loaders.json");
         const Json keys = shot.json("keys.json");
         ASSERT_EQ(keys.size(), static_cast<size_t>(presses) + 1);
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Children, ModalKeyCycle,
 // Shift+Tab to "Delete", the last button, where Tab with Shift held reached its Tab handler.
 TEST_F(ModalChildren, ShiftTabArrivesAsAKeyboardSendsIt) {
     const auto shot = run_text(with_actions("walk/history-delete-confirmation.json", Json::parse(R"([{"key": "Shift+Tab"}])")));
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json keys = shot.json("keys.json");
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0]["item"], "delete_button") << keys.dump();
@@ -344,8 +345,8 @@ TEST_F(InstallingNotice, KeysWalkThePageBehindIt) {
     for (const auto& back : keys_of("Shift+Tab", 3)) walk.push_back(back);
     const auto without = run_text(page(false, walk), kEnglish);
     const auto with = run_text(page(true, walk), kEnglish);
-    ASSERT_EQ(without.exit_code, 0) << without.error_output;
-    ASSERT_EQ(with.exit_code, 0) << with.error_output;
+    ASSERT_TRUE(without.ended_as_expected);
+    ASSERT_TRUE(with.ended_as_expected);
     // Without the notice each key reaches a named control of the page.
     const Json page_walk = without.json("keys.json");
     ASSERT_EQ(page_walk.size(), walk.size());
@@ -357,7 +358,7 @@ TEST_F(InstallingNotice, KeysWalkThePageBehindIt) {
     Json tabs_then_space = keys_of("Tab", 2);
     tabs_then_space.push_back(Json{{"key", "Space"}});
     const auto pressed = run_text(page(true, tabs_then_space), kEnglish);
-    ASSERT_EQ(pressed.exit_code, 0) << pressed.error_output;
+    ASSERT_TRUE(pressed.ended_as_expected);
     const Json keys = pressed.json("keys.json");
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(keys[1]["name"], "Venue interpretation") << keys.dump();
@@ -368,7 +369,7 @@ TEST_F(InstallingNotice, KeysWalkThePageBehindIt) {
 TEST_F(InstallingNotice, TheRowUnderThePointerLightsUp) {
     // Where the row stands on the page.
     const auto bare = run_text(page(false, Json::array()), kEnglish);
-    ASSERT_EQ(bare.exit_code, 0) << bare.error_output;
+    ASSERT_TRUE(bare.ended_as_expected);
     const Json row = tree_node_named(bare.json("a11y.json"), "button", "Venue interpretation");
     ASSERT_FALSE(row.is_null());
     const QRectF box_in_window(row["x"].get<double>(), row["y"].get<double>(), row["w"].get<double>(),
@@ -378,8 +379,8 @@ TEST_F(InstallingNotice, TheRowUnderThePointerLightsUp) {
     const auto hovered =
         run_text(page(true, Json::array({Json{{"hover", {box_in_window.center().x(), box_in_window.center().y()}}}})),
                  kEnglish);
-    ASSERT_EQ(still.exit_code, 0) << still.error_output;
-    ASSERT_EQ(hovered.exit_code, 0) << hovered.error_output;
+    ASSERT_TRUE(still.ended_as_expected);
+    ASSERT_TRUE(hovered.ended_as_expected);
     const QImage before = picture(still);
     const QImage after = picture(hovered);
     ASSERT_FALSE(before.isNull());
@@ -394,8 +395,8 @@ TEST_F(InstallingNotice, TheRowUnderThePointerLightsUp) {
 TEST_F(InstallingNotice, ThePageStaysInTheAccessibilityTreeBesideIt) {
     const auto without = run_text(page(false, Json::array()), kEnglish);
     const auto with = run_text(page(true, Json::array()), kEnglish);
-    ASSERT_EQ(without.exit_code, 0) << without.error_output;
-    ASSERT_EQ(with.exit_code, 0) << with.error_output;
+    ASSERT_TRUE(without.ended_as_expected);
+    ASSERT_TRUE(with.ended_as_expected);
     Json page_nodes = Json::array();
     Json notice_nodes = Json::array();
     for (const auto& node : with.json("a11y.json")) {

@@ -73,7 +73,7 @@ bool has_button_named(const ShotRun& shot, const std::string& name) {
 
 TEST_F(ShotTool, OnboardingRunsThroughItsFourStepsAndFinishes) {
     const auto shot = run_shot("onboarding/finish.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "finish_onboarding()\n");
     EXPECT_EQ(nlohmann::json::parse(shot.file("state.json")),
               nlohmann::json::parse(R"({"onboarding_step":3,"onboarding_visible":false})"));
@@ -87,7 +87,7 @@ TEST_F(ShotTool, OnboardingWelcomeStep) {
              {QStringLiteral("zh"), {"欢迎使用 Orvane", "开始设置", "欢迎", "系统权限", "虚拟线缆", "会议软件设置"}}}) {
         SCOPED_TRACE(lang.toStdString());
         const auto shot = run_shot("onboarding/step0.json", {QStringLiteral("--lang"), lang});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const auto shown = visible_texts(shot);
         for (const auto& text : texts) EXPECT_TRUE(contains(shown, text)) << text;
         EXPECT_FALSE(has_button_named(shot, lang == QStringLiteral("en") ? "Back" : "上一步"));
@@ -97,7 +97,7 @@ TEST_F(ShotTool, OnboardingWelcomeStep) {
 
 TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
     const auto shot = run_shot("onboarding/step2_missing.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_TRUE(has_button(shot, "Install (requires admin)", "true"));
     EXPECT_TRUE(has_button(shot, "Configure later", "true"));
     EXPECT_TRUE(has_button(shot, "Continue", "false"));
@@ -114,7 +114,7 @@ TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
                                           R"("virtual_devices_missing":true},"actions":[{"press_action":")" + c.press +
                                           R"("}],"report":[")" + c.report + R"("]})",
                                       shot_test::kEnglish);
-        ASSERT_EQ(pressed.exit_code, 0) << pressed.error_output;
+        ASSERT_TRUE(pressed.ended_as_expected);
         EXPECT_EQ(pressed.file("calls.log"), "");
         EXPECT_EQ(pressed.json("state.json")[c.report], c.expected);
     }
@@ -122,7 +122,7 @@ TEST_F(ShotTool, OnboardingDeviceStepWithDevicesMissing) {
 
 TEST_F(ShotTool, OnboardingPermissionsStepOpensTheMicrophoneSettings) {
     const auto shot = run_shot("onboarding/step1_open_settings.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "open_microphone_privacy_settings()\n");
     const auto shown = visible_texts(shot);
     for (const char* text : {"Let Orvane hear audio", "Microphone", "Required", "System audio recording",
@@ -138,7 +138,7 @@ TEST_F(ShotTool, OnboardingPermissionsStepOpensTheMicrophoneSettings) {
 
 TEST_F(ShotTool, OnboardingMeetingStepNamesTheDevices) {
     const auto shot = run_shot("onboarding/step3.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto shown = visible_texts(shot);
     for (const char* text : {"What you say", "Your voice", "Meeting microphone", "OrvaneVirtualMic", "What they say",
                              "OrvaneMeetingBus", "You hear the translation", "Orvane", "Translate", "Meeting speaker",
@@ -163,7 +163,7 @@ TEST_F(ShotTool, OnboardingDeviceStepSwapsTheSpeakerRowForBuiltInCaptureOnceStar
                           Case{"onboarding/step2_start_up_finishes.json", capture_row, speaker_row}}) {
         SCOPED_TRACE(c.scenario);
         const auto shot = run_shot(c.scenario, shot_test::kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const auto shown = visible_texts(shot);
         for (const auto& text : c.shown) EXPECT_TRUE(contains(shown, text)) << text;
         for (const auto& text : c.absent) EXPECT_FALSE(contains(shown, text)) << text;
@@ -173,7 +173,7 @@ TEST_F(ShotTool, OnboardingDeviceStepSwapsTheSpeakerRowForBuiltInCaptureOnceStar
 
 TEST_F(ShotTool, OnboardingHifiCardOpensTheGuide) {
     const auto shot = run_shot("onboarding/step2_hifi_guide.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json")["hifi_cable_guide_open"], true);
     EXPECT_EQ(shot.json("state.json")["hifi_guide_step"], 1);
 }

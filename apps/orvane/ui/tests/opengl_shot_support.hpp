@@ -2,6 +2,7 @@
 // server (Xvfb), with Mesa's software rasteriser, so the picture is the same on every machine.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include "orvane/test/build_paths.hpp"
+#include "shot_test_support.hpp"
 
 namespace shot_test {
 
@@ -88,13 +90,9 @@ inline std::string opengl_shot(const PrivateXServer& server, const QString& scen
                           QStringLiteral("en")};
     if (!size.isEmpty()) arguments += {QStringLiteral("--size"), size};
     shot.start(QString::fromUtf8(orvane::build_paths::ui_shot_program), arguments);
-    if (!shot.waitForFinished(120000)) return "the shot tool did not end within 120 s";
-    if (shot.exitStatus() != QProcess::NormalExit || shot.exitCode() != 0) {
-        return std::string(shot.exitStatus() == QProcess::NormalExit ? "the shot tool failed with status "
-                                                                      : "the shot tool ended by signal ") +
-               std::to_string(shot.exitCode()) + ": " + shot.readAllStandardError().toStdString();
-    }
-    return {};
+    int exit_code = -1;
+    std::string error_output;
+    return finish_shot_tool(shot, arguments, std::chrono::seconds(120), 0, exit_code, error_output);
 }
 
 }  // namespace shot_test

@@ -9,6 +9,7 @@
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/program_ending.hpp"
 
 namespace {
 
@@ -57,17 +58,21 @@ TEST(Program, StartsAndPrintsTheStartupLine) {
     program.terminate();
     const bool ended = program.waitForFinished(static_cast<int>(orvane::test::scaled(std::chrono::seconds(60)).count()));
     const QString errors = QString::fromUtf8(program.readAllStandardError());
-    const std::string tail = errors.right(20000).toStdString();
-    ASSERT_TRUE(ended) << orvane::build_paths::orvane_program << " did not end within a minute of SIGTERM; its standard error ends:\n"
-                       << tail;
+    const std::string said = errors.toStdString();
+    const std::string command_line = orvane::build_paths::orvane_program;
+    ASSERT_TRUE(ended) << orvane::test::program_end_failure(
+        command_line, orvane::test::not_ended_words(orvane::test::scaled(std::chrono::seconds(60))) + " of SIGTERM",
+        said);
     if (program.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << orvane::build_paths::orvane_program << " ended by signal " << program.exitCode()
-                      << " after SIGTERM; its standard error ends:\n"
-                      << tail;
+        ADD_FAILURE() << orvane::test::program_end_failure(
+            command_line, "ended with " + orvane::test::signal_words(program.exitCode()) +
+                              " after SIGTERM where exit status 0 was expected",
+            said);
     } else {
-        EXPECT_EQ(program.exitCode(), 0) << orvane::build_paths::orvane_program
-                                         << " after SIGTERM; its standard error ends:\n"
-                                         << tail;
+        EXPECT_EQ(program.exitCode(), 0) << orvane::test::program_end_failure(
+            command_line, "ended with " + orvane::test::exit_status_words(program.exitCode()) +
+                              " after SIGTERM where exit status 0 was expected",
+            said);
     }
     // Standard error holds only diagnostics lines (the audio routes' state, for one), no
     // failure of the window or a thread.

@@ -26,7 +26,7 @@ std::string service_scenario(const std::string& main, const std::string& actions
 TEST_F(ShotTool, ServicePageSignedInWithDoubao) {
     const auto shot = run_text(service_scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 0})"),
                                shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Languages", "Translation service",
                              "Provider usage is billed separately and does not use your Orvane balance.",
@@ -71,7 +71,7 @@ TEST_F(ShotTool, ServiceRowsSelectTheMeetingService) {
         SCOPED_TRACE(c.name);
         const auto shot = run_text(service_scenario(c.main, R"([{"press_action": ")" + doubao + R"("}])", R"(["provider_index"])"),
                                    shot_test::kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         EXPECT_EQ(shot.json("state.json")["provider_index"], c.provider);
     }
@@ -82,7 +82,7 @@ TEST_F(ShotTool, ServicePageDoubaoHintUnderTheFixedChoices) {
         service_scenario(R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 0})",
                  R"([{"press_action": "They speak"}])", R"(["qwen_language_menu"])"),
         shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json")["qwen_language_menu"], 1);
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "Choose another model if you need other languages."));
@@ -98,7 +98,7 @@ TEST_F(ShotTool, ServicePageQwenRoutes) {
                      "qwen_meeting_languages_ready": true, "qwen_source_language_names": ["中文", "English", "日本語"],
                      "qwen_target_language_names": ["中文", "English"], "qwen_route_indices": [0, 1, 1, 0]})"),
         shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     std::vector<std::pair<std::string, std::string>> combos;
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "combo box")) {
         combos.emplace_back(node["name"], node["value"]);
@@ -116,11 +116,11 @@ TEST_F(ShotTool, ServicePageGuideCardShowsAndClearsTheFailure) {
     const std::string main =
         R"({"settings_open": true, "settings_tab": 0, "signed_in": true, "provider_index": 3, "api_key_guide_error_text": "无法打开系统浏览器"})";
     const auto before = run_text(service_scenario(main), shot_test::kChinese);
-    ASSERT_EQ(before.exit_code, 0) << before.error_output;
+    ASSERT_TRUE(before.ended_as_expected);
     EXPECT_TRUE(contains(visible_texts(before), "无法打开系统浏览器"));
 
     const auto shot = run_text(service_scenario(main, R"([{"press_action": "打开指南"}])", R"(["api_key_guide_error_text"])"), shot_test::kChinese);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "open_api_key_guide(3)\n");
     EXPECT_EQ(shot.json("state.json")["api_key_guide_error_text"], "");
     const auto texts = visible_texts(shot);
@@ -134,7 +134,7 @@ TEST_F(ShotTool, KeyButtonOpensTheDialogAndTypingGoesIntoTheKeyField) {
                  R"([{"press_action": "Set key"}, {"type": "abc"}])",
                  R"(["api_key_dialog_open", "api_key_dialog_workspace", "api_key_input"])"),
         shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json"),
               Json::parse(R"({"api_key_dialog_open": true, "api_key_dialog_workspace": "llm-ws", "api_key_input": "abc"})"));
     const auto texts = visible_texts(shot);
@@ -172,7 +172,7 @@ TEST_F(ShotTool, ApiKeyDialogSaves) {
         const std::string actions =
             std::string(R"([{"type": ")") + c.typed + R"("}, {"key": "Return"}])";
         const auto shot = run_text(service_scenario(c.main, actions, report, c.replies), shot_test::kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
         if (std::string(c.shown) != "") {
@@ -185,7 +185,7 @@ TEST_F(ShotTool, ApiKeyDialogSaveButtonWithoutAKey) {
     const auto shot = run_text(service_scenario(R"({"signed_in": true, "provider_index": 0, "api_key_dialog_open": true})",
                                         R"([{"key": "Tab"}, {"key": "Tab"}, {"key": "Return"}])", R"(["api_key_dialog_open"])"),
                                shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     Json save = nullptr;
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
         if (node["name"] == "Save") save = node;
@@ -217,7 +217,7 @@ TEST_F(ShotTool, ServicePageVoiceBoxOpensTheVoiceListAtItself) {
                  R"([{"wheel": [700, 500, -2000]}, {"press_action": "Voice"}])",
                  R"(["voice_list_open", "voice_list_origin", "voice_list_in_settings", "voice_anchor_rect_0"])"),
         shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["voice_list_open"], true);
     EXPECT_EQ(state["voice_list_origin"], 0);
@@ -264,7 +264,7 @@ class ServiceScenarioFile : public ShotTool, public testing::WithParamInterface<
 TEST_P(ServiceScenarioFile, ShowsItsState) {
     const ScenarioFileCase& c = GetParam();
     const auto shot = run_shot(c.file, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_TRUE(contains(visible_texts(shot), c.text));
     EXPECT_EQ(shot.file("calls.log"), "");
 }

@@ -27,7 +27,7 @@ std::vector<Json> expandable_buttons(const ShotRun& shot) {
 
 TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
     const auto shot = run_shot("ready_summary_signed_out.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Ready when you are", "Two-way Windows audio routes ready", "Meeting mic", "Meeting speaker",
                              "Your headphones · capture meeting app in Orvane"}) {
@@ -60,7 +60,7 @@ TEST_F(ShotTool, AWheelOverThePageOrOverItsBarScrollsTheMeetingPage) {
                                                              "managed_access": false, "microphone_index": 1},
                                                     "actions": )") + actions + R"(, "report": ["route_card_rect"]})",
                                    {QStringLiteral("--size"), QStringLiteral("1280x700")});
-        EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
+        EXPECT_TRUE(shot.ended_as_expected);
         return shot.json("state.json")["route_card_rect"]["y"].get<double>();
     };
     const double at_rest = route_card_y("[]");
@@ -73,7 +73,7 @@ TEST_F(ShotTool, AWheelOverThePageOrOverItsBarScrollsTheMeetingPage) {
 
 TEST_F(ShotTool, TheSpeakerFieldOpensAndClosesItsPicker) {
     const auto shot = run_shot("ready_speaker_field_press.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["device_picker_open"], true);
     EXPECT_EQ(state["device_picker_role"], 2);
@@ -82,13 +82,13 @@ TEST_F(ShotTool, TheSpeakerFieldOpensAndClosesItsPicker) {
     const auto twice = run_text(R"({"actions": [{"press_action": "System Default"}, {"press_action": "System Default"}],
                                     "report": ["device_picker_open"]})",
                                 shot_test::kEnglish);
-    ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
+    ASSERT_TRUE(twice.ended_as_expected);
     EXPECT_EQ(twice.json("state.json")["device_picker_open"], false);
 }
 
 TEST_F(ShotTool, TheVoiceFieldOpensAndClosesTheVoiceList) {
     const auto shot = run_shot("ready_voice_field_press.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["voice_list_open"], true);
     EXPECT_EQ(state["voice_list_origin"], 3);
@@ -98,14 +98,14 @@ TEST_F(ShotTool, TheVoiceFieldOpensAndClosesTheVoiceList) {
                                                 {"press_action": "Voice · Female · Tina · Sweet, warm"}],
                                     "report": ["voice_list_open", "voice_list_close_count"]})",
                                 shot_test::kEnglish);
-    ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
+    ASSERT_TRUE(twice.ended_as_expected);
     EXPECT_EQ(twice.json("state.json")["voice_list_open"], false);
     EXPECT_EQ(twice.json("state.json")["voice_list_close_count"], 1);
 }
 
 TEST_F(ShotTool, MeetingCaptionsTagBothSidesByTheDirection) {
     const auto shot = run_shot("ready_captions_meeting.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Me", "Them", "Translating", "Today 10:24", "10:24:12"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
@@ -116,13 +116,13 @@ TEST_F(ShotTool, MeetingCaptionsTagBothSidesByTheDirection) {
 
 TEST_F(ShotTool, AFailedSessionKeepsItsCaptionsUnderTheBanner) {
     const auto shot = run_shot("ready_captions_failed.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Couldn't connect to Qwen Live", "Retry", "Check service and key", "Me", "Them", "ZH"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
     }
     const auto failed_start = run_shot("ready_summary_failed.json", shot_test::kEnglish);
-    ASSERT_EQ(failed_start.exit_code, 0) << failed_start.error_output;
+    ASSERT_TRUE(failed_start.ended_as_expected);
     const auto summary = visible_texts(failed_start);
     EXPECT_TRUE(contains(summary, "Couldn't connect to Qwen Live"));
     EXPECT_TRUE(contains(summary, "Ready when you are"));
@@ -130,7 +130,7 @@ TEST_F(ShotTool, AFailedSessionKeepsItsCaptionsUnderTheBanner) {
 
 TEST_F(ShotTool, TheStatusViewStandsInUntilTheFirstCaption) {
     const auto shot = run_shot("ready_status_connecting.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     EXPECT_FALSE(contains(texts, "Ready when you are"));
     EXPECT_EQ(shot.json("state.json")["session_busy"], true);
@@ -152,7 +152,7 @@ TEST_F(ShotTool, TheSetupButtonsAndActionRowsDoTheirOneThing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
         const auto shot = run_shot(c.scenario, shot_test::kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const Json state = shot.json("state.json");
         for (const auto& [name, value] : c.state) EXPECT_EQ(state[name], value) << name;
         EXPECT_EQ(shot.file("calls.log"), c.calls);
@@ -161,7 +161,7 @@ TEST_F(ShotTool, TheSetupButtonsAndActionRowsDoTheirOneThing) {
 
 TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
     const auto shot = run_shot("ready_summary_managed.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     // Two exclusive choices, the one in force read checked.
     const auto choices = nodes_with_role(shot.json("a11y.json"), "radio button");
     for (const auto& [name, checked] : {std::pair{"Orvane service", "true"}, std::pair{"Your own API", "false"}}) {
@@ -179,7 +179,7 @@ TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
         << shot.file("state.json");
 
     const auto press = run_shot("ready_billing_own_api_press.json", shot_test::kEnglish);
-    ASSERT_EQ(press.exit_code, 0) << press.error_output;
+    ASSERT_TRUE(press.ended_as_expected);
     EXPECT_EQ(press.file("calls.log"), "set_access_mode(false)\n");
     EXPECT_EQ(press.json("state.json")["service_menu_open"], false);
 }
@@ -189,7 +189,7 @@ TEST_F(ShotTool, TheBillingChoiceAsksTheApplication) {
 // own keys chosen it is the other way round. Never both.
 TEST_F(ShotTool, TheOwnApiRowAndThePriceRowNeverShowTogether) {
     const auto chosen = run_shot("ready_summary_managed_unavailable.json", shot_test::kEnglish);
-    ASSERT_EQ(chosen.exit_code, 0) << chosen.error_output;
+    ASSERT_TRUE(chosen.ended_as_expected);
     auto texts = visible_texts(chosen);
     for (const char* text : {"Billing", "Model rate", "¥0.30 / min"}) EXPECT_TRUE(contains(texts, text)) << text;
     for (const char* text : {"No API key for the selected model", "Set key"}) {
@@ -199,7 +199,7 @@ TEST_F(ShotTool, TheOwnApiRowAndThePriceRowNeverShowTogether) {
     const auto own = run_text(R"({"main": {"windows_platform": true, "signed_in": true, "managed_access": false,
                                            "managed_service_unavailable": true, "price_value_text": "¥0.30"}})",
                               shot_test::kEnglish);
-    ASSERT_EQ(own.exit_code, 0) << own.error_output;
+    ASSERT_TRUE(own.ended_as_expected);
     texts = visible_texts(own);
     EXPECT_TRUE(contains(texts, "No API key for the selected model"));
     EXPECT_FALSE(contains(texts, "Model rate"));
@@ -207,7 +207,7 @@ TEST_F(ShotTool, TheOwnApiRowAndThePriceRowNeverShowTogether) {
 
 TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
     const auto shot = run_shot("ready_summary_own_key.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"No API key for the selected model", "Personal API · direct", "Set key"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
@@ -215,7 +215,7 @@ TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
     EXPECT_GT(shot.json("state.json")["own_api_action_point_x"].get<double>(), 0);
 
     const auto press = run_shot("ready_own_api_press.json", shot_test::kEnglish);
-    ASSERT_EQ(press.exit_code, 0) << press.error_output;
+    ASSERT_TRUE(press.ended_as_expected);
     const Json state = press.json("state.json");
     EXPECT_EQ(state["settings_open"], true);
     EXPECT_EQ(state["settings_tab"], 0);
@@ -225,7 +225,7 @@ TEST_F(ShotTool, TheOwnApiNoticeOpensTheKeySettings) {
 
 TEST_F(ShotTool, TheIncomingAudioRowOffersTheHifiCable) {
     const auto shot = run_shot("ready_summary_devices_missing.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Incoming audio", "Install Hi-Fi", "Install", "System audio (all apps)"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
@@ -235,19 +235,19 @@ TEST_F(ShotTool, TheIncomingAudioRowOffersTheHifiCable) {
     EXPECT_GE(state["hifi_guide_anchor_width"][4].get<double>(), 64);
 
     const auto press = run_shot("ready_install_hifi_press.json", shot_test::kEnglish);
-    ASSERT_EQ(press.exit_code, 0) << press.error_output;
+    ASSERT_TRUE(press.ended_as_expected);
     EXPECT_EQ(press.json("state.json")["hifi_cable_guide_open"], true);
     EXPECT_EQ(press.json("state.json")["hifi_guide_step"], 4);
 }
 
 TEST_F(ShotTool, TheStatusViewListensUntilTheFirstCaption) {
     const auto meeting = run_shot("ready_status_listening.json", shot_test::kEnglish);
-    ASSERT_EQ(meeting.exit_code, 0) << meeting.error_output;
+    ASSERT_TRUE(meeting.ended_as_expected);
     auto texts = visible_texts(meeting);
     EXPECT_TRUE(contains(texts, "Listening"));
     EXPECT_TRUE(contains(texts, "Captions appear here in speaking order once someone talks."));
     const auto venue = run_shot("ready_status_venue_listening.json", shot_test::kEnglish);
-    ASSERT_EQ(venue.exit_code, 0) << venue.error_output;
+    ASSERT_TRUE(venue.ended_as_expected);
     texts = visible_texts(venue);
     EXPECT_TRUE(contains(texts, "Listening"));
     EXPECT_TRUE(contains(texts, "When someone speaks, source captions and translations appear in speaking order."));
@@ -255,7 +255,7 @@ TEST_F(ShotTool, TheStatusViewListensUntilTheFirstCaption) {
 
 TEST_F(ShotTool, CopyButtonsBeforeStartUpCopyTheWholeName) {
     const auto shot = run_shot("ready_summary_before_start_up.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "copy_text(\"OrvaneVirtualMic\")\n");
 }
 
@@ -285,7 +285,7 @@ class DefaultSizeEnglish : public ShotTool, public testing::WithParamInterface<U
 
 TEST_P(DefaultSizeEnglish, CutsNoTextOfTheReadyPanelHeaderOrAudioPage) {
     const auto shot = run_shot(std::string("walk/") + GetParam().scenario, {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(cut_texts(shot), std::vector<std::string>{});
 }
 
@@ -338,7 +338,7 @@ TEST_P(MinimumSizeStateChip, StaysInsideTheWindowUncut) {
     const ChipCase& c = GetParam();
     const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang),
                                             QStringLiteral("--size"), QStringLiteral("980x760")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     size_t found = 0;
     for (const auto& entry : shot.json("texts.json")) {
         const std::string text = entry["text"];
@@ -375,7 +375,7 @@ TEST_F(ShotTool, AtTheMinimumSizeTheAccountChipKeepsItsName) {
                                        c.account + R"(", )" + c.state + "}}",
                                    {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
                                     QStringLiteral("980x760")});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const Json* name = nullptr;
         const Json texts = shot.json("texts.json");
         for (const auto& entry : texts) {
@@ -444,7 +444,7 @@ TEST_P(HeaderRowWithoutSelector, KeepsFixedLabelsWholeAndNamesReadable) {
                                        state.main + "}}",
                                    {QStringLiteral("--lang"), QString::fromLatin1(size.lang), QStringLiteral("--size"),
                                     QString::fromLatin1(size.size)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         std::vector<std::string> fixed = english ? std::vector<std::string>{"I speak", "Chinese", "They speak", "English"}
                                                  : std::vector<std::string>{"我说", "中文", "对方说", "英语"};
         fixed.push_back(english ? state.state_label_en : state.state_label_zh);
@@ -508,7 +508,7 @@ TEST_F(ShotTool, TheNarrowestQwenHeaderScrollsToItsChipsByItsBar) {
                 "qwen_meeting_languages_ready": true}, "actions": )") + actions + "}",
                                        {QStringLiteral("--lang"), QString::fromLatin1(c.lang), QStringLiteral("--size"),
                                         QStringLiteral("980x760")});
-            EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
+            EXPECT_TRUE(shot.ended_as_expected);
             std::map<std::string, Json> found;
             for (const auto& entry : shot.json("texts.json")) {
                 if (entry["y"].get<double>() < 52) found[entry["text"]] = entry;
@@ -538,7 +538,7 @@ TEST_F(ShotTool, AtTheMinimumSizeThePriceStripsCutIsMarked) {
                                              "price_value_text": "¥0.30",
                                              "microphones": ["System default", "USB Microphone"], "microphone_index": 1}})",
                                 minimum);
-    ASSERT_EQ(ready.exit_code, 0) << ready.error_output;
+    ASSERT_TRUE(ready.ended_as_expected);
     bool strip_cut = false;
     for (const auto& entry : ready.json("texts.json")) {
         if (entry["text"] == "Select audio") strip_cut = entry.value("truncated", false);
@@ -590,9 +590,9 @@ TEST_P(LanguageListUnderItsChip, FollowsItsChipWhenTheHeaderNarrowsTheServiceNam
         return std::pair{heading - chip, service_cut};
     };
     const auto wide = open_list(side, "1280x880", "");
-    ASSERT_EQ(wide.exit_code, 0) << wide.error_output;
+    ASSERT_TRUE(wide.ended_as_expected);
     const auto narrow = open_list(side, "980x760", "");
-    ASSERT_EQ(narrow.exit_code, 0) << narrow.error_output;
+    ASSERT_TRUE(narrow.ended_as_expected);
     const auto [wide_offset, wide_cut] = heading_offset(wide, side);
     const auto [narrow_offset, narrow_cut] = heading_offset(narrow, side);
     EXPECT_FALSE(wide_cut);
@@ -600,7 +600,7 @@ TEST_P(LanguageListUnderItsChip, FollowsItsChipWhenTheHeaderNarrowsTheServiceNam
     EXPECT_DOUBLE_EQ(narrow_offset, wide_offset);
 
     const auto moved = open_list(side, "980x760", (std::string(R"(, {"click": ")") + side.other_chip + "\"}").c_str());
-    ASSERT_EQ(moved.exit_code, 0) << moved.error_output;
+    ASSERT_TRUE(moved.ended_as_expected);
     const Json state = moved.json("state.json");
     EXPECT_EQ(state["language_menu_open"], true);
     EXPECT_EQ(state["language_menu_picker"], side.other_picker);
@@ -625,7 +625,7 @@ TEST_F(ShotTool, TheHeadphonesTagSitsRightOfTheSpeakerFieldAtTheMinimumWidth) {
             SCOPED_TRACE(std::string(c.lang) + " " + scenario);
             const auto shot = run_shot(scenario, {QStringLiteral("--lang"), QString::fromUtf8(c.lang),
                                                   QStringLiteral("--size"), QStringLiteral("980x700")});
-            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+            ASSERT_TRUE(shot.ended_as_expected);
             const Json* field = nullptr;
             const Json* tag = nullptr;
             const Json texts = shot.json("texts.json");
@@ -669,7 +669,7 @@ TEST_F(ShotTool, TheServiceFieldsStartWhereTheDeviceFieldsStart) {
         SCOPED_TRACE(std::string(c.lang) + " " + c.size);
         const auto shot = run_shot("ready_summary_managed.json", {QStringLiteral("--lang"), QString::fromUtf8(c.lang),
                                                                    QStringLiteral("--size"), QString::fromUtf8(c.size)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         // The first shown text of a field in the summary (32 high) that starts with `start`: the
         // toolbar's device texts below the page share the names.
         const Json texts = shot.json("texts.json");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/program_ending.hpp"
 
 namespace shot_test {
 
@@ -26,8 +28,47 @@ using Json = nlohmann::ordered_json;
 inline const QStringList kEnglish{QStringLiteral("--lang"), QStringLiteral("en")};
 inline const QStringList kChinese{QStringLiteral("--lang"), QStringLiteral("zh")};
 
+// The shot tool's command line as a failure names it.
+inline std::string shot_command_line(const QStringList& arguments) {
+    std::string line = orvane::build_paths::ui_shot_program;
+    for (const QString& argument : arguments) line += " " + argument.toStdString();
+    return line;
+}
+
+// How a run of the shot tool ended, once it has ended or `limit` has run out (it is killed
+// then): `exit_code` the tool's status, for a crash (a signal, a sanitizer's abort) 128 + the
+// signal's number as a shell reports it, -1 when it did not end; `error_output` all it said on
+// standard error. Answers the failure's words when it ended otherwise than with `expected`
+// (command line, how it ended, the tail of its standard error), else nothing.
+inline std::string finish_shot_tool(QProcess& process, const QStringList& arguments, std::chrono::milliseconds limit,
+                                    int expected, int& exit_code, std::string& error_output) {
+    const auto bound = orvane::test::scaled(limit);
+    const bool ended = process.waitForFinished(static_cast<int>(bound.count()));
+    std::string how;
+    if (!ended) {
+        process.kill();
+        (void)process.waitForFinished(static_cast<int>(orvane::test::scaled(std::chrono::seconds(10)).count()));
+        exit_code = -1;
+        how = orvane::test::not_ended_words(bound) + " (killed then)";
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        exit_code = process.exitCode();
+        how = "ended with " + orvane::test::exit_status_words(exit_code);
+    } else {
+        exit_code = 128 + process.exitCode();
+        how = "ended with " + orvane::test::signal_words(process.exitCode());
+    }
+    error_output = process.readAllStandardError().toStdString();
+    if (exit_code == expected) return {};
+    return orvane::test::program_end_failure(shot_command_line(arguments),
+                                             how + " where " + orvane::test::exit_status_words(expected) + " was expected",
+                                             error_output);
+}
+
 struct ShotRun {
     int exit_code = -1;
+    // Whether the tool ended as the test expected (a test that expected otherwise has failed,
+    // naming how it ended).
+    bool ended_as_expected = false;
     std::string error_output;
     std::filesystem::path out;
 
@@ -42,7 +83,11 @@ struct ShotRun {
 
 class ShotTool : public testing::Test {
 protected:
-    ShotRun run(const std::string& scenario_file, QStringList extra = {}) {
+    // Runs the tool on `scenario_file` and checks its end: `expected_status`, a clean exit unless
+    // the test gives the tool a bad scenario on purpose. Any other end (another status, a
+    // signal, no end within a minute) fails the test, naming it in words with the command line
+    // and the tail of the tool's standard error.
+    ShotRun run(const std::string& scenario_file, QStringList extra = {}, int expected_status = 0) {
         ShotRun result;
         result.out = std::filesystem::path(dir_.path().toStdString()) / std::to_string(++runs_);
         QProcess process;
@@ -50,25 +95,21 @@ protected:
                               QString::fromStdString(result.out.string())};
         arguments += extra;
         process.start(QString::fromUtf8(orvane::build_paths::ui_shot_program), arguments);
-        const bool ended = process.waitForFinished(60000);
-        EXPECT_TRUE(ended) << "the shot tool did not end within 60 s: --scenario " << scenario_file;
-        // A crash (a signal, a sanitizer's abort) reads as 128 + the signal's number, as a shell
-        // reports it, never as a status of the tool's own; one that did not end as -1.
-        result.exit_code = !ended                                     ? -1
-                           : process.exitStatus() == QProcess::NormalExit ? process.exitCode()
-                                                                          : 128 + process.exitCode();
-        result.error_output = process.readAllStandardError().toStdString();
+        const std::string failure = finish_shot_tool(process, arguments, std::chrono::seconds(60), expected_status,
+                                                     result.exit_code, result.error_output);
+        result.ended_as_expected = failure.empty();
+        if (!failure.empty()) ADD_FAILURE() << failure;
         return result;
     }
 
-    ShotRun run_shot(const std::string& name, QStringList extra = {}) {
-        return run(std::string(orvane::build_paths::ui_shots_dir) + "/" + name, std::move(extra));
+    ShotRun run_shot(const std::string& name, QStringList extra = {}, int expected_status = 0) {
+        return run(std::string(orvane::build_paths::ui_shots_dir) + "/" + name, std::move(extra), expected_status);
     }
 
-    ShotRun run_text(const std::string& scenario, QStringList extra = {}) {
+    ShotRun run_text(const std::string& scenario, QStringList extra = {}, int expected_status = 0) {
         const std::string path = dir_.path().toStdString() + "/scenario" + std::to_string(runs_ + 1) + ".json";
         std::ofstream(path) << scenario;
-        return run(path, std::move(extra));
+        return run(path, std::move(extra), expected_status);
     }
 
     // One scenario per case: the window's values, the actions and the values to report; then

@@ -26,7 +26,7 @@ using namespace shot_test;
 
 TEST_F(ShotTool, DisabledButtonReportsItsActionAndRaisesNothing) {
     const auto shot = run_shot("button_press_action_disabled.json");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json button = first_with_role(shot.json("a11y.json"), "button");
     EXPECT_EQ(button["name"], "开始");
     EXPECT_EQ(button["enabled"], "false");
@@ -37,14 +37,14 @@ TEST_F(ShotTool, DisabledButtonReportsItsActionAndRaisesNothing) {
 
 TEST_F(ShotTool, EnabledButtonClicksOnItsAccessibleAction) {
     const auto shot = run_shot("button_press_action.json");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "Button.clicked()\n");
     EXPECT_EQ(first_with_role(shot.json("a11y.json"), "button")["enabled"], "true");
 }
 
 TEST_F(ShotTool, ChoosingTheShownThemeSavesNothing) {
     const auto shot = run_shot("theme_switch.json");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "set_dark_mode(true)\n");
     EXPECT_EQ(shot.json("state.json")["Theme.dark"], true);
 }
@@ -52,14 +52,14 @@ TEST_F(ShotTool, ChoosingTheShownThemeSavesNothing) {
 TEST_F(ShotTool, ThemeSwitchedBackEndsLight) {
     const auto shot = run_text(R"({"actions": [{"call": ["set_theme", true]}, {"call": ["set_theme", false]}],
                                    "report": ["Theme.dark", "Theme.text_color"]})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "set_dark_mode(true)\nset_dark_mode(false)\n");
     EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"Theme.dark": false, "Theme.text_color": "#ff111111"})"));
 }
 
 TEST_F(ShotTool, ClearButtonEmptiesTheFieldOnce) {
     const auto shot = run_shot("text_field_clear.json");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "TextField.edited(\"\")\n");
     EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"text": "", "has_focus": true})"));
     for (const auto& node : shot.json("a11y.json")) EXPECT_NE(node["name"], "清除搜索");
@@ -75,7 +75,7 @@ TEST_F(ShotTool, ElidedTextsAreMarkedTruncated) {
         SCOPED_TRACE(c.width);
         const auto shot = run_text(R"({"component": "BodyText", "at": [10, 10],
             "props": {"width": )" + std::to_string(c.width) + R"(, "overflow": 1, "text": "Windows audio routes not configured"}})");
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const Json texts = shot.json("texts.json");
         ASSERT_EQ(texts.size(), 1U);
         EXPECT_EQ(texts[0]["text"], "Windows audio routes not configured");
@@ -87,7 +87,7 @@ TEST_F(ShotTool, ElidedTextsAreMarkedTruncated) {
 TEST_F(ShotTool, PasswordFieldShowsOnlyMaskedText) {
     const auto shot = run_text(R"({"component": "TextField", "at": [20, 20],
         "props": {"width": 300, "password": true, "accessible_label": "API key", "text": "sk-secret-123"}})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("texts.json").find("sk-secret"), std::string::npos);
     EXPECT_EQ(shot.file("a11y.json").find("sk-secret"), std::string::npos);
     const Json input = first_with_role(shot.json("a11y.json"), "text input");
@@ -110,7 +110,7 @@ TEST_F(ShotTool, TextsAndNodesOfAComponentInEachLanguage) {
             "props": {"width": 275, "height": 39, "clearable": true, "show_search_icon": true, "text": "ab"},
             "report": ["Tr.index"]})",
                                    {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const Json texts = shot.json("texts.json");
         ASSERT_EQ(texts.size(), 1U);
         EXPECT_EQ(texts[0]["text"], "ab");
@@ -127,7 +127,7 @@ TEST_F(ShotTool, TypingAndKeysReachTheFocusedField) {
     const auto shot = run_text(R"({"component": "TextField", "at": [0, 0], "props": {"width": 200},
         "actions": [{"click": [50, 19]}, {"type": "ab"}, {"key": "Return"}, {"key": "Backspace"}],
         "report": ["text"]})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"),
               "TextField.edited(\"a\")\nTextField.edited(\"ab\")\nTextField.accepted(\"ab\")\nTextField.edited(\"a\")\n");
     EXPECT_EQ(shot.json("state.json")["text"], "a");
@@ -138,7 +138,7 @@ TEST_F(ShotTool, WheelScrollsTheListAndReportsIt) {
         "props": {"width": 300, "height": 200, "model": ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9"]},
         "actions": [{"wheel": [100, 100, -120]}, {"click": [100, 20]}],
         "report": ["scroll_offset", "model"]})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "ScrollList.scrolled()\nScrollList.row_clicked(3)\n");
     EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"scroll_offset": -120,
         "model": ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9"]})"));
@@ -148,7 +148,7 @@ TEST_F(ShotTool, WheelScrollsTheListAndReportsIt) {
 
 TEST_F(ShotTool, ConnectionBannerRetriesOnceInEnglish) {
     const auto shot = run_shot("connection_banner_retry.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "ConnectionBanner.retry()\n");
     std::vector<std::string> texts;
     for (const auto& text : shot.json("texts.json")) texts.push_back(text["text"]);
@@ -189,7 +189,7 @@ TEST_F(ShotTool, AFailedVenueStartNamesItsCauseInTheInterfaceLanguage) {
 
 TEST_F(ShotTool, PickerFieldIsOneExpandableComboBoxThatKeepsTab) {
     const auto shot = run_shot("picker_field_open.json");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"),
               "PickerField.tab_pressed(false)\nPickerField.tab_pressed(true)\nPickerField.open_requested()\n");
     int combo_boxes = 0;
@@ -232,7 +232,7 @@ TEST_F(ShotTool, ListsNameTheirOrientationAndControlsTheirDefaultAction) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         const auto shot = run_shot(c.scenario, kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         int found = 0;
         for (const auto& node : shot.json("a11y.json")) {
             const std::string role = node["role"];
@@ -256,7 +256,7 @@ TEST_F(ShotTool, ListsNameTheirOrientationAndControlsTheirDefaultAction) {
 TEST_F(ShotTool, PickerFieldClosedReportsNotExpanded) {
     const auto shot = run_text(R"({"component": "PickerField", "at": [0, 0],
         "props": {"width": 500, "label": "Voice", "value_text": "Ethan", "open": false}})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json combo = first_with_role(shot.json("a11y.json"), "combo box");
     EXPECT_EQ(combo["expanded"], "false");
     EXPECT_EQ(combo["value"], "Ethan");
@@ -279,8 +279,7 @@ TEST_F(ShotTool, BadScenariosExitTwoWithOneLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
-        const auto shot = run_text(c.scenario);
-        EXPECT_EQ(shot.exit_code, 2);
+        const auto shot = run_text(c.scenario, {}, 2);
         EXPECT_NE(shot.error_output.find(c.message), std::string::npos) << shot.error_output;
     }
 }
@@ -288,7 +287,7 @@ TEST_F(ShotTool, BadScenariosExitTwoWithOneLine) {
 TEST_F(ShotTool, MainWindowPropertiesAndLanguage) {
     const auto shot = run_text(R"({"main": {"status_text": "空闲", "microphones": ["关闭", "USB"]},
                                    "report": ["status_text", "microphones", "english_ui", "Tr.index", "AnimClock.ms"]})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json"),
               Json::parse(R"({"status_text": "空闲", "microphones": ["关闭", "USB"], "english_ui": false, "Tr.index": 0, "AnimClock.ms": 0})"));
 }
@@ -307,7 +306,7 @@ TEST_F(ShotTool, ComposedValuesFollowTheRunsLanguage) {
                           Case{"2", R"json(["关闭", "系统声音（所有应用）"])json"}}) {
         SCOPED_TRACE(c.lang);
         const auto shot = run_text(scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.json("state.json")["listen_sources"], Json::parse(c.expected));
     }
 }
@@ -340,7 +339,7 @@ TEST_P(WindowTitleAndSize, FollowTheSignInAndTheLanguage) {
     const auto shot = run_text(std::string(R"({"main": )") + c.main +
                                    R"(, "report": ["title", "width", "height", "minimumWidth", "minimumHeight"]})",
                                {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json state = shot.json("state.json");
     EXPECT_EQ(state["title"], c.title);
     EXPECT_EQ(state["width"], 1280);
@@ -360,7 +359,7 @@ TEST_F(ShotTool, CtrlReturnStartsOverAFocusedFieldInBothLanguages) {
             "actions": [{"click": [60, 39]}, {"key": "Ctrl+Return"}],
             "report": ["translating", "status_text", "text", "has_focus"]})",
                                    {QStringLiteral("--lang"), QString::fromLatin1(lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), "start_with_audio_preparation()\n");
         EXPECT_EQ(shot.json("state.json"),
                   Json::parse(R"({"translating": true, "status_text": "正在连接", "text": "hello", "has_focus": true})"));
@@ -372,7 +371,7 @@ TEST_F(ShotTool, ReturnAloneAndShiftReturnReachTheField) {
         "component": "TextField", "at": [20, 20], "props": {"width": 200, "text": "hello"},
         "actions": [{"click": [60, 39]}, {"key": "Return"}, {"key": "Shift+Return"}, {"key": "Meta+Return"}],
         "report": ["translating", "text"]})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     // Meta (⌘, the Windows key) with Return starts as Ctrl does.
     EXPECT_EQ(shot.file("calls.log"),
               "TextField.accepted(\"hello\")\nTextField.accepted(\"hello\")\nstart_with_audio_preparation()\n");
@@ -381,7 +380,7 @@ TEST_F(ShotTool, ReturnAloneAndShiftReturnReachTheField) {
 
 TEST_F(ShotTool, TheToastSitsAboveTheBottomCentreInTheInterfaceLanguage) {
     const auto shot = run_shot("window_toast.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     // The signed-in shell shows its own texts beneath; the toast's is the only "Copied".
     Json toast;
     for (const auto& text : shot.json("texts.json")) {
@@ -397,7 +396,7 @@ TEST_F(ShotTool, TheToastSitsAboveTheBottomCentreInTheInterfaceLanguage) {
 
 TEST_F(ShotTool, TheSignedInShellShowsTheRailInEnglish) {
     const auto shot = run_shot("shell_meeting.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Meeting translation", "Venue interpretation", "History", "Settings",
                              "Windows audio routes ready", "Orvane"}) {
@@ -424,7 +423,7 @@ TEST_F(ShotTool, TheSignedInShellShowsTheRailInEnglish) {
 
 TEST_F(ShotTool, RailTogglesSwitchLanguageAndTheme) {
     const auto language = run_shot("shell_language_toggle.json");
-    ASSERT_EQ(language.exit_code, 0) << language.error_output;
+    ASSERT_TRUE(language.ended_as_expected);
     EXPECT_EQ(language.file("calls.log"), "set_ui_language(true)\n");
     EXPECT_EQ(language.json("state.json")["english_ui"], true);
     // The whole window turns English, as the program's switch turns it: the rail, the heading,
@@ -439,20 +438,20 @@ TEST_F(ShotTool, RailTogglesSwitchLanguageAndTheme) {
     }
 
     const auto appearance = run_shot("shell_appearance_toggle.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(appearance.exit_code, 0) << appearance.error_output;
+    ASSERT_TRUE(appearance.ended_as_expected);
     EXPECT_EQ(appearance.file("calls.log"), "set_dark_mode(true)\n");
     EXPECT_EQ(appearance.json("state.json")["Theme.dark"], true);
 }
 
 TEST_F(ShotTool, EmptyHistoryLeadsBackToMeetingTranslation) {
     const auto empty = run_shot("shell_history_empty.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(empty.exit_code, 0) << empty.error_output;
+    ASSERT_TRUE(empty.ended_as_expected);
     const auto texts = visible_texts(empty);
     for (const char* text : {"History", "Stored only on this device", "No sessions yet", "Start meeting translation"}) {
         EXPECT_TRUE(contains(texts, text)) << text;
     }
     const auto started = run_shot("shell_history_start_meeting.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(started.exit_code, 0) << started.error_output;
+    ASSERT_TRUE(started.ended_as_expected);
     EXPECT_EQ(started.json("state.json")["active_mode"], 0);
     // Only the window's own watcher reacts to leaving the mode; the button raises nothing.
     EXPECT_EQ(started.file("calls.log"), "stop_venue_session(0)\n");
@@ -461,7 +460,7 @@ TEST_F(ShotTool, EmptyHistoryLeadsBackToMeetingTranslation) {
 
 TEST_F(ShotTool, SignInCardOffersItsButtonsInOrder) {
     const auto shot = run_shot("sign_in_panel_step0.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     std::vector<Json> card;
     for (const auto& node : nodes_with_role(shot.json("a11y.json"), "button")) {
         const std::string name = node["name"];
@@ -480,13 +479,13 @@ TEST_F(ShotTool, SignInCardOffersItsButtonsInOrder) {
     EXPECT_EQ(card[3]["h"], 36.0);
 
     const auto verify = run_shot("sign_in_panel_verify.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(verify.exit_code, 0) << verify.error_output;
+    ASSERT_TRUE(verify.ended_as_expected);
     EXPECT_EQ(verify.file("calls.log"), "verify_sign_in_sms_code()\n");
 }
 
 TEST_F(ShotTool, GoogleLinkingWaitsAndCancelsThroughTheBinding) {
     const auto waiting = run_shot("sign_in_panel_step1.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(waiting.exit_code, 0) << waiting.error_output;
+    ASSERT_TRUE(waiting.ended_as_expected);
     bool found = false;
     for (const auto& node : nodes_with_role(waiting.json("a11y.json"), "button")) {
         if (node["name"] == "Waiting for browser authorization…") {
@@ -498,7 +497,7 @@ TEST_F(ShotTool, GoogleLinkingWaitsAndCancelsThroughTheBinding) {
     EXPECT_TRUE(found);
 
     const auto cancelled = run_shot("sign_in_panel_step1_cancel.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(cancelled.exit_code, 0) << cancelled.error_output;
+    ASSERT_TRUE(cancelled.ended_as_expected);
     EXPECT_EQ(cancelled.file("calls.log"), "cancel_binding()\n");
     const Json state = cancelled.json("state.json");
     EXPECT_EQ(state["sign_in_open"], false);
@@ -511,7 +510,7 @@ TEST_F(ShotTool, PhoneLinkingShowsTheCountdownAndTheConflictInBothLanguages) {
           std::tuple{"zh", "重新获取 (45s)", "此手机号码已属于另外一个账号。请使用未注册的手机号码绑定。"}}) {
         SCOPED_TRACE(lang);
         const auto shot = run_shot("sign_in_panel_step2.json", {QStringLiteral("--lang"), QString::fromLatin1(lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const auto texts = visible_texts(shot);
         EXPECT_TRUE(contains(texts, resend));
         EXPECT_TRUE(contains(texts, conflict));
@@ -532,7 +531,7 @@ TEST_F(ShotTool, SettingsAudioHeaderRefreshButtonInBothLanguages) {
         const auto shot = run_text(std::string(R"({"main": {"settings_open": true, "settings_tab": 1},
             "actions": [{"press_action": ")") + c.button + R"("}]})",
                                    {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), "refresh_audio_devices()\n");
         const Json tree = shot.json("a11y.json");
         Json button = nullptr;
@@ -605,7 +604,7 @@ TEST_F(ShotTool, SettingsAudioPageButtonStatesAndTheUnavailableVoice) {
     const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 1, "hifi_cable_ready": true,
         "audio_setup_busy": true, "audio_devices_refreshing": true, "qwen_voice_index": -1}})",
                                {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     std::map<std::string, Json> nodes;
     // Buttons and the combo box by name (a row's label text shares the combo box's name).
     for (const auto& node : shot.json("a11y.json")) {
@@ -633,7 +632,7 @@ const Json* tree_button_named(const Json& tree, const std::string& name) {
 
 TEST_F(ShotTool, DefaultSessionPageInEnglish) {
     const auto shot = run_shot("session_idle.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Doubao Interpreter", "Sign in", "Idle", "I speak", "Chinese", "They speak", "English",
                              "Check audio devices", "Ctrl", "Enter", "Start / Stop"}) {
@@ -676,7 +675,7 @@ TEST_F(ShotTool, TheHeaderNamesTheLanguagePairAsTheProgramDoes) {
         SCOPED_TRACE(c.name);
         const QStringList lang{QStringLiteral("--lang"), QString::fromLatin1(c.lang)};
         const auto shot = c.scenario.ends_with(".json") ? run_shot(c.scenario, lang) : run_text(c.scenario, lang);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         // The header row's texts, left to right.
         std::vector<std::pair<double, std::string>> header;
         for (const auto& text : shot.json("texts.json")) {
@@ -695,7 +694,7 @@ TEST_F(ShotTool, TheHeaderNamesTheLanguagePairAsTheProgramDoes) {
 
 TEST_F(ShotTool, StartPressConnectsAndOffersCancel) {
     const auto shot = run_shot("session_start_press.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "start_with_audio_preparation()\n");
     EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"translating": true, "status_text": "正在连接"})"));
     EXPECT_TRUE(contains(visible_texts(shot), "Connecting"));
@@ -704,7 +703,7 @@ TEST_F(ShotTool, StartPressConnectsAndOffersCancel) {
 
 TEST_F(ShotTool, QwenDirectionSlotsOpenAndCloseTheLanguageMenu) {
     const auto once = run_shot("session_qwen_route.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(once.exit_code, 0) << once.error_output;
+    ASSERT_TRUE(once.ended_as_expected);
     const auto tree = once.json("a11y.json");
     for (const char* name : {"I speak 中文", "They hear English", "They speak English", "I hear 中文"}) {
         const Json* field = tree_button_named(tree, name);
@@ -714,7 +713,7 @@ TEST_F(ShotTool, QwenDirectionSlotsOpenAndCloseTheLanguageMenu) {
     EXPECT_EQ(once.json("state.json"),
               Json::parse(R"({"qwen_route_menu": true, "qwen_route_slot": 1, "language_menu_open": true})"));
     const auto twice = run_shot("session_qwen_route_twice.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
+    ASSERT_TRUE(twice.ended_as_expected);
     EXPECT_EQ(twice.json("state.json")["language_menu_open"], false);
 }
 
@@ -770,7 +769,7 @@ TEST_P(SessionPageScenario, LoadsInTheDarkTheme) {
     const SessionScenarioCase& c = GetParam();
     const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang), QStringLiteral("--theme"),
                                             QStringLiteral("dark")});
-    EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
+    EXPECT_TRUE(shot.ended_as_expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScenariosAndLanguages, SessionPageScenario, testing::ValuesIn(kSessionScenarioCases),
@@ -791,7 +790,7 @@ Json tree_button_named(const ShotRun& shot, const std::string& name) {
 
 TEST_F(ShotTool, HistorySearchWithoutMatchesOffersClearSearch) {
     const auto shot = run_shot("history_no_match.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "No records match “zz”"));
     EXPECT_TRUE(contains(texts, "Select a record on the left"));
@@ -805,7 +804,7 @@ TEST_F(ShotTool, HistoryDetailButtonsEndAtTheRightEdgeInBothLanguages) {
     for (const auto& [lang, export_name, delete_name] : languages) {
         SCOPED_TRACE(lang);
         const auto shot = run_shot("history_list_detail.json", {QStringLiteral("--lang"), QString::fromLatin1(lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const Json export_button = tree_button_named(shot, export_name);
         const Json delete_button = tree_button_named(shot, delete_name);
         ASSERT_FALSE(export_button.is_null());
@@ -821,7 +820,7 @@ TEST_F(ShotTool, HistoryDetailButtonsEndAtTheRightEdgeInBothLanguages) {
 // the label beside the Export and Delete glyphs right after each button.
 TEST_F(ShotTool, HistoryRecordsAndGlyphButtonsReadTheirTexts) {
     const auto shot = run_shot("history_list_detail.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json tree = shot.json("a11y.json");
     const auto index_of = [&tree](const std::string& role, const std::string& name, std::size_t from = 0) {
         for (std::size_t i = from; i < tree.size(); ++i) {
@@ -843,11 +842,11 @@ TEST_F(ShotTool, HistoryRecordsAndGlyphButtonsReadTheirTexts) {
 
 TEST_F(ShotTool, HistoryExportAndTheDeleteConfirmation) {
     const auto exported = run_shot("history_export.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(exported.exit_code, 0) << exported.error_output;
+    ASSERT_TRUE(exported.ended_as_expected);
     EXPECT_EQ(exported.file("calls.log"), "export_history_session(\"s1\")\n");
 
     const auto dialog = run_shot("history_delete_dialog.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(dialog.exit_code, 0) << dialog.error_output;
+    ASSERT_TRUE(dialog.ended_as_expected);
     const auto texts = visible_texts(dialog);
     EXPECT_TRUE(contains(texts, "Delete this record?"));
     EXPECT_TRUE(contains(texts, "All captions from “Q3 planning review” will be removed from this device. This can't be "
@@ -855,12 +854,12 @@ TEST_F(ShotTool, HistoryExportAndTheDeleteConfirmation) {
 
     // Tab reaches Cancel first; the click on a record under the scrim opens nothing.
     const auto cancelled = run_shot("history_delete_cancel.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(cancelled.exit_code, 0) << cancelled.error_output;
+    ASSERT_TRUE(cancelled.ended_as_expected);
     EXPECT_EQ(cancelled.file("calls.log"), "");
     EXPECT_EQ(cancelled.json("state.json")["delete_record_dialog_open"], false);
 
     const auto confirmed = run_shot("history_delete_confirm.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(confirmed.exit_code, 0) << confirmed.error_output;
+    ASSERT_TRUE(confirmed.ended_as_expected);
     EXPECT_EQ(confirmed.file("calls.log"), "delete_history_session(\"s1\")\n");
     EXPECT_EQ(confirmed.json("state.json")["delete_record_dialog_open"], false);
 }
@@ -881,7 +880,7 @@ Json text_named(const Json& texts, const std::string& text) {
 
 TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
     const auto shot = run_shot("device_picker_speakers.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json texts = shot.json("texts.json");
     EXPECT_FALSE(text_named(texts, "My speakers").is_null());
     EXPECT_FALSE(text_named(texts, "Their translated voice plays here. Orvane virtual devices are hidden.").is_null());
@@ -897,7 +896,7 @@ TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
         "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Down"}, {"key": "Return"}],
         "report": ["device_picker_open", "translation_output_index"]})j",
                                shot_test::kEnglish);
-    ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
+    ASSERT_TRUE(keys.ended_as_expected);
     EXPECT_EQ(keys.file("calls.log"), "refresh_audio_devices()\nselect_translation_output(1)\n");
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"device_picker_open": false, "translation_output_index": 1})j"));
 }
@@ -909,17 +908,17 @@ TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
     const auto done = run_text(R"j({"main": )j" + main + R"j(, "actions": [{"press_action": "Done"}],
         "report": ["device_picker_open"]})j",
                                shot_test::kEnglish);
-    ASSERT_EQ(done.exit_code, 0) << done.error_output;
+    ASSERT_TRUE(done.ended_as_expected);
     EXPECT_EQ(done.file("calls.log"), "");
     EXPECT_EQ(done.json("state.json"), Json::parse(R"j({"device_picker_open": false})j"));
 
     const auto row = run_text(R"j({"main": )j" + main + R"j(, "actions": [{"click": "System audio (all apps) · Selected"}]})j",
                               shot_test::kEnglish);
-    ASSERT_EQ(row.exit_code, 0) << row.error_output;
+    ASSERT_TRUE(row.ended_as_expected);
     EXPECT_EQ(row.file("calls.log"), "select_listen_source(1)\n");
 
     const auto shown = run_shot("device_dialog_listen.json", shot_test::kEnglish);
-    ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
+    ASSERT_TRUE(shown.ended_as_expected);
     const Json texts = shown.json("texts.json");
     EXPECT_FALSE(text_named(texts, "Select other-side audio").is_null());
     EXPECT_FALSE(text_named(texts, "Choose an available audio device").is_null());
@@ -927,7 +926,7 @@ TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
 
 TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
     const auto prompt = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true}})j", shot_test::kEnglish);
-    ASSERT_EQ(prompt.exit_code, 0) << prompt.error_output;
+    ASSERT_TRUE(prompt.ended_as_expected);
     EXPECT_FALSE(text_named(prompt.json("texts.json"), "Install Windows audio component").is_null());
     const Json tree = prompt.json("a11y.json");
     for (const auto& [name, x] : std::vector<std::pair<std::string, int>>{{"Later", 689}, {"Install", 775}}) {
@@ -942,14 +941,14 @@ TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
     const auto install = run_text(R"j({"main": {"signed_in": true, "virtual_device_prompt_visible": true},
         "actions": [{"press_action": "Install"}], "report": ["virtual_device_prompt_visible"]})j",
                                   shot_test::kEnglish);
-    ASSERT_EQ(install.exit_code, 0) << install.error_output;
+    ASSERT_TRUE(install.ended_as_expected);
     EXPECT_EQ(install.file("calls.log"), "install_virtual_audio_devices()\n");
     EXPECT_EQ(install.json("state.json"), Json::parse(R"j({"virtual_device_prompt_visible": false})j"));
 
     const auto overlay = run_text(R"j({"main": {"signed_in": true, "virtual_devices_installing": true},
         "actions": [{"click": [10, 10]}]})j",
                                   shot_test::kEnglish);
-    ASSERT_EQ(overlay.exit_code, 0) << overlay.error_output;
+    ASSERT_TRUE(overlay.ended_as_expected);
     const Json texts = overlay.json("texts.json");
     EXPECT_FALSE(text_named(texts, "Installing virtual devices").is_null());
     EXPECT_FALSE(text_named(texts, "Confirm the Windows administrator prompt. Audio devices will connect automatically "
@@ -960,7 +959,7 @@ TEST_F(ShotTool, InstallPromptInstallsOnceAndTheOverlayTakesNoClicks) {
 
 TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
     const auto shown = run_shot("node_menu.json", shot_test::kEnglish);
-    ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
+    ASSERT_TRUE(shown.ended_as_expected);
     const Json first = tree_node_named(shown.json("a11y.json"), "button", "Auto-Singapore · Selected");
     ASSERT_FALSE(first.is_null());
     // The card opens 4 px under the summary's route field; its first row is 6 px inside.
@@ -979,7 +978,7 @@ TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
             "start_overlay_open": true},
             "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["start_overlay_open"]})j",
                                    shot_test::kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), managed ? "select_translation_node(1)\n" : "");
         EXPECT_EQ(shot.json("state.json")["start_overlay_open"], !managed);
     }
@@ -987,7 +986,7 @@ TEST_F(ShotTool, NodeMenuChoosesOnlyWithTheOrvaneService) {
 
 TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
     const auto shot = run_shot("service_menu.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json tree = shot.json("a11y.json");
     // Doubao is the meeting service in force (provider_index 0), so its row is also "Selected".
     EXPECT_FALSE(tree_node_named(tree, "button",
@@ -1001,7 +1000,7 @@ TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
         "actions": [{"press_action": "Manage services and keys…"}],
         "report": ["settings_tab", "settings_open", "service_menu_open"]})j",
                                  shot_test::kEnglish);
-    ASSERT_EQ(manage.exit_code, 0) << manage.error_output;
+    ASSERT_TRUE(manage.ended_as_expected);
     EXPECT_EQ(manage.file("calls.log"), "");
     EXPECT_EQ(manage.json("state.json"),
               Json::parse(R"j({"settings_tab": 0, "settings_open": true, "service_menu_open": false})j"));
@@ -1013,7 +1012,7 @@ TEST_F(ShotTool, ServiceMenuShowsKeysAndLeadsToTheServiceSettings) {
         const auto placed = run_text(std::string(R"j({"main": {"signed_in": true, "service_menu_open": true,
             "service_menu_alt_placement": )j") + (alternative ? "true" : "false") + "}}",
                                      shot_test::kEnglish);
-        ASSERT_EQ(placed.exit_code, 0) << placed.error_output;
+        ASSERT_TRUE(placed.ended_as_expected);
         const Json footer = tree_node_named(placed.json("a11y.json"), "button", "Manage services and keys…");
         ASSERT_FALSE(footer.is_null());
         if (alternative) {
@@ -1033,7 +1032,7 @@ TEST_F(ShotTool, VoiceLookupStartsEmptyBesideTheCreationForm) {
         "actions": [{"press_action": "Existing prepaid slot"}],
         "report": ["voice_lookup_slot_kind", "voice_lookup_voice_id", "doubao_slot_postpaid", "voice_creation_id"]})j",
                                kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json tree = shot.json("a11y.json");
     const Json field = tree_node_named(tree, "text input", "Doubao slot ID");
     ASSERT_FALSE(field.is_null());
@@ -1050,7 +1049,7 @@ TEST_F(ShotTool, MonitorCardSitsByItsAnchorAndSwitchesBack) {
         "anchor_height": 24, "anchored_popup_open": true},
         "actions": [{"press_action": "Translated voice monitor"}]})j",
                                shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json title = text_named(shot.json("texts.json"), "Translated voice monitor");
     ASSERT_FALSE(title.is_null());
     EXPECT_EQ(title["x"], 796);
@@ -1077,14 +1076,14 @@ TEST_F(ShotTool, MonitorSliderTakesTypedValues) {
             "anchor_width": 200, "anchor_height": 24, "anchored_popup_open": true},
             "actions": [{"set_value": ["Monitor mix volume", ")j") + c.typed + R"j("]}]})j",
                                    shot_test::kEnglish);
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), c.calls);
     }
 }
 
 TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
     const auto shot = run_shot("voice_list.json", shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json")["voice_list_highlight"], 3);
     const Json row = tree_node_named(shot.json("a11y.json"), "button", "Male · Ethan · Bright · Selected");
     ASSERT_FALSE(row.is_null());
@@ -1099,7 +1098,7 @@ TEST_F(ShotTool, VoiceListOpensOverItsChipAndChoosesByKey) {
         "voice_anchor_rect_3": {"x": 360, "y": 200, "width": 220, "height": 34}, "voice_list_open": true},
         "actions": [{"key": "Down"}, {"key": "Return"}], "report": ["voice_list_open", "qwen_voice_index"]})j",
                                shot_test::kEnglish);
-    ASSERT_EQ(keys.exit_code, 0) << keys.error_output;
+    ASSERT_TRUE(keys.ended_as_expected);
     EXPECT_EQ(keys.file("calls.log"), "select_saved_voice(1)\n");
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"voice_list_open": false, "qwen_voice_index": 1})j"));
 }
@@ -1142,7 +1141,7 @@ TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
     if (actions.empty()) {
         // The second Remove button (row 1), found in a first run.
         const auto shown = run_shot("venue_output_card.json", shot_test::kEnglish);
-        ASSERT_EQ(shown.exit_code, 0) << shown.error_output;
+        ASSERT_TRUE(shown.ended_as_expected);
         Json second_remove = nullptr;
         int removes = 0;
         for (const auto& node : shown.json("a11y.json")) {
@@ -1158,7 +1157,7 @@ TEST_P(VenueCardEdits, PassRowEditsToTheWindowUnlessLocked) {
     scenario["main"]["venue_running"] = c.running;
     scenario["actions"] = Json::parse(actions);
     const auto shot = run_text(scenario.dump(), shot_test::kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     // Only the window's callbacks of the edit: entering venue mode raises its own, and the
     // card's signals are logged beside them.
     std::string calls;
@@ -1199,7 +1198,7 @@ TEST_F(ShotTool, AVenueOutputRowShowsALongSpeakerNameWholeIn112Px) {
             SCOPED_TRACE(std::string(size) + " " + language.output);
             const auto shot = run_shot("walk/venue-several-outputs.json",
                                        language.argument + QStringList{QStringLiteral("--size"), QString::fromLatin1(size)});
-            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+            ASSERT_TRUE(shot.ended_as_expected);
             int shown = 0;
             for (const auto& text : shot.json("texts.json")) {
                 if (text["text"] != language.default_entry) continue;

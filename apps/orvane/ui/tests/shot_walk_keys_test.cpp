@@ -19,7 +19,7 @@ constexpr char kEachScenario[] = R"({"main": {"onboarding_visible": true},
 
 TEST_F(ShotTool, EachTakesTheFirstValueWithoutSet) {
     const auto shot = run_text(kEachScenario);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"onboarding_step": 0})"));
 }
 
@@ -27,7 +27,7 @@ TEST_F(ShotTool, SetChoosesTheEachValueOfTheRun) {
     for (const int step : {1, 3}) {
         SCOPED_TRACE(step);
         const auto shot = run_text(kEachScenario, {QStringLiteral("--set"), QStringLiteral("onboarding_step=%1").arg(step)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.json("state.json"), (Json{{"onboarding_step", step}}));
     }
 }
@@ -35,13 +35,13 @@ TEST_F(ShotTool, SetChoosesTheEachValueOfTheRun) {
 TEST_F(ShotTool, EachSetsAComponentPropertyOfThatName) {
     const auto shot = run_text(R"({"component": "Button", "each": {"text": ["一", "二"]}, "report": ["Button.text"]})",
                                {QStringLiteral("--set"), QStringLiteral("text=二")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"Button.text": "二"})"));
 }
 
 TEST_F(ShotTool, LoadersListTheWindowsChildrenAndWhichExist) {
     const auto shot = run_text(R"({"main": {"settings_open": true}})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json loaders = shot.json("loaders.json");
     ASSERT_EQ(loaders.size(), 23u);
     EXPECT_EQ(loaders.front()["name"], "AppShell");
@@ -69,7 +69,7 @@ TEST_F(ShotTool, WindowJsonGivesTheWindowTitleInTheRunsLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.scenario) + " " + c.lang);
         const auto shot = run_text(c.scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.json("window.json"), (Json{{"title", c.title}}));
     }
 }
@@ -81,12 +81,11 @@ TEST_F(ShotTool, ANameInBothLanguagesPressesTheSameButtonInEachRun) {
     for (const char* lang : {"zh", "en", "2"}) {
         SCOPED_TRACE(lang);
         const auto shot = run_text(scenario, {QStringLiteral("--lang"), QString::fromLatin1(lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), "set_windows_audio_auto()\n");
         EXPECT_EQ(shot.json("state.json"), Json::parse(R"({"hifi_cable_guide_open": false})"));
     }
-    const auto only_chinese = run_text(R"({"actions": [{"press_action": {"zh": "暂时跳过"}}]})");
-    EXPECT_EQ(only_chinese.exit_code, 2);
+    const auto only_chinese = run_text(R"({"actions": [{"press_action": {"zh": "暂时跳过"}}]})", {}, 2);
     EXPECT_NE(only_chinese.error_output.find("\"press_action\" needs a name or {\"zh\": name, \"en\": name}"), std::string::npos)
         << only_chinese.error_output;
 }
@@ -112,8 +111,7 @@ TEST_F(ShotTool, BadWalkKeysExitTwoWithOneLine) {
         SCOPED_TRACE(c.scenario);
         QStringList extra;
         if (c.set != nullptr) extra = {QStringLiteral("--set"), QString::fromUtf8(c.set)};
-        const auto shot = run_text(c.scenario, extra);
-        EXPECT_EQ(shot.exit_code, 2);
+        const auto shot = run_text(c.scenario, extra, 2);
         EXPECT_NE(shot.error_output.find(c.message), std::string::npos) << shot.error_output;
     }
 }

@@ -16,7 +16,7 @@ using namespace shot_test;
 
 TEST_F(ShotTool, QwenVoiceManagerShowsTheRowAndAsksForItsVoice) {
     const auto shot = run_shot("voice_manager_use_voice.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const char* text : {"Qwen · My voices",
                              "Manage voices saved on this computer. Newly created voices also appear in the translation "
@@ -38,7 +38,7 @@ TEST_F(ShotTool, VoiceManagerHeaderButtonsCloseOrOpenTheReferencePage) {
                           Case{"voice_manager_prepare.json", "prepare_reference_audio()\n", true, true}}) {
         SCOPED_TRACE(c.scenario);
         const auto shot = run_shot(c.scenario, {QStringLiteral("--lang"), QStringLiteral("en")});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.file("calls.log"), c.calls);
         EXPECT_EQ(shot.json("state.json")["voice_manager_open"], c.manager_open);
         EXPECT_EQ(shot.json("state.json")["reference_page_open"], c.reference_open);
@@ -60,7 +60,7 @@ TEST_F(ShotTool, TheReferencePageOpenedFromTheManagerReadsItsPassage) {
                           Case{"zh", "朗读示例（非官方指定文案）", "创建页会默认填入"}}) {
         SCOPED_TRACE(c.lang);
         const auto shot = run_shot("voice_manager_prepare.json", {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const std::string passage = scenario["composed"][c.lang]["reference_reading_text"];
         double heading_bottom = -1;
         double hint_top = -1;
@@ -81,7 +81,7 @@ TEST_F(ShotTool, TheReferencePageOpenedFromTheManagerReadsItsPassage) {
 
 TEST_F(ShotTool, PostpaidVoiceAsksForConfirmationFirst) {
     const auto shot = run_shot("voice_manager_postpaid.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "");
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "Postpaid studio voice"));
@@ -142,7 +142,7 @@ TEST_P(VoicePageParts, ShowTheirTexts) {
     const auto& [part, look] = GetParam();
     const auto shot = run_shot(part.scenario, {QStringLiteral("--lang"), QString::fromLatin1(look.lang),
                                                QStringLiteral("--theme"), QString::fromLatin1(look.theme)});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const auto texts = visible_texts(shot);
     for (const auto& text : std::string(look.lang) == "en" ? part.en : part.zh) EXPECT_TRUE(contains(texts, text)) << text;
 }
@@ -159,14 +159,14 @@ INSTANTIATE_TEST_SUITE_P(LanguagesAndThemes, VoicePageParts,
 TEST_F(ShotTool, RecordingIndicatorAtHalfLevelFillsTheMiddleOfItsTrack) {
     const auto shot = run_text(R"({"component": "RecordingIndicator", "at": [24, 24],
         "props": {"width": 632, "level": 0.5, "elapsed_text": "00:07"}, "report": ["fill_x", "fill_width"]})");
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.json("state.json")["fill_x"], 30);
     EXPECT_EQ(shot.json("state.json")["fill_width"], 60);
 }
 
 TEST_F(ShotTool, ReferenceAudioPageActionsReachTheWindow) {
     const auto shot = run_shot("reference_audio_choose_file.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"),
               "prepare_reference_audio()\nimport_reference_audio()\ncopy_text(\"R\")\nrefresh_voice_creation_form()\n");
     EXPECT_EQ(shot.json("state.json")["voice_creation_open"], true);
@@ -175,7 +175,7 @@ TEST_F(ShotTool, ReferenceAudioPageActionsReachTheWindow) {
 TEST_F(ShotTool, ReferenceAudioPageShowsItsTitleTextAndSixButtons) {
     const auto shot = run_text(R"({"main": {"reference_page_open": true, "reference_reading_text": "R"}})",
                                {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     EXPECT_EQ(shot.file("calls.log"), "prepare_reference_audio()\n");
     const auto texts = visible_texts(shot);
     EXPECT_TRUE(contains(texts, "Qwen · Reference audio"));
@@ -211,10 +211,10 @@ TEST_F(ShotTool, ReferenceAudioPageShowsItsTitleTextAndSixButtons) {
 
 TEST_F(ShotTool, VoiceCreationSubmitsAndShowsTheErrorWithItsDetail) {
     const auto submit = run_shot("voice_creation_submit.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(submit.exit_code, 0) << submit.error_output;
+    ASSERT_TRUE(submit.ended_as_expected);
     EXPECT_EQ(submit.file("calls.log"), "prepare_reference_audio()\nrefresh_voice_creation_form()\ncreate_voice()\n");
     const auto error = run_shot("voice_creation_error_detail.json", {QStringLiteral("--lang"), QStringLiteral("en")});
-    ASSERT_EQ(error.exit_code, 0) << error.error_output;
+    ASSERT_TRUE(error.ended_as_expected);
     const auto texts = visible_texts(error);
     EXPECT_TRUE(contains(texts, "Qwen · Create voice"));
     EXPECT_TRUE(contains(texts, "Service request failed. Check account permissions and settings. · HTTP 500"));

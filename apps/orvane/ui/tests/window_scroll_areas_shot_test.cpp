@@ -49,7 +49,7 @@ TEST_P(ScrollAreas, ScrollingOneAreaChangesNoPixelOutsideIt) {
     const Json scenario = Json::parse(in);
 
     const ShotRun first = run_case(scenario);
-    ASSERT_EQ(first.exit_code, 0) << first.error_output;
+    ASSERT_TRUE(first.ended_as_expected);
     int turned = 0;
     for (const ScrollingArea& area : scrolling_areas(first)) {
         if (area.content_height <= area.box.height() + 1) continue;
@@ -61,8 +61,8 @@ TEST_P(ScrollAreas, ScrollingOneAreaChangesNoPixelOutsideIt) {
         const double dy = area.content_y + area.box.height() >= area.content_height - 1 ? 600 : -600;
         const ShotRun resting = run_case(scenario_with(scenario, {{"hover", at}}));
         const ShotRun scrolled = run_case(scenario_with(scenario, {{"wheel", {at[0], at[1], dy}}}));
-        ASSERT_EQ(resting.exit_code, 0) << resting.error_output;
-        ASSERT_EQ(scrolled.exit_code, 0) << scrolled.error_output;
+        ASSERT_TRUE(resting.ended_as_expected);
+        ASSERT_TRUE(scrolled.ended_as_expected);
         const std::vector<ScrollingArea> before = scrolling_areas(resting);
         const std::vector<ScrollingArea> after = scrolling_areas(scrolled);
         ASSERT_EQ(before.size(), after.size());

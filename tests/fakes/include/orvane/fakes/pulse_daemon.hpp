@@ -22,11 +22,14 @@ namespace orvane::fakes {
 struct CommandOutput {
     int status = -1;
     std::string out;
+    // How it ended, in a failure's words ("exit status 23", "signal 6 (SIGABRT)", "did not end
+    // within 60 s", "could not be started"), with its command line.
+    std::string ending;
 };
 
 // Runs a program with its arguments (no shell), standard error discarded; its exit status
 // (-1 when it did not exit normally, could not start, or did not end within a minute, when it
-// is killed) and standard output.
+// is killed), standard output and how it ended.
 CommandOutput run_command(const std::vector<std::string>& args);
 
 // A child process that is ended and reaped on destruction (stop()).
