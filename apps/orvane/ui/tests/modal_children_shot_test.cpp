@@ -295,7 +295,7 @@ TEST_F(ModalChildren, TabOntoTheReadyCardsFieldsReportsTheirNames) {
     Json tabs = Json::array();
     for (int i = 0; i < 16; ++i) tabs.push_back(Json{{"key", "Tab"}});
     const auto shot = run_text(with_actions("walk/meeting-idle-ready.json", tabs), kEnglish);
-    ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+    ASSERT_TRUE(shot.ended_as_expected);
     const Json keys = shot.json("keys.json");
     ASSERT_EQ(keys.size(), tabs.size());
     std::vector<std::string> fields;

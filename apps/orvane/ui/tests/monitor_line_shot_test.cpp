@@ -42,11 +42,11 @@ TEST_F(ShotTool, OneClickOnTheMonitorLineClosesAnOpenPopupAndOpensTheCard) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto opened = run_clicks(c, 0);
-        ASSERT_EQ(opened.exit_code, 0) << opened.error_output;
+        ASSERT_TRUE(opened.ended_as_expected);
         ASSERT_EQ(opened.json("state.json")[c.flag], true) << "the opener opens the pop-up";
 
         const auto once = run_clicks(c, 1);
-        ASSERT_EQ(once.exit_code, 0) << once.error_output;
+        ASSERT_TRUE(once.ended_as_expected);
         const Json state = once.json("state.json");
         EXPECT_EQ(state["anchored_popup_open"], true) << "one click opens the monitor card";
         for (const auto& flag : flags) EXPECT_EQ(state[flag], false) << flag;
@@ -58,7 +58,7 @@ TEST_F(ShotTool, OneClickOnTheMonitorLineClosesAnOpenPopupAndOpensTheCard) {
 
         // A second click closes the card and leaves the others closed.
         const auto twice = run_clicks(c, 2);
-        ASSERT_EQ(twice.exit_code, 0) << twice.error_output;
+        ASSERT_TRUE(twice.ended_as_expected);
         const Json after = twice.json("state.json");
         EXPECT_EQ(after["anchored_popup_open"], false);
         for (const auto& flag : flags) EXPECT_EQ(after[flag], false) << flag;

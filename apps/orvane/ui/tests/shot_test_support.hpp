@@ -129,7 +129,7 @@ protected:
             const auto shot = run_text(std::string(R"({"main": )") + c.main + R"(, "actions": )" + c.actions +
                                            R"(, "report": )" + c.report + "}",
                                        {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-            ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+            ASSERT_TRUE(shot.ended_as_expected);
             EXPECT_EQ(shot.file("calls.log"), c.calls);
             EXPECT_EQ(shot.json("state.json"), Json::parse(c.state));
         }

@@ -177,7 +177,7 @@ TEST_F(ShotTool, AFailedVenueStartNamesItsCauseInTheInterfaceLanguage) {
                           Case{"zh", "venue output 1: 翻译节点暂不可达，请检查网络后重试"}}) {
         SCOPED_TRACE(c.lang);
         const auto shot = run_text(scenario, {QStringLiteral("--lang"), QString::fromLatin1(c.lang)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         std::vector<std::string> notices;
         for (const auto& text : shot.json("texts.json")) {
             const std::string shown = text["text"];
