@@ -458,9 +458,11 @@ TEST_F(ProgramFullDisk, TheTitleBarsCloseAsksBeforeARecordThatCannotBeWrittenIsL
         if (line.starts_with("unsaved_close_dialog_open=")) shown.push_back(line);
         if (line.starts_with("window ")) shown.push_back(line.substr(0, line.find(" minimized")));
     }
+    // `window close` answers how the window then shows, as `window` does.
     const std::vector<std::string> expected = {
-        "unsaved_close_dialog_open=true",  "window visible=true", "unsaved_close_dialog_open=false",
-        "window visible=true",             "unsaved_close_dialog_open=false", "window visible=true",
+        "window visible=true", "unsaved_close_dialog_open=true",  "window visible=true",
+        "unsaved_close_dialog_open=false", "window visible=true", "window visible=true",
+        "unsaved_close_dialog_open=false", "window visible=true", "window visible=true",
         "unsaved_close_dialog_open=true"};
     EXPECT_EQ(shown, expected) << out;
     // "Close anyway" ends the program as a close always did.

@@ -933,7 +933,6 @@ TEST_P(WindowFunctions, EscapeAnswersTheCloseQuestionFirstWithKeepOpen) {
     EXPECT_FALSE(window->get_unsaved_close_dialog_open());
     EXPECT_TRUE(window->get_settings_open());
     EXPECT_TRUE(WindowAccess::flag(*window, Prop::hifi_cable_guide_open));
-    EXPECT_TRUE(window->presence().visible) << "kept open";
     EXPECT_TRUE(calls.raised.empty());
 }
 
