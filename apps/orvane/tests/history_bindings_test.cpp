@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "bindings/history/archive_notices.hpp"
+#include "bindings/history/unsaved_records.hpp"
 #include "orvane/core/panic.hpp"
 #include "orvane/engine/history_view.hpp"
 #include "orvane/engine/session_record.hpp"
@@ -445,6 +446,114 @@ TEST_F(HistoryBindings, AStartWithOnlyReadableRecordsSaysNothing) {
     const auto archive = open();
     ASSERT_TRUE(archive);
     EXPECT_EQ(window_->get_history_notice_text(), "");
+}
+
+// A record stopped while it could not be written (no spare folder to keep it in): its file in
+// place of a folder makes every write fail. Returns the record's id and the folder in its way.
+std::pair<std::string, fs::path> stopped_unwritable(Archive& archive, FixedArchiveEnvironment& environment,
+                                                    const fs::path& folder) {
+    auto id = archive.begin_meeting_session("p", "中文 ⇄ English", "zh", "en");
+    EXPECT_TRUE(id.has_value());
+    const fs::path blocker = folder / (id.value_or("") + ".json");
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    environment.monotonic += std::chrono::seconds(3);
+    CaptionRow row;
+    row.original = "你好";
+    row.translation = "hello";
+    row.mine = true;
+    EXPECT_FALSE(archive.sync_active_captions(std::vector{row}).has_value());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(archive.finish_active().has_value());
+    ::testing::internal::GetCapturedStderr();
+    return {id.value_or(""), blocker};
+}
+
+// After Stop the record was tried again only when a session fed the engine: once the disk took
+// it again, the notice still said it was not saved, and nothing was written until the exit.
+TEST_F(HistoryBindings, AnUnsavedRecordIsWrittenByTheRetryWithoutASessionAndTheNoticeGoes) {
+    const auto archive = open();
+    ASSERT_TRUE(archive);
+    const std::string unsaved = "会话记录暂未保存：无法写入文件；字幕保留在内存中，会自动重试";
+    std::string id;
+    fs::path blocker;
+    {
+        SharedArchive::Guard guard = lock_archive(*archive);
+        std::tie(id, blocker) = stopped_unwritable(*guard, *environment_, folder());
+        show_archive_save_state(*window_, *guard, false);
+    }
+    ASSERT_EQ(text(Prop::notice_text), unsaved);
+    retry_unsaved_records(*window_, *archive);
+    EXPECT_EQ(text(Prop::notice_text), unsaved);
+    // A notice put up meanwhile is not written over by every failed retry.
+    window_->set_notice_text("声音服务不可用");
+    retry_unsaved_records(*window_, *archive);
+    EXPECT_EQ(text(Prop::notice_text), "声音服务不可用");
+    window_->set_notice_text(unsaved);
+
+    fs::remove(blocker);
+    retry_unsaved_records(*window_, *archive);
+    EXPECT_EQ(text(Prop::notice_text), "");
+    EXPECT_EQ(text(Prop::history_notice_text), "");
+    std::ifstream file(folder() / (id + ".json"));
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(written, HasSubstr("你好"));
+    EXPECT_THAT(written, HasSubstr("\"ended_at\": \"2025-06-10T12:00:00Z\""));
+    SharedArchive::Guard guard = lock_archive(*archive);
+    EXPECT_EQ(guard->active_id(), std::nullopt) << "the stop's close is done";
+    EXPECT_FALSE(guard->save_trouble().has_value());
+}
+
+// The close of the title bar while a record could be written nowhere asked nothing.
+TEST_F(HistoryBindings, TheDesktopsCloseAsksWhileARecordWouldBeLostAndClosesAsBeforeOnceItIsWritten) {
+    const auto archive = open();
+    ASSERT_TRUE(archive);
+    window_->on_window_close_requested([this, archive] { (void)hold_close_for_unsaved_records(*window_, *archive); });
+    fs::path blocker;
+    {
+        SharedArchive::Guard guard = lock_archive(*archive);
+        blocker = stopped_unwritable(*guard, *environment_, folder()).second;
+    }
+    ::testing::internal::CaptureStderr();
+    window_->request_close();
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("ORVANE_ARCHIVE close held: "));
+    EXPECT_TRUE(window_->get_unsaved_close_dialog_open());
+    EXPECT_EQ(text(Prop::unsaved_close_reason_text), "无法写入文件");
+    EXPECT_TRUE(window_->presence().visible) << "kept open";
+    EXPECT_TRUE(window_->escape_enabled());
+    window_->escape_pressed();
+    EXPECT_FALSE(window_->get_unsaved_close_dialog_open());
+    EXPECT_TRUE(window_->presence().visible);
+
+    // Written again: the desktop's close closes at once, as it always did.
+    fs::remove(blocker);
+    window_->request_close();
+    EXPECT_FALSE(window_->get_unsaved_close_dialog_open());
+    EXPECT_FALSE(window_->presence().visible);
+}
+
+TEST_F(HistoryBindings, CloseAnywayEndsTheQuestionAndClosesWithoutAskingAgain) {
+    const auto archive = open();
+    ASSERT_TRUE(archive);
+    int asked = 0;
+    window_->on_window_close_requested([&, archive] {
+        ++asked;
+        ::testing::internal::CaptureStderr();
+        (void)hold_close_for_unsaved_records(*window_, *archive);
+        ::testing::internal::GetCapturedStderr();
+    });
+    {
+        SharedArchive::Guard guard = lock_archive(*archive);
+        (void)stopped_unwritable(*guard, *environment_, folder());
+    }
+    window_->request_close();
+    window_->request_close();  // the question already shows: nothing new
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(window_->get_unsaved_close_dialog_open());
+    WindowAccess::call_window(*window_, QStringLiteral("close_without_saving"), {});
+    EXPECT_FALSE(window_->get_unsaved_close_dialog_open());
+    EXPECT_FALSE(window_->presence().visible);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(HistoryBindings, HandlersDoNothingOffTheUiThreadOrOnceTheWindowIsGone) {

@@ -376,6 +376,101 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
     EXPECT_FALSE(fs::exists(state / "Orvane" / "unsaved-sessions" / (id + ".json")));
 }
 
+// The records' folder and the state folder (where records are kept aside) on one small disk:
+// the state folder's files move onto it, and the program finds it there.
+struct ProgramFullDisk : ProgramSessionFaults {
+    Result<std::unique_ptr<PrivateMount>, std::string> records_and_state_on_a_small_disk() {
+        auto disk = PrivateMount::tmpfs(sessions(), 256);
+        if (!disk) return disk;
+        const fs::path before = daemon->folder() / "state";
+        const fs::path state = sessions() / "state";
+        fs::create_directories((*disk)->inside(state));
+        if (fs::exists(before)) fs::copy(before, (*disk)->inside(state), fs::copy_options::recursive);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        return disk;
+    }
+
+    // A session on the disk, which fills once the record is on it; stopped while it is full.
+    // The record's id.
+    std::string stopped_on_a_full_disk(ProgramRun& run, PrivateMount& disk) {
+        EXPECT_TRUE(run.started());
+        EXPECT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        control(press_start());
+        EXPECT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
+            << fake->out() << run.err();
+        EXPECT_TRUE(test::wait_until([&] { return only_record(disk.inside(sessions())).has_value(); }, 30s));
+        const auto record = only_record(disk.inside(sessions()));
+        if (!record) return {};
+        EXPECT_TRUE(disk.fill());
+        speak();
+        EXPECT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out();
+        control("wait notice_text 会话记录暂未保存：磁盘空间不足；字幕保留在内存中，会自动重试 30000\n" + press_stop() +
+                "print notice_text\n");
+        EXPECT_TRUE(run.wait_out("ORVANE_TEST notice_text=会话记录暂未保存：磁盘空间不足；字幕保留在内存中，会自动重试\n"))
+            << run.out() << run.err();
+        return record->stem().string();
+    }
+};
+
+// Stopped with the disk full: the retry ran only while a session fed the engine, so the record
+// reached the disk at the exit or with the next session's start, and a crash meanwhile lost it.
+TEST_F(ProgramFullDisk, ARecordNotSavedAtStopIsSavedOnceSpaceReturns) {
+    auto disk = records_and_state_on_a_small_disk();
+    if (!disk) GTEST_SKIP() << disk.error();
+    ProgramRun run({}, (*disk)->launcher());
+    const std::string id = stopped_on_a_full_disk(run, **disk);
+    ASSERT_FALSE(id.empty());
+    const fs::path file = (*disk)->inside(sessions()) / (id + ".json");
+    (*disk)->free_space();
+    const auto closed = [&] {
+        const auto record = parsed(file);
+        return record && has_caption(*record) && record->at("ended_at").is_string();
+    };
+    ASSERT_TRUE(test::wait_until(closed, 30s)) << "the record written, closed, with no session running: "
+                                               << read_file(file) << run.err();
+    control("print notice_text\nprint history_notice_text\nprint history_rows\nquit\n");
+    ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
+    EXPECT_EQ(printed(run.out(), "history_notice_text"), "") << run.out();
+    EXPECT_NE(printed(run.out(), "history_rows").find("fake doubao heard 1"), std::string::npos) << run.out();
+    EXPECT_EQ(run.err().find("finish on exit failed"), std::string::npos) << run.err();
+}
+
+// The close with the disk still full asked nothing: the record went with the program and the
+// next start showed an empty History.
+TEST_F(ProgramFullDisk, TheTitleBarsCloseAsksBeforeARecordThatCannotBeWrittenIsLost) {
+    auto disk = records_and_state_on_a_small_disk();
+    if (!disk) GTEST_SKIP() << disk.error();
+    ProgramRun run({}, (*disk)->launcher());
+    ASSERT_FALSE(stopped_on_a_full_disk(run, **disk).empty());
+    // The title bar's close; then Escape, and "Keep open", each keep the window.
+    control("window close\nprint unsaved_close_dialog_open\nprint unsaved_close_reason_text\nwindow\n"
+            "key Escape\nprint unsaved_close_dialog_open\nwindow\n"
+            "window close\npress Keep open\nprint unsaved_close_dialog_open\nwindow\n"
+            "window close\nprint unsaved_close_dialog_open\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST unsaved_close_dialog_open=true\n", 2)) << run.out() << run.err();
+    ASSERT_TRUE(run.expect_running("after the close was held"));
+    const std::string out = run.out();
+    EXPECT_EQ(printed(out, "unsaved_close_reason_text"), "磁盘空间不足") << out;
+    std::vector<std::string> shown;
+    for (std::size_t at = out.find("ORVANE_TEST "); at != std::string::npos; at = out.find("ORVANE_TEST ", at + 1)) {
+        const std::string line = out.substr(at + 12, out.find('\n', at) - at - 12);
+        if (line.starts_with("unsaved_close_dialog_open=")) shown.push_back(line);
+        if (line.starts_with("window ")) shown.push_back(line.substr(0, line.find(" minimized")));
+    }
+    // `window close` answers how the window then shows, as `window` does.
+    const std::vector<std::string> expected = {
+        "window visible=true", "unsaved_close_dialog_open=true",  "window visible=true",
+        "unsaved_close_dialog_open=false", "window visible=true", "window visible=true",
+        "unsaved_close_dialog_open=false", "window visible=true", "window visible=true",
+        "unsaved_close_dialog_open=true"};
+    EXPECT_EQ(shown, expected) << out;
+    // "Close anyway" ends the program as a close always did.
+    control(press("Close anyway"));
+    ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_NE(run.err().find("ORVANE_ARCHIVE finish on exit failed: "), std::string::npos) << run.err();
+}
+
 // A disk full at start: the save of the detected cable routes into settings.toml failed, the
 // routes were then not installed either, and the virtual microphone read as not ready, so the
 // first Start was refused with "请选择至少一路可用音频来源，并检查输出设备" though every device was

@@ -230,6 +230,10 @@ Window {
     // The sound server was reached and is gone: no audio device can be used until it is back.
     property bool sound_server_away: false
     property bool windows_platform: false
+    // The question before a close that would lose a session record not written yet, and why
+    // it cannot be written (the application's Chinese text, shown localised).
+    property bool unsaved_close_dialog_open: false
+    property string unsaved_close_reason_text: ""
 
     // ---- The window's own properties ----
     property bool device_picker_open: false
@@ -913,6 +917,9 @@ Window {
     function confirm_postpaid_voice() {
         raise_callback("confirm_postpaid_voice", [])
     }
+    function window_close_requested() {
+        raise_callback("window_close_requested", [])
+    }
 
     // ---- Public functions ----
     // The user's theme switch (navigation rail, General page): shows the chosen theme and asks
@@ -1227,6 +1234,7 @@ Window {
         case 16:  // MeetingAppSetupExample
         case 17:  // VirtualDeviceInstallPrompt
         case 19:  // DeleteRecordDialog
+        case 23:  // UnsavedCloseDialog
             take_focus(item)
             break
         case 21:  // SignInPage: the open guide keeps the focus
@@ -1353,7 +1361,7 @@ Window {
             postpaid_voice_confirm_dialog, voice_manager_dialog, reference_audio_page, voice_creation_wizard,
             api_key_dialog, meeting_app_setup_example, virtual_device_install_prompt,
             installing_virtual_devices_overlay, delete_record_dialog, toast_overlay, sign_in_page,
-            hifi_cable_setup_guide]
+            hifi_cable_setup_guide, unsaved_close_dialog]
         // The topmost modal child that exists, -1 while none does. The children below it are
         // covered: assistive clients do not meet them and the pointer's hover does not reach them.
         // A child counts while its item exists: a loader tells that its item went before it
@@ -1380,7 +1388,8 @@ Window {
             objectName: "escape_shortcut"
             sequences: ["Escape"]
             context: Qt.WindowShortcut
-            enabled: !(root.hifi_cable_guide_open || root.qwen_language_picker_active)
+            enabled: root.unsaved_close_dialog_open
+                     || !(root.hifi_cable_guide_open || root.qwen_language_picker_active)
                      && (root.sign_in_page_shown || root.sign_in_open || root.postpaid_voice_confirm_visible
                          || root.voice_manager_open || root.row_menu_index >= 0 || root.delete_record_dialog_open
                          || root.api_key_dialog_open || root.virtual_device_prompt_visible
@@ -1395,7 +1404,7 @@ Window {
             ChildPlaceholder {}
         }
 
-        // The 23 children, lowest first. Each exists only while its condition holds and is
+        // The 24 children, lowest first. Each exists only while its condition holds and is
         // created anew each time.
         ChildLoader {
             id: app_shell
@@ -1587,6 +1596,14 @@ Window {
             active: root.windows_platform && root.hifi_cable_guide_open
             sourceComponent: HifiCableSetupGuide { window: root }
             onLoaded: root.child_created(22)
+        }
+        ChildLoader {
+            id: unsaved_close_dialog
+            objectName: "UnsavedCloseDialog"
+            modal: true
+            active: root.unsaved_close_dialog_open
+            sourceComponent: UnsavedCloseDialog { window: root }
+            onLoaded: root.child_created(23)
         }
 
         // Sizes and places the children report while they exist: the feature tour's card height

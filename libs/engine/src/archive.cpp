@@ -281,6 +281,8 @@ Status<ArchiveError> Archive::save_session(std::size_t index) {
         outcome = fail(io_error(written.error()));
     }
     note_saved(session.id, outcome);
+    // A close that could not be written is done once the record is (by a retry, a bill, ...).
+    if (outcome && close_pending_ && active_id_ == session.id) clear_active();
     if (const auto spare = spare_copies_.find(session.id); spare != spare_copies_.end()) {
         if (outcome) {
             if (Status<std::string> removed = platform::remove_file_if_present(spare->second); !removed) {
@@ -408,12 +410,14 @@ Status<ArchiveError> Archive::finish_active() {
     if (!active_id_) return {};
     for (std::size_t i = 0; i < sessions_.size(); ++i) {
         if (sessions_[i].id != *active_id_) continue;
-        sessions_[i].ended_at = environment_->utc_now();
+        // A close tried again keeps the end the session had when it was stopped.
+        if (!close_pending_) sessions_[i].ended_at = environment_->utc_now();
         if (Status<ArchiveError> saved = save_session(i); !saved) {
             // Closed all the same when the record is safe elsewhere; the next start takes it in.
             if (!spare_copies_.contains(sessions_[i].id)) {
                 if (auto kept = save_spare_copy(sessions_[i]); !kept) {
                     log_line(LogStream::Err, kLogTag, "spare copy failed: " + kept.error().display());
+                    close_pending_ = true;
                     return saved;
                 }
             }
@@ -422,9 +426,49 @@ Status<ArchiveError> Archive::finish_active() {
         }
         break;
     }
+    clear_active();
+    return {};
+}
+
+void Archive::clear_active() {
     active_id_.reset();
     active_started_.reset();
     active_dirty_ = false;
+    close_pending_ = false;
+}
+
+std::size_t Archive::retry_unsaved() {
+    std::vector<std::string> ids;
+    ids.reserve(unsaved_.size());
+    for (const auto& [id, error] : unsaved_) ids.push_back(id);
+    for (const std::string& id : ids) {
+        const auto found =
+            std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& session) { return session.id == id; });
+        if (found == sessions_.end()) {
+            note_saved(id, {});  // no longer listed: nothing left to write
+            continue;
+        }
+        if (!save_session(static_cast<std::size_t>(found - sessions_.begin()))) continue;
+        if (active_id_ != id) continue;
+        last_save_ = environment_->monotonic_now();
+        active_dirty_ = false;
+    }
+    return unsaved_.size();
+}
+
+Status<ArchiveError> Archive::secure_unsaved() {
+    if (retry_unsaved() == 0) return {};
+    std::optional<ArchiveError> lost;
+    for (const auto& [id, error] : unsaved_) {
+        if (spare_copies_.contains(id)) continue;
+        const Session* session = find(id);
+        if (session == nullptr) continue;
+        if (auto kept = save_spare_copy(*session); !kept) {
+            log_line(LogStream::Err, kLogTag, "spare copy failed: " + kept.error().display());
+            lost = save_trouble_ ? *save_trouble_ : error;
+        }
+    }
+    if (lost) return fail(std::move(*lost));
     return {};
 }
 
@@ -508,6 +552,7 @@ Status<ArchiveError> Archive::delete_session(std::string_view id) {
     if (const platform::OsResult<void> removed = platform::remove_file(path); !removed) {
         return fail(io_error(fmt::format("remove {}: {}", platform::path_text(path), std::strerror(removed.error()))));
     }
+    note_saved(found->id, {});  // a removed record has nothing left to write
     sessions_.erase(found);
     return {};
 }

@@ -651,5 +651,57 @@ TEST_F(ArchiveTest, ASaveThatWorksAgainClearsTheTrouble) {
     EXPECT_THAT(read_bytes(file_of(id)), HasSubstr("二"));
 }
 
+// Stopped while neither the folder nor the spare folder took the record: it stayed in memory
+// and was written only by the next start of a session (with that start's time as its end), or
+// never when the program closed first.
+TEST_F(ArchiveTest, ARecordWhoseCloseWasWrittenNowhereIsWrittenAndClosedByTheRetryWithItsOwnEnd) {
+    // A file where the spare folder would go: no copy can be kept aside either.
+    fs::create_directories(temp_.path() / "state");
+    { std::ofstream(temp_.path() / "state" / "unsaved-sessions") << "x"; }
+    Archive archive = load();
+    archive.set_spare_folder(temp_.path() / "state" / "unsaved-sessions");
+    const std::string id = begin(archive);
+    const fs::path blocker = file_of(id);
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    environment_->advance(3s);
+    ASSERT_FALSE(archive.sync_active_captions(std::vector{caption("你好", "hello", true)}).has_value());
+    const UtcTime stopped = environment_->wall;
+    ::testing::internal::CaptureStderr();
+    ASSERT_FALSE(archive.finish_active().has_value());
+    EXPECT_FALSE(archive.secure_unsaved().has_value()) << "written nowhere: its captions end with the program";
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(archive.active_id(), id) << "the close is still to be written";
+    EXPECT_EQ(archive.retry_unsaved(), 1u);
+    ASSERT_TRUE(archive.save_trouble().has_value());
+
+    environment_->advance(10s);
+    fs::remove(blocker);
+    EXPECT_EQ(archive.retry_unsaved(), 0u);
+    EXPECT_FALSE(archive.save_trouble().has_value());
+    EXPECT_EQ(archive.active_id(), std::nullopt) << "closed once written";
+    const std::string written = read_bytes(file_of(id));
+    EXPECT_THAT(written, HasSubstr("你好"));
+    EXPECT_THAT(written, HasSubstr(format_rfc3339(stopped))) << "the end is the stop's, not the retry's";
+    EXPECT_EQ(archive.retry_unsaved(), 0u);
+    EXPECT_TRUE(archive.secure_unsaved().has_value());
+}
+
+TEST_F(ArchiveTest, SecuringAnUnsavedRunningRecordKeepsItInTheSpareFolder) {
+    const fs::path spare = temp_.path() / "state" / "unsaved-sessions";
+    Archive archive = load();
+    archive.set_spare_folder(spare);
+    const std::string id = begin(archive);
+    fs::remove(file_of(id));
+    fs::create_directory(file_of(id));
+    environment_->advance(3s);
+    ASSERT_FALSE(archive.sync_active_captions(std::vector{caption("一", "one", true)}).has_value());
+    EXPECT_TRUE(archive.secure_unsaved().has_value());
+    ASSERT_EQ(archive.spare_copies().size(), 1u);
+    EXPECT_THAT(read_bytes(spare / (id + ".json")), HasSubstr("一"));
+    EXPECT_EQ(archive.active_id(), id) << "the session goes on";
+}
+
+
 }  // namespace
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "account/account_snapshot.hpp"
 #include "account/browser.hpp"
 #include "account/service_url.hpp"
+#include "bindings/history/unsaved_records.hpp"
 #include "bindings/settings/route_settings.hpp"
 #include "bindings/meeting/meeting_languages.hpp"
 #include "bindings/meeting/speak_monitor.hpp"
@@ -171,6 +172,12 @@ void AppStartup::open_archive() {
     if (auto state = platform::app_state_dir()) spare = *state / "unsaved-sessions";
     archive_ = open_history_archive(*window_, platform::app_config_dir() / "sessions", system_archive_environment(),
                                     std::move(spare));
+    // A record that could not be written is tried again whether a session runs or not.
+    if (archive_) {
+        timers_.push_back(start_window_timer(
+            *loop_, ui::WeakWindow(window_), kUnsavedRetryInterval,
+            [archive = archive_](ui::MainWindow& w, UiInstant) { retry_unsaved_records(w, *archive); }));
+    }
 }
 
 void AppStartup::push_service_values(const std::string& output_label) {
@@ -743,6 +750,13 @@ void AppStartup::provide_handlers() {
     callbacks_.provide(CallbackId::filter_history, [this](ui::MainWindow& w) {
         w.on_filter_history([binding = HistoryBinding{ui::WeakWindow(window_), archive_}](std::string search) {
             on_filter_history(binding, search);
+        });
+    });
+    // The desktop's close asks first while a record could be lost with the program.
+    callbacks_.provide(CallbackId::window_close_requested, [this](ui::MainWindow& w) {
+        w.on_window_close_requested([weak = ui::WeakWindow(window_), archive = archive_] {
+            const auto window = weak.upgrade();
+            if (window && archive) (void)hold_close_for_unsaved_records(*window, *archive);
         });
     });
     callbacks_.provide(CallbackId::install_virtual_audio_devices, [this](ui::MainWindow& w) {

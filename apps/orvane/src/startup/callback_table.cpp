@@ -19,6 +19,7 @@ constexpr std::array kTable = {
     ORVANE_STARTUP_ROW(ArchiveOpened, export_history_session),
     ORVANE_STARTUP_ROW(ArchiveOpened, delete_history_session),
     ORVANE_STARTUP_ROW(ArchiveOpened, install_virtual_audio_devices),
+    ORVANE_STARTUP_ROW(ArchiveOpened, window_close_requested),
     ORVANE_STARTUP_ROW(DeviceChoicesBuilt, finalize_history_session),
     ORVANE_STARTUP_ROW(SettingsBound, set_speaker_volume),
     ORVANE_STARTUP_ROW(SettingsBound, select_translation_node),
@@ -68,7 +69,7 @@ constexpr std::array kTable = {
 
 #undef ORVANE_STARTUP_ROW
 
-static_assert(kTable.size() == 52);
+static_assert(kTable.size() == 53);
 
 std::string_view trim_spaces(std::string_view text) {
     constexpr std::string_view kSpace = " \t\r\n\v\f";

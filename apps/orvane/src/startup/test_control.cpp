@@ -277,12 +277,16 @@ void add_user_verbs(TestControlChannel::State& state, ui::CommandPump& pump, ui:
 }
 #endif
 
-// window [minimize]: how the desktop shows the window, after minimising it when asked.
+// window [minimize|close]: how the desktop shows the window, after minimising it or asking it to
+// close (as the title bar's close button does, so the window may ask first and stay) when asked.
 ui::CommandResult window_presence(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view argument) {
-    if (!argument.empty() && argument != "minimize") return ui::CommandResult::fail("window takes minimize or nothing");
+    if (!argument.empty() && argument != "minimize" && argument != "close") {
+        return ui::CommandResult::fail("window takes minimize, close or nothing");
+    }
     ui::WindowPresence presence;
     if (!pump.run_on_ui([&] {
             if (argument == "minimize") state.window->minimize();
+            if (argument == "close") state.window->request_close();
             presence = state.window->presence();
         })) {
         return ui::CommandResult::fail("the window is closed");

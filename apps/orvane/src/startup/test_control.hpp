@@ -8,8 +8,10 @@
 // answers "dump=FOLDER"; `shot FILE` writes the window's picture as it then stands as a PNG and
 // answers "shot=FILE" (a window closed meanwhile, by a SIGTERM say, is not read back: "error the
 // window is closed"); `window` answers how the desktop shows the window
-// ("window visible=true minimized=false active=true"), and `window minimize` minimises it as
-// its title bar's button does (the desktop's own step, which no control of the window takes).
+// ("window visible=true minimized=false active=true"), `window minimize` minimises it as
+// its title bar's button does (the desktop's own step, which no control of the window takes),
+// and `window close` asks it to close as the title bar's close button does (the window may
+// ask a question first and stay open).
 //
 // The user's steps (orvane/ui/user_input.hpp): each acts on the window as it stands once it has
 // drawn the changes before it, through the events a mouse click or a key press gives, so the

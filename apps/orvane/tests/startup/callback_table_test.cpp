@@ -15,7 +15,7 @@ using ui::MainWindow;
 
 TEST(StartupCallbackTable, EveryRowIsAWindowCallbackOnceInStageOrder) {
     const auto table = startup_callback_table();
-    ASSERT_EQ(table.size(), 52U);
+    ASSERT_EQ(table.size(), 53U);
     std::set<ui::CallbackId> seen;
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(table[i].name);
@@ -45,7 +45,7 @@ TEST(StartupCallbackTable, RegistrationsFollowTheTableAtTheirStages) {
     });
     for (const CallbackStage stage : kCallbackStages) callbacks.register_stage(*window, stage);
 
-    ASSERT_EQ(recorded.size(), 52U);
+    ASSERT_EQ(recorded.size(), 53U);
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(recorded[i].first, startup_callback_table()[i].stage);
         EXPECT_EQ(recorded[i].second, startup_callback_table()[i].name);

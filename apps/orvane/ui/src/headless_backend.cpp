@@ -129,7 +129,14 @@ public:
     }
 
     void close() override {
+        // Closed as a desktop would show it: no longer on the screen.
+        presence_.visible = false;
+        presence_.active = false;
         if (QCoreApplication::instance() != nullptr) QCoreApplication::quit();
+    }
+    void request_close() override {
+        if (requests_.close_held && requests_.close_held()) return;
+        close();
     }
 
     // The store imitates a desktop that does what it is asked.

@@ -197,6 +197,7 @@ void MainWindow::start() {
         .key = [this](KeyScope scope, WindowKey key, bool shift, bool control) {
             return WindowAccess::key(*this, scope, key, shift, control);
         },
+        .close_held = [this] { return close_held(); },
     });
     focus(FocusTarget::main);
 }
@@ -311,6 +312,19 @@ void MainWindow::show_texts_in_language() {
 Status<UiError> MainWindow::run() { return backend_->run(); }
 
 void MainWindow::close() { backend_->close(); }
+
+void MainWindow::request_close() { backend_->request_close(); }
+
+bool MainWindow::close_held() {
+    if (read_Bool(Prop::unsaved_close_dialog_open)) return true;
+    window_close_requested_.raise();
+    return read_Bool(Prop::unsaved_close_dialog_open);
+}
+
+void MainWindow::close_without_saving() {
+    write_Bool(Prop::unsaved_close_dialog_open, false);
+    close();
+}
 
 void MainWindow::bring_to_front() { backend_->bring_to_front(); }
 

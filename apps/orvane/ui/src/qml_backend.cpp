@@ -103,6 +103,24 @@ namespace {
 
 const char* const kMainUrl = "qrc:/qt/qml/Orvane/Ui/Main.qml";
 
+// Holds the window's close event while the application keeps the window open (the close
+// question); the program's own close passes.
+class CloseFilter final : public QObject {
+public:
+    explicit CloseFilter(std::function<bool()> held) : held_(std::move(held)) {}
+    bool program_close = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || program_close || !held_()) return QObject::eventFilter(watched, event);
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<bool()> held_;
+};
+
 void register_module_once() {
     static const bool registered = [] {
         qml_register_types_Orvane_Ui();
@@ -211,6 +229,12 @@ public:
 
     void close() override {
         // The last window closing ends the application's event loop.
+        close_filter_->program_close = true;
+        if (auto* window = qobject_cast<QWindow*>(root_)) window->close();
+    }
+
+    void request_close() override {
+        // The close event a window manager's close gives, through the platform window.
         if (auto* window = qobject_cast<QWindow*>(root_)) window->close();
     }
 
@@ -266,6 +290,9 @@ private:
         root_->setProperty("facade", QVariant::fromValue<QObject*>(&bridge_));
         shortcut_filter_ = std::make_unique<StartShortcutFilter>(bridge_);
         root_->installEventFilter(shortcut_filter_.get());
+        close_filter_ = std::make_unique<CloseFilter>(
+            [this] { return bridge_.requests.close_held && bridge_.requests.close_held(); });
+        root_->installEventFilter(close_filter_.get());
         if (auto* window = qobject_cast<QWindow*>(root_)) window->setIcon(orvane_window_icon());
         // Texts that name no family use the application font: keep it on the window's family.
         QQmlProperty font_family(root_, QStringLiteral("system_font_family"));
@@ -297,6 +324,7 @@ private:
     std::unique_ptr<QQmlEngine> engine_;
     UiBridge bridge_;
     std::unique_ptr<StartShortcutFilter> shortcut_filter_;
+    std::unique_ptr<CloseFilter> close_filter_;
     RuntimeTextHandler localizer_;
     QObject* root_ = nullptr;
     std::vector<QQmlProperty> properties_;

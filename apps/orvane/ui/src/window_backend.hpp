@@ -43,6 +43,8 @@ struct UiRequests {
     std::function<QVariant(const QString& name, const QVariantList& arguments)> call_window;
     // A key press for one of the window's key handlers; true when it was taken.
     std::function<bool(KeyScope scope, WindowKey key, bool shift, bool control_or_meta)> key;
+    // Asked before the desktop's close is let through; true keeps the window open.
+    std::function<bool()> close_held;
 };
 
 using LocalizeHandler = std::function<std::string(std::string_view text, bool english)>;
@@ -72,7 +74,10 @@ public:
     virtual std::string localize(std::string_view text) const = 0;
 
     virtual Status<UiError> run() = 0;
+    // The program's close: nothing is asked.
     virtual void close() = 0;
+    // The desktop's close: the window closes unless close_held answers true.
+    virtual void request_close() = 0;
     // The window on the desktop: shown again, raised and focused; minimised; as it is shown.
     virtual void bring_to_front() = 0;
     virtual void minimize() = 0;

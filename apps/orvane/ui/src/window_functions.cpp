@@ -520,6 +520,7 @@ bool MainWindow::language_menu_key(WindowKey key, bool shift) {
 // ---- Escape ----
 
 bool MainWindow::escape_enabled() const {
+    if (read_Bool(Prop::unsaved_close_dialog_open)) return true;
     if (read_Bool(Prop::hifi_cable_guide_open) || read_Bool(Prop::qwen_language_picker_active)) return false;
     for (Prop open : {Prop::sign_in_page_shown, Prop::sign_in_open, Prop::postpaid_voice_confirm_visible,
                       Prop::voice_manager_open}) {
@@ -535,6 +536,11 @@ bool MainWindow::escape_enabled() const {
 }
 
 void MainWindow::escape_pressed() {
+    // The close question is above everything: Escape keeps the window open, as "Keep open" does.
+    if (read_Bool(Prop::unsaved_close_dialog_open)) {
+        write_Bool(Prop::unsaved_close_dialog_open, false);
+        return;
+    }
     if (read_Bool(Prop::sign_in_open) || read_Bool(Prop::sign_in_page_shown)) {
         if (read_Int(Prop::sign_in_step) == 0) {
             cancel_sign_in_.raise();
@@ -607,6 +613,7 @@ QVariant WindowAccess::call_window(MainWindow& window, const QString& name, cons
     else if (function == "open_language_menu") window.open_language_menu(int_at(a, 0));
     else if (function == "finish_onboarding_wizard") window.finish_onboarding_wizard();
     else if (function == "escape_pressed") window.escape_pressed();
+    else if (function == "close_without_saving") window.close_without_saving();
     else if (function == "escape_enabled") return window.escape_enabled();
     else if (function == "close_hifi_cable_guide") window.close_hifi_cable_guide(bool_at(a, 0));
     return {};

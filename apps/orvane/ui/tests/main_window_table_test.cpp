@@ -13,12 +13,13 @@ TEST(MainWindowTable, PublicPropertiesComeFirstInDeclarationOrder) {
     const auto rows = property_table();
     size_t public_count = 0;
     while (public_count < rows.size() && rows[public_count].is_public) ++public_count;
-    EXPECT_EQ(public_count, 218u);
+    EXPECT_EQ(public_count, 220u);
     for (size_t i = public_count; i < rows.size(); ++i) EXPECT_FALSE(rows[i].is_public) << rows[i].name;
     EXPECT_EQ(rows.front().name, "start_button_text");
     EXPECT_EQ(rows[23].name, "direction_index");
     EXPECT_EQ(rows[130].name, "english_ui");
-    EXPECT_EQ(rows[public_count - 1].name, "windows_platform");
+    EXPECT_EQ(rows[public_count - 3].name, "windows_platform");
+    EXPECT_EQ(rows[public_count - 1].name, "unsaved_close_reason_text");
 }
 
 TEST(MainWindowTable, NamesAreUniqueAndFoundByName) {
@@ -38,9 +39,9 @@ TEST(MainWindowTable, PrivatePropertiesHaveNoAccessor) {
 
 TEST(MainWindowTable, CallbacksInDeclarationOrderWithTheirSignatures) {
     const auto rows = callback_table();
-    ASSERT_EQ(rows.size(), 90u);
+    ASSERT_EQ(rows.size(), 91u);
     EXPECT_EQ(rows.front().name, "sync_account");
-    EXPECT_EQ(rows.back().name, "confirm_postpaid_voice");
+    EXPECT_EQ(rows.back().name, "window_close_requested");
 
     const auto& parse = callback_info(CallbackId::parse_qwen_workspace_input);
     EXPECT_TRUE(parse.returns_text);

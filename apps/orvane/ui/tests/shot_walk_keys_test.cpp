@@ -43,12 +43,12 @@ TEST_F(ShotTool, LoadersListTheWindowsChildrenAndWhichExist) {
     const auto shot = run_text(R"({"main": {"settings_open": true}})");
     ASSERT_TRUE(shot.ended_as_expected);
     const Json loaders = shot.json("loaders.json");
-    ASSERT_EQ(loaders.size(), 23u);
+    ASSERT_EQ(loaders.size(), 24u);
     EXPECT_EQ(loaders.front()["name"], "AppShell");
-    EXPECT_EQ(loaders.back()["name"], "HifiCableSetupGuide");
+    EXPECT_EQ(loaders.back()["name"], "UnsavedCloseDialog");
     std::map<std::string, bool> active;
     for (const auto& loader : loaders) active[loader["name"]] = loader["active"];
-    EXPECT_EQ(active.size(), 23u);
+    EXPECT_EQ(active.size(), 24u);
     EXPECT_TRUE(active["SettingsDialog"]);
     EXPECT_FALSE(active["PostpaidVoiceConfirmDialog"]);
     EXPECT_FALSE(active["DeleteRecordDialog"]);

@@ -1,4 +1,4 @@
-// The main window's 23 conditional children on the real window: their order, their conditions,
+// The main window's 24 conditional children on the real window: their order, their conditions,
 // their creation hooks and focus, the sign-in frame, and the names file.
 #include <algorithm>
 #include <fstream>
@@ -34,7 +34,7 @@ const std::vector<std::string> kChildren = {
     "SettingsDialog", "OnboardingWizard", "AudioDevicePicker", "AudioDeviceDialog", "MainOverlayScrollList",
     "PostpaidVoiceConfirmDialog", "VoiceManagerDialog", "ReferenceAudioPage", "VoiceCreationWizard", "ApiKeyDialog",
     "MeetingAppSetupExample", "VirtualDeviceInstallPrompt", "InstallingVirtualDevicesOverlay", "DeleteRecordDialog",
-    "ToastOverlay", "SignInPage", "HifiCableSetupGuide"};
+    "ToastOverlay", "SignInPage", "HifiCableSetupGuide", "UnsavedCloseDialog"};
 
 class WindowChildren : public testing::Test {
 protected:
@@ -160,6 +160,9 @@ const std::vector<ChildCase> kChildCases = {
      {"AppShell", "InstallingVirtualDevicesOverlay"}},
     {"TheDeleteConfirmation", {{Prop::delete_record_dialog_open, true}}, {"AppShell", "DeleteRecordDialog"}},
     {"TheToast", {{Prop::toast_text, QStringLiteral("已复制")}}, {"AppShell", "ToastOverlay"}},
+    {"TheUnsavedCloseQuestionAboveTheHifiGuide",
+     {kInitialised, {Prop::hifi_cable_guide_open, true}, {Prop::unsaved_close_dialog_open, true}},
+     {"AppShell", "HifiCableSetupGuide", "UnsavedCloseDialog"}},
     {"TheHistoryNoticeOnTheHistoryPage",
      {{Prop::history_notice_text, QStringLiteral("已导出")}, {Prop::active_mode, 1}}, {"AppShell", "ToastOverlay"}},
     {"NoHistoryNoticeElsewhere", {{Prop::history_notice_text, QStringLiteral("已导出")}}, {"AppShell"}},

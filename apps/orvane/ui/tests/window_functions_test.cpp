@@ -920,6 +920,22 @@ TEST_P(WindowFunctions, EscapeLeavesTheDeleteConfirmationOpen) {
     EXPECT_FALSE(WindowAccess::flag(*window, Prop::api_key_dialog_open));
 }
 
+TEST_P(WindowFunctions, EscapeAnswersTheCloseQuestionFirstWithKeepOpen) {
+    // Behind the question: the Hi-Fi guide (which turns Escape off) and a settings dialog.
+    window->set_signed_in(true);
+    window->set_settings_open(true);
+    WindowAccess::set_flag(*window, Prop::hifi_cable_guide_open, true);
+    ASSERT_FALSE(window->escape_enabled());
+    window->set_unsaved_close_dialog_open(true);
+    CallbackRecorder calls(*window);
+    ASSERT_TRUE(window->escape_enabled());
+    window->escape_pressed();
+    EXPECT_FALSE(window->get_unsaved_close_dialog_open());
+    EXPECT_TRUE(window->get_settings_open());
+    EXPECT_TRUE(WindowAccess::flag(*window, Prop::hifi_cable_guide_open));
+    EXPECT_TRUE(calls.raised.empty());
+}
+
 TEST_P(WindowFunctions, EscapeEnabledRule) {
     EXPECT_FALSE(window->escape_enabled());
     window->set_settings_open(true);

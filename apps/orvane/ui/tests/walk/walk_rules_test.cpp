@@ -565,7 +565,7 @@ TEST(WalkRunner, RunsEveryRunOfEveryScenarioAndReadsItsFiles) {
         SCOPED_TRACE(run.spec.name());
         EXPECT_EQ(run.exit_code, 0) << run.error_output;
         EXPECT_FALSE(run.texts.empty());
-        EXPECT_EQ(run.loaders.size(), 23u);
+        EXPECT_EQ(run.loaders.size(), 24u);
     }
     // Step 0 and step 1 of the guide show different texts: the value reached the window.
     EXPECT_NE(walked[0].runs[0].texts, walked[0].runs[5].texts);

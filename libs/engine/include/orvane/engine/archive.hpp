@@ -131,9 +131,21 @@ public:
     // Sets the active record's end time and saves it, then forgets the active record. Without
     // one it does nothing. When the save fails the record is written to the spare folder
     // instead (spare_copies) and closed all the same; when that fails too, or without a spare
-    // folder, the save's error is returned and the record stays active (end time already set),
-    // so the next begin tries again.
+    // folder, the save's error is returned and the record stays active, its close pending: it
+    // keeps the end time of this first close, and the first later write of it (retry_unsaved,
+    // a bill, the next begin or finish_active) completes the close.
     Status<ArchiveError> finish_active();
+
+    // Writes every record whose file lacks what memory holds (save_trouble) again; a record
+    // whose close was pending is closed once written. Returns how many are still not written.
+    // Nothing to write: nothing happens. Called at a steady pace while any record is unsaved,
+    // whether a session runs or not.
+    std::size_t retry_unsaved();
+
+    // Before the program ends: every record that is not written is written now, else kept in
+    // the spare folder. Returns the error of the newest failed save when some record is
+    // neither (its captions would end with the program), else success.
+    Status<ArchiveError> secure_unsaved();
 
     // Replaces the active record's captions with `rows` (positions already stored keep their
     // elapsed_ms, new ones get the time since the record opened) and saves when the last
@@ -168,6 +180,8 @@ private:
     Result<std::filesystem::path, ArchiveError> save_spare_copy(const Session& session);
     // Remembers the outcome of writing record `id` to folder().
     void note_saved(const std::string& id, const Status<ArchiveError>& outcome);
+    // Forgets the active record (its close is done).
+    void clear_active();
 
     std::filesystem::path folder_;
     std::vector<Session> sessions_;
@@ -182,6 +196,8 @@ private:
     std::optional<ArchiveError> save_trouble_;
     // The active record holds changes its file lacks.
     bool active_dirty_ = false;
+    // The active record was closed but its close could not be written anywhere.
+    bool close_pending_ = false;
 };
 
 // The caption text as the archive stores it: "\r\n" and "\r" become "\n", and lines that are

@@ -291,9 +291,21 @@ public:
     // Shows the window, runs the event loop until the window closes, hides it. Headless: the
     // event loop runs until something quits it.
     Status<UiError> run();
-    // Closes the window as the user would, so run() returns and the normal shutdown follows.
+    // Closes the window as the user would, so run() returns and the normal shutdown follows;
+    // it asks nothing (the program's own close: the exit signals, the test control's quit).
     // Headless: quits the event loop that run() runs, if any. UI thread only.
     void close();
+    // The desktop's close (the title bar's close button, Alt+F4): raises window_close_requested
+    // first; when its handler opens the close question (unsaved_close_dialog_open) the window
+    // stays open, else it closes as close() does. While the question shows, another request
+    // leaves it as it is. Without a handler nothing is asked.
+    void request_close();
+    // The test of request_close: raises window_close_requested unless the question already
+    // shows; true when the window is to stay open. The real window's close event asks it.
+    bool close_held();
+    // The close question's "Close anyway": the question goes and the window closes as close()
+    // does, without asking again.
+    void close_without_saving();
     // Brings the window to the front, as a later start of the program asks: shown again when
     // it was minimised, raised above the desktop's other windows and given the focus.
     void bring_to_front();

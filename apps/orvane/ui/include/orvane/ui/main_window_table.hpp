@@ -226,7 +226,9 @@
     P(balance_insufficient, Bool, GS, zero()) \
     P(balance_text, String, S, text("余额待查询")) \
     P(sound_server_away, Bool, GS, zero()) \
-    P(windows_platform, Bool, S, zero())
+    P(windows_platform, Bool, S, zero()) \
+    P(unsaved_close_dialog_open, Bool, GS, zero()) \
+    P(unsaved_close_reason_text, String, S, zero())
 
 // P(name, type, N, initial): the window's own properties. They have no accessor of the facade;
 // the window's reactions, its language menu, the language-list builders and the start-up texts
@@ -577,4 +579,5 @@
     C(prepare_reference_audio, void, (), no_invoker) \
     C(start_reference_recording, void, (), no_invoker) \
     C(preview_reference_audio, void, (), no_invoker) \
-    C(confirm_postpaid_voice, void, (), no_invoker)
+    C(confirm_postpaid_voice, void, (), no_invoker) \
+    C(window_close_requested, void, (), no_invoker)
