@@ -76,16 +76,17 @@ TEST_P(CardShadow, TheSettingsCardsShadowFadesOverTheBackdropOutsideEachEdge) {
     const QImage image = draw(R"({"main": {"settings_open": true, "settings_tab": 2}})", QStringLiteral("1280x880"));
     ASSERT_FALSE(image.isNull());
     ASSERT_EQ(image.size(), QSize(1280, 880));
-    const int backdrop = qGray(image.pixel(1200, 300));
     struct Edge {
         const char* name;
         int x, y, dx, dy;
     };
-    for (const Edge& edge : {Edge{"right", 1030, 300, 1, 0}, Edge{"left", 249, 300, -1, 0}, Edge{"bottom", 640, 730, 0, 1}}) {
+    // Beside the right edge and below the bottom one, where the page under the backdrop is even.
+    for (const Edge& edge : {Edge{"right", 1030, 300, 1, 0}, Edge{"bottom", 640, 730, 0, 1}}) {
         SCOPED_TRACE(edge.name);
         // The blur reaches 12 px out (the bottom's 2 px offset adds to it); past that the backdrop.
-        const std::vector<int> levels = levels_from(image, edge.x, edge.y, edge.dx, edge.dy, 16);
-        EXPECT_EQ(levels.back(), backdrop) << listed(levels);
+        const std::vector<int> levels = levels_from(image, edge.x, edge.y, edge.dx, edge.dy, 20);
+        const int backdrop = levels.back();
+        EXPECT_EQ(levels[16], backdrop) << listed(levels);
         EXPECT_LT(levels.front(), backdrop - 1) << "no shadow next to the card: " << listed(levels);
         for (size_t i = 1; i < levels.size(); ++i) EXPECT_GE(levels[i], levels[i - 1]) << "not fading outwards: " << listed(levels);
         // A fade, not a dark line: several shades over the first pixels.
