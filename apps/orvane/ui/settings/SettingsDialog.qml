@@ -80,14 +80,19 @@ Item {
         onClicked: root.close()
     }
 
-    Private.Shadow {
+    // The shadow follows the box it is in, offset and widened by its blur, so the box has the
+    // card's geometry and the shadow keeps its own.
+    Item {
+        objectName: "card_shadow_box"
         x: card.x
         y: card.y
         width: card.width
         height: card.height
-        corner_radius: Theme.radius_large
-        blur: 8
-        offset_y: 2
+        Private.Shadow {
+            corner_radius: Theme.radius_large
+            blur: 8
+            offset_y: 2
+        }
     }
 
     Rectangle {

@@ -68,8 +68,9 @@ private:
 };
 
 // The shot tool on `server` with the OpenGL renderer: the scenario's picture in `out`, or why
-// there is none.
-inline std::string opengl_shot(const PrivateXServer& server, const QString& scenario, const QString& out, const QString& size) {
+// there is none. `extra` goes after the tool's other arguments (a theme, another language).
+inline std::string opengl_shot(const PrivateXServer& server, const QString& scenario, const QString& out, const QString& size,
+                               const QStringList& extra = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -89,6 +90,7 @@ inline std::string opengl_shot(const PrivateXServer& server, const QString& scen
     QStringList arguments{QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), out, QStringLiteral("--lang"),
                           QStringLiteral("en")};
     if (!size.isEmpty()) arguments += {QStringLiteral("--size"), size};
+    arguments += extra;
     shot.start(QString::fromUtf8(orvane::build_paths::ui_shot_program), arguments);
     int exit_code = -1;
     std::string error_output;

@@ -189,6 +189,42 @@ Item {
             compare(background.border.width, data.kind === "secondary" ? 1 : 0)
         }
 
+        // A press dragged off the Button: the kinds whose fill lights up under the pointer alone
+        // go back to their resting fill (they kept the hover fill while the press lasted); the
+        // kinds with a pressed colour keep it while the button is held down. The release off the
+        // Button clicks nothing.
+        function test_press_dragged_off_data() {
+            return [
+                {tag: "secondary", kind: "secondary", off: ["#FFFFFF", "#2A2A2A"]},
+                {tag: "dark", kind: "dark", off: ["#111111", "#ECECEC"]},
+                {tag: "danger", kind: "danger", off: ["#DC2626", "#F06363"]},
+                {tag: "link", kind: "link", off: ["#00000000", "#00000000"]},
+                {tag: "primary", kind: "primary", off: ["#255AC0", "#77A2F4"]},
+                {tag: "ghost", kind: "ghost", off: ["#17111111", "#17ECECEC"]}
+            ]
+        }
+        function test_press_dragged_off(data) {
+            const host = make_host()
+            const button = host.button
+            const background = findChild(button, "background")
+            button.kind = data.kind
+            for (let theme = 0; theme < 2; ++theme) {
+                Theme.dark = theme === 1
+                mouseMove(host, 5, 150)
+                mouseMove(button)
+                tryCompare(button, "hovered", true)
+                mousePress(button)
+                verify(button.pressed)
+                mouseMove(host, 5, 150, -1, Qt.LeftButton)
+                tryCompare(button, "hovered", false)
+                verify(button.pressed, "still held down")
+                compare(background.color, Qt.color(data.off[theme]), "dragged off")
+                mouseRelease(host, 5, 150)
+                verify(!button.pressed)
+            }
+            compare(clicks.count, 0)
+        }
+
         function test_theme_switch_under_the_pointer_recolours_at_once() {
             const host = make_host()
             host.button.kind = "secondary"
@@ -214,25 +250,34 @@ Item {
             verify(!findChild(host.button, "label").visible)
         }
 
-        // A glyph and a label with no values of the host's: the label at 14 px and weight 500,
-        // 8 px after the 18 px glyph, the two centred as one group with 16 px at each end; a
-        // glyph alone has no padding and sits in the middle. (The row kept 12 px and a 13 px
-        // label wherever a host set nothing.)
-        function test_glyph_and_label_by_default_data() {
+        // A glyph and a label with no values of the host's follow the Button's height: the label
+        // 14 px with 16 px at each end from 36 px up, 13 px with 12 px at 30 px, 12 px with 12 px
+        // at 24 px; the glyph vertically centred, 8 px before the label, the two centred as one
+        // group. A glyph alone has no padding and sits in the middle. (The row kept 16 px and a
+        // 14 px label at every height.)
+        function test_glyph_and_label_by_height_data() {
             return [
-                {tag: "just wide enough", text: "Retry", extra: 0},
-                {tag: "wide", text: "Refresh devices", extra: 60},
-                {tag: "glyph alone, 36 px", text: "", width: 36, glyph_x: 9},
-                {tag: "glyph alone, as wide as the glyph", text: "", width: 18, glyph_x: 0}
+                {tag: "36 px, just wide enough", height: 36, text: "Retry", size: 14, padding: 16, extra: 0},
+                {tag: "36 px, wide", height: 36, text: "Refresh devices", size: 14, padding: 16, extra: 60},
+                {tag: "30 px, just wide enough", height: 30, text: "Retry", size: 13, padding: 12, extra: 0},
+                {tag: "30 px, wide", height: 30, text: "Refresh devices", size: 13, padding: 12, extra: 40},
+                {tag: "24 px, just wide enough", height: 24, text: "Retry", size: 12, padding: 12, extra: 0},
+                {tag: "24 px, wide", height: 24, text: "复制", size: 12, padding: 12, extra: 20},
+                {tag: "44 px", height: 44, text: "English", size: 14, padding: 16, extra: 0},
+                {tag: "glyph alone, 36 px", height: 36, text: "", width: 36, glyph_x: 9},
+                {tag: "glyph alone, 30 px", height: 30, text: "", width: 30, glyph_x: 6},
+                {tag: "glyph alone, as wide as the glyph", height: 30, text: "", width: 18, glyph_x: 0}
             ]
         }
-        function test_glyph_and_label_by_default(data) {
+        function test_glyph_and_label_by_height(data) {
             const host = make_host()
+            host.button.height = data.height
             host.button.icon = "refresh"
             host.button.text = data.text
             const label = findChild(host.button, "glyph_label")
             const glyph = findChild(host.button, "glyph")
             verify(glyph && label)
+            compare(glyph.mapToItem(host.button, 0, 0).y, (data.height - 18) / 2)
             if (data.text === "") {
                 host.button.width = data.width
                 compare(host.button.implicitWidth, 18)
@@ -240,28 +285,43 @@ Item {
                 verify(!label.visible)
                 return
             }
-            compare(label.font.pixelSize, 14)
+            compare(label.font.pixelSize, data.size)
             compare(label.font.weight, 500)
             const natural = Math.ceil(label.implicitWidth)
-            host.button.width = natural + 16 + 18 + 8 + 16 + data.extra
+            compare(host.button.implicitWidth, label.implicitWidth + data.padding + 18 + 8 + data.padding)
+            host.button.width = natural + data.padding + 18 + 8 + data.padding + data.extra
             const glyph_x = glyph.mapToItem(host.button, 0, 0).x
-            compare(glyph_x, 16 + data.extra / 2)
+            compare(glyph_x, data.padding + data.extra / 2)
             compare(label.mapToItem(host.button, 0, 0).x, glyph_x + 18 + 8)
             compare(label.width, natural)
-            compare(host.button.width - (glyph_x + 26 + label.width), 16 + data.extra / 2)
-            // The plain label of a Button without a glyph stays at 13 px.
+            compare(host.button.width - (glyph_x + 26 + label.width), data.padding + data.extra / 2)
+            // The plain label of a Button without a glyph stays at 13 px at every height.
             host.button.icon = ""
             compare(findChild(host.button, "label").font.pixelSize, 13)
         }
 
-        // Hosts that size their glyph Button as label + 50 (the connection banner's "Retry", the
-        // copy buttons) set 13 px and 12 px; the row then fills exactly.
+        // A host's own gap between glyph and label: the group stays centred and the width it
+        // asks for follows the gap.
+        function test_glyph_spacing_of_the_host() {
+            const host = make_host()
+            host.button.icon = "refresh"
+            host.button.text = "Retry"
+            host.button.glyph_spacing = 6
+            const label = findChild(host.button, "glyph_label")
+            const glyph = findChild(host.button, "glyph")
+            compare(host.button.implicitWidth, label.implicitWidth + 12 + 18 + 6 + 12)
+            const natural = Math.ceil(label.implicitWidth)
+            host.button.width = natural + 50
+            waitForRendering(host.button)
+            compare(glyph.mapToItem(host.button, 0, 0).x, 13)
+            compare(label.mapToItem(host.button, 0, 0).x, 13 + 18 + 6)
+        }
+
+        // A 30 px glyph Button sized as label + 50 (the copy buttons) fills exactly.
         function test_glyph_and_label_need_fifty_pixels_more_than_the_label() {
             const host = make_host()
             host.button.icon = "refresh"
             host.button.text = "Retry"
-            host.button.label_size = 13
-            host.button.glyph_padding = 12
             const plain = createTemporaryObject(host_component, scene).button
             plain.text = "Retry"
             const label_width = findChild(plain, "label").implicitWidth

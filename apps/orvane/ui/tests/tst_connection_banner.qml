@@ -135,6 +135,31 @@ Item {
             compare(check.kind, "ghost")
         }
 
+        // The Retry button's content: the 18 px "refresh" glyph at y 6, 6 px before the 13 px
+        // label, the two centred in the label + 50 width (13 px at each end, as the Check
+        // button's label + 26 keeps), in both languages.
+        function test_retry_glyph_stands_6_px_before_its_label_data() {
+            return [{tag: "English", index: 1}, {tag: "Chinese", index: 0}]
+        }
+        function test_retry_glyph_stands_6_px_before_its_label(data) {
+            Tr.index = data.index
+            const host = make_host()
+            const retry = findChild(host.banner, "retry")
+            waitForRendering(retry)
+            const glyph = findChild(retry, "glyph")
+            const label = findChild(retry, "glyph_label")
+            verify(glyph && label)
+            const glyph_at = glyph.mapToItem(retry, 0, 0)
+            const label_x = label.mapToItem(retry, 0, 0).x
+            compare(glyph.width, 18)
+            compare(glyph_at.y, 6)
+            compare(label_x - (glyph_at.x + glyph.width), 6)
+            compare(label.font.pixelSize, 13)
+            verify(Math.abs(glyph_at.x - 13) <= 0.5, "glyph at " + glyph_at.x)
+            verify(Math.abs(retry.width - (label_x + label.implicitWidth) - 13) <= 0.5,
+                   "right end " + (retry.width - label_x - label.implicitWidth))
+        }
+
         function test_a_long_message_grows_the_banner() {
             Tr.index = 1
             const host = make_host()

@@ -19,12 +19,14 @@ AccessibleItem {
     property string accessible_label: ""
     // A press moves keyboard focus to the Button (off: focus comes by Tab only).
     property bool focus_on_click: false
-    // The label's pixel size and weight, and the side padding of the glyph row: a plain label
-    // is 13 px; beside a glyph the label is 14 px with 16 px at each end of the row (no padding
-    // around a glyph alone). Hosts that size their glyph Button as label + 50 set 13 and 12.
-    property real label_size: icon === "" ? 13 : 14
+    // The label's pixel size and weight, and the glyph row's side padding and gap: a plain
+    // label is 13 px; beside a glyph both follow the Button's height: 14 px with 16 px at each
+    // end of the row from 36 px up, 13 px with 12 px at 30 px, 12 px with 12 px below (no
+    // padding around a glyph alone), and 8 px between glyph and label.
+    property real label_size: icon === "" ? 13 : height >= 36 ? 14 : height >= 30 ? 13 : 12
     property int label_weight: Font.Medium
-    property real glyph_padding: 16
+    property real glyph_padding: height >= 36 ? 16 : 12
+    property real glyph_spacing: 8
     property real corner_radius: Theme.length_8
     // Drawn at full opacity while disabled, on the hover tint with muted content (a start
     // control that is shown but cannot act yet).
@@ -52,8 +54,9 @@ AccessibleItem {
             root.clicked()
     }
 
-    // A glyph with a label fills exactly at padding + 18 + 8 + label + padding.
-    implicitWidth: icon === "" ? label.implicitWidth + 24 : text === "" ? 18 : label.implicitWidth + 26 + 2 * glyph_padding
+    // A glyph with a label fills exactly at padding + 18 + gap + label + padding.
+    implicitWidth: icon === "" ? label.implicitWidth + 24
+                 : text === "" ? 18 : label.implicitWidth + 18 + glyph_spacing + 2 * glyph_padding
     implicitHeight: 30
     activeFocusOnTab: true
 
@@ -98,7 +101,9 @@ AccessibleItem {
             color: {
                 if (!root.enabled && root.forced_opaque)
                     return Theme.hover_overlay_color
-                const light_up = root.enabled && (root.pressed || root.hovered)
+                // The kinds without a pressed colour light up under the pointer alone: while
+                // pressed it is over them, and a press dragged off shows the resting fill.
+                const light_up = root.enabled && root.hovered
                 switch (root.kind) {
                 case "primary":
                     return !root.enabled ? Theme.accent_color
@@ -187,7 +192,7 @@ AccessibleItem {
                     // label are centred on the pixel grid's half steps at worst.
                     readonly property real label_width: root.text === "" ? 0 : Math.ceil(glyph_label.implicitWidth)
                     readonly property real padding: root.text === "" ? 0 : root.glyph_padding
-                    readonly property real content_width: root.text === "" ? 18 : 26 + label_width
+                    readonly property real content_width: root.text === "" ? 18 : 18 + root.glyph_spacing + label_width
                     // Glyph and label are centred while they fit between the paddings. A narrower
                     // Button squeezes them: the glyph keeps its 18 px after the left padding and
                     // the label gets what is left (nothing spills past the left edge).
@@ -197,7 +202,7 @@ AccessibleItem {
                         id: row
                         x: glyph_box.fits ? (glyph_box.width - glyph_box.content_width) / 2 : glyph_box.padding
                         height: parent.height
-                        spacing: 8
+                        spacing: root.glyph_spacing
                         Item {
                             width: 18
                             height: row.height
@@ -215,7 +220,7 @@ AccessibleItem {
                             objectName: "glyph_label"
                             visible: root.text !== ""
                             width: glyph_box.fits ? glyph_box.label_width
-                                                  : Math.max(glyph_box.width - 2 * glyph_box.padding - 26, 0)
+                                                  : Math.max(glyph_box.width - 2 * glyph_box.padding - 18 - root.glyph_spacing, 0)
                             height: row.height
                             text: root.text
                             color: root.label_color

@@ -114,8 +114,9 @@ Item {
                 height: 30
                 kind: "secondary"
                 icon: "refresh"
-                label_size: 13
-                glyph_padding: 12
+                // The glyph stands 6 px before the label; with the 13 px the plain Check button
+                // keeps at each end, that makes the label + 50 of the width.
+                glyph_spacing: 6
                 // Both buttons take the focus on a click as well as on Tab, so a click shows the ring.
                 focus_on_click: true
                 text: Tr.t("重试", "Retry")
