@@ -39,7 +39,7 @@ protected:
         const QStringList theme{QStringLiteral("--theme"), GetParam().dark ? QStringLiteral("dark") : QStringLiteral("light")};
         if (GetParam().renderer == Renderer::software) {
             const ShotRun shot = run_text(scenario, kEnglish + theme + QStringList{QStringLiteral("--size"), size});
-            EXPECT_EQ(shot.exit_code, 0) << shot.error_output;
+            EXPECT_TRUE(shot.ended_as_expected);
             return QImage(QString::fromStdString((shot.out / "shot.png").string()));
         }
         const QString path = dir_.filePath(QStringLiteral("opengl.json"));
