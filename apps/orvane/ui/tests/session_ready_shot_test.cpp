@@ -818,3 +818,41 @@ INSTANTIATE_TEST_SUITE_P(LanguagesAndWidths, RouteCardRows,
                          });
 
 }  // namespace
+
+namespace {
+
+// The venue's explanation under the control bar reads whole at every width: in English at the
+// narrowest window it takes a second line (the bar grows by 18 px) instead of losing "speaker";
+// where it fits, and in Chinese, it stays one line. The device names in the bar end in "…" when
+// their cell is short, as every device name there does.
+TEST_F(ShotTool, TheVenueExplanationUnderTheBarReadsWhole) {
+    struct Case {
+        const char* lang;
+        const char* size;
+        const char* text;
+        double lines;
+    };
+    const Case cases[] = {
+        {"en", "980x760", "Translate venue speech into the target language and play it through your speaker", 2},
+        {"en", "1280x760", "Translate venue speech into the target language and play it through your speaker", 1},
+        {"zh", "980x760", "现场发言翻译为目标语言，通过所选扬声器播报", 1},
+        {"zh", "1280x760", "现场发言翻译为目标语言，通过所选扬声器播报", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.size);
+        const auto shot = run_shot("session_venue_signed_out.json", {QStringLiteral("--lang"), QString::fromLatin1(c.lang),
+                                                                      QStringLiteral("--size"), QString::fromLatin1(c.size)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        Json status = nullptr;
+        for (const auto& entry : shot.json("texts.json")) {
+            if (entry["text"] == c.text) status = entry;
+        }
+        ASSERT_FALSE(status.is_null()) << shot.file("texts.json");
+        EXPECT_FALSE(status.value("truncated", false)) << status.dump();
+        EXPECT_EQ(status["h"].get<double>(), 18 * c.lines) << status.dump();
+        // The last line stays inside the window.
+        EXPECT_LE(status["y"].get<double>() + status["h"].get<double>(), 760) << status.dump();
+    }
+}
+
+}  // namespace
