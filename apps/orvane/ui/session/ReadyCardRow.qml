@@ -56,11 +56,20 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        RowLayout {
-            id: cells_layout
+        // The cells' own layout stands in a plain cell, not in this layout: a layout inside a
+        // layout leaves it to the outer one to lay it out again, and a cell that appeared,
+        // disappeared or changed its size after the first pass kept its stale box (a Copy
+        // button 0 high over the row's value, a field 0 wide). Standing alone, it lays itself
+        // out again on every such change.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 12
+            Layout.preferredWidth: cells_layout.implicitWidth
+            RowLayout {
+                id: cells_layout
+                anchors.fill: parent
+                spacing: 12
+            }
         }
         RowStatusMark {
             objectName: "row_mark"

@@ -833,7 +833,10 @@ Item {
                             objectName: "CopyCaptureDeviceButton"
                             active: !root.ui_initialized
                             visible: active
+                            // The button's fixed width: the row never squeezes it.
+                            Layout.minimumWidth: item ? item.implicitWidth : 0
                             Layout.preferredWidth: item ? item.implicitWidth : 0
+                            Layout.maximumWidth: item ? item.implicitWidth : 0
                             Layout.fillHeight: true
                             sourceComponent: CopyButtonSlot {
                                 window: root.window
@@ -875,7 +878,10 @@ Item {
                             objectName: "CopyPlaybackDeviceButton"
                             active: !root.ui_initialized
                             visible: active
+                            // The button's fixed width: the row never squeezes it.
+                            Layout.minimumWidth: item ? item.implicitWidth : 0
                             Layout.preferredWidth: item ? item.implicitWidth : 0
+                            Layout.maximumWidth: item ? item.implicitWidth : 0
                             Layout.fillHeight: true
                             sourceComponent: CopyButtonSlot {
                                 window: root.window

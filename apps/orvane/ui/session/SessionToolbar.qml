@@ -2,10 +2,11 @@
 // 32 px in from both sides) with the input and output device fields, the Monitor button in
 // meeting translation, a stretch and the start/stop pill; under it the status line with the
 // shortcut hint, or the queued-speech state once a session runs. 100 high while a session runs
-// and has connected, 100.5 otherwise, and 18 px more for each line a notice takes past the first:
-// a notice wraps onto up to four lines, so a path or the way forward at its end is read in the
-// window, and its whole text is also the line's tooltip and accessible description. On creation
-// it publishes the device fields' rectangles, microphone first, then the Monitor button's.
+// and has connected, 100.5 otherwise, and 18 px more for each line the status text takes past the
+// first: a notice (or a fixed text longer than the row) wraps onto up to four lines, so a path or
+// the way forward at its end is read in the window; a notice's whole text is also the line's
+// tooltip and accessible description. On creation it publishes the device fields' rectangles,
+// microphone first, then the Monitor button's.
 import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Layouts
@@ -24,8 +25,11 @@ Rectangle {
     readonly property bool connecting: reachable && window.session_connecting
     readonly property bool monitor_line_shown: !venue
     readonly property bool queue_shown: busy && !connecting
-    // The lines the status text takes: a notice up to four, any other text one.
-    readonly property int status_lines: notice_shown ? Math.min(Math.max(status_measure.lineCount, 1), 4) : 1
+    // The lines the status text takes, up to four: a notice, or a fixed text longer than the row
+    // (the venue's explanation in English at the narrowest window), wraps rather than losing its
+    // end.
+    readonly property int status_lines: Math.min(Math.max(status_measure.lineCount, 1), 4)
+    readonly property bool status_wraps: status_lines > 1
     readonly property real toolbar_height: (busy && !connecting ? 100 : 100.5) + (status_lines - 1) * 18
     // 760 at most, and wider by what the device fields need beyond their 210 px while the panel
     // has room, so the card's other cells keep their widths.
@@ -270,12 +274,12 @@ Rectangle {
             textFormat: Text.PlainText
             color: root.notice_shown ? Theme.danger_color : Theme.muted_color
             font.pixelSize: Theme.length_12
-            // A wrapped notice keeps the row's 18 px per line.
-            lineHeight: root.notice_shown ? 18 : 1
-            lineHeightMode: root.notice_shown ? Text.FixedHeight : Text.ProportionalHeight
-            wrapMode: root.notice_shown ? Text.Wrap : Text.NoWrap
+            // A wrapped text keeps the row's 18 px per line.
+            lineHeight: root.status_wraps ? 18 : 1
+            lineHeightMode: root.status_wraps ? Text.FixedHeight : Text.ProportionalHeight
+            wrapMode: root.status_wraps ? Text.Wrap : Text.NoWrap
             elide: Text.ElideRight
-            maximumLineCount: root.notice_shown ? 4 : 1
+            maximumLineCount: root.status_wraps ? 4 : 1
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.description: root.notice_shown ? text : ""

@@ -709,3 +709,152 @@ TEST_F(ShotTool, TheServiceFieldsStartWhereTheDeviceFieldsStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The route card's rows are laid out again whenever a cell comes, goes or changes its fixed
+// size: before start-up the two Copy buttons stand whole at the end of their rows (the caption's
+// width + 50, 30 high, inside the row and the card, after the value), and once start-up has
+// filled the window the speaker row's field takes the freed width. Each state is drawn fresh and
+// reached by switching it after the first layout, at the narrowest widths, at the edge where the
+// content stops narrowing and wide. Below 1020 px the meeting speaker's field was 8 px wide and
+// the Copy buttons 0 px wide at the card's edge; after a switch the buttons stood 0 high at
+// the row's start, over the device names.
+struct RouteCardCase {
+    const char* lang;
+    int width;
+};
+
+class RouteCardRows : public ShotTool, public testing::WithParamInterface<RouteCardCase> {};
+
+TEST_P(RouteCardRows, KeepEveryCellAtItsSizeInEveryStartUpState) {
+    const RouteCardCase c = GetParam();
+    const bool english = std::string(c.lang) == "en";
+    const std::string copy = english ? "Copy" : "复制";
+    const std::string speaker_field =
+        english ? "Your headphones · capture meeting app in Orvane" : "你的耳机 · 在 Orvane 中采集会议应用";
+    // An elided text still shows its start and ends in "…".
+    const auto readable = [](const Json& entry) {
+        if (entry["w"].get<double>() < 100) return false;
+        if (!entry.value("truncated", false)) return true;
+        const std::string shown = entry.value("shown", "");
+        return shown.size() > 4 && shown.substr(shown.size() - 3) == "…";
+    };
+    struct State {
+        const char* name;
+        bool initialized;
+        const char* main;
+        const char* actions;
+    };
+    const State states[] = {
+        {"before start-up", false, R"({"windows_platform": false})", "[]"},
+        {"signed out, started", true, R"({"windows_platform": true})", "[]"},
+        {"signed in, started", true, R"({"windows_platform": true, "signed_in": true})", "[]"},
+        {"switched to before start-up", false, R"({"windows_platform": true})",
+         R"([{"set": {"windows_platform": false}}])"},
+        {"switched to started", true, R"({"windows_platform": false})", R"([{"set": {"windows_platform": true}}])"},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(std::string(c.lang) + " " + std::to_string(c.width) + " px, " + state.name);
+        const auto shot = run_text(std::string(R"({"main": )") + state.main + R"(, "actions": )" + state.actions +
+                                       R"(, "report": ["route_card_rect"]})",
+                                   {QStringLiteral("--lang"), QString::fromLatin1(c.lang), QStringLiteral("--size"),
+                                    QString::number(c.width) + QStringLiteral("x760")});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        const Json card = shot.json("state.json")["route_card_rect"];
+        const double card_right = card["x"].get<double>() + card["width"].get<double>();
+        const Json texts = shot.json("texts.json");
+        const Json tree = shot.json("a11y.json");
+        const auto text_entry = [&](const std::string& text) -> Json {
+            for (const auto& entry : texts) {
+                if (entry["text"] == text) return entry;
+            }
+            return nullptr;
+        };
+        const auto buttons = [&] {
+            std::vector<Json> found;
+            for (const auto& node : nodes_with_role(tree, "button")) {
+                if (node["name"] == copy) found.push_back(node);
+            }
+            return found;
+        }();
+        if (state.initialized) {
+            EXPECT_TRUE(buttons.empty()) << shot.file("a11y.json");
+            const Json field = text_entry(speaker_field);
+            ASSERT_FALSE(field.is_null()) << shot.file("texts.json");
+            EXPECT_TRUE(readable(field)) << field.dump();
+            EXPECT_LE(field["x"].get<double>() + field["w"].get<double>(), card_right) << field.dump();
+            continue;
+        }
+        const Json caption = tree_node_named(tree, "text", copy);
+        ASSERT_FALSE(caption.is_null()) << shot.file("a11y.json");
+        const double button_width = caption["w"].get<double>() + 50;
+        ASSERT_EQ(buttons.size(), 2u) << shot.file("a11y.json");
+        const char* values[] = {"OrvaneVirtualMic", "OrvaneMeetingBus"};
+        for (int row = 0; row < 2; ++row) {
+            const Json value = text_entry(values[row]);
+            const Json& button = buttons[row];
+            ASSERT_FALSE(value.is_null()) << shot.file("texts.json");
+            EXPECT_TRUE(readable(value)) << value.dump();
+            EXPECT_DOUBLE_EQ(button["w"].get<double>(), button_width) << button.dump();
+            EXPECT_EQ(button["h"], 30) << button.dump();
+            // After the value, in the value's row, inside the card.
+            EXPECT_GE(button["x"].get<double>(), value["x"].get<double>() + value["w"].get<double>() + 12)
+                << button.dump() << value.dump();
+            EXPECT_LE(button["x"].get<double>() + button_width, card_right) << button.dump();
+            EXPECT_GE(button["y"].get<double>(), value["y"].get<double>()) << button.dump() << value.dump();
+            EXPECT_LE(button["y"].get<double>() + 30, value["y"].get<double>() + value["h"].get<double>())
+                << button.dump() << value.dump();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndWidths, RouteCardRows,
+                         testing::Values(RouteCardCase{"zh", 980}, RouteCardCase{"zh", 1000}, RouteCardCase{"zh", 1019},
+                                         RouteCardCase{"zh", 1020}, RouteCardCase{"zh", 1280}, RouteCardCase{"en", 980},
+                                         RouteCardCase{"en", 1000}, RouteCardCase{"en", 1019}, RouteCardCase{"en", 1020},
+                                         RouteCardCase{"en", 1280}),
+                         [](const testing::TestParamInfo<RouteCardCase>& info) {
+                             return std::string(info.param.lang == std::string("en") ? "English" : "Chinese") +
+                                    std::to_string(info.param.width);
+                         });
+
+}  // namespace
+
+namespace {
+
+// The venue's explanation under the control bar reads whole at every width: in English at the
+// narrowest window it takes a second line (the bar grows by 18 px) instead of losing "speaker";
+// where it fits, and in Chinese, it stays one line. The device names in the bar end in "…" when
+// their cell is short, as every device name there does.
+TEST_F(ShotTool, TheVenueExplanationUnderTheBarReadsWhole) {
+    struct Case {
+        const char* lang;
+        const char* size;
+        const char* text;
+        double lines;
+    };
+    const Case cases[] = {
+        {"en", "980x760", "Translate venue speech into the target language and play it through your speaker", 2},
+        {"en", "1280x760", "Translate venue speech into the target language and play it through your speaker", 1},
+        {"zh", "980x760", "现场发言翻译为目标语言，通过所选扬声器播报", 1},
+        {"zh", "1280x760", "现场发言翻译为目标语言，通过所选扬声器播报", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.size);
+        const auto shot = run_shot("session_venue_signed_out.json", {QStringLiteral("--lang"), QString::fromLatin1(c.lang),
+                                                                      QStringLiteral("--size"), QString::fromLatin1(c.size)});
+        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        Json status = nullptr;
+        for (const auto& entry : shot.json("texts.json")) {
+            if (entry["text"] == c.text) status = entry;
+        }
+        ASSERT_FALSE(status.is_null()) << shot.file("texts.json");
+        EXPECT_FALSE(status.value("truncated", false)) << status.dump();
+        EXPECT_EQ(status["h"].get<double>(), 18 * c.lines) << status.dump();
+        // The last line stays inside the window.
+        EXPECT_LE(status["y"].get<double>() + status["h"].get<double>(), 760) << status.dump();
+    }
+}
+
+}  // namespace
