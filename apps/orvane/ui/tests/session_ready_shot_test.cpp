@@ -760,7 +760,7 @@ TEST_P(RouteCardRows, KeepEveryCellAtItsSizeInEveryStartUpState) {
                                        R"(, "report": ["route_card_rect"]})",
                                    {QStringLiteral("--lang"), QString::fromLatin1(c.lang), QStringLiteral("--size"),
                                     QString::number(c.width) + QStringLiteral("x760")});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         const Json card = shot.json("state.json")["route_card_rect"];
         const double card_right = card["x"].get<double>() + card["width"].get<double>();
         const Json texts = shot.json("texts.json");
@@ -844,7 +844,7 @@ TEST_F(ShotTool, TheVenueExplanationUnderTheBarReadsWhole) {
         SCOPED_TRACE(std::string(c.lang) + " " + c.size);
         const auto shot = run_shot("session_venue_signed_out.json", {QStringLiteral("--lang"), QString::fromLatin1(c.lang),
                                                                       QStringLiteral("--size"), QString::fromLatin1(c.size)});
-        ASSERT_EQ(shot.exit_code, 0) << shot.error_output;
+        ASSERT_TRUE(shot.ended_as_expected);
         Json status = nullptr;
         for (const auto& entry : shot.json("texts.json")) {
             if (entry["text"] == c.text) status = entry;
