@@ -53,7 +53,8 @@ ProbeLine run_unprivileged_probe(const std::string& bus, int priority, std::opti
     command.push_back(std::to_string(priority));
     const fakes::CommandOutput output = fakes::run_command(command);
     ProbeLine fields;
-    if (output.status != 0) return fields;
+    // A probe that did not end cleanly reports how it ended instead of its line.
+    if (output.status != 0) return {{"ending", output.ending}};
     std::istringstream words(output.out);
     for (std::string word; words >> word;) {
         const auto equals = word.find('=');
@@ -180,7 +181,8 @@ TEST(RealtimeKit, AnOrdinaryUserIsGrantedThroughTheServiceOrRefusedQuietly) {
         }
 
         const ProbeLine probe = run_unprivileged_probe(address, 4, c.rttime_before);
-        ASSERT_TRUE(probe.contains("outcome")) << "the probe printed nothing";
+        ASSERT_TRUE(probe.contains("outcome"))
+            << (probe.contains("ending") ? "the probe " + probe.at("ending") : std::string("the probe printed nothing"));
         const std::string log = bus ? bus->realtime_kit_log() : std::string();
         EXPECT_EQ(probe.at("outcome"), c.outcome) << "rtkit-daemon wrote:\n" << log;
         const bool granted = std::string_view(c.outcome).starts_with("granted:");
