@@ -14,6 +14,7 @@
 #include "orvane/test/read_all.hpp"
 #include "settings_test_support.hpp"
 #include "orvane/test/bounded_wait.hpp"
+#include "orvane/test/program_ending.hpp"
 
 namespace orvane {
 namespace {
@@ -46,9 +47,13 @@ HelpRun run_for_help(const std::string& program, const std::string& option, cons
     auto err_text = std::async(std::launch::async, [fd = err.get()] { return test::read_all(fd); });
     run.out = test::read_all(out.get());
     run.err = orvane::test::get_within(err_text, std::chrono::seconds(90), "the reader of the program's standard error");
-    const auto status = (*child)->wait_for(60s);
-    if (status && *status && (*status)->kind == platform::ExitStatus::Kind::exited) run.code = (*status)->value;
-    if (status && !*status) (void)(*child)->kill();
+    // Usage ends with exit status 0; any other end (a status, a signal, no end) fails in words.
+    const std::string how = test::unexpected_end(**child, 60s, platform::ExitStatus::exited(0));
+    if (how.empty()) {
+        run.code = 0;
+    } else {
+        ADD_FAILURE() << test::program_end_failure(program + " " + option, how, run.err);
+    }
     return run;
 }
 
