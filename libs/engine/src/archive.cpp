@@ -442,13 +442,12 @@ std::size_t Archive::retry_unsaved() {
     ids.reserve(unsaved_.size());
     for (const auto& [id, error] : unsaved_) ids.push_back(id);
     for (const std::string& id : ids) {
-        const auto found =
-            std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& session) { return session.id == id; });
-        if (found == sessions_.end()) {
+        const Session* session = find(id);
+        if (session == nullptr) {
             note_saved(id, {});  // no longer listed: nothing left to write
             continue;
         }
-        if (!save_session(static_cast<std::size_t>(found - sessions_.begin()))) continue;
+        if (!save_session(static_cast<std::size_t>(session - sessions_.data()))) continue;
         if (active_id_ != id) continue;
         last_save_ = environment_->monotonic_now();
         active_dirty_ = false;
