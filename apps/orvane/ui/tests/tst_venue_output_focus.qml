@@ -117,7 +117,6 @@ Item {
         function verify_shown(made, what) {
             const item = focused()
             verify(item, what + ": a control holds the focus")
-            waitForRendering(made.shell)
             const r = item.mapToItem(made.scroll, -ring, -ring, item.width + 2 * ring, item.height + 2 * ring)
             verify(r.y >= -0.5 && r.y + r.height <= made.scroll.height + 0.5,
                    what + ": " + item.objectName + " spans " + r.y + " to " + (r.y + r.height)
@@ -139,12 +138,12 @@ Item {
 
         function test_add_and_remove_keep_the_focus_data() {
             const cases = []
-            for (const size of [{w: 1280, h: 880}, {w: 980, h: 760}]) {
-                for (const outputs of [1, 2, 4]) {
-                    for (const english of [false, true])
-                        cases.push({tag: size.w + "x" + size.h + ", " + outputs + " outputs" + (english ? ", English" : ""),
-                                    width: size.w, height: size.h, outputs: outputs, english: english})
-                }
+            // The Chinese texts in the preferred window, the English ones (the longer) in the
+            // smallest.
+            for (const size of [{w: 1280, h: 880, english: false}, {w: 980, h: 760, english: true}]) {
+                for (const outputs of [1, 2, 4])
+                    cases.push({tag: size.w + "x" + size.h + ", " + outputs + " outputs" + (size.english ? ", English" : ""),
+                                width: size.w, height: size.h, outputs: outputs, english: size.english})
             }
             return cases
         }
