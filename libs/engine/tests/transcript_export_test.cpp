@@ -235,7 +235,7 @@ TEST(TranscriptExport, AVenueSessionGivesACueForEverySentenceOverTheWholeSession
         std::uint64_t speech_ms;
         std::uint64_t drift_ms;  // how far a cue may start from the moment its sentence was said
     } cases[] = {
-        {"four outputs", {"zh", "ja", "fr", "de"}, 5 * 60'000, 12'000},
+        {"four outputs", {"zh", "ja", "fr", "de"}, 5 * 60'000, 6'000},
         {"one output", {"fr"}, 4 * 60'000, 4'000},
     };
     for (const auto& c : cases) {
