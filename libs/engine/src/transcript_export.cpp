@@ -4,11 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "orvane/core/atomic_file.hpp"
+#include "orvane/core/uint128.hpp"
 #include "orvane/platform/path_text.hpp"
+#include "caption_layout.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -31,6 +34,190 @@ std::string cue_text(std::string_view text) {
     return without_blank_lines(trimmed);
 }
 
+struct SubtitleCue {
+    std::uint64_t start_ms = 0;
+    std::uint64_t end_ms = 0;
+    std::string original;
+    std::string translation;
+};
+
+std::uint64_t held_cue_end(std::uint64_t start, std::uint64_t next) {
+    return std::min(std::max(next, start + kShortestCueMs), start + kLongestCueMs);
+}
+
+// `from` + `span` × `part` / `whole`, exact for any amounts.
+std::uint64_t share_of_span(std::uint64_t from, std::uint64_t span, std::uint64_t part, std::uint64_t whole) {
+    if (whole == 0) return from;
+    return from + (UInt128::product(span, part) / whole).low();
+}
+
+// The languages of a venue record's outputs: its target code lists them joined with " / ", and
+// with more than one output every caption's translation starts with "[code] ".
+std::vector<std::string_view> venue_target_codes(std::string_view joined) {
+    std::vector<std::string_view> codes;
+    constexpr std::string_view kSeparator = " / ";
+    for (std::size_t from = 0;;) {
+        const std::size_t at = joined.find(kSeparator, from);
+        codes.push_back(joined.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+        from = at + kSeparator.size();
+    }
+    return codes;
+}
+
+// One caption of a venue record: the output's language mark ("[code] ", or empty with one
+// output) and the translation after it.
+struct VenueCaption {
+    const Caption* caption = nullptr;
+    std::string_view mark;
+    std::string_view translation;
+};
+
+VenueCaption venue_caption(const Caption& caption, std::span<const std::string_view> codes) {
+    VenueCaption out{&caption, {}, caption.translation};
+    if (codes.size() < 2) return out;
+    const std::string_view text = caption.translation;
+    for (const std::string_view code : codes) {
+        const std::size_t length = code.size() + 3;
+        if (length > out.mark.size() && text.size() >= length && text[0] == '[' && text.substr(1, code.size()) == code &&
+            text.substr(code.size() + 1, 2) == "] ") {
+            out.mark = text.substr(0, length);
+        }
+    }
+    out.translation = text.substr(out.mark.size());
+    return out;
+}
+
+// A piece of one caption: its texts and its weight, the characters of both sides (the longer the
+// speech, the longer it was spoken and the longer it is read).
+struct SpeechPiece {
+    std::string original;
+    std::string translation;
+    std::uint64_t weight = 0;
+};
+
+// The caption cut where the caption log cuts a venue row: at the sentences of the translation,
+// the original divided to match, nothing longer than the caption limit. Pieces without text go.
+std::vector<SpeechPiece> speech_pieces(std::string_view original, std::string_view translation) {
+    using caption_layout::PiecePair;
+    using caption_layout::Range;
+    text::CharIndex sentence_side;
+    text::CharIndex other_side;
+    sentence_side.assign(translation);
+    other_side.assign(original);
+    std::vector<Range> sentences;
+    std::vector<Range> others;
+    std::vector<std::size_t> scratch;
+    caption_layout::split_sentences(sentence_side, sentences);
+    caption_layout::divide_other_side(sentences, sentence_side.size(), other_side, scratch, others);
+    std::vector<PiecePair> pairs;
+    for (std::size_t i = 0; i < sentences.size(); ++i) caption_layout::split_caption_pair(sentences[i], others[i], pairs);
+    std::vector<SpeechPiece> pieces;
+    for (const PiecePair& pair : pairs) {
+        Range said = pair.other;
+        Range put = pair.sentence;
+        other_side.trim(said.first, said.second);
+        sentence_side.trim(put.first, put.second);
+        if (said.first == said.second && put.first == put.second) continue;
+        pieces.push_back(SpeechPiece{cue_text(other_side.slice(said.first, said.second)),
+                                     cue_text(sentence_side.slice(put.first, put.second)),
+                                     caption_layout::length(said) + caption_layout::length(put)});
+    }
+    return pieces;
+}
+
+// Where a venue record's speech ends: the session's end, or while it runs (or when its end lies
+// before its last caption) the last caption's time and the time a last cue is given.
+std::uint64_t venue_speech_end_ms(const Session& session) {
+    std::uint64_t last_caption = 0;
+    for (const Caption& caption : session.captions) last_caption = std::max(last_caption, caption.elapsed_ms);
+    if (session.ended_at && *session.ended_at > session.started_at) {
+        const std::int64_t seconds = session.ended_at->seconds - session.started_at.seconds;
+        const std::int64_t nanoseconds = static_cast<std::int64_t>(session.ended_at->nanoseconds) -
+                                         static_cast<std::int64_t>(session.started_at.nanoseconds);
+        const auto ended = static_cast<std::uint64_t>(seconds * 1000 + nanoseconds / 1'000'000);
+        if (ended > last_caption) return ended;
+    }
+    return last_caption + kLastCueMs;
+}
+
+// The cues of one output's captions (consecutive in the record, in spoken order). Each caption
+// holds a paragraph of up to the caption limit, so it is cut into its sentences, each timed
+// within the caption's span by its share of the caption's text. With one output the captions'
+// own times are the spans' starts; with several the record's times belong to its positions,
+// not to one output's paragraphs, so each output's paragraphs are spread over the speech from
+// the record's first caption to its end by their share of the output's text.
+void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, std::uint64_t first_ms,
+                       std::uint64_t end_ms, std::vector<SubtitleCue>& out) {
+    std::vector<std::vector<SpeechPiece>> pieces;
+    std::vector<std::uint64_t> weights;
+    std::uint64_t total = 0;
+    for (const VenueCaption& caption : captions) {
+        pieces.push_back(speech_pieces(caption.caption->original, caption.translation));
+        std::uint64_t weight = 0;
+        for (const SpeechPiece& piece : pieces.back()) weight += piece.weight;
+        weights.push_back(weight);
+        total += weight;
+    }
+    std::vector<std::uint64_t> starts;
+    std::uint64_t before = 0;
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        std::uint64_t start = own_times ? captions[i].caption->elapsed_ms
+                                        : share_of_span(first_ms, end_ms - first_ms, before, total);
+        if (!starts.empty()) start = std::max(start, starts.back());
+        starts.push_back(std::min(start, end_ms));
+        before += weights[i];
+    }
+    const std::size_t first_cue = out.size();
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        const std::uint64_t from = starts[i];
+        const std::uint64_t to = i + 1 < captions.size() ? starts[i + 1] : end_ms;
+        std::uint64_t done = 0;
+        for (SpeechPiece& piece : pieces[i]) {
+            SubtitleCue cue;
+            cue.start_ms = share_of_span(from, to - from, done, weights[i]);
+            cue.original = std::move(piece.original);
+            cue.translation = fmt::format("{}{}", captions[i].mark, piece.translation);
+            out.push_back(std::move(cue));
+            done += piece.weight;
+        }
+    }
+    for (std::size_t i = first_cue; i < out.size(); ++i) {
+        const std::uint64_t next = i + 1 < out.size() ? out[i + 1].start_ms : std::max(end_ms, out[i].start_ms);
+        out[i].end_ms = held_cue_end(out[i].start_ms, next);
+    }
+}
+
+// A venue record's cues: every output's speech cut into sentences over the session, all outputs
+// in one file in the order of their start (an output's cues run beside the other outputs').
+std::vector<SubtitleCue> venue_cues(const Session& session) {
+    std::vector<SubtitleCue> cues;
+    if (session.captions.empty()) return cues;
+    const std::vector<std::string_view> codes = venue_target_codes(session.target_code);
+    std::vector<VenueCaption> captions;
+    for (const Caption& caption : session.captions) captions.push_back(venue_caption(caption, codes));
+    // An output's captions are one run of the same mark.
+    std::vector<std::span<const VenueCaption>> outputs;
+    for (std::size_t from = 0; from < captions.size();) {
+        std::size_t to = from + 1;
+        while (to < captions.size() && captions[to].mark == captions[from].mark) ++to;
+        outputs.push_back(std::span<const VenueCaption>(captions).subspan(from, to - from));
+        from = to;
+    }
+    const std::uint64_t first_ms = session.captions.front().elapsed_ms;
+    const std::uint64_t end_ms = std::max(venue_speech_end_ms(session), first_ms);
+    for (const auto& output : outputs) venue_output_cues(output, outputs.size() == 1, first_ms, end_ms, cues);
+    std::stable_sort(cues.begin(), cues.end(),
+                     [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; });
+    return cues;
+}
+
+void append_cue(std::string& out, std::size_t number, std::uint64_t start, std::uint64_t end, std::string_view tag,
+                std::string_view original, std::string_view translation) {
+    fmt::format_to(std::back_inserter(out), "{}\n{} --> {}\n[{}] {}\n{}\n\n", number, srt_timestamp(start),
+                   srt_timestamp(end), tag, original, translation);
+}
+
 }  // namespace
 
 std::string srt_timestamp(std::uint64_t ms) {
@@ -38,17 +225,21 @@ std::string srt_timestamp(std::uint64_t ms) {
 }
 
 std::string session_transcript_srt(const Session& session) {
-    const bool venue = session.mode == kVenueMode;
     std::string out;
+    if (session.mode == kVenueMode) {
+        const std::vector<SubtitleCue> cues = venue_cues(session);
+        for (std::size_t i = 0; i < cues.size(); ++i) {
+            append_cue(out, i + 1, cues[i].start_ms, cues[i].end_ms, "会场", cues[i].original, cues[i].translation);
+        }
+        return out;
+    }
     const auto& captions = session.captions;
     for (std::size_t i = 0; i < captions.size(); ++i) {
         const Caption& caption = captions[i];
         const std::uint64_t start = caption.elapsed_ms;
-        std::uint64_t end = i + 1 < captions.size() ? captions[i + 1].elapsed_ms : start + kLastCueMs;
-        end = std::min(std::max(end, start + kShortestCueMs), start + kLongestCueMs);
-        const std::string_view tag = venue ? "会场" : (caption.mine ? "我" : "对方");
-        fmt::format_to(std::back_inserter(out), "{}\n{} --> {}\n[{}] {}\n{}\n\n", i + 1, srt_timestamp(start),
-                       srt_timestamp(end), tag, cue_text(caption.original), cue_text(caption.translation));
+        const std::uint64_t end = held_cue_end(start, i + 1 < captions.size() ? captions[i + 1].elapsed_ms : start + kLastCueMs);
+        append_cue(out, i + 1, start, end, caption.mine ? "我" : "对方", cue_text(caption.original),
+                   cue_text(caption.translation));
     }
     return out;
 }

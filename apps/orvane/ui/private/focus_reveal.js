@@ -61,3 +61,14 @@ function reveal_offset(offset, visible_height, origin, content_height, top, span
         offset = last - visible_height
     return Math.min(Math.max(offset, lowest), highest)
 }
+
+// Places at once the children of every positioner (Column, Row, ...) from `item` up to the
+// window, innermost first; they would otherwise do so only before the next frame. A control
+// that takes the focus just after the rows around it changed is then revealed where it will be
+// drawn, not where its row stood before.
+function settle(item) {
+    for (let p = item; p; p = p.parent) {
+        if (typeof p.forceLayout === "function")
+            p.forceLayout()
+    }
+}

@@ -35,9 +35,15 @@ Column {
         }
     }
 
+    // The row editor at `i`, or null.
+    function row_at(i) {
+        return row_repeater.itemAt(i)
+    }
+
     spacing: 8
 
     Repeater {
+        id: row_repeater
         model: root.row_count
         delegate: VenueOutputRow {
             objectName: "output_row_" + index

@@ -3,8 +3,13 @@
 // from the window (or its host) and every action leaves as one of its four signals. Given the
 // window, it binds itself to the window's venue properties and passes the signals on (a row's
 // choice as set_venue_output_choice(row, choice, field)).
+//
+// The rows are made anew whenever their number changes, so an Add or a Remove would leave the
+// keyboard focus on no control: after the edit the focus goes to a control in its place (see
+// place_focus).
 import QtQuick
 import Orvane.Ui
+import "../private/focus_reveal.js" as FocusRevealRules
 
 Item {
     id: root
@@ -33,16 +38,56 @@ Item {
             root.window.set_venue_multi_output(multi)
     }
     onAdd_output: {
+        const request = root.edit_request("add", -1)
         if (root.window)
             root.window.add_venue_output()
+        root.place_focus(request)
     }
     onSet_output_choice: (row, field, choice) => {
         if (root.window)
             root.window.set_venue_output_choice(row, choice, field)
     }
     onRemove_output: (row) => {
+        const request = root.edit_request("remove", row)
         if (root.window)
             root.window.remove_venue_output(row)
+        root.place_focus(request)
+    }
+
+    // The list of extra outputs while it exists.
+    readonly property var output_list: list_slot.item
+
+    function edit_request(after, row) {
+        return {after: after, row: row, rows: root.output_list ? root.output_list.row_count : 0}
+    }
+    // Runs once the application has shown the edit (it does so within the call): after Add the
+    // new row's target language list, the first choice a new output needs (its Remove first would
+    // let a second Space take away the row just added); after Remove the Remove of the row that
+    // took its place, else of the row before it, else Add; when the list went with its last row,
+    // the "Multiple outputs" button that brings it back. A refused Add or an ignored Remove
+    // leaves the focus where it is. The columns are laid out first, so that the page scrolls to
+    // where the control now stands; a screen reader is told of the control as it takes the focus.
+    function place_focus(request) {
+        const list = root.output_list
+        const rows = list ? list.row_count : 0
+        let target = null
+        let row = null
+        if (!list) {
+            if (request.after === "remove")
+                target = root.multiple_button
+        } else if (request.after === "add") {
+            if (rows > request.rows) {
+                row = list.row_at(rows - 1)
+                target = row ? row.language_picker.combo : null
+            }
+        } else if (rows < request.rows) {
+            row = rows === 0 ? null : list.row_at(Math.min(request.row, rows - 1))
+            target = rows === 0 ? list.add_button : row ? row.remove_button : null
+        }
+        if (!target)
+            return
+        FocusRevealRules.settle(target)
+        target.forceActiveFocus(Qt.TabFocusReason)
     }
 
     Column {
@@ -86,6 +131,7 @@ Item {
             width: root.content_width
         }
         Loader {
+            id: list_slot
             objectName: "list_slot"
             active: root.multi_output_mode
             visible: active
