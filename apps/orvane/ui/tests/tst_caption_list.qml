@@ -340,6 +340,68 @@ Item {
             }
         }
 
+        // The scroll bar moves the view without a move of the list's own: back at the end by the
+        // thumb or the down arrow, while a caption came, the next captions are followed; left
+        // above it, the view stays.
+        function test_the_scroll_bar_back_at_the_end_follows_again_data() {
+            return [
+                { tag: "the thumb to the end", by: "thumb", back: 200, follows: true },
+                { tag: "the thumb short of the end", by: "thumb", back: 20, follows: false },
+                { tag: "the down arrow to the end", by: "arrow", back: 6, follows: true },
+                { tag: "the down arrow short of the end", by: "arrow", back: 1, follows: false },
+            ]
+        }
+        function test_the_scroll_bar_back_at_the_end_follows_again(data) {
+            const made = make_list({ translating: true }, 40)
+            const list = made.list()
+            const view = list.view
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000, "a live list starts at its newest caption")
+            const bar = findChild(list, "CaptionListScrollBar").item
+            verify(bar !== null, "the scroll bar shows")
+            let count = 40
+            const caption_comes = () => {
+                made.fake.caption_rows = captions(++count)
+                view.forceLayout()
+            }
+            const up_arrow = findChild(bar, "up_arrow")
+            const down_arrow = findChild(bar, "down_arrow")
+            const track = findChild(bar, "track")
+            if (data.by === "arrow") {
+                for (let i = 0; i < 3; ++i)
+                    mouseClick(up_arrow)
+                caption_comes()
+                settle(list)
+                verify(!at_bottom(list), "three steps up and a caption: the view stays")
+                for (let i = 0; i < data.back; ++i)
+                    mouseClick(down_arrow)
+            } else {
+                const thumb = findChild(bar, "thumb")
+                const x = thumb.x + thumb.width / 2
+                const y = thumb.y + thumb.height / 2
+                mousePress(track, x, y)
+                drag_path(x, y, y - 40, 3, (px, py) => mouseMove(track, px, py, 16, Qt.LeftButton))
+                caption_comes()
+                settle(list)
+                verify(!at_bottom(list), "the thumb up and a caption: the view stays")
+                drag_path(x, y - 40, y - 40 + data.back, 3, (px, py) => mouseMove(track, px, py, 16, Qt.LeftButton))
+                mouseRelease(track, x, y - 40 + data.back, Qt.LeftButton)
+            }
+            settle(list)
+            const kept = view.contentY
+            for (let i = 0; i < 3; ++i) {
+                caption_comes()
+                settle(list)
+                if (data.follows) {
+                    tryVerify(() => at_bottom(list) && newest_in_view(list), 5000,
+                              "caption " + count + " is followed: " + newest_place(list))
+                } else {
+                    fuzzyCompare(view.contentY, kept, 0.5)
+                    verify(!at_bottom(list))
+                }
+            }
+        }
+
         // At the bottom the view follows a caption whose text grows, as it follows a new one.
         function test_a_growing_last_caption_is_followed_at_the_bottom() {
             const made = make_list({ translating: true }, 12)
