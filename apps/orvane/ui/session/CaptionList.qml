@@ -67,9 +67,11 @@ Item {
     // user's is a move away from it. 0 at creation, so a live list starts at its newest caption.
     property real last_bottom_y: 0
     // The bottom positions the follow step saw while the wheel, a drag or a flick moved the view.
-    // The view then stays the user's, but a move that ends at one of them has come back to the
-    // bottom: a turn of the wheel stops where the bottom stood when it began, and a caption that
-    // came while it moved there is followed once it ends.
+    // The view then stays the user's, but a move that ends at one of them, or anywhere past the
+    // first of them, has come back to the bottom: a turn of the wheel stops where the bottom stood
+    // when it began, a drag is held at the end the content had when the drag began, and a drag
+    // let go as it passes the end flicks on from there and stops short of the new end. A caption
+    // that came while the view moved there is followed once the move ends.
     property var bottoms_in_move: []
 
     function route_code(index) {
@@ -114,12 +116,16 @@ Item {
         last_bottom_y = bottom_y()
     }
     // At the end of a move: where the view rests at a bottom the content has grown past since,
-    // the newest caption is followed, as it would have been had the view rested there.
+    // or between it and the end the content has now, the newest caption is followed, as it
+    // would have been had the view rested there. Above the first bottom the move saw, the view
+    // stays where the user left it.
     function follow_after_move() {
         const seen = root.bottoms_in_move
         root.bottoms_in_move = []
-        const y = Math.round(list.contentY)
-        if (live && !failed && seen.some(bottom => Math.abs(y - Math.round(bottom)) <= 1)) {
+        if (!live || failed || seen.length === 0)
+            return
+        const furthest_up = Math.min(...seen.map(bottom => Math.round(bottom)))
+        if (Math.round(list.contentY) >= furthest_up - 1) {
             list.contentY = bottom_y()
             last_bottom_y = bottom_y()
         }

@@ -32,12 +32,17 @@
 // eighths of a degree, time-stamped as the window system stamps a turn; over a page's content
 // the toolkit's Flickable flicks the page over several frames, and the step ends once every
 // scrolling area has come to rest (a scenario whose page is still scrolling after 10 s fails).
+// A "drag" action [[x, y], [x, y]] (or [[x, y], [x, y], hold_ms]) drags with the left button as
+// a hand does: pressed at the first point, moved to the second 8 px every 16 ms, held there
+// hold_ms (0 unless given: let go as it arrives), let go; like a wheel it ends once every
+// scrolling area has come to rest, a flick the release started included.
 // Before the scenario the window holds the meeting language lists the program's start-up fills
 // (a fresh start's, Chinese to English); a scenario's "direction_index" gives that direction's
 // lists, and its own "meeting_language_options" or "meeting_language_options_ready" replace them.
 // Where an action names an accessible node ("click", "hover", "press_action", "set_value"), the
 // name may be {"zh": name, "en": name}: the run's language picks one (a numeric index takes "zh").
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -632,15 +637,45 @@ private:
         settle(*quick_window_);
     }
 
-    // The wheel's time stamps: milliseconds, rising from one turn to the next.
-    QElapsedTimer wheel_clock_;
-    ulong last_wheel_stamp_ = 0;
+    // The pointer's time stamps (the wheel's and the drags'): milliseconds, rising from one
+    // event to the next.
+    QElapsedTimer pointer_clock_;
+    ulong last_pointer_stamp_ = 0;
 
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    // `stamp` 0 leaves the event unstamped, as a click needs no time.
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons, ulong stamp = 0) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, at, quick_window_->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        if (stamp != 0) event.setTimestamp(stamp);
         QCoreApplication::sendEvent(quick_window_, &event);
         settle(*quick_window_, 1);
+    }
+
+    // A drag as a hand makes one: pressed at `from`, moved to `to` 8 px every 16 ms, held there
+    // `hold_ms`, let go; the step ends once a flick the release started has run to its end.
+    // Every event of it is stamped 16 ms (or the hold) after the one before, whatever time the
+    // machine took between them: the toolkit's Flickable tells where the pointer was pressed,
+    // when it passed the drag distance and how fast it was let go from the stamps alone, so
+    // unstamped moves, or moves all at one time, drag nothing, and a busy machine would make
+    // real times flick further or not at all. The window still runs 16 ms between the moves,
+    // as it does under a hand.
+    void drag(QPointF from, QPointF to, int hold_ms) {
+        constexpr ulong kFrameMs = 16;
+        constexpr double kStepPx = 8;
+        const QPointF path = to - from;
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(path.x(), path.y()) / kStepPx)));
+        if (!pointer_clock_.isValid()) pointer_clock_.start();
+        ulong stamp = std::max(last_pointer_stamp_, static_cast<ulong>(pointer_clock_.elapsed())) + kFrameMs;
+        mouse(QEvent::MouseMove, from, Qt::NoButton, stamp);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, stamp += kFrameMs);
+        for (int i = 1; i <= steps; ++i) {
+            wait_ms(static_cast<int>(kFrameMs));
+            mouse(QEvent::MouseMove, from + path * i / steps, Qt::LeftButton, stamp += kFrameMs);
+        }
+        if (hold_ms > 0) wait_ms(hold_ms);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton, stamp += std::max(static_cast<ulong>(hold_ms), kFrameMs));
+        last_pointer_stamp_ = stamp;
+        settle_scrolling();
     }
 
     void key(int code, Qt::KeyboardModifiers modifiers, const QString& typed) {
@@ -677,14 +712,12 @@ private:
         } else if (kind == "hover") {
             mouse(QEvent::MouseMove, target_point(value, "hover"), Qt::NoButton);
         } else if (kind == "drag") {
-            if (!value.is_array() || value.size() != 2) refuse("\"drag\" needs [[x, y], [x, y]]");
-            const QPointF from = point(value[0], "drag");
-            const QPointF to = point(value[1], "drag");
-            mouse(QEvent::MouseMove, from, Qt::NoButton);
-            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-            constexpr int kSteps = 10;
-            for (int i = 1; i <= kSteps; ++i) mouse(QEvent::MouseMove, from + (to - from) * i / kSteps, Qt::LeftButton);
-            mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+            if (!value.is_array() || value.size() < 2 || value.size() > 3 || (value.size() == 3 && !value[2].is_number())) {
+                refuse("\"drag\" needs [[x, y], [x, y]] or [[x, y], [x, y], hold_ms]");
+            }
+            const int hold_ms = value.size() == 3 ? static_cast<int>(value[2].get<double>()) : 0;
+            if (hold_ms < 0 || hold_ms > 10000) refuse("a \"drag\" holds 0 to 10000 ms");
+            drag(point(value[0], "drag"), point(value[1], "drag"), hold_ms);
         } else if (kind == "wheel") {
             if (!value.is_array() || value.size() != 3 || !value[2].is_number()) refuse("\"wheel\" needs [x, y, dy]");
             const QPointF at = point(value, "wheel");
@@ -694,9 +727,9 @@ private:
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             // Stamped with the time, as the window system stamps a wheel: Flickable takes two
             // turns with one stamp for one and ignores the second.
-            if (!wheel_clock_.isValid()) wheel_clock_.start();
-            last_wheel_stamp_ = std::max(last_wheel_stamp_ + 1, static_cast<ulong>(wheel_clock_.elapsed()) + 1);
-            event.setTimestamp(last_wheel_stamp_);
+            if (!pointer_clock_.isValid()) pointer_clock_.start();
+            last_pointer_stamp_ = std::max(last_pointer_stamp_ + 1, static_cast<ulong>(pointer_clock_.elapsed()) + 1);
+            event.setTimestamp(last_pointer_stamp_);
             QCoreApplication::sendEvent(quick_window_, &event);
             settle_scrolling();
         } else if (kind == "key") {

@@ -197,6 +197,211 @@ Item {
             }
         }
 
+        // The pointer's path of a drag: one event every 16 ms, as a hand moves a mouse or a finger
+        // (the toolkit starts a drag only from timed moves), in steps of `step` px from `from_y`
+        // to `to_y` at x = `x`.
+        function drag_path(x, from_y, to_y, step, each) {
+            const dir = to_y > from_y ? 1 : -1
+            let y = from_y
+            while (y !== to_y) {
+                y = Math.abs(to_y - y) <= step ? to_y : y + dir * step
+                each(x, y)
+            }
+        }
+        // A drag by `input` ("mouse" or "touch") through the legs of `legs` ([{ to, step,
+        // then }]): each leg moves the pointer to `to` in steps of `step` px, then runs `then`.
+        // The pointer is let go right after the last move unless `hold` (it then rests 300 ms).
+        function drag_list(list, input, from_y, legs, hold) {
+            const x = list.width / 2
+            let y = from_y
+            const touch = input === "touch" ? touchEvent(list) : null
+            if (touch)
+                touch.press(0, list, x, y).commit()
+            else
+                mousePress(list, x, y, Qt.LeftButton)
+            for (const leg of legs) {
+                drag_path(x, y, leg.to, leg.step, (px, py) => {
+                    if (touch) {
+                        wait(16)
+                        touch.move(0, list, px, py).commit()
+                    } else {
+                        mouseMove(list, px, py, 16, Qt.LeftButton)
+                    }
+                })
+                y = leg.to
+                if (leg.then)
+                    leg.then()
+            }
+            if (touch) {
+                wait(hold ? 300 : 16)
+                touch.release(0, list, x, y).commit()
+            } else {
+                mouseRelease(list, x, y, Qt.LeftButton, Qt.NoModifier, hold ? 300 : 16)
+            }
+        }
+        // Whether the newest caption is laid out wholly inside the list.
+        function newest_in_view(list) {
+            const newest = row_at(list, list.rows.count - 1)
+            if (newest === null)
+                return false
+            const top = newest.mapToItem(list, 0, 0).y
+            return top >= -0.5 && top + newest.height <= list.height + 0.5
+        }
+        function newest_place(list) {
+            const newest = row_at(list, list.rows.count - 1)
+            return newest === null ? "the newest caption is not laid out"
+                                   : "the newest caption stands at " + newest.mapToItem(list, 0, 0).y + " + "
+                                     + newest.height + " in " + list.height + ", the view at " + list.viewport_y
+                                     + " of the bottom " + bottom_of(list)
+        }
+
+        // A drag back to the bottom, by a mouse or a finger, slow or quick, let go as it passes
+        // the end or held there, while one or two captions come: the next captions are
+        // followed. While the drag held the view it kept it at the end the content had when
+        // the drag began, and the release let it settle short of the new end, where no later
+        // caption was followed.
+        function test_back_at_the_bottom_by_a_drag_follows_again_data() {
+            const cases = []
+            for (const input of ["mouse", "touch"]) {
+                for (const pace of [{ name: "slow", step: 3 }, { name: "quick", step: 30 }]) {
+                    for (const during of [1, 2]) {
+                        for (const hold of [false, true]) {
+                            cases.push({ tag: input + ", " + pace.name + ", " + during + " caption" + (during > 1 ? "s" : "")
+                                              + " during the drag" + (hold ? ", held at the end" : ", let go at once"),
+                                         input: input, step: pace.step, during: during, hold: hold })
+                        }
+                    }
+                }
+            }
+            return cases
+        }
+        function test_back_at_the_bottom_by_a_drag_follows_again(data) {
+            const made = make_list({ translating: true }, 40)
+            const list = made.list()
+            const view = list.view
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000, "a live list starts at its newest caption")
+            const bottom = view.contentY
+            let count = 40
+            const caption_comes = () => {
+                made.fake.caption_rows = captions(++count)
+                view.forceLayout()
+            }
+            // Down 120 px (the view moves up), a caption, then up past the end.
+            const legs = [{ to: 220, step: data.step, then: caption_comes }]
+            if (data.during > 1)
+                legs.push({ to: 160, step: data.step, then: caption_comes })
+            legs.push({ to: 20, step: data.step })
+            drag_list(list, data.input, 100, legs, data.hold)
+            tryVerify(() => !view.moving, 5000, "the drag and any flick after it came to rest")
+            settle(list)
+            compare(count, 40 + data.during)
+            for (let i = 0; i < 3; ++i) {
+                caption_comes()
+                settle(list)
+                tryVerify(() => at_bottom(list) && newest_in_view(list), 5000,
+                          "caption " + count + " is followed: " + newest_place(list))
+            }
+        }
+
+        // A drag that ends above the bottom keeps its place while captions come.
+        function test_a_drag_that_ends_above_the_bottom_stays_data() {
+            return [
+                { tag: "mouse, slow", input: "mouse", step: 3 },
+                { tag: "mouse, quick", input: "mouse", step: 30 },
+                { tag: "touch, slow", input: "touch", step: 3 },
+                { tag: "touch, quick", input: "touch", step: 30 },
+            ]
+        }
+        function test_a_drag_that_ends_above_the_bottom_stays(data) {
+            const made = make_list({ translating: true }, 40)
+            const list = made.list()
+            const view = list.view
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000, "a live list starts at its newest caption")
+            const bottom = view.contentY
+            let count = 40
+            const caption_comes = () => {
+                made.fake.caption_rows = captions(++count)
+                view.forceLayout()
+            }
+            // Down 200 px, a caption, back up 80 px and held there: well above the end.
+            drag_list(list, data.input, 100, [{ to: 300, step: data.step, then: caption_comes },
+                                              { to: 220, step: data.step }], true)
+            tryVerify(() => !view.moving, 5000, "the drag came to rest")
+            settle(list)
+            const kept = view.contentY
+            verify(kept < bottom - 50, "the drag left the view above the bottom: " + kept + " from " + bottom)
+            for (let i = 0; i < 3; ++i) {
+                caption_comes()
+                settle(list)
+                fuzzyCompare(view.contentY, kept, 0.5)
+                verify(!at_bottom(list))
+            }
+        }
+
+        // The scroll bar moves the view without a move of the list's own: back at the end by the
+        // thumb or the down arrow, while a caption came, the next captions are followed; left
+        // above it, the view stays.
+        function test_the_scroll_bar_back_at_the_end_follows_again_data() {
+            return [
+                { tag: "the thumb to the end", by: "thumb", back: 200, follows: true },
+                { tag: "the thumb short of the end", by: "thumb", back: 20, follows: false },
+                { tag: "the down arrow to the end", by: "arrow", back: 6, follows: true },
+                { tag: "the down arrow short of the end", by: "arrow", back: 1, follows: false },
+            ]
+        }
+        function test_the_scroll_bar_back_at_the_end_follows_again(data) {
+            const made = make_list({ translating: true }, 40)
+            const list = made.list()
+            const view = list.view
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000, "a live list starts at its newest caption")
+            const bar = findChild(list, "CaptionListScrollBar").item
+            verify(bar !== null, "the scroll bar shows")
+            let count = 40
+            const caption_comes = () => {
+                made.fake.caption_rows = captions(++count)
+                view.forceLayout()
+            }
+            const up_arrow = findChild(bar, "up_arrow")
+            const down_arrow = findChild(bar, "down_arrow")
+            const track = findChild(bar, "track")
+            if (data.by === "arrow") {
+                for (let i = 0; i < 3; ++i)
+                    mouseClick(up_arrow)
+                caption_comes()
+                settle(list)
+                verify(!at_bottom(list), "three steps up and a caption: the view stays")
+                for (let i = 0; i < data.back; ++i)
+                    mouseClick(down_arrow)
+            } else {
+                const thumb = findChild(bar, "thumb")
+                const x = thumb.x + thumb.width / 2
+                const y = thumb.y + thumb.height / 2
+                mousePress(track, x, y)
+                drag_path(x, y, y - 40, 3, (px, py) => mouseMove(track, px, py, 16, Qt.LeftButton))
+                caption_comes()
+                settle(list)
+                verify(!at_bottom(list), "the thumb up and a caption: the view stays")
+                drag_path(x, y - 40, y - 40 + data.back, 3, (px, py) => mouseMove(track, px, py, 16, Qt.LeftButton))
+                mouseRelease(track, x, y - 40 + data.back, Qt.LeftButton)
+            }
+            settle(list)
+            const kept = view.contentY
+            for (let i = 0; i < 3; ++i) {
+                caption_comes()
+                settle(list)
+                if (data.follows) {
+                    tryVerify(() => at_bottom(list) && newest_in_view(list), 5000,
+                              "caption " + count + " is followed: " + newest_place(list))
+                } else {
+                    fuzzyCompare(view.contentY, kept, 0.5)
+                    verify(!at_bottom(list))
+                }
+            }
+        }
+
         // At the bottom the view follows a caption whose text grows, as it follows a new one.
         function test_a_growing_last_caption_is_followed_at_the_bottom() {
             const made = make_list({ translating: true }, 12)
