@@ -29,9 +29,15 @@ inline std::string wait_status_words(int status) {
 }
 
 // What std::system() or pclose() answered for a command: -1 when it could not be run or
-// waited for, else the command's wait status.
+// waited for, else the command's wait status. The shell that ran it ends with 128 + N where
+// the command it ran was ended by signal N: that is named too.
 inline std::string system_status_words(int status) {
-    return status == -1 ? std::string("could not be run or waited for") : wait_status_words(status);
+    if (status == -1) return "could not be run or waited for";
+    std::string words = wait_status_words(status);
+    if (WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) < 128 + 65) {
+        words += " (the shell's status for " + signal_words(WEXITSTATUS(status) - 128) + ")";
+    }
+    return words;
 }
 
 // A platform::ExitStatus (its kind and value): exited with a code, or ended by a signal.
