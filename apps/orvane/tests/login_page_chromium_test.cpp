@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "orvane/platform/launcher.hpp"
 #include "settings_test_support.hpp"
 #include "orvane/test/bounded_wait.hpp"
+#include "orvane/test/program_ending.hpp"
 
 namespace orvane::test {
 namespace {
@@ -185,7 +187,11 @@ protected:
     std::string dump_dom(const std::string& url, const std::string& run) {
         const std::string command = fmt::format("{} --dump-dom '{}' > '{}' 2> '{}' < /dev/null", chromium_command("", run),
                                                 url, output(run).string(), (dir_.path() / (run + ".err")).string());
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        const int ran = std::system(command.c_str());
+        EXPECT_EQ(ran, 0) << command << "\nended with " << orvane::test::system_status_words(ran)
+                          << (ran != -1 && WIFEXITED(ran) && WEXITSTATUS(ran) == 124 ? " (timeout's: Chromium did not end within 110 s)" : "")
+                          << "; its standard error ends:\n"
+                          << orvane::test::error_tail(read_bytes(dir_.path() / (run + ".err")));
         return read_bytes(output(run));
     }
 

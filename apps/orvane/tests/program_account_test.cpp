@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "orvane/test/build_paths.hpp"
-#include "orvane/test/read_all.hpp"
 #include "orvane/fakes/fake_account_service.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "program_run_support.hpp"
@@ -22,7 +21,6 @@ namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::read_all;
 
 // On a sound server of its own, with both cables: a sink that another test adds to the suite's
 // shared server, and takes away again, would be the window's output while it is there, and its
@@ -40,13 +38,8 @@ TEST_F(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
     test::ScopedEnv env;
     env.set("ORVANE_SERVER_URL", service.origin())
         .set("ORVANE_EXTRA_CA_FILE", service.ca_file().string());
-    program_test::use_private_runtime_folder();
-    platform::ChildSpec spec;
-    spec.program = orvane::build_paths::orvane_program;
-    spec.stdout_stream = platform::ChildStdio::pipe();
-    auto child = platform::spawn_child(spec);
-    ASSERT_TRUE(child) << child.error().display();
-    platform::UniqueFd out = (*child)->take_stdout();
+    program_test::ProgramRun run({});
+    ASSERT_TRUE(run.started());
     {
         // The landing page asks for the sign-in methods at start-up; the user types the number
         // and asks for the code.
@@ -58,10 +51,10 @@ TEST_F(ProgramAccountPage, TheSignInMethodsAndTheSmsFormReachTheService) {
                        "quit\n";
         EXPECT_EQ(orvane::test::send_to_fifo(fifo, commands, std::chrono::seconds(60)), "");
     }
-    const std::string output = read_all(out.get());
-    const auto status = (*child)->wait_for(30s);
-    ASSERT_TRUE(status && *status) << output;
-    EXPECT_TRUE((*status)->success()) << (*status)->display();
+    // quit ends it with status 0; a crash, another status or no end within a minute fails the
+    // test, naming the command line, how it ended and the tail of its standard error.
+    ASSERT_TRUE(run.expect_end(60s)) << run.out();
+    const std::string output = run.out();
     EXPECT_EQ(output.find("ORVANE_TEST timeout"), std::string::npos) << output;
     EXPECT_EQ(output.find("ORVANE_TEST error"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST google_sign_in_offered=false\n"), std::string::npos) << output;

@@ -28,6 +28,7 @@
 #include "orvane/platform/child_process.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "orvane/test/bounded_wait.hpp"
+#include "orvane/test/program_ending.hpp"
 #include "fake_services_program.hpp"
 #include "program_run_support.hpp"
 
@@ -39,6 +40,27 @@ inline platform::ChildSpec child_spec(std::string program, std::vector<std::stri
     spec.program = std::move(program);
     spec.arguments = std::move(arguments);
     return spec;
+}
+
+// Runs xdotool with `arguments` on the display this process names (the program's): real key
+// presses and window steps that the X server delivers. It must end with status 0 within 30 s;
+// any other end (another status, a signal, no end, killed then) fails the assertion, naming the
+// command line, how it ended and the tail of its standard error.
+inline ::testing::AssertionResult run_xdotool(const std::vector<std::string>& arguments) {
+    std::string command_line = "xdotool";
+    for (const auto& argument : arguments) command_line += " " + argument;
+    platform::ChildSpec spec = child_spec("xdotool", arguments);
+    spec.stdin_stream = platform::ChildStdio::null();
+    spec.stdout_stream = platform::ChildStdio::pipe();
+    spec.stderr_stream = platform::ChildStdio::pipe();
+    auto child = platform::spawn_child(spec);
+    if (!child) return ::testing::AssertionFailure() << command_line << " could not be started: " << child.error().display();
+    const auto out = (*child)->take_stdout();
+    const auto err = (*child)->take_stderr();
+    const auto finished = test::finish_run(**child, command_line, out.get(), err.get(), std::chrono::seconds(30),
+                                           platform::ExitStatus::exited(0));
+    if (finished.failure.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << finished.failure;
 }
 
 // A child whose standard output is taken line by line as it comes (and whose input is a pipe).

@@ -64,16 +64,7 @@ struct ProgramFocusReturn : DesktopProgramFixture<BusReader> {
     }
 
     // Runs xdotool on the program's display.
-    static bool xdotool(const std::vector<std::string>& arguments) {
-        auto child = platform::spawn_child(child_spec("xdotool", arguments));
-        if (!child) return false;
-        auto status = (*child)->wait_for(std::chrono::seconds(30));
-        if (!status || !*status) {
-            (void)(*child)->kill();
-            return false;
-        }
-        return **status == platform::ExitStatus::exited(0);
-    }
+    static ::testing::AssertionResult xdotool(const std::vector<std::string>& arguments) { return run_xdotool(arguments); }
 
     json dump() { return json::parse(read_file(step("") / "a11y.json")); }
 

@@ -2,7 +2,6 @@
 // nothing else: no configuration, data or runtime folder is written and no cable appears on the
 // sound server (orvane-driver-setup used to install the cables whatever its arguments).
 #include <filesystem>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "orvane/test/build_paths.hpp"
-#include "orvane/test/read_all.hpp"
 #include "settings_test_support.hpp"
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/test/program_ending.hpp"
@@ -43,16 +41,16 @@ HelpRun run_for_help(const std::string& program, const std::string& option, cons
     }
     platform::UniqueFd out = (*child)->take_stdout();
     platform::UniqueFd err = (*child)->take_stderr();
-    // Both pipes at once, so that neither can fill while the other is read.
-    auto err_text = std::async(std::launch::async, [fd = err.get()] { return test::read_all(fd); });
-    run.out = test::read_all(out.get());
-    run.err = orvane::test::get_within(err_text, std::chrono::seconds(90), "the reader of the program's standard error");
-    // Usage ends with exit status 0; any other end (a status, a signal, no end) fails in words.
-    const std::string how = test::unexpected_end(**child, 60s, platform::ExitStatus::exited(0));
-    if (how.empty()) {
+    // Usage ends with exit status 0 within half a minute; any other end (a status, a signal, a
+    // program that hangs, killed then) fails in words, well before the suite's time limit.
+    auto finished = test::finish_run(**child, program + " " + option, out.get(), err.get(), 30s,
+                                     platform::ExitStatus::exited(0));
+    run.out = std::move(finished.out);
+    run.err = std::move(finished.err);
+    if (finished.failure.empty()) {
         run.code = 0;
     } else {
-        ADD_FAILURE() << test::program_end_failure(program + " " + option, how, run.err);
+        ADD_FAILURE() << finished.failure;
     }
     return run;
 }

@@ -253,16 +253,7 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
 
     // Runs xdotool on the program's display: real key presses that the X server delivers to
     // the focused window, which the accessibility bus sees first.
-    static bool xdotool(const std::vector<std::string>& arguments) {
-        auto child = platform::spawn_child(child_spec("xdotool", arguments));
-        if (!child) return false;
-        auto status = (*child)->wait_for(30s);
-        if (!status || !*status) {
-            (void)(*child)->kill();
-            return false;
-        }
-        return **status == platform::ExitStatus::exited(0);
-    }
+    static ::testing::AssertionResult xdotool(const std::vector<std::string>& arguments) { return run_xdotool(arguments); }
 
     // Presses `key` ("Tab", "shift+Tab", "space", "Escape", "ctrl+Return") and answers the
     // first thing Orca says after it besides echoing keys (the control the focus reached), within

@@ -29,14 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The program's output to its end, at most a minute: a program that never closes it shows as
-// a failure with what it wrote.
-std::string read_all_from(int fd) {
-    auto read = test::read_to_end(fd, 60s);
-    EXPECT_TRUE(read.ended) << "gave up after 60 s waiting for the program's output to end:\n" << read.text;
-    return std::move(read.text);
-}
-
 // On a sound server of its own: a sink that another test adds to the suite's shared server, and
 // takes away again, would be the window's output while it is there (the cables are never the
 // speakers), and its loss would write the output notice over the notice line.
@@ -48,22 +40,17 @@ TEST_F(ProgramTestControl, SetPrintAndQuitThroughTheFifo) {
     // starts, and none of the window's outputs.
     const program_test::SuiteSink shared(suite_server, "OrvaneSharedServerSink");
     const std::string fifo = control_fifo();
-    program_test::use_private_runtime_folder();
-    platform::ChildSpec spec;
-    spec.program = orvane::build_paths::orvane_program;
-    spec.stdout_stream = platform::ChildStdio::pipe();
-    auto child = platform::spawn_child(spec);
-    ASSERT_TRUE(child) << child.error().display();
-    platform::UniqueFd out = (*child)->take_stdout();
+    program_test::ProgramRun run({});
+    ASSERT_TRUE(run.started());
     EXPECT_EQ(test::send_to_fifo(fifo,
                                  "print translation_outputs\nset notice_text hello world\nprint notice_text\n"
                                  "wait notice_text nope 10\nquit\n",
                                  60s),
               "");
-    const std::string output = read_all_from(out.get());
-    const auto status = (*child)->wait_for(30s);
-    ASSERT_TRUE(status && *status) << output;
-    EXPECT_TRUE((*status)->success()) << (*status)->display();
+    // quit ends it with status 0; a crash, another status or no end within a minute fails the
+    // test, naming the command line, how it ended and the tail of its standard error.
+    ASSERT_TRUE(run.expect_end(60s)) << run.out();
+    const std::string output = run.out();
     EXPECT_NE(output.find("ORVANE_TEST notice_text=hello world\n"), std::string::npos) << output;
     EXPECT_NE(output.find("ORVANE_TEST timeout notice_text=hello world\n"), std::string::npos) << output;
     const std::string outputs = program_test::printed(output, "translation_outputs");

@@ -30,7 +30,7 @@ constexpr ExpectedEnd kEnds[] = {
 ::testing::AssertionResult setup_ran() {
     const auto run = run_command({orvane::build_paths::driver_setup_program});
     if (run.status == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << run.ending << " where exit status 0 was expected";
+    return ::testing::AssertionFailure() << "exit status 0 was expected: " << run.ending;
 }
 
 void expect_table(const PulseDaemon& daemon) {

@@ -5,12 +5,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 
 #include "orvane/platform/process_loopback.hpp"
+#include "orvane/test/program_ending.hpp"
 #include "process_test_support.hpp"
 
 namespace orvane::platform {
@@ -106,14 +109,23 @@ bool has_tone(const Captured& captured, double frequency, double amplitude) {
     return last.size() == kRate / 2 && std::abs(test::tone_amplitude(last, frequency) - amplitude) < 0.03;
 }
 
-// The index of the sink input that `pid` owns, from pactl.
+// The index of the sink input that `pid` owns, from pactl; a pactl that does not end with
+// status 0 fails the test, saying how it ended and what it said on standard error, rather than
+// reading as no such stream.
 std::optional<std::uint32_t> sink_input_of(pid_t pid) {
-    FILE* pipe = ::popen("pactl list sink-inputs 2>/dev/null", "r");
-    if (pipe == nullptr) return std::nullopt;
+    FILE* pipe = ::popen("pactl list sink-inputs 2>&1", "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "pactl list sink-inputs could not be started: " << std::strerror(errno);
+        return std::nullopt;
+    }
     std::string text;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    ::pclose(pipe);
+    if (const int status = ::pclose(pipe); status != 0) {
+        ADD_FAILURE() << "pactl list sink-inputs ended with " << orvane::test::system_status_words(status)
+                      << " where exit status 0 was expected; it said:\n" << orvane::test::error_tail(text);
+        return std::nullopt;
+    }
     std::istringstream lines(text);
     std::string line;
     std::optional<std::uint32_t> current;
@@ -184,7 +196,9 @@ TEST_F(PulseLoopbackTest, FollowsAStreamThatMovesToAnotherSink) {
     ASSERT_TRUE(has_tone(before, 878.0, 0.4));
     const auto index = sink_input_of(target.pid());
     ASSERT_TRUE(index.has_value());
-    ASSERT_EQ(std::system(fmt::format("pactl move-sink-input {} OrvaneVirtualMic", *index).c_str()), 0);
+    const std::string move = fmt::format("pactl move-sink-input {} OrvaneVirtualMic", *index);
+    const int move_status = std::system(move.c_str());
+    ASSERT_EQ(move_status, 0) << move << " ended with " << orvane::test::system_status_words(move_status);
     // Moving ends the old monitor stream; the capture opens a new one on the new sink.
     const Captured moved =
         capture_until(*client, [](const Captured& c) { return c.mono.size() >= kRate && has_tone(c, 878.0, 0.4); });

@@ -125,31 +125,43 @@ CommandOutput run_command(const std::vector<std::string>& args) {
     for (const auto& arg : args) command_line += (command_line.empty() ? "" : " ") + arg;
     CommandOutput result;
     result.ending = command_line + " could not be started";
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return result;
-    auto pid = spawn_with(args, fds[1], environ);
-    ::close(fds[1]);
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return result;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return result;
+    }
+    auto pid = spawn_with(args, out[1], environ, err[1]);
+    ::close(out[1]);
+    ::close(err[1]);
     if (!pid) {
-        ::close(fds[0]);
+        ::close(out[0]);
+        ::close(err[0]);
+        result.ending += ": " + pid.error();
         return result;
     }
     // A command of these tests (pactl against a server that may be gone) answers within
     // seconds; one that does not is ended and counts as failed, naming itself.
     constexpr auto kLimit = 60s;
     const std::string seen = test::describe_process(*pid);
-    auto read = test::read_to_end(fds[0], kLimit);
-    ::close(fds[0]);
-    result.out = std::move(read.text);
-    const auto reaped = read.ended ? test::reap_within(*pid, 10s) : std::nullopt;
+    auto read = test::read_both_to_end(out[0], err[0], kLimit);
+    ::close(out[0]);
+    ::close(err[0]);
+    result.out = std::move(read.out.text);
+    result.err = test::error_tail(read.err.text);
+    const std::string said = result.err.empty() ? std::string() : "; its standard error ends:\n" + result.err;
+    const auto reaped = read.out.ended && read.err.ended ? test::reap_within(*pid, 10s) : std::nullopt;
     if (!reaped) {
         std::fprintf(stderr, "ORVANE_TEST_WAIT gave up after %s waiting for %s to end; ended it\n",
                      test::seconds_text(kLimit).c_str(), seen.c_str());
         test::kill_child(*pid);
-        result.ending = command_line + " " + test::not_ended_words(test::scaled(kLimit)) + " (killed then)";
+        result.ending = command_line + " " + test::not_ended_words(test::scaled(kLimit)) + " (killed then)" + said;
         return result;
     }
     result.status = WIFEXITED(*reaped) ? WEXITSTATUS(*reaped) : -1;
-    result.ending = command_line + " ended with " + test::wait_status_words(*reaped);
+    result.ending = command_line + " ended with " + test::wait_status_words(*reaped) + (result.status == 0 ? "" : said);
     return result;
 }
 

@@ -14,6 +14,10 @@
 #include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
+// Qt Quick's own rectangle, for the pen it has (border_of): no public call reads it without
+// making one.
+#include <QtQuick/private/qquickrectangle_p.h>
+#include <QtQuick/private/qquickrectangle_p_p.h>
 
 #include "accessible_item.hpp"
 #include "modal_accessibility.hpp"
@@ -207,14 +211,19 @@ struct DrawnBorder {
     QColor color;
 };
 
-// The border a rectangle draws. Qt Quick draws none until the host sets the border's width or
-// colour; the untouched pen reads as 1 px of opaque black, which no themed widget draws.
+// The border a rectangle draws: none until its QML sets the border's width or colour. The pen
+// is looked at only where the rectangle already has one, never through its `border` property:
+// reading that makes Qt Quick give the rectangle a default pen (1 px of black), after which a
+// transparent borderless rectangle is no longer left out of the scene but drawn, under the
+// OpenGL renderer as an opaque black box at its next repaint.
 DrawnBorder border_of(const QQuickItem& item) {
-    const auto* pen = item.property("border").value<QObject*>();
-    if (pen == nullptr) return {};
-    DrawnBorder border{pen->property("width").toDouble(), colour_of(*pen, "color")};
-    if (border.width == 1 && border.color == QColor(Qt::black)) return {};
-    return border;
+    const auto* rectangle = qobject_cast<const QQuickRectangle*>(&item);
+    if (rectangle == nullptr) return {};
+    const auto* state = static_cast<const QQuickRectanglePrivate*>(QQuickItemPrivate::get(rectangle));
+    const QQuickPen* pen = state->pen;
+    // A pen that draws nothing (no colour, under 1 px) is what Qt Quick leaves out too.
+    if (pen == nullptr || !pen->isValid()) return {};
+    return {pen->width(), pen->color()};
 }
 
 // "ring" for an outline (a focus ring, a selection box, a card's border: no fill, a drawn

@@ -1,14 +1,25 @@
 // The shapes dump (shapes.json): which highlights and rings it lists, and which it marks cut by a
-// clip or by an opaque item drawn over them. Small scenes built in QML, read without drawing.
+// clip or by an opaque item drawn over them. Small scenes built in QML, read without drawing; and
+// that reading them changes nothing the window draws next, with either renderer.
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "opengl_shot_support.hpp"
+#include "orvane/test/program_ending.hpp"
+#include "ui_test_support.hpp"
 #include "ui_tree.hpp"
 
 namespace orvane::ui {
@@ -117,6 +128,109 @@ TEST(DrawnShapes, ListsOnlyShownTranslucentFacesAndDrawnBorders) {
     std::vector<std::string> listed;
     for (const auto& entry : shapes) listed.push_back(entry.value("item", "") + " " + entry.value("shape", ""));
     EXPECT_EQ(listed, (std::vector<std::string>{"tint highlight", "ring ring"}));
+}
+
+// Set in the run of this test program that draws with the OpenGL renderer.
+constexpr const char* kOpenGlRun = "ORVANE_DRAWN_SHAPES_OPENGL_RUN";
+
+// Shows a transparent borderless Rectangle (a caption bubble of the other side: "#00000000",
+// radius 0) on a white window, reads the shapes as a dump does, then changes the rectangle's
+// size; the next frame shows the white window through it: no pixel of it differs from white.
+// Answers the renderer that drew.
+std::string expect_the_next_frame_unchanged_by_a_dump() {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+Window { width: 240; height: 160; color: "white"; visible: true
+    Rectangle { objectName: "bubble"; x: 20; y: 20; width: 120; height: 60; color: "#00000000"; radius: 0 } })",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    if (window == nullptr) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return {};
+    }
+    auto* bubble = window->findChild<QQuickItem*>(QStringLiteral("bubble"));
+    if (bubble == nullptr) {
+        ADD_FAILURE() << "no bubble";
+        return {};
+    }
+    EXPECT_TRUE(test::process_events_until([&] { return window->isExposed(); })) << "the window was never shown";
+    const auto white_box = [&](const QImage& frame, const char* when) {
+        const QRect box = QRect(0, 0, 200, 120).intersected(frame.rect());
+        int differ = 0;
+        int black = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb pixel = frame.pixel(x, y);
+                if ((pixel & 0xFFFFFF) != 0xFFFFFF) ++differ;
+                if (qRed(pixel) < 64 && qGreen(pixel) < 64 && qBlue(pixel) < 64) ++black;
+            }
+        }
+        EXPECT_FALSE(frame.isNull()) << when;
+        EXPECT_EQ(differ, 0) << when << ": " << differ << " pixels are not white, " << black << " of them black";
+    };
+    white_box(window->grabWindow(), "before the dump");
+    (void)tree::drawn_shapes(*window);
+    bubble->setWidth(130);
+    bubble->setHeight(70);
+    white_box(window->grabWindow(), "in the frame after the dump and the change of size");
+    switch (window->rendererInterface()->graphicsApi()) {
+        case QSGRendererInterface::Software: return "software";
+        case QSGRendererInterface::OpenGL: return "opengl";
+        default: return "another renderer";
+    }
+}
+
+// A dump read every shown Rectangle's border, which made Qt Quick give each a pen of its own: a
+// transparent borderless one was then drawn as an opaque black box at its next repaint.
+TEST(DrawnShapes, ADumpLeavesATransparentBorderlessRectangleUndrawnInTheNextFrame) {
+    if (qEnvironmentVariableIsSet(kOpenGlRun)) {
+        EXPECT_EQ(expect_the_next_frame_unchanged_by_a_dump(), "opengl");
+        return;
+    }
+    {
+        SCOPED_TRACE("the software renderer");
+        EXPECT_EQ(expect_the_next_frame_unchanged_by_a_dump(), "software");
+    }
+
+    SCOPED_TRACE("the OpenGL renderer");
+    const shot_test::PrivateXServer server;
+    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server.problem();
+    // This test again, in a run of this program drawing on the X server with OpenGL, as users'
+    // windows draw.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kOpenGlRun), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
+    environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    // Mesa's driver keeps blocks until the exit that a leak check cannot name (opengl_shot_support.hpp).
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+    const QStringList arguments{QStringLiteral("--gtest_filter=DrawnShapes.ADumpLeavesATransparentBorderlessRectangleUndrawnInTheNextFrame")};
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(QCoreApplication::applicationFilePath(), arguments);
+    const auto bound = orvane::test::scaled(std::chrono::seconds(60));
+    std::string how;
+    if (!run.waitForFinished(static_cast<int>(bound.count()))) {
+        run.kill();
+        (void)run.waitForFinished(static_cast<int>(orvane::test::scaled(std::chrono::seconds(10)).count()));
+        how = orvane::test::not_ended_words(bound) + " (killed then)";
+    } else if (run.exitStatus() != QProcess::NormalExit) {
+        how = "ended with " + orvane::test::signal_words(run.exitCode());
+    } else if (run.exitCode() != 0) {
+        how = "ended with " + orvane::test::exit_status_words(run.exitCode());
+    }
+    if (!how.empty()) {
+        ADD_FAILURE() << orvane::test::program_end_failure(
+            QCoreApplication::applicationFilePath().toStdString() + " " + arguments.join(' ').toStdString(),
+            how + " where exit status 0 was expected", run.readAllStandardError().toStdString())
+                      << "\nits standard output:\n" << run.readAllStandardOutput().toStdString();
+    }
 }
 
 }  // namespace

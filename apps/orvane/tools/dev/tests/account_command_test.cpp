@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "dev_run.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/program_ending.hpp"
 #include "orvane/fakes/test_pki.hpp"
 #include "orvane/platform/child_process.hpp"
 
@@ -21,25 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using platform::ChildSpec;
 using platform::ChildStdio;
-
-struct CommandRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Everything the descriptor yields until it closes, or until `limit` passes without data.
-std::string read_until_closed(int fd, std::chrono::milliseconds limit) {
-    std::string data;
-    char buffer[4096];
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(limit.count())) <= 0) return data;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) return data;
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
-}
+using test_run::kFailed;
+using test_run::kOk;
+using CommandRun = test_run::DevRun;
 
 // One line from the descriptor (without its newline); empty when it closed or stayed silent.
 std::string read_line(int fd, std::chrono::milliseconds limit) {
@@ -122,54 +108,33 @@ protected:
     void TearDown() override {
         if (!fake_) return;
         ASSERT_TRUE(fake_->terminate());
-        const auto status = fake_->wait_for(30s);
-        ASSERT_TRUE(status && *status);
-        EXPECT_TRUE((*status)->success()) << (*status)->display();
+        // Its standard error is the test's own.
+        const std::string how = test::unexpected_end(*fake_, 30s, platform::ExitStatus::exited(0));
+        EXPECT_EQ(how, "") << "the fake services after SIGTERM";
     }
 
-    CommandRun account(std::vector<std::string> arguments) {
+    // orvane-dev account with `arguments`, which ends with `expected_status` (kFailed for a
+    // command that answers "error ...").
+    CommandRun account(std::vector<std::string> arguments, int expected_status = kOk) {
         arguments.insert(arguments.begin(), "account");
-        return dev(std::move(arguments));
+        return dev(std::move(arguments), expected_status);
     }
 
-    // orvane-dev scenario over `script`.
+    // orvane-dev scenario over `script`, run to its end.
     CommandRun scenario(const std::string& script) {
         const auto file = dir_.path() / "test.scenario";
         std::ofstream(file) << script;
-        return dev({"scenario", file.string()});
+        return dev({"scenario", file.string()}, kOk);
     }
 
-    CommandRun dev(std::vector<std::string> arguments) {
+    CommandRun dev(std::vector<std::string> arguments, int expected_status) {
         const std::string root = dir_.path().string();
-        auto child = platform::spawn_child(ChildSpec{
-            .program = orvane::build_paths::dev_program,
-            .arguments = std::move(arguments),
-            .stdin_stream = ChildStdio::null(),
-            .stdout_stream = ChildStdio::pipe(),
-            .stderr_stream = ChildStdio::pipe(),
-            .passed_variables = {},
-            .environment = std::vector<std::string>{
-                service_address_variable(), "ORVANE_EXTRA_CA_FILE=" + root + "/ca.pem",
-                "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data", "HOME=" + root + "/home",
-                "PATH=" + path_prefix_ + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")},
-        });
-        if (!child) {
-            ADD_FAILURE() << child.error().display();
-            return {};
-        }
-        CommandRun run;
-        const auto out = (*child)->take_stdout();
-        const auto err = (*child)->take_stderr();
-        run.out = read_until_closed(out.get(), 60s);
-        run.err = read_until_closed(err.get(), 5s);
-        const auto status = (*child)->wait_for(60s);
-        if (status && *status) {
-            run.exit_code = (*status)->kind == platform::ExitStatus::Kind::exited ? (*status)->value : -1;
-            if (run.exit_code == -1) run.err += "\n" + (*status)->display();
-        } else {
-            run.err += "\nthe program did not end";
-        }
-        return run;
+        return test_run::run_dev(
+            std::move(arguments),
+            {service_address_variable(), "ORVANE_EXTRA_CA_FILE=" + root + "/ca.pem", "XDG_CONFIG_HOME=" + root + "/config",
+             "XDG_DATA_HOME=" + root + "/data", "HOME=" + root + "/home",
+             "PATH=" + path_prefix_ + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin")},
+            expected_status);
     }
 
     std::vector<std::string> logged_routes() {
@@ -205,28 +170,24 @@ TEST_F(AccountCommand, RunsTheAccountOperationsAgainstTheFakeProgram) {
     const std::string store = fmt::format("{}/config/Orvane/auth-", dir_.path().string());
 
     const CommandRun origin = account({"origin"});
-    EXPECT_EQ(origin.exit_code, 0);
     ASSERT_TRUE(origin.out.starts_with("ok store=" + store)) << origin.out << origin.err;
     EXPECT_TRUE(origin.out.ends_with(".dpapi\n")) << origin.out;
     EXPECT_EQ(origin.out.size(), std::string("ok store=\n").size() + store.size() + 64 + 6);
 
-    const CommandRun signed_out = account({"token"});
-    EXPECT_EQ(signed_out.exit_code, 1);
+    const CommandRun signed_out = account({"token"}, kFailed);
     EXPECT_EQ(signed_out.out, "error 请先登录 Orvane\n");
 
     EXPECT_EQ(account({"store-login", "r0"}).out, "ok\n");
     const CommandRun token = account({"token"});
-    EXPECT_EQ(token.exit_code, 0);
     EXPECT_EQ(token.out, "ok\n") << token.err;
     const CommandRun profile = account({"profile"});
     EXPECT_EQ(profile.out, "ok user=u-7\n") << profile.err;
 
-    const CommandRun refused = account({"sign-out"});
-    EXPECT_EQ(refused.exit_code, 1);
+    const CommandRun refused = account({"sign-out"}, kFailed);
     EXPECT_EQ(refused.out, "error 服务端撤销尚未确认，请联网后重试退出登录\n");
     const CommandRun confirmed = account({"sign-out"});
     EXPECT_EQ(confirmed.out, "ok\n") << confirmed.err;
-    EXPECT_EQ(account({"token"}).out, "error 请先登录 Orvane\n");
+    EXPECT_EQ(account({"token"}, kFailed).out, "error 请先登录 Orvane\n");
 
     EXPECT_EQ(logged_routes(), (std::vector<std::string>{"POST /v1/auth/refresh", "POST /v1/auth/refresh", "GET /v1/me",
                                                          "POST /v1/auth/logout", "POST /v1/auth/logout"}));
@@ -246,8 +207,7 @@ TEST_F(AccountCommand, SignsInBySmsAndAsksForTheRechargeLink) {
 }
 
 TEST_F(AccountCommand, AnUnknownCommandIsOneErrorLine) {
-    const CommandRun run = account({"frobnicate"});
-    EXPECT_EQ(run.exit_code, 1);
+    const CommandRun run = account({"frobnicate"}, kFailed);
     EXPECT_TRUE(run.out.starts_with("error usage: orvane-dev account")) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
 }
@@ -278,7 +238,6 @@ TEST_F(AccountCommand, TheScenarioWindowSignsInBySmsAndOpensTheRechargePage) {
     EXPECT_EQ(run.out, "sms_status_text=验证码已发送至 138****8000，5 分钟内有效\naccount_status_text=登录成功\nrecharge_url=" +
                            page + "\n")
         << run.err;
-    EXPECT_EQ(run.exit_code, 0) << run.err;
     std::ifstream in(opened);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), page + "\n");
 }
@@ -306,14 +265,14 @@ protected:
 };
 
 TEST_F(NodeCommand, ResolvesProbesPricesAndAdmits) {
-    const CommandRun signed_out = account({"resolve", "qwen", "meeting"});
+    const CommandRun signed_out = account({"resolve", "qwen", "meeting"}, kFailed);
     EXPECT_EQ(signed_out.out, "error 请先登录 Orvane\n");
     EXPECT_EQ(account({"store-login", "r0"}).out, "ok\n");
 
     const CommandRun resolved = account({"resolve", "qwen", "meeting"});
     EXPECT_EQ(resolved.out, "ok node=sg-1\n") << resolved.err;
     EXPECT_NE(resolved.err.find("ORVANE_NODE sg-1 reason=\"default\""), std::string::npos) << resolved.err;
-    const CommandRun shanghai = account({"resolve", "qwen", "meeting", "shanghai"});
+    const CommandRun shanghai = account({"resolve", "qwen", "meeting", "shanghai"}, kFailed);
     EXPECT_EQ(shanghai.out, "error 所选翻译节点不可用，请选择自动或稍后重试\n");
     EXPECT_EQ(account({"probe-route", "qwen", "meeting"}).out, "ok\n");
 
@@ -323,10 +282,10 @@ TEST_F(NodeCommand, ResolvesProbesPricesAndAdmits) {
     const CommandRun admitted = account({"admit", "qwen"});
     EXPECT_EQ(admitted.out, "ok admitted\n");
     EXPECT_NE(admitted.err.find("ORVANE_START phase=account elapsed_ms="), std::string::npos);
-    EXPECT_EQ(account({"admit", "qwen", "--personal"}).out, "error 请配置个人密钥\n");
+    EXPECT_EQ(account({"admit", "qwen", "--personal"}, kFailed).out, "error 请配置个人密钥\n");
     EXPECT_EQ(account({"admit", "qwen", "--personal", "--key"}).out, "ok admitted\n");
-    EXPECT_EQ(account({"admit", "gemini", "--personal", "--key"}).out, "error 所选模型价格暂不可用\n");
-    EXPECT_EQ(account({"admit", "nobody"}).exit_code, 1);
+    EXPECT_EQ(account({"admit", "gemini", "--personal", "--key"}, kFailed).out, "error 所选模型价格暂不可用\n");
+    (void)account({"admit", "nobody"}, kFailed);
 }
 
 }  // namespace

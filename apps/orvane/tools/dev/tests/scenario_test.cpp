@@ -1,7 +1,7 @@
 // orvane-dev scenario: the runner with an install of the test's own, the text of session
 // commands, and the real program over a scenario file.
+#include "dev_run.hpp"
 #include "orvane/test/build_paths.hpp"
-#include "orvane/test/read_all.hpp"
 #include "scenario.hpp"
 
 #include <unistd.h>
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -22,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::read_all;
+using test_run::kFailed;
+using test_run::kOk;
+using test_run::kWrongCall;
 
 TEST(SessionCommandText, NamesKindDirectionSequenceAndForAStartItsRoute) {
     auto ends = SessionCommands::create(8, PlaybackQueue::create(16), PlaybackQueue::create(16));
@@ -110,64 +111,40 @@ protected:
         fs::remove_all(dir_, ignored);
     }
 
-    Outcome run(const std::vector<std::string>& arguments, const std::string& scenario = {}) {
+    // orvane-dev with `arguments` ("@" stands for the file holding `scenario`), which ends with
+    // `expected_status`; any other end fails the test, naming it.
+    Outcome run(std::vector<std::string> arguments, int expected_status, const std::string& scenario = {}) {
         std::ofstream(dir_ / "test.scenario") << scenario;
-        platform::ChildSpec spec;
-        spec.program = orvane::build_paths::dev_program;
-        spec.arguments = arguments;
-        for (auto& argument : spec.arguments) {
+        for (auto& argument : arguments) {
             if (argument == "@") argument = (dir_ / "test.scenario").string();
         }
-        spec.environment = std::vector<std::string>{"XDG_CONFIG_HOME=" + (dir_ / "config").string(),
-                                                    "HOME=" + dir_.string(), "PATH=/usr/bin:/bin"};
-        spec.stdin_stream = platform::ChildStdio::null();
-        spec.stdout_stream = platform::ChildStdio::pipe();
-        spec.stderr_stream = platform::ChildStdio::pipe();
-        auto child = platform::spawn_child(spec);
-        if (!child) {
-            ADD_FAILURE() << child.error().display();
-            return {-1, {}, {}};
-        }
-        auto out = (*child)->take_stdout();
-        auto err = (*child)->take_stderr();
-        // Both pipes at once: a program that fills one while the other is read to its end
-        // (a long report on standard error) would wait for the test forever.
-        auto err_text = std::async(std::launch::async, [fd = err.get()] { return read_all(fd); });
-        Outcome result{0, read_all(out.get()), {}};
-        result.err = orvane::test::get_within(err_text, std::chrono::seconds(90), "the reader of orvane-dev's standard error");
-        const auto waited = (*child)->wait_for(std::chrono::seconds(30));
-        if (waited && !*waited) {
-            ADD_FAILURE() << "gave up after 30 s waiting for the end of " << spec.program << "; killed it";
-            (void)(*child)->kill();
-        }
-        result.code = waited && *waited && (*waited)->kind == platform::ExitStatus::Kind::exited ? (*waited)->value : -1;
-        return result;
+        auto finished = test_run::run_dev(std::move(arguments),
+                                          {"XDG_CONFIG_HOME=" + (dir_ / "config").string(), "HOME=" + dir_.string(),
+                                           "PATH=/usr/bin:/bin"},
+                                          expected_status);
+        return {finished.ended_as_expected ? expected_status : -1, std::move(finished.out), std::move(finished.err)};
     }
 
     fs::path dir_;
 };
 
 TEST_F(DevProgram, RunsAScenarioFile) {
-    const auto run_ok = run({"scenario", "@"}, "set history_notice_text 已删除 1 条\nprint history_notice_text\nprint-commands\n");
-    EXPECT_EQ(run_ok.code, 0) << run_ok.err;
+    const auto run_ok = run({"scenario", "@"}, kOk, "set history_notice_text 已删除 1 条\nprint history_notice_text\nprint-commands\n");
     EXPECT_EQ(run_ok.out, "history_notice_text=已删除 1 条\n");
 
-    const auto timed_out = run({"scenario", "@"}, "wait signed_in true 30\nprint signed_in\n");
-    EXPECT_EQ(timed_out.code, 1);
+    const auto timed_out = run({"scenario", "@"}, kFailed, "wait signed_in true 30\nprint signed_in\n");
     EXPECT_EQ(timed_out.out, "timeout signed_in=false\n");
 
-    const auto missing = run({"scenario", (dir_ / "absent").string()});
-    EXPECT_EQ(missing.code, 2);
+    const auto missing = run({"scenario", (dir_ / "absent").string()}, kWrongCall);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
 }
 
 TEST_F(DevProgram, SettingsHandlersSaveTheLimitedMonitorVolumeAndStopBothDirections) {
-    const auto run_ok = run({"scenario", "@"},
+    const auto run_ok = run({"scenario", "@"}, kOk,
                             "invoke set_speak_monitor_volume 150\n"
                             "print speak_monitor_volume\n"
                             "invoke meeting_language_selected 0 1\n"
                             "print-commands\n");
-    EXPECT_EQ(run_ok.code, 0) << run_ok.err;
     EXPECT_EQ(run_ok.out, "speak_monitor_volume=100\nStop Speak 1\nStop Listen 1\n");
     std::ifstream file(dir_ / "config" / "Orvane" / "settings.toml");
     const std::string saved((std::istreambuf_iterator<char>(file)), {});
@@ -176,7 +153,7 @@ TEST_F(DevProgram, SettingsHandlersSaveTheLimitedMonitorVolumeAndStopBothDirecti
 }
 
 TEST_F(DevProgram, AccountHandlersSwitchToPersonalKeysAndCopy) {
-    const auto run_ok = run({"scenario", "@"},
+    const auto run_ok = run({"scenario", "@"}, kOk,
                             "set venue_running true\n"
                             "invoke set_access_mode false\n"
                             "print notice_text\n"
@@ -185,7 +162,6 @@ TEST_F(DevProgram, AccountHandlersSwitchToPersonalKeysAndCopy) {
                             "print-commands\n"
                             "invoke copy_text rch_link\n"
                             "print toast_text\n");
-    EXPECT_EQ(run_ok.code, 0) << run_ok.err;
     EXPECT_EQ(run_ok.out, "notice_text=先停止翻译，再切换服务方式\nStop Speak 1\nStop Listen 1\ntoast_text=已复制\n");
     std::ifstream file(dir_ / "config" / "Orvane" / "settings.toml");
     const std::string saved((std::istreambuf_iterator<char>(file)), {});
@@ -194,7 +170,7 @@ TEST_F(DevProgram, AccountHandlersSwitchToPersonalKeysAndCopy) {
 }
 
 TEST_F(DevProgram, MeetingHandlersRefuseASignedOutStartAndStopBothDirectionsOnADirectionChange) {
-    const auto run_ok = run({"scenario", "@"},
+    const auto run_ok = run({"scenario", "@"}, kOk,
                             "set translating true\n"
                             "invoke toggle_translation\n"
                             "print notice_text\n"
@@ -205,19 +181,17 @@ TEST_F(DevProgram, MeetingHandlersRefuseASignedOutStartAndStopBothDirectionsOnAD
                             "invoke stop_translation\n"
                             "print status_text\n"
                             "print-commands\n");
-    EXPECT_EQ(run_ok.code, 0) << run_ok.err;
     EXPECT_EQ(run_ok.out,
               "notice_text=需要登录\ntranslating=false\nstatus_text=方向已更改\nStop Speak 1\nStop Listen 1\n"
               "status_text=已停止\nStop Speak 2\nStop Listen 2\n");
 }
 
 TEST_F(DevProgram, UnknownCommandsShowTheUsage) {
-    const auto unknown = run({"frobnicate"});
-    EXPECT_EQ(unknown.code, 2);
+    const auto unknown = run({"frobnicate"}, kWrongCall);
     EXPECT_NE(unknown.err.find("unknown command \"frobnicate\""), std::string::npos);
     EXPECT_NE(unknown.err.find("scenario FILE"), std::string::npos);
-    EXPECT_EQ(run({}).code, 2);
-    EXPECT_EQ(run({"--help"}).code, 0);
+    (void)run({}, kWrongCall);
+    EXPECT_TRUE(run({"--help"}, kOk).out.starts_with("usage: orvane-dev "));
 }
 
 }  // namespace

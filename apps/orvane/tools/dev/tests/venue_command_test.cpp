@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dev_run.hpp"
 #include "orvane/test/build_paths.hpp"
+#include "orvane/test/program_ending.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/platform/child_process.hpp"
 
@@ -89,34 +91,21 @@ TEST_P(VenueCommand, RunsOneSessionAgainstTheFakeAndReportsHowItEnded) {
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     }
-    auto dev = platform::spawn_child(ChildSpec{
-        .program = orvane::build_paths::dev_program,
-        .arguments = {"venue", "--input", "uid:venue_in.monitor", "--output", "venue_spk1=en", "--service", "qwen",
-                      "--seconds", "3"},
-        .stdin_stream = ChildStdio::null(),
-        .stdout_stream = ChildStdio::pipe(),
-        .stderr_stream = ChildStdio::pipe(),
-        .passed_variables = {},
-        .environment = std::move(environment),
-    });
-    ASSERT_TRUE(dev) << dev.error().display();
-    const auto dev_out = (*dev)->take_stdout();
-    const auto dev_err = (*dev)->take_stderr();
-    std::string out, err;
-    EXPECT_TRUE(read_until(dev_out.get(), out, c.out, 60s)) << out;
-    const auto status = (*dev)->wait_for(30s);
-    ASSERT_TRUE(status && *status);
-    EXPECT_TRUE((*status)->success()) << (*status)->display();
-    read_until(dev_err.get(), err, "\xff", 1ms);
+    // Both outcomes are the session's, which the command reports with "ok ..." and status 0.
+    const auto run = test_run::run_dev({"venue", "--input", "uid:venue_in.monitor", "--output", "venue_spk1=en", "--service",
+                                        "qwen", "--seconds", "3"},
+                                       std::move(environment), test_run::kOk);
+    const std::string& out = run.out;
+    const std::string& err = run.err;
+    EXPECT_NE(out.find(c.out), std::string::npos) << out;
     EXPECT_EQ(out.find("venue-secret-key"), std::string::npos) << "the key never shows";
     EXPECT_EQ(out.find("missing api key"), std::string::npos) << out;
     for (const std::string& line : c.events) {
         EXPECT_TRUE(read_until(fake_out.get(), events, line + "\n", 30s)) << events << err;
     }
     ASSERT_TRUE((*fake)->terminate());
-    const auto fake_status = (*fake)->wait_for(30s);
-    ASSERT_TRUE(fake_status && *fake_status);
-    EXPECT_TRUE((*fake_status)->success()) << (*fake_status)->display();
+    // Its standard error is the test's own.
+    EXPECT_EQ(test::unexpected_end(**fake, 30s, platform::ExitStatus::exited(0)), "") << "the fake services after SIGTERM";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,16 +2,12 @@
 // the development build allows (ORVANE_TEST_RESOLVE, ORVANE_EXTRA_CA_FILE).
 #include <cstdlib>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "orvane/test/bounded_wait.hpp"
-#include "orvane/test/build_paths.hpp"
-#include "orvane/test/program_ending.hpp"
-#include "orvane/test/read_all.hpp"
+#include "dev_run.hpp"
 #include "orvane/fakes/fake_voice_enrollment.hpp"
 #include "orvane/fakes/test_pki.hpp"
 #include "orvane/platform/child_process.hpp"
@@ -20,7 +16,6 @@ namespace orvane::dev {
 namespace {
 
 using namespace std::chrono_literals;
-using test::read_all;
 using fakes::FakeResponse;
 using platform::ChildSpec;
 using platform::ChildStdio;
@@ -29,36 +24,16 @@ class VoiceCommand : public ::testing::Test {
 protected:
     // Runs orvane-dev voice with `arguments` and answers its standard output. Its end is part
     // of the run: `expected_status` (1 for a failure it reports with "error ..."); another status,
-    // a signal or no end within a minute fails the test, naming it.
-    std::string run(std::vector<std::string> arguments, int expected_status = 0) {
+    // a signal or no end within a minute (a hang, named then, well before the suite's limit)
+    // fails the test, naming it.
+    std::string run(std::vector<std::string> arguments, int expected_status = test_run::kOk) {
         arguments.insert(arguments.begin(), "voice");
-        std::string command_line = orvane::build_paths::dev_program;
-        for (const auto& argument : arguments) command_line += " " + argument;
-        auto child = platform::spawn_child(ChildSpec{
-            .program = orvane::build_paths::dev_program,
-            .arguments = std::move(arguments),
-            .stdin_stream = ChildStdio::null(),
-            .stdout_stream = ChildStdio::pipe(),
-            .stderr_stream = ChildStdio::pipe(),
-            .passed_variables = {},
-            .environment = std::vector<std::string>{"ORVANE_EXTRA_CA_FILE=" + fake_.ca_file().string(),
-                                                    "ORVANE_TEST_RESOLVE=" + fake_.resolve_text(),
-                                                    "ORVANE_DASHSCOPE_API_KEY=sk-q", "ORVANE_DOUBAO_API_KEY=dk-1",
-                                                    "HOME=" + dir_.path().string()},
-        });
-        if (!child) {
-            ADD_FAILURE() << command_line << ": " << child.error().display();
-            return {};
-        }
-        const auto out = (*child)->take_stdout();
-        const auto err = (*child)->take_stderr();
-        // Both pipes at once, so that neither can fill while the other is read.
-        auto err_text = std::async(std::launch::async, [fd = err.get()] { return read_all(fd); });
-        std::string text = read_all(out.get());
-        const std::string said = test::get_within(err_text, 90s, "the reader of orvane-dev's standard error");
-        const std::string how = test::unexpected_end(**child, 60s, platform::ExitStatus::exited(expected_status));
-        if (!how.empty()) ADD_FAILURE() << test::program_end_failure(command_line, how, said);
-        return text;
+        return test_run::run_dev(std::move(arguments),
+                                 {"ORVANE_EXTRA_CA_FILE=" + fake_.ca_file().string(),
+                                  "ORVANE_TEST_RESOLVE=" + fake_.resolve_text(), "ORVANE_DASHSCOPE_API_KEY=sk-q",
+                                  "ORVANE_DOUBAO_API_KEY=dk-1", "HOME=" + dir_.path().string()},
+                                 expected_status)
+            .out;
     }
 
     fakes::FakeVoiceEnrollment fake_{{"ws-01.cn-beijing.maas.aliyuncs.com"}};

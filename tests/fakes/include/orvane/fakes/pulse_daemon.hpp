@@ -22,14 +22,17 @@ namespace orvane::fakes {
 struct CommandOutput {
     int status = -1;
     std::string out;
+    // The tail of what it said on standard error (error_tail's 20 KB).
+    std::string err;
     // How it ended, in a failure's words ("exit status 23", "signal 6 (SIGABRT)", "did not end
-    // within 60 s", "could not be started"), with its command line.
+    // within 60 s", "could not be started"), with its command line; for any end but exit
+    // status 0, followed by the tail of its standard error when it said anything there.
     std::string ending;
 };
 
-// Runs a program with its arguments (no shell), standard error discarded; its exit status
-// (-1 when it did not exit normally, could not start, or did not end within a minute, when it
-// is killed), standard output and how it ended.
+// Runs a program with its arguments (no shell), both output streams read side by side; its exit
+// status (-1 when it did not exit normally, could not start, or did not end within a minute,
+// when it is killed), standard output, the tail of its standard error and how it ended.
 CommandOutput run_command(const std::vector<std::string>& args);
 
 // A child process that is ended and reaped on destruction (stop()).

@@ -229,6 +229,51 @@ inline PipeText read_to_end(int fd, std::chrono::milliseconds limit) {
     }
 }
 
+// What a child's standard output and error held until both writers closed them.
+struct StreamsText {
+    PipeText out;
+    PipeText err;
+};
+
+// Reads both pipes side by side (so that neither can fill while the other is read) to their
+// ends, at most `limit` in all: a writer that keeps one open and silent (a child that hangs)
+// leaves its `ended` false instead of hanging. An invalid descriptor counts as ended and empty.
+inline StreamsText read_both_to_end(int out_fd, int err_fd, std::chrono::milliseconds limit) {
+    StreamsText got;
+    PipeText* const texts[2] = {&got.out, &got.err};
+    const int fds[2] = {out_fd, err_fd};
+    for (int i = 0; i < 2; ++i) texts[i]->ended = fds[i] < 0;
+    const auto deadline = std::chrono::steady_clock::now() + scaled(limit);
+    char buffer[4096];
+    while (!got.out.ended || !got.err.ended) {
+        pollfd entries[2];
+        int which[2];
+        nfds_t count = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (texts[i]->ended) continue;
+            entries[count] = pollfd{fds[i], POLLIN, 0};
+            which[count++] = i;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int polled = ::poll(entries, count, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return got;
+        for (nfds_t at = 0; at < count; ++at) {
+            if (entries[at].revents == 0) continue;
+            const ssize_t n = ::read(entries[at].fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                texts[which[at]]->ended = true;
+            } else {
+                texts[which[at]]->text.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        // A writer that never stops writing is held to the bound too.
+        if (std::chrono::steady_clock::now() >= deadline) return got;
+    }
+    return got;
+}
+
 // Writes `text` into the FIFO at `path` as one writer, once something reads it: opening a FIFO
 // for writing waits for its reader, so it is tried without blocking until one has it open, at
 // most `limit`. A reader that closes it while the text is being written, and opens it again,
