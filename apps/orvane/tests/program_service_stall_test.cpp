@@ -92,18 +92,20 @@ TEST_F(ProgramSessionFixture, AStalledServiceShowsInTheStatusLineUntilItAnswersA
     ASSERT_TRUE(run.expect_end(30s));
 }
 
-// The captions of every session record in `sessions`, as "original/translation" pairs.
-std::vector<std::string> recorded_captions(const std::filesystem::path& sessions) {
-    std::vector<std::string> captions;
+// The captions' texts of every session record in `sessions`: their originals, then their
+// translations, each joined by line feeds (a speaker's replies in a row fill one caption).
+std::pair<std::string, std::string> recorded_captions(const std::filesystem::path& sessions) {
+    std::pair<std::string, std::string> texts;
     for (const auto& file : std::filesystem::directory_iterator(sessions)) {
         if (file.path().extension() != ".json") continue;
         const auto record = nlohmann::json::parse(read_file(file.path()), nullptr, false);
         if (!record.is_object() || !record.contains("captions")) continue;
         for (const auto& caption : record.at("captions")) {
-            captions.push_back(caption.value("original", std::string()) + "/" + caption.value("translation", std::string()));
+            texts.first += caption.value("original", std::string()) + "\n";
+            texts.second += caption.value("translation", std::string()) + "\n";
         }
     }
-    return captions;
+    return texts;
 }
 
 // A ten-second stall mid-session, as a user meets it: the service takes the speech and answers
@@ -155,11 +157,10 @@ TEST_F(ProgramSessionFixture, ATenSecondStallIsToldWhileItLastsAndTheSessionGoes
     ASSERT_TRUE(run.expect_end(30s));
     // Every reply the service sent, the held ones too, is in the session's record.
     const std::size_t sent = count_of(fake->out(), "FAKE doubao reply ");
-    const std::vector<std::string> captions = recorded_captions(config / "Orvane" / "sessions");
+    const auto [originals, translations] = recorded_captions(config / "Orvane" / "sessions");
     for (std::size_t n = 1; n <= sent; ++n) {
-        const std::string caption = "fake doubao heard " + std::to_string(n) + "/fake doubao says " + std::to_string(n);
-        EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end())
-            << caption << "\n" << nlohmann::json(captions).dump();
+        EXPECT_NE(originals.find("fake doubao heard " + std::to_string(n)), std::string::npos) << n << "\n" << originals;
+        EXPECT_NE(translations.find("fake doubao says " + std::to_string(n)), std::string::npos) << n << "\n" << translations;
     }
 }
 

@@ -418,6 +418,7 @@ TEST(DriveLoop, ADriveThatEndsWhileItsServiceIsStalledTellsTheStallOver) {
     }
     // A drive whose service never stalled tells nothing at its end.
     DriveFixture quiet;
+    quiet.script->finish_on_mark_closing = true;
     quiet.start_translation();
     quiet.request_stop();
     ASSERT_TRUE(quiet.finished());
