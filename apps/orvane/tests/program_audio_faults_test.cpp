@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -470,6 +471,74 @@ TEST_F(ProgramAudioFaults, AMicrophonePluggedInAgainClearsItsNoticeAndTranslatio
     speak();
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out() << run.err();
     ASSERT_TRUE(test::wait_until([&] { return loudest_tone(recording_file, kReplyTone) > kReplyHeard; }, 30s)) << run.err();
+
+    control(press_stop() + "quit\n");
+    ASSERT_TRUE(run.expect_end(30s));
+}
+
+// A second speaker, and the default one (a headset) unplugged and plugged back mid-session: the
+// translated speech moves with the system's default, and each time, within a second or two,
+// the speaker list's first entry "System default · <device>" names the device it plays on and
+// the list holds the devices that are there. The list once kept naming the unplugged headset.
+TEST_F(ProgramAudioFaults, TheSystemDefaultEntryNamesTheDeviceThatPlaysAfterTheDefaultComesAndGoes) {
+    ASSERT_TRUE(daemon->add_sink("FaultHeadset", "Fault Headset"));
+    ASSERT_EQ(daemon->pactl({"set-default-sink", "FaultHeadset"}).status, 0);
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_session(run));
+
+    // The speaker list's entries and the device the speech plays on, as the window has them.
+    struct Shown {
+        std::vector<std::string> outputs;
+        std::string playing;
+    };
+    const auto shown_now = [&] {
+        Shown shown;
+        const auto list = nlohmann::json::parse(ask(run, "translation_outputs"), nullptr, false);
+        if (list.is_array()) {
+            for (const auto& entry : list) shown.outputs.push_back(entry.is_string() ? entry.get<std::string>() : entry.dump());
+        }
+        shown.playing = ask(run, "translation_output_name");
+        return shown;
+    };
+    // The list speaks the interface language.
+    const std::string default_prefix = ask(run, "english_ui") == "true" ? "System default · " : "系统默认 · ";
+    using Clock = std::chrono::steady_clock;
+    // Waits until the default entry and the playing device both name `device` and the list holds
+    // it once (and `gone` not at all); returns how long that took.
+    const auto wait_for_default = [&](const std::string& device, const std::string& gone) {
+        const auto from = Clock::now();
+        Shown shown;
+        const bool held = test::wait_until(
+            [&] {
+                shown = shown_now();
+                const bool listed = std::count(shown.outputs.begin(), shown.outputs.end(), device) == 1;
+                const bool gone_listed =
+                    !gone.empty() && std::find(shown.outputs.begin(), shown.outputs.end(), gone) != shown.outputs.end();
+                return !shown.outputs.empty() && shown.outputs[0] == default_prefix + device &&
+                       shown.playing == "译语输出 " + device && listed && !gone_listed;
+            },
+            30s);
+        EXPECT_TRUE(held) << "waited for " << device << "; shown " << nlohmann::json(shown.outputs).dump() << " playing "
+                          << shown.playing << "\n" << run.err();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+    };
+    ASSERT_NO_FATAL_FAILURE((void)wait_for_default("Fault Headset", ""));
+
+    // The headset unplugged: the server's default is the speakers, and so is the entry.
+    ASSERT_TRUE(daemon->remove_cable("FaultHeadset"));
+    const auto unplugged = wait_for_default("Fault Speakers", "Fault Headset");
+    // Plugged back: the server makes it the default again, and the speech and the entry follow.
+    ASSERT_TRUE(daemon->add_sink("FaultHeadset", "Fault Headset"));
+    const auto plugged = wait_for_default("Fault Headset", "");
+    const auto server_default = daemon->pactl({"get-default-sink"});
+    EXPECT_NE(server_default.out.find("FaultHeadset"), std::string::npos) << server_default.out;
+    std::cout << "default entry followed the unplug in " << unplugged.count() << " ms and the plug-in in "
+              << plugged.count() << " ms\n";
+    control("print translating\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST translating=")) << run.out();
+    EXPECT_EQ(printed(run.out(), "translating"), "true") << "the session goes on";
 
     control(press_stop() + "quit\n");
     ASSERT_TRUE(run.expect_end(30s));

@@ -122,6 +122,44 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
     quit_cleanly(run);
 }
 
+// A venue service that stalls mid-session (the fake takes the hall's speech and holds its
+// answers) is told on the page's notice line while it lasts, in the interface language, and the
+// notice goes once the service answers again; the session runs on.
+TEST_F(ProgramVenue, AStalledServiceIsTheNoticeLineUntilItAnswersAgain) {
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
+    control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
+        << fake->out() << run.err();
+
+    // A stall far longer than the test needs, ended by the test once it has seen what it checks.
+    ASSERT_TRUE(fake->tell("stall 600000"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE stall ms=600000\n"); }, 30s)) << fake->out();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "HallMic", speech.string()}).status, 0);
+    }
+    ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_notice_text") == "翻译服务暂无响应，正在等待"; }, 30s))
+        << run.out() << run.err();
+    const auto shown = daemon->folder() / "venue-stalled";
+    control("dump " + shown.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + shown.string() + "\n")) << run.out() << run.err();
+    EXPECT_TRUE(any_contains(shown_texts(shown), "The translation service is not responding; waiting"))
+        << read_file(shown / "texts.json");
+    EXPECT_EQ(printed(run, "venue_running"), "true");
+
+    ASSERT_TRUE(fake->tell("stall 0"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 30s)) << fake->out();
+    ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_notice_text") == std::string(); }, 30s))
+        << "the stall's notice stayed\n" << run.out() << run.err();
+    EXPECT_EQ(printed(run, "venue_running"), "true") << "the session runs on";
+
+    control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string());
+    quit_cleanly(run);
+}
+
 // A stored venue service "openai" runs on Doubao, so the Doubao key alone lets it start: the
 // page's start control offers "Start interpretation" (not "Set key to start", whose press opens
 // the key dialog) and its press starts a Doubao session. The page once asked for the OpenAI key

@@ -1,5 +1,6 @@
 #include "orvane/engine/drive_loop.hpp"
 
+#include <functional>
 #include <random>
 #include <utility>
 #include <variant>
@@ -91,6 +92,35 @@ awaitable<Result<SessionAudioFormat, EngineError>> start_session(std::shared_ptr
 }
 
 enum class SendEnd : std::uint8_t { Sent, Closed, Cancelled };
+
+// What the drive told of its service's stall. A drive that ends however it ends (stopped,
+// failed, cancelled, destroyed) while its service counts as stalled tells that it is over: the
+// stall was this drive's, and whoever shows it must not keep showing it for a session that is
+// gone.
+class StallTold {
+public:
+    explicit StallTold(const std::function<void(bool)>& on_stall) : on_stall_(on_stall) {}
+    StallTold(const StallTold&) = delete;
+    StallTold& operator=(const StallTold&) = delete;
+    ~StallTold() {
+        if (!told_) return;
+        try {
+            on_stall_(false);
+        } catch (...) {
+            // A teller that cannot tell at the drive's end has nobody left to tell.
+        }
+    }
+
+    void tell(bool stalled) {
+        if (stalled == told_ || !on_stall_) return;
+        told_ = stalled;
+        on_stall_(stalled);
+    }
+
+private:
+    const std::function<void(bool)>& on_stall_;
+    bool told_ = false;
+};
 
 template <class T>
 awaitable<SendEnd> send_waiting(ChannelSender<T> sender, T item) {
@@ -240,12 +270,8 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
     const auto period = keepalive_period(provider);
     ClockAlarm tick(clock, executor, clock->now() + period);
     ServiceStallWatch stall;
-    bool stall_told = false;
-    const auto tell_stall = [&](bool stalled) {
-        if (stalled == stall_told || !options.on_stall) return;
-        stall_told = stalled;
-        options.on_stall(stalled);
-    };
+    StallTold stall_told(options.on_stall);
+    const auto tell_stall = [&](bool stalled) { stall_told.tell(stalled); };
     // Every frame goes out through here, so the stall watch sees what the service was sent.
     const auto send_watched = [&](PcmFrame frame) {
         stall.frame_sent(frame, provider_frame_rate(provider), clock->now());

@@ -387,6 +387,44 @@ TEST(DriveLoop, AServiceThatAnswersNothingAfterSpeechIsToldStalledUntilItsNextEv
     EXPECT_EQ(drive.stalls, (std::vector<bool>{true, false})) << "answered speech is no stall";
 }
 
+// A drive that ends while its service is stalled tells the stall over, whichever way it ends, so
+// a page that shows the stall never keeps it for a session that is gone.
+TEST(DriveLoop, ADriveThatEndsWhileItsServiceIsStalledTellsTheStallOver) {
+    struct Case {
+        const char* name;
+        std::function<void(DriveFixture&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"stopped",
+         [](DriveFixture& drive) {
+             drive.script->finish_on_mark_closing = true;
+             drive.request_stop();
+         }},
+        {"the connection closes", [](DriveFixture& drive) { drive.script->drop_events(); }},
+        {"cancelled", [](DriveFixture& drive) { drive.cancel(); }},
+        {"destroyed where it stands", [](DriveFixture& drive) { drive.ctx.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveFixture drive;
+        drive.start_translation();
+        ASSERT_TRUE(drive.capture.sender.try_send(mono_chunk(pcm_values(48000, 3000), 16000)).has_value());
+        drive.run();
+        drive.advance(5100ms);
+        ASSERT_EQ(drive.stalls, (std::vector<bool>{true}));
+        c.end(drive);
+        if (drive.ctx) drive.run();
+        EXPECT_EQ(drive.stalls, (std::vector<bool>{true, false}));
+    }
+    // A drive whose service never stalled tells nothing at its end.
+    DriveFixture quiet;
+    quiet.script->finish_on_mark_closing = true;
+    quiet.start_translation();
+    quiet.request_stop();
+    ASSERT_TRUE(quiet.finished());
+    EXPECT_TRUE(quiet.stalls.empty());
+}
+
 TEST(ServiceStallWatch, NeedsEnoughSpeechAndEnoughSilenceFromTheService) {
     using time_point = ServiceStallWatch::time_point;
     const time_point t0{};

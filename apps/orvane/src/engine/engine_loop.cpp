@@ -1,7 +1,9 @@
 #include "engine/engine_loop.hpp"
 
+#include <array>
 #include <bit>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <utility>
 #include <variant>
@@ -63,6 +65,27 @@ std::shared_ptr<T> require(std::shared_ptr<T> value, std::string_view name) {
     if (!value) panic(fmt::format("engine loop input missing: {}", name));
     return value;
 }
+
+// Which directions' services count as stalled now, each with the session number its drive was
+// started for: the page shows one stall while either direction's service answers nothing, and
+// takes it down only once neither does.
+class StallBoard {
+public:
+    // Records what a drive told; true while some direction's service is stalled.
+    bool tell(Direction direction, std::uint64_t sequence, bool stalled) {
+        auto slots = slots_.lock_recover();
+        std::optional<std::uint64_t>& slot = (*slots.guard)[direction == Direction::Speak ? 0 : 1];
+        if (stalled) {
+            slot = sequence;
+        } else if (slot == sequence) {
+            slot.reset();
+        }
+        return (*slots.guard)[0].has_value() || (*slots.guard)[1].has_value();
+    }
+
+private:
+    Guarded<std::array<std::optional<std::uint64_t>, 2>> slots_;
+};
 
 // One direction's running task, its stop signal and the counter value the loop acted on last.
 struct DirectionSlot {
@@ -468,12 +491,15 @@ private:
                                    sequence,
                                    std::move(refusal)};
         DriveOptions drive_options(clock_, next_seed());
-        drive_options.on_stall = [ui = ui_, direction_counter, sequence, direction](bool stalled) {
+        drive_options.on_stall = [ui = ui_, board = stalls_, direction_counter, sequence, direction](bool stalled) {
             log_linef(LogStream::Err, "ORVANE_ENGINE", "service_stalled={} direction={}", stalled,
                       direction_debug_name(direction));
-            ui->post([direction_counter, sequence, stalled](EngineWindow& window) {
-                if (current_sequence(direction_counter) != sequence) return;
-                window.show_service_stall(stalled);
+            const bool any = board->tell(direction, sequence, stalled);
+            // A stall's end is shown even when its session is gone (its drive tells it at its
+            // end), so the page never keeps a stall that belongs to no running session.
+            ui->post([direction_counter, sequence, stalled, any](EngineWindow& window) {
+                if (stalled && current_sequence(direction_counter) != sequence) return;
+                window.show_service_stall(any);
             });
         };
         current.task = spawn_direction_task(executor_, std::move(inputs), std::move(drive_options));
@@ -532,6 +558,7 @@ private:
     SharedSettings settings_;
     std::shared_ptr<SharedArchive> archive_;
     std::shared_ptr<EngineUi> ui_;
+    std::shared_ptr<StallBoard> stalls_ = std::make_shared<StallBoard>();
     EngineServices services_;
     std::shared_ptr<const EngineClock> clock_;
     std::mt19937_64 rng_;

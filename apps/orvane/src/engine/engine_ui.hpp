@@ -54,10 +54,12 @@ public:
     // The service session is connected: only while `translating` is shown, sets
     // `session_started` and the status kSessionStartedText.
     virtual void mark_session_started() = 0;
-    // Only while `translating` is shown: a service that stalls (true) puts the stall text in
-    // the status line (kServiceStalledText, or kServiceStalledTextEnglish in the English
-    // interface); one that answers again (false) puts kSessionStartedText back, if the status
-    // line still shows the stall.
+    // `stalled`: some direction's service was sent speech and answers nothing. Only while
+    // `translating` is shown, a stall puts kServiceStalledText in the notice line (the runtime
+    // text table gives its English form) and the stall text in the status line
+    // (kServiceStalledText, or kServiceStalledTextEnglish in the English interface). Its end
+    // (false) takes the notice down if the notice line still shows it, also after the session
+    // ended, and puts kSessionStartedText back in the status line if it still shows the stall.
     virtual void show_service_stall(bool stalled) = 0;
     // Only while `translating` is shown: the microphone level text, then the level (0..1).
     virtual void show_microphone_level(const std::string& text, float level) = 0;

@@ -412,17 +412,17 @@ void AppStartup::start_device_timers() {
                                          [state = device_refresh_](ui::MainWindow& w, UiInstant) {
                                              poll_virtual_device_install(w, *state->settings, state->catalog);
                                          }));
-    auto server_return = std::make_shared<ServerReturnWatch>();
-    server_return->server = [] {
-        const platform::AudioServerState state = audio_server_watch()->state();
-        return std::pair{state.connection, state.connected};
-    };
-    server_return->endpoint_changes = [] { return driver_tree()->endpoint_changes(); };
-    // The lists start-up has read belong to the connection of now.
-    server_return->connection = server_return->server().first;
-    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kServerReturnPollInterval,
-                                         [watch = server_return, catalog = catalog_](ui::MainWindow&, UiInstant now) {
-                                             refresh_devices_after_server_return(*watch, catalog, now);
+    auto device_changes = std::make_shared<DeviceChangeWatch>();
+    device_changes->server_connected = [] { return audio_server_watch()->state().connected; };
+    device_changes->endpoint_changes = [] { return driver_tree()->endpoint_changes(); };
+    if (threads_.output_status) {
+        device_changes->playing_device = [status = threads_.output_status] { return status().device_id; };
+    }
+    // The lists start-up has read belong to the devices of now.
+    refresh_devices_on_device_changes(*device_changes, catalog_);
+    timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kDeviceChangePollInterval,
+                                         [watch = device_changes, catalog = catalog_](ui::MainWindow&, UiInstant) {
+                                             refresh_devices_on_device_changes(*watch, catalog);
                                          }));
     timers_.push_back(start_window_timer(*loop_, ui::WeakWindow(window_), kAudioDeviceRefreshInterval,
                                          [state = device_refresh_](ui::MainWindow& w, UiInstant) {

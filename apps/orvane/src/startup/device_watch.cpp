@@ -383,26 +383,26 @@ void poll_virtual_device_install(ui::MainWindow& window, Guarded<Settings>& sett
     if (catalog.request) (void)catalog.request();
 }
 
-void refresh_devices_after_server_return(ServerReturnWatch& watch, const AudioCatalogPort& catalog, UiInstant now) {
-    if (!watch.server || !watch.endpoint_changes) return;
-    const auto [connection, connected] = watch.server();
-    if (!watch.connection) {
-        watch.connection = connection;
-        return;
-    }
-    if (connection != *watch.connection) {
-        watch.connection = connection;
-        watch.settle_until = now + kServerReturnSettle;
-        watch.requested_at.reset();
-    }
-    if (!watch.settle_until || !connected) return;
-    if (now >= *watch.settle_until) {
-        watch.settle_until.reset();
-        return;
-    }
+void refresh_devices_on_device_changes(DeviceChangeWatch& watch, const AudioCatalogPort& catalog) {
+    if (!watch.endpoint_changes) return;
     const std::uint64_t changes = watch.endpoint_changes();
-    if (watch.requested_at == changes) return;
-    if (catalog.request && catalog.request()) watch.requested_at = changes;
+    const std::string device = watch.playing_device ? watch.playing_device() : std::string();
+    if (!watch.requested_changes) {
+        // The lists start-up has read belong to the devices of now (a server away now counts
+        // a change when it comes back).
+        watch.requested_changes = changes;
+        watch.requested_device = device;
+        return;
+    }
+    if (watch.server_connected && !watch.server_connected()) return;
+    // A device that stops playing (unplugged: nothing plays until the follower reopens) asks
+    // nothing by itself; the device that plays next does.
+    const bool moved = !device.empty() && watch.requested_device != device;
+    if (changes == *watch.requested_changes && !moved) return;
+    if (catalog.request && catalog.request()) {
+        watch.requested_changes = changes;
+        if (!device.empty()) watch.requested_device = device;
+    }
 }
 
 void count_down_sms_resend(ui::MainWindow& window) {

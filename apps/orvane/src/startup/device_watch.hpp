@@ -36,10 +36,8 @@ inline constexpr std::chrono::milliseconds kSessionAccountPollInterval{5000};
 inline constexpr std::chrono::milliseconds kAccountRefreshScheduleInterval{1000};
 inline constexpr std::chrono::milliseconds kVirtualDeviceInstallPollInterval{2000};
 inline constexpr std::chrono::milliseconds kAudioDeviceRefreshInterval{50};
-inline constexpr std::chrono::milliseconds kServerReturnPollInterval{1000};
-// How long after the sound server comes back its device lists follow every endpoint that
-// comes or goes.
-inline constexpr std::chrono::seconds kServerReturnSettle{30};
+// How often the device lists' watch looks whether devices came or went (a counter's read).
+inline constexpr std::chrono::milliseconds kDeviceChangePollInterval{250};
 inline constexpr std::chrono::milliseconds kSmsResendInterval{1000};
 inline constexpr std::chrono::milliseconds kAccountHeaderInterval{250};
 
@@ -147,22 +145,25 @@ void schedule_account_refresh(ui::MainWindow& window, AccountTimerState& state, 
 // installation runs (only with automatic set-up on, or no routes configured).
 void poll_virtual_device_install(ui::MainWindow& window, Guarded<Settings>& settings, const AudioCatalogPort& catalog);
 
-// A sound server that comes back brings its devices back one by one (the virtual cables, then
-// the speakers, a headset last), so lists read as it returns can miss some and a start would
-// find its microphone absent. For kServerReturnSettle after each new connection (after the one
-// `connection` holds: start-up reads its own lists; none: the first one seen), the catalog is
-// asked again whenever endpoints came or went since the last request.
-struct ServerReturnWatch {
-    // The sound server's connection number and whether it answers now.
-    std::function<std::pair<std::uint64_t, bool>()> server;
-    // The device watch's count of endpoints that came or went.
+// The device lists follow the devices: whenever an input or output device came or went (a
+// headset unplugged, a sound server that comes back and brings its devices back one by one), and
+// whenever the translated speech moved to another device (the system's default changed), the
+// catalog is asked again, so "System default · <device>" names the device that plays and the
+// pickers list what is there. Nothing is asked while the sound server is away (its return counts
+// as a change), nor for what start-up has read itself.
+struct DeviceChangeWatch {
+    // Whether the sound server answers now; empty: it is taken to answer.
+    std::function<bool()> server_connected;
+    // The device watch's count of endpoints that came or went (and of its new connections).
     std::function<std::uint64_t()> endpoint_changes;
+    // The id of the device the translated speech plays on now (empty when none).
+    std::function<std::string()> playing_device;
 
-    std::optional<std::uint64_t> connection;
-    std::optional<UiInstant> settle_until;
-    std::optional<std::uint64_t> requested_at;
+    // What the last accepted request was asked for; none before the first reading.
+    std::optional<std::uint64_t> requested_changes;
+    std::optional<std::string> requested_device;
 };
-void refresh_devices_after_server_return(ServerReturnWatch& watch, const AudioCatalogPort& catalog, UiInstant now);
+void refresh_devices_on_device_changes(DeviceChangeWatch& watch, const AudioCatalogPort& catalog);
 
 void count_down_sms_resend(ui::MainWindow& window);
 

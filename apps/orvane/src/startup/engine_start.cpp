@@ -66,7 +66,12 @@ void MainWindowEngineSteps::mark_session_started() {
 }
 
 void MainWindowEngineSteps::show_service_stall(bool stalled) {
+    // The page's notice line is where the user reads it; it is taken down only while it still
+    // shows the stall (a later notice says something else and stays). A session that has
+    // ended leaves no stall behind.
+    if (!stalled && window_.get_notice_text() == kServiceStalledText) window_.set_notice_text("");
     if (!window_.get_translating()) return;
+    if (stalled) window_.set_notice_text(std::string(kServiceStalledText));
     const std::string current = window_.get_status_text();
     const bool showing = current == kServiceStalledText || current == kServiceStalledTextEnglish;
     if (stalled) {

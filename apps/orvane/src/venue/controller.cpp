@@ -117,9 +117,20 @@ void VenueShared::mark_draining(std::uint64_t session_generation) const {
     });
 }
 
+void VenueShared::mark_output_stall(std::uint64_t session_generation, bool stalled) const {
+    if_current(session_generation, [&](VenueState& state) {
+        if (stalled) {
+            ++state.stalled_outputs;
+        } else if (state.stalled_outputs > 0) {
+            --state.stalled_outputs;
+        }
+    });
+}
+
 void VenueShared::finish_session(std::uint64_t session_generation, std::optional<std::string> error) const {
     if_current(session_generation, [&](VenueState& state) {
         state.input_level = 0.0f;
+        state.stalled_outputs = 0;
         if (state.started_at) {
             state.elapsed = clock->now() - *state.started_at;
             state.started_at.reset();

@@ -91,6 +91,8 @@ struct VenueState {
     std::uint64_t captured_frames = 0;
     std::uint64_t played_frames = 0;
     float input_level = 0.0f;
+    // The outputs whose translation service was sent speech and answers nothing now.
+    std::uint32_t stalled_outputs = 0;
     VenuePhase phase = VenuePhase::Idle;
 };
 
@@ -142,6 +144,9 @@ struct VenueShared {
     // beyond the rows is a violated assumption.
     void update_output_captions(std::uint64_t session_generation, std::size_t index, VenueCaptionRow row) const;
     void mark_draining(std::uint64_t session_generation) const;
+    // One output's service stalls (true) or answers again (false); each output tells its stall
+    // and its end once (a drive that ends stalled tells the end), so the count is exact.
+    void mark_output_stall(std::uint64_t session_generation, bool stalled) const;
     // Stopped without an error, Failed with it as the notice; the running time is frozen.
     void finish_session(std::uint64_t session_generation, std::optional<std::string> error) const;
 };

@@ -226,8 +226,14 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
         "venue stream opening");
     aborts.watch(opener);
     ClockAlarm health(clock, executor, clock->now());
+    DriveOptions drive_options(clock, runtime->seed);
+    // Every output's drive gets a copy: each tells its own stall and its end.
+    drive_options.on_stall = [shared, generation](bool stalled) {
+        log_linef(LogStream::Err, "ORVANE_VENUE", "service_stalled={} generation={}", stalled, generation);
+        shared.mark_output_stall(generation, stalled);
+    };
     auto engine = ChildTask<Result<VenueEnd, EngineError>>::spawn(
-        executor, run_venue(std::move(specs), std::move(engine_input.receiver), stop, DriveOptions(clock, runtime->seed)),
+        executor, run_venue(std::move(specs), std::move(engine_input.receiver), stop, std::move(drive_options)),
         "venue engine");
     aborts.watch(engine);
 

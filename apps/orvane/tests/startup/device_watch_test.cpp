@@ -628,57 +628,72 @@ TEST(VirtualDeviceInstallPoll, AsksForACatalogOnlyWhileDevicesAreMissingAndNotIn
     EXPECT_EQ(requests, 2);
 }
 
-// The sound server came back and its devices return one by one: the lists are read again for
-// each change while the server settles, never on start-up's own connection, never after.
-TEST(ServerReturnWatch, ReadsTheDeviceListsAgainForEachChangeWhileTheReturningServerSettles) {
-    std::uint64_t connection = 1;
+// The device lists follow the devices: every device that comes or goes (one by one as a
+// returning sound server brings them back) and every move of the translated speech to another
+// device asks for fresh lists; nothing is asked for start-up's own lists, for a device that only
+// stops playing, or while the server is away.
+TEST(DeviceChangeWatch, ReadsTheDeviceListsAgainWhenDevicesComeOrGoOrTheSpeechMoves) {
     bool connected = true;
     std::uint64_t changes = 5;
+    std::string playing = "headset";
     bool accepted = true;
     int requests = 0;
-    ServerReturnWatch watch;
-    watch.server = [&] { return std::pair{connection, connected}; };
+    DeviceChangeWatch watch;
+    watch.server_connected = [&] { return connected; };
     watch.endpoint_changes = [&] { return changes; };
+    watch.playing_device = [&] { return playing; };
     AudioCatalogPort catalog{.request = [&]() -> Status<std::string> {
                                  ++requests;
                                  if (!accepted) return fail(std::string("catalog worker closed"));
                                  return {};
                              },
                              .take_latest = {}};
-    const UiInstant start{};
-    const auto at = [&](int seconds) { return start + std::chrono::seconds(seconds); };
 
     struct Step {
         const char* what;
-        int second;
-        std::uint64_t connection;
         bool connected;
         std::uint64_t changes;
+        const char* playing;
         bool accepted;
         int requests_after;
     };
     const Step steps[] = {
-        {"start-up's own connection", 0, 1, true, 5, true, 0},
-        {"devices change on it", 1, 1, true, 6, true, 0},
-        {"the server is away", 2, 1, false, 6, true, 0},
-        {"it is back, still without answer", 3, 2, false, 7, true, 0},
-        {"it answers: the lists are read", 4, 2, true, 8, true, 1},
-        {"nothing came or went since", 5, 2, true, 8, true, 1},
-        {"the speakers come back", 6, 2, true, 9, true, 2},
-        {"a refused request is asked again", 7, 2, true, 10, false, 3},
-        {"the next tick asks again", 8, 2, true, 10, true, 4},
-        {"settled: later changes are the user's to refresh", 3 + 30, 2, true, 11, true, 4},
-        {"another return", 40, 3, true, 12, true, 5},
+        {"start-up's own lists", true, 5, "headset", true, 0},
+        {"nothing came or went", true, 5, "headset", true, 0},
+        {"the headset is unplugged: nothing plays for a moment", true, 6, "", true, 1},
+        {"the speech moves to the speakers", true, 6, "speakers", true, 2},
+        {"the headset is plugged back", true, 7, "speakers", true, 3},
+        {"the speech follows the default back", true, 7, "headset", true, 4},
+        {"the system's default is changed elsewhere", true, 7, "speakers", true, 5},
+        {"the server is away", false, 7, "", true, 5},
+        {"it is back, still without answer", false, 8, "", true, 5},
+        {"it answers: the lists are read", true, 9, "", true, 6},
+        {"the speakers come back", true, 10, "", true, 7},
+        {"a refused request is asked again", true, 11, "speakers", false, 8},
+        {"the next tick asks again", true, 11, "speakers", true, 9},
+        {"and then nothing more", true, 11, "speakers", true, 9},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        connection = step.connection;
         connected = step.connected;
         changes = step.changes;
+        playing = step.playing;
         accepted = step.accepted;
-        refresh_devices_after_server_return(watch, catalog, at(step.second));
+        refresh_devices_on_device_changes(watch, catalog);
         EXPECT_EQ(requests, step.requests_after);
     }
+
+    // A server away at start-up: its return is a change.
+    DeviceChangeWatch away;
+    away.server_connected = [&] { return connected; };
+    away.endpoint_changes = [&] { return changes; };
+    connected = false;
+    refresh_devices_on_device_changes(away, catalog);
+    EXPECT_EQ(requests, 9);
+    connected = true;
+    ++changes;
+    refresh_devices_on_device_changes(away, catalog);
+    EXPECT_EQ(requests, 10);
 }
 
 class DeviceRefreshTest : public ::testing::Test {

@@ -106,6 +106,37 @@ TEST(EngineWindowSteps, AStallShowsInTheInterfaceLanguageAndItsEndRestoresOnlyIt
     }
 }
 
+// The page draws its notice line, not the status text: a stall is told there while it lasts
+// (in Chinese, which the runtime text table shows in the interface language) and taken down
+// when the service answers again, unless a later notice replaced it.
+TEST(MainWindowEngineSteps, AServiceStallIsTheNoticeLineWhileItLasts) {
+    auto window = ui::MainWindow::create_headless();
+    MainWindowEngineSteps steps(*window, nullptr);
+    steps.show_service_stall(true);
+    EXPECT_EQ(window->get_notice_text(), "") << "no session, nothing to say";
+
+    window->set_translating(true);
+    steps.mark_session_started();
+    steps.show_service_stall(true);
+    EXPECT_EQ(window->get_notice_text(), "翻译服务暂无响应，正在等待");
+    steps.show_service_stall(false);
+    EXPECT_EQ(window->get_notice_text(), "");
+
+    // A later notice stays when the stall ends.
+    steps.show_service_stall(true);
+    window->set_notice_text("所选麦克风不可用，正在重试：gone");
+    steps.show_service_stall(false);
+    EXPECT_EQ(window->get_notice_text(), "所选麦克风不可用，正在重试：gone");
+
+    // A session that ended while its service stalled: the stall's end (told at the drive's end)
+    // still takes the notice down.
+    window->set_notice_text("");
+    steps.show_service_stall(true);
+    window->set_translating(false);
+    steps.show_service_stall(false);
+    EXPECT_EQ(window->get_notice_text(), "");
+}
+
 TEST(PersonalKeyEngineServices, WithoutAnAccountClientEveryStartIsRefused) {
     const EngineServices services = startup::personal_key_engine_services(fail(std::string("no tls")), std::nullopt);
     EXPECT_FALSE(services.service_configured());

@@ -1073,6 +1073,9 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         // The English forms the handlers compose themselves around an error's text.
         {"删除失败：{0}", "Delete failed: {0}", true},
         {"会场配置保存失败：{0}", "Could not save venue settings: {0}", true},
+        // A translation service that takes speech and answers nothing, on either page's notice
+        // line while it lasts.
+        {"翻译服务暂无响应，正在等待", "The translation service is not responding; waiting", false},
     };
     return entries;
 }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/engine_ui.hpp"
 #include "orvane/core/log.hpp"
 #include "settings/venue_records.hpp"
 #include "venue/rules.hpp"
@@ -152,6 +153,9 @@ void venue_view_tick(const VenueBindings& b) {
         hint = snapshot.notice;
     } else if (!view->notice.empty()) {
         hint = view->notice.in(english);
+    } else if (running && snapshot.stalled_outputs > 0) {
+        // Written in Chinese; the notice line shows it in the interface language.
+        hint = std::string(kServiceStalledText);
     } else if (!running && blocker) {
         hint = *blocker;
     }
