@@ -35,6 +35,26 @@ Item {
             root.window.delete_record_dialog_open = true
     }
 
+    // Once the user is in the record (on Export or Delete, or after a click in it), the keys a
+    // reader scrolls by move its captions; the buttons pass those keys on. A click beside the
+    // buttons takes the keyboard focus to the record itself (no Tab stop, no ring), as a click
+    // in a desktop reader's text does: Tab goes on from there to Export.
+    function take_reading_focus() {
+        reading_focus.forceActiveFocus(Qt.MouseFocusReason)
+    }
+    Keys.onPressed: (event) => { event.accepted = caption_list.scroll_by_key(event) }
+
+    MouseArea {
+        objectName: "reading_touch"
+        anchors.fill: parent
+        onPressed: root.take_reading_focus()
+    }
+    Item {
+        id: reading_focus
+        objectName: "reading_focus"
+        Accessible.ignored: true
+    }
+
     Rectangle {
         id: header
         objectName: "header"
@@ -128,6 +148,7 @@ Item {
     }
 
     HistoryCaptionList {
+        id: caption_list
         objectName: "caption_list"
         y: root.header_height
         width: root.width
@@ -135,5 +156,6 @@ Item {
         captions: root.window ? root.window.history_session_captions : null
         session_id: root.session_id
         session_english: root.window ? root.window.history_session_english : false
+        onBackground_pressed: root.take_reading_focus()
     }
 }

@@ -25,6 +25,10 @@ Item {
     function open() {
         root.opened(root.record_id)
     }
+    // The row's own keyboard focus (the host walks the records by Tab).
+    function take_focus(reason) {
+        focus_point.forceActiveFocus(reason)
+    }
 
     implicitHeight: starts_day ? 95 : 61
     height: implicitHeight
