@@ -37,18 +37,25 @@ Item {
             return false
         const step = 40
         const page = Math.max(list.height - step, step)
+        // Moved on contentY itself: the origin and the content height are the list's estimate
+        // of the rows it has not made yet and may change as rows come in.
+        const move = (delta) => {
+            const top = list.originY
+            const bottom = list.originY + Math.max(list.contentHeight - list.height, 0)
+            list.contentY = Math.min(Math.max(list.contentY + delta, top), bottom)
+        }
         switch (event.key) {
         case Qt.Key_Up:
-            root.scroll_to(root.value + step)
+            move(-step)
             return true
         case Qt.Key_Down:
-            root.scroll_to(root.value - step)
+            move(step)
             return true
         case Qt.Key_PageUp:
-            root.scroll_to(root.value + page)
+            move(-page)
             return true
         case Qt.Key_PageDown:
-            root.scroll_to(root.value - page)
+            move(page)
             return true
         case Qt.Key_Home:
             list.positionViewAtBeginning()

@@ -53,11 +53,18 @@ Item {
     // two gates stand in the toolkit's chain before and after the list, and Tab from the
     // control before the list reaches the first, which hands the focus to the first record;
     // Shift+Tab from the control after it reaches the second, which hands it to the last.
-    // Between records the rows' key handler moves the focus, each record scrolled into view as
-    // it takes it; past the first or the last record the focus goes on along the chain.
+    // The rows are no stops of the toolkit's chain (it would take Tab on a row before the row's
+    // handler sees it). Between records the rows' key handler moves the focus, each record scrolled into view as
+    // it takes it (by the list itself: its content height is an estimate until every row was
+    // made, so the focus reveal of the other scroll areas would pull the view back to it); past
+    // the first or the last record the focus goes on along the chain.
     readonly property int record_count: rows ? rows.count : 0
 
     function focus_record(index, reason) {
+        // A row handed over from another record takes that record's height as it comes in:
+        // placed again once the list has laid it out, it shows whole.
+        record_list.positionViewAtIndex(index, ListView.Contain)
+        record_list.forceLayout()
         record_list.positionViewAtIndex(index, ListView.Contain)
         const row = record_list.itemAtIndex(index)
         if (row)
@@ -144,10 +151,6 @@ Item {
             width: 299
             height: Math.max(root.height - y, 0)
 
-            // Tab and Shift+Tab bring the focused control into view.
-            FocusReveal {
-                flickable: record_list
-            }
 
             // Reached only from the stop before the list (Tab).
             Item {
@@ -192,6 +195,7 @@ Item {
                     day_label: model.date ?? ""
                     starts_day: !!model.first_of_date
                     selected: root.session_id === record_id
+                    tab_stop: false
                     onOpened: (record_id) => root.open_record(record_id)
                     Keys.onPressed: (event) => root.step_from_record(index, event)
                 }

@@ -42,7 +42,20 @@ Item {
     function take_reading_focus() {
         reading_focus.forceActiveFocus(Qt.MouseFocusReason)
     }
-    Keys.onPressed: (event) => { event.accepted = caption_list.scroll_by_key(event) }
+    // The toolkit moves the focus by Tab only from a Tab stop: from the record itself Tab and
+    // Shift+Tab go on along the chain from there.
+    Keys.onPressed: (event) => {
+        if (reading_focus.activeFocus && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+                && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+            event.accepted = true
+            const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+            const next = reading_focus.nextItemInFocusChain(forward)
+            if (next && next !== reading_focus)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            return
+        }
+        event.accepted = caption_list.scroll_by_key(event)
+    }
 
     MouseArea {
         objectName: "reading_touch"

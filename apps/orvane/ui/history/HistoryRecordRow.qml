@@ -15,6 +15,8 @@ Item {
     property bool starts_day: false
     // The record is the one open in the detail.
     property bool selected: false
+    // The row is a stop of the toolkit's Tab chain (off: its host gives it the focus by Tab).
+    property bool tab_stop: true
 
     signal opened(string record_id)
 
@@ -101,6 +103,8 @@ Item {
     Private.TabFocusPoint {
         id: focus_point
         height: root.height
+        // The host walks its records by Tab itself (`take_focus`) and takes the key here.
+        activeFocusOnTab: root.tab_stop
         onActivated: root.open()
     }
 

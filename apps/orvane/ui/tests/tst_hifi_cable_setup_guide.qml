@@ -314,10 +314,12 @@ Item {
             content.scroll_to(0)
             mouseWheel(content, start.x, start.y, 0, -120)
             tryVerify(() => content.value < 0, 5000, "the wheel scrolls the page")
-            content.scroll_to(0)
-            mouseClick(guide.step_page.step_action_button, 20, 10)
-            compare(focused(guide), "step_action_button")
-            compare(guide.window.calls, ["redetect_audio_devices()"])
+            guide.destroy()
+            const whole = make({hifi_guide_variant: 1}, {width: 980, height: 760})
+            verify(!node(whole, "content").overflowing)
+            mouseClick(whole.step_page.step_action_button, 20, 10)
+            compare(focused(whole), "step_action_button")
+            compare(whole.window.calls, ["redetect_audio_devices()"])
         }
 
         function test_card_geometry_data() {

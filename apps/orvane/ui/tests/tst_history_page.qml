@@ -316,6 +316,9 @@ Item {
             }
             return "other: " + (focused ? focused.objectName : "none")
         }
+        function tab(back) {
+            keyClick(back ? Qt.Key_Backtab : Qt.Key_Tab, back ? Qt.ShiftModifier : Qt.NoModifier)
+        }
         // The focused record's row lies whole in the list's view.
         function verify_in_view(page, index) {
             const list = page.record_list
@@ -354,7 +357,7 @@ Item {
             compare(focus_stop(page), data.back ? "export" : "search")
             const seen = []
             for (let i = 0; i < data.count; ++i) {
-                keyClick(Qt.Key_Tab, data.back ? Qt.ShiftModifier : Qt.NoModifier)
+                tab(data.back)
                 const stop = focus_stop(page)
                 seen.push(stop)
                 if (typeof stop === "number")
@@ -364,10 +367,10 @@ Item {
             for (let i = 0; i < data.count; ++i)
                 expected.push(data.back ? data.count - 1 - i : i)
             compare(seen, expected)
-            keyClick(Qt.Key_Tab, data.back ? Qt.ShiftModifier : Qt.NoModifier)
+            tab(data.back)
             compare(focus_stop(page), data.back ? "search" : "export")
             // And back again into the list from the other side.
-            keyClick(Qt.Key_Tab, data.back ? Qt.NoModifier : Qt.ShiftModifier)
+            tab(!data.back)
             compare(focus_stop(page), data.back ? 0 : data.count - 1)
             verify_in_view(page, data.back ? 0 : data.count - 1)
         }

@@ -229,26 +229,31 @@ Item {
                 verify(findChild(made.detail, data.way + "_button").activeFocus)
             }
             verify(!made.host.before.activeFocus, "the focus is in the record")
-            compare(list.value, 0)
-            keyClick(Qt.Key_PageDown)
-            compare(list.value, -page)
-            keyClick(Qt.Key_Down)
-            compare(list.value, -page - 40)
-            keyClick(Qt.Key_Up)
-            compare(list.value, -page)
+            verify(view.atYBeginning)
+            // Each key moves the content by its step: the list's content height and origin
+            // are its estimate of the rows not made yet, so the moves are read off contentY.
+            const steps = [[Qt.Key_PageDown, page], [Qt.Key_Down, 40], [Qt.Key_Up, -40], [Qt.Key_PageDown, page],
+                           [Qt.Key_PageUp, -page]]
+            for (const step of steps) {
+                const before = view.contentY
+                keyClick(step[0])
+                fuzzyCompare(view.contentY - before, step[1], 0.5, "key " + step[0])
+            }
             keyClick(Qt.Key_PageUp)
-            compare(list.value, 0)
+            verify(view.atYBeginning, "Page Up goes back to the first caption")
             keyClick(Qt.Key_Up)
-            compare(list.value, 0)
+            keyClick(Qt.Key_PageUp)
+            verify(view.atYBeginning, "Up and Page Up stop at the first caption")
             keyClick(Qt.Key_End)
             tryVerify(() => view.atYEnd, 5000, "End reaches the last caption")
             verify(findChild(view, "caption_row_39") !== null)
-            const bottom = list.value
+            const bottom = view.contentY
             keyClick(Qt.Key_PageDown)
             keyClick(Qt.Key_Down)
-            compare(list.value, bottom)
+            verify(view.atYEnd, "Page Down and Down stop at the last caption")
+            fuzzyCompare(view.contentY, bottom, 0.5)
             keyClick(Qt.Key_Home)
-            compare(list.value, 0)
+            tryVerify(() => view.atYBeginning, 5000, "Home reaches the first caption")
             compare(made.fake.calls, [])
             compare(made.fake.delete_record_dialog_open, false)
         }
@@ -264,7 +269,7 @@ Item {
             compare(made.detail.Window.activeFocusItem, findChild(made.detail, "reading_focus"))
             compare(findChild(export_button, "focus_ring"), null)
             keyClick(Qt.Key_End, Qt.ControlModifier)
-            compare(list.value, 0)
+            verify(list.list.atYBeginning)
             keyClick(Qt.Key_Tab)
             verify(export_button.activeFocus)
         }
