@@ -7,6 +7,7 @@
 import QtQuick
 import Orvane.Ui
 import "../private/keys.js" as KeyRules
+import "../private/card_focus.js" as CardFocus
 
 Item {
     id: root
@@ -122,6 +123,12 @@ Item {
         return null
     }
 
+    // A press on the card beside its controls takes the focus to the card's key scope, so the
+    // last focused button gives up its focus ring; the press stays on the card.
+    function focus_card() {
+        CardFocus.take(key_scope, root.Window.activeFocusItem)
+    }
+
     onStepChanged: {
         const held = root.focused_control()
         root.focus_guide_stop(0)
@@ -169,17 +176,10 @@ Item {
         radius: 16
         color: Theme.surface_color
 
-        // A press on the card beside its controls takes the focus to the card's key scope, so
-        // the last focused button gives up its focus ring; the press stays on the card.
         MouseArea {
             objectName: "card_area"
             anchors.fill: parent
-            onPressed: {
-                const control = root.focused_control()
-                if (control)
-                    control.focus = false
-                key_scope.forceActiveFocus(Qt.MouseFocusReason)
-            }
+            onPressed: root.focus_card()
         }
 
         FocusScope {
@@ -328,6 +328,9 @@ Item {
                 width: Math.max(root.card_width - 48, 50)
                 height: Math.max(divider.y - 12 - y, 50)
                 content_height: page.implicitHeight
+                // The step page covers the middle of the card: a press on its pictures and
+                // texts, or below them, is a press on the card.
+                onBackground_pressed: root.focus_card()
 
                 HifiGuideStepPage {
                     id: page

@@ -222,6 +222,8 @@ FocusScope {
                     content_height: Math.max(root.content_height, height)
                     custom_scroll_bars: Platform.windows
                     onContent_heightChanged: Qt.callLater(root.update_overflow)
+                    // The example covers the card's middle: a press on it is a press on the card.
+                    onBackground_pressed: key_scope.forceActiveFocus(Qt.MouseFocusReason)
                     onHeightChanged: Qt.callLater(root.update_overflow)
                     Component.onCompleted: root.update_overflow()
 

@@ -26,6 +26,48 @@ Item {
         list.contentY = list.originY - Math.min(Math.max(new_value, -root.maximum), 0)
     }
 
+    // A press on the captions (they take none of their own).
+    signal background_pressed()
+
+    // The keys a reader scrolls by: Up and Down by the scroll bar's 40 px step, Page Up and Page
+    // Down by the visible height less that step (the line at the edge stays in view), Home and
+    // End to either end. Returns whether `event` was one of them; with a modifier it is not.
+    function scroll_by_key(event) {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier | Qt.MetaModifier))
+            return false
+        const step = 40
+        const page = Math.max(list.height - step, step)
+        // Moved on contentY itself: the origin and the content height are the list's estimate
+        // of the rows it has not made yet and may change as rows come in.
+        const move = (delta) => {
+            const top = list.originY
+            const bottom = list.originY + Math.max(list.contentHeight - list.height, 0)
+            list.contentY = Math.min(Math.max(list.contentY + delta, top), bottom)
+        }
+        switch (event.key) {
+        case Qt.Key_Up:
+            move(-step)
+            return true
+        case Qt.Key_Down:
+            move(step)
+            return true
+        case Qt.Key_PageUp:
+            move(-page)
+            return true
+        case Qt.Key_PageDown:
+            move(page)
+            return true
+        case Qt.Key_Home:
+            list.positionViewAtBeginning()
+            return true
+        case Qt.Key_End:
+            list.positionViewAtEnd()
+            return true
+        default:
+            return false
+        }
+    }
+
     onSession_idChanged: list.positionViewAtBeginning()
 
     // Tab and Shift+Tab bring the focused control into view.
@@ -43,6 +85,12 @@ Item {
         flickableDirection: Flickable.VerticalFlick
         keyNavigationEnabled: false
         Accessible.role: Accessible.List
+        // Under the rows, which the list makes after it.
+        ViewportPress {
+            objectName: "background_press"
+            flickable: list
+            onPressed: root.background_pressed()
+        }
         Controls.ScrollBar.vertical: Controls.ScrollBar {
             policy: Platform.windows ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
         }

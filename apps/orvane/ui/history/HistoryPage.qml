@@ -45,6 +45,51 @@ Item {
         if (root.window)
             root.window.open_history_session(record_id)
     }
+
+    // ---- The records by Tab ----
+    // The list makes rows only for the records in view and hands the rows that leave the view
+    // to those that come in, so the toolkit's own Tab chain (the rows in the order they were
+    // made) would skip records and shuffle the rest. The records keep their own order instead:
+    // two gates stand in the toolkit's chain before and after the list, and Tab from the
+    // control before the list reaches the first, which hands the focus to the first record;
+    // Shift+Tab from the control after it reaches the second, which hands it to the last.
+    // The rows are no stops of the toolkit's chain (it would take Tab on a row before the row's
+    // handler sees it). Between records the rows' key handler moves the focus, each record scrolled into view as
+    // it takes it (by the list itself: its content height is an estimate until every row was
+    // made, so the focus reveal of the other scroll areas would pull the view back to it); past
+    // the first or the last record the focus goes on along the chain.
+    readonly property int record_count: rows ? rows.count : 0
+
+    function focus_record(index, reason) {
+        // A row handed over from another record takes that record's height as it comes in:
+        // placed again once the list has laid it out, it shows whole.
+        record_list.positionViewAtIndex(index, ListView.Contain)
+        record_list.forceLayout()
+        record_list.positionViewAtIndex(index, ListView.Contain)
+        const row = record_list.itemAtIndex(index)
+        if (row)
+            row.take_focus(reason)
+    }
+    // Tab or Shift+Tab on record `index`; any other key, or one with Control or Alt, goes on.
+    function step_from_record(index, event) {
+        if ((event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+            event.accepted = false
+            return
+        }
+        event.accepted = true
+        const back = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier) !== 0
+        const reason = back ? Qt.BacktabFocusReason : Qt.TabFocusReason
+        const next = index + (back ? -1 : 1)
+        if (next >= 0 && next < root.record_count) {
+            root.focus_record(next, reason)
+            return
+        }
+        const gate = back ? first_gate : last_gate
+        const target = gate.nextItemInFocusChain(!back)
+        if (target && target !== gate)
+            target.forceActiveFocus(reason)
+    }
     Rectangle {
         id: list_column
         objectName: "list_column"
@@ -106,9 +151,17 @@ Item {
             width: 299
             height: Math.max(root.height - y, 0)
 
-            // Tab and Shift+Tab bring the focused control into view.
-            FocusReveal {
-                flickable: record_list
+
+            // Reached only from the stop before the list (Tab).
+            Item {
+                id: first_gate
+                objectName: "first_record_gate"
+                activeFocusOnTab: root.record_count > 0
+                Accessible.ignored: true
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        root.focus_record(0, Qt.TabFocusReason)
+                }
             }
 
             ListView {
@@ -142,7 +195,21 @@ Item {
                     day_label: model.date ?? ""
                     starts_day: !!model.first_of_date
                     selected: root.session_id === record_id
+                    tab_stop: false
                     onOpened: (record_id) => root.open_record(record_id)
+                    Keys.onPressed: (event) => root.step_from_record(index, event)
+                }
+            }
+
+            // Reached only from the stop after the list (Shift+Tab).
+            Item {
+                id: last_gate
+                objectName: "last_record_gate"
+                activeFocusOnTab: root.record_count > 0
+                Accessible.ignored: true
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        root.focus_record(root.record_count - 1, Qt.BacktabFocusReason)
                 }
             }
 

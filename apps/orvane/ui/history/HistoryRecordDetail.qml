@@ -35,6 +35,39 @@ Item {
             root.window.delete_record_dialog_open = true
     }
 
+    // Once the user is in the record (on Export or Delete, or after a click in it), the keys a
+    // reader scrolls by move its captions; the buttons pass those keys on. A click beside the
+    // buttons takes the keyboard focus to the record itself (no Tab stop, no ring), as a click
+    // in a desktop reader's text does: Tab goes on from there to Export.
+    function take_reading_focus() {
+        reading_focus.forceActiveFocus(Qt.MouseFocusReason)
+    }
+    // The toolkit moves the focus by Tab only from a Tab stop: from the record itself Tab and
+    // Shift+Tab go on along the chain from there.
+    Keys.onPressed: (event) => {
+        if (reading_focus.activeFocus && (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+                && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+            event.accepted = true
+            const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+            const next = reading_focus.nextItemInFocusChain(forward)
+            if (next && next !== reading_focus)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            return
+        }
+        event.accepted = caption_list.scroll_by_key(event)
+    }
+
+    MouseArea {
+        objectName: "reading_touch"
+        anchors.fill: parent
+        onPressed: root.take_reading_focus()
+    }
+    Item {
+        id: reading_focus
+        objectName: "reading_focus"
+        Accessible.ignored: true
+    }
+
     Rectangle {
         id: header
         objectName: "header"
@@ -128,6 +161,7 @@ Item {
     }
 
     HistoryCaptionList {
+        id: caption_list
         objectName: "caption_list"
         y: root.header_height
         width: root.width
@@ -135,5 +169,6 @@ Item {
         captions: root.window ? root.window.history_session_captions : null
         session_id: root.session_id
         session_english: root.window ? root.window.history_session_english : false
+        onBackground_pressed: root.take_reading_focus()
     }
 }

@@ -15,6 +15,8 @@ Item {
     property bool starts_day: false
     // The record is the one open in the detail.
     property bool selected: false
+    // The row is a stop of the toolkit's Tab chain (off: its host gives it the focus by Tab).
+    property bool tab_stop: true
 
     signal opened(string record_id)
 
@@ -24,6 +26,10 @@ Item {
 
     function open() {
         root.opened(root.record_id)
+    }
+    // The row's own keyboard focus (the host walks the records by Tab).
+    function take_focus(reason) {
+        focus_point.forceActiveFocus(reason)
     }
 
     implicitHeight: starts_day ? 95 : 61
@@ -97,6 +103,8 @@ Item {
     Private.TabFocusPoint {
         id: focus_point
         height: root.height
+        // The host walks its records by Tab itself (`take_focus`) and takes the key here.
+        activeFocusOnTab: root.tab_stop
         onActivated: root.open()
     }
 

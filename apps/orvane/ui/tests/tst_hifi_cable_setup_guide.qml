@@ -259,6 +259,69 @@ Item {
             compare(focused(guide), "skip_button")
         }
 
+        // The step page's scroll area lies over the card's middle: a press on its illustration,
+        // its step text, the licensing line or the empty band under them above the footer is a
+        // press on the card too, on both steps, at 980x760. The ring was left on Next, and
+        // Space moved the guide on to the install step.
+        function test_a_press_on_the_step_page_takes_the_focus_from_the_buttons_data() {
+            const cases = []
+            for (const step of [0, 1]) {
+                for (const spot of ["illustration", "instructions", "step_title", "licensing_note", "band"])
+                    cases.push({tag: spot + " on step " + step, step: step, spot: spot})
+            }
+            return cases
+        }
+        function test_a_press_on_the_step_page_takes_the_focus_from_the_buttons(data) {
+            const guide = make({hifi_guide_variant: data.step}, {width: 980, height: 760})
+            compare(focused(guide), "forward_button")
+            const content = node(guide, "content")
+            let point
+            if (data.spot === "band") {
+                // Halfway between the page's last line and the divider over the footer.
+                const page_bottom = guide.step_page.mapToItem(scene, 0, guide.step_page.implicitHeight).y
+                const divider = node(guide, "divider").mapToItem(scene, 0, 0).y
+                verify(divider - page_bottom > 8, "an empty band lies above the footer")
+                point = Qt.point(content.mapToItem(scene, content.width / 2, 0).x, (page_bottom + divider) / 2)
+            } else {
+                const spot = node(guide.step_page, data.spot)
+                point = spot.mapToItem(scene, Math.min(spot.width / 2, 40), Math.min(spot.height / 2, 8))
+            }
+            verify(content.contains(content.mapFromItem(scene, point.x, point.y)), "the scroll area lies under the point")
+            mouseClick(scene, point.x, point.y)
+            compare(focused(guide), "none")
+            compare(node(guide, "key_scope").Window.activeFocusItem, node(guide, "key_scope"))
+            verify(!guide.forward_button.activeFocus)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Return)
+            compare(guide.window.calls, [])
+            compare(guide.window.hifi_guide_variant, data.step)
+            compare(below.clicks, 0)
+            keyClick(Qt.Key_Tab)
+            compare(focused(guide), "skip_button")
+        }
+
+        // Under the card's press the step page scrolls as before: a drag that starts on its text
+        // moves it, the wheel moves it, and its button takes its own press.
+        function test_the_step_page_keeps_its_drag_wheel_and_button() {
+            const guide = make({hifi_guide_variant: 1, hifi_cable_test_result_text: "Line test failed"},
+                               {width: 700, height: 520})
+            const content = node(guide, "content")
+            verify(content.overflowing)
+            const text = node(guide.step_page, "instructions")
+            const start = text.mapToItem(content, 20, 10)
+            mouseDrag(content, start.x, start.y, 0, -60, Qt.LeftButton, Qt.NoModifier, 20)
+            tryVerify(() => content.value < 0, 5000, "a drag on the text scrolls the page")
+            content.scroll_to(0)
+            mouseWheel(content, start.x, start.y, 0, -120)
+            tryVerify(() => content.value < 0, 5000, "the wheel scrolls the page")
+            guide.destroy()
+            const whole = make({hifi_guide_variant: 1}, {width: 980, height: 760})
+            verify(!node(whole, "content").overflowing)
+            mouseClick(whole.step_page.step_action_button, 20, 10)
+            compare(focused(whole), "step_action_button")
+            compare(whole.window.calls, ["redetect_audio_devices()"])
+        }
+
         function test_card_geometry_data() {
             return [{tag: "1280 x 800", width: 1280, height: 800, card: [190, 40, 900, 720], title: 816},
                     {tag: "800 x 600", width: 800, height: 600, card: [24, 24, 752, 552], title: 668},

@@ -291,5 +291,131 @@ Item {
             verify(second.selected)
             verify(!findChild(page, "record_row_0").selected)
         }
+        // ---- The records by Tab ----
+
+        // The record whose row holds the keyboard focus ("none" when no row does).
+        function focused_record(page) {
+            for (let item = page.Window.activeFocusItem; item; item = item.parent) {
+                if (item.record_id !== undefined && item.keyboard_focused !== undefined)
+                    return item.keyboard_focused ? Number(item.record_id.slice(1)) : "none"
+            }
+            return "none"
+        }
+        // What holds the keyboard focus: a record's index, "search", "export", "delete" or "other".
+        function focus_stop(page) {
+            const record = focused_record(page)
+            if (record !== "none")
+                return record
+            const focused = page.Window.activeFocusItem
+            if (page.search_field.has_focus)
+                return "search"
+            for (const name of ["export_button", "delete_button"]) {
+                const button = findChild(page, name)
+                if (button && button.activeFocus)
+                    return name.split("_")[0]
+            }
+            return "other: " + (focused ? focused.objectName : "none")
+        }
+        function tab(back) {
+            keyClick(back ? Qt.Key_Backtab : Qt.Key_Tab, back ? Qt.ShiftModifier : Qt.NoModifier)
+        }
+        // The focused record's row lies whole in the list's view.
+        function verify_in_view(page, index) {
+            const list = page.record_list
+            let row = page.Window.activeFocusItem
+            while (row && row.record_id === undefined)
+                row = row.parent
+            const top = row.mapToItem(list, 0, 0).y
+            verify(top >= -0.5 && top + row.height <= list.height + 0.5,
+                   "record " + index + " in view: top " + top + ", height " + row.height + ", view " + list.height)
+        }
+
+        // The list makes rows only for the records in view and hands rows that leave it to those
+        // that come in: the toolkit's chain went 0 to 19 and then to Export, and later rounds
+        // skipped and shuffled the records. Tab and Shift+Tab walk them all in the list's order,
+        // from the search field to the open record's buttons and back, each record in view.
+        function test_tab_walks_every_record_in_the_list_order_data() {
+            return [
+                {tag: "30 records, Tab", count: 30, back: false},
+                {tag: "30 records, Shift+Tab", count: 30, back: true},
+                {tag: "100 records, Tab", count: 100, back: false},
+                {tag: "100 records, Shift+Tab", count: 100, back: true},
+                {tag: "1 record, Tab", count: 1, back: false},
+                {tag: "1 record, Shift+Tab", count: 1, back: true}
+            ]
+        }
+        function test_tab_walks_every_record_in_the_list_order(data) {
+            Platform.windows = true
+            const made = make({history_rows: rows(data.count, 3), history_session_id: "s0",
+                               history_session_title: "Record 0"})
+            const page = page_of(made)
+            tryVerify(() => findChild(page, "export_button") !== null)
+            if (data.back)
+                findChild(page, "export_button").forceActiveFocus(Qt.TabFocusReason)
+            else
+                page.search_field.focus_input()
+            compare(focus_stop(page), data.back ? "export" : "search")
+            const seen = []
+            for (let i = 0; i < data.count; ++i) {
+                tab(data.back)
+                const stop = focus_stop(page)
+                seen.push(stop)
+                if (typeof stop === "number")
+                    verify_in_view(page, stop)
+            }
+            const expected = []
+            for (let i = 0; i < data.count; ++i)
+                expected.push(data.back ? data.count - 1 - i : i)
+            compare(seen, expected)
+            tab(data.back)
+            compare(focus_stop(page), data.back ? "search" : "export")
+            // And back again into the list from the other side.
+            tab(!data.back)
+            compare(focus_stop(page), data.back ? 0 : data.count - 1)
+            verify_in_view(page, data.back ? 0 : data.count - 1)
+        }
+
+        // The 30 records of the scroll-bar shot: after a wheel down the list the walk still
+        // starts at the first record and reaches the last, and Shift+Tab from the last goes
+        // back through every record to the search field.
+        function test_tab_after_the_wheel_starts_at_the_first_record() {
+            Platform.windows = true
+            const made = make({history_rows: rows(30, 4)})
+            const page = page_of(made)
+            mouseWheel(page.record_list, 100, 100, 0, -1200)
+            tryVerify(() => page.record_list.contentY > 200, 5000, "the wheel scrolled the list")
+            page.search_field.focus_input()
+            keyClick(Qt.Key_Tab)
+            compare(focus_stop(page), 0)
+            verify_in_view(page, 0)
+            for (let i = 1; i < 30; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(focus_stop(page), 29)
+            verify_in_view(page, 29)
+            const back = []
+            for (let i = 0; i < 30; ++i) {
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+                back.push(focus_stop(page))
+            }
+            const expected = []
+            for (let i = 28; i >= 0; --i)
+                expected.push(i)
+            expected.push("search")
+            compare(back, expected)
+        }
+
+        // Return on a record reached by Tab opens it; Control+Tab is no walk.
+        function test_a_record_reached_by_tab_opens_by_return_and_control_tab_goes_on() {
+            const made = make({history_rows: rows(30, 3)})
+            const page = page_of(made)
+            page.search_field.focus_input()
+            for (let i = 0; i < 25; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(focus_stop(page), 24)
+            keyClick(Qt.Key_Return)
+            compare(made.fake.calls, ['open_history_session("s24")'])
+            keyClick(Qt.Key_Tab, Qt.ControlModifier)
+            compare(focus_stop(page), 24)
+        }
     }
 }

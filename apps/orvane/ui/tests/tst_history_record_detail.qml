@@ -19,6 +19,10 @@ Item {
         }
     }
     Component {
+        id: captions_component
+        ListModel {}
+    }
+    Component {
         id: host_component
         FocusScope {
             property alias detail: detail
@@ -179,6 +183,103 @@ Item {
                 compare(text.text_format, Text.PlainText, name)
             }
             compare(findChild(made.detail, "title").text, "<i>Q3</i>")
+        }
+
+        // ---- The transcript by keys ----
+
+        function captions(count) {
+            const model = createTemporaryObject(captions_component, scene)
+            for (let i = 0; i < count; ++i) {
+                model.append({original: "Caption " + i + " says what was said in the meeting at some length",
+                              source_code: "", target_code: "", time: "10:00:0" + (i % 10),
+                              translation: "字幕 " + i, mine: i % 2 === 0, venue: false})
+            }
+            return model
+        }
+        function caption_list(made) {
+            return findChild(made.detail, "caption_list")
+        }
+
+        // A keyboard-only reader saw only the first screen of a long record: the keys a desktop
+        // reader scrolls by do nothing. Once the focus is in the record (a click in its text,
+        // or Tab onto Export or Delete) they scroll it, within its ends.
+        function test_the_reading_keys_scroll_the_transcript_data() {
+            return [
+                {tag: "after a click in the captions", way: "click"},
+                {tag: "after a click on the title", way: "title"},
+                {tag: "from Export", way: "export"},
+                {tag: "from Delete", way: "delete"}
+            ]
+        }
+        function test_the_reading_keys_scroll_the_transcript(data) {
+            const made = make({history_session_captions: captions(40)})
+            const list = caption_list(made)
+            verify(list.overflowing)
+            const view = list.list
+            const page = view.height - 40
+            made.host.before.forceActiveFocus()
+            if (data.way === "click") {
+                mouseClick(list, list.width / 2, list.height / 2)
+            } else if (data.way === "title") {
+                mouseClick(findChild(made.detail, "title"), 10, 10)
+            } else {
+                keyClick(Qt.Key_Tab)
+                if (data.way === "delete")
+                    keyClick(Qt.Key_Tab)
+                verify(findChild(made.detail, data.way + "_button").activeFocus)
+            }
+            verify(!made.host.before.activeFocus, "the focus is in the record")
+            verify(view.atYBeginning)
+            // Each key moves the content by its step: the list's content height and origin
+            // are its estimate of the rows not made yet, so the moves are read off contentY.
+            const steps = [[Qt.Key_PageDown, page], [Qt.Key_Down, 40], [Qt.Key_Up, -40], [Qt.Key_PageDown, page],
+                           [Qt.Key_PageUp, -page]]
+            for (const step of steps) {
+                const before = view.contentY
+                keyClick(step[0])
+                fuzzyCompare(view.contentY - before, step[1], 0.5, "key " + step[0])
+            }
+            keyClick(Qt.Key_PageUp)
+            verify(view.atYBeginning, "Page Up goes back to the first caption")
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_PageUp)
+            verify(view.atYBeginning, "Up and Page Up stop at the first caption")
+            keyClick(Qt.Key_End)
+            tryVerify(() => view.atYEnd, 5000, "End reaches the last caption")
+            verify(findChild(view, "caption_row_39") !== null)
+            const bottom = view.contentY
+            keyClick(Qt.Key_PageDown)
+            keyClick(Qt.Key_Down)
+            verify(view.atYEnd, "Page Down and Down stop at the last caption")
+            fuzzyCompare(view.contentY, bottom, 0.5)
+            keyClick(Qt.Key_Home)
+            tryVerify(() => view.atYBeginning, 5000, "Home reaches the first caption")
+            compare(made.fake.calls, [])
+            compare(made.fake.delete_record_dialog_open, false)
+        }
+
+        // A click in the record gives the focus to the record itself, not to a button (no ring),
+        // and Tab goes on from there to Export; keys with Control go on unhandled.
+        function test_a_click_in_the_record_takes_the_focus_without_a_stop() {
+            const made = make({history_session_captions: captions(40)})
+            const list = caption_list(made)
+            const export_button = findChild(made.detail, "export_button")
+            made.host.before.forceActiveFocus()
+            mouseClick(list, list.width / 2, list.height / 2)
+            compare(made.detail.Window.activeFocusItem, findChild(made.detail, "reading_focus"))
+            compare(findChild(export_button, "focus_ring"), null)
+            keyClick(Qt.Key_End, Qt.ControlModifier)
+            verify(list.list.atYBeginning)
+            keyClick(Qt.Key_Tab)
+            verify(export_button.activeFocus)
+        }
+
+        // Dragging the captions still scrolls them under the record's press.
+        function test_a_drag_still_scrolls_the_captions() {
+            const made = make({history_session_captions: captions(40)})
+            const list = caption_list(made)
+            mouseDrag(list, list.width / 2, list.height - 40, 0, -200, Qt.LeftButton, Qt.NoModifier, 20)
+            tryVerify(() => list.value < 0, 5000, "the drag scrolled the captions")
         }
     }
 }

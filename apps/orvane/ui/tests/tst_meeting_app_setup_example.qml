@@ -40,6 +40,17 @@ Item {
             return example
         }
 
+        // The example scrolls over the card: a press on its picture is a press on the card,
+        // which takes the focus from the close button.
+        function test_a_press_on_the_picture_takes_the_focus_to_the_key_scope() {
+            const example = open()
+            const close = findChild(example, "close_button")
+            close.forceActiveFocus(Qt.TabFocusReason)
+            verify(close.activeFocus)
+            mouseClick(findChild(example, "picture"), 20, 20)
+            compare(example.Window.activeFocusItem, findChild(example, "key_scope"))
+        }
+
         function test_card_size_data() {
             return [{ tag: "600 x 500", w: 600, h: 500, cw: 552, ch: 452, x: 24, y: 24 },
                     { tag: "1200 x 900", w: 1200, h: 900, cw: 840, ch: 720, x: 180, y: 90 }]

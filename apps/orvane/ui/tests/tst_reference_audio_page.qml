@@ -33,6 +33,15 @@ Item {
             settle(page)
             return page
         }
+        // The page's body scrolls over the card: a press on its text is a press on the card,
+        // which takes the focus from the close button (the press gave it back to the button).
+        function test_a_press_on_the_body_text_takes_the_focus_to_the_card() {
+            const page = make_page()
+            child(page, "close_button").forceActiveFocus(Qt.TabFocusReason)
+            verify(child(page, "close_button").activeFocus)
+            mouseClick(child(page, "paragraph_1"), 10, 5)
+            compare(page.Window.activeFocusItem, child(page, "card_scope"))
+        }
         function settle(page) {
             waitForItemPolished(findChild(page, "entries"))
             waitForItemPolished(findChild(page, "body_column"))

@@ -37,6 +37,15 @@ Item {
             waitForItemPolished(findChild(wizard, "lines"))
             return wizard
         }
+        // The form scrolls over the card: a press on its text is a press on the card, which
+        // takes the focus from the control that held it (the press took no focus at all).
+        function test_a_press_on_the_form_text_takes_the_focus_to_the_card() {
+            const wizard = make_wizard()
+            child(wizard, "close_button").forceActiveFocus(Qt.TabFocusReason)
+            verify(child(wizard, "close_button").activeFocus)
+            mouseClick(child(wizard, "service_note"), 10, 5)
+            compare(wizard.Window.activeFocusItem, child(wizard, "card_scope"))
+        }
         function child(wizard, name) {
             return findChild(wizard, name)
         }

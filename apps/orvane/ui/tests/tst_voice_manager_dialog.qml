@@ -396,6 +396,66 @@ Item {
             compare(stop(dialog), data.after)
         }
 
+        // A press on the card's body under the intro (where the list's scroll area lies over
+        // the card, beside its rows or with none at all) takes the focus as a press beside the
+        // description does, at 980x760 with no voice and with one; the ring was left on the
+        // close button and Space closed the manager.
+        function test_a_press_on_the_body_beside_the_rows_takes_the_focus_data() {
+            const cases = []
+            for (const voices of [0, 1]) {
+                for (const point of [[490, 450], [300, 600], [800, 400]])
+                    cases.push({tag: voices + " voices at " + point, voices: voices, x: point[0], y: point[1],
+                                after: voices === 0 ? "prepare" : "row 0"})
+            }
+            return cases
+        }
+        function test_a_press_on_the_body_beside_the_rows_takes_the_focus(data) {
+            scene.width = 980
+            scene.height = 760
+            const dialog = make_dialog_with_rows(data.voices)
+            compare(stop(dialog), "close")
+            // The point is on the card's body, under the list's viewport and beside its rows.
+            const list = child(dialog, "voice_list")
+            const in_list = list.mapFromItem(scene, data.x, data.y)
+            verify(list.contains(in_list), "the list's viewport lies under " + data.x + "," + data.y)
+            for (const row of rows(dialog)) {
+                const in_row = row.mapFromItem(scene, data.x, data.y)
+                verify(!row.contains(in_row), "no row lies under the point")
+            }
+            dialog.window.calls = []
+            mouseClick(scene, data.x, data.y)
+            const scope = child(dialog, "card_scope")
+            compare(scope.Window.activeFocusItem, scope)
+            const ring = findChild(button(dialog, "close_button"), "focus_ring")
+            verify(ring === null || !ring.visible)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Return)
+            compare(dialog.window.calls, [])
+            compare(dialog.window.voice_manager_open, true)
+            tab(false)
+            compare(stop(dialog), data.after)
+        }
+
+        // Under the card's press the list works as before: the wheel and a drag scroll it, and
+        // a row and its button take their own presses.
+        function test_the_list_keeps_its_wheel_drag_and_rows() {
+            scene.width = 980
+            scene.height = 760
+            const dialog = make_dialog_with_rows(12)
+            const list = child(dialog, "voice_list")
+            verify(list.overflowing)
+            mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+            tryVerify(() => list.value < 0, 5000, "the wheel scrolls the list")
+            list.scroll_to(0)
+            mouseDrag(list, list.width / 2, list.height - 20, 0, -150, Qt.LeftButton, Qt.NoModifier, 20)
+            tryVerify(() => list.value < 0, 5000, "a drag scrolls the list")
+            list.scroll_to(0)
+            mouseClick(findChild(rows(dialog)[1], "row_focus"), 10, 10)
+            compare(stop(dialog), "row 1")
+            mouseClick(findChild(rows(dialog)[0], "use_button"), 10, 10)
+            compare(stop(dialog), "button 0")
+        }
+
         function test_return_on_the_close_button_closes() {
             const dialog = make_dialog()
             keyClick(Qt.Key_Return)

@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
 import "voice_rules.js" as VoiceRules
+import "../private/card_focus.js" as CardFocus
 
 Item {
     id: root
@@ -93,6 +94,11 @@ Item {
     }
 
     // The window's start-up hook and its focus request both put the focus on the close button.
+    // A press on the card beside its controls takes the focus to the card's scope: the focused
+    // control gives up its ring, and Tab goes on from the last stop.
+    function focus_card() {
+        CardFocus.take(card_scope, root.Window.activeFocusItem)
+    }
     function user_init() {
         close_button.forceActiveFocus(Qt.OtherFocusReason)
     }
@@ -139,7 +145,7 @@ Item {
         MouseArea {
             objectName: "card_touch"
             anchors.fill: parent
-            onPressed: card_scope.forceActiveFocus(Qt.MouseFocusReason)
+            onPressed: root.focus_card()
         }
 
         FocusScope {
@@ -218,6 +224,13 @@ Item {
                     contentHeight: root.content_height
                     flickableDirection: Flickable.VerticalFlick
                     boundsBehavior: Flickable.StopAtBounds
+                    // The page's body covers the card's middle: a press beside its controls
+                    // there is a press on the card.
+                    ViewportPress {
+                        objectName: "background_press"
+                        flickable: flick
+                        onPressed: root.focus_card()
+                    }
                     onContentYChanged: {
                         if (root.scroll_offset !== -contentY)
                             root.scroll_offset = -contentY

@@ -8,6 +8,7 @@ import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
 import "voice_rules.js" as VoiceRules
+import "../private/card_focus.js" as CardFocus
 
 Item {
     id: root
@@ -145,6 +146,11 @@ Item {
         root.focus_stop(VoiceRules.wizard_tab_target(root.focus_index, back, root.service_is_doubao, root.submit_enabled))
     }
 
+    // A press on the card beside its controls takes the focus to the card's scope: the focused
+    // control gives up its ring, and Tab goes on from the last stop.
+    function focus_card() {
+        CardFocus.take(card_scope, root.Window.activeFocusItem)
+    }
     function user_init() {
         root.focus_input()
     }
@@ -189,6 +195,7 @@ Item {
         MouseArea {
             objectName: "card_touch"
             anchors.fill: parent
+            onPressed: root.focus_card()
         }
 
         FocusScope {
@@ -260,6 +267,13 @@ Item {
                     contentHeight: root.content_height
                     flickableDirection: Flickable.VerticalFlick
                     boundsBehavior: Flickable.StopAtBounds
+                    // The form covers the card's middle: a press beside its controls there is a
+                    // press on the card.
+                    ViewportPress {
+                        objectName: "background_press"
+                        flickable: flick
+                        onPressed: root.focus_card()
+                    }
                     onContentYChanged: {
                         if (root.form_scroll_offset !== -contentY)
                             root.form_scroll_offset = -contentY

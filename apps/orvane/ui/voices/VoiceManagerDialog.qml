@@ -8,6 +8,7 @@ import QtQuick
 import Orvane.Ui
 import "../widgets/layout_rules.js" as LayoutRules
 import "voice_rules.js" as VoiceRules
+import "../private/card_focus.js" as CardFocus
 
 Item {
     id: root
@@ -172,16 +173,9 @@ Item {
         }
     }
 
-    // The card's scope itself takes the focus: the focus is cleared along the chain from the
-    // focused control up to the scope, else the scope would hand it back to that control.
+    // The card's scope itself takes the focus from the focused control.
     function focus_card() {
-        const chain = []
-        let item = root.Window.activeFocusItem
-        for (; item && item !== card_scope; item = item.parent)
-            chain.push(item)
-        if (item === card_scope)
-            chain.forEach((held) => { held.focus = false })
-        card_scope.forceActiveFocus(Qt.MouseFocusReason)
+        CardFocus.take(card_scope, root.Window.activeFocusItem)
     }
 
     // Up (`down` false) or Down while the focus is in the rows: the neighbour row, held at the
@@ -431,6 +425,9 @@ Item {
                 content_height: root.row_count * LayoutRules.voice_row_height
                 // The rows draw their focus outline inside.
                 focus_margin: 0
+                // The list covers the card's body: a press beside its rows (all of it while
+                // there are none) is a press on the card.
+                onBackground_pressed: root.focus_card()
                 // Reported with the list's role: the rows run top to bottom.
                 readonly property int orientation: Qt.Vertical
                 Accessible.role: Accessible.List

@@ -4,7 +4,9 @@
 // then, or keeps its width under the bar with `bar_over_content` (a host whose content keeps
 // its right margin free).
 // The wheel moves the content by the reported delta, never past either end. A control in the
-// content that takes the keyboard focus is scrolled into view.
+// content that takes the keyboard focus is scrolled into view. A press on the viewport beside
+// the content's controls raises `background_pressed`: the viewport keeps it from what lies
+// beneath the host (a card that takes the focus on such a press listens there).
 import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
@@ -32,6 +34,9 @@ Item {
 
     // The user scrolled the content: drag, wheel, either scroll bar.
     signal scrolled()
+    // A press on the viewport that no control of the content took (its texts, its pictures,
+    // the empty part below the content).
+    signal background_pressed()
 
     readonly property bool overflowing: content_height > height
     readonly property real maximum: Math.max(content_height - height, 0)
@@ -57,6 +62,12 @@ Item {
         contentHeight: root.content_height
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
+        // Under the host's content, which is declared after it.
+        ViewportPress {
+            objectName: "background_press"
+            flickable: flick
+            onPressed: root.background_pressed()
+        }
         onContentYChanged: {
             if (root.value !== -contentY)
                 root.value = -contentY
