@@ -620,7 +620,7 @@ TEST_F(ProgramFullDisk, TheCloseQuestionComesToTheFrontOfAWindowMinimisedOrCover
         EXPECT_TRUE(run.wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) << run.out();
         return nlohmann::json::parse(read_file(folder / "focus.json"));
     };
-    const std::string question = "关闭并丢弃未保存的会话记录？";
+    const std::string question = "Close and lose the unsaved session record?";
     const std::string in_front = "visible=true minimized=false active=true";
 
     struct Hidden {
