@@ -9,10 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "orvane/fakes/virtual_display.hpp"
+#include "orvane/platform/child_process.hpp"
 #include "orvane/platform/config_dir.hpp"
 #include "orvane/platform/user_seal.hpp"
 #include "process_test_support.hpp"
@@ -469,6 +474,199 @@ TEST_F(ProgramFullDisk, TheTitleBarsCloseAsksBeforeARecordThatCannotBeWrittenIsL
     control(press("Close anyway"));
     ASSERT_TRUE(run.expect_end(60s));
     EXPECT_NE(run.err().find("ORVANE_ARCHIVE finish on exit failed: "), std::string::npos) << run.err();
+}
+
+// A desktop on the test's own display: Xvfb with Debian's openbox as its window manager, which
+// minimises, stacks and activates windows as a desktop does, and the taskbar's steps as its
+// tools take them (wmctrl: a taskbar's close asks the window manager, which sends the window
+// WM_DELETE_WINDOW; xmessage: another program's window over this one).
+class ManagedDisplay {
+public:
+    static Result<std::unique_ptr<ManagedDisplay>, std::string> start(const fs::path& folder) {
+        auto display = fakes::VirtualDisplay::start(folder);
+        if (!display) return std::unexpected(display.error());
+        std::unique_ptr<ManagedDisplay> desktop(new ManagedDisplay(std::move(*display)));
+        auto manager = desktop->spawn("openbox", {"--sm-disable"});
+        if (!manager) return std::unexpected("openbox did not start: " + manager.error());
+        desktop->manager_ = std::move(*manager);
+        // wmctrl -m answers once a window manager serves the display.
+        if (!test::wait_until([&] { return desktop->tool("wmctrl", {"-m"}).has_value(); }, 60s)) {
+            return std::unexpected(std::string("openbox never served the display"));
+        }
+        return desktop;
+    }
+    ~ManagedDisplay() {
+        for (auto* child : {&cover_, &manager_}) {
+            if (*child) (void)(*child)->kill();
+        }
+    }
+
+    std::vector<std::pair<std::string, std::string>> program_environment() const {
+        return display_->program_environment();
+    }
+
+    // The id of the managed window whose title starts with `title`, as wmctrl lists it.
+    std::optional<std::string> window_titled(const std::string& title) {
+        const auto listed = tool("wmctrl", {"-l"});
+        if (!listed) return std::nullopt;
+        std::istringstream lines(*listed);
+        for (std::string line; std::getline(lines, line);) {
+            // "0x00400003  0 host Title": the id, the desktop, the machine, the title.
+            std::istringstream fields(line);
+            std::string id;
+            std::string desktop_number;
+            std::string machine;
+            fields >> id >> desktop_number >> machine;
+            std::string rest;
+            std::getline(fields, rest);
+            if (rest.find_first_not_of(' ') != std::string::npos && rest.substr(rest.find_first_not_of(' ')).starts_with(title)) {
+                return id;
+            }
+        }
+        return std::nullopt;
+    }
+    // The taskbar's close of the window.
+    bool close(const std::string& id) { return tool("wmctrl", {"-i", "-c", id}).has_value(); }
+    // Another program's window over the whole screen, which the window manager makes the active
+    // one; gone with `uncover`.
+    bool cover() {
+        auto child = spawn("xmessage", {"-geometry", "1400x1000+0+0", "another program"});
+        if (!child) return false;
+        cover_ = std::move(*child);
+        return true;
+    }
+    void uncover() {
+        if (cover_) (void)cover_->kill();
+        cover_.reset();
+    }
+
+private:
+    explicit ManagedDisplay(std::unique_ptr<fakes::VirtualDisplay> display) : display_(std::move(display)) {}
+
+    Result<std::unique_ptr<platform::ChildProcess>, std::string> spawn(const std::string& program,
+                                                                        std::vector<std::string> arguments,
+                                                                        bool output_piped = false) {
+        platform::ChildSpec spec;
+        spec.program = program;
+        spec.arguments = std::move(arguments);
+        spec.environment = environment_with({{"DISPLAY", display_->name()}});
+        if (output_piped) spec.stdout_stream = platform::ChildStdio::pipe();
+        auto child = platform::spawn_child(spec);
+        if (!child) return std::unexpected(child.error().display());
+        return std::move(*child);
+    }
+    // Runs a tool on the display to its end (within 30 s); its output when it exited with 0.
+    std::optional<std::string> tool(const std::string& program, std::vector<std::string> arguments) {
+        auto child = spawn(program, std::move(arguments), true);
+        if (!child) return std::nullopt;
+        std::mutex mutex;
+        std::string output;
+        std::optional<test::PipeReader> reader;
+        reader.emplace((*child)->take_stdout().release(), [&](std::string_view got) {
+            std::lock_guard lock(mutex);
+            output.append(got);
+        }, "the output of " + program);
+        auto status = (*child)->wait_for(30s);
+        if (!status || !*status) {
+            (void)(*child)->kill();
+            return std::nullopt;
+        }
+        (void)reader->wait_end(10s);
+        reader.reset();
+        if (!(**status == platform::ExitStatus::exited(0))) return std::nullopt;
+        return output;
+    }
+
+    std::unique_ptr<fakes::VirtualDisplay> display_;
+    std::unique_ptr<platform::ChildProcess> manager_;
+    std::unique_ptr<platform::ChildProcess> cover_;
+};
+
+// The close question opened inside a window that the user could not see: a close from the
+// taskbar while the window was minimised, or behind another program's window, left it there,
+// inactive, and a second close did nothing. The question now brings the window to the front,
+// with the keyboard in the question, and every further close while it shows does so again.
+TEST_F(ProgramFullDisk, TheCloseQuestionComesToTheFrontOfAWindowMinimisedOrCovered) {
+    auto disk = records_and_state_on_a_small_disk();
+    if (!disk) GTEST_SKIP() << disk.error();
+    auto desktop = ManagedDisplay::start(daemon->folder());
+    ASSERT_TRUE(desktop) << desktop.error();
+    ProgramRun run({}, (*disk)->launcher(), (*desktop)->program_environment());
+    ASSERT_FALSE(stopped_on_a_full_disk(run, **disk).empty());
+    std::optional<std::string> id;
+    ASSERT_TRUE(test::wait_until([&] { return (id = (*desktop)->window_titled("Orvane")).has_value(); }, 30s))
+        << "the program's window among the managed ones";
+
+    std::size_t asked = 0;
+    // The window as the desktop shows it, once it shows `wanted` (within 30 s); the last answer.
+    const auto window_becomes = [&](const std::string& wanted) {
+        std::string last;
+        (void)test::wait_until([&] {
+            ++asked;
+            control("window\n");
+            if (!run.wait_out("ORVANE_TEST window ", asked)) return false;
+            const std::string out = run.out();
+            const auto at = out.rfind("ORVANE_TEST window ");
+            last = out.substr(at + 19, out.find('\n', at) - at - 19);
+            return last == wanted;
+        }, 30s);
+        return last;
+    };
+    int dumps = 0;
+    // Where the keyboard focus is, as the window's dump tells it.
+    const auto focus = [&] {
+        const fs::path folder = daemon->folder() / ("focus-" + std::to_string(++dumps));
+        control("dump " + folder.string() + "\n");
+        EXPECT_TRUE(run.wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) << run.out();
+        return nlohmann::json::parse(read_file(folder / "focus.json"));
+    };
+    const std::string question = "Close and lose the unsaved session record?";
+    const std::string in_front = "visible=true minimized=false active=true";
+
+    struct Hidden {
+        const char* how;
+        std::function<bool()> hide;
+        const char* hidden;  // how the window then shows
+    };
+    const std::vector<Hidden> cases = {
+        {"minimized",
+         [&] {
+             // Answered as `window` is.
+             control("window minimize\n");
+             ++asked;
+             return true;
+         },
+         "visible=true minimized=true active=false"},
+        {"covered", [&] { return (*desktop)->cover(); }, "visible=true minimized=false active=false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_EQ(window_becomes(in_front), in_front) << "the window is the active one to begin with";
+        // The first close opens the question; a further close while it shows, with the window
+        // hidden again, brings it back.
+        for (int close = 1; close <= 2; ++close) {
+            SCOPED_TRACE("close " + std::to_string(close));
+            ASSERT_TRUE(c.hide());
+            ASSERT_EQ(window_becomes(c.hidden), c.hidden);
+            ASSERT_TRUE((*desktop)->close(*id));
+            EXPECT_EQ(window_becomes(in_front), in_front) << "the question brings the window to the front";
+            control("print unsaved_close_dialog_open\n");
+            ASSERT_TRUE(run.wait_out("ORVANE_TEST unsaved_close_dialog_open=true\n", static_cast<std::size_t>(dumps) + 1))
+                << run.out();
+            EXPECT_EQ(focus()["name"], question) << "the keyboard is in the question";
+            (*desktop)->uncover();
+        }
+        // Escape answers the question and keeps the window.
+        control("key Escape\nprint unsaved_close_dialog_open\n");
+        ASSERT_TRUE(run.wait_out("ORVANE_TEST unsaved_close_dialog_open=false\n", static_cast<std::size_t>(&c - cases.data()) + 1))
+            << run.out();
+        EXPECT_EQ(window_becomes(in_front), in_front);
+    }
+    ASSERT_TRUE(run.expect_running("after the questions were answered"));
+    // "Close anyway" ends the program as a close always did.
+    ASSERT_TRUE((*desktop)->close(*id));
+    control(press("Close anyway"));
+    ASSERT_TRUE(run.expect_end(60s));
 }
 
 // A disk full at start: the save of the detected cable routes into settings.toml failed, the

@@ -89,7 +89,8 @@ bool let_window_draw(TestControlChannel::State& state, ui::CommandPump& pump) {
 }
 
 // dump FOLDER: once the window has drawn what the commands before changed, writes what it shows
-// as FOLDER/texts.json, FOLDER/a11y.json and FOLDER/shapes.json (the folder is made when missing).
+// as FOLDER/texts.json, FOLDER/a11y.json, FOLDER/shapes.json and FOLDER/focus.json (the folder is
+// made when missing).
 ui::CommandResult dump_shown_window(TestControlChannel::State& state, ui::CommandPump& pump, std::string_view folder) {
     if (folder.empty()) return ui::CommandResult::fail("dump needs a folder");
     if (!let_window_draw(state, pump)) return ui::CommandResult::fail("the window is closed");
@@ -103,7 +104,8 @@ ui::CommandResult dump_shown_window(TestControlChannel::State& state, ui::Comman
     std::filesystem::create_directories(target, made);
     if (made) return ui::CommandResult::fail(fmt::format("cannot make {}: {}", folder, made.message()));
     for (const auto& [name, bytes] : {std::pair{"texts.json", &shown->texts_json}, std::pair{"a11y.json", &shown->a11y_json},
-                                      std::pair{"shapes.json", &shown->shapes_json}}) {
+                                      std::pair{"shapes.json", &shown->shapes_json},
+                                      std::pair{"focus.json", &shown->focus_json}}) {
         if (auto written = replace_file_atomically(target / name, *bytes); !written) {
             return ui::CommandResult::fail(written.error().display());
         }

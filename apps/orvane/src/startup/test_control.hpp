@@ -2,9 +2,10 @@
 // test made; a reader thread takes one command per line and runs it on the UI thread, in order,
 // through the window command interpreter that orvane-dev's scenarios use, plus verbs of its
 // own: `quit` closes the main window so the normal shutdown runs; `dump FOLDER` writes what the
-// window shows once it has drawn the changes before it, as FOLDER/texts.json, FOLDER/a11y.json
-// and FOLDER/shapes.json in orvane-ui-shot's form (visible texts with their truncation flag,
-// accessible nodes, highlights and rings with their cuts), and
+// window shows once it has drawn the changes before it, as FOLDER/texts.json, FOLDER/a11y.json,
+// FOLDER/shapes.json and FOLDER/focus.json in orvane-ui-shot's form (visible texts with their
+// truncation flag, accessible nodes, highlights and rings with their cuts, where the keyboard
+// focus is), and
 // answers "dump=FOLDER"; `shot FILE` writes the window's picture as it then stands as a PNG and
 // answers "shot=FILE" (a window closed meanwhile, by a SIGTERM say, is not read back: "error the
 // window is closed"); `window` answers how the desktop shows the window

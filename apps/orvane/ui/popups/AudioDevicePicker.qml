@@ -7,6 +7,7 @@ import QtQuick
 import Orvane.Ui
 import "../private" as Private
 import "popup_placement.js" as Placement
+import "../private/anchors.js" as Anchors
 import "monitor_line.js" as MonitorLine
 
 Item {
@@ -76,8 +77,12 @@ Item {
             return quiet && w.windows_platform && !w.near(w.active_mode, 2)
         return quiet
     }
+    // Where the role's switch area takes clicks: the part of its opener the user sees. A field
+    // of the ready panel scrolled under the toolbar is not there to click, so its area covers
+    // only what the panel's view shows of it (and nothing when it shows none): a click on the
+    // toolbar there reaches the backdrop, which hands the monitor line its click.
     function anchor_box(area_role) {
-        return root.window ? root.window.device_anchor_for(area_role) : null
+        return root.window ? Anchors.reachable_part(root.window.device_anchor_for(area_role)) : null
     }
 
     MouseArea {

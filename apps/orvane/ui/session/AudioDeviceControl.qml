@@ -109,16 +109,16 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        Text {
+        // A cut that falls just after a word reads without the space before "…" ("System
+        // default ·…", not "System default · …").
+        Private.ElidedName {
             objectName: "device_line"
-            width: parent.width
+            room: parent.width
             height: 17
             text: root.value_text
             textFormat: Text.PlainText
             color: root.default_device_selected ? Theme.muted_color : Theme.text_color
             font.pixelSize: 13
-            elide: Text.ElideRight
-            maximumLineCount: 1
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text

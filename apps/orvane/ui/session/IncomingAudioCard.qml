@@ -47,7 +47,7 @@ ReadyCardRow {
                 const w = root.window
                 if (!w)
                     return
-                const box = Anchors.rect(origin.x, origin.y, width, 32)
+                const box = Anchors.opener_rect(source_field, 32)
                 if (!Anchors.same_rect(w.device_anchor_rect_5, box))
                     w.device_anchor_rect_5 = box
             }

@@ -4,6 +4,7 @@
 // set-up runs. The field hangs 8 px into the space left of its slot.
 import QtQuick
 import Orvane.Ui
+import "../private/anchors.js" as Anchors
 
 Item {
     id: root
@@ -20,12 +21,14 @@ Item {
     implicitHeight: 51
     height: 51
 
-    // Reports the field's window box as the meeting speaker picker's anchor.
+    // Reports the field's window box as the meeting speaker picker's anchor, with the view the
+    // field is seen in.
     function report_anchor() {
         if (!root.window)
             return
-        const at = field.mapToItem(null, 0, 0)
-        root.window.device_anchor_rect_6 = { height: 32, width: field.width, x: at.x, y: at.y }
+        const box = Anchors.opener_rect(field, 32)
+        if (!Anchors.same_rect(root.window.device_anchor_rect_6, box))
+            root.window.device_anchor_rect_6 = box
     }
 
     SourceCard {

@@ -99,7 +99,7 @@ Item {
         return { height: height, width: item.width, x: at.x, y: at.y }
     }
     function same_box(a, b) {
-        return a && b && a.height === b.height && a.width === b.width && a.x === b.x && a.y === b.y
+        return Anchors.same_rect(a, b)
     }
     function write_box(name, box) {
         if (root.window && !same_box(root.window[name], box))
@@ -135,8 +135,10 @@ Item {
     function publish_anchors() {
         if (!root.window)
             return
-        write_box("device_anchor_rect_1", box_of(input_field, 32))
-        write_box("device_anchor_rect_2", box_of(output_field, 32))
+        // The device fields' boxes carry the scrolling area's view: a field scrolled under the
+        // toolbar takes no click for it while a picker is open.
+        write_box("device_anchor_rect_1", Anchors.opener_rect(input_field, 32))
+        write_box("device_anchor_rect_2", Anchors.opener_rect(output_field, 32))
         write_box("node_menu_anchor", box_of(route_field, 32))
         write_box("voice_anchor_rect_3", box_of(voice_field, 32))
         if (speaker_slot.item)
@@ -219,6 +221,8 @@ Item {
     readonly property point window_origin: Anchors.window_origin(root)
     onWindow_originChanged: publish_anchors()
     onContent_widthChanged: publish_anchors()
+    // The scrolling area's view, which the device fields' boxes carry, follows the panel's height.
+    onHeightChanged: publish_anchors()
     onViewport_heightChanged: {
         update_overflow()
         // Content that shrank below the current offset stays in range.

@@ -316,9 +316,13 @@ void MainWindow::close() { backend_->close(); }
 void MainWindow::request_close() { backend_->request_close(); }
 
 bool MainWindow::close_held() {
-    if (read_Bool(Prop::unsaved_close_dialog_open)) return true;
-    window_close_requested_.raise();
-    return read_Bool(Prop::unsaved_close_dialog_open);
+    if (!read_Bool(Prop::unsaved_close_dialog_open)) window_close_requested_.raise();
+    if (!read_Bool(Prop::unsaved_close_dialog_open)) return false;
+    // The question is asked inside the window: a close from the taskbar while the window is
+    // minimised or behind another one would leave it unseen there. It comes to the front with
+    // the question, and again with every further close while the question shows.
+    bring_to_front();
+    return true;
 }
 
 void MainWindow::close_without_saving() {

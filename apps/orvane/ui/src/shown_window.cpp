@@ -17,7 +17,8 @@ std::optional<ShownWindow> read_shown_window(const MainWindow& window) {
     if (quick_window == nullptr) return std::nullopt;
     return ShownWindow{tree::visible_texts(*quick_window).dump(2) + "\n",
                        tree::accessibility_tree(*quick_window).dump(2) + "\n",
-                       tree::drawn_shapes(*quick_window).dump(2) + "\n"};
+                       tree::drawn_shapes(*quick_window).dump(2) + "\n",
+                       tree::keyboard_focus(*quick_window).dump(2) + "\n"};
 }
 
 std::optional<std::string> window_picture_png(const MainWindow& window) {

@@ -858,3 +858,26 @@ TEST_F(ShotTool, TheVenueExplanationUnderTheBarReadsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bar's device names at the narrowest window in English, both fields naming the system
+// default with a long device behind it (the venue's capture device and speaker): the capture
+// field's cut fell just after " · " and read "System default · …", a space before the "…". The
+// cut now leaves that space out; a cut inside a word is as before.
+TEST_F(ShotTool, TheBarsDeviceNamesLeaveNoSpaceBeforeTheirCut) {
+    const auto shot = run_shot("venue_bar_default_devices.json", {QStringLiteral("--lang"), QStringLiteral("en"),
+                                                                  QStringLiteral("--size"), QStringLiteral("980x760")});
+    ASSERT_TRUE(shot.ended_as_expected);
+    std::map<std::string, std::string> shown;
+    for (const auto& entry : shot.json("texts.json")) {
+        const std::string text = entry["text"];
+        if (!text.starts_with("System default · ") || !entry.value("truncated", false)) continue;
+        shown[text] = entry["shown"];
+    }
+    EXPECT_EQ(shown["System default · Sine source at 440 Hz"], "System default ·…") << shot.file("texts.json");
+    EXPECT_EQ(shown["System default · Built-in Audio Analog Stereo"], "System default · Built-…")
+        << shot.file("texts.json");
+}
+
+}  // namespace

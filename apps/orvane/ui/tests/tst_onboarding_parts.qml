@@ -159,6 +159,41 @@ Item {
             compare([icon.x, icon.y, icon.width, icon.height], [0, 2, 14, 14])
         }
 
+        // A note narrower than its icon's column painted a sliver of its text beside the icon
+        // (the text's glyph margin reaches 4 px left of its box).
+        function test_a_note_no_wider_than_the_icon_column_draws_no_text_data() {
+            return [
+                {tag: "15 px", width: 15, text_drawn: false},
+                {tag: "21 px", width: 21, text_drawn: false},
+                {tag: "22 px", width: 22, text_drawn: false},
+                {tag: "40 px", width: 40, text_drawn: true}
+            ]
+        }
+        function test_a_note_no_wider_than_the_icon_column_draws_no_text(data) {
+            const sheet = createTemporaryQmlObject("import QtQuick; Rectangle { width: 80; height: 40; color: \"white\" }",
+                                                   scene)
+            const notice = createTemporaryObject(notice_component, sheet, {width: data.width, text: "Wide words"})
+            const text = findChild(notice, "text")
+            const icon = findChild(notice, "icon")
+            compare(text.visible, data.text_drawn)
+            verify(icon.visible)
+            waitForRendering(sheet)
+            const picture = grabImage(sheet)
+            // Ink right of the icon (x 14 on) only where the text is drawn.
+            let inked = false
+            for (let x = 15; x < 80 && !inked; ++x) {
+                for (let y = 0; y < 40 && !inked; ++y)
+                    inked = picture.red(x, y) < 200
+            }
+            compare(inked, data.text_drawn)
+            let icon_inked = false
+            for (let x = 0; x < 14 && !icon_inked; ++x) {
+                for (let y = 2; y < 16 && !icon_inked; ++y)
+                    icon_inked = picture.red(x, y) < 200
+            }
+            verify(icon_inked, "the icon is drawn")
+        }
+
         function test_overview_card_rows() {
             const card = createTemporaryObject(overview_component, scene, {width: 536,
                 step_names: ["Permissions", "Virtual cables", "Meeting app setup"]})

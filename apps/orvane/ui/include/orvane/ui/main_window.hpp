@@ -301,7 +301,9 @@ public:
     // leaves it as it is. Without a handler nothing is asked.
     void request_close();
     // The test of request_close: raises window_close_requested unless the question already
-    // shows; true when the window is to stay open. The real window's close event asks it.
+    // shows; true when the window is to stay open, which it then brings to the front (shown
+    // again when minimised, raised, focused), as the question is asked in it. The real
+    // window's close event asks it.
     bool close_held();
     // The close question's "Close anyway": the question goes and the window closes as close()
     // does, without asking again.

@@ -18,6 +18,10 @@ struct ShownWindow {
     // shapes.json: every shown highlight and ring, each marked where a clip or an opaque item
     // drawn over it cuts it.
     std::string shapes_json;
+    // focus.json: where the keyboard focus is ({"child", "item", "name"}: the window's child that
+    // holds it, the nearest named item, the name a screen reader gets; all null while nothing
+    // in the window has it, as while the desktop has another window active).
+    std::string focus_json;
 };
 
 // The two files' contents, each a JSON array written with two-space indents and a final line
