@@ -1073,6 +1073,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         // The English forms the handlers compose themselves around an error's text.
         {"删除失败：{0}", "Delete failed: {0}", true},
         {"会场配置保存失败：{0}", "Could not save venue settings: {0}", true},
+        {"无法获取登录方式：{0}", "Couldn't load the sign-in methods: {0}", true},
     };
     return entries;
 }

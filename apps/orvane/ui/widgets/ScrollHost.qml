@@ -4,7 +4,8 @@
 // then, or keeps its width under the bar with `bar_over_content` (a host whose content keeps
 // its right margin free).
 // The wheel moves the content by the reported delta, never past either end. A control in the
-// content that takes the keyboard focus is scrolled into view.
+// content that takes the keyboard focus is scrolled into view; reveal() shows any other item the
+// same way.
 import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
@@ -42,6 +43,12 @@ Item {
     function scroll_to(new_value) {
         root.value = ScrollMath.clamp_value(new_value, root.maximum)
     }
+    // Scrolls the least amount that shows `item` (in the content) whole, with `margin` around it,
+    // as a control that takes the focus is shown; an item in full view moves nothing.
+    function reveal(item, margin) {
+        if (item)
+            focus_reveal.reveal(item, 0, 0, item.width, item.height, margin)
+    }
 
     onValueChanged: {
         if (flick.contentY !== -root.value)
@@ -73,6 +80,7 @@ Item {
     }
 
     FocusReveal {
+        id: focus_reveal
         flickable: flick
         margin: root.focus_margin
     }
