@@ -360,8 +360,14 @@ void apply_auth_capabilities_result(MainWindow& window, AccountHandlers& handler
     if (!result) {
         // The offers stay as they were. Without SMS offered the phone form cannot be used: the
         // user is told why in the form's status line, where the sign-in page also offers to
-        // ask again (it asks again whenever it is shown, too).
-        if (!window.get_sms_sign_in_offered()) {
+        // ask again (it asks again whenever it is shown, too). While a stored sign-in is being
+        // restored the form is not shown and the status line tells the restore: the methods
+        // are asked for again once the restore has ended.
+        if (handlers.restoring) {
+            handlers.sign_in_methods_wanted_after_restore = true;
+            return;
+        }
+        if (!window.get_sms_sign_in_offered() && !window.get_signed_in()) {
             window.set_account_status_text(std::string(account_text::kSignInMethodsUnavailablePrefix) + result.error());
             handlers.sign_in_methods_failure_shown = true;
         }
