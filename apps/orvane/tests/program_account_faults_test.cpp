@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr char kRefreshRoute[] = "POST /v1/auth/refresh";
 constexpr char kProfileRoute[] = "GET /v1/me";
 constexpr char kRetrying[] = "账户服务暂不可用，正在重试…";
+constexpr char kCapabilitiesRoute[] = "GET /v1/auth/capabilities";
+constexpr char kMethodsUnavailable[] = "无法获取登录方式：服务请求失败：服务错误 500";
 
 // The fake's own answers (its default routes), to put back after a fault.
 const nlohmann::json kTokens = {
@@ -225,6 +227,55 @@ TEST_F(ProgramAccountFaults, AStartTheProfileCheckRefusesNamesTheAccountService)
     ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out() << run.err();
     control(press_stop() + "quit\n");
     ASSERT_TRUE(run.expect_end(30s));
+}
+
+// With the service's sign-in methods unreadable the signed-out page kept the phone fields
+// read-only and "Send code" and "Sign in" dimmed, and said nothing: the user could not sign in
+// by phone and was not told why. Now the status line says so, "Try again" asks again, and an
+// answer makes the form usable.
+TEST_F(ProgramAccountFaults, SignInMethodsThatCannotBeLoadedAreToldAndAskedForAgain) {
+    // Signed out: no stored sign-in.
+    for (const auto& entry : fs::directory_iterator(config / "Orvane")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("auth") && name.ends_with(".dpapi")) fs::remove(entry.path());
+    }
+    ASSERT_TRUE(stored_login().empty());
+    ASSERT_NO_FATAL_FAILURE(answer(kCapabilitiesRoute, nlohmann::json::array({{{"status", 500},
+                                                                              {"body", "<html>Internal Server Error</html>"}}})));
+    const fs::path chinese = daemon->folder() / "methods-zh";
+    const fs::path english = daemon->folder() / "methods-en";
+    const fs::path usable = daemon->folder() / "methods-usable";
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control(std::string("wait account_status_text ") + kMethodsUnavailable + " 30000\nprint sms_sign_in_offered\n" +
+            dumps_in_both_languages(chinese, english, true));
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + english.string() + "\n")) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "sms_sign_in_offered"), "false") << run.out();
+    for (const auto& [folder, english_ui] : {std::pair{chinese, false}, std::pair{english, true}}) {
+        SCOPED_TRACE(english_ui ? "English" : "Chinese");
+        const std::vector<std::string> texts = shown_texts(folder);
+        EXPECT_TRUE(any_contains(texts, english_ui
+                                            ? "Couldn't load the sign-in methods: Service request failed: service error 500"
+                                            : kMethodsUnavailable))
+            << nlohmann::json(texts);
+        EXPECT_TRUE(any_contains(texts, english_ui ? "Try again" : "重试")) << nlohmann::json(texts);
+        EXPECT_FALSE(any_contains(texts, "Internal Server Error")) << nlohmann::json(texts);
+    }
+
+    // The route answers again; "Try again" asks, and the phone form takes a number.
+    const std::size_t asked = count_of(fake->out(), "FAKE account GET /v1/auth/capabilities\n");
+    ASSERT_NO_FATAL_FAILURE(
+        answer(kCapabilitiesRoute, nlohmann::json::array({{{"status", 200}, {"json", {{"google", true}, {"sms", true}}}}})));
+    control(press("Try again") + "wait sms_sign_in_offered true 30000\nprint account_status_text\n" +
+            type_into("Phone number", "13800138000") + "print phone_number_input\ndump " + usable.string() + "\nquit\n");
+    ASSERT_TRUE(run.expect_end(90s));
+    EXPECT_GT(count_of(fake->out(), "FAKE account GET /v1/auth/capabilities\n"), asked) << fake->out();
+    EXPECT_EQ(printed(run.out(), "account_status_text"), "") << run.out();
+    EXPECT_EQ(printed(run.out(), "phone_number_input"), "13800138000") << run.out();
+    const std::vector<std::string> texts = shown_texts(usable);
+    EXPECT_FALSE(any_contains(texts, "Couldn't load the sign-in methods")) << nlohmann::json(texts);
+    EXPECT_FALSE(any_contains(texts, "Try again")) << nlohmann::json(texts);
 }
 
 }  // namespace

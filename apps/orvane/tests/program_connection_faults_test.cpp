@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "orvane/fakes/fake_doubao.hpp"
+#include "orvane/fakes/fake_server.hpp"
+#include "orvane/fakes/test_pki.hpp"
 #include "orvane/test/dead_port.hpp"
 #include "program_session_fixture.hpp"
 
@@ -107,6 +110,79 @@ TEST_F(ProgramSessionFixture, AServiceThatCannotBeReachedIsToldInTheUsersWordsAn
             EXPECT_EQ(bill.at("error"), "网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。");
         }
         EXPECT_EQ(fake->out().find("FAKE doubao start"), std::string::npos) << "the service was never reached";
+    }
+}
+
+// A Doubao service that refused the upgrade with a body repeating the personal key had the key
+// shown in the error card ("Speaking: WebSocket upgrade refused (status 401): {"error":"invalid
+// key A=... B=..."}"). Neither there, nor in the handshake's or the running session's failure,
+// nor in the log or the history's record does any part of the key appear now.
+TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyNeverShowsIt) {
+    const std::string key = "A=first-doubao-key B=second-doubao-key";
+    const std::vector<std::string> marks = {"first-doubao-key", "second-doubao-key"};
+    const std::string says = "invalid key " + key + " (app first-doubao-key)";
+    ::setenv("ORVANE_DOUBAO_API_KEY", key.c_str(), 1);
+    const auto ca = fakes::TestCa::open_or_create(daemon->folder() / "fake");
+    const auto cert = ca.issue("repeating-doubao", fakes::CertRequest{.common_name = "fake doubao",
+                                                                      .dns_names = {kDoubaoHost},
+                                                                      .ip_addresses = {"127.0.0.1"},
+                                                                      .expired = false});
+    enum class Path { Refusal, Handshake, Session };
+    struct Case {
+        const char* name;
+        Path path;
+    };
+    const Case cases[] = {
+        {"the upgrade refused with a body that repeats it", Path::Refusal},
+        {"the start answered with a failure that repeats it", Path::Handshake},
+        {"the running session failed with a text that repeats it", Path::Session},
+    };
+    const std::string fake_resolve = fake->value_of("ORVANE_TEST_RESOLVE");
+    const fs::path sessions = config / "Orvane" / "sessions";
+    int run_number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeServer server{fakes::FakeServerOptions{.tls = cert, .behaviour = {}}};
+        fakes::FakeDoubaoOptions options;
+        if (c.path == Path::Handshake) {
+            options.on_start = {fakes::WsAction::binary(fakes::doubao_replies::session_failed(45000001, says))};
+        }
+        fakes::FakeDoubao doubao(server, options);
+        if (c.path == Path::Refusal) doubao.service().refuse_upgrades(401, nlohmann::json{{"error", says}}.dump());
+        ::setenv("ORVANE_TEST_RESOLVE", resolve_host_to(fake_resolve, kDoubaoHost, server.port()).c_str(), 1);
+        const fs::path chinese = daemon->folder() / ("repeating-zh-" + std::to_string(run_number));
+        const fs::path english = daemon->folder() / ("repeating-en-" + std::to_string(run_number));
+        ++run_number;
+
+        ProgramRun run({});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        control("wait signed_in true 30000\n" + press_start());
+        if (c.path == Path::Session) {
+            control("wait status_text 会话已开始 60000\nprint status_text\n");
+            ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out() << run.err();
+            ASSERT_TRUE(doubao.send(fakes::doubao_replies::session_failed(55000000, says)));
+        }
+        control("wait translating false 60000\nprint translating\nprint notice_text\nprint status_text\n" +
+                switch_language_to(false) + "dump " + chinese.string() + "\n" + switch_language_to(true) + "dump " +
+                english.string() + "\nquit\n");
+        ASSERT_TRUE(run.expect_end(90s));
+        const std::string out = run.out();
+        EXPECT_EQ(printed(out, "translating"), "false") << out;
+        // The service's words reach the user, without the key.
+        const std::string notice = printed(out, "notice_text");
+        EXPECT_NE(notice.find("<redacted>"), std::string::npos) << notice;
+        for (const std::string& mark : marks) {
+            SCOPED_TRACE(mark);
+            EXPECT_EQ(out.find(mark), std::string::npos) << out;
+            EXPECT_EQ(run.err().find(mark), std::string::npos) << run.err();
+            for (const fs::path& folder : {chinese, english}) {
+                EXPECT_FALSE(any_contains(shown_texts(folder), mark)) << read_file(folder / "texts.json");
+            }
+            for (const nlohmann::json& record : records_in(sessions)) {
+                EXPECT_EQ(record.dump().find(mark), std::string::npos) << record.dump(2);
+            }
+        }
     }
 }
 

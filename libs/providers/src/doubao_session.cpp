@@ -68,11 +68,12 @@ public:
                                                       context.relay.has_value());
         if (!start_request) co_return fail(std::move(start_request.error()));
 
+        // Every error below reaches the engine without the session's secret: the session
+        // takes it out of whatever the start reports (RuntimeSession). The SessionFailed text
+        // names it in the service's own words, so it is taken out there first.
         ServiceRequest request;
-        std::string secret;
         if (context.relay) {
             request = relay_request(*context.relay);
-            secret = context.relay->access_token;
         } else {
             auto key = require_api_key(context);
             if (!key) co_return fail(std::move(key.error()));
@@ -80,7 +81,6 @@ public:
             if (!url) co_return fail(std::move(url.error()));
             request.url = std::move(*url);
             request.headers = doubao_key_headers(*key);
-            secret = std::move(*key);
         }
 
         auto connection = co_await connect_service(std::move(request), context.network);
@@ -90,13 +90,13 @@ public:
         for (;;) {
             auto message = co_await handshake_message(*connection);
             if (!message) co_return fail(std::move(message.error()));
-            DoubaoHandshakeStep step = doubao_handshake_step(message->bytes(), secret);
+            DoubaoHandshakeStep step = doubao_handshake_step(message->bytes(), context.secret.text());
             if (std::holds_alternative<DoubaoHandshakeStarted>(step)) break;
             if (auto* error = std::get_if<EngineError>(&step)) co_return fail(std::move(*error));
         }
 
         DoubaoTaskPlan plan;
-        plan.secret = std::move(secret);
+        plan.secret = context.secret;
         plan.close_linger = context.network.limits.close_linger;
         const auto executor = co_await asio::this_coro::executor;
         ChannelSender<AudioChunk> chunks =

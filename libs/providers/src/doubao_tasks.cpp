@@ -101,7 +101,7 @@ asio::awaitable<void> doubao_socket_sender_task(ChannelReceiver<Bytes> frames, s
 }
 
 asio::awaitable<void> doubao_reader_task(std::shared_ptr<net::WsClient> socket, ProviderEventSender events,
-                                         RunClosing closing, std::string secret, TaskEnded ended) {
+                                         RunClosing closing, SessionSecret secret, TaskEnded ended) {
     const SetOnExit ended_on_exit{ended};
     DoubaoReaderState state;
     for (;;) {
@@ -109,13 +109,15 @@ asio::awaitable<void> doubao_reader_task(std::shared_ptr<net::WsClient> socket, 
         if (!message) {
             // After mark_closing a close from the service (or from the socket sender, after
             // its linger) ends the connection without SessionFinished: Ended, not Closed.
-            auto sent = co_await events.send(socket_end_event(message.error(), closing.is_set(), "doubao read failed"));
+            // A close reason is the far end's text too (the relay's, or the service's).
+            auto sent = co_await events.send(
+                secret.redact(socket_end_event(message.error(), closing.is_set(), "doubao read failed")));
             (void)sent;
             co_return;
         }
         // The service's replies are binary; a text message is no reply, whatever it holds.
         if (message->is_text()) continue;
-        std::optional<ProviderEvent> event = doubao_reader_step(state, message->bytes(), secret);
+        std::optional<ProviderEvent> event = doubao_reader_step(state, message->bytes(), secret.text());
         if (!event) continue;
         const bool last = event->ends_session();
         if (event->get_if<ProviderEvent::Closed>() != nullptr && std::getenv("ORVANE_AUDIO_DIAGNOSTICS") != nullptr) {
@@ -123,7 +125,7 @@ asio::awaitable<void> doubao_reader_task(std::shared_ptr<net::WsClient> socket, 
         }
         // A refused send means the engine is gone: the event is dropped and reading goes on
         // until the session ends.
-        auto sent = co_await events.send(std::move(*event));
+        auto sent = co_await events.send(secret.redact(std::move(*event)));
         (void)sent;
         if (last) co_return;
     }

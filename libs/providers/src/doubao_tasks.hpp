@@ -35,6 +35,7 @@
 #include "orvane/providers/doubao_codec.hpp"
 #include "orvane/providers/session.hpp"
 #include "pcm_writer.hpp"
+#include "session_secret.hpp"
 #include "session_tasks.hpp"
 
 namespace orvane::detail {
@@ -73,7 +74,7 @@ ChannelSender<AudioChunk> spawn_doubao_writer(boost::asio::any_io_executor execu
 // The whole running session of one start: the frame channel (8 requests), the writer, the
 // socket sender and the reader on `executor` (the socket's). Returns the chunk sender.
 struct DoubaoTaskPlan {
-    std::string secret;  // the personal key or the relay token, removed from error texts
+    SessionSecret secret;  // removed from every event's text
     std::chrono::milliseconds tick = kDoubaoTick;
     std::chrono::milliseconds close_linger{10'000};
 };

@@ -13,47 +13,22 @@ namespace orvane::detail {
 
 namespace {
 
-// What an error text must not show: the key as stored and as the URL carries it, or the
-// relay's access token.
-struct Secrets {
-    std::optional<std::string> raw;
-    std::optional<std::string> in_url;
-
-    std::string redact(std::string_view text) const {
-        return redact_service_error(redact_service_error(text, encoded()), raw);
-    }
-
-    EngineError redact(const EngineError& error) const {
-        return redact_engine_error(redact_engine_error(error, encoded()), raw);
-    }
-
-private:
-    // The URL's form when it differs from the stored one.
-    std::optional<std::string> encoded() const { return in_url != raw ? in_url : std::nullopt; }
-};
-
-struct GeminiAddress {
-    ServiceRequest request;
-    Secrets secrets;
-};
-
-Result<GeminiAddress, EngineError> gemini_address(const StartContext& context) {
-    if (context.relay) return GeminiAddress{relay_request(*context.relay), Secrets{context.relay->access_token, std::nullopt}};
+// The key travels in the URL's query: the session's secret covers that form too.
+Result<ServiceRequest, EngineError> gemini_address(const StartContext& context) {
+    if (context.relay) return relay_request(*context.relay);
     // The key is required even with an override, which is used as it stands and carries none.
     const std::string key = ORVANE_TRY(require_api_key(context));
-    GeminiAddress address;
-    address.request.url = context.endpoint_override.value_or(gemini_endpoint(key));
-    address.secrets = Secrets{key, gemini_query_key(key)};
-    return address;
+    ServiceRequest request;
+    request.url = context.endpoint_override.value_or(gemini_endpoint(key));
+    return request;
 }
 
-SessionTaskPlan gemini_plan(std::optional<std::string> secret) {
+SessionTaskPlan gemini_plan() {
     SessionTaskPlan plan;
     // No close message: a closing session just ends its socket.
     plan.frame_builder = [](std::span<const std::uint8_t> frame) { return gemini_realtime_input(frame); };
     plan.parser = parse_gemini_event;
     plan.output_rate = session_audio_format(ProviderKind::GeminiLiveTranslate).output_rate;
-    plan.secret = std::move(secret);
     return plan;
 }
 
@@ -64,26 +39,27 @@ public:
         if (!is_gemini_target_language(target)) {
             co_return fail(protocol_error(fmt::format("unsupported gemini target {}", target)));
         }
-        auto address = gemini_address(context);
-        if (!address) co_return fail(std::move(address.error()));
-        const Secrets secrets = address->secrets;
+        // Every error below reaches the engine without the session's secret: the session
+        // takes it out of whatever the start reports (RuntimeSession).
+        auto request = gemini_address(context);
+        if (!request) co_return fail(std::move(request.error()));
 
-        auto connection = co_await connect_service(std::move(address->request), context.network);
-        if (!connection) co_return fail(secrets.redact(connection.error()));
+        auto connection = co_await connect_service(std::move(*request), context.network);
+        if (!connection) co_return fail(std::move(connection.error()));
         auto sent = co_await handshake_send_text(*connection, gemini_setup(target).dump());
-        if (!sent) co_return fail(secrets.redact(sent.error()));
+        if (!sent) co_return fail(std::move(sent.error()));
 
         for (;;) {
             auto frame = co_await handshake_read(*connection);
-            if (!frame) co_return fail(secrets.redact(frame.error()));
+            if (!frame) co_return fail(std::move(frame.error()));
             const std::string text = frame_text(std::move(*frame));
             const GeminiSetupReply reply = read_gemini_setup_reply(text);
             if (reply == GeminiSetupReply::Complete) break;
-            if (reply == GeminiSetupReply::Refused) co_return fail(protocol_error(secrets.redact(text)));
+            if (reply == GeminiSetupReply::Refused) co_return fail(protocol_error(text));
         }
 
         const auto executor = co_await boost::asio::this_coro::executor;
-        start_session_tasks(context, executor, connection->socket, gemini_plan(secrets.raw));
+        start_session_tasks(context, executor, connection->socket, gemini_plan());
         co_return session_audio_format(ProviderKind::GeminiLiveTranslate);
     }
 };

@@ -66,19 +66,6 @@ std::string frame_text(net::WsMessage message) {
     return utf8::to_lossy(message.data);
 }
 
-EngineError redact_engine_error(const EngineError& error, const std::optional<std::string>& secret) {
-    if (const auto* provider = error.get_if<EngineError::Provider>()) {
-        return EngineError::provider(redact_service_error(provider->text, secret));
-    }
-    if (const auto* input = error.get_if<EngineError::Input>()) {
-        return EngineError::input(redact_service_error(input->text, secret));
-    }
-    if (const auto* audio = error.get_if<EngineError::Audio>()) {
-        return EngineError::audio(redact_service_error(audio->text, secret));
-    }
-    return error;
-}
-
 std::string base64_between(std::string_view head, std::span<const std::uint8_t> pcm, std::string_view tail) {
     std::string text;
     text.reserve(head.size() + base64_encoded_size(pcm.size()) + tail.size());

@@ -45,11 +45,6 @@ std::optional<json::Node> json_pointer(json::Node root, std::initializer_list<st
 // replaced.
 std::string frame_text(net::WsMessage message);
 
-// `error` with every occurrence of `secret` in its text replaced by "<redacted>" and the text
-// then passed through redact_secrets; the same alternative of EngineError. Errors without text
-// come back unchanged.
-EngineError redact_engine_error(const EngineError& error, const std::optional<std::string>& secret);
-
 // `head`, the base64 form of `pcm`, then `tail`, built in one allocation. The services' audio
 // messages are written this way because base64 needs no JSON escaping, so the text equals the
 // JSON value's dump() without building the value.

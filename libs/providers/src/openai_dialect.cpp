@@ -12,34 +12,26 @@ namespace orvane::detail {
 
 namespace {
 
-struct OpenAiAddress {
+Result<ServiceRequest, EngineError> openai_address(const StartContext& context) {
+    if (context.relay) return relay_request(*context.relay);
     ServiceRequest request;
-    // Taken out of every error text: the personal key, or the relay's access token.
-    std::optional<std::string> secret;
-};
-
-Result<OpenAiAddress, EngineError> openai_address(const StartContext& context) {
-    if (context.relay) return OpenAiAddress{relay_request(*context.relay), context.relay->access_token};
-    OpenAiAddress address;
-    address.request.url = context.endpoint_override.value_or(openai_endpoint());
+    request.url = context.endpoint_override.value_or(openai_endpoint());
     // Checked before the key: a wrong endpoint is a configuration fault whether or not a key
     // is set.
-    if (names_openai_conversation_model(address.request.url)) {
+    if (names_openai_conversation_model(request.url)) {
         return fail(protocol_error("not the translation model"));
     }
     const std::string key = ORVANE_TRY(require_api_key(context));
-    address.request.headers.emplace_back("Authorization", "Bearer " + key);
-    address.secret = key;
-    return address;
+    request.headers.emplace_back("Authorization", "Bearer " + key);
+    return request;
 }
 
-SessionTaskPlan openai_plan(std::optional<std::string> secret) {
+SessionTaskPlan openai_plan() {
     SessionTaskPlan plan;
     plan.close_text = openai_session_close().dump();
     plan.frame_builder = [](std::span<const std::uint8_t> frame) { return openai_audio_frame(frame); };
     plan.parser = parse_openai_event;
     plan.output_rate = session_audio_format(ProviderKind::OpenAiTranslate).output_rate;
-    plan.secret = std::move(secret);
     return plan;
 }
 
@@ -50,32 +42,33 @@ public:
         if (!is_openai_target_language(target)) {
             co_return fail(protocol_error(fmt::format("unsupported openai target {}", target)));
         }
-        auto address = openai_address(context);
-        if (!address) co_return fail(std::move(address.error()));
-        const std::optional<std::string> secret = address->secret;
+        // Every error below reaches the engine without the session's secret: the session
+        // takes it out of whatever the start reports (RuntimeSession).
+        auto request = openai_address(context);
+        if (!request) co_return fail(std::move(request.error()));
 
-        auto connection = co_await connect_service(std::move(address->request), context.network);
-        if (!connection) co_return fail(redact_engine_error(connection.error(), secret));
+        auto connection = co_await connect_service(std::move(*request), context.network);
+        if (!connection) co_return fail(std::move(connection.error()));
 
         const std::string update = openai_session_update(target).dump();
         std::uint8_t state = 0;
         while (state != 2) {
             auto frame = co_await handshake_read(*connection);
-            if (!frame) co_return fail(redact_engine_error(frame.error(), secret));
+            if (!frame) co_return fail(std::move(frame.error()));
             const std::string text = frame_text(std::move(*frame));
             if (state == 0 && json_type_field(text) == "session.created") {
                 auto sent = co_await handshake_send_text(*connection, update);
-                if (!sent) co_return fail(redact_engine_error(sent.error(), secret));
+                if (!sent) co_return fail(std::move(sent.error()));
                 state = 1;
                 continue;
             }
             if (auto refused = openai_handshake_step(state, text)) {
-                co_return fail(protocol_error(redact_service_error(*refused, secret)));
+                co_return fail(protocol_error(std::move(*refused)));
             }
         }
 
         const auto executor = co_await boost::asio::this_coro::executor;
-        start_session_tasks(context, executor, connection->socket, openai_plan(secret));
+        start_session_tasks(context, executor, connection->socket, openai_plan());
         co_return session_audio_format(ProviderKind::OpenAiTranslate);
     }
 };

@@ -16,20 +16,13 @@ namespace orvane::detail {
 
 namespace {
 
-struct QwenAddress {
-    ServiceRequest request;
-    // Taken out of every error text: the personal key, or the relay's access token.
-    std::optional<std::string> secret;
-};
-
-Result<QwenAddress, EngineError> qwen_address(const StartContext& context, const QwenSettings& settings) {
-    if (context.relay) return QwenAddress{relay_request(*context.relay), context.relay->access_token};
+Result<ServiceRequest, EngineError> qwen_address(const StartContext& context, const QwenSettings& settings) {
+    if (context.relay) return relay_request(*context.relay);
     const std::string key = ORVANE_TRY(require_api_key(context));
-    QwenAddress address;
-    address.request.url = ORVANE_TRY(qwen_url(settings, context.endpoint_override));
-    address.request.headers.emplace_back("Authorization", "Bearer " + key);
-    address.secret = key;
-    return address;
+    ServiceRequest request;
+    request.url = ORVANE_TRY(qwen_url(settings, context.endpoint_override));
+    request.headers.emplace_back("Authorization", "Bearer " + key);
+    return request;
 }
 
 // The checks before any connection, in order: the target, the source, the voice.
@@ -59,13 +52,12 @@ void log_latency(const std::optional<std::string>& fields) {
     if (fields) log_line(LogStream::Err, "ORVANE_QWEN_LATENCY", *fields);
 }
 
-SessionTaskPlan qwen_plan(std::optional<std::string> secret, std::shared_ptr<QwenLatencyProbe> probe) {
+SessionTaskPlan qwen_plan(std::shared_ptr<QwenLatencyProbe> probe) {
     SessionTaskPlan plan;
     plan.close_text = qwen_session_finish().dump();
     plan.frame_builder = [](std::span<const std::uint8_t> frame) { return qwen_audio_frame(frame); };
     plan.parser = parse_qwen_event;
     plan.output_rate = session_audio_format(ProviderKind::QwenLiveTranslate).output_rate;
-    plan.secret = std::move(secret);
     plan.observe = [probe](std::string_view message, const std::optional<ProviderEvent>& event) {
         log_latency(probe->note_event(message, event, QwenLatencyProbe::Clock::now()));
     };
@@ -89,12 +81,13 @@ public:
     boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> start(StartContext context) const override {
         auto voice = qwen_checks(context, settings_);
         if (!voice) co_return fail(std::move(voice.error()));
-        auto address = qwen_address(context, settings_);
-        if (!address) co_return fail(std::move(address.error()));
-        const std::optional<std::string> secret = address->secret;
+        // Every error below reaches the engine without the session's secret: the session
+        // takes it out of whatever the start reports (RuntimeSession).
+        auto request = qwen_address(context, settings_);
+        if (!request) co_return fail(std::move(request.error()));
 
-        auto connection = co_await connect_service(std::move(address->request), context.network);
-        if (!connection) co_return fail(redact_engine_error(connection.error(), secret));
+        auto connection = co_await connect_service(std::move(*request), context.network);
+        if (!connection) co_return fail(std::move(connection.error()));
         const std::uint64_t session_id = next_qwen_session_id();
         const std::string update = settings_.realtime_clone
                                        ? qwen_session_update_default(context.request.target_language).dump()
@@ -104,16 +97,16 @@ public:
         std::string updated;
         while (state != 2) {
             auto frame = co_await handshake_read(*connection);
-            if (!frame) co_return fail(redact_engine_error(frame.error(), secret));
+            if (!frame) co_return fail(std::move(frame.error()));
             std::string text = frame_text(std::move(*frame));
             if (state == 0 && json_type_field(text) == "session.created") {
                 auto sent = co_await handshake_send_text(*connection, update);
-                if (!sent) co_return fail(redact_engine_error(sent.error(), secret));
+                if (!sent) co_return fail(std::move(sent.error()));
                 state = 1;
                 continue;
             }
             if (auto refused = qwen_handshake_step(state, text)) {
-                co_return fail(protocol_error(redact_service_error(*refused, secret)));
+                co_return fail(protocol_error(std::move(*refused)));
             }
             if (state == 2) updated = std::move(text);
         }
@@ -129,7 +122,7 @@ public:
         auto probe = std::make_shared<QwenLatencyProbe>(session_id, QwenLatencyProbe::Clock::now());
         probe_->store(probe, std::memory_order_release);
         const auto executor = co_await boost::asio::this_coro::executor;
-        start_session_tasks(context, executor, connection->socket, qwen_plan(secret, std::move(probe)));
+        start_session_tasks(context, executor, connection->socket, qwen_plan(std::move(probe)));
         co_return session_audio_format(ProviderKind::QwenLiveTranslate);
     }
 

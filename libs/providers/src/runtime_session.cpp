@@ -4,10 +4,16 @@ namespace orvane::detail {
 
 namespace {
 
-// Holds the dialect for as long as the start runs; the session object is not needed.
+// Holds the dialect for as long as the start runs; the session object is not needed. Every
+// service's start ends here, so its secret is taken out of the error once for all of them and
+// for every step: the refusal of the connection (its body often repeats the credential), the
+// handshake, the service's own answer.
 boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> run_start(
     std::shared_ptr<const ServiceDialect> dialect, StartContext context) {
-    co_return co_await dialect->start(std::move(context));
+    const SessionSecret secret = context.secret;
+    auto started = co_await dialect->start(std::move(context));
+    if (!started) co_return fail(secret.redact(started.error()));
+    co_return std::move(*started);
 }
 
 }  // namespace
@@ -19,6 +25,7 @@ Result<std::string, EngineError> require_api_key(const StartContext& context) {
 
 void start_session_tasks(const StartContext& context, boost::asio::any_io_executor executor,
                          std::shared_ptr<net::WsClient> socket, SessionTaskPlan plan) {
+    plan.secret = context.secret;
     ChannelSender<AudioChunk> sender =
         spawn_session_tasks(std::move(executor), std::move(socket), context.events, context.run, std::move(plan));
     context.writer->attach(context.run, std::move(sender));
@@ -40,8 +47,9 @@ boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> RuntimeSession::
                                                                                       ProviderEventSender events) {
     // The run begins when the engine asks for the start, so a mark_closing from now on
     // applies to it.
-    StartContext context{kind_,  std::move(request), std::move(events), api_key_, endpoint_override_,
-                         relay_, network_,           writer_,           writer_->begin_run()};
+    StartContext context{kind_,   std::move(request), std::move(events), api_key_,
+                         endpoint_override_, relay_, network_, writer_,
+                         writer_->begin_run(), SessionSecret::of_start(relay_, api_key_)};
     return run_start(dialect_, std::move(context));
 }
 

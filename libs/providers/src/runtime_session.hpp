@@ -37,6 +37,7 @@
 #include "orvane/providers/session.hpp"
 #include "pcm_writer.hpp"
 #include "service_connect.hpp"
+#include "session_secret.hpp"
 #include "session_tasks.hpp"
 
 namespace orvane::detail {
@@ -54,13 +55,19 @@ struct StartContext {
     std::shared_ptr<PcmWriter> writer;
     // This start's run: its closing flag, set by a mark_closing that arrives from now on.
     RunClosing run;
+    // The relay's access token, or the personal key without relay. The session takes it out of
+    // the start's error, whichever step reported it, and start_session_tasks hands it to the
+    // running tasks, which take it out of every event; a service with tasks of its own passes
+    // it on in the same way.
+    SessionSecret secret;
 };
 
 // The personal key for a session without relay, or missing_api_key for the session's kind.
 Result<std::string, EngineError> require_api_key(const StartContext& context);
 
 // The common last step of a JSON service's start: spawns the writer and reader tasks of
-// `context.run` on `executor` (the socket's) and attaches their writer channel.
+// `context.run` on `executor` (the socket's), with the start's secret, and attaches their
+// writer channel.
 void start_session_tasks(const StartContext& context, boost::asio::any_io_executor executor,
                          std::shared_ptr<net::WsClient> socket, SessionTaskPlan plan);
 

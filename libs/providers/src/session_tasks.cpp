@@ -9,7 +9,6 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "orvane/api/pcm_framing.hpp"
-#include "orvane/api/redact.hpp"
 #include "orvane/core/async.hpp"
 #include "orvane/core/once_cell.hpp"
 #include "orvane/core/select.hpp"
@@ -71,9 +70,11 @@ asio::awaitable<bool> wait_for_signal(Signal signal, std::chrono::milliseconds l
     co_return picked && picked->index() == 0;
 }
 
-asio::awaitable<void> deliver(ProviderEventSender events, ProviderEvent event) {
+// Every event of the reader leaves here, its text without the session's secret (a close
+// reason is the far end's text as much as an error message is).
+asio::awaitable<void> deliver(ProviderEventSender events, const SessionSecret& secret, ProviderEvent event) {
     // A refused send means the engine is gone: the event is dropped.
-    auto sent = co_await events.send(std::move(event));
+    auto sent = co_await events.send(secret.redact(std::move(event)));
     (void)sent;
 }
 
@@ -106,13 +107,13 @@ asio::awaitable<void> session_writer_task(std::shared_ptr<net::WsClient> socket,
 
 asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket, ProviderEventSender events,
                                           RunClosing closing, MessageParser parse, std::uint32_t output_rate,
-                                          std::optional<std::string> secret, MessageObserver observe, Signal done) {
+                                          SessionSecret secret, MessageObserver observe, Signal done) {
     const SetOnScopeExit done_on_exit{done};
     JsonReaderState state;
     for (;;) {
         auto message = co_await socket->read();
         if (!message) {
-            co_await deliver(events, socket_end_event(message.error(), closing.is_set()));
+            co_await deliver(events, secret, socket_end_event(message.error(), closing.is_set()));
             co_return;
         }
         const std::string text = message->is_text() ? std::move(message->data) : utf8::to_lossy(message->data);
@@ -121,7 +122,7 @@ asio::awaitable<void> session_reader_task(std::shared_ptr<net::WsClient> socket,
         event = json_reader_event(state, std::move(event), output_rate, secret);
         if (!event) continue;
         const bool last = event->ends_session();
-        co_await deliver(events, std::move(*event));
+        co_await deliver(events, secret, std::move(*event));
         if (last) co_return;
     }
 }
@@ -197,14 +198,13 @@ std::vector<std::uint8_t> OddByteCarry::take_even(std::span<const std::uint8_t> 
 }
 
 std::optional<ProviderEvent> json_reader_event(JsonReaderState& state, std::optional<ProviderEvent> parsed,
-                                               std::uint32_t output_rate, const std::optional<std::string>& secret) {
+                                               std::uint32_t output_rate, const SessionSecret& secret) {
     if (!parsed) return parsed;
     if (auto* audio = std::get_if<ProviderEvent::Audio>(&parsed->value)) {
         audio->chunk = AudioChunk::from_bytes(state.carry.take_even(audio->chunk.bytes()), output_rate, 1);
-    } else if (auto* error = std::get_if<ProviderEvent::Error>(&parsed->value)) {
-        error->text = redact_service_error(error->text, secret);
+        return parsed;
     }
-    return parsed;
+    return secret.redact(std::move(*parsed));
 }
 
 bool mentions_session_close(std::string_view text) { return text.find("session.close") != std::string_view::npos; }
@@ -252,15 +252,7 @@ ProviderEvent socket_end_event(const net::NetError& error, bool closing, std::st
 }
 
 std::string redact_service_error(std::string_view text, const std::optional<std::string>& secret) {
-    std::string out(text);
-    if (secret && !secret->empty()) {
-        std::size_t at = 0;
-        while ((at = out.find(*secret, at)) != std::string::npos) {
-            out.replace(at, secret->size(), "<redacted>");
-            at += std::string_view("<redacted>").size();
-        }
-    }
-    return redact_secrets(out);
+    return (secret ? SessionSecret(*secret) : SessionSecret()).redact(text);
 }
 
 std::optional<json::Document> json_parse_value(std::string_view text) {

@@ -38,6 +38,7 @@
 #include "orvane/core/once_cell.hpp"
 #include "orvane/providers/session.hpp"
 #include "pcm_writer.hpp"
+#include "session_secret.hpp"
 
 namespace orvane::detail {
 
@@ -73,9 +74,8 @@ struct SessionTaskPlan {
     MessageParser parser;
     // Stamped on the Audio events' chunks (mono).
     std::uint32_t output_rate = 24000;
-    // Replaced by "<redacted>" in Error texts (the personal key, or the relay's access token),
-    // which also pass redact_secrets.
-    std::optional<std::string> secret;
+    // Taken out of every event's text (start_session_tasks fills it from the start).
+    SessionSecret secret;
     MessageObserver observe;
     std::chrono::milliseconds close_linger{10'000};
 };
@@ -131,9 +131,9 @@ struct JsonReaderState {
 // The event the parser made of one message, as the reader delivers it: Audio in whole 16-bit
 // samples (a service that splits a sample between two messages has its byte carried over, as
 // the Doubao reader does; an event may then be empty), mono at `output_rate`; Error with its
-// text through redact_service_error; every other event unchanged. Pure apart from `state`.
+// text without `secret`; every other event unchanged. Pure apart from `state`.
 std::optional<ProviderEvent> json_reader_event(JsonReaderState& state, std::optional<ProviderEvent> parsed,
-                                               std::uint32_t output_rate, const std::optional<std::string>& secret);
+                                               std::uint32_t output_rate, const SessionSecret& secret);
 
 // The last event of a reader whose read failed with `error`: after mark_closing (`closing`)
 // any close or end of stream is ProviderEvent::Ended (the connection ended without the
@@ -143,8 +143,7 @@ std::optional<ProviderEvent> json_reader_event(JsonReaderState& state, std::opti
 ProviderEvent socket_end_event(const net::NetError& error, bool closing,
                                std::string_view read_failure_text = "socket read failed");
 
-// A service's error text as it may reach the engine: every occurrence of `secret` replaced by
-// "<redacted>", then redact_secrets.
+// A service's error text as it may reach the engine: SessionSecret(secret).redact(text).
 std::string redact_service_error(std::string_view text, const std::optional<std::string>& secret);
 
 // One complete JSON document (white space around it allowed, arrays and objects nested at most

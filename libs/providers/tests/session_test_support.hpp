@@ -132,16 +132,13 @@ public:
 
     boost::asio::awaitable<Result<SessionAudioFormat, EngineError>> start(detail::StartContext context) const override {
         detail::ServiceRequest request;
-        std::optional<std::string> secret;
         if (context.relay) {
             request = detail::relay_request(*context.relay);
-            secret = context.relay->access_token;
         } else {
             auto key = detail::require_api_key(context);
             if (!key) co_return fail(std::move(key.error()));
             request.url = context.endpoint_override.value_or(config_.built_in_url);
             request.headers.emplace_back("X-Api-Key", *key);
-            secret = *key;
         }
         auto connection = co_await detail::connect_service(std::move(request), context.network);
         if (!connection) co_return fail(std::move(connection.error()));
@@ -160,7 +157,6 @@ public:
         };
         plan.parser = parse_test_message;
         plan.output_rate = 24000;
-        plan.secret = secret;
         plan.close_linger = config_.close_linger;
         const auto executor = co_await boost::asio::this_coro::executor;
         detail::start_session_tasks(context, executor, connection->socket, std::move(plan));

@@ -189,7 +189,7 @@ TEST(JsonReaderEvent, KeepsSpeechInWholeSamplesAcrossMessages) {
             for (std::size_t i = 0; i < size; ++i) payload.push_back(static_cast<std::uint8_t>(sent.size() + i));
             sent.insert(sent.end(), payload.begin(), payload.end());
             const auto event = json_reader_event(state, service.parse(service.message(base64_encode(payload))),
-                                                 service.rate, std::nullopt);
+                                                 service.rate, SessionSecret());
             ASSERT_TRUE(event.has_value());
             const auto* audio = event->get_if<ProviderEvent::Audio>();
             ASSERT_NE(audio, nullptr) << event->describe();
@@ -206,11 +206,11 @@ TEST(JsonReaderEvent, KeepsSpeechInWholeSamplesAcrossMessages) {
 
 TEST(JsonReaderEvent, RedactsErrorsAndPassesOtherEventsOn) {
     JsonReaderState state;
-    EXPECT_EQ(json_reader_event(state, ProviderEvent::error("bad key sk-9"), 24000, std::string("sk-9")),
+    EXPECT_EQ(json_reader_event(state, ProviderEvent::error("bad key sk-9"), 24000, SessionSecret("sk-9")),
               ProviderEvent::error("bad key <redacted>"));
     const auto transcript = ProviderEvent::transcript("hello", true, TranscriptPhase::Final);
-    EXPECT_EQ(json_reader_event(state, transcript, 24000, std::nullopt), transcript);
-    EXPECT_EQ(json_reader_event(state, std::nullopt, 24000, std::nullopt), std::nullopt);
+    EXPECT_EQ(json_reader_event(state, transcript, 24000, SessionSecret()), transcript);
+    EXPECT_EQ(json_reader_event(state, std::nullopt, 24000, SessionSecret()), std::nullopt);
     EXPECT_FALSE(state.carry.holds_byte());
 }
 

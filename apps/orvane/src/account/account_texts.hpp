@@ -38,6 +38,8 @@ inline constexpr std::string_view kGoogleBindingNotVisible = "Google 绑定尚�
 inline constexpr std::string_view kSignInCancelled = "登录已取消";
 inline constexpr std::string_view kBindingCancelled = "绑定已取消";
 inline constexpr std::string_view kGoogleAuthorizationFailed = "Google 授权失败";
+// Followed by why the service's sign-in methods could not be read ("Orvane 服务端不可达", ...).
+inline constexpr std::string_view kSignInMethodsUnavailablePrefix = "无法获取登录方式：";
 inline constexpr std::string_view kSignInCallbackInvalid = "登录回调无效";
 inline constexpr std::string_view kSignInTimedOut = "登录超时，请返回 App 重新开始 Google 登录";
 inline constexpr std::string_view kBindingTimedOut = "绑定超时，请返回 App 重试";

@@ -62,6 +62,11 @@ Rectangle {
     readonly property bool send_code_enabled: sms_sign_in_offered && !sign_in_busy && resend_countdown < 1
     readonly property bool verify_enabled: sms_sign_in_offered && !sign_in_busy
     readonly property real cancel_row_height: Landing.cancel_row_height(google_sign_in_busy, sms_busy)
+    // The service's sign-in methods could not be loaded: the status line says why and the row
+    // below it asks again.
+    readonly property bool retry_sign_in_methods_offered: window !== null && !sign_in_busy
+                                                          && Landing.sign_in_methods_unavailable(window.account_status_text)
+    readonly property real action_row_height: Landing.action_row_height(cancel_row_height, retry_sign_in_methods_offered)
     readonly property real send_code_width: Landing.send_code_width(resend_countdown, english_ui)
     // The window's notice line is not drawn while this page covers the window: what it says
     // (a key store this run cannot use, say) follows the sign-in's own status here, unless it
@@ -87,6 +92,7 @@ Rectangle {
     readonly property string send_code_button_text: Landing.send_code_text(resend_countdown, english_ui)
     readonly property string sign_in_button_text: sms_busy ? tr("正在验证…", "Verifying…") : tr("登录", "Sign in")
     readonly property string cancel_sign_in_text: tr("取消登录", "Cancel sign-in")
+    readonly property string retry_sign_in_methods_text: tr("重试", "Try again")
     readonly property var demo_sentences: Landing.sentences(demo_in_person)
 
     // The page's text in the interface language it shows.
@@ -122,6 +128,14 @@ Rectangle {
     function cancel_sign_in() {
         if (window)
             window.cancel_sign_in()
+    }
+    // Asks the service for its sign-in methods again; the status line says why once more when
+    // this attempt fails too.
+    function retry_sign_in_methods() {
+        if (!window)
+            return
+        window.account_status_text = ""
+        window.load_sign_in_methods()
     }
 
     // ---- The demo's own actions ----
@@ -817,10 +831,26 @@ Rectangle {
                 label_size: 14
                 onActivated: root.cancel_sign_in()
             }
+            LandingActionButton {
+                objectName: "retry_sign_in_methods_button"
+                y: Landing.cancel_row_y(carrier_note.y + carrier_note.height, status_line.height)
+                width: form.width
+                height: 44
+                visible: root.cancel_row_height === 0 && root.retry_sign_in_methods_offered
+                label: root.retry_sign_in_methods_text
+                label_size: 14
+                label_strong: true
+                label_color: Theme.landing_accent_dark_color
+                idle_color: Theme.landing_page_color
+                hover_color: Theme.landing_selected_color
+                border_width: 1
+                border_color: Theme.landing_rule_color
+                onActivated: root.retry_sign_in_methods()
+            }
             Item {
                 id: footer
                 objectName: "footer"
-                y: Landing.footer_y(carrier_note.y + carrier_note.height, status_line.height, root.cancel_row_height)
+                y: Landing.footer_y(carrier_note.y + carrier_note.height, status_line.height, root.action_row_height)
                 width: form.width
                 height: footnote.height + 17
 

@@ -91,6 +91,14 @@ function hero_scale(content_height, hero_natural) { return fit_scale(content_hei
 // ---- Sign-in column ----
 function sign_in_busy(google_busy, sms_busy, restoring) { return google_busy || sms_busy || restoring }
 function cancel_row_height(google_busy, sms_busy) { return google_busy || sms_busy ? 44 : 0 }
+// The account status line as the application writes it (in Chinese) says that the service's
+// sign-in methods could not be loaded ("无法获取登录方式：" and the reason).
+function sign_in_methods_unavailable(account_status_text) {
+    return String(account_status_text).startsWith("无法获取登录方式：")
+}
+// The row under the status line: Cancel sign-in while a request runs, else "Try again" while the
+// sign-in methods could not be loaded, else nothing.
+function action_row_height(cancel_height, retry_offered) { return cancel_height > 0 ? cancel_height : (retry_offered ? 44 : 0) }
 function send_code_width(countdown, english) { return countdown > 0 ? 120 : (english ? 94 : 96) }
 function send_code_text(countdown, english) {
     if (countdown < 1)

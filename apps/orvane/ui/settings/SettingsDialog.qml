@@ -183,6 +183,8 @@ Item {
                     height: 30
                     sourceComponent: SettingsAccountRefreshButton {
                         window: root.window
+                        // Its answer, when it fails, is the account page's status note.
+                        onClicked: if (account_page.item) account_page.item.expect_status_answer()
                     }
                 }
                 Loader {
@@ -220,6 +222,7 @@ Item {
                 }
             }
             Loader {
+                id: account_page
                 objectName: "AccountPage"
                 active: root.tab === 3 || root.tab === 4
                 y: root.header_height

@@ -1076,6 +1076,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         // A translation service that takes speech and answers nothing, on either page's notice
         // line while it lasts.
         {"翻译服务暂无响应，正在等待", "The translation service is not responding; waiting", false},
+        {"无法获取登录方式：{0}", "Couldn't load the sign-in methods: {0}", true},
     };
     return entries;
 }

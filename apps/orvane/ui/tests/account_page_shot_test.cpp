@@ -1,5 +1,6 @@
 // The settings dialog's Account and API usage page on the real window through orvane-ui-shot:
 // the order of what it shows, what its buttons raise and report, in English and Chinese.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -225,3 +226,53 @@ TEST_F(ShotTool, RechargeLinkPanelCopiesAndOpensAgain) {
 }
 
 }  // namespace
+
+// A failed "Top up", a failed "Refresh" and a linked phone were answered in the status note at
+// the column's end, below the part of the page the dialog shows, so the press seemed to do
+// nothing. After the press the note's new text is scrolled into view, at the dialog's default
+// size and in a small window.
+TEST_F(ShotTool, TheStatusNoteShowsTheAnswerToAPressInView) {
+    struct Case {
+        const char* name;
+        const char* main;    // beyond a signed-in account page
+        const char* press;
+        const char* answer;  // what the application writes back
+        const char* shown;   // the note's text
+    };
+    const Case cases[] = {
+        {"top up fails", "{}", "Top up", R"({"account_status_text": "服务请求失败：服务错误 404"})",
+         "Service request failed: service error 404"},
+        {"refresh fails", "{}", "Refresh", R"({"account_status_text": "INTERNAL: database down"})",
+         "INTERNAL: database down"},
+        {"phone linked", R"({"google_linked": true})", "Link",
+         R"({"account_status_text": "已绑定手机号", "phone_linked": true})", "Phone number linked"},
+    };
+    for (const char* size : {"", "980x760"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (size[0] != '\0' ? std::string(" at ") + size : " at the default size"));
+            Json main = Json::parse(c.main);
+            main["settings_open"] = true;
+            main["settings_tab"] = 3;
+            main["signed_in"] = true;
+            main["balance_text"] = "¥ 12.40";
+            QStringList arguments = shot_test::kEnglish;
+            if (size[0] != '\0') arguments += {QStringLiteral("--size"), QString::fromLatin1(size)};
+            const auto shot = run_text(R"({"main": )" + main.dump() + R"(, "actions": [{"press_action": ")" + c.press +
+                                           R"("}, {"set": )" + c.answer + "}]}",
+                                       arguments);
+            ASSERT_TRUE(shot.ended_as_expected);
+            std::optional<QRectF> page;
+            for (const ScrollingArea& area : scrolling_areas(shot)) {
+                if (area.item.find("account_scroll") != std::string::npos) page = area.box;
+            }
+            ASSERT_TRUE(page.has_value()) << shot.file("scrolls.json");
+            std::optional<QRectF> note;
+            for (const auto& text : shot.json("texts.json")) {
+                if (text["text"] == c.shown) note = QRectF(text["x"], text["y"], text["w"], text["h"]);
+            }
+            ASSERT_TRUE(note.has_value()) << shot.file("texts.json");
+            EXPECT_TRUE(page->contains(*note)) << "the note at y " << note->y() << " to " << note->bottom()
+                                               << ", the page shows y " << page->y() << " to " << page->bottom();
+        }
+    }
+}

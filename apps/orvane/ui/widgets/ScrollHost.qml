@@ -4,9 +4,10 @@
 // then, or keeps its width under the bar with `bar_over_content` (a host whose content keeps
 // its right margin free).
 // The wheel moves the content by the reported delta, never past either end. A control in the
-// content that takes the keyboard focus is scrolled into view. A press on the viewport beside
-// the content's controls raises `background_pressed`: the viewport keeps it from what lies
-// beneath the host (a card that takes the focus on such a press listens there).
+// content that takes the keyboard focus is scrolled into view; reveal() shows any other item the
+// same way. A press on the viewport beside the content's controls raises `background_pressed`:
+// the viewport keeps it from what lies beneath the host (a card that takes the focus on such a
+// press listens there).
 import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
@@ -47,6 +48,12 @@ Item {
     function scroll_to(new_value) {
         root.value = ScrollMath.clamp_value(new_value, root.maximum)
     }
+    // Scrolls the least amount that shows `item` (in the content) whole, with `margin` around it,
+    // as a control that takes the focus is shown; an item in full view moves nothing.
+    function reveal(item, margin) {
+        if (item)
+            focus_reveal.reveal(item, 0, 0, item.width, item.height, margin)
+    }
 
     onValueChanged: {
         if (flick.contentY !== -root.value)
@@ -84,6 +91,7 @@ Item {
     }
 
     FocusReveal {
+        id: focus_reveal
         flickable: flick
         margin: root.focus_margin
     }

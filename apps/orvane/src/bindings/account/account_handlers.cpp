@@ -46,6 +46,9 @@ void end_restore(MainWindow& window, AccountHandlers& handlers) {
     handlers.restoring = false;
     handlers.restore_failures = 0;
     handlers.restore_retry_timer.reset();
+    // The sign-in form is shown anew (unless the restore signed the user in): it asks for the
+    // methods that could not be loaded meanwhile.
+    if (std::exchange(handlers.sign_in_methods_wanted_after_restore, false)) on_load_sign_in_methods(handlers);
 }
 
 // The account service did not answer the check of a stored sign-in: the sign-in is kept and

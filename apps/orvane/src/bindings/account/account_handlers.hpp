@@ -146,6 +146,11 @@ struct AccountHandlers : std::enable_shared_from_this<AccountHandlers> {
     bool restoring = false;
     unsigned restore_failures = 0;
     std::unique_ptr<ui::UiTimer> restore_retry_timer;
+    // The account status line says that the sign-in methods could not be loaded: the next
+    // answer of the service empties it.
+    bool sign_in_methods_failure_shown = false;
+    // The sign-in methods could not be loaded while a stored sign-in was being restored.
+    bool sign_in_methods_wanted_after_restore = false;
 
 private:
     static ui::MainWindow::ClipboardWriter clipboard_of(const ui::WeakWindow& handle) {

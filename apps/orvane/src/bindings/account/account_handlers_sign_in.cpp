@@ -356,7 +356,25 @@ void on_load_sign_in_methods(AccountHandlers& handlers) {
 
 void apply_auth_capabilities_result(MainWindow& window, AccountHandlers& handlers,
                                     AccountResult<AuthCapabilities> result, std::uint64_t expected_generation) {
-    if (current_generation(handlers) != expected_generation || !result) return;
+    if (current_generation(handlers) != expected_generation) return;
+    if (!result) {
+        // The offers stay as they were. Without SMS offered the phone form cannot be used: the
+        // user is told why in the form's status line, where the sign-in page also offers to
+        // ask again (it asks again whenever it is shown, too). While a stored sign-in is being
+        // restored the form is not shown and the status line tells the restore: the methods
+        // are asked for again once the restore has ended.
+        if (handlers.restoring) {
+            handlers.sign_in_methods_wanted_after_restore = true;
+            return;
+        }
+        if (!window.get_sms_sign_in_offered() && !window.get_signed_in()) {
+            window.set_account_status_text(std::string(account_text::kSignInMethodsUnavailablePrefix) + result.error());
+            handlers.sign_in_methods_failure_shown = true;
+        }
+        return;
+    }
+    // An answer ends what a failure said before.
+    if (std::exchange(handlers.sign_in_methods_failure_shown, false)) window.set_account_status_text("");
     window.set_google_sign_in_offered(result->google);
     window.set_sms_sign_in_offered(result->sms);
 }

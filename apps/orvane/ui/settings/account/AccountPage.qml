@@ -35,10 +35,30 @@ Item {
     readonly property string balance_breakdown_text: w ? RuntimeText.localize(w.balance_breakdown_text) : ""
     readonly property string account_status_text: w ? RuntimeText.localize(w.account_status_text) : ""
 
+    // The answers to the page's actions (a failed top-up, a failed refresh, a linked phone) are
+    // written in the status note at the column's end, often below the part shown. After a press
+    // of the user's, a note whose text changes is scrolled into view as a focused control is,
+    // until the user scrolls the page.
+    property bool follow_status_note: false
+
     readonly property bool account_sections: signed_in && !api_usage_view
     readonly property real content_width: scroll.content_width
     readonly property real piece_width: content_width - 56
     readonly property alias scroll_host: scroll
+
+    // A press whose answer the status note gives (also the dialog's Refresh, which the dialog
+    // reports here).
+    function expect_status_answer() {
+        follow_status_note = true
+    }
+    function reveal_status_note() {
+        if (follow_status_note && status_note.item)
+            scroll.reveal(status_note, 8)
+    }
+    onAccount_status_textChanged: {
+        if (account_status_text !== "")
+            Qt.callLater(reveal_status_note)
+    }
 
     // ---- What the pieces raise ----
     function open_sign_in() {
@@ -59,6 +79,7 @@ Item {
     function start_recharge() {
         if (!w)
             return
+        expect_status_answer()
         w.start_recharge()
         w.sync_account()
     }
@@ -66,13 +87,33 @@ Item {
         if (w)
             w.settings_tab = 0
     }
-    function start_google_binding() { if (w) w.start_google_binding() }
-    function begin_phone_binding() { if (w) w.begin_phone_binding() }
-    function set_access_mode(managed) { if (w) w.set_access_mode(managed) }
+    function start_google_binding() {
+        expect_status_answer()
+        if (w)
+            w.start_google_binding()
+    }
+    function begin_phone_binding() {
+        expect_status_answer()
+        if (w)
+            w.begin_phone_binding()
+    }
+    function set_access_mode(managed) {
+        expect_status_answer()
+        if (w)
+            w.set_access_mode(managed)
+    }
     function copy_text(text) { if (w) w.copy_text(text) }
-    function sign_out() { if (w) w.sign_out() }
+    function sign_out() {
+        expect_status_answer()
+        if (w)
+            w.sign_out()
+    }
     function open_usage_page() { if (w) w.open_usage_page() }
-    function reopen_browser() { if (w) w.reopen_browser() }
+    function reopen_browser() {
+        expect_status_answer()
+        if (w)
+            w.reopen_browser()
+    }
 
     // A column piece 28 px in from both sides, and a card row that spans the column and keeps
     // those margins itself.
@@ -94,12 +135,15 @@ Item {
         // The bar lies over the right margin that every piece keeps (28 px), so the pieces
         // keep their width when it comes and goes.
         bar_over_content: true
+        onScrolled: root.follow_status_note = false
 
         Column {
             id: column
             objectName: "account_column"
             width: scroll.content_width
             bottomPadding: 24
+            // The content's end moves with the note: shown again once the column has its height.
+            onImplicitHeightChanged: if (root.follow_status_note) Qt.callLater(root.reveal_status_note)
 
             Piece {
                 objectName: "AccountHeaderCard"
@@ -260,8 +304,12 @@ Item {
                 }
             }
             Piece {
+                id: status_note
                 objectName: "AccountStatusNote"
                 active: root.account_status_text !== ""
+                // The column places a note that comes (or grows) after its text changed.
+                onYChanged: if (root.follow_status_note) Qt.callLater(root.reveal_status_note)
+                onHeightChanged: if (root.follow_status_note) Qt.callLater(root.reveal_status_note)
                 sourceComponent: AccountNote {
                     note: "account_status"
                     status_text: root.account_status_text
