@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -710,6 +711,9 @@ struct FileIdentity {
     ino_t inode = 0;
     long long mtime_ns = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    friend void PrintTo(const FileIdentity& file, std::ostream* out) {
+        *out << "inode " << file.inode << " written at " << file.mtime_ns << " ns";
+    }
 };
 
 FileIdentity identity_of(const fs::path& path) {
