@@ -442,8 +442,11 @@ TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenOnceWhileTheFolderStaysRea
     ASSERT_TRUE((*folder)->set_read_only(false));
     ASSERT_TRUE(test::wait_until([&] { return !fs::exists(spare); }, 30s, "the spare copy removed")) << run.err();
     EXPECT_EQ(read_file(file), kept);
-    control("print notice_text\nquit\n");
+    // The notice goes once the window learns of the write (the engine's write of the final usage
+    // tells it through the UI loop).
+    control("wait notice_text  30000\nprint notice_text\nquit\n");
     ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
     EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
 }
 
@@ -592,8 +595,11 @@ TEST_F(ProgramFullDisk, AClosingDuringASessionOnADiskFullSinceItsLastWriteAsksAn
     EXPECT_LE(*ended, after) << record->dump(2);
     EXPECT_TRUE(has_caption(*record)) << record->dump(2);
     EXPECT_TRUE(record->at("bills").at(0).at("error").is_null()) << record->dump(2);
-    control("print notice_text\nquit\n");
+    // The notice goes once the window learns of the write (the engine's write of the final usage
+    // tells it through the UI loop).
+    control("wait notice_text  30000\nprint notice_text\nquit\n");
     ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
     EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
     EXPECT_EQ(run.err().find("finish on exit failed"), std::string::npos) << run.err();
 }
