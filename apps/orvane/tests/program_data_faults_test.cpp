@@ -502,8 +502,11 @@ TEST_F(ProgramFullDisk, ARecordNotSavedAtStopIsSavedOnceSpaceReturns) {
     };
     ASSERT_TRUE(test::wait_until(closed, 30s)) << "the record written, closed, with no session running: "
                                                << read_file(file) << run.err();
-    control("print notice_text\nprint history_notice_text\nprint history_rows\nquit\n");
+    // The record may be written by the engine's filing of the final usage, which tells the
+    // window through the UI loop: the notice goes a moment after the file is whole.
+    control("wait notice_text  30000\nprint notice_text\nprint history_notice_text\nprint history_rows\nquit\n");
     ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
     EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
     EXPECT_EQ(printed(run.out(), "history_notice_text"), "") << run.out();
     EXPECT_NE(printed(run.out(), "history_rows").find("fake doubao heard 1"), std::string::npos) << run.out();
