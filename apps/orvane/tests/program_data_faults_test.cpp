@@ -14,8 +14,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "orvane/engine/utc_time.hpp"
 #include "orvane/fakes/virtual_display.hpp"
 #include "orvane/platform/child_process.hpp"
 #include "orvane/platform/config_dir.hpp"
@@ -381,6 +384,77 @@ TEST_F(ProgramSessionFaults, ADiskThatFillsDuringASessionLosesNoCaption) {
     EXPECT_FALSE(fs::exists(state / "Orvane" / "unsaved-sessions" / (id + ".json")));
 }
 
+// Which file a path names and when it was written; none while there is no such file.
+std::optional<std::pair<ino_t, std::int64_t>> file_identity(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::pair(info.st_ino, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec);
+}
+
+// A record whose bills are all final (the session's end and its final usage).
+bool closed_with_final_usage(const nlohmann::json& record) {
+    if (!record.at("ended_at").is_string() || record.at("bills").empty()) return false;
+    for (const auto& bill : record.at("bills")) {
+        if (!bill.at("finalized").get<bool>()) return false;
+    }
+    return true;
+}
+
+// With the records' folder read-only once the record was on it, the record kept aside at Stop
+// was written again (a new file, synced) with every one-second retry, for as long as the
+// program ran.
+TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenOnceWhileTheFolderStaysReadOnly) {
+    auto folder = PrivateMount::bound(sessions());
+    if (!folder) GTEST_SKIP() << folder.error();
+    ProgramRun run({}, (*folder)->launcher());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    translate_one_sentence(run);
+    fs::path file;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            const auto found = only_record((*folder)->inside(sessions()));
+            if (!found) return false;
+            file = *found;
+            const auto record = parsed(file);
+            return record && has_caption(*record);
+        },
+        60s, "the record with its caption in the records' folder"))
+        << run.err();
+    const std::string id = file.stem().string();
+    ASSERT_TRUE((*folder)->set_read_only(true));
+    control(press_stop());
+    // Kept aside at Stop, and brought up to date once when the stream's final usage came.
+    const fs::path spare = daemon->folder() / "state" / "Orvane" / "unsaved-sessions" / (id + ".json");
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            const auto kept = parsed(spare);
+            return kept && has_caption(*kept) && closed_with_final_usage(*kept);
+        },
+        30s, "the record closed with its final usage in the spare folder"))
+        << run.err();
+    const auto written = file_identity(spare);
+    ASSERT_TRUE(written);
+    // The folder is tried again once a second meanwhile; the copy stays the file it was.
+    const auto watched_until = std::chrono::steady_clock::now() + test::scaled(4500ms);
+    while (std::chrono::steady_clock::now() < watched_until && file_identity(spare) == written) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(file_identity(spare), written) << "the spare copy was written again with nothing changed";
+    const std::string kept = read_file(spare);
+
+    // Writable again: the record is written where it belongs and the copy removed.
+    ASSERT_TRUE((*folder)->set_read_only(false));
+    ASSERT_TRUE(test::wait_until([&] { return !fs::exists(spare); }, 30s, "the spare copy removed")) << run.err();
+    EXPECT_EQ(read_file(file), kept);
+    // The notice goes once the window learns of the write (the engine's write of the final usage
+    // tells it through the UI loop).
+    control("wait notice_text  30000\nprint notice_text\nquit\n");
+    ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
+    EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
+}
+
 // The records' folder and the state folder (where records are kept aside) on one small disk:
 // the state folder's files move onto it, and the program finds it there.
 struct ProgramFullDisk : ProgramSessionFaults {
@@ -433,8 +507,11 @@ TEST_F(ProgramFullDisk, ARecordNotSavedAtStopIsSavedOnceSpaceReturns) {
     };
     ASSERT_TRUE(test::wait_until(closed, 30s)) << "the record written, closed, with no session running: "
                                                << read_file(file) << run.err();
-    control("print notice_text\nprint history_notice_text\nprint history_rows\nquit\n");
+    // The record may be written by the engine's filing of the final usage, which tells the
+    // window through the UI loop: the notice goes a moment after the file is whole.
+    control("wait notice_text  30000\nprint notice_text\nprint history_notice_text\nprint history_rows\nquit\n");
     ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
     EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
     EXPECT_EQ(printed(run.out(), "history_notice_text"), "") << run.out();
     EXPECT_NE(printed(run.out(), "history_rows").find("fake doubao heard 1"), std::string::npos) << run.out();
@@ -667,6 +744,65 @@ TEST_F(ProgramFullDisk, TheCloseQuestionComesToTheFrontOfAWindowMinimisedOrCover
     ASSERT_TRUE((*desktop)->close(*id));
     control(press("Close anyway"));
     ASSERT_TRUE(run.expect_end(60s));
+}
+
+// The disk filled after the running session's last good write and the title bar closed the
+// window: nothing was asked, the record kept the end of its last write and its usage was never
+// final.
+TEST_F(ProgramFullDisk, AClosingDuringASessionOnADiskFullSinceItsLastWriteAsksAndKeepsTheCloseAsItsEnd) {
+    auto disk = records_and_state_on_a_small_disk();
+    if (!disk) GTEST_SKIP() << disk.error();
+    ProgramRun run({}, (*disk)->launcher());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    translate_one_sentence(run);
+    fs::path file;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            const auto found = only_record((*disk)->inside(sessions()));
+            if (!found) return false;
+            file = *found;
+            const auto record = parsed(file);
+            return record && has_caption(*record) && !record->at("bills").empty();
+        },
+        60s, "the running record with its caption and usage on the disk"))
+        << run.err();
+    ASSERT_TRUE((*disk)->fill());
+    const UtcTime before = UtcTime::now();
+    control("window close\nprint unsaved_close_dialog_open\nprint unsaved_close_reason_text\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST unsaved_close_reason_text=")) << run.out() << run.err();
+    const UtcTime after = UtcTime::now();
+    ASSERT_TRUE(run.expect_running("after the close was held"));
+    EXPECT_EQ(printed(run.out(), "unsaved_close_dialog_open"), "true") << run.out();
+    EXPECT_EQ(printed(run.out(), "unsaved_close_reason_text"), "磁盘空间不足") << run.out();
+    control("press Keep open\nprint unsaved_close_dialog_open\nprint session_started\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST session_started=")) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "unsaved_close_dialog_open"), "false") << run.out();
+    EXPECT_EQ(printed(run.out(), "session_started"), "false") << "the close ended the session";
+
+    // Space again: the record is written, closed at the close and with its final usage.
+    (*disk)->free_space();
+    std::optional<nlohmann::json> record;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            record = parsed(file);
+            return record && closed_with_final_usage(*record);
+        },
+        30s, "the record closed with its final usage"))
+        << read_file(file) << run.err();
+    const auto ended = parse_rfc3339(record->at("ended_at").get<std::string>());
+    ASSERT_TRUE(ended) << record->dump(2);
+    EXPECT_GE(*ended, before) << record->dump(2);
+    EXPECT_LE(*ended, after) << record->dump(2);
+    EXPECT_TRUE(has_caption(*record)) << record->dump(2);
+    EXPECT_TRUE(record->at("bills").at(0).at("error").is_null()) << record->dump(2);
+    // The notice goes once the window learns of the write (the engine's write of the final usage
+    // tells it through the UI loop).
+    control("wait notice_text  30000\nprint notice_text\nquit\n");
+    ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
+    EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
+    EXPECT_EQ(run.err().find("finish on exit failed"), std::string::npos) << run.err();
 }
 
 // A disk full at start: the save of the detected cable routes into settings.toml failed, the

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orvane/core/result.hpp"
+#include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/test/bounded_wait.hpp"
 #include "orvane/platform/child_process.hpp"
 
@@ -31,6 +32,22 @@ public:
     // `folder` keeps its files but refuses every write (EROFS).
     static Result<std::unique_ptr<PrivateMount>, std::string> read_only(const std::filesystem::path& folder) {
         return start(folder, "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\"");
+    }
+
+    // `folder` keeps its files and takes writes until set_read_only(true) turns it read-only.
+    static Result<std::unique_ptr<PrivateMount>, std::string> bound(const std::filesystem::path& folder) {
+        return start(folder, "mount --bind \"$1\" \"$1\"");
+    }
+
+    // Remounts the folder of bound() or read_only() read-only (every write then fails with
+    // EROFS) or writable again, while programs keep running in the namespace; how the remount
+    // ended when it failed.
+    Status<std::string> set_read_only(bool read_only) {
+        const fakes::CommandOutput remounted = fakes::run_command(
+            {"nsenter", "--target", std::to_string(holder_->pid()), "--mount", "--", "mount", "-o",
+             read_only ? "remount,bind,ro" : "remount,bind,rw", folder_.string()});
+        if (remounted.status != 0) return fail(remounted.ending);
+        return {};
     }
 
     ~PrivateMount() {

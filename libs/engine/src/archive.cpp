@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include "orvane/core/atomic_file.hpp"
@@ -55,6 +56,17 @@ ArchiveError io_error(std::string_view action, const std::filesystem::path& path
         error.cause = platform::write_cause_of(code.value());
     }
     return error;
+}
+
+// SHA-256 of a record's bytes: what a spare copy holds, without keeping the bytes themselves.
+std::array<unsigned char, 32> digest_of(std::string_view bytes) {
+    std::array<unsigned char, 32> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+        length != digest.size()) {
+        panic("SHA-256 of a session record failed");
+    }
+    return digest;
 }
 
 bool is_valid_record_id(std::string_view id) {
@@ -275,8 +287,9 @@ Status<ArchiveError> Archive::save_session(std::size_t index) {
     if (index >= sessions_.size()) panic(fmt::format("archive record {} of {} saved", index, sessions_.size()));
     const Session& session = sessions_[index];
     const std::filesystem::path target = folder_ / platform::path_from_text(session.id + ".json");
+    const std::string bytes = session_json(session);
     Status<ArchiveError> outcome;
-    if (Status<FileError> written = replace_file_atomically(target, session_json(session), ReplaceOptions{.owner_only = true});
+    if (Status<FileError> written = replace_file_atomically(target, bytes, ReplaceOptions{.owner_only = true});
         !written) {
         outcome = fail(io_error(written.error()));
     }
@@ -288,8 +301,9 @@ Status<ArchiveError> Archive::save_session(std::size_t index) {
             if (Status<std::string> removed = platform::remove_file_if_present(spare->second); !removed) {
                 log_line(LogStream::Err, kLogTag, "spare copy not removed: " + removed.error());
             }
+            spare_written_.erase(session.id);
             spare_copies_.erase(spare);
-        } else if (auto kept = save_spare_copy(session); !kept) {
+        } else if (auto kept = save_spare_copy(session.id, bytes); !kept) {
             log_line(LogStream::Err, kLogTag, "spare copy failed: " + kept.error().display());
         }
     }
@@ -307,17 +321,28 @@ void Archive::note_saved(const std::string& id, const Status<ArchiveError>& outc
 }
 
 Result<std::filesystem::path, ArchiveError> Archive::save_spare_copy(const Session& session) {
+    return save_spare_copy(session.id, session_json(session));
+}
+
+Result<std::filesystem::path, ArchiveError> Archive::save_spare_copy(const std::string& id, const std::string& bytes) {
     if (!spare_folder_) return fail(io_error("no spare folder"));
+    // The folder is tried again at a steady pace while the record cannot be written there; the
+    // spare copy is written only when the record holds something the copy lacks, not with every
+    // one of those tries.
+    const RecordDigest digest = digest_of(bytes);
+    if (const auto written = spare_written_.find(id); written != spare_written_.end() && written->second == digest) {
+        if (const auto known = spare_copies_.find(id); known != spare_copies_.end()) return known->second;
+    }
     std::error_code code;
     std::filesystem::create_directories(*spare_folder_, code);
     if (code) return fail(io_error("create folder", *spare_folder_, code));
     restrict_logged(*spare_folder_);
-    const std::filesystem::path target = *spare_folder_ / platform::path_from_text(session.id + ".json");
-    if (Status<FileError> written = replace_file_atomically(target, session_json(session), ReplaceOptions{.owner_only = true});
-        !written) {
+    const std::filesystem::path target = *spare_folder_ / platform::path_from_text(id + ".json");
+    if (Status<FileError> written = replace_file_atomically(target, bytes, ReplaceOptions{.owner_only = true}); !written) {
         return fail(io_error(written.error()));
     }
-    spare_copies_.insert_or_assign(session.id, target);
+    spare_copies_.insert_or_assign(id, target);
+    spare_written_.insert_or_assign(id, digest);
     return target;
 }
 

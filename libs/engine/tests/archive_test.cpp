@@ -2,8 +2,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -700,6 +702,113 @@ TEST_F(ArchiveTest, SecuringAnUnsavedRunningRecordKeepsItInTheSpareFolder) {
     ASSERT_EQ(archive.spare_copies().size(), 1u);
     EXPECT_THAT(read_bytes(spare / (id + ".json")), HasSubstr("一"));
     EXPECT_EQ(archive.active_id(), id) << "the session goes on";
+}
+
+
+// Which file a path names and when it was last written: a rewrite through the atomic replace
+// gives a new file (the temporary one moved into place) and a new time.
+struct FileIdentity {
+    ino_t inode = 0;
+    long long mtime_ns = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    friend void PrintTo(const FileIdentity& file, std::ostream* out) {
+        *out << "inode " << file.inode << " written at " << file.mtime_ns << " ns";
+    }
+};
+
+FileIdentity identity_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return FileIdentity{info.st_ino, static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// With the folder unwritable, every one-second retry wrote the spare copy again (a new file
+// and a sync each time), for as long as the program ran.
+TEST_F(ArchiveTest, ASpareCopyIsWrittenWhenKeptAsideAndAgainOnlyWhenTheRecordChanges) {
+    const fs::path spare = temp_.path() / "state" / "unsaved-sessions";
+    Archive archive = load();
+    archive.set_spare_folder(spare);
+    const std::string id = begin(archive);
+    // A folder in place of the record's file: every write to the records' folder fails.
+    const fs::path blocker = file_of(id);
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    const fs::path copy = spare / (id + ".json");
+    const auto retries = [&] {
+        for (int i = 0; i < 4; ++i) {
+            environment_->advance(1s);
+            EXPECT_EQ(archive.retry_unsaved(), 1u) << "the folder is still tried";
+        }
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool writes_copy;
+    };
+    const std::vector<Step> steps = {
+        {"the running record not written, kept aside",
+         [&] {
+             environment_->advance(3s);
+             EXPECT_FALSE(archive.sync_active_captions(std::vector{caption("一", "one", true)}).has_value());
+             EXPECT_TRUE(archive.secure_unsaved().has_value());
+         },
+         true},
+        {"retries", retries, false},
+        {"a caption",
+         [&] {
+             EXPECT_FALSE(archive.sync_active_captions(std::vector{caption("一", "one", true), caption("二", "two", true)})
+                              .has_value());
+         },
+         true},
+        {"retries", retries, false},
+        {"the same captions again",
+         [&] {
+             EXPECT_FALSE(archive.sync_active_captions(std::vector{caption("一", "one", true), caption("二", "two", true)})
+                              .has_value());
+         },
+         false},
+        {"an interim bill at the captions' pace",
+         [&] {
+             StreamBill running = bill("stream-1");
+             running.interim = true;
+             running.finalized = false;
+             environment_->advance(3s);
+             EXPECT_FALSE(archive.record_bill(id, running, true).has_value());
+         },
+         true},
+        {"retries", retries, false},
+        {"the close", [&] { EXPECT_TRUE(archive.finish_active().has_value()) << "kept aside"; }, true},
+        {"retries", retries, false},
+        {"the final bill", [&] { EXPECT_FALSE(archive.record_bill(id, bill("stream-1"), true).has_value()); }, true},
+        {"retries", retries, false},
+    };
+    std::optional<FileIdentity> last;
+    ::testing::internal::CaptureStderr();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_TRUE(fs::exists(copy));
+        const FileIdentity now = identity_of(copy);
+        if (step.writes_copy) {
+            EXPECT_NE(last, now) << "written again";
+        } else {
+            EXPECT_EQ(last, now) << "left as it was";
+        }
+        last = now;
+    }
+    ::testing::internal::GetCapturedStderr();
+    const std::string kept = read_bytes(copy);
+    EXPECT_THAT(kept, HasSubstr("\"finalized\": true"));
+    EXPECT_THAT(kept, HasSubstr("\"ended_at\": \""));
+
+    // The folder writable again: the next retry writes the record and removes the copy.
+    fs::remove(blocker);
+    environment_->advance(1s);
+    EXPECT_EQ(archive.retry_unsaved(), 0u);
+    EXPECT_EQ(read_bytes(file_of(id)), kept);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(archive.spare_copies().empty());
+    EXPECT_FALSE(archive.save_trouble().has_value());
 }
 
 

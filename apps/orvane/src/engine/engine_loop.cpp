@@ -224,6 +224,9 @@ private:
     }
 
     void on_bill(const StreamBill& bill) {
+        // The window may show a trouble another thread met (the Stop's or the close's write of
+        // the record this bill belongs to): once this write ends it, the window is told too.
+        if (archive_) learn_shown_trouble(*lock_archive(*archive_));
         archive_stream_bill(archive_.get(), bill_routes_, bill);
         if (archive_) report_archive_state(*lock_archive(*archive_));
         // A running stream's figures change no list the user is looking at until it ends.
@@ -238,10 +241,16 @@ private:
         if (now - last_archive_flush_ < kArchiveFlushInterval) return;
         last_archive_flush_ = now;
         SharedArchive::Guard archive = lock_archive(*archive_);
+        learn_shown_trouble(*archive);
         if (auto saved = archive->save_active_if_due(); !saved) {
             log_line(LogStream::Err, "ORVANE_ARCHIVE", "update failed: " + saved.error().display());
         }
         report_archive_state(*archive);
+    }
+
+    // Takes a trouble the window was told of by the UI thread as told.
+    void learn_shown_trouble(const Archive& archive) {
+        if (archive.save_trouble()) archive_trouble_shown_ = archive.save_trouble()->cause;
     }
 
     // Tells the window when the records stop being written, or are written again.
@@ -323,6 +332,7 @@ private:
         if (archive_) {
             const std::vector<CaptionRow> all_rows = chat_log_.caption_rows(false);
             SharedArchive::Guard archive = lock_archive(*archive_);
+            learn_shown_trouble(*archive);
             sync_active_meeting_captions(*archive, all_rows);
             report_archive_state(*archive);
         }

@@ -603,6 +603,13 @@ void AppStartup::stop_audio_inputs() {
     if (stop_audio_inputs_) stop_audio_inputs_();
 }
 
+void AppStartup::finish_running_session_at_close(ui::MainWindow& window) {
+    if (venue_ && window.get_venue_running()) finish_venue_on_exit_and_report(*venue_);
+    // The Stop button's own path: the streams end (their final usage follows from the engine)
+    // and the record is closed with this moment as its end.
+    if (window.get_translating() || window.get_session_started()) window.invoke_stop_translation();
+}
+
 void AppStartup::shut_down() {
     stop_audio_inputs();
     if (engine_shutdown_) engine_shutdown_->send(true);
@@ -612,6 +619,11 @@ void AppStartup::shut_down() {
         SharedArchive::Guard archive = lock_archive(*archive_);
         if (auto finished = archive->finish_active(); !finished) {
             log_linef(LogStream::Err, "ORVANE_ARCHIVE", "finish on exit failed: {}", finished.error().display());
+        }
+        // What the engine filed after the window went (the streams' final usage) and could not
+        // write is kept in the spare folder rather than lost with the program.
+        if (auto secured = archive->secure_unsaved(); !secured) {
+            log_linef(LogStream::Err, "ORVANE_ARCHIVE", "not saved on exit: {}", secured.error().display());
         }
     }
 }
@@ -752,11 +764,14 @@ void AppStartup::provide_handlers() {
             on_filter_history(binding, search);
         });
     });
-    // The desktop's close asks first while a record could be lost with the program.
+    // The desktop's close ends a running session first and writes its record, then asks while
+    // a record could be lost with the program.
     callbacks_.provide(CallbackId::window_close_requested, [this](ui::MainWindow& w) {
-        w.on_window_close_requested([weak = ui::WeakWindow(window_), archive = archive_] {
+        w.on_window_close_requested([this, weak = ui::WeakWindow(window_), archive = archive_] {
             const auto window = weak.upgrade();
-            if (window && archive) (void)hold_close_for_unsaved_records(*window, *archive);
+            if (!window || !archive) return;
+            finish_running_session_at_close(*window);
+            (void)hold_close_for_unsaved_records(*window, *archive);
         });
     });
     callbacks_.provide(CallbackId::install_virtual_audio_devices, [this](ui::MainWindow& w) {

@@ -141,6 +141,10 @@ public:
     void start_engine();
     // The idle status, the two ready lines, then the sign-in methods request.
     void finish();
+    // The window's close from the desktop while a session runs: the session ends as its Stop
+    // would end it (the venue's as at the exit), so its record is closed with the close's time
+    // and written while the window can still say what became of it. UI thread.
+    void finish_running_session_at_close(ui::MainWindow& window);
     // The first step of shutting down: the audio inputs stop feeding the engine.
     void stop_audio_inputs();
     // Shutting down, in this order: the audio inputs, the engine's shutdown with its bounded wait, the venue

@@ -2,6 +2,7 @@
 // record of the running session kept current in memory and saved at bounded intervals.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -94,8 +95,9 @@ public:
     // Writes the record at `index` of sessions() to "<id>.json" through "<id>.json.tmp", with
     // fsync, readable by its owner only. On failure the previous file stays as it was, the
     // record counts as unsaved (save_trouble) and, when it was already kept in the spare folder,
-    // that copy is brought up to date. A success removes the record's spare copy. `index` must
-    // be in range.
+    // that copy is brought up to date: written again only when the record changed since the copy
+    // was written (a caption, a bill, its close), so a retry of a folder that stays unwritable
+    // writes nothing else. A success removes the record's spare copy. `index` must be in range.
     Status<ArchiveError> save_session(std::size_t index);
 
     // The folder for records that cannot be written to folder() when they are closed (a full
@@ -176,8 +178,10 @@ private:
             std::shared_ptr<ArchiveEnvironment> environment);
 
     Session* find_mutable(std::string_view id);
-    // Writes the record to the spare folder; the spare file, or the error.
+    // Writes the record to the spare folder, unless its spare copy already holds these bytes;
+    // the spare file, or the error.
     Result<std::filesystem::path, ArchiveError> save_spare_copy(const Session& session);
+    Result<std::filesystem::path, ArchiveError> save_spare_copy(const std::string& id, const std::string& bytes);
     // Remembers the outcome of writing record `id` to folder().
     void note_saved(const std::string& id, const Status<ArchiveError>& outcome);
     // Forgets the active record (its close is done).
@@ -192,6 +196,10 @@ private:
     std::shared_ptr<ArchiveEnvironment> environment_;
     std::optional<std::filesystem::path> spare_folder_;
     std::map<std::string, std::filesystem::path, std::less<>> spare_copies_;
+    // SHA-256 of what each spare copy written by this run holds (none for a copy taken in from
+    // an earlier run: its first update rewrites it).
+    using RecordDigest = std::array<unsigned char, 32>;
+    std::map<std::string, RecordDigest, std::less<>> spare_written_;
     std::map<std::string, ArchiveError, std::less<>> unsaved_;
     std::optional<ArchiveError> save_trouble_;
     // The active record holds changes its file lacks.
