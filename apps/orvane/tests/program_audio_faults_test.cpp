@@ -454,7 +454,11 @@ TEST_F(ProgramAudioFaults, AMicrophonePluggedInAgainClearsItsNoticeAndTranslatio
     ASSERT_TRUE(wait_err(run, kMicrophoneReady, 1, 30s)) << run.err();
 
     ASSERT_TRUE(daemon->remove_cable("FaultMic"));
-    control("wait microphone_ready false 20000\nprint notice_text\n");
+    // The device lists are read again as the microphone goes, which can tell the window it is
+    // not ready before the microphone's own retry does: the notice is waited for, as a user
+    // waits to read it.
+    control("wait microphone_ready false 20000\nwait notice_text 所选麦克风不可用，正在重试：设备未连接 20000\n"
+            "print notice_text\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=")) << run.out();
     EXPECT_TRUE(starts_with(printed(run.out(), "notice_text"), "所选麦克风不可用，正在重试："))
         << printed(run.out(), "notice_text");

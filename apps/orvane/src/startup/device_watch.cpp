@@ -182,7 +182,12 @@ void watch_source(ui::MainWindow& window, RouteWatchState& state, ChoicesUse& ch
 void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices, bool server_away) {
     if (!state.threads.microphone_status) return;
     const MicrophoneFollowerStatus status = state.threads.microphone_status();
-    const std::optional<std::string> chosen_key = workers::capture_source_uid_key(choices.microphone());
+    // A chosen microphone that a newer device list lacks is still the one the follower retries:
+    // the lists are read again as soon as a device goes, often before the follower reports it.
+    std::optional<std::string> chosen_key = workers::capture_source_uid_key(choices.microphone());
+    if (std::holds_alternative<CaptureSourceSelector::MissingUid>(choices.microphone().value)) {
+        chosen_key = workers::capture_source_key(choices.microphone());
+    }
     const bool translating = window.get_translating();
     const bool same_selection = status.selection_key == chosen_key;
     if (status.revision != state.last_microphone_revision) {
