@@ -199,17 +199,8 @@ TEST(DrawnShapes, ADumpLeavesATransparentBorderlessRectangleUndrawnInTheNextFram
     if (!server.problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server.problem();
     // This test again, in a run of this program drawing on the X server with OpenGL, as users'
     // windows draw.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = opengl_environment(server);
     environment.insert(QString::fromLatin1(kOpenGlRun), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DISPLAY"), server.display());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
-    environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
-    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    // Mesa's driver keeps blocks until the exit that a leak check cannot name (opengl_shot_support.hpp).
-    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     const QStringList arguments{QStringLiteral("--gtest_filter=DrawnShapes.ADumpLeavesATransparentBorderlessRectangleUndrawnInTheNextFrame")};
     QProcess run;
     run.setProcessEnvironment(environment);

@@ -67,10 +67,9 @@ private:
     std::string problem_;
 };
 
-// The shot tool on `server` with the OpenGL renderer: the scenario's picture in `out`, or why
-// there is none. `extra` goes after the tool's other arguments (a theme, another language).
-inline std::string opengl_shot(const PrivateXServer& server, const QString& scenario, const QString& out, const QString& size,
-                               const QStringList& extra = {}) {
+// The environment of a program drawing on `server` with the OpenGL renderer, as users' windows
+// draw.
+inline QProcessEnvironment opengl_environment(const PrivateXServer& server) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -85,6 +84,14 @@ inline std::string opengl_shot(const PrivateXServer& server, const QString& scen
     const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+    return environment;
+}
+
+// The shot tool on `server` with the OpenGL renderer: the scenario's picture in `out`, or why
+// there is none. `extra` goes after the tool's other arguments (a theme, another language).
+inline std::string opengl_shot(const PrivateXServer& server, const QString& scenario, const QString& out, const QString& size,
+                               const QStringList& extra = {}) {
+    const QProcessEnvironment environment = opengl_environment(server);
     QProcess shot;
     shot.setProcessEnvironment(environment);
     QStringList arguments{QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), out, QStringLiteral("--lang"),
