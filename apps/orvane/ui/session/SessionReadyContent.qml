@@ -130,9 +130,14 @@ Item {
         write_box("route_card_rect", { height: root.incoming_audio_shown ? 158 : 106, width: root.content_width,
                                        x: at.x, y: at.y })
     }
+    // A move or a resize republishes every anchor, once the start-up has published them.
+    function publish_anchors() {
+        if (root.handlers_installed)
+            publish_all_anchors()
+    }
     // Every anchor the content's elements report: the four fields, the meeting speaker field,
     // the route card and the cards that open guides.
-    function publish_anchors() {
+    function publish_all_anchors() {
         if (!root.window)
             return
         // The device fields' boxes carry the scrolling area's view: a field scrolled under the
@@ -166,33 +171,41 @@ Item {
         }
     }
 
-    // The start-up the panel runs right after creating the content.
+    // The start-up the panel runs right after creating the content. The content is made anew
+    // at every start and stop, and the window's values arrive through `window` as it is made:
+    // the handlers below react only to changes after the start-up, never to those arrivals (a
+    // voice list closed before the stop would otherwise take the focus to the voice field).
+    property bool handlers_installed: false
     function user_init() {
         scroll_area.contentY = scroll_area.originY
-        publish_anchors()
+        publish_all_anchors()
         update_overflow()
+        handlers_installed = true
     }
     // A panel that has no height yet has not been laid out: it overflows nothing. Reading it as
     // overflowing showed a bar for a moment at creation and set the toolkit bar fading out.
     function update_overflow() {
         content_overflows = panel_height > 0 && viewport_height > panel_height
     }
-    onPanel_heightChanged: update_overflow()
+    onPanel_heightChanged: {
+        if (handlers_installed)
+            update_overflow()
+    }
 
     // The configuration guide scrolls the summary: to the top when it opens and at its steps 0
     // and 2, to the bottom (where the route card is) at step 1.
     onGuide_visibleChanged: {
-        if (guide_visible)
+        if (handlers_installed && guide_visible)
             scroll_to(0)
     }
     onGuide_stepChanged: {
-        if (!guide_visible)
+        if (!handlers_installed || !guide_visible)
             return
         scroll_to(guide_step === 1 ? Math.min(panel_height - viewport_height, 0) : 0)
     }
     // The voice list closed after being opened here: the voice field takes the focus back.
     onVoice_close_countChanged: {
-        if (voice_field.enabled)
+        if (handlers_installed && voice_field.enabled)
             focus_field(voice_field)
     }
     // A Tab that closed the voice list opened here hands the focus over: the voice field holds
@@ -203,7 +216,7 @@ Item {
         ignoreUnknownSignals: true
         function onFocus_move_requestChanged() {
             const w = root.window
-            if (w.focus_move_request <= 0 || w.focus_move_backward || w.settings_open
+            if (!root.handlers_installed || w.focus_move_request <= 0 || w.focus_move_backward || w.settings_open
                     || !w.near(w.voice_list_origin, root.venue ? 4 : 3))
                 return
             const point = root.focus_point_of(voice_field)
@@ -214,7 +227,10 @@ Item {
                 next.forceActiveFocus(Qt.TabFocusReason)
         }
     }
-    onIncoming_audio_shownChanged: publish_route_card()
+    onIncoming_audio_shownChanged: {
+        if (handlers_installed)
+            publish_route_card()
+    }
     // The content's own place in the window: it moves when something above it changes height
     // (the session header grows from 52 to 68 px when the direction selector must scroll),
     // and every anchor it reported moves with it.
@@ -224,6 +240,8 @@ Item {
     // The scrolling area's view, which the device fields' boxes carry, follows the panel's height.
     onHeightChanged: publish_anchors()
     onViewport_heightChanged: {
+        if (!handlers_installed)
+            return
         update_overflow()
         // Content that shrank below the current offset stays in range.
         if (scroll_area.contentY - scroll_area.originY > Math.max(viewport_height - panel_height, 0))
