@@ -258,13 +258,21 @@ Item {
                 width: Math.max(root.content_width, 50)
                 height: Math.max(root.dialog_height - 24 - 36 - 12 - y - (lines.height > 0 ? lines.height + 12 : 0), 50)
 
+                // The form's view reaches 3 px beyond the body on every side and the form stands
+                // 3 px in: a field's focus ring, 3 px outside its box, is drawn whole at the
+                // body's edges, also with the field scrolled to the top or the bottom. The form
+                // itself stands and scrolls as within the body.
                 Flickable {
                     id: flick
                     objectName: "form_view"
-                    anchors.fill: parent
+                    readonly property real ring_room: 3
+                    x: -ring_room
+                    y: -ring_room
+                    width: parent.width + 2 * ring_room
+                    height: parent.height + 2 * ring_room
                     clip: true
                     contentWidth: width
-                    contentHeight: root.content_height
+                    contentHeight: root.content_height + 2 * ring_room
                     flickableDirection: Flickable.VerticalFlick
                     boundsBehavior: Flickable.StopAtBounds
                     // The form covers the card's middle: a press beside its controls there is a
@@ -291,6 +299,8 @@ Item {
                     Column {
                         id: form
                         objectName: "form"
+                        x: flick.ring_room
+                        y: flick.ring_room
                         width: root.form_content_width
                         spacing: 8
 
