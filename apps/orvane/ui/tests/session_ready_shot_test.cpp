@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,163 @@ TEST_F(ShotTool, TheVoiceFieldOpensAndClosesTheVoiceList) {
     ASSERT_TRUE(twice.ended_as_expected);
     EXPECT_EQ(twice.json("state.json")["voice_list_open"], false);
     EXPECT_EQ(twice.json("state.json")["voice_list_close_count"], 1);
+}
+
+// The summary is made anew at every stop. Once the voice list had been opened and closed, the
+// stop took the keyboard to the summary's voice field as the window's count of closes reached
+// the new summary, and the next Return opened the voice list instead of starting again. The
+// focus stays on the start button, after a stop by keys and by a click, in both modes; where
+// the window leaves the session's state to the application, the scenario writes it as the
+// application does.
+struct StopThenReturnCase {
+    const char* name;
+    const char* main;
+    const char* voice_field;  // the summary's voice field, by its accessible name
+    const char* start_raised;
+    const char* stop_raised;
+    const char* running;  // what the application writes once the session runs
+    const char* stopped;  // what it writes once the session has stopped ("{}": the window's own)
+    bool stop_by_click;
+
+    friend void PrintTo(const StopThenReturnCase& c, std::ostream* out) { *out << c.name; }
+};
+
+constexpr char kMeetingReady[] = R"({"signed_in": true, "any_direction_ready": true, "microphone_ready": true,
+                                     "listen_source_ready": true, "provider_index": 3})";
+constexpr char kVenueReady[] = R"({"signed_in": true, "active_mode": 2, "venue_input_available": true,
+                                   "venue_outputs_valid": true, "venue_inputs": ["Hall microphone"],
+                                   "venue_output_devices": ["Hall speaker"], "venue_source_languages": ["中文", "English"],
+                                   "venue_target_languages": ["English", "日本語"]})";
+
+const std::vector<StopThenReturnCase> kStopThenReturnCases = {
+    {"MeetingStopByReturn", kMeetingReady, "Voice · Female · Tina · Sweet, warm", "start_with_audio_preparation()",
+     "finalize_history_session()\nstop_translation()", R"({"status_text": "会话已开始"})", "{}", false},
+    {"MeetingStopByClick", kMeetingReady, "Voice · Female · Tina · Sweet, warm", "start_with_audio_preparation()",
+     "finalize_history_session()\nstop_translation()", R"({"status_text": "会话已开始"})", "{}", true},
+    {"VenueStopByReturn", kVenueReady, "Voice", "start_venue_session()", "abort_venue_session()",
+     R"({"venue_running": true, "venue_state": 2})", R"({"venue_running": false, "venue_state": 0})", false},
+    {"VenueStopByClick", kVenueReady, "Voice", "start_venue_session()", "abort_venue_session()",
+     R"({"venue_running": true, "venue_state": 2})", R"({"venue_running": false, "venue_state": 0})", true},
+};
+
+class StopThenReturn : public ShotTool, public testing::WithParamInterface<StopThenReturnCase> {};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::istringstream in(text); std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_P(StopThenReturn, StartsAgainFromTheStartButton) {
+    const StopThenReturnCase& c = GetParam();
+    // The voice list opened from the summary and closed again: the voice field holds the focus.
+    Json opened_and_closed = Json::array({Json{{"press_action", c.voice_field}}, Json{{"press_action", c.voice_field}}});
+    // Tab from there to the start button, wherever the page's Tab order puts it.
+    Json probe = opened_and_closed;
+    for (int i = 0; i < 20; ++i) probe.push_back(Json{{"key", "Tab"}});
+    const auto walked = run_text(Json{{"main", Json::parse(c.main)}, {"actions", probe}}.dump(), shot_test::kEnglish);
+    ASSERT_TRUE(walked.ended_as_expected);
+    const Json walk = walked.json("keys.json");
+    size_t tabs = 0;
+    while (tabs < walk.size() && walk[tabs]["item"] != "pill") ++tabs;
+    ASSERT_LT(tabs, walk.size()) << "no Tab reached the start button: " << walk.dump(2);
+
+    Json actions = opened_and_closed;
+    for (size_t i = 0; i <= tabs; ++i) actions.push_back(Json{{"key", "Tab"}});
+    actions.push_back(Json{{"key", "Return"}});
+    actions.push_back(Json{{"set", Json::parse(c.running)}});
+    actions.push_back(c.stop_by_click ? Json{{"click", "Stop"}} : Json{{"key", "Return"}});
+    actions.push_back(Json{{"set", Json::parse(c.stopped)}});
+    actions.push_back(Json{{"key", "Return"}});
+    const auto shot = run_text(Json{{"main", Json::parse(c.main)},
+                                    {"actions", actions},
+                                    {"report", {"voice_list_open", "voice_list_close_count"}}}
+                                   .dump(),
+                               shot_test::kEnglish);
+    ASSERT_TRUE(shot.ended_as_expected);
+    EXPECT_EQ(shot.json("state.json"),
+              Json::parse(R"({"voice_list_open": false, "voice_list_close_count": 1})"));
+    const Json keys = shot.json("keys.json");
+    ASSERT_EQ(keys.size(), tabs + 1 + (c.stop_by_click ? 2 : 3)) << keys.dump(2);
+    const Json& start = keys[tabs + 1];
+    EXPECT_EQ(start["item"], "pill");
+    EXPECT_EQ(start["raised"], Json::array({c.start_raised}));
+    if (!c.stop_by_click) {
+        const Json& stop = keys[tabs + 2];
+        EXPECT_EQ(stop["item"], "pill") << "the stop moved the focus: " << stop.dump();
+        EXPECT_EQ(stop["raised"], Json(lines_of(c.stop_raised)));
+    }
+    const Json& again = keys.back();
+    EXPECT_EQ(again["item"], "pill") << again.dump();
+    EXPECT_EQ(again["raised"], Json::array({c.start_raised})) << "Return after the stop did not start again";
+    const std::string calls = shot.file("calls.log");
+    EXPECT_NE(calls.find(std::string(c.start_raised) + "\n" + c.stop_raised + "\n" + c.start_raised + "\n"),
+              std::string::npos)
+        << calls;
+}
+
+INSTANTIATE_TEST_SUITE_P(MeetingAndVenue, StopThenReturn, testing::ValuesIn(kStopThenReturnCases),
+                         [](const testing::TestParamInfo<StopThenReturnCase>& info) { return std::string(info.param.name); });
+
+// The summary made anew by a start and a stop, with the configuration guide open at its second
+// step and a summary taller than the page: it starts at its top, overflowing (the program's own
+// scroll bar takes 15 px of the column); after that its handlers follow each change once: the
+// guide's steps and its opening scroll it, a wheel scrolls it, and each scroll republishes the
+// route card's box.
+TEST_F(ShotTool, ASummaryMadeAnewReactsToChangesAfterItsStartUp) {
+    const auto run_case = [&](const char* later) {
+        Json actions = Json::parse(R"([{"set": {"translating": true}}, {"set": {"translating": false}}])");
+        for (const auto& action : Json::parse(later)) actions.push_back(action);
+        return run_text(std::string(R"({"main": {"signed_in": true, "any_direction_ready": true, "microphone_ready": true,
+                                                  "listen_source_ready": true, "configuration_guide_visible": true,
+                                                  "configuration_guide_step": 1},
+                                         "actions": )") +
+                            actions.dump() + R"(, "report": ["route_card_rect"]})",
+                        {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"), QStringLiteral("980x760")});
+    };
+    const auto summary_area = [](const ShotRun& shot) {
+        for (const auto& area : scrolling_areas(shot)) {
+            if (area.item.ends_with("/SessionReadyContent/scroll_area")) return area;
+        }
+        ADD_FAILURE() << "no summary in " << shot.file("scrolls.json");
+        return ScrollingArea{};
+    };
+    const auto made = run_case("[]");
+    ASSERT_TRUE(made.ended_as_expected);
+    EXPECT_EQ(made.file("calls.log"), "finalize_history_session()\n");
+    const ScrollingArea page = summary_area(made);
+    EXPECT_EQ(page.content_y, 0) << "the guide's step scrolled the summary as it was made";
+    ASSERT_GT(page.content_height, page.box.height()) << "the summary fits its page at this size";
+    const Json made_card = made.json("state.json")["route_card_rect"];
+    EXPECT_EQ(made_card["width"], std::min(page.box.width() - 15, 760.0) - 64);
+    const double bottom = page.content_height - page.box.height();
+
+    struct Case {
+        const char* name;
+        const char* actions;  // after the start and the stop
+        bool at_bottom;
+    };
+    const std::vector<Case> cases = {
+        {"guide to its first step and back to its second",
+         R"([{"set": {"configuration_guide_step": 0}}, {"set": {"configuration_guide_step": 1}}])", true},
+        {"then to its third", R"([{"set": {"configuration_guide_step": 0}}, {"set": {"configuration_guide_step": 1}},
+                                  {"set": {"configuration_guide_step": 2}}])",
+         false},
+        {"guide closed, a wheel", R"([{"set": {"configuration_guide_visible": false}}, {"wheel": [700, 400, -600]}])", true},
+        {"guide opened again", R"([{"set": {"configuration_guide_visible": false}}, {"wheel": [700, 400, -600]},
+                                   {"set": {"configuration_guide_visible": true}}])",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shot = run_case(c.actions);
+        ASSERT_TRUE(shot.ended_as_expected);
+        EXPECT_DOUBLE_EQ(summary_area(shot).content_y, c.at_bottom ? bottom : 0);
+        Json card = made_card;
+        card["y"] = made_card["y"].get<double>() - (c.at_bottom ? bottom : 0);
+        EXPECT_EQ(shot.json("state.json")["route_card_rect"], card);
+    }
 }
 
 TEST_F(ShotTool, MeetingCaptionsTagBothSidesByTheDirection) {

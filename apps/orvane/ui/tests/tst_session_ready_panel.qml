@@ -640,6 +640,28 @@ Item {
             verify(!item.voice_field.focused, "a disabled field keeps no focus")
         }
 
+        // A summary made anew by a start and a stop takes the window's values as they are: a
+        // count of earlier closes of the voice list moves no focus, the guide at its second step
+        // scrolls nothing; the next close and the next step do.
+        function test_a_summary_made_anew_reacts_only_to_later_changes() {
+            const made = make_panel({ voice_list_close_count: 2, configuration_guide_visible: true,
+                                      configuration_guide_step: 1 })
+            made.panel.height = 300
+            made.panel.forceActiveFocus()
+            made.fake.translating = true
+            verify(content(made.panel) === null)
+            made.fake.translating = false
+            const item = content(made.panel)
+            verify(item.viewport_height > item.panel_height)
+            verify(!item.voice_field.focused, "the stop took the focus to the voice field")
+            compare(item.viewport_y, 0)
+            made.fake.voice_list_close_count += 1
+            verify(item.voice_field.focused)
+            made.fake.configuration_guide_step = 0
+            made.fake.configuration_guide_step = 1
+            compare(item.viewport_y, item.panel_height - item.viewport_height)
+        }
+
         // Tab and Shift+Tab close the voice list that the field opened (the window counts the
         // close, then raises the hand-over): Tab goes on to the control after the field,
         // Shift+Tab stays on the field; a hand-over for the settings' list moves nothing here.

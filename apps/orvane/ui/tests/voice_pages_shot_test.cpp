@@ -1,13 +1,16 @@
 // The voice manager and the small parts of the voice pages through orvane-ui-shot: what the
 // window shows and raises, in both languages and themes.
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <QRectF>
 #include <gtest/gtest.h>
 
+#include "orvane/test/picture_changes.hpp"
 #include "shot_test_support.hpp"
 
 namespace {
@@ -219,5 +222,77 @@ TEST_F(ShotTool, VoiceCreationSubmitsAndShowsTheErrorWithItsDetail) {
     EXPECT_TRUE(contains(texts, "Qwen · Create voice"));
     EXPECT_TRUE(contains(texts, "Service request failed. Check account permissions and settings. · HTTP 500"));
 }
+
+// Tab through the voice creation form: the focused field's ring, 3 px outside its box, is drawn
+// whole inside the form's view, at the window's smallest size and at its own, in both languages.
+// The Doubao form, taller than its body, scrolls each field into view with its ring. The form's
+// view cut the rings' left side off.
+struct FormRingCase {
+    const char* name;
+    const char* lang;
+    const char* size;  // "" for the window's own size
+
+    friend void PrintTo(const FormRingCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class VoiceFormRings : public ShotTool, public testing::WithParamInterface<FormRingCase> {};
+
+TEST_P(VoiceFormRings, ShowWholeInsideTheFormsView) {
+    const FormRingCase& c = GetParam();
+    QStringList arguments{QStringLiteral("--lang"), QString::fromLatin1(c.lang)};
+    if (*c.size != '\0') arguments += {QStringLiteral("--size"), QString::fromLatin1(c.size)};
+    std::ifstream in(std::string(orvane::build_paths::ui_shots_dir) + "/voice_creation_idle.json");
+    const Json idle = Json::parse(in);
+    struct Form {
+        const char* service;
+        bool doubao;
+        std::vector<std::string> stops;  // the focused stop after each Tab, by its English name
+    };
+    for (const Form& form : {Form{"Qwen", false, {"Display name", "Voice creation ID", "Audio: Chinese", "Reference text"}},
+                             Form{"Doubao", true,
+                                  {"Display name", "Voice creation ID", "Audio: Chinese", "Reference text",
+                                   "Doubao preview text"}}}) {
+        for (size_t tabs = 1; tabs <= form.stops.size(); ++tabs) {
+            SCOPED_TRACE(testing::Message() << form.service << ", " << tabs << " Tab(s) (" << form.stops[tabs - 1] << ")");
+            Json scenario = idle;
+            if (form.doubao) {
+                Json main{{"voice_provider_doubao", true}, {"doubao_voice_reset_flag", true}};
+                main.update(idle["main"]);
+                scenario["main"] = main;
+            }
+            scenario["actions"] = Json::array();
+            for (size_t i = 0; i < tabs; ++i) scenario["actions"].push_back(Json{{"key", "Tab"}});
+            const auto shot = run_text(scenario.dump(), arguments);
+            ASSERT_TRUE(shot.ended_as_expected);
+            if (std::string(c.lang) == "en") {
+                EXPECT_EQ(shot.json("keys.json").back()["name"], form.stops[tabs - 1]);
+            }
+            std::optional<QRectF> view;
+            for (const auto& area : scrolling_areas(shot)) {
+                if (area.item.ends_with("VoiceCreationWizard/card/card_scope/body/form_view")) view = area.box;
+            }
+            ASSERT_TRUE(view) << shot.file("scrolls.json");
+            int rings = 0;
+            for (const auto& shape : shot.json("shapes.json")) {
+                const std::string item = shape["item"];
+                if (shape["shape"] != "ring" || !item.ends_with("focus_ring")) continue;
+                const QRectF ring(shape["x"].get<double>(), shape["y"].get<double>(), shape["w"].get<double>(),
+                                  shape["h"].get<double>());
+                if (!ring.intersects(*view)) continue;  // the footer's buttons
+                ++rings;
+                EXPECT_FALSE(shape.contains("cut") && shape["cut"] == "clip") << shape.dump();
+                EXPECT_TRUE(view->adjusted(-0.5, -0.5, 0.5, 0.5).contains(ring))
+                    << shape.dump() << " outside the form's view " << orvane::test::text_of(view->toRect());
+            }
+            EXPECT_EQ(rings, 1) << shot.file("shapes.json");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, VoiceFormRings,
+                         testing::Values(FormRingCase{"Smallest_zh", "zh", "980x760"},
+                                         FormRingCase{"Smallest_en", "en", "980x760"},
+                                         FormRingCase{"Default_zh", "zh", ""}, FormRingCase{"Default_en", "en", ""}),
+                         [](const testing::TestParamInfo<FormRingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
