@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -239,6 +240,11 @@ TEST_P(ProgramStallOverANotice, TheNoticeShowsAgainWhenTheServiceAnswersUnlessIt
     if (!mount) GTEST_SKIP() << mount.error();
     folder = std::move(*mount);
     const Fault made = fault(name);
+    // The translated speech plays on the speaker the user chose, which is then unplugged (the
+    // system default would move to another device and lose nothing).
+    if (name == "SpeakerLost") {
+        std::ofstream(config / "Orvane" / "settings.toml", std::ios::app) << "listen_output = \"uid:FaultSpeakers\"\n";
+    }
     ProgramRun run({}, folder->launcher());
     ASSERT_NO_FATAL_FAILURE(start_session_and_hear_a_reply(run));
     ASSERT_NO_FATAL_FAILURE(made.make());
