@@ -489,11 +489,14 @@ TEST_F(HistoryBindings, AnUnsavedRecordIsWrittenByTheRetryWithoutASessionAndTheN
     window_->set_notice_text("声音服务不可用");
     retry_unsaved_records(*window_, *archive);
     EXPECT_EQ(text(Prop::notice_text), "声音服务不可用");
-    window_->set_notice_text(unsaved);
+    // The record's notice up again, as the saves' next change puts it: once the record is
+    // written it goes, and the notice that stood before it shows again.
+    show_archive_save_state(*window_, *lock_archive(*archive), true);
+    ASSERT_EQ(text(Prop::notice_text), unsaved);
 
     fs::remove(blocker);
     retry_unsaved_records(*window_, *archive);
-    EXPECT_EQ(text(Prop::notice_text), "");
+    EXPECT_EQ(text(Prop::notice_text), "声音服务不可用");
     EXPECT_EQ(text(Prop::history_notice_text), "");
     std::ifstream file(folder() / (id + ".json"));
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -100,9 +101,9 @@ private:
         platform::UniqueFd err = mount_point->holder_->take_stderr();
         std::string line;
         char c = 0;
-        while (test::wait_readable(out.get(), 30s) && ::read(out.get(), &c, 1) == 1 && c != '\n') line.push_back(c);
+        while (test::wait_readable(out.get(), std::chrono::seconds(30)) && ::read(out.get(), &c, 1) == 1 && c != '\n') line.push_back(c);
         if (line != "ready") {
-            const auto why = test::read_to_end(err.get(), 30s);
+            const auto why = test::read_to_end(err.get(), std::chrono::seconds(30));
             if (!why.ended) return fail("gave up after 30 s waiting for unshare's mount to be ready: " + why.text);
             return fail("this machine refuses a private mount: " + why.text);
         }

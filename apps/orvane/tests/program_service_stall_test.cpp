@@ -1,18 +1,23 @@
 // The translation service stalls mid-session in the real program: the fake takes the speech but
 // holds its answers, then sends them. While it stalls the page's notice line says so, in the
 // interface language, and the status text carries it; once it answers again the notice goes, the
-// session's own status comes back, the held reply is played and the session goes on.
+// session's own status comes back, the held reply is played and the session goes on. A notice
+// that stood before the stall shows again after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "program_mount_support.hpp"
 #include "program_session_fixture.hpp"
 
 namespace orvane {
@@ -163,6 +168,124 @@ TEST_F(ProgramSessionFixture, ATenSecondStallIsToldWhileItLastsAndTheSessionGoes
         EXPECT_NE(translations.find("fake doubao says " + std::to_string(n)), std::string::npos) << n << "\n" << translations;
     }
 }
+
+// A notice that stood in the session was written over by the stall, and the line was empty once
+// the service answered: the record was still not saved, the speaker still gone, and the window
+// no longer said so. Each fault is made for real (the records' folder turned read-only, the
+// speaker unplugged), then the service stalls; the notice shows again once the held replies come,
+// unless the fault was mended while the stall lasted. The parameter: the fault, and whether it is
+// mended during the stall.
+class ProgramStallOverANotice : public ProgramSessionFixture,
+                                public ::testing::WithParamInterface<std::tuple<std::string, bool>> {
+protected:
+    struct Fault {
+        std::string notice;
+        std::function<void()> make;
+        // Ends the fault; returns once the program has seen it end.
+        std::function<void(ProgramRun&)> mend;
+    };
+
+    std::filesystem::path sessions() const { return config / "Orvane" / "sessions"; }
+
+    // This run's record as the program sees it (the only one in the folder).
+    std::string record_text() const {
+        for (const auto& file : std::filesystem::directory_iterator(folder->inside(sessions()))) {
+            if (file.path().extension() == ".json") return read_file(file.path());
+        }
+        return {};
+    }
+
+    Fault fault(const std::string& name) {
+        if (name == "RecordNotSaved") {
+            return {"会话记录暂未保存：文件夹为只读；字幕保留在内存中，会自动重试",
+                    [this] {
+                        kept_record = record_text();
+                        ASSERT_TRUE(folder->set_read_only(true));
+                        speak();  // a caption to save
+                    },
+                    [this](ProgramRun& run) {
+                        ASSERT_TRUE(folder->set_read_only(false));
+                        // The retry writes what the read-only folder refused.
+                        ASSERT_TRUE(test::wait_until([&] { return record_text() != kept_record; }, 30s,
+                                                     "the record written again"))
+                            << run.err();
+                    }};
+        }
+        return {"译语输出不可用：设备未连接", [this] { ASSERT_TRUE(daemon->remove_cable("FaultSpeakers")); },
+                [this](ProgramRun& run) {
+                    const std::size_t ready = count_of(run.err(), "ORVANE_OUTPUT_STATE ready=true");
+                    ASSERT_TRUE(daemon->add_sink("FaultSpeakers", "Fault Speakers"));
+                    ASSERT_TRUE(test::wait_until(
+                        [&] { return count_of(run.err(), "ORVANE_OUTPUT_STATE ready=true") > ready; }, 30s,
+                        "the speaker open again"))
+                        << run.err();
+                }};
+    }
+
+    // The notice line once it shows `expected` (or after 30 s).
+    std::string notice_once(ProgramRun& run, const std::string& expected) {
+        const std::size_t answers = count_of(run.out(), "ORVANE_TEST notice_text=");
+        control("wait notice_text " + expected + " 30000\nprint notice_text\n");
+        if (!run.wait_out("ORVANE_TEST notice_text=", answers + 1)) return "<no answer>";
+        return printed(run.out(), "notice_text");
+    }
+
+    std::unique_ptr<PrivateMount> folder;
+    std::string kept_record;
+};
+
+TEST_P(ProgramStallOverANotice, TheNoticeShowsAgainWhenTheServiceAnswersUnlessItsFaultEndedMeanwhile) {
+    const auto& [name, mended_meanwhile] = GetParam();
+    auto mount = PrivateMount::bound(sessions());
+    if (!mount) GTEST_SKIP() << mount.error();
+    folder = std::move(*mount);
+    const Fault made = fault(name);
+    // The translated speech plays on the speaker the user chose, which is then unplugged (the
+    // system default would move to another device and lose nothing).
+    if (name == "SpeakerLost") {
+        std::ofstream(config / "Orvane" / "settings.toml", std::ios::app) << "listen_output = \"uid:FaultSpeakers\"\n";
+    }
+    ProgramRun run({}, folder->launcher());
+    ASSERT_NO_FATAL_FAILURE(start_session_and_hear_a_reply(run));
+    ASSERT_NO_FATAL_FAILURE(made.make());
+    ASSERT_EQ(notice_once(run, made.notice), made.notice) << run.err();
+
+    ASSERT_TRUE(fake->tell("stall 600000"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE stall ms=600000\n"); }, 30s)) << fake->out();
+    const std::size_t held = count_of(fake->out(), "FAKE doubao held ");
+    speak();
+    speak();
+    ASSERT_TRUE(test::wait_until([&] { return count_of(fake->out(), "FAKE doubao held ") >= held + 2; }, 30s))
+        << fake->out();
+    ASSERT_EQ(notice_once(run, std::string(kStalledNotice)), kStalledNotice) << run.err();
+    if (mended_meanwhile) {
+        ASSERT_NO_FATAL_FAILURE(made.mend(run));
+        control("print notice_text\n");
+        ASSERT_TRUE(run.wait_out("ORVANE_TEST notice_text=", 3)) << run.out();
+        EXPECT_EQ(printed(run.out(), "notice_text"), kStalledNotice) << "the stall still holds the line";
+    }
+
+    const std::size_t replies = count_of(fake->out(), "FAKE doubao reply ");
+    ASSERT_TRUE(fake->tell("stall 0"));
+    ASSERT_TRUE(test::wait_until([&] { return count_of(fake->out(), "FAKE doubao reply ") > replies; }, 30s))
+        << fake->out();
+    // The replies may reach the window before the engine has marked the stall over.
+    ASSERT_TRUE(test::wait_until(
+        [&] { return run.err().find("ORVANE_ENGINE service_stalled=false direction=Speak\n") != std::string::npos; },
+        30s))
+        << run.err();
+    const std::string expected = mended_meanwhile ? std::string() : made.notice;
+    EXPECT_EQ(notice_once(run, expected), expected) << run.err();
+
+    control(press_stop() + "quit\n");
+    ASSERT_TRUE(run.expect_end(30s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ProgramStallOverANotice,
+                         ::testing::Combine(::testing::Values(std::string("RecordNotSaved"), std::string("SpeakerLost")), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, bool>>& info) {
+                             return std::get<0>(info.param) + (std::get<1>(info.param) ? "MendedMeanwhile" : "Standing");
+                         });
 
 }  // namespace
 }  // namespace orvane

@@ -80,24 +80,6 @@ std::string source_failure_notice(const std::string& error, bool server_away) {
     return fmt::format("对方音频来源不可用：{}", device_fault_text(error, server_away));
 }
 
-// Shows a route's failure notice and remembers it as that route's and as the timer's last.
-void show_route_notice(ui::MainWindow& window, RouteWatchState& state, std::string& shown, std::string text) {
-    window.set_notice_text(text);
-    state.last_route_notice = text;
-    shown = std::move(text);
-}
-
-// A route that works again takes its own failure notice down, unless another route's notice
-// has replaced it since.
-void clear_route_notice(ui::MainWindow& window, RouteWatchState& state, std::string& shown) {
-    if (shown.empty()) return;
-    if (state.last_route_notice == shown) {
-        window.set_notice_text("");
-        state.last_route_notice.clear();
-    }
-    shown.clear();
-}
-
 // While the sound server is away its one notice says why every device fails: the followers'
 // own failures are not shown over it (their lines in the log keep the detail).
 void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceChoices& choices, bool server_away) {
@@ -109,11 +91,12 @@ void watch_output(ui::MainWindow& window, RouteWatchState& state, AudioDeviceCho
     window.set_translation_output_name(fmt::format("译语输出 {}", status.device_label));
     if (status.error) {
         if (!server_away) {
-            show_route_notice(window, state, state.output_notice,
-                              fmt::format("译语输出不可用：{}", device_fault_text(*status.error, false)));
+            window.post_notice(ui::NoticeOwner::translation_output,
+                               fmt::format("译语输出不可用：{}", device_fault_text(*status.error, false)));
         }
     } else if (status.ready) {
-        clear_route_notice(window, state, state.output_notice);
+        // The output works again: its own notice goes, and what stood before it shows again.
+        window.withdraw_notice(ui::NoticeOwner::translation_output);
     }
 }
 
@@ -131,15 +114,15 @@ void watch_virtual_mic(ui::MainWindow& window, RouteWatchState& state, AudioDevi
         state.virtual_mic_recovering = false;
         // A recovery replaces whatever error the reopen left behind.
         window.set_status_text("虚拟麦克风已恢复");
-        clear_route_notice(window, state, state.virtual_mic_notice);
+        window.withdraw_notice(ui::NoticeOwner::virtual_microphone);
         return;
     }
     if (reopened) state.virtual_mic_recovering = true;
     if (status.ready) {
-        clear_route_notice(window, state, state.virtual_mic_notice);
+        window.withdraw_notice(ui::NoticeOwner::virtual_microphone);
     } else if (status.error && !server_away) {
-        show_route_notice(window, state, state.virtual_mic_notice,
-                          fmt::format("虚拟麦克风不可用：{}", device_fault_text(*status.error, false)));
+        window.post_notice(ui::NoticeOwner::virtual_microphone,
+                           fmt::format("虚拟麦克风不可用：{}", device_fault_text(*status.error, false)));
     }
 }
 
@@ -194,12 +177,12 @@ void watch_microphone(ui::MainWindow& window, RouteWatchState& state, AudioDevic
         state.last_microphone_revision = status.revision;
         if (translating && same_selection && status.error) {
             if (!server_away) {
-                show_route_notice(window, state, state.microphone_notice,
-                                  fmt::format("所选麦克风不可用，正在重试：{}", device_fault_text(*status.error, false)));
+                window.post_notice(ui::NoticeOwner::microphone,
+                                   fmt::format("所选麦克风不可用，正在重试：{}", device_fault_text(*status.error, false)));
             }
         } else if (status.running) {
             // The microphone captures again: its retry notice is over.
-            clear_route_notice(window, state, state.microphone_notice);
+            window.withdraw_notice(ui::NoticeOwner::microphone);
         }
     }
     if (!is_present_microphone(choices.microphone())) {
@@ -308,15 +291,18 @@ void watch_audio_routes(ui::MainWindow& window, RouteWatchState& state) {
         state.pending->speak.reset();
     }
     // The sound server going away is said once, over whatever a device said before; its return
-    // takes the notice down again (a device that still fails then says so itself).
+    // takes the notice down again, and a device's notice from before shows again until the
+    // device works (or says it still fails).
     const bool server_away = state.sound_server_away && state.sound_server_away();
     if (window.get_sound_server_away() != server_away) window.set_sound_server_away(server_away);
-    if (server_away && state.server_notice.empty()) {
-        show_route_notice(window, state, state.server_notice, kSoundServerAwayNotice);
-    } else if (!server_away && !state.server_notice.empty()) {
-        // A start refused meanwhile replaced the notice with its own form of it, which goes too:
-        // no route notice is shown while the server is away.
-        clear_route_notice(window, state, state.server_notice);
+    if (server_away && !state.server_notice_shown) {
+        state.server_notice_shown = true;
+        window.post_notice(ui::NoticeOwner::sound_server, kSoundServerAwayNotice);
+    } else if (!server_away && state.server_notice_shown) {
+        // A start or an install refused meanwhile posted its own form of the notice, which goes
+        // too: they are the outage's.
+        state.server_notice_shown = false;
+        window.withdraw_notice(ui::NoticeOwner::sound_server);
     }
     watch_output(window, state, *choices, server_away);
     watch_virtual_mic(window, state, *choices, server_away);
@@ -465,17 +451,16 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
         if (server_away) {
             if (window.get_audio_preparation_pending()) {
                 window.set_status_text(kSoundServerAwayStartStatus);
-                window.set_notice_text(kSoundServerAwayStartNotice);
+                window.post_notice(ui::NoticeOwner::sound_server, kSoundServerAwayStartNotice);
             }
         } else {
-            window.set_notice_text(fmt::format("刷新音频来源失败，保留原选择：{}", fault));
-            state.refresh_failure_shown = true;
+            window.post_notice(ui::NoticeOwner::device_lists, fmt::format("刷新音频来源失败，保留原选择：{}", fault));
         }
         window.cancel_audio_preparation();
         return;
     }
-    // Lists that read again end the failure the last refresh reported.
-    if (std::exchange(state.refresh_failure_shown, false)) window.set_notice_text("");
+    // Lists that read again end the failure the last refresh reported (and only that notice).
+    window.withdraw_notice(ui::NoticeOwner::device_lists);
 
     AudioCatalog& catalog = std::get<AudioCatalog>(reply->outcome);
     window.set_audio_devices_refreshing(false);

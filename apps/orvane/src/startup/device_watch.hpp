@@ -84,17 +84,12 @@ struct RouteWatchState {
     std::uint64_t last_microphone_revision = 0;
     // The virtual microphone lost its stream and has not been ready since.
     bool virtual_mic_recovering = false;
-    // The failure notice each route showed last (empty: none), so the route takes it down again
-    // when it works, and the last of them shown (the notice line itself cannot be read back).
-    std::string output_notice;
-    std::string virtual_mic_notice;
-    std::string microphone_notice;
-    std::string last_route_notice;
-
     // Whether the sound server is away (reached once and gone now); empty: never. While it is
-    // away `server_notice` ("声音服务不可用，…") is the one notice of the devices.
+    // away its notice ("声音服务不可用，…") is the one notice of the devices; `server_notice_shown`
+    // while it is posted. Each route posts and withdraws its own failure notice on the line
+    // (MainWindow::post_notice).
     std::function<bool()> sound_server_away;
-    std::string server_notice;
+    bool server_notice_shown = false;
 
     // The counters as the threads report them now, so the first tick acts only on changes.
     void take_current_revisions();
@@ -205,8 +200,6 @@ struct DeviceRefreshState {
 
     // The device rows show the devices as not connected since the server went away.
     bool devices_shown_away = false;
-    // The notice line shows the failure of the last refresh.
-    bool refresh_failure_shown = false;
 };
 
 // Applies the newest catalog reply: an error keeps the lists ("刷新音频来源失败，保留原选择：CAUSE",

@@ -66,12 +66,13 @@ void MainWindowEngineSteps::mark_session_started() {
 }
 
 void MainWindowEngineSteps::show_service_stall(bool stalled) {
-    // The page's notice line is where the user reads it; it is taken down only while it still
-    // shows the stall (a later notice says something else and stays). A session that has
-    // ended leaves no stall behind.
-    if (!stalled && window_.get_notice_text() == kServiceStalledText) window_.set_notice_text("");
+    // The page's notice line is where the user reads it. The stall stands over what the line
+    // said, which shows again when the service answers, unless it was withdrawn or replaced
+    // meanwhile; a later notice says something else and stays. A session that has ended
+    // leaves no stall behind.
+    if (!stalled) window_.withdraw_notice(ui::NoticeOwner::service_stall);
     if (!window_.get_translating()) return;
-    if (stalled) window_.set_notice_text(std::string(kServiceStalledText));
+    if (stalled) window_.post_notice(ui::NoticeOwner::service_stall, std::string(kServiceStalledText));
     const std::string current = window_.get_status_text();
     const bool showing = current == kServiceStalledText || current == kServiceStalledTextEnglish;
     if (stalled) {

@@ -19,7 +19,7 @@ void refuse_install_while_server_away(ui::MainWindow& window, std::string_view d
     log_linef(LogStream::Err, "ORVANE_DRIVERS", "install refused: the sound server is away{}{}",
               detail.empty() ? "" : "; installer: ", detail);
     window.set_virtual_device_prompt_visible(false);
-    window.set_notice_text(kSoundServerAwayInstallNotice);
+    window.post_notice(ui::NoticeOwner::sound_server, kSoundServerAwayInstallNotice);
 }
 
 }  // namespace

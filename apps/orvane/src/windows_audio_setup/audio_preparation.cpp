@@ -77,7 +77,8 @@ void on_start_with_audio_preparation(const ui::WeakWindow& weak, const std::shar
     if (deps->sound_server_away && deps->sound_server_away()) {
         window->set_translating(false);
         window->set_status_text(kSoundServerAwayStartStatus);
-        window->set_notice_text(kSoundServerAwayStartNotice);
+        // The outage's notice as the refused start words it: it goes when the server is back.
+        window->post_notice(ui::NoticeOwner::sound_server, kSoundServerAwayStartNotice);
         return;
     }
     prepare_start_admission(weak, *deps);

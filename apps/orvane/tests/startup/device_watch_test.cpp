@@ -7,7 +7,11 @@
 
 #include "audio_test_support.hpp"
 #include "binding_test_support.hpp"
+#include "bindings/history/history.hpp"
+#include "bindings/history/unsaved_records.hpp"
 #include "cables_test_support.hpp"
+#include "engine_test_support.hpp"
+#include "startup/engine_start.hpp"
 #include "startup/listen_audio.hpp"
 #include "startup/status_texts.hpp"
 #include "startup_test_support.hpp"
@@ -338,10 +342,11 @@ TEST_F(RouteWatchTest, TheSoundServerAwayIsTheOneNoticeUntilItReturns) {
     tick();
     EXPECT_EQ(test::text_of(*window, "notice_text"), "声音服务不可用，恢复后会自动重新连接");
 
-    // Back: the notice goes; a device still missing then says so itself.
+    // Back: the notice goes, and the virtual microphone's from before it shows again (it has
+    // not worked since); a device still missing says so itself.
     away = false;
     tick();
-    EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+    EXPECT_EQ(test::text_of(*window, "notice_text"), "虚拟麦克风不可用：设备未连接");
     fake.microphone.revision = 5;
     tick();
     EXPECT_EQ(test::text_of(*window, "notice_text"), "所选麦克风不可用，正在重试：设备未连接");
@@ -350,6 +355,122 @@ TEST_F(RouteWatchTest, TheSoundServerAwayIsTheOneNoticeUntilItReturns) {
     tick();
     EXPECT_EQ(window->get_status_text(), "虚拟麦克风已恢复");
     EXPECT_EQ(test::text_of(*window, "notice_text"), "");
+}
+
+// A stall of the translation service wrote its notice over the one that stood in the session
+// and emptied the line once the service answered: the record still unsaved, the capture or a
+// device still lost, and the window no longer said so. Each notice here comes from its own
+// writer's handler: the engine's save step, the capture's notice, the route watch.
+TEST_F(RouteWatchTest, AStallGivesTheLineBackToTheNoticeThatStoodUnlessItWasWithdrawnMeanwhile) {
+    namespace fs = std::filesystem;
+    const testing::TempDir root;
+    const fs::path sessions = root.path() / "sessions";
+    fs::create_directories(sessions);
+    auto environment = std::make_shared<testing::FakeArchiveEnvironment>();
+    const auto archive = open_history_archive(*window, sessions, environment);
+    ASSERT_TRUE(archive);
+    startup::MainWindowEngineSteps steps(*window, archive);
+    fs::path record;
+    {
+        SharedArchive::Guard guard = lock_archive(*archive);
+        const auto id = guard->begin_meeting_session("p", "中文 ⇄ English", "zh", "en");
+        ASSERT_TRUE(id.has_value());
+        record = sessions / (*id + ".json");
+    }
+    std::vector<CaptionRow> rows;
+    const auto record_unwritable = [&] {
+        {
+            // A folder where the record's file goes makes its next save fail.
+            SharedArchive::Guard guard = lock_archive(*archive);
+            fs::remove_all(record);
+            fs::create_directory(record);
+            environment->advance(std::chrono::seconds(3));
+            CaptionRow row;
+            row.original = "你好 " + std::to_string(rows.size());
+            row.translation = "hello";
+            rows.push_back(row);
+            ::testing::internal::CaptureStderr();
+            EXPECT_FALSE(guard->sync_active_captions(rows).has_value());
+            (void)::testing::internal::GetCapturedStderr();
+        }
+        steps.show_archive_save_state(false);
+    };
+    const auto record_written = [&] {
+        fs::remove(record);
+        retry_unsaved_records(*window, *archive);
+        ASSERT_TRUE(fs::is_regular_file(record));
+    };
+    test::CommandChannel capture_channel;
+    const workers::CaptureContext capture = startup::listen_capture_context(
+        "/nonexistent/orvane-audio-host", nullptr, capture_channel.ends.commands, nullptr, ui::WeakWindow(window));
+    std::uint64_t revision = 0;
+    const auto microphone = [&](bool working) {
+        fake.microphone = MicrophoneFollowerStatus{
+            ++revision, working, std::string("uid:m1"),
+            working ? std::optional<std::string>() : std::string("selected microphone interrupted; reconnecting")};
+        tick();
+    };
+    const auto speaker = [&](bool working) {
+        fake.output = working ? OutputFollowerStatus{++revision, true, "phones", "Phones", {}}
+                              : OutputFollowerStatus{++revision, false, "", "未找到", std::string("no physical output available")};
+        tick();
+    };
+
+    struct Case {
+        const char* name;
+        std::string notice;
+        std::function<void()> post;
+        std::function<void()> withdraw;  // empty: the notice stands until another replaces it
+    };
+    const std::vector<Case> cases = {
+        {"record not saved", "会话记录暂未保存：无法写入文件；字幕保留在内存中，会自动重试", record_unwritable,
+         record_written},
+        {"capture lost", "对方音频采集已中断；请重新选择来源", capture.show_capture_interrupted, nullptr},
+        {"microphone retried", "所选麦克风不可用，正在重试：设备未连接", [&] { microphone(false); },
+         [&] { microphone(true); }},
+        {"speaker lost", "译语输出不可用：设备未连接", [&] { speaker(false); }, [&] { speaker(true); }},
+    };
+    const std::string stalled(kServiceStalledText);
+    window->set_translating(true);
+    steps.mark_session_started();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The start of a session clears the line.
+        window->set_notice_text("");
+        c.post();
+        ASSERT_EQ(window->get_notice_text(), c.notice);
+        steps.show_service_stall(true);
+        EXPECT_EQ(window->get_notice_text(), stalled);
+        steps.show_service_stall(false);
+        EXPECT_EQ(window->get_notice_text(), c.notice) << "the notice shows again once the service answers";
+
+        // A notice that comes during the stall is the newer one, and stays after it.
+        if (c.withdraw) c.withdraw();
+        window->set_notice_text("");
+        steps.show_service_stall(true);
+        c.post();
+        steps.show_service_stall(false);
+        EXPECT_EQ(window->get_notice_text(), c.notice);
+        if (!c.withdraw) continue;
+
+        // Withdrawn during the stall: the stall still holds the line, and nothing comes back.
+        steps.show_service_stall(true);
+        c.withdraw();
+        EXPECT_EQ(window->get_notice_text(), stalled);
+        steps.show_service_stall(false);
+        EXPECT_EQ(window->get_notice_text(), "") << "a withdrawn notice came back";
+    }
+
+    // Two that stand at once: each goes by itself, and the other shows again.
+    window->set_notice_text("");
+    record_unwritable();
+    microphone(false);
+    steps.show_service_stall(true);
+    microphone(true);
+    steps.show_service_stall(false);
+    EXPECT_EQ(window->get_notice_text(), cases[0].notice);
+    record_written();
+    EXPECT_EQ(window->get_notice_text(), "");
 }
 
 TEST_F(RouteWatchTest, OutputAndMicrophoneSections) {
@@ -824,7 +945,8 @@ TEST_F(DeviceRefreshTest, WhileTheSoundServerIsAwayTheRowsReadNotConnectedAndIts
     refresh();
     ASSERT_EQ(test::text_of(*window, "microphone_name"), "输入 Mic 1");
     ASSERT_THAT(test::texts_of(*window, "translation_outputs"), ElementsAre("系统默认 · Phones", "Phones"));
-    window->set_notice_text("声音服务不可用，恢复后会自动重新连接");
+    // The outage's notice, as the route watch posts it.
+    window->post_notice(ui::NoticeOwner::sound_server, "声音服务不可用，恢复后会自动重新连接");
 
     away = true;
     arm_preparation();
@@ -852,8 +974,9 @@ TEST_F(DeviceRefreshTest, WhileTheSoundServerIsAwayTheRowsReadNotConnectedAndIts
     EXPECT_EQ(state.settings->lock().value()->mic_source, "uid:m1");
 
     // Back: a refresh that still fails says so in the user's terms, and the next lists take it
-    // down again.
+    // down again. (The route watch takes the outage's notice down as the server returns.)
     away = false;
+    window->withdraw_notice(ui::NoticeOwner::sound_server);
     replies.push_back(CatalogReply{3, std::string("Cannot enumerate Windows audio driver identities")});
     refresh();
     EXPECT_EQ(test::text_of(*window, "notice_text"), "刷新音频来源失败，保留原选择：无法读取音频设备");

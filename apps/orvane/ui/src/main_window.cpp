@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -307,6 +308,45 @@ void MainWindow::show_texts_in_language() {
         const std::string shown = kept.text.in(english);
         write_String(prop, shown);
     }
+}
+
+void MainWindow::settle_posted_notices() {
+    // Read back rather than watched: a write of the text a post shows changes nothing anyway.
+    std::string shown = read_String(Prop::notice_text);
+    const bool posted = posted_notices_.empty() ? shown.empty() : shown == posted_notices_.back().text;
+    if (posted) return;
+    posted_notices_.clear();
+    if (!shown.empty()) posted_notices_.push_back(PostedNotice{std::nullopt, std::move(shown)});
+}
+
+void MainWindow::post_notice(NoticeOwner owner, std::string text) {
+    if (text.empty()) {
+        withdraw_notice(owner);
+        return;
+    }
+    settle_posted_notices();
+    std::erase_if(posted_notices_, [owner](const PostedNotice& posted) { return posted.owner == owner; });
+    posted_notices_.push_back(PostedNotice{owner, text});
+    write_String(Prop::notice_text, text);
+}
+
+void MainWindow::withdraw_notice(NoticeOwner owner) {
+    settle_posted_notices();
+    const auto found = std::find_if(posted_notices_.begin(), posted_notices_.end(),
+                                    [owner](const PostedNotice& posted) { return posted.owner == owner; });
+    if (found == posted_notices_.end()) return;
+    const bool shown = std::next(found) == posted_notices_.end();
+    posted_notices_.erase(found);
+    if (!shown) return;
+    // Copied: the write's reactions may post again.
+    const std::string below = posted_notices_.empty() ? std::string() : posted_notices_.back().text;
+    write_String(Prop::notice_text, below);
+}
+
+bool MainWindow::notice_stands(NoticeOwner owner) const {
+    if (posted_notices_.empty() || read_String(Prop::notice_text) != posted_notices_.back().text) return false;
+    return std::any_of(posted_notices_.begin(), posted_notices_.end(),
+                       [owner](const PostedNotice& posted) { return posted.owner == owner; });
 }
 
 Status<UiError> MainWindow::run() { return backend_->run(); }

@@ -196,7 +196,8 @@ bool MainWindow::start_shortcut_key(WindowKey key, bool control_or_meta) {
     }
     if (!read_Bool(Prop::audio_ready)) {
         if (read_Bool(Prop::sound_server_away)) {
-            write_String(Prop::notice_text, kSoundServerAwayStartChinese);
+            // The outage's own notice in the words of the refused start: it goes with the outage.
+            post_notice(NoticeOwner::sound_server, std::string(kSoundServerAwayStartChinese));
         } else {
             set_text_in_language(Prop::notice_text, {std::string(kCheckAudioChinese), std::string(kCheckAudioEnglish)});
         }

@@ -394,6 +394,61 @@ TEST_P(WindowReactions, TextsInTheInterfaceLanguageFollowALanguageSwitchUntilSom
     EXPECT_THROW(window->set_text_in_language(Prop::hifi_cable_ready, {"是", "yes"}), Panic);
 }
 
+// The notice line's writers share it: each takes down only its own notice, and the line then
+// shows the latest one still standing; a text written any other way replaces them all.
+TEST_P(WindowReactions, TheNoticeLineShowsTheLatestPostedNoticeThatStillStands) {
+    const auto shown = [this] { return WindowAccess::text(*window, Prop::notice_text); };
+    window->post_notice(NoticeOwner::session_record, "record");
+    window->post_notice(NoticeOwner::microphone, "microphone");
+    window->post_notice(NoticeOwner::service_stall, "stall");
+    EXPECT_EQ(shown(), "stall");
+    // Taken down from under the shown one: nothing changes on the line.
+    window->withdraw_notice(NoticeOwner::microphone);
+    EXPECT_EQ(shown(), "stall");
+    EXPECT_FALSE(window->notice_stands(NoticeOwner::microphone));
+    window->withdraw_notice(NoticeOwner::service_stall);
+    EXPECT_EQ(shown(), "record");
+    // An owner's new notice replaces its old one and is the newest.
+    window->post_notice(NoticeOwner::microphone, "microphone");
+    window->post_notice(NoticeOwner::session_record, "record again");
+    window->withdraw_notice(NoticeOwner::session_record);
+    EXPECT_EQ(shown(), "microphone");
+    // An empty text withdraws; withdrawing what does not stand changes nothing.
+    window->post_notice(NoticeOwner::microphone, "");
+    EXPECT_EQ(shown(), "");
+    window->withdraw_notice(NoticeOwner::device_lists);
+    EXPECT_EQ(shown(), "");
+
+    // Any other write replaces every posted notice: none comes back when its owner is done,
+    // and the written text stands under a later post.
+    window->post_notice(NoticeOwner::session_record, "record");
+    window->post_notice(NoticeOwner::service_stall, "stall");
+    window->set_notice_text("written");
+    EXPECT_TRUE(!window->notice_stands(NoticeOwner::session_record) && !window->notice_stands(NoticeOwner::service_stall));
+    window->withdraw_notice(NoticeOwner::service_stall);
+    EXPECT_EQ(shown(), "written");
+    window->post_notice(NoticeOwner::service_stall, "stall");
+    window->withdraw_notice(NoticeOwner::service_stall);
+    EXPECT_EQ(shown(), "written");
+    window->post_notice(NoticeOwner::service_stall, "stall");
+    window->set_text_in_language(Prop::notice_text, {"请检查音频设备", "Check audio devices"});
+    window->withdraw_notice(NoticeOwner::service_stall);
+    EXPECT_EQ(shown(), "请检查音频设备");
+    window->set_english_ui(true);
+    window->post_notice(NoticeOwner::service_stall, "stall");
+    window->withdraw_notice(NoticeOwner::service_stall);
+    EXPECT_EQ(shown(), "Check audio devices");
+    window->set_english_ui(false);
+    // The window's own stop clears the line, and with it what stood.
+    window->post_notice(NoticeOwner::session_record, "record");
+    window->post_notice(NoticeOwner::service_stall, "stall");
+    window->set_translating(true);
+    window->toggle_session();
+    EXPECT_EQ(shown(), "");
+    window->withdraw_notice(NoticeOwner::service_stall);
+    EXPECT_EQ(shown(), "");
+}
+
 TEST_P(WindowReactions, TheMirrorsTakeTheValuesTheWindowStartsWith) {
     EXPECT_FALSE(WindowAccess::global(*window, Global::runtime_text_english).toBool());
     EXPECT_FALSE(WindowAccess::global(*window, Global::platform_windows).toBool());

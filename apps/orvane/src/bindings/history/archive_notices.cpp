@@ -49,15 +49,16 @@ void show_archive_save_state(ui::MainWindow& window, const Archive& archive, boo
     if (trouble) window.set_history_notice_text(std::string(kHistoryUnavailablePrefix) + write_cause_text(trouble->cause));
     if (!spares.empty()) {
         // Ids begin with their start time: the last one is the newest record.
-        window.set_notice_text(spare_record_notice(spares.rbegin()->second));
+        window.post_notice(ui::NoticeOwner::session_record, spare_record_notice(spares.rbegin()->second));
         return;
     }
     if (trouble) {
-        window.set_notice_text(unsaved_record_notice(trouble->cause));
+        window.post_notice(ui::NoticeOwner::session_record, unsaved_record_notice(trouble->cause));
         return;
     }
     if (!shown_before) return;
-    window.set_notice_text("");
+    // Saved again: the record's notice goes, and only it (a notice written since stays).
+    window.withdraw_notice(ui::NoticeOwner::session_record);
     if (starts_with(window.get_history_notice_text(), kHistoryUnavailablePrefix)) window.set_history_notice_text("");
 }
 

@@ -29,8 +29,9 @@ bool archive_notice_due(const Archive& archive);
 // Brings the notice line and the history page's notice up to date with the archive: a record
 // kept in the spare folder names where it is; an unsaved record says so with its cause and the
 // history notice "会话记录不可用：CAUSE". Once everything is written, and only when
-// `shown_before` says these notices were up (archive_notice_due before the change), the notice
-// line is cleared and so is a history notice of this kind.
+// `shown_before` says these notices were up (archive_notice_due before the change), the record's
+// notice is withdrawn from the notice line (MainWindow::withdraw_notice: what stood before it
+// shows again, a notice written since stays) and a history notice of this kind is cleared.
 void show_archive_save_state(ui::MainWindow& window, const Archive& archive, bool shown_before);
 
 // "无法读取的会话记录：N 条，已原样保留在 FOLDER", the folder as notices show paths (from "~/" when

@@ -288,6 +288,18 @@ public:
     // same property replaces the kept text. Panics for a property that holds no text.
     void set_text_in_language(Prop prop, BilingualText text);
 
+    // The notice line (notice_text) as its writers share it. post_notice shows `text` as
+    // `owner`'s notice over whatever stands (an empty text withdraws it); withdraw_notice takes
+    // the owner's notice down, and the line shows again the latest notice that still stands,
+    // or nothing. An owner has one notice at most: a later post replaces its earlier one where
+    // it stood. A text written into the line any other way (set_notice_text, a page, the
+    // window's own functions) replaces every notice that stood, none of which comes back; it
+    // stands itself, owned by nobody, until the next such write (an empty one clears the line).
+    void post_notice(NoticeOwner owner, std::string text);
+    void withdraw_notice(NoticeOwner owner);
+    // Whether `owner`'s notice stands: shown, or under a later post.
+    bool notice_stands(NoticeOwner owner) const;
+
     // Shows the window, runs the event loop until the window closes, hides it. Headless: the
     // event loop runs until something quits it.
     Status<UiError> run();
@@ -360,6 +372,14 @@ private:
         bool english;
     };
     std::vector<TextInLanguage> texts_in_language_;
+    // The notices post_notice put on the notice line, oldest first; the last is the one shown.
+    struct PostedNotice {
+        std::optional<NoticeOwner> owner;  // none: a text written into the line directly
+        std::string text;
+    };
+    std::vector<PostedNotice> posted_notices_;
+    // Once the line shows a text the posts did not write, that text is the one that stands.
+    void settle_posted_notices();
 
 #define ORVANE_UI_CALLBACK_SLOT(name, result, arguments, invoker) detail::Callback<result arguments> name##_;
     ORVANE_MAIN_WINDOW_CALLBACKS(ORVANE_UI_CALLBACK_SLOT)

@@ -202,4 +202,16 @@ struct WindowPresence {
 
 enum class FocusTarget : std::uint8_t { none, main, device_picker, service_menu, voice_list, language_menu };
 
+// The writers that keep a notice of their own on the notice line while their state lasts
+// (MainWindow::post_notice): each takes down only its own notice.
+enum class NoticeOwner : std::uint8_t {
+    service_stall,       // the translation service answers nothing
+    session_record,      // the session's record cannot be saved, or was kept aside
+    sound_server,        // the sound server is away (and what it refused meanwhile)
+    translation_output,  // the translated-speech output fails
+    virtual_microphone,  // the virtual microphone fails
+    microphone,          // the chosen microphone is retried
+    device_lists,        // the device lists could not be read again
+};
+
 }  // namespace orvane::ui
