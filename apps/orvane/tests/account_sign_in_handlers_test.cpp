@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_snapshot.hpp"
+#include "account/account_texts.hpp"
 #include "account_handlers_support.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "startup/status_texts.hpp"
@@ -638,6 +639,162 @@ TEST_F(SignInHandlers, AddressesThatMustNotBeOpenedReachNoLauncher) {
     // Starting the recharge also refreshes the account on a detached worker; let it post its
     // result so it is not still talking TLS while the program exits.
     ASSERT_TRUE(wait_for([&] { return !handlers->context.refresh_in_flight->load(); }));
+}
+
+// ---- the account status line ----
+
+// Holds the account tasks the handlers start until the test runs each one, so that the test
+// decides the order in which their results come.
+class HeldTasks {
+public:
+    workers::ThreadStarter starter() const {
+        return [jobs = jobs_](std::function<void()> job) -> Status<std::error_code> {
+            jobs->push_back(std::move(job));
+            return {};
+        };
+    }
+    std::size_t held() const { return jobs_->size(); }
+    // Runs the task started `index`-th (from 0) to its end; its result then waits on the loop.
+    void run(std::size_t index) {
+        std::function<void()> job = std::move(jobs_->at(index));
+        ASSERT_TRUE(job) << "task " << index << " ran already";
+        std::thread worker(std::move(job));
+        worker.join();
+    }
+
+private:
+    std::shared_ptr<std::vector<std::function<void()>>> jobs_ = std::make_shared<std::vector<std::function<void()>>>();
+};
+
+// A refused "Top up" was never shown: the account page runs the top-up and then a sync, and the
+// sync's success emptied the status line, refusal and all. A good sync takes away only its own
+// progress: the answer to a press written meanwhile stays until the user's next press.
+TEST_F(SignInHandlers, AGoodSyncTakesAwayOnlyItsOwnProgress) {
+    HeldTasks tasks;
+    starter_ = tasks.starter();
+    sign_in();
+    auto handlers = install();
+    window().set_signed_in(true);
+    service_.set_answers(kRechargeRoute,
+                         {FakeAnswer::json(403, R"({"code":"RECHARGE_CLOSED","message":"top-up is closed"})")});
+    struct Case {
+        const char* name;
+        // Presses as the pages do; the tasks they start, in order, and the one of them that is
+        // the sync (the others run first).
+        std::vector<std::string> presses;
+        std::size_t tasks_started;
+        std::size_t sync;
+        std::string answer;
+    };
+    const Case cases[] = {
+        // Top up: the recharge starts an account refresh, then the page's sync follows.
+        {"top up refused", {"start_recharge", "sync_account"}, 3, 2, "RECHARGE_CLOSED: top-up is closed"},
+        // Refresh, then Link and Cancel while the refresh runs.
+        {"link cancelled", {"sync_account", "start_google_binding", "cancel_binding"}, 2, 0,
+         std::string(account_text::kBindingCancelled)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window().set_google_binding_busy(false);
+        const std::size_t first = tasks.held();
+        for (const std::string& press : c.presses) harness_->invoke(press);
+        ASSERT_EQ(tasks.held(), first + c.tasks_started);
+        for (std::size_t i = 0; i < c.tasks_started; ++i) {
+            if (i != c.sync) tasks.run(first + i);
+        }
+        harness_->loop->run_pending();
+        EXPECT_EQ(prop("account_status_text"), c.answer);
+        tasks.run(first + c.sync);
+        harness_->loop->run_pending();
+        EXPECT_EQ(prop("account_status_text"), c.answer) << "the sync took the answer away";
+        EXPECT_EQ(handlers->syncs_running, 0u) << "the sync's result was applied";
+
+        // The next press is the user's: a sync of its own, whose progress goes when it ends.
+        harness_->invoke("sync_account");
+        EXPECT_EQ(prop("account_status_text"), kSyncingAccountText);
+        tasks.run(tasks.held() - 1);
+        harness_->loop->run_pending();
+        EXPECT_EQ(prop("account_status_text"), "");
+    }
+}
+
+// Two syncs at once (Refresh pressed twice): the first to end leaves the progress of the one
+// still running; the last one takes it away.
+TEST_F(SignInHandlers, TheProgressOfASyncStillRunningStays) {
+    HeldTasks tasks;
+    starter_ = tasks.starter();
+    sign_in();
+    auto handlers = install();
+    harness_->invoke("sync_account");
+    harness_->invoke("sync_account");
+    ASSERT_EQ(tasks.held(), 2u);
+    tasks.run(0);
+    harness_->loop->run_pending();
+    EXPECT_EQ(prop("account_status_text"), kSyncingAccountText);
+    tasks.run(1);
+    harness_->loop->run_pending();
+    EXPECT_EQ(prop("account_status_text"), "");
+}
+
+// The sign-in methods' answer emptied the status line whenever a failure to load them had been
+// shown before, even when a press had written its own text over it since.
+TEST_F(SignInHandlers, TheSignInMethodsAnswerTakesAwayOnlyTheirFailure) {
+    HeldTasks tasks;
+    starter_ = tasks.starter();
+    auto handlers = install();
+    service_.set_answers(kCapabilitiesRoute, {FakeAnswer::json(500, "<html>down</html>")});
+    harness_->invoke("load_sign_in_methods");
+    tasks.run(0);
+    harness_->loop->run_pending();
+    const std::string failure = prop("account_status_text");
+    EXPECT_TRUE(failure.starts_with(account_text::kSignInMethodsUnavailablePrefix)) << failure;
+
+    service_.set_answers(kCapabilitiesRoute, {FakeAnswer::json(200, R"({"google":true,"sms":true})")});
+    // Asked again, then Google sign-in pressed while the question runs.
+    harness_->invoke("load_sign_in_methods");
+    harness_->invoke("start_google_sign_in");
+    EXPECT_EQ(prop("account_status_text"), kWaitingForBrowserText);
+    tasks.run(1);
+    harness_->loop->run_pending();
+    EXPECT_TRUE(window().get_sms_sign_in_offered());
+    EXPECT_EQ(prop("account_status_text"), kWaitingForBrowserText);
+
+    // Standing alone, the failure goes with the next answer.
+    window().set_google_sign_in_busy(false);
+    window().set_sms_sign_in_offered(false);
+    service_.set_answers(kCapabilitiesRoute, {FakeAnswer::json(500, "<html>down</html>")});
+    harness_->invoke("load_sign_in_methods");
+    tasks.run(3);
+    harness_->loop->run_pending();
+    EXPECT_EQ(prop("account_status_text"), failure);
+    service_.set_answers(kCapabilitiesRoute, {FakeAnswer::json(200, R"({"google":true,"sms":true})")});
+    harness_->invoke("load_sign_in_methods");
+    tasks.run(4);
+    harness_->loop->run_pending();
+    EXPECT_EQ(prop("account_status_text"), "");
+}
+
+// Linking a phone while the service's sign-in methods cannot be read: the card's status line
+// tells why (it asks again from there); signed in and not linking, nothing is said.
+TEST_F(SignInHandlers, APhoneLinkWithoutTheSignInMethodsSaysWhy) {
+    HeldTasks tasks;
+    starter_ = tasks.starter();
+    sign_in();
+    auto handlers = install();
+    window().set_signed_in(true);
+    service_.set_answers(kCapabilitiesRoute, {FakeAnswer::json(500, "<html>down</html>")});
+    window().set_account_status_text("as it was");
+    harness_->invoke("load_sign_in_methods");
+    tasks.run(0);
+    harness_->loop->run_pending();
+    EXPECT_EQ(prop("account_status_text"), "as it was");
+
+    harness_->invoke("begin_phone_binding");
+    ASSERT_EQ(tasks.held(), 2u);
+    tasks.run(1);
+    harness_->loop->run_pending();
+    EXPECT_TRUE(prop("account_status_text").starts_with(account_text::kSignInMethodsUnavailablePrefix))
+        << prop("account_status_text");
 }
 
 // ---- a worker thread that cannot start ----

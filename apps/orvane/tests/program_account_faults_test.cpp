@@ -54,14 +54,6 @@ std::string dumps_in_both_languages(const fs::path& chinese, const fs::path& eng
 }
 
 struct ProgramAccountFaults : MeetingProgramFixture {
-    // Gives `route` these answers from now on (the last one repeats).
-    void answer(const std::string& route, const nlohmann::json& answers) {
-        const fs::path file = daemon->folder() / ("routes-" + std::to_string(++route_files) + ".json");
-        std::ofstream(file) << nlohmann::json{{route, answers}}.dump();
-        ASSERT_TRUE(fake->tell("routes " + file.string()));
-        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE routes " + file.string() + "\n"); }, 30s))
-            << fake->out();
-    }
     // The sealed login file of the fake's origin, as bytes.
     std::string stored_login() const {
         for (const auto& entry : fs::directory_iterator(config / "Orvane")) {
@@ -74,7 +66,6 @@ struct ProgramAccountFaults : MeetingProgramFixture {
         return test::wait_until([&] { return run.err().find(text) != std::string::npos; }, limit);
     }
 
-    int route_files = 0;
 };
 
 // The stored sign-in was shown as signed out ("未登录", "登录后开始翻译") with the service's raw

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "program_session_fixture.hpp"
 
 namespace orvane::program_test {
@@ -44,6 +46,16 @@ struct MeetingProgramFixture : ProgramWithFakes {
     // Account routes the fake serves besides its defaults (a routes file's JSON text); none by
     // default.
     virtual std::string fake_account_routes() const { return {}; }
+
+    // Gives the fake's account `route` these answers from now on (the last one repeats).
+    void answer(const std::string& route, const nlohmann::json& answers) {
+        const std::filesystem::path file = daemon->folder() / ("routes-" + std::to_string(++route_files) + ".json");
+        std::ofstream(file) << nlohmann::json{{route, answers}}.dump();
+        ASSERT_TRUE(fake->tell("routes " + file.string()));
+        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE routes " + file.string() + "\n"); }, 30s))
+            << fake->out();
+    }
+    int route_files = 0;
 
     // Plays the sentence into the microphone's sink once.
     void speak() {

@@ -107,5 +107,50 @@ TEST_F(ProgramSignInPanel, LinkingAPhoneOfAnotherAccountShowsTheConflictInRedAnd
     EXPECT_EQ(printed(out, "settings_open"), "true") << out;
 }
 
+// The service's sign-in methods cannot be read; the rest of the account service answers.
+struct ProgramSignInPanelWithoutMethods : ProgramSignInPanel {
+    std::string fake_account_routes() const override {
+        nlohmann::json routes = nlohmann::json::parse(ProgramSignInPanel::fake_account_routes());
+        routes["GET /v1/auth/capabilities"] =
+            nlohmann::json::array({{{"status", 500}, {"body", "<html>Internal Server Error</html>"}}});
+        return routes.dump();
+    }
+};
+
+// Linking a phone while the service's sign-in methods could not be read, the card said only
+// "SMS sign-in is unavailable" and offered no way to ask again. It says why and offers "Try
+// again", as the signed-out page does; the answer makes the form usable and takes both away.
+TEST_F(ProgramSignInPanelWithoutMethods, LinkingAPhoneSaysWhyTheMethodsAreMissingAndAsksAgain) {
+    const fs::path failed = daemon->folder() / "failed";
+    const fs::path usable = daemon->folder() / "usable";
+    ProgramRun run({});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    control("wait signed_in true 30000\n" + press("Settings") + press("Account") + "wait settings_tab 3 10000\n" +
+            scroll_to("Link") + press("Link") +
+            "wait sign_in_open true 10000\n"
+            "wait account_status_text 无法获取登录方式：服务请求失败：服务错误 500 30000\ndump " +
+            failed.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + failed.string() + "\n")) << run.out() << run.err();
+    const std::vector<std::string> form = shown_texts(failed);
+    EXPECT_TRUE(any_contains(form, "Couldn't load the sign-in methods: Service request failed: service error 500"))
+        << nlohmann::json(form);
+    EXPECT_TRUE(any_contains(form, "Try again")) << nlohmann::json(form);
+    EXPECT_FALSE(any_contains(form, "Internal Server Error")) << nlohmann::json(form);
+
+    const std::size_t asked = count_of(fake->out(), "FAKE account GET /v1/auth/capabilities\n");
+    ASSERT_NO_FATAL_FAILURE(answer("GET /v1/auth/capabilities",
+                                   nlohmann::json::array({{{"status", 200}, {"json", {{"google", true}, {"sms", true}}}}})));
+    control(press("Try again") + "wait sms_sign_in_offered true 30000\nprint account_status_text\ndump " +
+            usable.string() + "\n" + press("Cancel") + "wait sign_in_open false 10000\nquit\n");
+    ASSERT_TRUE(run.expect_end(90s));
+    EXPECT_GT(count_of(fake->out(), "FAKE account GET /v1/auth/capabilities\n"), asked) << fake->out();
+    EXPECT_EQ(printed(run.out(), "account_status_text"), "") << run.out();
+    const std::vector<std::string> answered = shown_texts(usable);
+    EXPECT_TRUE(any_contains(answered, "A linking code will be sent to this phone number")) << nlohmann::json(answered);
+    EXPECT_FALSE(any_contains(answered, "Couldn't load the sign-in methods")) << nlohmann::json(answered);
+    EXPECT_FALSE(any_contains(answered, "Try again")) << nlohmann::json(answered);
+}
+
 }  // namespace
 }  // namespace orvane

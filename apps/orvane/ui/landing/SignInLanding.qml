@@ -64,8 +64,8 @@ Rectangle {
     readonly property real cancel_row_height: Landing.cancel_row_height(google_sign_in_busy, sms_busy)
     // The service's sign-in methods could not be loaded: the status line says why and the row
     // below it asks again.
-    readonly property bool retry_sign_in_methods_offered: window !== null && !sign_in_busy
-                                                          && Landing.sign_in_methods_unavailable(window.account_status_text)
+    readonly property bool retry_sign_in_methods_offered: window !== null
+        && Landing.retry_sign_in_methods_offered(window.account_status_text, window.sms_status_text, sign_in_busy)
     readonly property real action_row_height: Landing.action_row_height(cancel_row_height, retry_sign_in_methods_offered)
     readonly property real send_code_width: Landing.send_code_width(resend_countdown, english_ui)
     // The window's notice line is not drawn while this page covers the window: what it says
@@ -129,13 +129,8 @@ Rectangle {
         if (window)
             window.cancel_sign_in()
     }
-    // Asks the service for its sign-in methods again; the status line says why once more when
-    // this attempt fails too.
     function retry_sign_in_methods() {
-        if (!window)
-            return
-        window.account_status_text = ""
-        window.load_sign_in_methods()
+        Landing.retry_sign_in_methods(window)
     }
 
     // ---- The demo's own actions ----

@@ -96,6 +96,19 @@ function cancel_row_height(google_busy, sms_busy) { return google_busy || sms_bu
 function sign_in_methods_unavailable(account_status_text) {
     return String(account_status_text).startsWith("无法获取登录方式：")
 }
+// "Try again" beside a status line: only while the line shows that failure itself (the SMS
+// status, shown in its place while it has a text, says something else) and nothing runs.
+function retry_sign_in_methods_offered(account_status_text, sms_status_text, busy) {
+    return !busy && String(sms_status_text) === "" && sign_in_methods_unavailable(account_status_text)
+}
+// Asks the service for its sign-in methods again; the status line says why once more when
+// this attempt fails too.
+function retry_sign_in_methods(window) {
+    if (!window)
+        return
+    window.account_status_text = ""
+    window.load_sign_in_methods()
+}
 // The row under the status line: Cancel sign-in while a request runs, else "Try again" while the
 // sign-in methods could not be loaded, else nothing.
 function action_row_height(cancel_height, retry_offered) { return cancel_height > 0 ? cancel_height : (retry_offered ? 44 : 0) }

@@ -1,7 +1,9 @@
 // The status line of the card's phone part: the application's progress or error text, else a
-// hint; a number that belongs to another account is shown in red.
+// hint; a number that belongs to another account is shown in red. Linking a phone (the card
+// without its Google part), it tells why the sign-in methods could not be loaded.
 import QtQuick
 import Orvane.Ui
+import "../landing/landing.js" as Landing
 
 Text {
     id: root
@@ -14,8 +16,12 @@ Text {
     readonly property string status: window ? window.sms_status_text : ""
     readonly property bool conflict: status === conflict_sentence
 
+    readonly property bool methods_unavailable: !!window && window.near(window.sign_in_step, 2)
+                                                && Landing.sign_in_methods_unavailable(window.account_status_text)
+
     text: conflict ? Tr.t(conflict_sentence, "This phone number belongs to another account. Please link an unregistered phone number.")
         : status !== "" ? window.sms_status_display_text
+        : methods_unavailable ? window.account_status_display_text
         : window && window.sms_sign_in_offered
           ? (window.near(window.sign_in_step, 2) ? Tr.t("将向该手机号发送绑定验证码", "A linking code will be sent to this phone number")
                                                  : Tr.t("验证码短信可能产生运营商费用", "The SMS code may incur carrier charges"))

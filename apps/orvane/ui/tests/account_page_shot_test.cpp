@@ -276,3 +276,55 @@ TEST_F(ShotTool, TheStatusNoteShowsTheAnswerToAPressInView) {
         }
     }
 }
+
+// After one press the page followed its note for as long as the user did not scroll by the
+// pointer: moved up by the keys (the focus reveal), the page was pulled back to the note by the
+// next status text. Any move of the user's ends the following: Shift+Tab, the wheel, a drag and
+// the scroll bar each leave the page where the user put it.
+TEST_F(ShotTool, TheStatusNoteNoLongerPullsThePageOnceTheUserMovedIt) {
+    struct Case {
+        const char* name;
+        const char* moves;  // after the answer was brought into view
+    };
+    const Case cases[] = {
+        {"keys", R"({"key": "Shift+Tab"}, {"key": "Shift+Tab"})"},
+        {"wheel", R"({"wheel": [590, 400, 1200]})"},
+        {"drag", R"({"drag": [[590, 300], [590, 600]]})"},
+        {"scroll bar", R"({"drag": [[871, 400], [871, 150]]})"},
+    };
+    // Top up pressed by the keyboard (Tab to it, Space), its answer, then the user's move and a
+    // later status text.
+    std::string press;
+    for (int i = 0; i < 10; ++i) press += R"({"key": "Tab"}, )";
+    press += R"({"key": "Space"}, {"set": {"account_status_text": "服务请求失败：服务错误 404"}})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(later ? "after a later status text" : "after the move");
+            const std::string actions =
+                press + ", " + c.moves + (later ? R"(, {"set": {"account_status_text": "INTERNAL: database down"}})" : "");
+            const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
+                "balance_text": "¥ 12.40"}, "actions": [)" + actions + "]}",
+                                       QStringList(shot_test::kEnglish) << QStringLiteral("--size") << QStringLiteral("980x760"));
+            ASSERT_TRUE(shot.ended_as_expected);
+            const auto keys = shot.json("keys.json");
+            ASSERT_GE(keys.size(), 11u);
+            ASSERT_EQ(keys[10]["name"], "Top up") << shot.file("keys.json");
+            std::optional<ScrollingArea> page;
+            for (const ScrollingArea& area : scrolling_areas(shot)) {
+                if (area.item.find("account_scroll") != std::string::npos) page = area;
+            }
+            ASSERT_TRUE(page.has_value()) << shot.file("scrolls.json");
+            const std::string shown = later ? "INTERNAL: database down" : "Service request failed: service error 404";
+            std::optional<QRectF> note;
+            for (const auto& text : shot.json("texts.json")) {
+                if (text["text"] == shown) note = QRectF(text["x"], text["y"], text["w"], text["h"]);
+            }
+            ASSERT_TRUE(note.has_value()) << shot.file("texts.json");
+            EXPECT_FALSE(page->box.intersects(*note)) << "the page was pulled to the note at y " << note->y()
+                                                      << "; it shows y " << page->box.y() << " to "
+                                                      << page->box.bottom() << ", scrolled by " << page->content_y;
+            EXPECT_LT(page->content_y, 200) << "the user moved the page up from the note";
+        }
+    }
+}

@@ -141,3 +141,42 @@ TEST_F(ShotTool, LandingPhoneNumberLivesInTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Try again" of the sign-in methods stood under the status line whenever the account status
+// said they could not be loaded, also while the line showed an SMS status in its place. It
+// stands only beside that failure itself, on the signed-out page and on the sign-in card.
+TEST_F(ShotTool, TryAgainStandsOnlyBesideTheSignInMethodsFailure) {
+    struct Case {
+        const char* name;
+        const char* main;  // beyond the failure on the account status line
+        const char* line;  // what the status line shows
+        bool retry;
+    };
+    const Case cases[] = {
+        {"signed-out page", R"({"sign_in_required": true})",
+         "Couldn't load the sign-in methods: Service request failed: service error 500", true},
+        {"signed-out page, an SMS status", R"({"sign_in_required": true, "sms_status_text": "请输入有效的手机号"})",
+         "Enter a valid phone number.", false},
+        {"sign-in card", R"({"sign_in_open": true})",
+         "Couldn't load the sign-in methods: Service request failed: service error 500", true},
+        {"phone-linking card", R"({"signed_in": true, "sign_in_open": true, "sign_in_step": 2})",
+         "Couldn't load the sign-in methods: Service request failed: service error 500", true},
+        {"phone-linking card, an SMS status",
+         R"({"signed_in": true, "sign_in_open": true, "sign_in_step": 2, "sms_status_text": "请输入有效的手机号"})",
+         "Enter a valid phone number.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json main = Json::parse(c.main);
+        main["account_status_text"] = "无法获取登录方式：服务请求失败：服务错误 500";
+        const auto shot = run_text(R"({"main": )" + main.dump() + "}", kLandingEnglish);
+        ASSERT_TRUE(shot.ended_as_expected);
+        const auto texts = visible_texts(shot);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.line), texts.end()) << Json(texts).dump();
+        EXPECT_EQ(!button_named(shot, "Try again").is_null(), c.retry) << Json(texts).dump();
+    }
+}
+
+}  // namespace

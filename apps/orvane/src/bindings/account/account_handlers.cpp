@@ -60,7 +60,7 @@ bool retry_restore_later(MainWindow& window, AccountHandlers& handlers, std::str
     ++handlers.restore_failures;
     log_linef(LogStream::Err, "ORVANE_AUTH", "restore_retry in_ms={} error=\"{}\"", delay.count(),
               redact_secrets(cause));
-    window.set_account_status_text(kAccountServiceRetryingText);
+    show_own_status(window, handlers.restore_status, kAccountServiceRetryingText);
     handlers.restore_retry_timer =
         handlers.context.loop->start_single_shot(delay, [weak = std::weak_ptr<AccountHandlers>(shared_of(handlers))] {
             if (const std::shared_ptr<AccountHandlers> live = weak.lock()) start_startup_account_refresh(*live);
@@ -213,7 +213,8 @@ void on_sync_account(AccountHandlers& handlers) {
         window->set_account_status_text(kServiceNotConfiguredStatus);
         return;
     }
-    window->set_account_status_text(kSyncingAccountText);
+    show_own_status(*window, handlers.sync_status, kSyncingAccountText);
+    ++handlers.syncs_running;
     const std::uint64_t expected = current_generation(handlers);
     const AccountClient client = *handlers.context.account;
     // The header follows the account's cache as soon as the profile is in, before the result.
@@ -245,13 +246,16 @@ void refresh_account_header_from_cache(AccountHandlers& handlers, std::uint64_t 
 
 void apply_account_sync_result(MainWindow& window, AccountHandlers& handlers, ProfileResult result,
                                std::uint64_t expected_generation) {
+    if (handlers.syncs_running > 0) --handlers.syncs_running;
     if (current_generation(handlers) != expected_generation) return;
     if (!result) {
         window.set_account_status_text(result.error());
         return;
     }
     show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
-    window.set_account_status_text("");
+    // The progress goes; what a press answered meanwhile (a refused top-up) stays. A sync that
+    // still runs keeps showing its own progress.
+    if (handlers.syncs_running == 0) take_own_status_away(window, handlers.sync_status);
 }
 
 void apply_periodic_account_refresh(MainWindow& window, AccountHandlers& handlers, ProfileResult result) {
@@ -280,6 +284,8 @@ void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers
             return;
         }
         end_restore(window, handlers);
+        // The check's own reason goes with it; its failure is an answer that stays.
+        take_own_status_away(window, handlers.restore_status);
         if (failure.text != kNoSavedSignInText) window.set_account_status_text(failure.text);
         // The stored sign-in was lost: the user is told why, and that signing in again fixes it;
         // the account status says so too. A start-up notice about the user's files stays: an
@@ -291,7 +297,7 @@ void apply_startup_account_refresh(MainWindow& window, AccountHandlers& handlers
     }
     end_restore(window, handlers);
     show_account_header(window, handlers, freshest_profile(handlers, std::move(*result)));
-    window.set_account_status_text("");
+    take_own_status_away(window, handlers.restore_status);
     say_if_login_not_saved(window, handlers);
 }
 
@@ -302,7 +308,7 @@ void restore_kept_sign_in(MainWindow& window, AccountHandlers& handlers, std::st
     handlers.sms_challenge.reset();
     window.set_sign_in_open(false);
     window.set_sign_in_restoring(true);
-    window.set_account_status_text(std::string(cause));
+    show_own_status(window, handlers.restore_status, std::string(cause));
     handlers.restore_failures = 0;
     handlers.restore_retry_timer.reset();
     start_startup_account_refresh(handlers);

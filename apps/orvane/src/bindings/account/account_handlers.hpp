@@ -146,9 +146,14 @@ struct AccountHandlers : std::enable_shared_from_this<AccountHandlers> {
     bool restoring = false;
     unsigned restore_failures = 0;
     std::unique_ptr<ui::UiTimer> restore_retry_timer;
-    // The account status line says that the sign-in methods could not be loaded: the next
-    // answer of the service empties it.
-    bool sign_in_methods_failure_shown = false;
+    // The account status texts the account tasks write for themselves, each taken away by its
+    // own good news (take_own_status_away): the sync's progress, the start-up check's reason and
+    // the sign-in methods' failure. An answer written over one of them since stays until the
+    // user's next press. The syncs still running: the last one to end takes its progress away.
+    std::optional<std::string> sync_status;
+    unsigned syncs_running = 0;
+    std::optional<std::string> restore_status;
+    std::optional<std::string> sign_in_methods_status;
     // The sign-in methods could not be loaded while a stored sign-in was being restored.
     bool sign_in_methods_wanted_after_restore = false;
 

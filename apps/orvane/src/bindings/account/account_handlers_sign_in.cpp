@@ -95,6 +95,9 @@ bool binding_refused(MainWindow& window) {
            !window.get_signed_in();
 }
 
+// The sign-in card is open in its phone-linking form, which needs the SMS method.
+bool linking_a_phone(MainWindow& window) { return window.get_sign_in_open() && window.get_sign_in_step() == 2; }
+
 // One kind of attempt: its cancel slot, its busy flag and the status line its failures go to.
 struct AttemptKind {
     CancelSlot AccountHandlers::*slot;
@@ -359,22 +362,23 @@ void apply_auth_capabilities_result(MainWindow& window, AccountHandlers& handler
     if (current_generation(handlers) != expected_generation) return;
     if (!result) {
         // The offers stay as they were. Without SMS offered the phone form cannot be used: the
-        // user is told why in the form's status line, where the sign-in page also offers to
-        // ask again (it asks again whenever it is shown, too). While a stored sign-in is being
+        // user is told why in the form's status line (the signed-out page's, or the sign-in
+        // card's while it links a phone), where the page and the card also offer to ask again
+        // (the page asks again whenever it is shown, too). While a stored sign-in is being
         // restored the form is not shown and the status line tells the restore: the methods
         // are asked for again once the restore has ended.
         if (handlers.restoring) {
             handlers.sign_in_methods_wanted_after_restore = true;
             return;
         }
-        if (!window.get_sms_sign_in_offered() && !window.get_signed_in()) {
-            window.set_account_status_text(std::string(account_text::kSignInMethodsUnavailablePrefix) + result.error());
-            handlers.sign_in_methods_failure_shown = true;
+        if (!window.get_sms_sign_in_offered() && (!window.get_signed_in() || linking_a_phone(window))) {
+            show_own_status(window, handlers.sign_in_methods_status,
+                            std::string(account_text::kSignInMethodsUnavailablePrefix) + result.error());
         }
         return;
     }
-    // An answer ends what a failure said before.
-    if (std::exchange(handlers.sign_in_methods_failure_shown, false)) window.set_account_status_text("");
+    // An answer ends what a failure said before, unless something else was written over it.
+    take_own_status_away(window, handlers.sign_in_methods_status);
     window.set_google_sign_in_offered(result->google);
     window.set_sms_sign_in_offered(result->sms);
 }

@@ -40,6 +40,19 @@ inline std::shared_ptr<AccountHandlers> shared_of(AccountHandlers& handlers) {
     return handlers.shared_from_this();
 }
 
+// Writes `text` on the account status line as a task's own (`own` remembers it).
+inline void show_own_status(ui::MainWindow& window, std::optional<std::string>& own, std::string text) {
+    window.set_account_status_text(text);
+    own = std::move(text);
+}
+
+// Takes the task's own text off the account status line, but only while the line still shows
+// it: the answer to a press written there since is the user's to read.
+inline void take_own_status_away(ui::MainWindow& window, std::optional<std::string>& own) {
+    if (own && window.get_account_status_text() == *own) window.set_account_status_text("");
+    own.reset();
+}
+
 // The failure form of a task's result carrying `text`.
 template <class R>
 R failed_result(std::string text) {

@@ -37,9 +37,13 @@ Item {
 
     // The answers to the page's actions (a failed top-up, a failed refresh, a linked phone) are
     // written in the status note at the column's end, often below the part shown. After a press
-    // of the user's, a note whose text changes is scrolled into view as a focused control is,
-    // until the user scrolls the page.
+    // of the user's, the note is scrolled into view as a focused control is when its answer comes,
+    // and kept there while the column settles around it. Whatever else moves the page ends that
+    // until the next press: the keys or the focus moving, the wheel, a drag, the scroll bar. So
+    // does the other view (Account, API usage) of the page.
     property bool follow_status_note: false
+    // The page moves because the note is being brought into view, not because the user moved it.
+    property bool revealing_status_note: false
 
     readonly property bool account_sections: signed_in && !api_usage_view
     readonly property real content_width: scroll.content_width
@@ -52,13 +56,17 @@ Item {
         follow_status_note = true
     }
     function reveal_status_note() {
-        if (follow_status_note && status_note.item)
-            scroll.reveal(status_note, 8)
+        if (!follow_status_note || !status_note.item)
+            return
+        revealing_status_note = true
+        scroll.reveal(status_note, 8)
+        revealing_status_note = false
     }
     onAccount_status_textChanged: {
         if (account_status_text !== "")
             Qt.callLater(reveal_status_note)
     }
+    onApi_usage_viewChanged: follow_status_note = false
 
     // ---- What the pieces raise ----
     function open_sign_in() {
@@ -136,6 +144,7 @@ Item {
         // keep their width when it comes and goes.
         bar_over_content: true
         onScrolled: root.follow_status_note = false
+        onValueChanged: if (!root.revealing_status_note) root.follow_status_note = false
 
         Column {
             id: column

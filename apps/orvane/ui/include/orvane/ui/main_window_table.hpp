@@ -17,7 +17,7 @@
     P(signed_in, Bool, GS, zero()) \
     P(account_name, String, S, text("未登录")) \
     P(phone_linked, Bool, S, zero()) \
-    P(account_status_text, String, S, zero()) \
+    P(account_status_text, String, GS, zero()) \
     P(account_detail_rows, Model, S, zero()) \
     P(account_id, String, GS, zero()) \
     P(api_key_guide_error_text, String, S, zero()) \
@@ -70,7 +70,7 @@
     P(history_records, Model, S, zero()) \
     P(sign_in_open, Bool, GS, zero()) \
     P(sign_in_restoring, Bool, S, zero()) \
-    P(sign_in_step, Int, S, zero()) \
+    P(sign_in_step, Int, GS, zero()) \
     P(macos_platform, Bool, S, zero()) \
     P(managed_access, Bool, GS, boolean(true)) \
     P(meeting_minutes_left_text, String, S, zero()) \
