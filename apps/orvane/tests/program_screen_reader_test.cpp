@@ -218,6 +218,12 @@ constexpr const char* kReaderSettings =
     "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
     "onboarding_complete = true\nconfiguration_coach_complete = true\n";
 
+// The same with Qwen chosen and no key for it.
+constexpr const char* kQwenReaderSettings =
+    "provider = \"qwen\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+    "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
+    "onboarding_complete = true\nconfiguration_coach_complete = true\n";
+
 struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
     void SetUp() override {
         for (const char* program : {"/usr/bin/orca", "/usr/bin/speech-dispatcher", "/usr/bin/xdotool"}) {
@@ -289,6 +295,15 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
         return false;
     }
 
+    // Tabs to the rail's Settings, at most `tabs` times, and opens the settings by Space.
+    void open_settings(int tabs) {
+        ASSERT_TRUE(tab_until("Settings push button", tabs));
+        const std::size_t from = reader->count();
+        (void)press("space");
+        ASSERT_TRUE(reader->wait_for([](const std::string& said) { return starts_with(said, "Settings dialog"); }, from))
+            << reader->since(from);
+    }
+
     // Tabs until Orca names the control starting with `name`, at most `tabs` times, and answers
     // everything said on the way (empty when it was never reached).
     std::vector<std::string> walk_to(const std::string& name, int tabs) {
@@ -346,13 +361,9 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
 // where Space changes nothing behind them.
 TEST_F(ProgramScreenReader, TheKeyIsNeverSpokenAndEscapeReturnsToTheSettings) {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(tab_until("Settings push button", 6));
-    std::size_t from = reader->count();
-    (void)press("space");
-    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return starts_with(said, "Settings dialog"); }, from))
-        << reader->since(from);
+    ASSERT_NO_FATAL_FAILURE(open_settings(6));
     // On the way to the key button: each combo box is read with its value.
-    from = reader->count();
+    std::size_t from = reader->count();
     ASSERT_TRUE(tab_until("Replace key push button", 20));
     const auto& heard = reader->said();
     const auto combo = std::find(heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end(), "I speak combo box.");
@@ -487,10 +498,7 @@ TEST_F(ProgramScreenReader, ABottomBarPickerGivesTheFocusBackToItsField) {
 // dialog; once a key is saved the button is gone, and Escape out of the settings leaves the
 // focus on a control of the page that Orca names, where the next Tab goes on.
 TEST_F(ProgramScreenReader, EscapeOutOfTheSettingsAfterSavingAKeyNamesAControl) {
-    write_settings(
-        "provider = \"qwen\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
-        "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
-        "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+    write_settings(kQwenReaderSettings);
     ASSERT_NO_FATAL_FAILURE(start_program(false));
     ASSERT_TRUE(tab_until("Configure API key push button", 40));
     std::size_t from = reader->count();
@@ -714,19 +722,12 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ProgramVenueScreenReader,
 // boxes; Orca names each as Tab or Shift+Tab reaches it, by its route and side, with the
 // language it shows.
 TEST_F(ProgramScreenReader, TheQwenRouteLanguageBoxesAreNamedAsTabReachesThem) {
-    write_settings(
-        "provider = \"qwen\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
-        "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
-        "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+    write_settings(kQwenReaderSettings);
     ASSERT_NO_FATAL_FAILURE(start_program(false));
-    ASSERT_TRUE(tab_until("Settings push button", 12));
-    std::size_t from = reader->count();
-    (void)press("space");
-    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return starts_with(said, "Settings dialog"); }, from))
-        << reader->since(from);
+    ASSERT_NO_FATAL_FAILURE(open_settings(12));
     const std::vector<std::string> boxes = {"I speak · Input language", "They hear · Spoken output",
                                             "They speak · Input language", "I hear · Spoken output"};
-    from = reader->count();
+    const std::size_t from = reader->count();
     ASSERT_TRUE(tab_until(boxes[0] + " combo box.", 30));
     const auto named = reader->wait_for([&](const std::string& said) { return said == boxes[0] + " combo box."; }, from);
     ASSERT_NO_FATAL_FAILURE(expect_combo_read(boxes[0], named));
