@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -211,6 +212,18 @@ bool key_echo(const std::string& said) { return !said.empty() && said.back() == 
 
 bool starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
+// The settings the tests start from: Doubao with a personal key, the reader's microphone.
+constexpr const char* kReaderSettings =
+    "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+    "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
+    "onboarding_complete = true\nconfiguration_coach_complete = true\n";
+
+// The same with Qwen chosen and no key for it.
+constexpr const char* kQwenReaderSettings =
+    "provider = \"qwen\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
+    "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
+    "onboarding_complete = true\nconfiguration_coach_complete = true\n";
+
 struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
     void SetUp() override {
         for (const char* program : {"/usr/bin/orca", "/usr/bin/speech-dispatcher", "/usr/bin/xdotool"}) {
@@ -218,10 +231,7 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
         }
         ProgramFixture::SetUp();
         ASSERT_TRUE(daemon->add_microphone("ReaderMic", "Reader Mic"));
-        start_desktop(
-            "provider = \"doubao\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
-            "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
-            "onboarding_complete = true\nconfiguration_coach_complete = true\n", "reader-refresh-token", daemon->folder());
+        start_desktop(kReaderSettings, "reader-refresh-token", daemon->folder());
     }
 
     // Starts the program, waits until it is signed in with its routes ready, gives its window
@@ -285,6 +295,63 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
         return false;
     }
 
+    // Tabs to the rail's Settings, at most `tabs` times, and opens the settings by Space.
+    void open_settings(int tabs) {
+        ASSERT_TRUE(tab_until("Settings push button", tabs));
+        const std::size_t from = reader->count();
+        (void)press("space");
+        ASSERT_TRUE(reader->wait_for([](const std::string& said) { return starts_with(said, "Settings dialog"); }, from))
+            << reader->since(from);
+    }
+
+    // Tabs until Orca names the control starting with `name`, at most `tabs` times, and answers
+    // everything said on the way (empty when it was never reached).
+    std::vector<std::string> walk_to(const std::string& name, int tabs) {
+        const std::size_t from = reader->count();
+        if (!tab_until(name, tabs)) return {};
+        return {reader->said().begin() + static_cast<std::ptrdiff_t>(from), reader->said().end()};
+    }
+
+    // The value the window shows in the combo box named `name` (its own dump); empty when the
+    // dump lists no such combo box.
+    std::string combo_value(const std::string& name) {
+        for (const auto& node : json::parse(read_file(step("") / "a11y.json"))) {
+            if (node.value("role", "") == "combo box" && node.value("name", "") == name) return node.value("value", "");
+        }
+        ADD_FAILURE() << "the window shows no combo box " << name;
+        return {};
+    }
+
+    // Orca names the combo box `name` at utterance `at` of what it said and reads the value the
+    // window shows right after.
+    void expect_combo_read(const std::string& name, std::optional<std::size_t> at) {
+        ASSERT_TRUE(at.has_value()) << "Orca never named " << name << ": " << reader->since(0);
+        EXPECT_EQ(reader->said()[*at], name + " combo box.") << reader->since(*at);
+        const std::string value = combo_value(name);
+        ASSERT_NE(value, "") << name;
+        const auto read = reader->wait_for(
+            [](const std::string& said) { return !key_echo(said) && !starts_with(said, "notification "); }, *at + 1);
+        ASSERT_TRUE(read.has_value()) << name << " was named without its value: " << reader->since(*at);
+        // Orca ends what it reads with a full stop unless it ends in a mark of its own.
+        std::string read_value = reader->said()[*read];
+        if (read_value.ends_with('.') && !value.ends_with('.')) read_value.pop_back();
+        EXPECT_EQ(read_value, value) << reader->since(*at);
+    }
+
+    // Presses `key` and expects Orca to name the combo box `name` with its value as the answer.
+    // A notification the page gives meanwhile (its status line) answers no key.
+    void expect_key_reads_combo(const std::string& key, const std::string& name) {
+        const std::size_t from = reader->count();
+        const bool echoed = key == "Tab";
+        EXPECT_TRUE(xdotool({"key", key})) << key;
+        std::optional<std::size_t> echo;
+        if (echoed) echo = reader->wait_for(key_echo, from);
+        const auto named = reader->wait_for(
+            [](const std::string& said) { return !key_echo(said) && !starts_with(said, "notification "); },
+            echo ? *echo + 1 : from);
+        expect_combo_read(name, named);
+    }
+
     // What Orca said of the control the first Tabs reached.
     std::string first;
 };
@@ -294,13 +361,9 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
 // where Space changes nothing behind them.
 TEST_F(ProgramScreenReader, TheKeyIsNeverSpokenAndEscapeReturnsToTheSettings) {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_TRUE(tab_until("Settings push button", 6));
-    std::size_t from = reader->count();
-    (void)press("space");
-    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return starts_with(said, "Settings dialog"); }, from))
-        << reader->since(from);
+    ASSERT_NO_FATAL_FAILURE(open_settings(6));
     // On the way to the key button: each combo box is read with its value.
-    from = reader->count();
+    std::size_t from = reader->count();
     ASSERT_TRUE(tab_until("Replace key push button", 20));
     const auto& heard = reader->said();
     const auto combo = std::find(heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end(), "I speak combo box.");
@@ -435,10 +498,7 @@ TEST_F(ProgramScreenReader, ABottomBarPickerGivesTheFocusBackToItsField) {
 // dialog; once a key is saved the button is gone, and Escape out of the settings leaves the
 // focus on a control of the page that Orca names, where the next Tab goes on.
 TEST_F(ProgramScreenReader, EscapeOutOfTheSettingsAfterSavingAKeyNamesAControl) {
-    write_settings(
-        "provider = \"qwen\"\naccess_mode = \"personal_key\"\naccess_mode_user_selected = true\n"
-        "direction = \"zh-en\"\nmic_source = \"uid:ReaderMic.capture\"\nlisten_source = \"off\"\n"
-        "onboarding_complete = true\nconfiguration_coach_complete = true\n");
+    write_settings(kQwenReaderSettings);
     ASSERT_NO_FATAL_FAILURE(start_program(false));
     ASSERT_TRUE(tab_until("Configure API key push button", 40));
     std::size_t from = reader->count();
@@ -568,6 +628,111 @@ TEST_F(ProgramScreenReader, NextInTheHifiCableGuideSpeaksTheInstallStep) {
                                          reader->said().begin() + static_cast<std::ptrdiff_t>(*title));
     EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string("Done push button.")), 1) << reader->since(from);
     EXPECT_TRUE(!heard.empty() && heard.back() == "Done push button.") << reader->since(from);
+}
+
+// A venue page of `outputs` outputs in the interface language chosen: with more than one, the
+// multiple-outputs mode with a row for each output after the first; with one, the mode on and no
+// row yet, as settings saved that way give it.
+std::string venue_reader_settings(bool english, int outputs) {
+    std::string settings = kReaderSettings;
+    settings += english ? "ui_language = \"en\"\n" : "ui_language = \"zh\"\n";
+    settings += "[venue]\ninput = \"uid:ReaderMic.capture\"\nprovider = \"doubao\"\n"
+                "source_language = \"zh\"\ntarget_language = \"en\"\nmulti_output = true\n";
+    for (int row = 1; row < outputs; ++row) {
+        settings += "[[venue.additional_outputs]]\noutput = \"\"\n";
+        settings += row % 2 == 1 ? "target_language = \"zh\"\n" : "target_language = \"en\"\n";
+    }
+    return settings;
+}
+
+// A venue page as the user finds it: the interface language, the window's size and the number
+// of outputs.
+struct VenueCase {
+    bool english;
+    int width;
+    int height;
+    int outputs;
+};
+
+std::string venue_case_label(const VenueCase& c) {
+    return std::string(c.english ? "English" : "Chinese") + "_" + std::to_string(c.width) + "x" +
+           std::to_string(c.height) + "_" + std::to_string(c.outputs) + "Outputs";
+}
+std::string venue_case_name(const ::testing::TestParamInfo<VenueCase>& info) { return venue_case_label(info.param); }
+void PrintTo(const VenueCase& c, std::ostream* out) { *out << venue_case_label(c); }
+
+struct ProgramVenueScreenReader : ProgramScreenReader, ::testing::WithParamInterface<VenueCase> {};
+
+// On the venue page Orca names each output's pickers as the focus reaches them, by what each is
+// for and with the entry it shows: Tab from a row's Remove to its language list and on to its
+// speaker list, Shift+Tab back, and Return on "Add language and speaker", which gives the focus
+// to the new row's language list. The toolkit's own combo box holds the focus, hidden from
+// assistive technology; a screen reader told of the focus on it alone said nothing but the
+// key's name.
+TEST_P(ProgramVenueScreenReader, TheOutputPickersAreNamedAsTheFocusReachesThem) {
+    const VenueCase c = GetParam();
+    write_settings(venue_reader_settings(c.english, c.outputs));
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    // The window opens at the preferred size; xdotool waits for the change to another.
+    if (c.width != 1280 || c.height != 880) {
+        ASSERT_TRUE(xdotool({"search", "--name", "^Orvane · ", "windowsize", "--sync", std::to_string(c.width),
+                             std::to_string(c.height)}));
+    }
+    // The rail's venue button, after the meeting button the first Tabs reached.
+    ASSERT_TRUE(tab_until(c.english ? "Venue interpretation push button." : "会场口译 push button.", 4));
+    // The focus stays on the button as the page changes: Orca says nothing more than the key.
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    step("wait active_mode 2 10000\n");
+    const auto picker = [&](int output, bool language) {
+        return std::string(c.english ? "Output " : "输出 ") + std::to_string(output) + " · " +
+               (language ? (c.english ? "Target language" : "目标语言") : (c.english ? "Playback speaker" : "播报扬声器"));
+    };
+    const std::string add = std::string(c.english ? "Add language and speaker" : "添加语言与扬声器") + " push button.";
+
+    // The walk to Add passes each row's Remove, language list and speaker list, each named.
+    const std::vector<std::string> walked = walk_to(add, 60);
+    ASSERT_FALSE(walked.empty()) << reader->since(0);
+    for (int output = 2; output <= c.outputs; ++output) {
+        for (const bool language : {true, false}) {
+            EXPECT_NE(std::find(walked.begin(), walked.end(), picker(output, language) + " combo box."), walked.end())
+                << "the walk to Add never named " << picker(output, language) << ": " << ::testing::PrintToString(walked);
+        }
+    }
+
+    // Return adds an output: its language list takes the focus and is named as it does.
+    const int added = c.outputs + 1;
+    ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("Return", picker(added, true)));
+    ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("Tab", picker(added, false)));
+    const std::size_t before_add = reader->count();
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    EXPECT_TRUE(reader->wait_for([&](const std::string& said) { return said == add; }, before_add))
+        << "Tab from the speaker list never reached Add: " << reader->since(before_add);
+    ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("shift+Tab", picker(added, false)));
+    ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("shift+Tab", picker(added, true)));
+}
+
+// Each interface language, each window size (the smallest and the preferred) and one, two and
+// four outputs.
+INSTANTIATE_TEST_SUITE_P(Outputs, ProgramVenueScreenReader,
+                         ::testing::Values(VenueCase{false, 1280, 880, 1}, VenueCase{true, 980, 760, 2},
+                                           VenueCase{false, 980, 760, 4}, VenueCase{true, 1280, 880, 4}),
+                         venue_case_name);
+
+// With Qwen chosen, the Service page of the settings edits its two routes in four language
+// boxes; Orca names each as Tab or Shift+Tab reaches it, by its route and side, with the
+// language it shows.
+TEST_F(ProgramScreenReader, TheQwenRouteLanguageBoxesAreNamedAsTabReachesThem) {
+    write_settings(kQwenReaderSettings);
+    ASSERT_NO_FATAL_FAILURE(start_program(false));
+    ASSERT_NO_FATAL_FAILURE(open_settings(12));
+    const std::vector<std::string> boxes = {"I speak · Input language", "They hear · Spoken output",
+                                            "They speak · Input language", "I hear · Spoken output"};
+    const std::size_t from = reader->count();
+    ASSERT_TRUE(tab_until(boxes[0] + " combo box.", 30));
+    const auto named = reader->wait_for([&](const std::string& said) { return said == boxes[0] + " combo box."; }, from);
+    ASSERT_NO_FATAL_FAILURE(expect_combo_read(boxes[0], named));
+    for (std::size_t box = 1; box < boxes.size(); ++box) ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("Tab", boxes[box]));
+    ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("shift+Tab", boxes[2]));
 }
 
 }  // namespace

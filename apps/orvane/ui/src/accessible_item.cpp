@@ -28,6 +28,10 @@ bool clipped_out(const QQuickItem* item) {
     return false;
 }
 
+// Whether `item` has the toolkit's accessible object of its own: a control makes one as
+// accessibility comes on, and any Accessible property set on the item makes one.
+bool has_own_accessible(QQuickItem* item) { return accessible_attached(item) != nullptr; }
+
 // The nearest AccessibleItem around `item`, itself included; none when there is none.
 const AccessibleItem* enclosing_node(const QQuickItem* item) {
     for (const QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
@@ -492,12 +496,18 @@ void AccessibleItem::notify_focus(bool focused) {
 
 bool AccessibleItem::toolkit_names_node() const {
     if (focus_item_ == nullptr) return false;
-    return focus_item_ == this || isAncestorOf(focus_item_) ||
+    if (focus_item_ == this) return true;
+    // A toolkit control that holds the focus (its combo box) carries an accessible object of its
+    // own, hidden from clients or not: the toolkit's notice names the control itself.
+    if (has_own_accessible(focus_item_)) return false;
+    return isAncestorOf(focus_item_) ||
            (focus_item_->parent() == this && accessible_attached(const_cast<AccessibleItem*>(this)) != nullptr);
 }
 
 void AccessibleItem::adopt_focus_item() {
     if (!isComponentComplete() || focus_item_ == nullptr || focus_item_ == this || isAncestorOf(focus_item_)) return;
+    // The toolkit names such an item whoever owns it.
+    if (has_own_accessible(focus_item_)) return;
     // Only a sibling that its holder owns, and only while this node has the toolkit's attached
     // object (the toolkit's search for the object to name stops there).
     if (focus_item_->parentItem() != parentItem() || focus_item_->parent() != parentItem()) return;

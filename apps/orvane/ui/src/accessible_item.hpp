@@ -39,7 +39,9 @@ class AccessibleItem : public QQuickItem {
     // The toolkit's own node of a masked input hides its name along with its text.
     Q_PROPERTY(bool masked READ masked WRITE set_masked NOTIFY masked_changed)
     // Where keyboard focus of the widget lives, for the focused state; the node tells of focus
-    // when that item gains it (the item may be the node itself).
+    // when that item gains it (the item may be the node itself). It may be a toolkit control
+    // whose own node is hidden (a combo box drawn in the theme): the toolkit's notice names that
+    // control, and this node tells of the focus after it, so a screen reader names this node.
     Q_PROPERTY(QQuickItem* focus_item READ focus_item WRITE set_focus_item NOTIFY focus_item_changed)
     // A pick list's keyboard highlight on this row: while the list's key scope holds the focus
     // (the focus lies in no accessible node), the row reads focused and tells of focus as the

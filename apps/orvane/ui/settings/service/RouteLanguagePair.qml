@@ -98,6 +98,8 @@ Item {
         expandable: true
         expanded: combo.popup.visible
         expand_action: true
+        // The combo box holds the keyboard focus; this node is the one told as it arrives.
+        focus_item: combo
         onExpand_requested: combo.popup.open()
     }
 }
