@@ -40,7 +40,10 @@ std::optional<ArchiveError> venue_archive_finish(VenueViewState& view, const ven
     const bool ours = archive.active_id() == view.archive_session_id;
     if (state.revision != view.archived_revision) {
         if (ours) {
-            if (auto synced = archive.sync_active_captions(*state.archive_lines); !synced) return synced.error();
+            std::vector<std::span<const CaptionRow>> outputs;
+            outputs.reserve(state.caption_rows.size());
+            for (const auto& output : state.caption_rows) outputs.emplace_back(output.archive_lines);
+            if (auto synced = archive.sync_active_venue_captions(outputs); !synced) return synced.error();
         }
         view.archived_revision = state.revision;
     }
