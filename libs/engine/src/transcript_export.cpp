@@ -212,8 +212,6 @@ void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, s
     }
     const double pace = output_pace_per_ms(starts, weights);
     const std::size_t first_cue = out.size();
-    std::vector<std::uint64_t> speech_ends;  // per caption
-    std::vector<std::size_t> cue_captions;   // per cue: its caption
     for (std::size_t i = 0; i < captions.size(); ++i) {
         const std::uint64_t from = starts[i];
         std::uint64_t to = i + 1 < captions.size() ? starts[i + 1] : end_ms;
@@ -230,10 +228,8 @@ void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, s
             cue.original = std::move(piece.original);
             cue.translation = fmt::format("{}{}", captions[i].mark, piece.translation);
             out.push_back(std::move(cue));
-            cue_captions.push_back(i);
             done += piece.weight;
         }
-        speech_ends.push_back(to);
     }
     const std::span<SubtitleCue> cues = std::span(out).subspan(first_cue);
     for (std::size_t k = 1; k < cues.size(); ++k) {
@@ -246,13 +242,9 @@ void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, s
             limit = cues[k].start_ms;
         }
     }
-    // A cue shows until the next one, or until its caption's speech ends before a pause.
+    // A cue shows until its output's next one (the last until the session's end), for 1-6 s.
     for (std::size_t k = 0; k < cues.size(); ++k) {
-        std::uint64_t next = std::min(speech_ends[cue_captions[k]], end_ms);
-        if (k + 1 < cues.size()) {
-            next = cue_captions[k + 1] == cue_captions[k] ? cues[k + 1].start_ms : std::min(next, cues[k + 1].start_ms);
-        }
-        cues[k].end_ms = held_cue_end(cues[k].start_ms, next);
+        cues[k].end_ms = held_cue_end(cues[k].start_ms, k + 1 < cues.size() ? cues[k + 1].start_ms : end_ms);
         if (k + 1 == cues.size() && end_ms >= cues[k].start_ms + kShortestCueMs) {
             cues[k].end_ms = std::min(cues[k].end_ms, end_ms);
         }

@@ -18,6 +18,19 @@ std::string_view part_text(std::string_view text, std::size_t from, std::size_t 
     return split ? text::trim(part) : part;
 }
 
+// The language mark ("[code] ") a row's translation starts with when the record has several
+// outputs; each caption of the row keeps it, as every reader of the record expects.
+std::string_view language_mark(std::string_view translation) {
+    constexpr std::size_t kLongestMark = 24;
+    if (!translation.starts_with('[')) return {};
+    const std::size_t close = translation.find("] ");
+    if (close == std::string_view::npos || close > kLongestMark ||
+        translation.substr(1, close - 1).find_first_of(" []") != std::string_view::npos) {
+        return {};
+    }
+    return translation.substr(0, close + 2);
+}
+
 }  // namespace
 
 std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const CaptionRow>> outputs,
@@ -66,6 +79,7 @@ std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const C
         for (std::size_t j = 0; j < rows.size(); ++j) {
             const Row& row = output.rows[j];
             const bool split = row.parts.size() > 1;
+            const std::string_view mark = outputs.size() > 1 ? language_mark(row.translation) : std::string_view();
             for (std::size_t p = 0; p < row.parts.size(); ++p) {
                 const Part& part = row.parts[p];
                 const bool last = p + 1 == row.parts.size();
@@ -74,6 +88,10 @@ std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const C
                 Caption caption{rows[j].mine, std::string(part_text(row.original, part.original_at, original_to, split)),
                                 std::string(part_text(row.translation, part.translation_at, translation_to, split)),
                                 part.elapsed_ms};
+                if (p > 0 && !mark.empty()) {
+                    if (caption.original.empty() && caption.translation.empty()) continue;
+                    caption.translation.insert(0, mark);
+                }
                 if (split && caption.original.empty() && caption.translation.empty()) continue;
                 captions.push_back(std::move(caption));
             }

@@ -184,6 +184,7 @@ std::string unmarked_piece(std::string_view code, std::size_t n) {
 // opening.
 struct SpokenPiece {
     std::uint64_t said_ms = 0;
+    std::uint64_t done_ms = 0;  // when its translation came
     std::string original;
     std::vector<std::string> translations;  // one per output
 };
@@ -255,7 +256,7 @@ RecordedVenue record_venue(const std::vector<std::string>& codes, Speech speech,
         const std::uint64_t talk_end = clock.now_ms + talks_ms[talk];
         while (clock.now_ms < talk_end) {
             ++n;
-            SpokenPiece piece{clock.now_ms, {}, {}};
+            SpokenPiece piece{clock.now_ms, 0, {}, {}};
             std::uint64_t spoken_ms = 1000;
             if (speech == Speech::Sentences) {
                 piece.original = fmt::format("Sentence {} is about the plan for the hall today.", n);
@@ -273,6 +274,7 @@ RecordedVenue record_venue(const std::vector<std::string>& codes, Speech speech,
             clock.advance_to(clock.now_ms + spoken_ms);
             for (std::size_t i = 0; i < codes.size(); ++i) push(i, piece.translations[i], CaptionSide::Translation);
             store_rows();
+            piece.done_ms = clock.now_ms;
             recorded.pieces.push_back(std::move(piece));
             if (speech == Speech::Sentences) clock.advance_to(clock.now_ms + 300);  // a breath
         }
@@ -284,10 +286,14 @@ RecordedVenue record_venue(const std::vector<std::string>& codes, Speech speech,
     return recorded;
 }
 
-// The cue at which each piece's text begins, for one output: the piece whose text holds the
-// cue's first character (all spaces left out), so a cue that starts inside a piece counts as
-// that piece's.
-std::vector<std::size_t> pieces_of_cues(const std::vector<const ParsedCue*>& cues, const std::vector<std::string>& texts,
+// Where each cue of one output begins in the speech: the piece whose text holds the cue's first
+// character (all spaces left out), and whether the cue begins with that piece.
+struct CueOrigin {
+    std::size_t piece = 0;
+    bool at_piece_start = false;
+};
+
+std::vector<CueOrigin> pieces_of_cues(const std::vector<const ParsedCue*>& cues, const std::vector<std::string>& texts,
                                         std::size_t mark_bytes) {
     std::vector<std::size_t> starts;  // where each piece begins in the joined text
     std::string joined;
@@ -295,12 +301,13 @@ std::vector<std::size_t> pieces_of_cues(const std::vector<const ParsedCue*>& cue
         starts.push_back(joined.size());
         joined += without_spaces(piece);
     }
-    std::vector<std::size_t> out;
+    std::vector<CueOrigin> out;
     std::size_t at = 0;
     for (const ParsedCue* cue : cues) {
         const std::string shown = without_spaces(std::string_view(cue->translation).substr(mark_bytes));
         EXPECT_EQ(joined.compare(at, shown.size(), shown), 0) << "cue " << cue->number << " shows " << shown;
-        out.push_back(static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1);
+        const auto piece = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+        out.push_back(CueOrigin{piece, starts[piece] == at});
         at += shown.size();
     }
     EXPECT_EQ(at, joined.size()) << "the cues show every piece";
@@ -373,7 +380,7 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
             ASSERT_FALSE(own.empty());
             std::vector<std::string> texts;
             for (const SpokenPiece& piece : recorded.pieces) texts.push_back(piece.translations[output]);
-            const std::vector<std::size_t> said = pieces_of_cues(own, texts, c.codes.size() > 1 ? c.codes[output].size() + 3 : 0);
+            const std::vector<CueOrigin> said = pieces_of_cues(own, texts, c.codes.size() > 1 ? c.codes[output].size() + 3 : 0);
             ASSERT_EQ(said.size(), own.size());
             for (std::size_t k = 0; k < own.size(); ++k) {
                 SCOPED_TRACE(own[k]->number);
@@ -381,10 +388,14 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
                     EXPECT_LE(own[k]->end_ms, own[k + 1]->start_ms) << "a cue ends before its output's next one";
                 }
                 if (!c.drift_ms) continue;
-                const std::uint64_t at = recorded.pieces[said[k]].said_ms;
+                // A cue that begins inside a piece was said while the piece was.
+                const SpokenPiece& piece = recorded.pieces[said[k].piece];
                 const std::uint64_t start = own[k]->start_ms;
-                EXPECT_LE(std::max(start, at) - std::min(start, at), *c.drift_ms)
-                    << "said at " << at << " ms, shown at " << start << " ms: " << own[k]->translation;
+                const std::uint64_t latest = said[k].at_piece_start ? piece.said_ms : piece.done_ms;
+                EXPECT_GE(start + *c.drift_ms, piece.said_ms)
+                    << "said at " << piece.said_ms << " ms, shown at " << start << " ms: " << own[k]->translation;
+                EXPECT_LE(start, latest + *c.drift_ms)
+                    << "said at " << piece.said_ms << " ms, shown at " << start << " ms: " << own[k]->translation;
             }
         }
     }

@@ -53,11 +53,17 @@ TEST_F(VenueCaptionStore, EachOutputsRowsKeepTheTimeTheirOwnTextCame) {
     store_at(20'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")}, {venue_row("A", "[ja] あ")}});
     const auto captions = store_at(
         30'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")}, {venue_row("A", "[ja] あ"), venue_row("B", "[ja] い")}});
-    const std::vector<Caption> expected = {{true, "A", "[zh] 甲", 1000},
-                                           {true, "B", "[zh] 乙", 20'000},
-                                           {true, "A", "[ja] あ", 1000},
-                                           {true, "B", "[ja] い", 30'000}};
+    std::vector<Caption> expected = {{true, "A", "[zh] 甲", 1000},
+                                     {true, "B", "[zh] 乙", 20'000},
+                                     {true, "A", "[ja] あ", 1000},
+                                     {true, "B", "[ja] い", 30'000}};
     EXPECT_EQ(captions, expected);
+
+    // After a pause a row's new text is a caption of its own, with its output's mark.
+    expected.push_back({true, "C", "[ja] う", 40'000});
+    EXPECT_EQ(store_at(40'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")},
+                                {venue_row("A", "[ja] あ"), venue_row("B C", "[ja] いう")}}),
+              expected);
 }
 
 TEST_F(VenueCaptionStore, TextAddedToARowAfterAPauseIsACaptionOfItsOwnAtItsTime) {
