@@ -401,6 +401,27 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
     }
 }
 
+// Short sentences said fast, or a long text that came at once, used to give cues that covered
+// each other.
+TEST(TranscriptExport, AnOutputsCuesStartASecondApartAndEndByTheSessionsEnd) {
+    Session session = export_record(kVenueId, "venue",
+                                    {export_caption(0, "One. Two. Three. Four. Five. Six.", "一。二。三。四。五。六。"),
+                                     export_caption(1500, "Seven. Eight.", "七。八。"),
+                                     export_caption(1600, std::string(300, 'x'), std::string(300, 'y'))});
+    session.ended_at = add_milliseconds(session.started_at, 20'000);
+    const std::vector<ParsedCue> cues = parsed_srt(session_transcript_srt(session));
+    ASSERT_EQ(cues.size(), 8u + 8u);
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(cues[i].end_ms, cues[i].start_ms + 1000);
+        EXPECT_LE(cues[i].end_ms, 20'000u);
+        if (i + 1 < cues.size()) {
+            EXPECT_GE(cues[i + 1].start_ms, cues[i].start_ms + 1000);
+            EXPECT_LE(cues[i].end_ms, cues[i + 1].start_ms);
+        }
+    }
+}
+
 TEST(TranscriptExport, APieceWithoutSentenceMarksIsCutWhereAViewerCanRead) {
     using subtitle_lines::readable_cues;
     const std::string words =
