@@ -97,15 +97,19 @@ TEST(TranscriptExport, VenueCuesAreAllTaggedVenueAndAnEmptySessionGivesAnEmptyFi
     EXPECT_EQ(session_transcript_srt(export_record(kVenueId, "venue", {})), "");
 }
 
-// A meeting's export must not move by a byte: the fixture's file was written by the export as
-// it was before venue records got cues of their own.
+// A meeting's export must not move by a byte: each fixture's file was written by the export as
+// it was before venue records got cues of their own (the second, of long texts without sentence
+// marks, before a venue's pieces were cut to a line).
 TEST(TranscriptExport, AMeetingExportIsUnchangedByteForByte) {
     const fs::path folder = testing::kTestData / "export";
-    constexpr std::string_view kFixture = "20250603T090000.000Z-0a0b0c0d0e0f00112233445566778899";
-    auto session = read_session_json(read_bytes(folder / (std::string(kFixture) + ".json")));
-    ASSERT_TRUE(session.has_value()) << session.error().display();
-    ASSERT_EQ(session->mode, "meeting");
-    EXPECT_EQ(session_transcript_srt(*session), read_bytes(folder / (std::string(kFixture) + ".srt")));
+    for (const std::string_view fixture : {"20250603T090000.000Z-0a0b0c0d0e0f00112233445566778899",
+                                           "20250604T090000.000Z-1a1b1c1d1e1f10112233445566778899"}) {
+        SCOPED_TRACE(fixture);
+        auto session = read_session_json(read_bytes(folder / (std::string(fixture) + ".json")));
+        ASSERT_TRUE(session.has_value()) << session.error().display();
+        ASSERT_EQ(session->mode, "meeting");
+        EXPECT_EQ(session_transcript_srt(*session), read_bytes(folder / (std::string(fixture) + ".srt")));
+    }
 }
 
 struct ParsedCue {
