@@ -878,6 +878,41 @@ TEST_F(VenuePage, CaptionsReachThePageAndTheRecord) {
     EXPECT_FALSE(record["ended_at"].is_null());
 }
 
+// The outputs' rows stand one after another in the record; a row of a later output used to take
+// the time of the position it shifted to when an earlier output gained a row.
+TEST_F(VenuePage, EachOutputsRowsKeepTheTimeTheirOwnTextCameInTheRecord) {
+    Settings settings = personal_settings();
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk2", "en"}};
+    install(settings);
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); }));
+    const auto generation = controller().snapshot().generation;
+    const auto captions = [](std::vector<CaptionRow> lines) {
+        venue::VenueCaptionRow row;
+        row.display_lines = lines;
+        row.display_texts.assign(lines.size(), "");
+        row.archive_lines = std::move(lines);
+        return row;
+    };
+    controller().shared().update_output_captions(generation, 0, captions({CaptionRow{"A", "[zh] 甲", {}, true}}));
+    controller().shared().update_output_captions(generation, 1, captions({CaptionRow{"A", "[en] a", {}, true}}));
+    tick();
+    // The first output's next row comes later, by the archive's own clock.
+    const auto first_stored = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tick_until([&] { return std::chrono::steady_clock::now() >= first_stored + std::chrono::milliseconds(50); }));
+    controller().shared().update_output_captions(
+        generation, 0, captions({CaptionRow{"A", "[zh] 甲", {}, true}, CaptionRow{"B", "[zh] 乙", {}, true}}));
+    tick();
+    harness->invoke("stop_venue_session 0");
+    const nlohmann::json record = venue_record();
+    ASSERT_EQ(record["captions"].size(), 3u) << record.dump();
+    const auto at = [&](std::size_t i) { return record["captions"][i].value("elapsed_ms", std::uint64_t{0}); };
+    EXPECT_EQ(record["captions"][2].value("translation", ""), "[en] a");
+    EXPECT_EQ(at(2), at(0)) << "the second output's row came with the first output's";
+    EXPECT_GE(at(1), at(0) + 50) << record.dump();
+}
+
 // ---- Stop, abort, exit, export ----
 
 TEST_F(VenuePage, StoppingTwiceLeavesTheFinishedRecordAlone) {
