@@ -971,8 +971,19 @@ TEST_F(VenuePage, ExportWritesTheRecordIntoDownloadsUnderHome) {
     EXPECT_EQ(text(Prop::toast_text), "") << "no record yet: nothing";
     harness->invoke("start_venue_session");
     ASSERT_TRUE(tick_until([&] { return running(); }));
+    // Nothing said yet: nothing to export, and no empty file reported as exported.
     harness->invoke("export_venue_transcript");
     const fs::path expected = home.path() / "Downloads" / ("Orvane-" + text(Prop::venue_session_id) + ".srt");
+    EXPECT_EQ(text(Prop::toast_text), "");
+    EXPECT_FALSE(fs::exists(expected));
+    tick();
+    EXPECT_EQ(text(Prop::venue_notice_text), "导出失败：没有可导出的字幕");
+    venue::VenueCaptionRow row;
+    row.display_lines = {CaptionRow{"你好", "Hello", {}, true}};
+    row.display_texts = {""};
+    row.archive_lines = row.display_lines;
+    controller().shared().update_output_captions(controller().snapshot().generation, 0, row);
+    harness->invoke("export_venue_transcript");
     EXPECT_EQ(text(Prop::toast_text), "已导出：" + expected.string());
     EXPECT_TRUE(fs::exists(expected));
     EXPECT_TRUE(venue_record()["ended_at"].is_null()) << "the running session's record stays open";
