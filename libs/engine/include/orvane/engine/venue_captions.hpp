@@ -21,8 +21,10 @@ inline constexpr std::uint64_t kVenuePauseMs = 4000;
 // The record's caption list of a venue session, built from the display rows of each output in
 // turn (the outputs' rows one after the other, as every reader of the record expects). A row
 // keeps the time at which its output first had it; a row that grows after a pause of its output
-// is stored as two captions, the text before and the text after the pause. One per running
-// record; not thread safe (the archive's lock guards it).
+// is stored as two captions, the text before and the text after the pause (with several outputs
+// the later caption starts with the row's language mark "[code] " too). A row that its service
+// rewrites so that a later caption's start no longer lies in its text is one caption again. One
+// per running record; not thread safe (the archive's lock guards it).
 class VenueCaptionTimes {
 public:
     // The captions for `outputs` (each output's rows of its caption log, in order) at
