@@ -116,6 +116,11 @@ bool has_line_break(std::string_view text) {
            std::memchr(text.data(), '\r', text.size()) != nullptr;
 }
 
+void drop_blank_lines(Caption& caption) {
+    if (has_line_break(caption.original)) caption.original = without_blank_lines(caption.original);
+    if (has_line_break(caption.translation)) caption.translation = without_blank_lines(caption.translation);
+}
+
 // One archive file, or none when it is not a loadable record.
 std::optional<Session> load_record(const std::filesystem::path& path) {
     const std::optional<std::string> bytes = read_record_file(path);
@@ -124,10 +129,7 @@ std::optional<Session> load_record(const std::filesystem::path& path) {
     if (!session) return std::nullopt;
     if (!is_valid_record_id(session->id) || session->id != platform::path_text(path.stem())) return std::nullopt;
     // Records written before blank lines were dropped on storing get the same treatment here.
-    for (Caption& caption : session->captions) {
-        if (has_line_break(caption.original)) caption.original = without_blank_lines(caption.original);
-        if (has_line_break(caption.translation)) caption.translation = without_blank_lines(caption.translation);
-    }
+    for (Caption& caption : session->captions) drop_blank_lines(caption);
     return std::move(*session);
 }
 
@@ -200,6 +202,7 @@ std::string ArchiveError::display() const {
         case Kind::Io: return detail;
         case Kind::SessionActive: return "不能删除进行中的会话";
         case Kind::SessionUnknown: return "会话不存在";
+        case Kind::NothingToExport: return "没有可导出的字幕";
     }
     return detail;
 }
@@ -409,6 +412,7 @@ Result<std::string, ArchiveError> Archive::begin_session(std::string provider, s
     sessions_.insert(sessions_.begin(), std::move(session));
 
     const auto started = environment_->monotonic_now();
+    venue_times_ = VenueCaptionTimes{};
     active_id_ = id;
     active_started_ = started;
     last_save_ = started;
@@ -456,6 +460,7 @@ Status<ArchiveError> Archive::finish_active() {
 }
 
 void Archive::clear_active() {
+    venue_times_ = VenueCaptionTimes{};
     active_id_.reset();
     active_started_.reset();
     active_dirty_ = false;
@@ -497,6 +502,27 @@ Status<ArchiveError> Archive::secure_unsaved() {
 }
 
 Status<ArchiveError> Archive::sync_active_captions(std::span<const CaptionRow> rows) {
+    return store_active_captions([&](std::vector<Caption>& captions, std::uint64_t elapsed_ms) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i == captions.size()) captions.push_back(Caption{false, {}, {}, elapsed_ms});
+            Caption& caption = captions[i];
+            store_caption_text(caption.original, rows[i].original);
+            store_caption_text(caption.translation, rows[i].translation);
+            caption.mine = rows[i].mine;
+        }
+        if (captions.size() > rows.size()) captions.resize(rows.size());
+    });
+}
+
+Status<ArchiveError> Archive::sync_active_venue_captions(std::span<const std::span<const CaptionRow>> outputs) {
+    return store_active_captions([&](std::vector<Caption>& captions, std::uint64_t elapsed_ms) {
+        captions = venue_times_.update(outputs, elapsed_ms);
+        for (Caption& caption : captions) drop_blank_lines(caption);
+    });
+}
+
+template <class Fill>
+Status<ArchiveError> Archive::store_active_captions(Fill fill) {
     if (!active_id_) return {};
     const auto found = std::find_if(sessions_.begin(), sessions_.end(),
                                     [&](const Session& session) { return session.id == *active_id_; });
@@ -509,15 +535,7 @@ Status<ArchiveError> Archive::sync_active_captions(std::span<const CaptionRow> r
         elapsed_ms = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now - *active_started_).count());
     }
-    std::vector<Caption>& captions = session.captions;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i == captions.size()) captions.push_back(Caption{false, {}, {}, elapsed_ms});
-        Caption& caption = captions[i];
-        store_caption_text(caption.original, rows[i].original);
-        store_caption_text(caption.translation, rows[i].translation);
-        caption.mine = rows[i].mine;
-    }
-    if (captions.size() > rows.size()) captions.resize(rows.size());
+    fill(session.captions, elapsed_ms);
 
     active_dirty_ = true;
     if (now - last_save_ < kCaptionSaveInterval) return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "orvane/core/uint128.hpp"
 #include "orvane/platform/path_text.hpp"
 #include "caption_layout.hpp"
+#include "subtitle_lines.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -20,6 +22,9 @@ namespace {
 constexpr std::uint64_t kLastCueMs = 5000;
 constexpr std::uint64_t kShortestCueMs = 1000;
 constexpr std::uint64_t kLongestCueMs = 6000;
+// A venue record's times are read as at most this, so every sum of a time and a cue's length
+// stays exact (no record of a real session comes near).
+constexpr std::uint64_t kLatestVenueMs = std::numeric_limits<std::uint64_t>::max() / 4;
 
 ArchiveError file_error(std::string_view action, const std::filesystem::path& path, int code) {
     return ArchiveError{ArchiveError::Kind::Io,
@@ -130,50 +135,94 @@ std::vector<SpeechPiece> speech_pieces(std::string_view original, std::string_vi
 // before its last caption) the last caption's time and the time a last cue is given.
 std::uint64_t venue_speech_end_ms(const Session& session) {
     std::uint64_t last_caption = 0;
-    for (const Caption& caption : session.captions) last_caption = std::max(last_caption, caption.elapsed_ms);
+    for (const Caption& caption : session.captions) {
+        last_caption = std::max(last_caption, std::min(caption.elapsed_ms, kLatestVenueMs));
+    }
     if (session.ended_at && *session.ended_at > session.started_at) {
         const std::int64_t seconds = session.ended_at->seconds - session.started_at.seconds;
         const std::int64_t nanoseconds = static_cast<std::int64_t>(session.ended_at->nanoseconds) -
                                          static_cast<std::int64_t>(session.started_at.nanoseconds);
         const auto ended = static_cast<std::uint64_t>(seconds * 1000 + nanoseconds / 1'000'000);
-        if (ended > last_caption) return ended;
+        if (ended > last_caption) return std::min(ended, kLatestVenueMs);
     }
     return last_caption + kLastCueMs;
 }
 
-// The cues of one output's captions (consecutive in the record, in spoken order). Each caption
-// holds a paragraph of up to the caption limit, so it is cut into its sentences, each timed
-// within the caption's span by its share of the caption's text. With one output the captions'
-// own times are the spans' starts; with several the record's times belong to its positions,
-// not to one output's paragraphs, so each output's paragraphs are spread over the speech from
-// the record's first caption to its end by their share of the output's text.
+// The cues of one caption: its sentences (and stretches without a sentence mark), each cut into
+// cues whose sides fit one line.
+std::vector<subtitle_lines::CuePiece> caption_cues(std::string_view original, std::string_view translation) {
+    std::vector<subtitle_lines::CuePiece> cues;
+    for (const SpeechPiece& piece : speech_pieces(original, translation)) {
+        for (subtitle_lines::CuePiece& cue : subtitle_lines::readable_cues(piece.original, piece.translation)) {
+            cues.push_back(std::move(cue));
+        }
+    }
+    return cues;
+}
+
+// A record's speech is never faster than this many characters a second (both sides together):
+// a caption that seems faster started late, its text having come at once.
+constexpr double kFastestWeightPerSecond = 60.0;
+// The pace assumed for an output with no caption to measure it by.
+constexpr double kUsualWeightPerSecond = 16.0;
+// A caption is taken to run until the next one starts unless that is more than half again as
+// long as its text takes at the output's pace: then a pause followed it, and its speech ended
+// when its text at that pace was said.
+constexpr double kSlowestShareOfPace = 1.5;
+
+// The fastest pace of an output's captions, each measured from its start to the next one's:
+// that of a caption followed without a pause (a pause only slows the measure).
+double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const std::uint64_t> weights) {
+    double fastest = 0.0;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        if (starts[i + 1] <= starts[i] || weights[i] == 0) continue;
+        const double pace = static_cast<double>(weights[i]) / static_cast<double>(starts[i + 1] - starts[i]);
+        if (pace <= kFastestWeightPerSecond / 1000.0) fastest = std::max(fastest, pace);
+    }
+    return fastest > 0.0 ? fastest : kUsualWeightPerSecond / 1000.0;
+}
+
+// The cues of one output's captions (consecutive in the record, in spoken order). Each caption's
+// cues share its span by their length. With `own_times` a caption's span starts at its stored
+// time and runs until the next caption's, or as long as its text takes to say where a pause came
+// between. Without (a record whose times belong to its positions rather than to one output's
+// captions), the output's captions share the speech from the record's first caption to its end
+// by their length. Within an output cues start at least a second apart, so none hides the one
+// before it, and end by the session's end where the time allows.
 void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, std::uint64_t first_ms,
                        std::uint64_t end_ms, std::vector<SubtitleCue>& out) {
-    std::vector<std::vector<SpeechPiece>> pieces;
+    std::vector<std::vector<subtitle_lines::CuePiece>> pieces;
     std::vector<std::uint64_t> weights;
     std::uint64_t total = 0;
     for (const VenueCaption& caption : captions) {
-        pieces.push_back(speech_pieces(caption.caption->original, caption.translation));
+        pieces.push_back(caption_cues(caption.caption->original, caption.translation));
         std::uint64_t weight = 0;
-        for (const SpeechPiece& piece : pieces.back()) weight += piece.weight;
+        for (const auto& piece : pieces.back()) weight += piece.weight;
         weights.push_back(weight);
         total += weight;
     }
     std::vector<std::uint64_t> starts;
     std::uint64_t before = 0;
     for (std::size_t i = 0; i < captions.size(); ++i) {
-        std::uint64_t start = own_times ? captions[i].caption->elapsed_ms
+        std::uint64_t start = own_times ? std::min(captions[i].caption->elapsed_ms, kLatestVenueMs)
                                         : share_of_span(first_ms, end_ms - first_ms, before, total);
         if (!starts.empty()) start = std::max(start, starts.back());
         starts.push_back(std::min(start, end_ms));
         before += weights[i];
     }
+    const double pace = output_pace_per_ms(starts, weights);
     const std::size_t first_cue = out.size();
     for (std::size_t i = 0; i < captions.size(); ++i) {
         const std::uint64_t from = starts[i];
-        const std::uint64_t to = i + 1 < captions.size() ? starts[i + 1] : end_ms;
+        std::uint64_t to = i + 1 < captions.size() ? starts[i + 1] : end_ms;
+        if (own_times) {
+            const double takes_ms = static_cast<double>(weights[i]) / pace;
+            if (static_cast<double>(to - from) > takes_ms * kSlowestShareOfPace) {
+                to = from + static_cast<std::uint64_t>(takes_ms);
+            }
+        }
         std::uint64_t done = 0;
-        for (SpeechPiece& piece : pieces[i]) {
+        for (auto& piece : pieces[i]) {
             SubtitleCue cue;
             cue.start_ms = share_of_span(from, to - from, done, weights[i]);
             cue.original = std::move(piece.original);
@@ -182,10 +231,32 @@ void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, s
             done += piece.weight;
         }
     }
-    for (std::size_t i = first_cue; i < out.size(); ++i) {
-        const std::uint64_t next = i + 1 < out.size() ? out[i + 1].start_ms : std::max(end_ms, out[i].start_ms);
-        out[i].end_ms = held_cue_end(out[i].start_ms, next);
+    const std::span<SubtitleCue> cues = std::span(out).subspan(first_cue);
+    for (std::size_t k = 1; k < cues.size(); ++k) {
+        cues[k].start_ms = std::max(cues[k].start_ms, cues[k - 1].start_ms + kShortestCueMs);
     }
+    if (end_ms >= kShortestCueMs * cues.size()) {
+        std::uint64_t limit = end_ms;
+        for (std::size_t k = cues.size(); k-- > 0;) {
+            cues[k].start_ms = std::min(cues[k].start_ms, limit - kShortestCueMs);
+            limit = cues[k].start_ms;
+        }
+    }
+    // A cue shows until its output's next one (the last until the session's end), for 1-6 s.
+    for (std::size_t k = 0; k < cues.size(); ++k) {
+        cues[k].end_ms = held_cue_end(cues[k].start_ms, k + 1 < cues.size() ? cues[k + 1].start_ms : end_ms);
+        if (k + 1 == cues.size() && end_ms >= cues[k].start_ms + kShortestCueMs) {
+            cues[k].end_ms = std::min(cues[k].end_ms, end_ms);
+        }
+    }
+}
+
+// A record written while the outputs' rows shared their positions' times: with several outputs
+// its times rise along the whole record (a position only ever gains rows at the end), where a
+// record whose rows keep their own output's times starts each output again near the beginning.
+bool times_belong_to_positions(const Session& session, std::size_t outputs) {
+    return outputs > 1 && std::is_sorted(session.captions.begin(), session.captions.end(),
+                                         [](const Caption& a, const Caption& b) { return a.elapsed_ms < b.elapsed_ms; });
 }
 
 // A venue record's cues: every output's speech cut into sentences over the session, all outputs
@@ -204,9 +275,10 @@ std::vector<SubtitleCue> venue_cues(const Session& session) {
         outputs.push_back(std::span<const VenueCaption>(captions).subspan(from, to - from));
         from = to;
     }
-    const std::uint64_t first_ms = session.captions.front().elapsed_ms;
+    const std::uint64_t first_ms = std::min(session.captions.front().elapsed_ms, kLatestVenueMs);
     const std::uint64_t end_ms = std::max(venue_speech_end_ms(session), first_ms);
-    for (const auto& output : outputs) venue_output_cues(output, outputs.size() == 1, first_ms, end_ms, cues);
+    const bool own_times = !times_belong_to_positions(session, outputs.size());
+    for (const auto& output : outputs) venue_output_cues(output, own_times, first_ms, end_ms, cues);
     std::stable_sort(cues.begin(), cues.end(),
                      [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; });
     return cues;
@@ -248,11 +320,13 @@ Result<std::filesystem::path, ArchiveError> export_session_transcript(const Arch
                                                                      const std::filesystem::path& folder) {
     const Session* session = archive.find(id);
     if (!session) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}, {}});
+    const std::string text = session_transcript_srt(*session);
+    if (text.empty() && session->mode == kVenueMode) return fail(ArchiveError{ArchiveError::Kind::NothingToExport, {}, {}});
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) return fail(file_error("create folder", folder, code.value()));
     std::filesystem::path path = folder / fmt::format("Orvane-{}.srt", session->id);
-    if (auto written = replace_file_atomically(path, session_transcript_srt(*session)); !written) {
+    if (auto written = replace_file_atomically(path, text); !written) {
         return fail(ArchiveError{ArchiveError::Kind::Io, written.error().display(),
                                  platform::write_cause_of(written.error().error_number)});
     }

@@ -2,6 +2,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "orvane/engine/chat_log.hpp"
 #include "orvane/engine/session_record.hpp"
 #include "orvane/engine/transcript_export.hpp"
+#include "subtitle_lines.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -24,6 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kMeetingId = "20250601T101500.250Z-00112233445566778899aabbccddeeff";
 constexpr std::string_view kVenueId = "20250602T101500.250Z-ffeeddccbbaa99887766554433221100";
+constexpr std::string_view kBlankVenueId = "20250602T111500.250Z-0123456789abcdef0123456789abcdef";
+constexpr std::string_view kBlankMeetingId = "20250602T121500.250Z-fedcba9876543210fedcba9876543210";
 
 Session export_record(std::string_view id, std::string_view mode, std::vector<Caption> captions) {
     Session session;
@@ -92,22 +97,20 @@ TEST(TranscriptExport, VenueCuesAreAllTaggedVenueAndAnEmptySessionGivesAnEmptyFi
     EXPECT_EQ(session_transcript_srt(export_record(kVenueId, "venue", {})), "");
 }
 
-// A meeting's export must not move by a byte: the fixture's file was written by the export as
-// it was before venue records got cues of their own.
+// A meeting's export must not move by a byte: each fixture's file was written by the export as
+// it was before venue records got cues of their own (the second, of long texts without sentence
+// marks, before a venue's pieces were cut to a line).
 TEST(TranscriptExport, AMeetingExportIsUnchangedByteForByte) {
     const fs::path folder = testing::kTestData / "export";
-    constexpr std::string_view kFixture = "20250603T090000.000Z-0a0b0c0d0e0f00112233445566778899";
-    auto session = read_session_json(read_bytes(folder / (std::string(kFixture) + ".json")));
-    ASSERT_TRUE(session.has_value()) << session.error().display();
-    ASSERT_EQ(session->mode, "meeting");
-    EXPECT_EQ(session_transcript_srt(*session), read_bytes(folder / (std::string(kFixture) + ".srt")));
+    for (const std::string_view fixture : {"20250603T090000.000Z-0a0b0c0d0e0f00112233445566778899",
+                                           "20250604T090000.000Z-1a1b1c1d1e1f10112233445566778899"}) {
+        SCOPED_TRACE(fixture);
+        auto session = read_session_json(read_bytes(folder / (std::string(fixture) + ".json")));
+        ASSERT_TRUE(session.has_value()) << session.error().display();
+        ASSERT_EQ(session->mode, "meeting");
+        EXPECT_EQ(session_transcript_srt(*session), read_bytes(folder / (std::string(fixture) + ".srt")));
+    }
 }
-
-struct SpokenLine {
-    std::uint64_t at_ms = 0;  // when the speaker started it, from the record's opening
-    std::string original;
-    std::vector<std::string> translations;  // one per output
-};
 
 struct ParsedCue {
     std::size_t number = 0;
@@ -154,6 +157,19 @@ std::vector<ParsedCue> parsed_srt(std::string_view text) {
     return cues;
 }
 
+std::string without_spaces(std::string_view text_in) {
+    std::string out;
+    for (std::size_t at = 0; at < text_in.size();) {
+        const std::size_t from = at;
+        if (!text::is_whitespace(text::decode_at(text_in, at))) out.append(text_in.substr(from, at - from));
+    }
+    return out;
+}
+
+// How the speaker talks: in sentences of about three seconds, or as a service without sentence
+// marks answers, a piece for every second of speech.
+enum class Speech : std::uint8_t { Sentences, Unmarked };
+
 std::string spoken_sentence(std::string_view code, std::size_t n) {
     if (code == "zh") return fmt::format("第{}句话讲的是今天会场里的安排。", n);
     if (code == "ja") return fmt::format("第{}文は今日の会場の予定についてです。", n);
@@ -161,16 +177,50 @@ std::string spoken_sentence(std::string_view code, std::size_t n) {
     return fmt::format("Satz {} handelt vom heutigen Ablauf im Saal.", n);
 }
 
-// A venue session as the program records it: each output's caption log gets the speech of the
-// one speaker, sentence by sentence, and every change is stored through the archive (the
-// outputs' display rows one after the other, each translation marked with its language when
-// there are several outputs). The speaker talks in sentences of about three seconds.
-struct RecordedVenue {
-    Session session;
-    std::vector<SpokenLine> lines;
+std::string unmarked_piece(std::string_view code, std::size_t n) {
+    if (code == "zh") return fmt::format("听到第{}段讲话内容", n);
+    if (code == "ja") return fmt::format("第{}段の話を聞きました", n);
+    if (code == "fr") return fmt::format("entendu le morceau {} du discours", n);
+    return fmt::format("Stück {} der Rede gehört", n);
+}
+
+// One piece of the speech: its texts and when the caption logs got them, from the record's
+// opening.
+struct SpokenPiece {
+    std::uint64_t said_ms = 0;
+    std::uint64_t done_ms = 0;  // when its translation came
+    std::string original;
+    std::vector<std::string> translations;  // one per output
 };
 
-RecordedVenue record_venue(const std::vector<std::string>& codes, std::uint64_t speech_ms, TempDir& temp) {
+// How the rows reach the record: each output's rows on their own, as the program stores them,
+// or one list of all outputs' rows as a record was stored before (its times then belong to
+// positions).
+enum class Store : std::uint8_t { PerOutput, Positions };
+
+// The record's clock and the moments of the speech.
+struct SpeechClock {
+    testing::FakeArchiveEnvironment& environment;
+    std::uint64_t now_ms = 0;
+
+    void advance_to(std::uint64_t at_ms) {
+        environment.advance(std::chrono::milliseconds(at_ms - now_ms));
+        now_ms = at_ms;
+    }
+};
+
+struct RecordedVenue {
+    Session session;
+    std::vector<SpokenPiece> pieces;
+    std::uint64_t session_ms = 0;
+};
+
+// A venue session as the program records it: each output's caption log gets the speech of the
+// one speaker piece by piece, and every change is stored through the archive (the outputs' display
+// rows one after the other, each translation marked with its language when there are several
+// outputs). The speaker talks for each of `talks_ms` with a pause of `pause_ms` between two.
+RecordedVenue record_venue(const std::vector<std::string>& codes, Speech speech, std::vector<std::uint64_t> talks_ms,
+                           std::uint64_t pause_ms, Store store, TempDir& temp) {
     auto environment = std::make_shared<testing::FakeArchiveEnvironment>();
     auto loaded = Archive::load(temp.path() / "sessions", environment);
     EXPECT_TRUE(loaded.has_value());
@@ -181,77 +231,130 @@ RecordedVenue record_venue(const std::vector<std::string>& codes, std::uint64_t 
 
     RecordedVenue recorded;
     std::vector<ChatLog> logs(codes.size());
-    std::uint64_t now_ms = 0;
-    const auto advance_to = [&](std::uint64_t at_ms) {
-        environment->advance(std::chrono::milliseconds(at_ms - now_ms));
-        now_ms = at_ms;
-    };
-    advance_to(1200);  // the first words after the start
-    for (std::size_t n = 1; now_ms < speech_ms; ++n) {
-        SpokenLine line{now_ms, fmt::format("Sentence {} is about the plan for the hall today.", n), {}};
-        // Half of the sentences a little longer, spoken for longer.
-        if (n % 2 == 0) line.original.insert(line.original.size() - 1, " and the speakers");
-        for (const auto& code : codes) {
-            line.translations.push_back(spoken_sentence(code, n));
-        }
-        // The original comes while it is spoken, the translation at its end.
-        const std::uint64_t spoken_ms = line.original.size() * 60;
-        std::vector<CaptionRow> stored;
+    const auto store_rows = [&] {
+        std::vector<std::vector<CaptionRow>> outputs;
         for (std::size_t i = 0; i < codes.size(); ++i) {
-            logs[i].push_row_pair("en", codes[i], CaptionUpdate{line.original, CaptionSide::Original, CaptionPhase::Final});
-        }
-        const auto store = [&] {
-            std::vector<CaptionRow> rows;
-            for (std::size_t i = 0; i < codes.size(); ++i) {
-                for (CaptionRow row : logs[i].caption_rows(false)) {
-                    if (codes.size() > 1) row.translation = fmt::format("[{}] {}", codes[i], row.translation);
-                    rows.push_back(std::move(row));
-                }
+            outputs.push_back(logs[i].caption_rows(false));
+            if (codes.size() > 1) {
+                for (CaptionRow& row : outputs.back()) row.translation = fmt::format("[{}] {}", codes[i], row.translation);
             }
-            EXPECT_TRUE(archive.sync_active_captions(rows).has_value());
-        };
-        store();
-        advance_to(now_ms + spoken_ms);
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            logs[i].push_row_pair("en", codes[i],
-                                  CaptionUpdate{line.translations[i], CaptionSide::Translation, CaptionPhase::Final});
         }
-        store();
-        recorded.lines.push_back(std::move(line));
-        advance_to(now_ms + 300);  // a breath
+        if (store == Store::PerOutput) {
+            const std::vector<std::span<const CaptionRow>> spans(outputs.begin(), outputs.end());
+            EXPECT_TRUE(archive.sync_active_venue_captions(spans).has_value());
+        } else {
+            std::vector<CaptionRow> rows;
+            for (const auto& output : outputs) rows.insert(rows.end(), output.begin(), output.end());
+            EXPECT_TRUE(archive.sync_active_captions(rows).has_value());
+        }
+    };
+    const auto push = [&](std::size_t output, const std::string& text, CaptionSide side) {
+        logs[output].push_row_pair("en", codes[output], CaptionUpdate{text, side, CaptionPhase::Final});
+    };
+
+    SpeechClock clock{*environment};
+    clock.advance_to(1200);  // the first words after the start
+    std::size_t n = 0;
+    for (std::size_t talk = 0; talk < talks_ms.size(); ++talk) {
+        if (talk > 0) clock.advance_to(clock.now_ms + pause_ms);
+        const std::uint64_t talk_end = clock.now_ms + talks_ms[talk];
+        while (clock.now_ms < talk_end) {
+            ++n;
+            SpokenPiece piece{clock.now_ms, 0, {}, {}};
+            std::uint64_t spoken_ms = 1000;
+            if (speech == Speech::Sentences) {
+                piece.original = fmt::format("Sentence {} is about the plan for the hall today.", n);
+                // Half of the sentences a little longer, spoken for longer.
+                if (n % 2 == 0) piece.original.insert(piece.original.size() - 1, " and the speakers");
+                for (const auto& code : codes) piece.translations.push_back(spoken_sentence(code, n));
+                spoken_ms = piece.original.size() * 60;
+            } else {
+                piece.original = fmt::format("heard piece {} of the talk", n);
+                for (const auto& code : codes) piece.translations.push_back(unmarked_piece(code, n));
+            }
+            // The original comes while it is spoken, the translation at its end.
+            for (std::size_t i = 0; i < codes.size(); ++i) push(i, piece.original, CaptionSide::Original);
+            store_rows();
+            clock.advance_to(clock.now_ms + spoken_ms);
+            for (std::size_t i = 0; i < codes.size(); ++i) push(i, piece.translations[i], CaptionSide::Translation);
+            store_rows();
+            piece.done_ms = clock.now_ms;
+            recorded.pieces.push_back(std::move(piece));
+            if (speech == Speech::Sentences) clock.advance_to(clock.now_ms + 300);  // a breath
+        }
     }
-    advance_to(now_ms + 4000);  // the stop a few seconds after the last words
+    clock.advance_to(clock.now_ms + 4000);  // the stop a few seconds after the last words
     EXPECT_TRUE(archive.finish_active().has_value());
     recorded.session = archive.sessions().front();
+    recorded.session_ms = clock.now_ms;
     return recorded;
 }
 
-// A venue session has one speaker, so each output's record holds long paragraphs; its
-// subtitles used to be one cue per paragraph shown for a second or so.
-TEST(TranscriptExport, AVenueSessionGivesACueForEverySentenceOverTheWholeSession) {
+// Where each cue of one output begins in the speech: the piece whose text holds the cue's first
+// character (all spaces left out), and whether the cue begins with that piece.
+struct CueOrigin {
+    std::size_t piece = 0;
+    bool at_piece_start = false;
+};
+
+std::vector<CueOrigin> pieces_of_cues(const std::vector<const ParsedCue*>& cues, const std::vector<std::string>& texts,
+                                        std::size_t mark_bytes) {
+    std::vector<std::size_t> starts;  // where each piece begins in the joined text
+    std::string joined;
+    for (const std::string& piece : texts) {
+        starts.push_back(joined.size());
+        joined += without_spaces(piece);
+    }
+    std::vector<CueOrigin> out;
+    std::size_t at = 0;
+    for (const ParsedCue* cue : cues) {
+        const std::string shown = without_spaces(std::string_view(cue->translation).substr(mark_bytes));
+        EXPECT_EQ(joined.compare(at, shown.size(), shown), 0) << "cue " << cue->number << " shows " << shown;
+        const auto piece = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+        out.push_back(CueOrigin{piece, starts[piece] == at});
+        at += shown.size();
+    }
+    EXPECT_EQ(at, joined.size()) << "the cues show every piece";
+    return out;
+}
+
+// A venue session has one speaker, so each output's record holds long paragraphs; its subtitles
+// used to be one cue per paragraph shown for a second or so, then one per sentence spread over the
+// whole session (a pause too), and a text without sentence marks stayed one 6 s cue of 500
+// characters.
+TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
     const struct {
         const char* name;
         std::vector<std::string> codes;
-        std::uint64_t speech_ms;
-        std::uint64_t drift_ms;  // how far a cue may start from the moment its sentence was said
+        Speech speech;
+        std::vector<std::uint64_t> talks_ms;
+        std::uint64_t pause_ms;
+        Store store;
+        std::optional<std::uint64_t> drift_ms;  // how far a cue may start from when its text came
     } cases[] = {
-        {"four outputs", {"zh", "ja", "fr", "de"}, 5 * 60'000, 6'000},
-        {"one output", {"fr"}, 4 * 60'000, 4'000},
+        {"four outputs", {"zh", "ja", "fr", "de"}, Speech::Sentences, {5 * 60'000}, 0, Store::PerOutput, 6'000},
+        {"one output", {"fr"}, Speech::Sentences, {4 * 60'000}, 0, Store::PerOutput, 6'000},
+        {"four outputs without sentence marks, a 10-minute pause", {"zh", "ja", "fr", "de"}, Speech::Unmarked,
+         {2 * 60'000 + 17'000, 90'000}, 10 * 60'000, Store::PerOutput, 6'000},
+        {"one output without sentence marks, two pauses", {"de"}, Speech::Unmarked, {50'000, 20'000, 70'000}, 60'000,
+         Store::PerOutput, 6'000},
+        // Records stored before each output's rows kept their own times: each output's speech
+        // spread over the session by its length.
+        {"four outputs stored by position", {"zh", "ja", "fr", "de"}, Speech::Sentences, {5 * 60'000}, 0,
+         Store::Positions, 6'000},
+        {"four outputs stored by position, a pause", {"zh", "ja", "fr", "de"}, Speech::Unmarked, {60'000, 60'000},
+         5 * 60'000, Store::Positions, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir temp;
-        const RecordedVenue recorded = record_venue(c.codes, c.speech_ms, temp);
+        const RecordedVenue recorded = record_venue(c.codes, c.speech, c.talks_ms, c.pause_ms, c.store, temp);
         const Session& session = recorded.session;
         ASSERT_TRUE(session.ended_at.has_value());
-        // The fixture's premise: far fewer stored captions than sentences.
-        ASSERT_LT(session.captions.size() * 5, recorded.lines.size() * c.codes.size());
-        const auto session_ms = static_cast<std::uint64_t>(
-            (session.ended_at->seconds - session.started_at.seconds) * 1000 +
-            (static_cast<std::int64_t>(session.ended_at->nanoseconds) - session.started_at.nanoseconds) / 1'000'000);
+        // The fixture's premise: far fewer stored captions than pieces said.
+        ASSERT_LT(session.captions.size() * 5, recorded.pieces.size() * c.codes.size());
 
         const std::vector<ParsedCue> cues = parsed_srt(session_transcript_srt(session));
-        ASSERT_EQ(cues.size(), recorded.lines.size() * c.codes.size());
         std::vector<std::vector<const ParsedCue*>> by_output(c.codes.size());
         for (std::size_t i = 0; i < cues.size(); ++i) {
             const ParsedCue& cue = cues[i];
@@ -262,36 +365,122 @@ TEST(TranscriptExport, AVenueSessionGivesACueForEverySentenceOverTheWholeSession
             }
             EXPECT_GE(cue.end_ms, cue.start_ms + 1000);
             EXPECT_LE(cue.end_ms, cue.start_ms + 6000);
-            EXPECT_LE(text::char_count(cue.original), kCaptionCharLimit);
-            EXPECT_LE(text::char_count(cue.translation), kCaptionCharLimit);
+            EXPECT_LE(cue.end_ms, recorded.session_ms) << "no cue past the session's end";
             std::size_t output = 0;
             if (c.codes.size() > 1) {
                 while (output < c.codes.size() && !cue.translation.starts_with("[" + c.codes[output] + "] ")) ++output;
                 ASSERT_LT(output, c.codes.size()) << cue.translation;
             }
+            const std::size_t mark = c.codes.size() > 1 ? c.codes[output].size() + 3 : 0;
+            EXPECT_LE(subtitle_lines::line_width(cue.original), subtitle_lines::kLineWidth) << cue.original;
+            EXPECT_LE(subtitle_lines::line_width(std::string_view(cue.translation).substr(mark)),
+                      subtitle_lines::kLineWidth)
+                << cue.translation;
             by_output[output].push_back(&cue);
         }
         for (std::size_t output = 0; output < c.codes.size(); ++output) {
             SCOPED_TRACE(c.codes[output]);
             const auto& own = by_output[output];
-            ASSERT_EQ(own.size(), recorded.lines.size());
-            const std::string mark = c.codes.size() > 1 ? "[" + c.codes[output] + "] " : "";
-            for (std::size_t n = 0; n < own.size(); ++n) {
-                SCOPED_TRACE(n);
-                const SpokenLine& line = recorded.lines[n];
-                EXPECT_EQ(own[n]->original, line.original);
-                EXPECT_EQ(own[n]->translation, mark + line.translations[output]);
-                const std::uint64_t start = own[n]->start_ms;
-                EXPECT_LE(std::max(start, line.at_ms) - std::min(start, line.at_ms), c.drift_ms)
-                    << "said at " << line.at_ms << " ms, shown at " << start << " ms";
-                // One sentence follows the other without a gap.
-                if (n + 1 < own.size()) {
-                    EXPECT_GE(own[n]->end_ms, own[n + 1]->start_ms);
+            ASSERT_FALSE(own.empty());
+            std::vector<std::string> texts;
+            for (const SpokenPiece& piece : recorded.pieces) texts.push_back(piece.translations[output]);
+            const std::vector<CueOrigin> said = pieces_of_cues(own, texts, c.codes.size() > 1 ? c.codes[output].size() + 3 : 0);
+            ASSERT_EQ(said.size(), own.size());
+            for (std::size_t k = 0; k < own.size(); ++k) {
+                SCOPED_TRACE(own[k]->number);
+                if (k + 1 < own.size()) {
+                    EXPECT_LE(own[k]->end_ms, own[k + 1]->start_ms) << "a cue ends before its output's next one";
                 }
+                if (!c.drift_ms) continue;
+                // A cue that begins inside a piece was said while the piece was.
+                const SpokenPiece& piece = recorded.pieces[said[k].piece];
+                const std::uint64_t start = own[k]->start_ms;
+                const std::uint64_t latest = said[k].at_piece_start ? piece.said_ms : piece.done_ms;
+                EXPECT_GE(start + *c.drift_ms, piece.said_ms)
+                    << "said at " << piece.said_ms << " ms, shown at " << start << " ms: " << own[k]->translation;
+                EXPECT_LE(start, latest + *c.drift_ms)
+                    << "said at " << piece.said_ms << " ms, shown at " << start << " ms: " << own[k]->translation;
             }
-            EXPECT_EQ(own.front()->start_ms, session.captions.front().elapsed_ms);
-            EXPECT_GE(own.back()->end_ms + 6000, session_ms) << "the last cue runs to near the end";
-            EXPECT_LE(own.back()->end_ms, session_ms + 1000);
+        }
+    }
+}
+
+// Short sentences said fast, or a long text that came at once, used to give cues that covered
+// each other.
+TEST(TranscriptExport, AnOutputsCuesStartASecondApartAndEndByTheSessionsEnd) {
+    Session session = export_record(kVenueId, "venue",
+                                    {export_caption(0, "One. Two. Three. Four. Five. Six.", "一。二。三。四。五。六。"),
+                                     export_caption(1500, "Seven. Eight.", "七。八。"),
+                                     export_caption(1600, std::string(300, 'x'), std::string(300, 'y'))});
+    session.ended_at = add_milliseconds(session.started_at, 20'000);
+    const std::vector<ParsedCue> cues = parsed_srt(session_transcript_srt(session));
+    ASSERT_EQ(cues.size(), 8u + 8u);
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(cues[i].end_ms, cues[i].start_ms + 1000);
+        EXPECT_LE(cues[i].end_ms, 20'000u);
+        if (i + 1 < cues.size()) {
+            EXPECT_GE(cues[i + 1].start_ms, cues[i].start_ms + 1000);
+            EXPECT_LE(cues[i].end_ms, cues[i + 1].start_ms);
+        }
+    }
+}
+
+TEST(TranscriptExport, APieceWithoutSentenceMarksIsCutWhereAViewerCanRead) {
+    using subtitle_lines::readable_cues;
+    const std::string words =
+        "we will now look at the plan for the hall and the order of the speakers who come after the break "
+        "and then the questions from the floor that we collected in the morning session";
+    const struct {
+        const char* name;
+        std::string original;
+        std::string translation;
+        std::vector<std::pair<std::string, std::string>> cues;
+    } cases[] = {
+        {"a short piece stays whole", "hello there", "你好", {{"hello there", "你好"}}},
+        {"a clause mark near the middle is taken before a space",
+         "the first part goes here, and the second part follows after", "第一部分在这里，第二部分紧随其后",
+         {{"the first part goes here,", "第一部分在这里，"}, {"and the second part follows after", "第二部分紧随其后"}}},
+        {"wide characters without marks: twenty a line",
+         "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十", "a b",
+         {{"一二三四五六七八九十一二三四五六七八九十", "a"}, {"一二三四五六七八九十一二三四五六七八九十", "b"}}},
+        {"a word longer than a line is cut inside", std::string(50, 'x'), "",
+         {{std::string(25, 'x'), ""}, {std::string(25, 'x'), ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cues = readable_cues(c.original, c.translation);
+        ASSERT_EQ(cues.size(), c.cues.size());
+        for (std::size_t i = 0; i < cues.size(); ++i) {
+            EXPECT_EQ(cues[i].original, c.cues[i].first);
+            EXPECT_EQ(cues[i].translation, c.cues[i].second);
+        }
+    }
+
+    // A long stretch of words: every line within 42 characters, cut only between words, nothing
+    // lost; the translation cut alike.
+    const auto cues = readable_cues(words, "这是一段没有任何句号的很长的中文翻译它一直说下去直到讲话结束为止中间没有停顿也没有标点符号");
+    ASSERT_GE(cues.size(), 4u);
+    std::string rejoined;
+    for (const auto& cue : cues) {
+        EXPECT_LE(text::char_count(cue.original), 42u) << cue.original;
+        EXPECT_LE(text::char_count(cue.translation), 20u) << cue.translation;
+        EXPECT_FALSE(cue.original.empty());
+        EXPECT_FALSE(cue.translation.empty());
+        rejoined += (rejoined.empty() ? "" : " ") + cue.original;
+    }
+    EXPECT_EQ(rejoined, words) << "cut at spaces only";
+
+    // A character and what joins it stay together: an accent, a flag's two halves, an emoji
+    // with its skin tone and the joiner of a family.
+    const std::vector<std::string> joined = {"e\u0301", "\U0001F1EF\U0001F1F5", "\U0001F44B\U0001F3FD",
+                                             "\U0001F468\u200D\U0001F469\u200D\U0001F467"};
+    for (const std::string& unit : joined) {
+        std::string long_run;
+        for (int i = 0; i < 30; ++i) long_run += unit;
+        for (const auto& cue : readable_cues(long_run, "")) {
+            EXPECT_EQ(cue.original.size() % unit.size(), 0u) << "a part of " << cue.original.size() << " bytes";
+            EXPECT_EQ(cue.original.substr(0, unit.size()), unit);
         }
     }
 }
@@ -300,8 +489,10 @@ class TranscriptExportFile : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(sessions());
+        const std::vector<Caption> blank = {export_caption(0, "", ""), export_caption(2000, "  ", " \t")};
         for (const Session& session : {export_record(kMeetingId, "meeting", {export_caption(0, "你好", "Hello")}),
-                                       export_record(kVenueId, "venue", {})}) {
+                                       export_record(kVenueId, "venue", {}), export_record(kBlankVenueId, "venue", blank),
+                                       export_record(kBlankMeetingId, "meeting", blank)}) {
             std::ofstream(sessions() / (session.id + ".json"), std::ios::binary) << session_json(session);
         }
         auto loaded = Archive::load(sessions(), std::make_shared<testing::FakeArchiveEnvironment>());
@@ -335,6 +526,23 @@ TEST_F(TranscriptExportFile, AnUnknownIdFailsBeforeAnyFolderIsCreated) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display(), "会话不存在");
     EXPECT_FALSE(fs::exists(downloads().parent_path()));
+}
+
+// A venue record without a word to show used to be written as an empty file, reported as
+// exported.
+TEST_F(TranscriptExportFile, AVenueRecordWithoutTextSaysThereIsNothingToExport) {
+    for (const std::string_view id : {kBlankVenueId, kVenueId}) {
+        SCOPED_TRACE(id);
+        const auto result = export_session_transcript(*archive_, id, downloads());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, ArchiveError::Kind::NothingToExport);
+        EXPECT_EQ(result.error().display(), "没有可导出的字幕");
+        EXPECT_FALSE(fs::exists(downloads()));
+    }
+    // A meeting's export keeps its cue per caption.
+    auto path = export_session_transcript(*archive_, kBlankMeetingId, downloads());
+    ASSERT_TRUE(path.has_value()) << path.error().display();
+    EXPECT_EQ(read_bytes(*path), "1\n00:00:00,000 --> 00:00:02,000\n[我] \n\n\n2\n00:00:02,000 --> 00:00:07,000\n[我] \n\n\n");
 }
 
 TEST_F(TranscriptExportFile, AFolderThatCannotBeMadeReportsTheSystemError) {

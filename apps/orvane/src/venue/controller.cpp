@@ -96,7 +96,9 @@ void VenueShared::update_output_captions(std::uint64_t session_generation, std::
         auto display_lines = std::make_shared<std::vector<CaptionRow>>();
         auto display_texts = std::make_shared<std::vector<std::string>>();
         auto archive_lines = std::make_shared<std::vector<CaptionRow>>();
+        state.archive_output_lines.clear();
         for (const auto& output : state.caption_rows) {
+            state.archive_output_lines.push_back(output.archive_lines.size());
             display_lines->insert(display_lines->end(), output.display_lines.begin(), output.display_lines.end());
             display_texts->insert(display_texts->end(), output.display_texts.begin(), output.display_texts.end());
             archive_lines->insert(archive_lines->end(), output.archive_lines.begin(), output.archive_lines.end());

@@ -86,6 +86,9 @@ struct VenueState {
     SharedList<CaptionRow> display_lines = std::make_shared<const std::vector<CaptionRow>>();
     SharedList<std::string> display_texts = std::make_shared<const std::vector<std::string>>();
     SharedList<CaptionRow> archive_lines = std::make_shared<const std::vector<CaptionRow>>();
+    // How many of archive_lines each output has, in output order: the archive keeps each
+    // output's rows with their own times.
+    std::vector<std::size_t> archive_output_lines;
     std::uint64_t generation = 0;
     std::uint64_t revision = 0;
     std::uint64_t captured_frames = 0;

@@ -878,6 +878,41 @@ TEST_F(VenuePage, CaptionsReachThePageAndTheRecord) {
     EXPECT_FALSE(record["ended_at"].is_null());
 }
 
+// The outputs' rows stand one after another in the record; a row of a later output used to take
+// the time of the position it shifted to when an earlier output gained a row.
+TEST_F(VenuePage, EachOutputsRowsKeepTheTimeTheirOwnTextCameInTheRecord) {
+    Settings settings = personal_settings();
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk2", "en"}};
+    install(settings);
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return running(); }));
+    const auto generation = controller().snapshot().generation;
+    const auto captions = [](std::vector<CaptionRow> lines) {
+        venue::VenueCaptionRow row;
+        row.display_lines = lines;
+        row.display_texts.assign(lines.size(), "");
+        row.archive_lines = std::move(lines);
+        return row;
+    };
+    controller().shared().update_output_captions(generation, 0, captions({CaptionRow{"A", "[zh] 甲", {}, true}}));
+    controller().shared().update_output_captions(generation, 1, captions({CaptionRow{"A", "[en] a", {}, true}}));
+    tick();
+    // The first output's next row comes later, by the archive's own clock.
+    const auto first_stored = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tick_until([&] { return std::chrono::steady_clock::now() >= first_stored + std::chrono::milliseconds(50); }));
+    controller().shared().update_output_captions(
+        generation, 0, captions({CaptionRow{"A", "[zh] 甲", {}, true}, CaptionRow{"B", "[zh] 乙", {}, true}}));
+    tick();
+    harness->invoke("stop_venue_session 0");
+    const nlohmann::json record = venue_record();
+    ASSERT_EQ(record["captions"].size(), 3u) << record.dump();
+    const auto at = [&](std::size_t i) { return record["captions"][i].value("elapsed_ms", std::uint64_t{0}); };
+    EXPECT_EQ(record["captions"][2].value("translation", ""), "[en] a");
+    EXPECT_EQ(at(2), at(0)) << "the second output's row came with the first output's";
+    EXPECT_GE(at(1), at(0) + 50) << record.dump();
+}
+
 // ---- Stop, abort, exit, export ----
 
 TEST_F(VenuePage, StoppingTwiceLeavesTheFinishedRecordAlone) {
@@ -936,8 +971,19 @@ TEST_F(VenuePage, ExportWritesTheRecordIntoDownloadsUnderHome) {
     EXPECT_EQ(text(Prop::toast_text), "") << "no record yet: nothing";
     harness->invoke("start_venue_session");
     ASSERT_TRUE(tick_until([&] { return running(); }));
+    // Nothing said yet: nothing to export, and no empty file reported as exported.
     harness->invoke("export_venue_transcript");
     const fs::path expected = home.path() / "Downloads" / ("Orvane-" + text(Prop::venue_session_id) + ".srt");
+    EXPECT_EQ(text(Prop::toast_text), "");
+    EXPECT_FALSE(fs::exists(expected));
+    tick();
+    EXPECT_EQ(text(Prop::venue_notice_text), "导出失败：没有可导出的字幕");
+    venue::VenueCaptionRow row;
+    row.display_lines = {CaptionRow{"你好", "Hello", {}, true}};
+    row.display_texts = {""};
+    row.archive_lines = row.display_lines;
+    controller().shared().update_output_captions(controller().snapshot().generation, 0, row);
+    harness->invoke("export_venue_transcript");
     EXPECT_EQ(text(Prop::toast_text), "已导出：" + expected.string());
     EXPECT_TRUE(fs::exists(expected));
     EXPECT_TRUE(venue_record()["ended_at"].is_null()) << "the running session's record stays open";

@@ -40,7 +40,21 @@ std::optional<ArchiveError> venue_archive_finish(VenueViewState& view, const ven
     const bool ours = archive.active_id() == view.archive_session_id;
     if (state.revision != view.archived_revision) {
         if (ours) {
-            if (auto synced = archive.sync_active_captions(*state.archive_lines); !synced) return synced.error();
+            // Each output's rows on their own; lines that the counts do not cover count as one.
+            const std::span<const CaptionRow> lines(*state.archive_lines);
+            std::size_t counted = 0;
+            for (const std::size_t count : state.archive_output_lines) counted += count;
+            std::vector<std::span<const CaptionRow>> outputs;
+            if (counted == lines.size()) {
+                std::size_t from = 0;
+                for (const std::size_t count : state.archive_output_lines) {
+                    outputs.push_back(lines.subspan(from, count));
+                    from += count;
+                }
+            } else {
+                outputs.push_back(lines);
+            }
+            if (auto synced = archive.sync_active_venue_captions(outputs); !synced) return synced.error();
         }
         view.archived_revision = state.revision;
     }

@@ -22,6 +22,7 @@
 #include "orvane/engine/session_record.hpp"
 #include "orvane/engine/stream_bill.hpp"
 #include "orvane/engine/utc_time.hpp"
+#include "orvane/engine/venue_captions.hpp"
 #include "orvane/platform/private_files.hpp"
 
 namespace orvane {
@@ -31,6 +32,7 @@ struct ArchiveError {
         Io,              // the folder or a record's file; `detail` says which and why
         SessionActive,   // "不能删除进行中的会话"
         SessionUnknown,  // "会话不存在"
+        NothingToExport, // "没有可导出的字幕": a venue record without a word to show
     };
     Kind kind = Kind::Io;
     std::string detail;
@@ -156,6 +158,12 @@ public:
     // Without an active record: success, nothing changes.
     Status<ArchiveError> sync_active_captions(std::span<const CaptionRow> rows);
 
+    // The same for a venue record, given each output's rows (stored one output after the other):
+    // every row keeps the time its own output first had it, and text that comes after a pause of
+    // its output is stored as a caption of its own (VenueCaptionTimes), so the record's times
+    // tell when each piece was said.
+    Status<ArchiveError> sync_active_venue_captions(std::span<const std::span<const CaptionRow>> outputs);
+
     // Writes the active record when it changed since its last write (captions or interim bills
     // held back by the 2-second pace, or a write that failed) and that write is at least
     // kCaptionSaveInterval old. Without such changes: success, nothing written. The engine calls
@@ -186,6 +194,10 @@ private:
     void note_saved(const std::string& id, const Status<ArchiveError>& outcome);
     // Forgets the active record (its close is done).
     void clear_active();
+    // Lets `fill(captions, elapsed_ms)` update the active record's captions, then saves at the
+    // captions' pace.
+    template <class Fill>
+    Status<ArchiveError> store_active_captions(Fill fill);
 
     std::filesystem::path folder_;
     std::vector<Session> sessions_;
@@ -206,6 +218,8 @@ private:
     bool active_dirty_ = false;
     // The active record was closed but its close could not be written anywhere.
     bool close_pending_ = false;
+    // The times of the active venue record's rows.
+    VenueCaptionTimes venue_times_;
 };
 
 // The caption text as the archive stores it: "\r\n" and "\r" become "\n", and lines that are

@@ -1,0 +1,95 @@
+#include <chrono>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_test_support.hpp"
+#include "orvane/engine/archive.hpp"
+#include "orvane/engine/venue_captions.hpp"
+
+namespace orvane {
+namespace {
+
+using testing::TempDir;
+
+CaptionRow venue_row(std::string original, std::string translation) {
+    CaptionRow row;
+    row.original = std::move(original);
+    row.translation = std::move(translation);
+    row.mine = true;
+    return row;
+}
+
+class VenueCaptionStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto loaded = Archive::load(temp_.path() / "sessions", environment_);
+        ASSERT_TRUE(loaded.has_value()) << loaded.error().display();
+        archive_.emplace(std::move(*loaded));
+        ASSERT_TRUE(archive_->begin_session("label", "en → zh / ja", "venue", "en", "zh / ja", std::nullopt).has_value());
+    }
+
+    // Stores the outputs' rows `at_ms` after the record opened and returns what the record holds.
+    std::vector<Caption> store_at(std::uint64_t at_ms, const std::vector<std::vector<CaptionRow>>& outputs) {
+        environment_->advance(std::chrono::milliseconds(at_ms - now_ms_));
+        now_ms_ = at_ms;
+        const std::vector<std::span<const CaptionRow>> spans(outputs.begin(), outputs.end());
+        EXPECT_TRUE(archive_->sync_active_venue_captions(spans).has_value());
+        return archive_->sessions().front().captions;
+    }
+
+    TempDir temp_;
+    std::shared_ptr<testing::FakeArchiveEnvironment> environment_ = std::make_shared<testing::FakeArchiveEnvironment>();
+    std::optional<Archive> archive_;
+    std::uint64_t now_ms_ = 0;
+};
+
+// The rows of the outputs stand one after another in the record; a row of a later output used
+// to take the time of the position it shifted to when an earlier output gained a row.
+TEST_F(VenueCaptionStore, EachOutputsRowsKeepTheTimeTheirOwnTextCame) {
+    store_at(1000, {{venue_row("A", "[zh] 甲")}, {venue_row("A", "[ja] あ")}});
+    store_at(20'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")}, {venue_row("A", "[ja] あ")}});
+    const auto captions = store_at(
+        30'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")}, {venue_row("A", "[ja] あ"), venue_row("B", "[ja] い")}});
+    std::vector<Caption> expected = {{true, "A", "[zh] 甲", 1000},
+                                     {true, "B", "[zh] 乙", 20'000},
+                                     {true, "A", "[ja] あ", 1000},
+                                     {true, "B", "[ja] い", 30'000}};
+    EXPECT_EQ(captions, expected);
+
+    // After a pause a row's new text is a caption of its own, with its output's mark.
+    expected.push_back({true, "C", "[ja] う", 40'000});
+    EXPECT_EQ(store_at(40'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")},
+                                {venue_row("A", "[ja] あ"), venue_row("B C", "[ja] いう")}}),
+              expected);
+}
+
+TEST_F(VenueCaptionStore, TextAddedToARowAfterAPauseIsACaptionOfItsOwnAtItsTime) {
+    store_at(1000, {{venue_row("one two", "一二")}});
+    // Within the pause's length of the last change: the same caption.
+    store_at(1000 + kVenuePauseMs - 1, {{venue_row("one two three", "一二三")}});
+    auto captions = store_at(20'000, {{venue_row("one two three four five", "一二三四五")}});
+    std::vector<Caption> expected = {{true, "one two three", "一二三", 1000}, {true, "four five", "四五", 20'000}};
+    EXPECT_EQ(captions, expected);
+    captions = store_at(21'000, {{venue_row("one two three four five six", "一二三四五六")}});
+    expected.back() = {true, "four five six", "四五六", 20'000};
+    EXPECT_EQ(captions, expected);
+
+    // A service that takes words back: the part that lost its place joins the one before.
+    captions = store_at(22'000, {{venue_row("one two", "一二")}});
+    expected = {{true, "one two", "一二", 1000}};
+    EXPECT_EQ(captions, expected);
+
+    // The next record starts afresh.
+    ASSERT_TRUE(archive_->finish_active().has_value());
+    ASSERT_TRUE(archive_->begin_session("label", "en → zh", "venue", "en", "zh", std::nullopt).has_value());
+    now_ms_ = 0;
+    captions = store_at(500, {{venue_row("one two", "一二")}});
+    expected = {{true, "one two", "一二", 500}};
+    EXPECT_EQ(captions, expected);
+}
+
+}  // namespace
+}  // namespace orvane
