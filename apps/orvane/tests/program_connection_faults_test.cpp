@@ -186,5 +186,55 @@ TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyNeverShowsI
     }
 }
 
+// A meeting whose connection was reset after the service had answered read "Speaking: socket
+// read failed", in English in both languages, under "Couldn't connect to" and "Check service and
+// key". It is told as the connection that broke, in the interface language, until the next start.
+TEST_F(ProgramSessionFixture, AConnectionResetAfterTheServiceAnsweredIsToldAsABrokenConnection) {
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(start_session_and_hear_a_reply(run));
+    ASSERT_TRUE(fake->tell("reset"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE reset sessions=1\n"); }, 30s)) << fake->out();
+    const fs::path chinese = daemon->folder() / "reset-zh";
+    const fs::path english = daemon->folder() / "reset-en";
+    control("wait status_text 连接失败 60000\nprint status_text\nprint notice_text\n" + switch_language_to(false) +
+            "dump " + chinese.string() + "\n" + switch_language_to(true) + "dump " + english.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + english.string() + "\n")) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "status_text"), "连接失败");
+    EXPECT_EQ(printed(run.out(), "notice_text"), "我说：翻译服务连接已中断");
+    // The session's own words stay in the log.
+    EXPECT_NE(run.err().find("ORVANE_ENGINE direction_failed direction=Speak error="), std::string::npos) << run.err();
+
+    struct Shown {
+        fs::path folder;
+        std::vector<std::string> told;
+        std::vector<std::string> never;
+    };
+    const Shown shown[] = {
+        {chinese,
+         {"与 豆包同声传译 的连接已中断", "我说：翻译服务连接已中断", "连接已中断"},
+         {"无法连接到", "检查服务与密钥", "socket read failed", "Speaking"}},
+        {english,
+         {"The connection to Doubao Interpreter was interrupted",
+          "Speaking: The connection to the translation service was interrupted", "Connection lost"},
+         {"Couldn't connect", "Check service and key", "socket read failed", "我说"}},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.folder.string());
+        const std::vector<std::string> texts = shown_texts(s.folder);
+        for (const std::string& text : s.told) EXPECT_TRUE(any_contains(texts, text)) << text << "\n" << nlohmann::json(texts);
+        for (const std::string& text : s.never) EXPECT_FALSE(any_contains(texts, text)) << text;
+    }
+
+    // The next start takes the banner down.
+    const fs::path again = daemon->folder() / "reset-again";
+    control(press_start("Start again") + "wait status_text 会话已开始 60000\ndump " + again.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + again.string() + "\n")) << run.out() << run.err();
+    const std::vector<std::string> texts = shown_texts(again);
+    EXPECT_FALSE(any_contains(texts, "was interrupted")) << nlohmann::json(texts);
+    EXPECT_FALSE(any_contains(texts, "Connection lost")) << nlohmann::json(texts);
+    control(press_stop() + "quit\n");
+    ASSERT_TRUE(run.expect_end(60s));
+}
+
 }  // namespace
 }  // namespace orvane
