@@ -222,7 +222,7 @@ TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConne
     control("wait venue_can_start true 30000\nprint venue_can_start\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n", 2)) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), notice);
-    control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
+    control(press("Start again") + "wait venue_state 2 30000\nprint venue_state\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n", 2)) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string());
     const auto again = daemon->folder() / "speaker-back";
