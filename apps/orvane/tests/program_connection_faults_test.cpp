@@ -204,34 +204,18 @@ TEST_F(ProgramSessionFixture, AConnectionResetAfterTheServiceAnsweredIsToldAsABr
     // The session's own words stay in the log.
     EXPECT_NE(run.err().find("ORVANE_ENGINE direction_failed direction=Speak error="), std::string::npos) << run.err();
 
-    struct Shown {
-        fs::path folder;
-        std::vector<std::string> told;
-        std::vector<std::string> never;
-    };
-    const Shown shown[] = {
-        {chinese,
-         {"与 豆包同声传译 的连接已中断", "我说：翻译服务连接已中断", "连接已中断"},
-         {"无法连接到", "检查服务与密钥", "socket read failed", "Speaking"}},
-        {english,
-         {"The connection to Doubao Interpreter was interrupted",
-          "Speaking: The connection to the translation service was interrupted", "Connection lost"},
-         {"Couldn't connect", "Check service and key", "socket read failed", "我说"}},
-    };
-    for (const Shown& s : shown) {
-        SCOPED_TRACE(s.folder.string());
-        const std::vector<std::string> texts = shown_texts(s.folder);
-        for (const std::string& text : s.told) EXPECT_TRUE(any_contains(texts, text)) << text << "\n" << nlohmann::json(texts);
-        for (const std::string& text : s.never) EXPECT_FALSE(any_contains(texts, text)) << text;
-    }
+    expect_shown_texts(chinese, {"与 豆包同声传译 的连接已中断", "我说：翻译服务连接已中断", "连接已中断"},
+                       {"无法连接到", "检查服务与密钥", "socket read failed", "Speaking"});
+    expect_shown_texts(english,
+                       {"The connection to Doubao Interpreter was interrupted",
+                        "Speaking: The connection to the translation service was interrupted", "Connection lost"},
+                       {"Couldn't connect", "Check service and key", "socket read failed", "我说"});
 
     // The next start takes the banner down.
     const fs::path again = daemon->folder() / "reset-again";
     control(press_start("Start again") + "wait status_text 会话已开始 60000\ndump " + again.string() + "\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + again.string() + "\n")) << run.out() << run.err();
-    const std::vector<std::string> texts = shown_texts(again);
-    EXPECT_FALSE(any_contains(texts, "was interrupted")) << nlohmann::json(texts);
-    EXPECT_FALSE(any_contains(texts, "Connection lost")) << nlohmann::json(texts);
+    expect_shown_texts(again, {}, {"was interrupted", "Connection lost"});
     control(press_stop() + "quit\n");
     ASSERT_TRUE(run.expect_end(60s));
 }

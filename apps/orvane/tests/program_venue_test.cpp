@@ -74,6 +74,20 @@ struct ProgramVenue : ProgramWithFakes {
         ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
     }
 
+    // The page's start pressed (`label` names it); returns once `outputs` sessions of the
+    // service have started.
+    void start_venue_session(ProgramRun& run, std::size_t outputs = 1,
+                             const std::string& label = "Start interpretation") {
+        const std::string running = "ORVANE_TEST venue_state=2\n";
+        const std::size_t before = count_of(run.out(), running);
+        const std::size_t started = count_of(fake->out(), "FAKE doubao start source=zh target=en\n");
+        control(press(label) + "wait venue_state 2 30000\nprint venue_state\n");
+        ASSERT_TRUE(run.wait_out(running, before + 1)) << run.out() << run.err();
+        ASSERT_TRUE(test::wait_until(
+            [&] { return count_of(fake->out(), "FAKE doubao start source=zh target=en\n") >= started + outputs; }, 60s))
+            << fake->out() << run.err();
+    }
+
     // Quits the program, whose end must be a clean one with no refused step.
     void quit_cleanly(ProgramRun& run) {
         control("quit\n");
@@ -135,10 +149,7 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
 TEST_F(ProgramVenue, AStalledServiceIsTheNoticeLineUntilItAnswersAgain) {
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
-    control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
-    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
-        << fake->out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run));
 
     // A stall far longer than the test needs, ended by the test once it has seen what it checks.
     ASSERT_TRUE(fake->tell("stall 600000"));
@@ -177,11 +188,7 @@ TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConne
     store_venue_service("doubao", "HallAnnex");
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
-    control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
-    ASSERT_TRUE(test::wait_until(
-        [&] { return count_of(fake->out(), "FAKE doubao start source=zh target=en\n") == 2; }, 60s))
-        << fake->out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 2));
 
     ASSERT_TRUE(daemon->remove_cable("HallAnnex"));
     const std::string notice = "会场第2路扬声器（Hall Annex）已断开，口译已停止；请接回或另选扬声器后重新开始";
@@ -192,28 +199,14 @@ TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConne
     const auto chinese = daemon->folder() / "speaker-gone-zh";
     control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
-    struct Shown {
-        std::filesystem::path folder;
-        std::vector<std::string> told;
-        std::vector<std::string> never;
-    };
-    const Shown shown[] = {
-        {english,
-         {"An audio device was disconnected",
-          "Venue speaker 2 (Hall Annex) was disconnected and interpretation stopped. Reconnect it or choose another "
-          "speaker, then start again.",
-          "Device disconnected"},
-         {"Couldn't connect", "Check service and key", "venue speaker 2 interrupted", "会场"}},
-        {chinese,
-         {"音频设备已断开", notice, "设备已断开"},
-         {"无法连接到", "检查服务与密钥", "venue speaker", "Venue speaker"}},
-    };
-    for (const Shown& s : shown) {
-        SCOPED_TRACE(s.folder.string());
-        const std::vector<std::string> texts = shown_texts(s.folder);
-        for (const std::string& text : s.told) EXPECT_TRUE(any_contains(texts, text)) << text << "\n" << nlohmann::json(texts);
-        for (const std::string& text : s.never) EXPECT_FALSE(any_contains(texts, text)) << text;
-    }
+    expect_shown_texts(english,
+                       {"An audio device was disconnected",
+                        "Venue speaker 2 (Hall Annex) was disconnected and interpretation stopped. Reconnect it or "
+                        "choose another speaker, then start again.",
+                        "Device disconnected"},
+                       {"Couldn't connect", "Check service and key", "venue speaker 2 interrupted", "会场"});
+    expect_shown_texts(chinese, {"音频设备已断开", notice, "设备已断开"},
+                       {"无法连接到", "检查服务与密钥", "venue speaker", "Venue speaker"});
 
     // The speaker back: the session is still the one that failed, and the page still says why
     // and what to do, until the next start.
@@ -222,13 +215,12 @@ TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConne
     control("wait venue_can_start true 30000\nprint venue_can_start\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n", 2)) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), notice);
-    control(press("Start again") + "wait venue_state 2 30000\nprint venue_state\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n", 2)) << run.out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 2, "Start again"));
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string());
     const auto again = daemon->folder() / "speaker-back";
     control("dump " + again.string() + "\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + again.string() + "\n")) << run.out() << run.err();
-    EXPECT_FALSE(any_contains(shown_texts(again), "disconnected")) << read_file(again / "texts.json");
+    expect_shown_texts(again, {}, {"disconnected", "An audio device"});
 
     control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
@@ -240,10 +232,7 @@ TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConne
 TEST_F(ProgramVenue, AConnectionResetMidSessionIsToldAsABrokenConnection) {
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
-    control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
-    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
-        << fake->out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run));
     ASSERT_TRUE(fake->tell("reset"));
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE reset sessions=1\n"); }, 30s)) << fake->out();
     ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_notice_text") == "会场第1路：翻译服务连接已中断"; }, 30s))
@@ -252,21 +241,12 @@ TEST_F(ProgramVenue, AConnectionResetMidSessionIsToldAsABrokenConnection) {
     const auto chinese = daemon->folder() / "venue-reset-zh";
     control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
-    const std::vector<std::string> english_texts = shown_texts(english);
-    const std::vector<std::string> chinese_texts = shown_texts(chinese);
-    for (const char* text : {"The connection to Doubao Interpreter was interrupted",
-                             "Venue output 1: The connection to the translation service was interrupted"}) {
-        EXPECT_TRUE(any_contains(english_texts, text)) << text << "\n" << nlohmann::json(english_texts);
-    }
-    for (const char* text : {"与 豆包同声传译 的连接已中断", "会场第1路：翻译服务连接已中断"}) {
-        EXPECT_TRUE(any_contains(chinese_texts, text)) << text << "\n" << nlohmann::json(chinese_texts);
-    }
-    for (const char* text : {"Couldn't connect", "Check service and key", "socket read failed", "venue output"}) {
-        EXPECT_FALSE(any_contains(english_texts, text)) << text;
-    }
-    for (const char* text : {"无法连接到", "检查服务与密钥", "socket read failed", "venue output"}) {
-        EXPECT_FALSE(any_contains(chinese_texts, text)) << text;
-    }
+    expect_shown_texts(english,
+                       {"The connection to Doubao Interpreter was interrupted",
+                        "Venue output 1: The connection to the translation service was interrupted"},
+                       {"Couldn't connect", "Check service and key", "socket read failed", "venue output"});
+    expect_shown_texts(chinese, {"与 豆包同声传译 的连接已中断", "会场第1路：翻译服务连接已中断"},
+                       {"无法连接到", "检查服务与密钥", "socket read failed", "venue output"});
     control(switch_language_to(true));
     quit_cleanly(run);
 }
