@@ -186,5 +186,39 @@ TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyNeverShowsI
     }
 }
 
+// A meeting whose connection was reset after the service had answered read "Speaking: socket
+// read failed", in English in both languages, under "Couldn't connect to" and "Check service and
+// key". It is told as the connection that broke, in the interface language, until the next start.
+TEST_F(ProgramSessionFixture, AConnectionResetAfterTheServiceAnsweredIsToldAsABrokenConnection) {
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(start_session_and_hear_a_reply(run));
+    ASSERT_TRUE(fake->tell("reset"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE reset sessions=1\n"); }, 30s)) << fake->out();
+    const fs::path chinese = daemon->folder() / "reset-zh";
+    const fs::path english = daemon->folder() / "reset-en";
+    control("wait status_text 连接失败 60000\nprint status_text\nprint notice_text\n" + switch_language_to(false) +
+            "dump " + chinese.string() + "\n" + switch_language_to(true) + "dump " + english.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + english.string() + "\n")) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "status_text"), "连接失败");
+    EXPECT_EQ(printed(run.out(), "notice_text"), "我说：翻译服务连接已中断");
+    // The session's own words stay in the log.
+    EXPECT_NE(run.err().find("ORVANE_ENGINE direction_failed direction=Speak error="), std::string::npos) << run.err();
+
+    expect_shown_texts(chinese, {"与 豆包同声传译 的连接已中断", "我说：翻译服务连接已中断", "连接已中断"},
+                       {"无法连接到", "检查服务与密钥", "socket read failed", "Speaking"});
+    expect_shown_texts(english,
+                       {"The connection to Doubao Interpreter was interrupted",
+                        "Speaking: The connection to the translation service was interrupted", "Connection lost"},
+                       {"Couldn't connect", "Check service and key", "socket read failed", "我说"});
+
+    // The next start takes the banner down.
+    const fs::path again = daemon->folder() / "reset-again";
+    control(press_start("Start again") + "wait status_text 会话已开始 60000\ndump " + again.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + again.string() + "\n")) << run.out() << run.err();
+    expect_shown_texts(again, {}, {"was interrupted", "Connection lost"});
+    control(press_stop() + "quit\n");
+    ASSERT_TRUE(run.expect_end(60s));
+}
+
 }  // namespace
 }  // namespace orvane

@@ -88,6 +88,15 @@ inline bool any_contains(const std::vector<std::string>& texts, const std::strin
                        [&](const std::string& text) { return text.find(needle) != std::string::npos; });
 }
 
+// The texts of the dump in `folder` hold each of `told` somewhere and none of `never`.
+inline void expect_shown_texts(const std::filesystem::path& folder, const std::vector<std::string>& told,
+                               const std::vector<std::string>& never) {
+    SCOPED_TRACE(folder.string());
+    const std::vector<std::string> texts = shown_texts(folder);
+    for (const std::string& text : told) EXPECT_TRUE(any_contains(texts, text)) << text << "\n" << nlohmann::json(texts);
+    for (const std::string& text : never) EXPECT_FALSE(any_contains(texts, text)) << text;
+}
+
 inline std::size_t count_of(const std::string& text, const std::string& needle) {
     std::size_t count = 0;
     for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;

@@ -43,8 +43,9 @@ struct ProgramVenue : ProgramWithFakes {
         ASSERT_NO_FATAL_FAILURE(start_fakes("venue-refresh-token", "欢迎各位来到今天的发布会，我们先介绍新产品。"));
     }
 
-    // The settings: personal keys, the hall's devices and `service` as the venue's service.
-    void store_venue_service(const std::string& service) {
+    // The settings: personal keys, the hall's devices and `service` as the venue's service;
+    // `extra_sink`, when given, the speaker of a second output.
+    void store_venue_service(const std::string& service, const std::string& extra_sink = {}) {
         std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
                                                               "access_mode = \"personal_key\"\n"
                                                               "access_mode_user_selected = true\n"
@@ -55,7 +56,13 @@ struct ProgramVenue : ProgramWithFakes {
                                                               "output = \"uid:HallSpeakers\"\n"
                                                               "provider = \"" + service + "\"\n"
                                                               "source_language = \"zh\"\n"
-                                                              "target_language = \"en\"\n";
+                                                              "target_language = \"en\"\n"
+                                                           << (extra_sink.empty() ? std::string()
+                                                                                  : "multi_output = true\n"
+                                                                                    "[[venue.additional_outputs]]\n"
+                                                                                    "output = \"uid:" + extra_sink +
+                                                                                        "\"\n"
+                                                                                        "target_language = \"en\"\n");
     }
 
     // Signed in, the rail's "Venue interpretation" pressed, and the page ready to start.
@@ -65,6 +72,20 @@ struct ProgramVenue : ProgramWithFakes {
         control("wait signed_in true 30000\n" + press("Venue interpretation") +
                 "wait active_mode 2 10000\nwait venue_can_start true 30000\nprint venue_can_start\n");
         ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
+    }
+
+    // The page's start pressed (`label` names it); returns once `outputs` sessions of the
+    // service have started.
+    void start_venue_session(ProgramRun& run, std::size_t outputs = 1,
+                             const std::string& label = "Start interpretation") {
+        const std::string running = "ORVANE_TEST venue_state=2\n";
+        const std::size_t before = count_of(run.out(), running);
+        const std::size_t started = count_of(fake->out(), "FAKE doubao start source=zh target=en\n");
+        control(press(label) + "wait venue_state 2 30000\nprint venue_state\n");
+        ASSERT_TRUE(run.wait_out(running, before + 1)) << run.out() << run.err();
+        ASSERT_TRUE(test::wait_until(
+            [&] { return count_of(fake->out(), "FAKE doubao start source=zh target=en\n") >= started + outputs; }, 60s))
+            << fake->out() << run.err();
     }
 
     // Quits the program, whose end must be a clean one with no refused step.
@@ -128,10 +149,7 @@ TEST_F(ProgramVenue, TheTranslationIsShownAsCaptionsAndTheNoticeLineStaysEmpty) 
 TEST_F(ProgramVenue, AStalledServiceIsTheNoticeLineUntilItAnswersAgain) {
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
-    control(press("Start interpretation") + "wait venue_state 2 30000\nprint venue_state\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_state=2\n")) << run.out() << run.err();
-    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao start source=zh target=en\n"); }, 60s))
-        << fake->out() << run.err();
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run));
 
     // A stall far longer than the test needs, ended by the test once it has seen what it checks.
     ASSERT_TRUE(fake->tell("stall 600000"));
@@ -157,6 +175,79 @@ TEST_F(ProgramVenue, AStalledServiceIsTheNoticeLineUntilItAnswersAgain) {
     control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string());
+    quit_cleanly(run);
+}
+
+// One hall's speaker unplugged mid-session stopped every output, as it must, but the page said
+// "Couldn't connect to" the service with "Check service and key", and "venue speaker 2
+// interrupted" in English in the Chinese window too. It names the speaker by its number and
+// name and says what to do, in the interface language; the notice stays when the speaker is
+// back, and the next start takes it down.
+TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConnection) {
+    ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
+    store_venue_service("doubao", "HallAnnex");
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 2));
+
+    ASSERT_TRUE(daemon->remove_cable("HallAnnex"));
+    const std::string notice = "会场第2路扬声器（Hall Annex）已断开，口译已停止；请接回或另选扬声器后重新开始";
+    ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_notice_text") == notice; }, 30s))
+        << run.out() << run.err();
+    EXPECT_EQ(printed(run, "venue_state"), "5") << "every output stops";
+    const auto english = daemon->folder() / "speaker-gone-en";
+    const auto chinese = daemon->folder() / "speaker-gone-zh";
+    control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
+    expect_shown_texts(english,
+                       {"An audio device was disconnected",
+                        "Venue speaker 2 (Hall Annex) was disconnected and interpretation stopped. Reconnect it or "
+                        "choose another speaker, then start again.",
+                        "Device disconnected"},
+                       {"Couldn't connect", "Check service and key", "venue speaker 2 interrupted", "会场"});
+    expect_shown_texts(chinese, {"音频设备已断开", notice, "设备已断开"},
+                       {"无法连接到", "检查服务与密钥", "venue speaker", "Venue speaker"});
+
+    // The speaker back: the session is still the one that failed, and the page still says why
+    // and what to do, until the next start.
+    control(switch_language_to(true));
+    ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
+    control("wait venue_can_start true 30000\nprint venue_can_start\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n", 2)) << run.out() << run.err();
+    EXPECT_EQ(printed(run, "venue_notice_text"), notice);
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 2, "Start again"));
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string());
+    const auto again = daemon->folder() / "speaker-back";
+    control("dump " + again.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + again.string() + "\n")) << run.out() << run.err();
+    expect_shown_texts(again, {}, {"disconnected", "An audio device"});
+
+    control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
+    quit_cleanly(run);
+}
+
+// The service's connection reset mid-session: the page tells the broken connection of the
+// output, in the interface language, not a connection that could not be made.
+TEST_F(ProgramVenue, AConnectionResetMidSessionIsToldAsABrokenConnection) {
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run));
+    ASSERT_TRUE(fake->tell("reset"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE reset sessions=1\n"); }, 30s)) << fake->out();
+    ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_notice_text") == "会场第1路：翻译服务连接已中断"; }, 30s))
+        << run.out() << run.err();
+    const auto english = daemon->folder() / "venue-reset-en";
+    const auto chinese = daemon->folder() / "venue-reset-zh";
+    control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
+    expect_shown_texts(english,
+                       {"The connection to Doubao Interpreter was interrupted",
+                        "Venue output 1: The connection to the translation service was interrupted"},
+                       {"Couldn't connect", "Check service and key", "socket read failed", "venue output"});
+    expect_shown_texts(chinese, {"与 豆包同声传译 的连接已中断", "会场第1路：翻译服务连接已中断"},
+                       {"无法连接到", "检查服务与密钥", "socket read failed", "venue output"});
+    control(switch_language_to(true));
     quit_cleanly(run);
 }
 

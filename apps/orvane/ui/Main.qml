@@ -451,6 +451,9 @@ Window {
                                            : Tr.t("待定", "Pending"))
     property string active_notice_text: near(active_mode, 2) ? RuntimeText.localize(venue_notice_text)
                                                              : notice_display_text
+    // What stopped the failed session, as the banner and the session chip tell it (0 the service
+    // could not be reached, 1 the connection broke, 2 a device went away).
+    property int session_failure_cause: RuntimeText.failure_cause(near(active_mode, 2) ? venue_notice_text : notice_text)
     property bool hifi_cable_setup_suggested: windows_platform && hifi_cable_missing && !near(active_mode, 2)
                                               && !translating
     property int api_key_dialog_provider_index: api_key_dialog_for_venue ? venue_provider_index : provider_index

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -44,7 +45,9 @@ all: the translation services on one TLS port (certificate for their built-in ho
   session event. Serves until SIGTERM, SIGINT or the end of standard input (started from a shell
   with no input to give, keep its standard input open, e.g. `sleep infinity |`). A line
   "stall MS" on standard input stalls every translation service's replies for MS milliseconds
-  from now (told as "FAKE stall ms=MS"; the held replies go out afterwards). A line
+  from now (told as "FAKE stall ms=MS"; the held replies go out afterwards). A line "reset"
+  resets the TCP connection of every open translation session (told as "FAKE reset
+  sessions=N"). A line
   "routes FILE" replaces the account service's answers of the routes that FILE (in the form of
   --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT"). Every
   request to the account service is told as "FAKE account METHOD PATH".
@@ -160,10 +163,17 @@ orvane::Result<orvane::fakes::FakeRoutes, std::string> read_routes_file(const st
     return orvane::fakes::parse_fake_routes(text.str());
 }
 
-// Takes "stall MS" and "routes FILE" lines from standard input; its end stops the program as a
-// signal does.
-void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<FakeAccountService> account) {
-    std::thread([board = std::move(board), account = std::move(account)] {
+// What a "reset" line does while the services run; nothing once they are gone.
+struct ResetBoard {
+    std::mutex mutex;
+    std::function<std::size_t()> reset;
+};
+
+// Takes "stall MS", "reset" and "routes FILE" lines from standard input; its end stops the
+// program as a signal does.
+void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<FakeAccountService> account,
+                           std::shared_ptr<ResetBoard> resets) {
+    std::thread([board = std::move(board), account = std::move(account), resets = std::move(resets)] {
         std::string pending;
         char buffer[256];
         for (ssize_t got; (got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
@@ -179,6 +189,12 @@ void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<Fa
                     } else {
                         say("FAKE routes-error " + routes.error());
                     }
+                    continue;
+                }
+                if (line == "reset") {
+                    std::lock_guard lock(resets->mutex);
+                    const std::size_t reset = resets->reset ? resets->reset() : 0;
+                    say("FAKE reset sessions=" + std::to_string(reset));
                     continue;
                 }
                 char* rest = nullptr;
@@ -275,8 +291,16 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     say("ORVANE_SERVER_URL=" + account->origin());
     say("ready");
 
-    follow_input_commands(stall, account);
+    auto resets = std::make_shared<ResetBoard>();
+    resets->reset = [&services] {
+        std::size_t reset = 0;
+        for (const auto& service : services) reset += service->reset_sessions();
+        return reset;
+    };
+    follow_input_commands(stall, account, resets);
     wait_for_stop_signal(signals);
+    std::lock_guard lock(resets->mutex);
+    resets->reset = nullptr;
     return 0;
 }
 

@@ -103,7 +103,12 @@ asio::awaitable<void> act_loop(std::shared_ptr<Connection> connection, WsPeer& p
                 connection->ended.set(std::monostate{});
                 break;
             case WsAction::Kind::Drop:
-                peer.drop();
+            case WsAction::Kind::Reset:
+                if (action->kind == WsAction::Kind::Reset) {
+                    peer.reset();
+                } else {
+                    peer.drop();
+                }
                 connection->ended.set(std::monostate{});
                 break;
             case WsAction::Kind::Pause: co_await peer.sleep(action->pause); break;

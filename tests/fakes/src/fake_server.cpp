@@ -144,6 +144,15 @@ public:
         beast::get_lowest_layer(ws_).close(ignored);
     }
 
+    void reset() noexcept override {
+        state_ = State::Ended;
+        boost::system::error_code ignored;
+        auto& socket = beast::get_lowest_layer(ws_);
+        // A zero linger makes the close send an RST instead of a FIN.
+        socket.set_option(asio::socket_base::linger(true, 0), ignored);
+        socket.close(ignored);
+    }
+
     std::optional<std::uint16_t> peer_close_code() const noexcept override { return close_code_; }
 
     // After the handler: refuse what was never accepted, close what is still open.

@@ -370,6 +370,18 @@ void FakeTranslationService::refuse_upgrades(unsigned status, std::string body) 
     }
 }
 
+std::size_t FakeTranslationService::reset_sessions() {
+    const auto reset_all = [](auto& service) {
+        std::size_t reset = 0;
+        for (std::size_t i = 0; i < service.connections(); ++i) {
+            if (service.act_on(i, WsAction::reset())) ++reset;
+        }
+        return reset;
+    };
+    if (auto* doubao = std::get_if<std::unique_ptr<FakeDoubao>>(&impl_->service)) return reset_all((*doubao)->service());
+    return reset_all(*std::get<std::unique_ptr<FakeJsonService>>(impl_->service));
+}
+
 std::vector<FakeSessionStart> FakeTranslationService::starts() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->started;

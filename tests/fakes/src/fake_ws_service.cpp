@@ -20,6 +20,7 @@ WsAction WsAction::close(std::uint16_t code, std::string reason) {
     return WsAction{Kind::Close, std::move(reason), code, {}};
 }
 WsAction WsAction::drop() { return WsAction{Kind::Drop, {}, 1000, {}}; }
+WsAction WsAction::reset() { return WsAction{Kind::Reset, {}, 1000, {}}; }
 WsAction WsAction::pause_for(std::chrono::milliseconds duration) { return WsAction{Kind::Pause, {}, 1000, duration}; }
 
 namespace {
@@ -106,7 +107,12 @@ asio::awaitable<void> act_loop(std::shared_ptr<Connection> connection, WsPeer& p
                 connection->ended.set(std::monostate{});
                 break;
             case WsAction::Kind::Drop:
-                peer.drop();
+            case WsAction::Kind::Reset:
+                if (action->kind == WsAction::Kind::Reset) {
+                    peer.reset();
+                } else {
+                    peer.drop();
+                }
                 connection->ended.set(std::monostate{});
                 break;
             case WsAction::Kind::Pause: co_await peer.sleep(action->pause); break;

@@ -64,6 +64,25 @@ TEST_F(FakeWsServiceTest, GreetsRepliesToMatchingMessagesAndClosesOnCommand) {
     EXPECT_EQ(service_.received()[0].connection, 0u);
 }
 
+// A reset ends the client's read with the connection's reset, never a close of the peer.
+TEST_F(FakeWsServiceTest, AResetEndsTheConnectionWithoutAClose) {
+    service_.set_greeting({WsAction::text("welcome")});
+    const net::WsConnectRequest request{server_.url("wss", "/svc", "localhost"), {}};
+    auto end = run_blocking([&]() -> asio::awaitable<std::string> {
+        auto ws = co_await net::WsClient::connect(config(), request);
+        if (!ws) co_return ws.error().display();
+        auto greeting = co_await ws->read();
+        if (!greeting) co_return "no greeting: " + greeting.error().display();
+        EXPECT_TRUE(service_.act(WsAction::reset()));
+        auto after = co_await ws->read();
+        if (after) co_return "a message after the reset";
+        co_return after.error().display();
+    }());
+    EXPECT_NE(end.find("Connection reset by peer"), std::string::npos) << end;
+    EXPECT_TRUE(service_.wait_for_end(0, 30s));
+    EXPECT_FALSE(service_.act(WsAction::reset())) << "the connection is gone";
+}
+
 TEST_F(FakeWsServiceTest, RefusesUpgradesWithStatusAndBody) {
     service_.refuse_upgrades(402, R"({"code":"INSUFFICIENT_BALANCE"})");
     auto ws = run_blocking(net::WsClient::connect(config(), net::WsConnectRequest{server_.url("wss", "/svc", "localhost"), {}}));

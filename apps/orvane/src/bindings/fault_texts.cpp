@@ -65,6 +65,14 @@ std::string device_fault_text(std::string_view reported, bool sound_server_away)
     return "设备无法使用";
 }
 
+std::string session_fault_text(std::string_view reported) {
+    // The reads of the service sessions; a close of the connection already says the same.
+    for (const std::string_view read_failed : {"socket read failed", "doubao read failed"}) {
+        if (reported == read_failed) return std::string(ui::kConnectionDroppedNotice);
+    }
+    return std::string(reported);
+}
+
 std::string device_list_fault_text(std::string_view reported, bool sound_server_away) {
     if (is_program_text(reported)) return std::string(reported);
     if (sound_server_away) return kSoundServerAwayFault;

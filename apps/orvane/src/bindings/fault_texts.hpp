@@ -54,4 +54,9 @@ std::string device_fault_text(std::string_view reported, bool sound_server_away)
 // other cause.
 std::string device_list_fault_text(std::string_view reported, bool sound_server_away);
 
+// A service session's failure as the window tells it: a read of the connection that failed
+// after the session was made ("socket read failed", "doubao read failed", the system's cause
+// left out) is the connection that broke, "翻译服务连接已中断"; any other text is itself.
+std::string session_fault_text(std::string_view reported);
+
 }  // namespace orvane

@@ -5,9 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "bindings/fault_texts.hpp"
 #include "engine/direction_languages.hpp"
 #include "orvane/api/redact.hpp"
 #include "orvane/core/async.hpp"
+#include "orvane/core/log.hpp"
 #include "orvane/core/select.hpp"
 
 namespace orvane {
@@ -36,6 +38,9 @@ awaitable<DriveResult> run_direction_task(DirectionTaskInputs inputs, DriveOptio
         auto dropped = std::move(placeholder.sender);
     }
     if (result) co_return result;
+    // The session's own words, which the window may tell in the user's terms.
+    log_linef(LogStream::Err, "ORVANE_ENGINE", "direction_failed direction={} error=\"{}\"",
+              inputs.direction == Direction::Speak ? "Speak" : "Listen", redact_secrets(result.error().display()));
     StatusReport report{direction_status_text(inputs.direction, result.error().display()), inputs.sequence,
                         inputs.direction, inputs.admission_refused && inputs.admission_refused->load()};
     // An aborted task's send is cancelled at once: an abort is no failure to report.
@@ -48,7 +53,7 @@ awaitable<void> run_and_drop(awaitable<DriveResult> task) { (void)co_await std::
 }  // namespace
 
 std::string direction_status_text(Direction direction, std::string_view error_text) {
-    const std::string redacted = redact_secrets(error_text);
+    const std::string redacted = session_fault_text(redact_secrets(error_text));
     return direction == Direction::Speak ? fmt::format("我说：{}", redacted) : fmt::format("我听：{}", redacted);
 }
 

@@ -61,7 +61,8 @@ struct CaptionEvent {
     CaptionUpdate update;
 };
 
-// "我说：{}" for Speak, "我听：{}" for Listen, with `error_text` passed through redact_secrets.
+// "我说：{}" for Speak, "我听：{}" for Listen, with `error_text` passed through redact_secrets and
+// told as session_fault_text gives it.
 std::string direction_status_text(Direction direction, std::string_view error_text);
 
 // What the engine loop moves into a direction task at a start.

@@ -60,8 +60,10 @@ void VenueShared::publish_outputs(std::uint64_t session_generation,
 }
 
 void VenueShared::mark_outputs_started(std::uint64_t session_generation, std::span<const std::string> labels,
-                                       VenueInputGate& gate) const {
+                                       VenueInputGate& gate, std::string_view capture_label) const {
     if_current(session_generation, [&](VenueState& state) {
+        state.capture_label = std::string(capture_label);
+        state.output_labels.assign(labels.begin(), labels.end());
         std::string label;
         for (std::size_t i = 0; i < labels.size(); ++i) {
             if (i > 0) label += " · ";

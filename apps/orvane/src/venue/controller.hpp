@@ -80,6 +80,10 @@ struct VenueState {
     std::string source_texts;       // first text of every display line, joined by line feeds
     std::string translation_texts;  // second text of every display line, joined the same way
     std::string outputs_label;      // the output labels joined with " · "
+    // The devices' labels once the streams are open: the capture's (empty without a capture
+    // stream) and each output's, in output order. A failure notice names the device by them.
+    std::string capture_label;
+    std::vector<std::string> output_labels;
     std::vector<VenueCaptionRow> caption_rows;
     std::chrono::steady_clock::duration elapsed{};
     std::optional<std::chrono::steady_clock::time_point> started_at;
@@ -135,9 +139,9 @@ struct VenueShared {
     // The extra queues become `queues` from the second on, and the caption rows as many fresh
     // rows as there are queues. `queues` must not be empty.
     void publish_outputs(std::uint64_t session_generation, std::span<const std::shared_ptr<PlaybackQueue>> queues) const;
-    // The outputs label; the phase Running when the gate is open now.
+    // The outputs label and the devices' labels; the phase Running when the gate is open now.
     void mark_outputs_started(std::uint64_t session_generation, std::span<const std::string> labels,
-                              VenueInputGate& gate) const;
+                              VenueInputGate& gate, std::string_view capture_label = {}) const;
     // The input level and the captured frames of one block (samples / channels, at least 1).
     void record_input_level(std::uint64_t session_generation, float level, std::size_t samples,
                             std::uint16_t channels) const;

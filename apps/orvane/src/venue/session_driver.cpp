@@ -294,7 +294,8 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
                     }
                     std::vector<std::string> labels;
                     for (const auto& stream : streams->outputs) labels.push_back(stream_label(stream));
-                    shared.mark_outputs_started(generation, labels, *gate);
+                    shared.mark_outputs_started(generation, labels, *gate,
+                                                streams->capture ? stream_label(*streams->capture) : std::string());
                     log_linef(LogStream::Err, "ORVANE_VENUE", "capture_started=true outputs={}", n);
                 }
                 break;
@@ -310,7 +311,7 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
                 }
                 for (std::size_t k = 0; k < streams->outputs.size(); ++k) {
                     if (streams->outputs[k].has_ended()) {
-                        result = fmt::format("venue speaker {} interrupted", k + 1);
+                        result = speaker_interrupted_result(k + 1);
                         looping = false;
                         break;
                     }

@@ -20,6 +20,7 @@
 #include "venue/blocking_pool.hpp"
 #include "venue/controller.hpp"
 #include "venue/devices.hpp"
+#include "venue/failure_notice.hpp"
 #include "venue/start_request.hpp"
 
 namespace orvane::venue {
@@ -31,10 +32,6 @@ inline constexpr std::size_t kVenueCaptureChannelCapacity = 128;
 inline constexpr std::size_t kVenueEngineInputCapacity = 128;
 inline constexpr std::size_t kVenueSpeechCapacity = 64;
 inline constexpr std::size_t kVenueTranscriptCapacity = 128;
-
-inline constexpr std::string_view kVenueCaptureInterrupted = "venue capture device interrupted";
-inline constexpr std::string_view kVenueSpeakerInterruptedWhileDraining = "venue speaker interrupted while draining";
-inline constexpr std::string_view kVenueDrainTimedOut = "venue speakers did not drain translated speech";
 
 // What every session of one worker shares: the device layer, the clock, the pick seed and the
 // blocking pool.

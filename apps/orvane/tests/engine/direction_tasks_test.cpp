@@ -24,6 +24,10 @@ TEST(DirectionStatusText, PrefixesTheRedactedErrorByDirection) {
         {Direction::Listen, "boom", "我听：boom"},
         {Direction::Listen, "", "我听："},
         {Direction::Listen, "rejected X-Api-Key: abc123 now", "我听：rejected X-Api-Key: <redacted> now"},
+        // A connection that broke after the service answered is told as such, not as the read.
+        {Direction::Speak, "socket read failed", "我说：翻译服务连接已中断"},
+        {Direction::Listen, "doubao read failed", "我听：翻译服务连接已中断"},
+        {Direction::Speak, "翻译服务连接已中断", "我说：翻译服务连接已中断"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

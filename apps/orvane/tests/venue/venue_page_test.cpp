@@ -846,9 +846,10 @@ TEST_F(VenuePage, AFailedSessionShowsItsNoticeAndEndsTheLiveView) {
     EXPECT_EQ(number(Prop::venue_state), 5);
     EXPECT_FALSE(window().get_venue_running());
     EXPECT_FALSE(flag(Prop::venue_live_view));
-    EXPECT_EQ(text(Prop::venue_setup_hint), controller().snapshot().notice);
-    EXPECT_THAT(text(Prop::venue_setup_hint), HasSubstr("service refused the start"));
-    EXPECT_EQ(text(Prop::venue_notice_text), controller().snapshot().notice);
+    // The session's own words, framed by the output's number in the user's terms.
+    EXPECT_EQ(controller().snapshot().notice, "venue output 1: service refused the start");
+    EXPECT_EQ(text(Prop::venue_setup_hint), "会场第1路：service refused the start");
+    EXPECT_EQ(text(Prop::venue_notice_text), "会场第1路：service refused the start");
     // The failed session's record is finished by the tick.
     ASSERT_TRUE(tick_until([&] { return venue_record().contains("ended_at") && !venue_record()["ended_at"].is_null(); }));
 }

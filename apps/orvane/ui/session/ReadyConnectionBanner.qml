@@ -13,6 +13,7 @@ ConnectionBanner {
 
     service_name: window ? window.active_service_name : ""
     message: window ? window.active_notice_text : ""
+    cause: window ? window.session_failure_cause : 0
 
     // A retry that fails again makes the banner anew (the old one goes as the start begins):
     // the new banner's Retry takes back the focus the old one had, so the keyboard stays where

@@ -68,7 +68,10 @@ Rectangle {
         : window.session_failed ? "danger"
         : window.session_connecting ? "connecting"
         : window.session_busy ? "live" : "idle"
-    readonly property string state_label: reachable && window.session_failed ? Tr.t("连接失败", "Connection failed")
+    readonly property string state_label: reachable && window.session_failed
+        ? (window.session_failure_cause === 2 ? Tr.t("设备已断开", "Device disconnected")
+           : window.session_failure_cause === 1 ? Tr.t("连接已中断", "Connection lost")
+           : Tr.t("连接失败", "Connection failed"))
         : !reachable || !window.session_busy ? Tr.t("未开始", "Idle")
         : window.session_connecting ? Tr.t("正在连接", "Connecting")
         : venue ? Tr.t("口译中", "Interpreting") : Tr.t("翻译中", "Translating")

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "orvane/core/log.hpp"
+#include "orvane/ui/runtime_text.hpp"
 #include "accessible_item.hpp"
 #include "modal_accessibility.hpp"
 #include "qml_objects.hpp"
@@ -97,6 +98,10 @@ bool StartShortcutFilter::eventFilter(QObject* watched, QEvent* event) {
 QString RuntimeTextHandler::localize_text(const QString& text, bool english) const {
     if (!handler) return {};
     return QString::fromStdString(handler(text.toStdString(), english));
+}
+
+int RuntimeTextHandler::failure_cause(const QString& notice) const {
+    return static_cast<int>(session_failure_cause(notice.toStdString()));
 }
 
 namespace {

@@ -1077,6 +1077,14 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         // line while it lasts.
         {"翻译服务暂无响应，正在等待", "The translation service is not responding; waiting", false},
         {"无法获取登录方式：{0}", "Couldn't load the sign-in methods: {0}", true},
+        // A venue session stopped by a device that went away, or by one output's failure.
+        {kVenueSpeakerLostNotice, "Venue speaker {0} ({1}) was disconnected and interpretation stopped. Reconnect it or choose another speaker, then start again.", false},
+        {kVenueSpeakerNumberLostNotice, "Venue speaker {0} was disconnected and interpretation stopped. Reconnect it or choose another speaker, then start again.", false},
+        {kVenueCaptureLostNotice, "The venue capture device ({0}) was disconnected and interpretation stopped. Reconnect it or choose another capture device, then start again.", false},
+        {kVenueCaptureUnnamedLostNotice, "The venue capture device was disconnected and interpretation stopped. Reconnect it or choose another capture device, then start again.", false},
+        {kVenueSpeakerLostWhileDrainingNotice, "A venue speaker was disconnected before the translated speech finished playing, and interpretation stopped. Check the speakers, then start again.", false},
+        {kVenueSpeakersStuckNotice, "The venue speakers did not finish playing the translated speech, and interpretation stopped. Check the speakers, then start again.", false},
+        {kVenueOutputFailedNotice, "Venue output {0}: {1}", true},
     };
     return entries;
 }

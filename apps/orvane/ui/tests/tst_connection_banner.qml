@@ -97,6 +97,27 @@ Item {
             compare(text_of(host.banner, "check_service"), data.check)
         }
 
+        // A broken connection or a lost device is told as what it is, without the key check.
+        function test_cause_data() {
+            return [
+                {tag: "en unreachable", index: 1, cause: 0, title: "Couldn't connect to Qwen Live", check: true},
+                {tag: "en connection broke", index: 1, cause: 1, title: "The connection to Qwen Live was interrupted",
+                 check: false},
+                {tag: "zh connection broke", index: 0, cause: 1, title: "与 Qwen Live 的连接已中断", check: false},
+                {tag: "en device lost", index: 1, cause: 2, title: "An audio device was disconnected", check: false},
+                {tag: "zh device lost", index: 0, cause: 2, title: "音频设备已断开", check: false}
+            ]
+        }
+
+        function test_cause(data) {
+            Tr.index = data.index
+            const host = make_host()
+            host.banner.cause = data.cause
+            compare(text_of(host.banner, "title"), data.title)
+            compare(findChild(host.banner, "check_service").visible, data.check)
+            verify(findChild(host.banner, "retry").visible)
+        }
+
         function test_language_switch_updates_in_place() {
             const host = make_host()
             compare(text_of(host.banner, "title"), "无法连接到 Qwen Live")

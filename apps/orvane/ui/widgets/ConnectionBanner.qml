@@ -1,7 +1,8 @@
-// The red-tinted card a session page shows when the connection to a translation service
-// failed: which service, what happened (the default sentence or the page's error text), and
-// "Retry" / "Check service and key". Its height is the content column's plus 30; the page
-// gives the width.
+// The red-tinted card a session page shows when a session failed: what stopped it (the service
+// could not be reached, its connection broke, or a device went away), what happened (the
+// default sentence or the page's error text), "Retry", and "Check service and key" where the
+// service may be the cause. Its height is the content column's plus 30; the page gives the
+// width.
 import QtQuick
 import QtQuick.Layouts
 import Orvane.Ui
@@ -11,11 +12,18 @@ Item {
 
     property string service_name: ""
     property string message: ""
+    // What stopped the session: 0 the service could not be reached (or refused), 1 the
+    // connection to it broke after it was made, 2 a device went away. Only 0 offers "Check
+    // service and key": neither the key nor the service settings explain the other two.
+    property int cause: 0
 
     signal retry()
     signal check_service()
 
-    readonly property string title_text: Tr.t("无法连接到 {}", "Couldn't connect to {}").replace("{}", () => service_name)
+    readonly property string title_text: cause === 2 ? Tr.t("音频设备已断开", "An audio device was disconnected")
+        : (cause === 1 ? Tr.t("与 {} 的连接已中断", "The connection to {} was interrupted")
+                       : Tr.t("无法连接到 {}", "Couldn't connect to {}")).replace("{}", () => service_name)
+    readonly property bool check_shown: cause === 0
     readonly property string explanation_text: message !== "" ? message
         : Tr.t("网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。",
                "The network dropped or the service is unavailable. Translation stopped; captions so far are kept.")
@@ -129,6 +137,7 @@ Item {
                 width: check_measure.implicitWidth + 26
                 height: 30
                 kind: "ghost"
+                visible: root.check_shown
                 focus_on_click: true
                 text: Tr.t("检查服务与密钥", "Check service and key")
                 onClicked: root.check_service()

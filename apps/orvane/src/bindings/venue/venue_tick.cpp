@@ -9,6 +9,7 @@
 #include "engine/engine_ui.hpp"
 #include "orvane/core/log.hpp"
 #include "settings/venue_records.hpp"
+#include "venue/failure_notice.hpp"
 #include "venue/rules.hpp"
 
 namespace orvane {
@@ -150,7 +151,7 @@ void venue_view_tick(const VenueBindings& b) {
     const std::optional<std::string> blocker = venue::venue_readiness_check(inputs, *settings, *keys);
     std::string hint;
     if (!snapshot.notice.empty()) {
-        hint = snapshot.notice;
+        hint = venue::venue_failure_notice(snapshot.notice, snapshot.capture_label, snapshot.output_labels);
     } else if (!view->notice.empty()) {
         hint = view->notice.in(english);
     } else if (running && snapshot.stalled_outputs > 0) {

@@ -82,6 +82,9 @@ public:
     virtual boost::asio::awaitable<bool> close(std::uint16_t code, std::string reason) = 0;
     // Drops the TCP connection at once: no close frame, no TLS close_notify.
     virtual void drop() noexcept = 0;
+    // Resets the TCP connection at once (an RST, as a peer that died or a middlebox that cut
+    // it): no close frame, no TLS close_notify, no orderly end of stream.
+    virtual void reset() noexcept = 0;
 
     // The close code the client sent, once read() has returned nullopt because of a close frame.
     virtual std::optional<std::uint16_t> peer_close_code() const noexcept = 0;

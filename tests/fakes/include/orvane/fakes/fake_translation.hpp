@@ -68,6 +68,10 @@ public:
     // Answers every later upgrade with `status` and `body` instead of switching protocols.
     void refuse_upgrades(unsigned status, std::string body);
 
+    // Resets the TCP connection of every session still open (an RST, no close frame); returns
+    // how many it reset.
+    std::size_t reset_sessions();
+
     // The starts so far, in arrival order.
     std::vector<FakeSessionStart> starts() const;
     // Every input audio message of every session, decoded, in arrival order.

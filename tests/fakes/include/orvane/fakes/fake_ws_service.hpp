@@ -25,6 +25,7 @@ struct WsAction {
         Binary,  // send `data` as a binary message
         Close,   // send a close frame (`code`, reason `data`) and wait for the client's
         Drop,    // drop the TCP connection: no close frame, no TLS close_notify
+        Reset,   // reset the TCP connection (an RST): no close frame, no orderly end
         Pause,   // wait `pause` before the next step
     };
     Kind kind = Kind::Text;
@@ -36,6 +37,7 @@ struct WsAction {
     static WsAction binary(std::string data);
     static WsAction close(std::uint16_t code, std::string reason = {});
     static WsAction drop();
+    static WsAction reset();
     static WsAction pause_for(std::chrono::milliseconds duration);
 };
 

@@ -384,6 +384,7 @@
     D(active_minutes_left_text) \
     D(minutes_left_display_text) \
     D(active_notice_text) \
+    D(session_failure_cause) \
     D(hifi_cable_setup_suggested) \
     D(api_key_dialog_provider_index) \
     D(account_status_display_text) \

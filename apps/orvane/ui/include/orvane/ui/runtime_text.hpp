@@ -60,6 +60,41 @@ private:
 // The shared compiled form of runtime_text_catalogue(), built on first use.
 const RuntimeTextCatalogue& runtime_texts();
 
+// The notices of a session that stopped because one of its devices went away or its connection
+// broke after it was made, in Chinese as the application composes them (fmt's "{0}" fields; the
+// catalogue holds their English forms). The window tells the cause of a failure by them.
+// A venue speaker that went away: its 1-based number and its name; the number alone when the
+// name is not known.
+inline constexpr std::string_view kVenueSpeakerLostNotice =
+    "会场第{0}路扬声器（{1}）已断开，口译已停止；请接回或另选扬声器后重新开始";
+inline constexpr std::string_view kVenueSpeakerNumberLostNotice =
+    "会场第{0}路扬声器已断开，口译已停止；请接回或另选扬声器后重新开始";
+// The venue capture device that went away: its name, or none.
+inline constexpr std::string_view kVenueCaptureLostNotice =
+    "会场采集设备（{0}）已断开，口译已停止；请接回或另选采集设备后重新开始";
+inline constexpr std::string_view kVenueCaptureUnnamedLostNotice =
+    "会场采集设备已断开，口译已停止；请接回或另选采集设备后重新开始";
+// A speaker that went away, or the speakers that stopped playing, before the translated speech
+// had played out.
+inline constexpr std::string_view kVenueSpeakerLostWhileDrainingNotice =
+    "会场扬声器在译声播完前断开，口译已停止；请检查扬声器后重新开始";
+inline constexpr std::string_view kVenueSpeakersStuckNotice =
+    "会场扬声器未能播完译声，口译已停止；请检查扬声器后重新开始";
+// One venue output's own failure: its 1-based number, then the failure's text.
+inline constexpr std::string_view kVenueOutputFailedNotice = "会场第{0}路：{1}";
+// A connection to the translation service that ended after it was made: without a close frame
+// (or with a failed read), and closed by the service with a code.
+inline constexpr std::string_view kConnectionDroppedNotice = "翻译服务连接已中断";
+inline constexpr std::string_view kConnectionClosedNotice = "翻译服务连接已关闭（代码 {0}）";
+
+// Why a session stopped, as the failure banner tells it.
+enum class SessionFailureCause : int {
+    Unreachable = 0,  // the service could not be reached, or refused (any other notice)
+    ConnectionDropped = 1,  // the notice holds kConnectionDroppedNotice or kConnectionClosedNotice
+    DeviceLost = 2,  // the notice is one of the venue device notices above
+};
+SessionFailureCause session_failure_cause(std::string_view notice);
+
 // runtime_texts().localize(text, english, depth); outside callers pass depth 0.
 std::string localize_runtime_text(std::string_view text, bool english, int depth);
 std::string localize_runtime_text_default(std::string_view text, bool english);

@@ -1,0 +1,114 @@
+// What the venue page says when a session failed: a speaker or the capture device that went
+// away is named by its number and its name with what to do, a connection that broke is told as
+// such, in the interface language; and the failure banner tells the cause apart.
+#include "venue/failure_notice.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bindings/fault_texts.hpp"
+#include "orvane/ui/runtime_text.hpp"
+
+namespace orvane::venue {
+namespace {
+
+using ui::SessionFailureCause;
+
+// A venue with four hall speakers lost its third: the page said "venue speaker 3 interrupted" in
+// English in the Chinese window, under "Couldn't connect to Qwen Live".
+TEST(VenueFailureNotice, TellsTheDeviceOrTheConnectionThatStoppedTheSession) {
+    const std::vector<std::string> halls = {"Hall A", "Hall B", "Hall C", "Hall D"};
+    struct Case {
+        const char* name;
+        std::string result;
+        std::string capture;
+        std::vector<std::string> outputs;
+        const char* chinese;
+        const char* english;
+        SessionFailureCause cause;
+    };
+    const Case cases[] = {
+        {"a speaker unplugged", speaker_interrupted_result(3), "Hall Mic", halls,
+         "会场第3路扬声器（Hall C）已断开，口译已停止；请接回或另选扬声器后重新开始",
+         "Venue speaker 3 (Hall C) was disconnected and interpretation stopped. Reconnect it or choose another "
+         "speaker, then start again.",
+         SessionFailureCause::DeviceLost},
+        {"a speaker whose name is not known", speaker_interrupted_result(2), "", {},
+         "会场第2路扬声器已断开，口译已停止；请接回或另选扬声器后重新开始",
+         "Venue speaker 2 was disconnected and interpretation stopped. Reconnect it or choose another speaker, then "
+         "start again.",
+         SessionFailureCause::DeviceLost},
+        {"the capture device unplugged", std::string(kVenueCaptureInterrupted), "Hall Mic", halls,
+         "会场采集设备（Hall Mic）已断开，口译已停止；请接回或另选采集设备后重新开始",
+         "The venue capture device (Hall Mic) was disconnected and interpretation stopped. Reconnect it or choose "
+         "another capture device, then start again.",
+         SessionFailureCause::DeviceLost},
+        {"a capture device whose name is not known", std::string(kVenueCaptureInterrupted), "", halls,
+         "会场采集设备已断开，口译已停止；请接回或另选采集设备后重新开始",
+         "The venue capture device was disconnected and interpretation stopped. Reconnect it or choose another "
+         "capture device, then start again.",
+         SessionFailureCause::DeviceLost},
+        {"a speaker unplugged while the translation played out", std::string(kVenueSpeakerInterruptedWhileDraining),
+         "Hall Mic", halls, "会场扬声器在译声播完前断开，口译已停止；请检查扬声器后重新开始",
+         "A venue speaker was disconnected before the translated speech finished playing, and interpretation "
+         "stopped. Check the speakers, then start again.",
+         SessionFailureCause::DeviceLost},
+        {"speakers that never played out", std::string(kVenueDrainTimedOut), "Hall Mic", halls,
+         "会场扬声器未能播完译声，口译已停止；请检查扬声器后重新开始",
+         "The venue speakers did not finish playing the translated speech, and interpretation stopped. Check the "
+         "speakers, then start again.",
+         SessionFailureCause::DeviceLost},
+        {"an output's connection reset", "venue output 2: socket read failed", "Hall Mic", halls,
+         "会场第2路：翻译服务连接已中断", "Venue output 2: The connection to the translation service was interrupted",
+         SessionFailureCause::ConnectionDropped},
+        {"an output's connection closed by the service", "venue output 4: 翻译服务连接已关闭（代码 1011）", "Hall Mic",
+         halls, "会场第4路：翻译服务连接已关闭（代码 1011）",
+         "Venue output 4: The translation service closed the connection (code 1011)",
+         SessionFailureCause::ConnectionDropped},
+        {"an output that could not connect", "venue output 1: 翻译节点暂不可达，请检查网络后重试", "Hall Mic", halls,
+         "会场第1路：翻译节点暂不可达，请检查网络后重试",
+         "Venue output 1: Translation nodes cannot be reached right now; check the network and try again",
+         SessionFailureCause::Unreachable},
+        // Texts the page already shows in the user's terms, and a number that is none, stay.
+        {"a device check", "所选会场麦克风不可用，请重新选择", "", {}, "所选会场麦克风不可用，请重新选择",
+         "The selected venue microphone is unavailable; choose again", SessionFailureCause::Unreachable},
+        {"no speaker number", "venue speaker x interrupted", "", halls, "venue speaker x interrupted",
+         "venue speaker x interrupted", SessionFailureCause::Unreachable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string notice = venue_failure_notice(c.result, c.capture, c.outputs);
+        EXPECT_EQ(notice, c.chinese);
+        EXPECT_EQ(ui::localize_runtime_text_default(notice, true), c.english);
+        EXPECT_EQ(ui::localize_runtime_text_default(notice, false), c.chinese);
+        EXPECT_EQ(ui::session_failure_cause(notice), c.cause);
+    }
+}
+
+// The meeting's notices: a broken connection behind either direction, also beside another
+// notice, is a broken connection; a connection never made or a refusal is neither.
+TEST(SessionFailureCause, ABrokenConnectionIsToldApartFromOneNeverMade) {
+    const struct {
+        const char* notice;
+        SessionFailureCause cause;
+    } cases[] = {
+        {"我说：翻译服务连接已中断", SessionFailureCause::ConnectionDropped},
+        {"我听：翻译服务连接已关闭（代码 1000）", SessionFailureCause::ConnectionDropped},
+        {"会话记录暂未保存：磁盘空间不足 · 我说：翻译服务连接已中断", SessionFailureCause::ConnectionDropped},
+        {"我说：网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。", SessionFailureCause::Unreachable},
+        {"我说：登录或使用授权已失效，请重新登录后重试", SessionFailureCause::Unreachable},
+        {"", SessionFailureCause::Unreachable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        EXPECT_EQ(ui::session_failure_cause(c.notice), c.cause);
+    }
+    EXPECT_EQ(session_fault_text("socket read failed"), "翻译服务连接已中断");
+    EXPECT_EQ(ui::localize_runtime_text_default("我说：" + session_fault_text("socket read failed"), true),
+              "Speaking: The connection to the translation service was interrupted");
+}
+
+}  // namespace
+}  // namespace orvane::venue
