@@ -187,7 +187,9 @@ RecordedVenue record_venue(const std::vector<std::string>& codes, std::uint64_t 
         now_ms = at_ms;
     };
     advance_to(1200);  // the first words after the start
-    for (std::size_t n = 1; now_ms < speech_ms; ++n) {
+    std::size_t n = 0;
+    while (now_ms < speech_ms) {  // advance_to moves now_ms on
+        ++n;
         SpokenLine line{now_ms, fmt::format("Sentence {} is about the plan for the hall today.", n), {}};
         // Half of the sentences a little longer, spoken for longer.
         if (n % 2 == 0) line.original.insert(line.original.size() - 1, " and the speakers");
