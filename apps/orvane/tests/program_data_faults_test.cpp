@@ -4,9 +4,13 @@
 // what is on disk afterwards.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -400,6 +404,38 @@ bool closed_with_final_usage(const nlohmann::json& record) {
     return true;
 }
 
+// A meeting whose record, with its caption, reached the records' folder (`folder`, mounted on
+// sessions()), stopped once that folder turned read-only: the record is kept aside at Stop and
+// brought up to date once when the stream's final usage comes. The spare copy's path (empty
+// when a step failed), and in `file` the record's own.
+fs::path kept_aside_at_stop(ProgramSessionFaults& fixture, ProgramRun& run, PrivateMount& folder, fs::path& file) {
+    EXPECT_TRUE(run.started());
+    EXPECT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    fixture.translate_one_sentence(run);
+    const bool recorded = test::wait_until(
+        [&] {
+            const auto found = only_record(folder.inside(fixture.sessions()));
+            if (!found) return false;
+            file = *found;
+            const auto record = parsed(file);
+            return record && has_caption(*record);
+        },
+        60s, "the record with its caption in the records' folder");
+    EXPECT_TRUE(recorded) << run.err();
+    if (!recorded || !folder.set_read_only(true)) return {};
+    fixture.control(press_stop());
+    const fs::path spare =
+        fixture.daemon->folder() / "state" / "Orvane" / "unsaved-sessions" / (file.stem().string() + ".json");
+    const bool kept_aside = test::wait_until(
+        [&] {
+            const auto kept = parsed(spare);
+            return kept && has_caption(*kept) && closed_with_final_usage(*kept);
+        },
+        30s, "the record closed with its final usage in the spare folder");
+    EXPECT_TRUE(kept_aside) << run.err();
+    return kept_aside ? spare : fs::path();
+}
+
 // With the records' folder read-only once the record was on it, the record kept aside at Stop
 // was written again (a new file, synced) with every one-second retry, for as long as the
 // program ran.
@@ -407,32 +443,9 @@ TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenOnceWhileTheFolderStaysRea
     auto folder = PrivateMount::bound(sessions());
     if (!folder) GTEST_SKIP() << folder.error();
     ProgramRun run({}, (*folder)->launcher());
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    translate_one_sentence(run);
     fs::path file;
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            const auto found = only_record((*folder)->inside(sessions()));
-            if (!found) return false;
-            file = *found;
-            const auto record = parsed(file);
-            return record && has_caption(*record);
-        },
-        60s, "the record with its caption in the records' folder"))
-        << run.err();
-    const std::string id = file.stem().string();
-    ASSERT_TRUE((*folder)->set_read_only(true));
-    control(press_stop());
-    // Kept aside at Stop, and brought up to date once when the stream's final usage came.
-    const fs::path spare = daemon->folder() / "state" / "Orvane" / "unsaved-sessions" / (id + ".json");
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            const auto kept = parsed(spare);
-            return kept && has_caption(*kept) && closed_with_final_usage(*kept);
-        },
-        30s, "the record closed with its final usage in the spare folder"))
-        << run.err();
+    const fs::path spare = kept_aside_at_stop(*this, run, **folder, file);
+    ASSERT_FALSE(spare.empty());
     const auto written = file_identity(spare);
     ASSERT_TRUE(written);
     // The folder is tried again once a second meanwhile; the copy stays the file it was.
@@ -453,6 +466,39 @@ TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenOnceWhileTheFolderStaysRea
     ASSERT_TRUE(run.expect_end(60s));
     EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
     EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
+}
+
+// A copy kept aside and then removed from outside (by the user, a cleaner) was taken for written:
+// nothing wrote it again, and the close asked nothing while the record was kept nowhere.
+TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenAgainWhenItsCopyIsRemovedAndTheCloseAsksWhenItCannotBe) {
+    auto folder = PrivateMount::bound(sessions());
+    if (!folder) GTEST_SKIP() << folder.error();
+    ProgramRun run({}, (*folder)->launcher());
+    fs::path file;
+    const fs::path spare = kept_aside_at_stop(*this, run, **folder, file);
+    ASSERT_FALSE(spare.empty());
+    const std::string kept = read_file(spare);
+    fs::remove(spare);
+    ASSERT_TRUE(test::wait_until([&] { return fs::exists(spare) && read_file(spare) == kept; }, 30s,
+                                 "the removed spare copy written again"))
+        << run.err();
+
+    // Removed again, with its folder, and a file in the folder's place: no copy can be kept. The
+    // two change places in one step, so that no retry recreates the folder in between.
+    const fs::path spares = spare.parent_path();
+    const fs::path in_place = spares.parent_path() / "not-a-folder";
+    std::ofstream(in_place) << "not a folder";
+    ASSERT_EQ(::renameat2(AT_FDCWD, in_place.c_str(), AT_FDCWD, spares.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+    fs::remove_all(in_place);
+    control("window close\nprint unsaved_close_dialog_open\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST unsaved_close_dialog_open=")) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "unsaved_close_dialog_open"), "true") << run.out() << run.err();
+    ASSERT_TRUE(run.expect_running("after the close was held"));
+    control(press("Close anyway"));
+    ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_NE(run.err().find("ORVANE_ARCHIVE spare copy of session " + file.stem().string() + " is gone"),
+              std::string::npos)
+        << run.err();
 }
 
 // The records' folder and the state folder (where records are kept aside) on one small disk:
