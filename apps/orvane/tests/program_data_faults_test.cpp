@@ -439,7 +439,10 @@ KeptAside kept_aside_at_stop(ProgramSessionFaults& fixture) {
         },
         60s, "the record with its caption in the records' folder");
     EXPECT_TRUE(recorded) << run.err();
-    if (!recorded || !kept.folder->set_read_only(true)) return kept;
+    if (!recorded) return kept;
+    const Status<std::string> read_only = kept.folder->set_read_only(true);
+    EXPECT_TRUE(read_only.has_value()) << "the remount: " << (read_only ? "" : read_only.error());
+    if (!read_only) return kept;
     fixture.control(press_stop());
     const fs::path spare =
         fixture.daemon->folder() / "state" / "Orvane" / "unsaved-sessions" / (kept.file.stem().string() + ".json");
