@@ -38,6 +38,8 @@ constexpr std::size_t kRunMessages = 6;
 
 // The key the session was started with; the dictionary holds it, so errors can quote it.
 const std::optional<std::string> kSecret = std::string("sk-fuzz-frames-0123456789");
+// The same key as the session's reader holds it.
+const detail::SessionSecret kSessionSecret(*kSecret);
 
 struct Service {
     ProviderKind kind;
@@ -161,7 +163,7 @@ private:
             const auto bytes = audio->chunk.bytes();
             parsed_audio_.insert(parsed_audio_.end(), bytes.begin(), bytes.end());
         }
-        const auto event = detail::json_reader_event(reader_, std::move(parsed), output_rate_, kSecret);
+        const auto event = detail::json_reader_event(reader_, std::move(parsed), output_rate_, kSessionSecret);
         if (!event) return;
         check_event(*event, output_rate_);
         if (const auto* audio = event->get_if<ProviderEvent::Audio>()) {

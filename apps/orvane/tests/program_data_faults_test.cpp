@@ -4,12 +4,17 @@
 // what is on disk afterwards.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -400,39 +405,68 @@ bool closed_with_final_usage(const nlohmann::json& record) {
     return true;
 }
 
+// A meeting whose record, with its caption, reached the records' folder (mounted privately on
+// sessions()), stopped once that folder turned read-only: the record is kept aside at Stop and
+// brought up to date once when the stream's final usage comes.
+struct KeptAside {
+    std::unique_ptr<PrivateMount> folder;  // none when the mount cannot be made here
+    std::string no_mount;                  // why not
+    std::unique_ptr<ProgramRun> run;
+    fs::path file;   // the record's own
+    fs::path spare;  // its spare copy; empty when a step failed
+};
+
+KeptAside kept_aside_at_stop(ProgramSessionFaults& fixture) {
+    KeptAside kept;
+    auto folder = PrivateMount::bound(fixture.sessions());
+    if (!folder) {
+        kept.no_mount = folder.error();
+        return kept;
+    }
+    kept.folder = std::move(*folder);
+    kept.run = std::make_unique<ProgramRun>(std::vector<std::string>{}, kept.folder->launcher());
+    ProgramRun& run = *kept.run;
+    EXPECT_TRUE(run.started());
+    EXPECT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+    fixture.translate_one_sentence(run);
+    const bool recorded = test::wait_until(
+        [&] {
+            const auto found = only_record(kept.folder->inside(fixture.sessions()));
+            if (!found) return false;
+            kept.file = *found;
+            const auto record = parsed(kept.file);
+            return record && has_caption(*record);
+        },
+        60s, "the record with its caption in the records' folder");
+    EXPECT_TRUE(recorded) << run.err();
+    if (!recorded) return kept;
+    const Status<std::string> read_only = kept.folder->set_read_only(true);
+    EXPECT_TRUE(read_only.has_value()) << "the remount: " << (read_only ? "" : read_only.error());
+    if (!read_only) return kept;
+    fixture.control(press_stop());
+    const fs::path spare =
+        fixture.daemon->folder() / "state" / "Orvane" / "unsaved-sessions" / (kept.file.stem().string() + ".json");
+    const bool kept_aside = test::wait_until(
+        [&] {
+            const auto copy = parsed(spare);
+            return copy && has_caption(*copy) && closed_with_final_usage(*copy);
+        },
+        30s, "the record closed with its final usage in the spare folder");
+    EXPECT_TRUE(kept_aside) << run.err();
+    if (kept_aside) kept.spare = spare;
+    return kept;
+}
+
 // With the records' folder read-only once the record was on it, the record kept aside at Stop
 // was written again (a new file, synced) with every one-second retry, for as long as the
 // program ran.
 TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenOnceWhileTheFolderStaysReadOnly) {
-    auto folder = PrivateMount::bound(sessions());
-    if (!folder) GTEST_SKIP() << folder.error();
-    ProgramRun run({}, (*folder)->launcher());
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    translate_one_sentence(run);
-    fs::path file;
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            const auto found = only_record((*folder)->inside(sessions()));
-            if (!found) return false;
-            file = *found;
-            const auto record = parsed(file);
-            return record && has_caption(*record);
-        },
-        60s, "the record with its caption in the records' folder"))
-        << run.err();
-    const std::string id = file.stem().string();
-    ASSERT_TRUE((*folder)->set_read_only(true));
-    control(press_stop());
-    // Kept aside at Stop, and brought up to date once when the stream's final usage came.
-    const fs::path spare = daemon->folder() / "state" / "Orvane" / "unsaved-sessions" / (id + ".json");
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            const auto kept = parsed(spare);
-            return kept && has_caption(*kept) && closed_with_final_usage(*kept);
-        },
-        30s, "the record closed with its final usage in the spare folder"))
-        << run.err();
+    const KeptAside kept_aside = kept_aside_at_stop(*this);
+    if (!kept_aside.folder) GTEST_SKIP() << kept_aside.no_mount;
+    ASSERT_FALSE(kept_aside.spare.empty());
+    ProgramRun& run = *kept_aside.run;
+    const fs::path& file = kept_aside.file;
+    const fs::path& spare = kept_aside.spare;
     const auto written = file_identity(spare);
     ASSERT_TRUE(written);
     // The folder is tried again once a second meanwhile; the copy stays the file it was.
@@ -444,7 +478,7 @@ TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenOnceWhileTheFolderStaysRea
     const std::string kept = read_file(spare);
 
     // Writable again: the record is written where it belongs and the copy removed.
-    ASSERT_TRUE((*folder)->set_read_only(false));
+    ASSERT_TRUE(kept_aside.folder->set_read_only(false));
     ASSERT_TRUE(test::wait_until([&] { return !fs::exists(spare); }, 30s, "the spare copy removed")) << run.err();
     EXPECT_EQ(read_file(file), kept);
     // The notice goes once the window learns of the write (the engine's write of the final usage
@@ -453,6 +487,38 @@ TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenOnceWhileTheFolderStaysRea
     ASSERT_TRUE(run.expect_end(60s));
     EXPECT_EQ(run.out().find("ORVANE_TEST timeout"), std::string::npos) << run.out();
     EXPECT_EQ(printed(run.out(), "notice_text"), "") << run.out();
+}
+
+// A copy kept aside and then removed from outside (by the user, a cleaner) was taken for written:
+// nothing wrote it again, and the close asked nothing while the record was kept nowhere.
+TEST_F(ProgramSessionFaults, ARecordKeptAsideIsWrittenAgainWhenItsCopyIsRemovedAndTheCloseAsksWhenItCannotBe) {
+    const KeptAside kept_aside = kept_aside_at_stop(*this);
+    if (!kept_aside.folder) GTEST_SKIP() << kept_aside.no_mount;
+    ASSERT_FALSE(kept_aside.spare.empty());
+    ProgramRun& run = *kept_aside.run;
+    const fs::path& spare = kept_aside.spare;
+    const std::string kept = read_file(spare);
+    fs::remove(spare);
+    ASSERT_TRUE(test::wait_until([&] { return fs::exists(spare) && read_file(spare) == kept; }, 30s,
+                                 "the removed spare copy written again"))
+        << run.err();
+
+    // Removed again, with its folder, and a file in the folder's place: no copy can be kept. The
+    // two change places in one step, so that no retry recreates the folder in between.
+    const fs::path spares = spare.parent_path();
+    const fs::path in_place = spares.parent_path() / "not-a-folder";
+    std::ofstream(in_place) << "not a folder";
+    ASSERT_EQ(::renameat2(AT_FDCWD, in_place.c_str(), AT_FDCWD, spares.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+    fs::remove_all(in_place);
+    control("window close\nprint unsaved_close_dialog_open\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST unsaved_close_dialog_open=")) << run.out() << run.err();
+    EXPECT_EQ(printed(run.out(), "unsaved_close_dialog_open"), "true") << run.out() << run.err();
+    ASSERT_TRUE(run.expect_running("after the close was held"));
+    control(press("Close anyway"));
+    ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_NE(run.err().find("ORVANE_ARCHIVE spare copy of session " + kept_aside.file.stem().string() + " is gone"),
+              std::string::npos)
+        << run.err();
 }
 
 // The records' folder and the state folder (where records are kept aside) on one small disk:

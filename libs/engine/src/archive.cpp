@@ -330,23 +330,48 @@ Result<std::filesystem::path, ArchiveError> Archive::save_spare_copy(const Sessi
 Result<std::filesystem::path, ArchiveError> Archive::save_spare_copy(const std::string& id, const std::string& bytes) {
     if (!spare_folder_) return fail(io_error("no spare folder"));
     // The folder is tried again at a steady pace while the record cannot be written there; the
-    // spare copy is written only when the record holds something the copy lacks, not with every
-    // one of those tries.
+    // spare copy is written only when the record holds something the copy lacks, or the copy is
+    // gone, not with every one of those tries.
     const RecordDigest digest = digest_of(bytes);
-    if (const auto written = spare_written_.find(id); written != spare_written_.end() && written->second == digest) {
-        if (const auto known = spare_copies_.find(id); known != spare_copies_.end()) return known->second;
+    if (const auto written = spare_written_.find(id);
+        written != spare_written_.end() && written->second.digest == digest && spare_copy_intact(id)) {
+        return spare_copies_.at(id);
     }
+    // A copy that is gone keeps nothing: the record is unsaved again until a copy is written.
+    const auto lost = [&](ArchiveError error) -> Result<std::filesystem::path, ArchiveError> {
+        if (spare_copies_.contains(id) && !spare_copy_intact(id)) {
+            log_line(LogStream::Err, kLogTag, "spare copy of session " + id + " is gone");
+            spare_copies_.erase(id);
+            spare_written_.erase(id);
+        }
+        return fail(std::move(error));
+    };
     std::error_code code;
     std::filesystem::create_directories(*spare_folder_, code);
-    if (code) return fail(io_error("create folder", *spare_folder_, code));
+    if (code) return lost(io_error("create folder", *spare_folder_, code));
     restrict_logged(*spare_folder_);
     const std::filesystem::path target = *spare_folder_ / platform::path_from_text(id + ".json");
     if (Status<FileError> written = replace_file_atomically(target, bytes, ReplaceOptions{.owner_only = true}); !written) {
-        return fail(io_error(written.error()));
+        return lost(io_error(written.error()));
     }
     spare_copies_.insert_or_assign(id, target);
-    spare_written_.insert_or_assign(id, digest);
+    // A copy whose file cannot be looked at is written again with the next try.
+    if (const platform::OsResult<platform::FileStatus> file = platform::path_status(target, false)) {
+        spare_written_.insert_or_assign(id, SpareWritten{digest, *file});
+    } else {
+        spare_written_.erase(id);
+    }
     return target;
+}
+
+bool Archive::spare_copy_intact(std::string_view id) const {
+    const auto known = spare_copies_.find(id);
+    if (known == spare_copies_.end()) return false;
+    const platform::OsResult<platform::FileStatus> file = platform::path_status(known->second, false);
+    if (!file) return false;
+    const auto written = spare_written_.find(id);
+    if (written == spare_written_.end()) return file->kind == platform::FileStatus::Kind::regular;
+    return *file == written->second.file;
 }
 
 std::size_t Archive::recover_spare_records() {

@@ -812,5 +812,90 @@ TEST_F(ArchiveTest, ASpareCopyIsWrittenWhenKeptAsideAndAgainOnlyWhenTheRecordCha
 }
 
 
+// A spare copy removed or replaced from outside (by the user, a cleaner) was taken for written:
+// nothing wrote it again, and the close asked nothing while the record was kept nowhere.
+TEST_F(ArchiveTest, ASpareCopyGoneFromOutsideIsWrittenAgainOrTheRecordCountsAsUnsaved) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& spare, const fs::path& copy)> tamper;
+        bool spare_folder_usable;  // a copy can still be written there
+        bool by_close;             // the close is the next try, before the steady retry
+    };
+    const auto removed = [](const fs::path&, const fs::path& copy) { fs::remove(copy); };
+    const auto removed_with_folder = [](const fs::path& spare, const fs::path&) {
+        fs::remove_all(spare);
+        std::ofstream(spare) << "x";  // a file where the folder was: no copy can be written
+    };
+    const auto replaced_by_same_size = [](const fs::path& spare, const fs::path& copy) {
+        { std::ofstream(spare / "other") << std::string(fs::file_size(copy), 'x'); }
+        fs::rename(spare / "other", copy);
+    };
+    const auto emptied = [](const fs::path&, const fs::path& copy) { std::ofstream(copy, std::ios::trunc); };
+    const std::vector<Case> cases = {
+        {"removed", removed, true, false},
+        {"removed, then the close", removed, true, true},
+        {"replaced by a file of the same size", replaced_by_same_size, true, false},
+        {"emptied in place", emptied, true, false},
+        {"removed with its folder, a file in the folder's place", removed_with_folder, false, false},
+        {"removed with its folder, then the close", removed_with_folder, false, true},
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.what);
+        const fs::path root = temp_.path() / ("case-" + std::to_string(n));
+        const fs::path spare = root / "unsaved-sessions";
+        auto loaded = Archive::load(root / "sessions", environment_);
+        ASSERT_TRUE(loaded.has_value());
+        Archive archive = std::move(*loaded);
+        archive.set_spare_folder(spare);
+        const std::string id = begin(archive);
+        // A folder in place of the record's file: every write to the records' folder fails.
+        const fs::path blocker = root / "sessions" / (id + ".json");
+        fs::remove(blocker);
+        fs::create_directory(blocker);
+        environment_->advance(3s);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(archive.sync_active_captions(std::vector{caption("你好", "hello", true)}).has_value());
+        ASSERT_TRUE(archive.finish_active().has_value()) << "kept aside";
+        const fs::path copy = spare / (id + ".json");
+        const std::string kept = read_bytes(copy);
+        ASSERT_THAT(kept, HasSubstr("你好"));
+        environment_->advance(1s);
+        EXPECT_EQ(archive.retry_unsaved(), 1u);
+        EXPECT_TRUE(archive.secure_unsaved().has_value()) << "safe in the spare folder";
+
+        c.tamper(spare, copy);
+        environment_->advance(1s);
+        if (!c.by_close) {
+            EXPECT_EQ(archive.retry_unsaved(), 1u) << "the records' folder is still tried";
+        }
+        EXPECT_EQ(archive.secure_unsaved().has_value(), c.spare_folder_usable)
+            << "the close asks while the record is kept nowhere";
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (c.spare_folder_usable) {
+            EXPECT_EQ(read_bytes(copy), kept) << "written again";
+            EXPECT_EQ(archive.spare_copies().count(id), 1u);
+            // Written again once: the retries that follow leave the new copy alone.
+            const FileIdentity rewritten = identity_of(copy);
+            environment_->advance(1s);
+            EXPECT_EQ(archive.retry_unsaved(), 1u);
+            EXPECT_EQ(identity_of(copy), rewritten);
+            continue;
+        }
+        EXPECT_THAT(log, HasSubstr("ORVANE_ARCHIVE spare copy of session " + id + " is gone"));
+        EXPECT_TRUE(archive.spare_copies().empty()) << "no longer told as kept aside";
+        ASSERT_TRUE(archive.save_trouble().has_value());
+        EXPECT_EQ(archive.retry_unsaved(), 1u);
+        // Once the spare folder can be written again, the close keeps the record there.
+        fs::remove(spare);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(archive.secure_unsaved().has_value());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_bytes(copy), kept);
+        EXPECT_EQ(archive.spare_copies().count(id), 1u);
+    }
+}
+
+
 }  // namespace
 }  // namespace orvane

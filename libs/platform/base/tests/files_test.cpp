@@ -53,6 +53,26 @@ TEST_F(FilesTest, ANewFileIsCreatedOnlyOnceAndReadBack) {
     EXPECT_EQ(open_for_reading(dir_ / "absent").error(), ENOENT);
 }
 
+TEST_F(FilesTest, AFileKeepsItsStatusUnderAnotherNameAndAFilePutInItsPlaceHasAnother) {
+    write_text(dir_ / "a", "same");
+    const auto first = path_status(dir_ / "a");
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->file_id, 0u);
+    EXPECT_GT(first->modified_ns, 0);
+    EXPECT_EQ(path_status(dir_ / "a"), first);
+    ASSERT_TRUE(rename_file(dir_ / "a", dir_ / "b"));
+    EXPECT_EQ(path_status(dir_ / "b"), first) << "the same file under another name";
+    // Bytes of the same length put in its place, as an atomic replace does.
+    write_text(dir_ / "new", "SAME");
+    ASSERT_TRUE(rename_file(dir_ / "new", dir_ / "b"));
+    const auto replaced = path_status(dir_ / "b");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->size, first->size);
+    EXPECT_NE(replaced, first);
+    ASSERT_TRUE(remove_file(dir_ / "b"));
+    EXPECT_EQ(path_status(dir_ / "b").error(), ENOENT);
+}
+
 TEST_F(FilesTest, RenamingWithoutReplacingLeavesAnExistingTargetAlone) {
     write_text(dir_ / "from", "new");
     write_text(dir_ / "to", "old");

@@ -28,6 +28,9 @@ FileStatus status_of(const struct stat& info) noexcept {
                   : S_ISDIR(info.st_mode) ? FileStatus::Kind::folder
                                           : FileStatus::Kind::other;
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    status.volume = static_cast<std::uint64_t>(info.st_dev);
+    status.file_id = static_cast<std::uint64_t>(info.st_ino);
+    status.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     return status;
 }
 

@@ -23,6 +23,7 @@
 #include "orvane/engine/stream_bill.hpp"
 #include "orvane/engine/utc_time.hpp"
 #include "orvane/engine/venue_captions.hpp"
+#include "orvane/platform/files.hpp"
 #include "orvane/platform/private_files.hpp"
 
 namespace orvane {
@@ -98,8 +99,9 @@ public:
     // fsync, readable by its owner only. On failure the previous file stays as it was, the
     // record counts as unsaved (save_trouble) and, when it was already kept in the spare folder,
     // that copy is brought up to date: written again only when the record changed since the copy
-    // was written (a caption, a bill, its close), so a retry of a folder that stays unwritable
-    // writes nothing else. A success removes the record's spare copy. `index` must be in range.
+    // was written (a caption, a bill, its close) or the copy is no longer the file written (removed
+    // or replaced from outside), so a retry of a folder that stays unwritable writes nothing else.
+    // A success removes the record's spare copy. `index` must be in range.
     Status<ArchiveError> save_session(std::size_t index);
 
     // The folder for records that cannot be written to folder() when they are closed (a full
@@ -186,12 +188,17 @@ private:
             std::shared_ptr<ArchiveEnvironment> environment);
 
     Session* find_mutable(std::string_view id);
-    // Writes the record to the spare folder, unless its spare copy already holds these bytes;
-    // the spare file, or the error.
+    // Writes the record to the spare folder, unless its spare copy is still the file written
+    // and holds these bytes; the spare file, or the error. When the copy can be written no more
+    // and the one written before is gone (removed or replaced from outside), the record is no
+    // longer listed as kept aside.
     Result<std::filesystem::path, ArchiveError> save_spare_copy(const Session& session);
     Result<std::filesystem::path, ArchiveError> save_spare_copy(const std::string& id, const std::string& bytes);
     // Remembers the outcome of writing record `id` to folder().
     void note_saved(const std::string& id, const Status<ArchiveError>& outcome);
+    // Whether record `id`'s spare copy is on disk as this run last wrote it (a copy taken in
+    // from an earlier run: as long as a file is there).
+    bool spare_copy_intact(std::string_view id) const;
     // Forgets the active record (its close is done).
     void clear_active();
     // Lets `fill(captions, elapsed_ms)` update the active record's captions, then saves at the
@@ -208,10 +215,15 @@ private:
     std::shared_ptr<ArchiveEnvironment> environment_;
     std::optional<std::filesystem::path> spare_folder_;
     std::map<std::string, std::filesystem::path, std::less<>> spare_copies_;
-    // SHA-256 of what each spare copy written by this run holds (none for a copy taken in from
-    // an earlier run: its first update rewrites it).
+    // What each spare copy written by this run holds (none for a copy taken in from an earlier
+    // run: its first update rewrites it): the SHA-256 of its bytes, and the file as it was once
+    // written, so that a copy removed or replaced from outside is written again.
     using RecordDigest = std::array<unsigned char, 32>;
-    std::map<std::string, RecordDigest, std::less<>> spare_written_;
+    struct SpareWritten {
+        RecordDigest digest;
+        platform::FileStatus file;
+    };
+    std::map<std::string, SpareWritten, std::less<>> spare_written_;
     std::map<std::string, ArchiveError, std::less<>> unsaved_;
     std::optional<ArchiveError> save_trouble_;
     // The active record holds changes its file lacks.

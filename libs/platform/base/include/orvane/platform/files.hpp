@@ -111,6 +111,15 @@ struct FileStatus {
     enum class Kind : std::uint8_t { regular, folder, other };
     Kind kind = Kind::other;
     std::uint64_t size = 0;
+    // Which file it is: its volume and its number there (the device and the inode), both kept
+    // while the file exists, whatever its name; a file put in its place has another number.
+    std::uint64_t volume = 0;
+    std::uint64_t file_id = 0;
+    // When its content last changed, in nanoseconds since the epoch.
+    std::int64_t modified_ns = 0;
+
+    // Equal: the same file, not changed in between (as far as its size and time tell).
+    friend bool operator==(const FileStatus&, const FileStatus&) = default;
 };
 
 OsResult<FileStatus> file_status(int fd) noexcept;
