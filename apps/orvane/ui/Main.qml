@@ -452,8 +452,17 @@ Window {
     property string active_notice_text: near(active_mode, 2) ? RuntimeText.localize(venue_notice_text)
                                                              : notice_display_text
     // What stopped the failed session, as the banner and the session chip tell it (0 the service
-    // could not be reached, 1 the connection broke, 2 a device went away).
-    property int session_failure_cause: RuntimeText.failure_cause(near(active_mode, 2) ? venue_notice_text : notice_text)
+    // could not be reached, 1 the connection broke, 2 a device went away). The failure's own
+    // notice decides it; a notice that comes over it later (a record not saved, a stall) does not
+    // turn a broken connection or a lost device into an unreachable service. A new session
+    // starts from the line's text again.
+    readonly property int shown_failure_cause: RuntimeText.failure_cause(near(active_mode, 2) ? venue_notice_text
+                                                                                              : notice_text)
+    property int held_failure_cause: 0
+    onSession_failedChanged: held_failure_cause = session_failed ? shown_failure_cause : 0
+    onShown_failure_causeChanged: if (session_failed && shown_failure_cause !== 0) held_failure_cause = shown_failure_cause
+    property int session_failure_cause: session_failed && held_failure_cause !== 0 ? held_failure_cause
+                                                                                   : shown_failure_cause
     property bool hifi_cable_setup_suggested: windows_platform && hifi_cable_missing && !near(active_mode, 2)
                                               && !translating
     property int api_key_dialog_provider_index: api_key_dialog_for_venue ? venue_provider_index : provider_index

@@ -286,6 +286,50 @@ TEST_F(ShotTool, AFailedSessionKeepsItsCaptionsUnderTheBanner) {
     EXPECT_TRUE(contains(summary, "Ready when you are"));
 }
 
+// The banner names what stopped the session from the failure's own notice: a notice that comes
+// over it later (a record not saved) leaves a broken connection told as one, and the next
+// session's failure is told by its own notice again.
+TEST_F(ShotTool, TheFailureBannerKeepsItsCauseUnderALaterNotice) {
+    const std::string main = R"({"signed_in": true, "managed_access": true, "microphone_index": 1,
+        "microphone_ready": true, "listen_source_ready": true, "any_direction_ready": true})";
+    const auto run_case = [&](const char* actions) {
+        return run_text(R"({"main": )" + main + R"(, "actions": )" + actions +
+                            R"(, "report": ["session_failed", "session_failure_cause"]})",
+                        shot_test::kEnglish);
+    };
+    const auto titled = [](const std::vector<std::string>& texts, const std::string& start) {
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
+    };
+    const char* broken = R"([{"set": {"status_text": "连接失败"}}, {"set": {"notice_text": "我说：翻译服务连接已中断"}}])";
+    const std::string covered = std::string(broken).substr(0, std::string(broken).size() - 1) +
+                                R"(, {"set": {"notice_text": "会话记录暂未保存：磁盘已满"}}])";
+    const std::string next_session = covered.substr(0, covered.size() - 1) +
+                                     R"(, {"set": {"status_text": "正在连接", "notice_text": ""}},
+        {"set": {"status_text": "连接失败"}}, {"set": {"notice_text": "我说：服务拒绝了请求"}}])";
+    struct Case {
+        std::string actions;
+        int cause;
+        const char* title;
+        bool check_button;
+    };
+    const std::vector<Case> cases = {
+        {broken, 1, "The connection to ", false},
+        {covered, 1, "The connection to ", false},
+        {next_session, 0, "Couldn't connect to ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.actions);
+        const auto shot = run_case(c.actions.c_str());
+        ASSERT_TRUE(shot.ended_as_expected);
+        const Json state = shot.json("state.json");
+        EXPECT_EQ(state["session_failed"], true);
+        EXPECT_EQ(state["session_failure_cause"], c.cause);
+        const auto texts = visible_texts(shot);
+        EXPECT_TRUE(titled(texts, c.title)) << shot.file("texts.json");
+        EXPECT_EQ(contains(texts, "Check service and key"), c.check_button);
+    }
+}
+
 TEST_F(ShotTool, TheStatusViewStandsInUntilTheFirstCaption) {
     const auto shot = run_shot("ready_status_connecting.json", shot_test::kEnglish);
     ASSERT_TRUE(shot.ended_as_expected);

@@ -384,6 +384,8 @@
     D(active_minutes_left_text) \
     D(minutes_left_display_text) \
     D(active_notice_text) \
+    D(shown_failure_cause) \
+    D(held_failure_cause) \
     D(session_failure_cause) \
     D(hifi_cable_setup_suggested) \
     D(api_key_dialog_provider_index) \
