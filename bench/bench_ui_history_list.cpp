@@ -3,7 +3,9 @@
 // against a ListView of the same rows whose delegates are two plain Texts (as tall as the
 // page's rows, so both lists scroll the same distance). Every keystroke in the search field
 // replaces the list, and the list has no limit. Goal: at most 2 × the plain list (see the
-// Ratio benchmark's counters).
+// Ratio benchmark's counters). SwapAfterScroll times the replacement alone after a scroll
+// through the list, as a search cleared after its results were scrolled: the page's list then
+// holds rows to hand on, which a new list does not take (they would keep the old list's texts).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -195,10 +197,30 @@ void run_scrolls(benchmark::State& state, bool page) {
     state.counters["steps"] = steps;
 }
 
+// The replacement timed alone, each after a scroll through the list before it.
+void run_swaps_after_scroll(benchmark::State& state, bool page) {
+    Bench& b = bench();
+    Scene& scene = page ? b.page : b.plain;
+    show_only(b, scene);
+    int next = 0;
+    swap_model(b, scene, next);
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)scroll_through(b, scene);
+        state.ResumeTiming();
+        swap_model(b, scene, next);
+    }
+}
+
 void BM_HistoryListSwapPage(benchmark::State& state) { run_swaps(state, true); }
 BENCHMARK(BM_HistoryListSwapPage)->Unit(benchmark::kMillisecond);
 void BM_HistoryListSwapPlain(benchmark::State& state) { run_swaps(state, false); }
 BENCHMARK(BM_HistoryListSwapPlain)->Unit(benchmark::kMillisecond);
+void BM_HistoryListSwapAfterScrollPage(benchmark::State& state) { run_swaps_after_scroll(state, true); }
+// Each iteration first scrolls through the 2000 records, untimed (about 0.3 s): a fixed count.
+BENCHMARK(BM_HistoryListSwapAfterScrollPage)->Unit(benchmark::kMillisecond)->Iterations(40);
+void BM_HistoryListSwapAfterScrollPlain(benchmark::State& state) { run_swaps_after_scroll(state, false); }
+BENCHMARK(BM_HistoryListSwapAfterScrollPlain)->Unit(benchmark::kMillisecond)->Iterations(40);
 void BM_HistoryListScrollPage(benchmark::State& state) { run_scrolls(state, true); }
 BENCHMARK(BM_HistoryListScrollPage)->Unit(benchmark::kMillisecond);
 void BM_HistoryListScrollPlain(benchmark::State& state) { run_scrolls(state, false); }

@@ -46,6 +46,51 @@ Item {
             root.window.open_history_session(record_id)
     }
 
+    // ---- The rows of the list ----
+    // The list hands rows leaving the view to rows coming in (`reuseItems`). A row handed over
+    // from an earlier list (a search, its clear, a deletion, a refresh: the window replaces the
+    // whole list) keeps that list's texts in Qt 6.4, as the list never tells it of the new one's:
+    // after a scroll, a cleared search drew "beta 3, 5, 7, …" where "39, 38, 37" stood. So each
+    // new list starts without rows to hand over (turning reuse off empties the list's store of
+    // them) and makes its rows afresh; within one list the rows are handed on as before.
+    function show_rows() {
+        const kept = root.focused_record_id()
+        record_list.reuseItems = false
+        record_list.model = root.rows
+        record_list.reuseItems = true
+        if (kept === "")
+            return
+        // The record that held the keyboard focus keeps it where the new list still holds it;
+        // else the focus goes to the search field, the stop before the list.
+        const index = root.index_of_record(kept)
+        if (index >= 0)
+            root.focus_record(index, Qt.OtherFocusReason)
+        else
+            root.search_field.focus_input()
+    }
+    onRowsChanged: show_rows()
+    Component.onCompleted: show_rows()
+
+    // Where record `record_id` stands in the rows, -1 where it does not: the window's lists look
+    // it up themselves; a QML ListModel (the component tests) row by row.
+    function index_of_record(record_id) {
+        const rows = root.rows
+        if (!rows)
+            return -1
+        if (typeof rows.index_of === "function")
+            return rows.index_of("id", record_id)
+        for (let i = 0; i < rows.count; ++i) {
+            if (rows.get(i).id === record_id)
+                return i
+        }
+        return -1
+    }
+    // The record whose row holds the keyboard focus, "" when none does.
+    function focused_record_id() {
+        const row = record_list.currentItem
+        return row && row.keyboard_focused ? row.record_id : ""
+    }
+
     // ---- The records by Tab ----
     // The list makes rows only for the records in view and hands the rows that leave the view
     // to those that come in, so the toolkit's own Tab chain (the rows in the order they were
@@ -58,20 +103,35 @@ Item {
     // it takes it (by the list itself: its content height is an estimate until every row was
     // made, so the focus reveal of the other scroll areas would pull the view back to it); past
     // the first or the last record the focus goes on along the chain.
+    // The focused record is the list's current one: the list keeps the current row made and
+    // bound to its record while the view scrolls away from it, so the focus stays on the record
+    // the user chose (a row handed on to another record took the focus with it: Return opened
+    // record 22 after the wheel moved the view from record 2). The next key on it brings it
+    // back into view first.
     readonly property int record_count: rows ? rows.count : 0
 
-    function focus_record(index, reason) {
+    // Scrolls the list until record `index` shows whole.
+    function reveal_record(index) {
         // A row handed over from another record takes that record's height as it comes in:
         // placed again once the list has laid it out, it shows whole.
         record_list.positionViewAtIndex(index, ListView.Contain)
         record_list.forceLayout()
         record_list.positionViewAtIndex(index, ListView.Contain)
-        const row = record_list.itemAtIndex(index)
+    }
+    function focus_record(index, reason) {
+        // In view first: made current while the list had no row for it (a list just set), the
+        // record got a second row beside the one the list then made for it.
+        root.reveal_record(index)
+        record_list.currentIndex = index
+        const row = record_list.currentItem
         if (row)
             row.take_focus(reason)
     }
-    // Tab or Shift+Tab on record `index`; any other key, or one with Control or Alt, goes on.
+    // A key on record `index` (Space, Return and Enter open it through the row's `opened`): the
+    // record is brought back into view first; Tab or Shift+Tab then move on, any other key, or
+    // one with Control or Alt, goes on.
     function step_from_record(index, event) {
+        root.reveal_record(index)
         if ((event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
                 || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
             event.accepted = false
@@ -171,7 +231,7 @@ Item {
                 width: 283
                 height: list_area.height
                 clip: true
-                model: root.rows
+                // The model is set by show_rows (a new list empties the store of rows to hand on).
                 // Rows leaving the view are handed to rows coming in instead of being rebuilt.
                 reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
@@ -196,7 +256,12 @@ Item {
                     starts_day: !!model.first_of_date
                     selected: root.session_id === record_id
                     tab_stop: false
-                    onOpened: (record_id) => root.open_record(record_id)
+                    onOpened: (record_id) => {
+                        // By key: the focused record may lie out of view; it comes back first.
+                        if (keyboard_focused)
+                            root.reveal_record(index)
+                        root.open_record(record_id)
+                    }
                     Keys.onPressed: (event) => root.step_from_record(index, event)
                 }
             }

@@ -6,7 +6,9 @@
 // rendered content: {"title": "Orvane · 会议翻译"}) and keys.json (for each "key" action, the
 // key, where the keyboard focus went and the callbacks the key raised: [{"key": "Shift+Tab",
 // "child": "ApiKeyDialog", "item": "cancel_button", "name": "Cancel", "raised": []}, ...];
-// "child" is null for an item of the window's own, such as a pick list's key scope) and
+// "child" is null for an item of the window's own, such as a pick list's key scope; "box"
+// [x, y, width, height] is where the focused item lies in the window, or its nearest ancestor
+// with a width and a height for a zero-size key point such as a row's, null without a focus) and
 // scrolls.json (every shown area that scrolls and clips its content: its path of object names,
 // its box in the window, its content's height and scroll offset). Exit codes:
 // 0 done, 2 bad command line or scenario, 3 the QML reported an error or warning (the files are
@@ -700,6 +702,18 @@ private:
         return {};
     }
 
+    // Where the keyboard focus lies in the window: the focused item's box, or that of its
+    // nearest ancestor with a width and a height (a widget's zero-width key point); null when
+    // nothing has the focus.
+    Json focus_box() const {
+        for (const QQuickItem* item = quick_window_->activeFocusItem(); item != nullptr; item = item->parentItem()) {
+            if (item->width() <= 0 || item->height() <= 0) continue;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return Json::array({box.x(), box.y(), box.width(), box.height()});
+        }
+        return nullptr;
+    }
+
     void act(const Json& action) {
         if (!action.is_object() || action.size() != 1) refuse("an action is an object with one key");
         const std::string kind = action.begin().key();
@@ -742,6 +756,7 @@ private:
             settle(*quick_window_);
             Json pressed{{"key", name}};
             pressed.update(tree::keyboard_focus(*quick_window_));
+            pressed["box"] = focus_box();
             pressed["raised"] = Json(std::vector<std::string>(calls_.begin() + static_cast<std::ptrdiff_t>(calls_before), calls_.end()));
             keys_.push_back(std::move(pressed));
         } else if (kind == "type") {

@@ -88,6 +88,15 @@ QVariant ListModel::get(int row, const QString& role) const {
     return cell(row, role.isEmpty() ? 0 : role_index(role));
 }
 
+int ListModel::index_of(const QString& role, const QVariant& value) const {
+    const int at = role_index(role);
+    if (at < 0) return -1;
+    for (int row = 0; row < count(); ++row) {
+        if (rows_[static_cast<size_t>(row)][static_cast<size_t>(at)] == value) return row;
+    }
+    return -1;
+}
+
 ListModel::Row ListModel::normalised(Row row) const {
     row.resize(static_cast<size_t>(roles_.size()));
     return row;

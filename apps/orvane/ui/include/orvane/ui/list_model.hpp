@@ -46,6 +46,8 @@ public:
     QVariant cell(int row, int role = 0) const;
     // For the UI: cell by role name, the first role when `role` is empty.
     Q_INVOKABLE QVariant get(int row, const QString& role = {}) const;
+    // For the UI: the first row whose cell in `role` equals `value`; -1 when none does.
+    Q_INVOKABLE int index_of(const QString& role, const QVariant& value) const;
 
     void set_rows(std::vector<Row> rows);
     void append(Row row);
