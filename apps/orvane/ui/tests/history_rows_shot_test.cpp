@@ -453,7 +453,7 @@ TEST_P(HistoryFocusChanges, TheFocusStaysOnTheRecordWhereStillListedElseOnTheSea
 INSTANTIATE_TEST_SUITE_P(History, HistoryFocusChanges, testing::Range<size_t>(0, 6),
                          [](const testing::TestParamInfo<size_t>& info) { return history_focus_changes()[info.param].name; });
 
-// ---- The walks of issue 117 after a search, its clear and a deletion ----
+// ---- The Tab walks and the transcript's keys after a search, its clear and a deletion ----
 
 // Tab from the search field walks every record in the list's order, each whole in view, and goes
 // on to the open record's Export; Shift+Tab from there comes back to the last record. Shift+Tab
