@@ -166,7 +166,11 @@ Result<std::unique_ptr<VenueController>, std::string> VenueController::create(Ve
                     std::shared_ptr<std::atomic<bool>> done;
                     ~MarkDone() { done->store(true); }
                 } mark{done};
-                venue_runtime_thread_main(std::move(*receiver), std::move(shared), std::move(environment));
+                // The panic that ends the worker is logged before the worker counts as ended, so
+                // whoever sees it ended can already read why.
+                run_catching_panic([&] {
+                    venue_runtime_thread_main(std::move(*receiver), std::move(shared), std::move(environment));
+                });
             });
     } catch (const std::system_error& error) {
         return fail(std::string(error.what()));
