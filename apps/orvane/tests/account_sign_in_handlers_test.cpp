@@ -647,6 +647,12 @@ TEST_F(SignInHandlers, AddressesThatMustNotBeOpenedReachNoLauncher) {
 // decides the order in which their results come.
 class HeldTasks {
 public:
+    HeldTasks() = default;
+    HeldTasks(const HeldTasks&) = delete;
+    HeldTasks& operator=(const HeldTasks&) = delete;
+    // A task left held keeps the handlers it captured, and the handlers keep the starter that
+    // holds it: dropping the tasks that never ran ends that cycle.
+    ~HeldTasks() { jobs_->clear(); }
     workers::ThreadStarter starter() const {
         return [jobs = jobs_](std::function<void()> job) -> Status<std::error_code> {
             jobs->push_back(std::move(job));
