@@ -277,6 +277,37 @@ TEST_F(ShotTool, TheStatusNoteShowsTheAnswerToAPressInView) {
     }
 }
 
+// A wheel turn that moves nothing is no move of the user's: Top up clicked at the page's top and
+// the wheel turned up there, the answer still came below the fold (y 873 at 980x760), because
+// the turn ended the following. Only a real move ends it.
+TEST_F(ShotTool, AWheelTurnThatMovesNothingLeavesTheAnswerComingIntoView) {
+    for (const char* size : {"", "980x760"}) {
+        SCOPED_TRACE(size[0] != '\0' ? std::string("at ") + size : std::string("at the default size"));
+        QStringList arguments = shot_test::kEnglish;
+        if (size[0] != '\0') arguments += {QStringLiteral("--size"), QString::fromLatin1(size)};
+        const auto shot = run_text(R"({"main": {"settings_open": true, "settings_tab": 3, "signed_in": true,
+            "balance_text": "¥ 12.40"}, "actions": [{"press_action": "Top up"}, {"wheel": [590, 300, 120]},
+            {"wheel": [590, 300, 120]}, {"set": {"account_status_text": "服务请求失败：服务错误 404"}}]})",
+                                   arguments);
+        ASSERT_TRUE(shot.ended_as_expected);
+        std::optional<ScrollingArea> page;
+        for (const ScrollingArea& area : scrolling_areas(shot)) {
+            if (area.item.find("account_scroll") != std::string::npos) page = area;
+        }
+        ASSERT_TRUE(page.has_value()) << shot.file("scrolls.json");
+        std::optional<QRectF> note;
+        for (const auto& text : shot.json("texts.json")) {
+            if (text["text"] == "Service request failed: service error 404") {
+                note = QRectF(text["x"], text["y"], text["w"], text["h"]);
+            }
+        }
+        ASSERT_TRUE(note.has_value()) << shot.file("texts.json");
+        EXPECT_TRUE(page->box.contains(*note)) << "the note at y " << note->y() << " to " << note->bottom()
+                                               << ", the page shows y " << page->box.y() << " to "
+                                               << page->box.bottom();
+    }
+}
+
 // After one press the page followed its note for as long as the user did not scroll by the
 // pointer: moved up by the keys (the focus reveal), the page was pulled back to the note by the
 // next status text. Any move of the user's ends the following: Shift+Tab, the wheel, a drag and

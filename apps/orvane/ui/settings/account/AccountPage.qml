@@ -143,7 +143,8 @@ Item {
         // The bar lies over the right margin that every piece keeps (28 px), so the pieces
         // keep their width when it comes and goes.
         bar_over_content: true
-        onScrolled: root.follow_status_note = false
+        // Only a real move ends the following: a wheel turn or a drag at the page's end moves
+        // nothing and leaves the answer to come into view.
         onValueChanged: if (!root.revealing_status_note) root.follow_status_note = false
 
         Column {
