@@ -1,5 +1,5 @@
 // One 52 px row of the meeting device mapping: a caption in a 112 px column, the device name in
-// monospace (one line, elided) and, optionally, a compact copy button 16 px from the right
+// monospace (a second line for a name that does not fit one, elided beyond it) and, optionally, a compact copy button 16 px from the right
 // edge. The button only reports `copy`; the host decides what is copied.
 import QtQuick
 import Orvane.Ui
@@ -52,6 +52,9 @@ Item {
         text: root.value
         font_size: Theme.length_14
         font_family: Theme.mono_font_family
+        // The name the user must find in the meeting app is read whole: what one line cannot
+        // hold wraps onto a second, which the row's height has room for.
+        wrap: Text.Wrap
         vertical_alignment: Text.AlignVCenter
         overflow: Text.ElideRight
         color: Theme.text_color

@@ -148,6 +148,33 @@ TEST_F(ShotTool, OnboardingMeetingStepNamesTheDevices) {
     EXPECT_FALSE(has_button_named(shot, "Copy"));
 }
 
+// Without the cables the meeting speaker is the user's headphones, named by a phrase that one
+// line of the device row cut to "…in Or…": it is read whole, in both languages and at both sizes.
+TEST_F(ShotTool, OnboardingMeetingStepShowsTheHeadphoneRouteWhole) {
+    for (const char* size : {"", "980x760"}) {
+        for (const bool english : {true, false}) {
+            const std::string label =
+                english ? "Your headphones · capture meeting app in Orvane" : "你的耳机 · 在 Orvane 中采集会议应用";
+            SCOPED_TRACE(label + (size[0] != '\0' ? std::string(" at ") + size : std::string(" at the default size")));
+            QStringList arguments = english ? shot_test::kEnglish : QStringList{QStringLiteral("--lang"), QStringLiteral("zh")};
+            if (size[0] != '\0') arguments += {QStringLiteral("--size"), QString::fromLatin1(size)};
+            const Json main = {{"onboarding_visible", true},       {"onboarding_step", 3},
+                               {"virtual_devices_missing", true},  {"english_ui", english},
+                               {"meeting_speaker_label", label},   {"meeting_microphone_label", "OrvaneVirtualMic"}};
+            const auto shot = run_text(Json{{"main", main}}.dump(), arguments);
+            ASSERT_TRUE(shot.ended_as_expected);
+            // The diagram's box and the device row both name it.
+            int shown = 0;
+            for (const auto& text : shot.json("texts.json")) {
+                if (text["text"] != label) continue;
+                ++shown;
+                EXPECT_FALSE(text.value("truncated", false)) << text.dump();
+            }
+            EXPECT_EQ(shown, 2) << shot.file("texts.json");
+        }
+    }
+}
+
 // The device step names how the meeting's audio reaches the program: the virtual meeting
 // speaker until start-up has filled the window, then the built-in capture, never both.
 TEST_F(ShotTool, OnboardingDeviceStepSwapsTheSpeakerRowForBuiltInCaptureOnceStartedUp) {
