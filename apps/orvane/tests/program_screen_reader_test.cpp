@@ -30,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace program_test;
-using nlohmann::json;
 
 bool installed(const std::filesystem::path& program) { return std::filesystem::exists(program); }
 
@@ -315,7 +314,7 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
     // The value the window shows in the combo box named `name` (its own dump); empty when the
     // dump lists no such combo box.
     std::string combo_value(const std::string& name) {
-        for (const auto& node : json::parse(read_file(step("") / "a11y.json"))) {
+        for (const auto& node : nlohmann::json::parse(read_file(step("") / "a11y.json"))) {
             if (node.value("role", "") == "combo box" && node.value("name", "") == name) return node.value("value", "");
         }
         ADD_FAILURE() << "the window shows no combo box " << name;
@@ -406,7 +405,7 @@ TEST_F(ProgramScreenReader, TheKeyIsNeverSpokenAndEscapeReturnsToTheSettings) {
     EXPECT_EQ(print("api_key_dialog_open"), "false");
     // The settings' own controls, as the window's dump lists them with the settings open.
     std::set<std::string> settings_controls;
-    for (const auto& node : json::parse(read_file(step("") / "a11y.json"))) {
+    for (const auto& node : nlohmann::json::parse(read_file(step("") / "a11y.json"))) {
         if (node.value("child", "") == "SettingsDialog") settings_controls.insert(node.at("name").get<std::string>());
     }
     std::vector<std::string> walked;
@@ -597,7 +596,7 @@ TEST_F(ProgramScreenReader, BehindTheInstallingNoticeTabsReachThePagesControlsAn
 
     const auto shown = step("set virtual_devices_installing true\nwait virtual_devices_installing true 10000\n");
     bool notice = false;
-    for (const auto& node : json::parse(read_file(shown / "a11y.json"))) {
+    for (const auto& node : nlohmann::json::parse(read_file(shown / "a11y.json"))) {
         notice = notice || node.value("name", "") == "Installing virtual devices";
     }
     ASSERT_TRUE(notice) << "the window does not show the installing notice";
