@@ -9,14 +9,6 @@
 #include "window_texts.hpp"
 
 namespace orvane::ui {
-namespace {
-
-// The list of the two language chips (meeting languages or the direction) shows this much
-// before it scrolls; the Qwen list's height follows its rows and the window instead.
-constexpr double kSideMenuHeight = 420;
-
-}  // namespace
-
 void MainWindow::property_changed(Prop prop) {
     if (change_observer_) change_observer_(prop);
     switch (prop) {
@@ -288,9 +280,9 @@ void MainWindow::place_language_menu() {
     write_Int(Prop::language_menu_highlight, highlight);
     write_Int(Prop::language_menu_secondary_highlight, secondary);
     write_Real(Prop::language_menu_scroll, 0);
-    // The list opens with the selected row in view.
-    write_Real(Prop::language_menu_scroll,
-               offset_showing(std::max(highlight, 0) * kListRowHeight, kListRowHeight, 0, kSideMenuHeight - kListBottomInset));
+    // The list opens with the selected row in view, placed as the arrow keys place it (the
+    // direction's two rows always fit).
+    scroll_language_list_to_selection();
     focus(FocusTarget::language_menu);
 }
 

@@ -66,8 +66,9 @@ const std::vector<MenuCase>& menu_cases() {
           {Prop::meeting_source_choice, 2},
           {Prop::meeting_target_choice, 3},
           {Prop::language_menu_picker, 1}},
-         // row 12 spans 480..520 in a 420 - 14 high list
-         12, 3, -114.0},
+         // the grouped list's row 12 starts at 715 (its two first rows, the gap, ten rows of two
+         // lines): its bottom comes to 520 as the arrow keys would bring it
+         12, 3, 520.0 - 715 - 55},
     };
     return cases;
 }
@@ -89,6 +90,11 @@ TEST_P(LanguageMenu, OpeningPlacesTheMenu) {
         WindowAccess::set_model(*window, Prop::qwen_source_language_names, ListModel::of_texts(names));
         WindowAccess::set_model(*window, Prop::qwen_target_language_names, ListModel::of_texts(names));
         if (!c.list_tops.empty()) WindowAccess::set_model(*window, Prop::language_anchor_y, ListModel::of_reals(c.list_tops));
+        // The grouped list's row tops as its update writes them: the heading, a one-line and a
+        // two-line row, the gap before the third row, then rows of two lines.
+        std::vector<double> tops = {34, 74, 165};
+        while (tops.size() < 13) tops.push_back(tops.back() + 55);
+        WindowAccess::set_model(*window, Prop::meeting_language_row_offsets, ListModel::of_reals(tops));
         if (std::string_view(c.name) == "DirectionModeSecondColumnFollowsTheRows") {
             WindowAccess::set_model(*window, Prop::meeting_source_choices, ListModel::of_ints({0, 1}));
         }
@@ -136,6 +142,11 @@ TEST_P(LanguageMenu, TheQwenListFitsItsRowsAndTheWindow) {
         WindowAccess::set_model(*window, Prop::qwen_target_language_names,
                                 ListModel::of_texts(std::vector<std::string>(static_cast<size_t>(c.target_rows), "t")));
         if (!c.list_tops.empty()) WindowAccess::set_model(*window, Prop::language_anchor_y, ListModel::of_reals(c.list_tops));
+        // The grouped list's row tops as its update writes them: the heading, a one-line and a
+        // two-line row, the gap before the third row, then rows of two lines.
+        std::vector<double> tops = {34, 74, 165};
+        while (tops.size() < 13) tops.push_back(tops.back() + 55);
+        WindowAccess::set_model(*window, Prop::meeting_language_row_offsets, ListModel::of_reals(tops));
         WindowAccess::set_real(*window, Prop::window_height, c.window_height);
         WindowAccess::set_number(*window, Prop::qwen_route_slot, c.slot);
         EXPECT_DOUBLE_EQ(WindowAccess::real(*window, Prop::language_menu_viewport_height), c.height);
