@@ -118,12 +118,22 @@ Item {
             }
         }
 
-        function test_a_long_value_stays_on_one_elided_line() {
+        // A name one line cannot hold goes on in a second line, inside the row's 52 px; what two
+        // lines cannot hold ends in "…".
+        function test_a_long_value_takes_a_second_line_and_is_elided_beyond_it_data() {
+            return [
+                {tag: "fits one line", value: "OrvaneVirtualMic", lines: 1},
+                {tag: "needs a second line", value: "X".repeat(60), lines: 2},
+                {tag: "more than two lines hold", value: "X".repeat(200), lines: 2},
+            ]
+        }
+        function test_a_long_value_takes_a_second_line_and_is_elided_beyond_it(data) {
             const field = createTemporaryObject(field_component, scene, {width: 534, label: "Microphone",
-                value: "X".repeat(60)})
+                value: data.value})
             const value = findChild(field, "value")
             compare(value.overflow, Text.ElideRight)
-            compare(value.line_count, 1)
+            compare(value.line_count, data.lines)
+            verify(value.content_height <= 52)
             compare(field.height, 52)
         }
 
