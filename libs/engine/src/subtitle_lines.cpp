@@ -196,11 +196,14 @@ public:
         return to - from;
     }
 
-    // The fewest parts of a line each this side can be cut into, without cutting a word where
-    // it can be, else as it must be.
+    // The fewest parts of a line each this side can be cut into with every word whole; with a
+    // word longer than a line, as many as cut inside words least often.
     std::size_t fewest_parts() const {
         if (const std::optional<std::size_t> clean = fewest_parts_at(false)) return *clean;
-        return fewest_parts_at(true).value_or(1);
+        const std::size_t fewest = fewest_parts_at(true).value_or(1);
+        const std::size_t keeping = parts_keeping_words();
+        if (keeping <= fewest) return fewest;
+        return inside_word_cuts(divide(keeping).first) < inside_word_cuts(divide(fewest).first) ? keeping : fewest;
     }
 
     // The ends of `parts` parts, each at the best place near its even share of the width (a
@@ -272,6 +275,33 @@ private:
             reach = p;
         }
         return parts;
+    }
+
+    // Lines filled as far as a place that keeps words whole lets them, or where none is within a
+    // line, as far as any place does.
+    std::size_t parts_keeping_words() const {
+        std::size_t parts = 1;
+        for (std::size_t start = 0; width(places_[start], places_.back()) > kLineWidth; ++parts) {
+            std::size_t clean = start;
+            std::size_t any = start;
+            for (std::size_t p = start + 1; p < places_.size() && width(places_[start], places_[p]) <= kLineWidth; ++p) {
+                any = p;
+                if (kinds_[p] != Cut::InsideWord) clean = p;
+            }
+            start = clean > start ? clean : std::max(any, start + 1);
+        }
+        return parts;
+    }
+
+    std::size_t inside_word_cuts(const std::vector<std::size_t>& ends) const {
+        std::size_t cuts = 0;
+        for (const std::size_t end : ends) {
+            const auto at = std::lower_bound(places_.begin(), places_.end(), end);
+            if (at != places_.end() && *at == end && kinds_[static_cast<std::size_t>(at - places_.begin())] == Cut::InsideWord) {
+                ++cuts;
+            }
+        }
+        return cuts;
     }
 
     text::CharIndex index_;

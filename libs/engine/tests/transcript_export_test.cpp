@@ -572,7 +572,8 @@ TEST(TranscriptExport, CuesAreCutBetweenWordsInEveryScript) {
         joined += cue.original + "|";
     }
     EXPECT_NE(joined.find("Das "), std::string::npos) << joined;
-    EXPECT_NE(joined.find(" wurde aufgehoben|"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("wurde aufgehoben|"), std::string::npos) << joined;
+    EXPECT_EQ(std::count(joined.begin(), joined.end(), '|'), 2) << "one cut, inside the long word: " << joined;
 }
 
 class TranscriptExportFile : public ::testing::Test {
