@@ -103,8 +103,9 @@ std::shared_ptr<SharedArchive> open_history_archive(MainWindow& window, std::fil
                                                     std::optional<std::filesystem::path> spare_folder) {
     auto loaded = Archive::load(std::move(folder), std::move(environment));
     if (!loaded) {
-        log_line(LogStream::Err, kArchiveTag, "unavailable: " + loaded.error().display());
-        window.set_history_notice_text("会话记录不可用：" + archive_error_text(loaded.error()));
+        const std::string error = loaded.error().display();
+        log_line(LogStream::Err, kArchiveTag, "unavailable: " + error);
+        window.set_history_notice_text("会话记录不可用：" + error);
         return nullptr;
     }
     loaded->set_spare_folder(std::move(spare_folder));

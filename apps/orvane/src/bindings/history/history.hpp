@@ -36,8 +36,7 @@ void show_history_session(ui::MainWindow& window, const Archive& archive, std::s
 
 // Start-up's opening of the archive in `folder`: on success the shared archive, with the page
 // filled from it; when the folder cannot be created or listed, "ORVANE_ARCHIVE unavailable:
-// ERROR" on standard error, the page's notice "会话记录不可用：" and the cause in the user's terms
-// (archive_error_text), and null (the program then
+// ERROR" on standard error, the page's notice "会话记录不可用：ERROR", and null (the program then
 // runs without history). Records that an earlier run kept in `spare_folder` are taken in
 // (Archive::recover_spare_records) and the page says how many, and how many records could not
 // be read and where they are (left as they are); records closed later while `folder` cannot be
