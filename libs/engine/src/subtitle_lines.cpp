@@ -149,7 +149,8 @@ std::uint64_t penalty(Cut cut) {
         case Cut::Clause: return 0;
         case Cut::Space: return 12 * kNarrowWidth;
         case Cut::Wide: return 12 * kNarrowWidth;
-        case Cut::Break: return 12 * kNarrowWidth;
+        // After a hyphen a line may break, but a space near is the better place.
+        case Cut::Break: return 24 * kNarrowWidth;
         case Cut::TextEnd: return 12 * kNarrowWidth;
         case Cut::InsideWord: return 1'000'000'000;
     }
