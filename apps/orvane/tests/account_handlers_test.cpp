@@ -11,6 +11,7 @@
 #include "orvane/core/panic.hpp"
 #include "orvane/fakes/run.hpp"
 #include "orvane/ui/list_model.hpp"
+#include "orvane/ui/runtime_text.hpp"
 #include "startup/engine_start.hpp"
 #include "window_access.hpp"
 #include "orvane/test/bounded_wait.hpp"
@@ -282,6 +283,48 @@ TEST_F(AccountHandlersTest, DeletingTheRunningRecordFailsAndAClosedOneIsRemovedW
     EXPECT_EQ(window().get_history_notice_text(), "已删除这条记录");
     harness_->loop->advance(1ms);
     EXPECT_EQ(window().get_history_notice_text(), "");
+}
+
+// A failed delete reads wholly in the interface language, its reason included: a record file that
+// could not be removed was told in the system's English words in the Chinese window.
+TEST_F(AccountHandlersTest, AFailedDeleteIsToldInTheInterfaceLanguage) {
+    archive_ = open_history_archive(window(), dir_.path() / "sessions");
+    ASSERT_TRUE(archive_);
+    std::string running;
+    std::string stuck;
+    {
+        auto guard = lock_archive(*archive_);
+        stuck = guard->begin_meeting_session("p", "d", "zh", "en").value();
+        ASSERT_TRUE(guard->finish_active());
+        running = guard->begin_meeting_session("p", "d", "zh", "en").value();
+    }
+    // A folder that is not empty where the record's file was cannot be removed as a file.
+    const std::filesystem::path file = dir_.path() / "sessions" / (stuck + ".json");
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "inside");
+    auto handlers = install(false);
+    const struct {
+        std::string id;
+        std::string chinese;
+        std::string english;
+    } cases[] = {
+        {running, "删除失败：不能删除进行中的会话", "Delete failed: A session in progress cannot be deleted"},
+        {"20990101T000000.000Z-none", "删除失败：会话不存在", "Delete failed: The session does not exist"},
+        {stuck, "删除失败：无法写入文件", "Delete failed: The file could not be written"},
+    };
+    for (const auto& c : cases) {
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(c.chinese + (english ? " in English" : ""));
+            window().set_english_ui(english);
+            ::testing::internal::CaptureStderr();
+            harness_->invoke("delete_history_session " + c.id);
+            (void)::testing::internal::GetCapturedStderr();
+            // The window shows the notice through the runtime-text localizer.
+            EXPECT_EQ(ui::localize_runtime_text(window().get_history_notice_text(), english, 0),
+                      english ? c.english : c.chinese);
+        }
+    }
+    EXPECT_NE(lock_archive(*archive_)->find(stuck), nullptr) << "a record whose file stays stays listed";
 }
 
 TEST_F(AccountHandlersTest, AConnectionFailureWithAPoisonedArchiveRecoversItAndSaysConnectionFailed) {

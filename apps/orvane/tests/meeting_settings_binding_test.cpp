@@ -2,6 +2,7 @@
 // window.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "orvane/platform/config_dir.hpp"
 #include "orvane/platform/launcher.hpp"
 #include "orvane/platform/user_seal.hpp"
+#include "orvane/ui/runtime_text.hpp"
 
 namespace orvane {
 namespace {
@@ -293,6 +295,55 @@ TEST_F(MeetingSettingsTest, AFailedExportStaysAndANewerNoticeIsNotClearedByAnOld
     window().set_history_notice_text("something newer");
     h.window.loop->advance(std::chrono::milliseconds(2000));
     EXPECT_EQ(h.window.print("history_notice_text"), "something newer");
+}
+
+// Every failed export reads wholly in the interface language, the reason included: the English
+// window said "Export failed: 没有可导出的字幕" for a venue record without a word, and a folder that
+// could not be made was told in the system's English words in the Chinese window.
+TEST_F(MeetingSettingsTest, AFailedExportIsToldInTheInterfaceLanguage) {
+    const fs::path downloads = h.archive_folder.path() / "Downloads";
+    h.bindings.downloads_folder = [downloads] { return downloads; };
+    std::string venue_id;
+    std::string meeting_id;
+    h.archive_environment->uuids = {"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"};
+    {
+        auto archive = lock_archive(*h.archive);
+        auto venue = archive->begin_session("doubao", "中文 → English", "venue", "zh", "en", std::nullopt);
+        ASSERT_TRUE(venue.has_value()) << venue.error().display();
+        venue_id = *venue;
+        auto meeting = archive->begin_meeting_session("doubao", "中文 ⇄ English", "zh", "en");
+        ASSERT_TRUE(meeting.has_value()) << meeting.error().display();
+        meeting_id = *meeting;
+        ASSERT_TRUE(archive->finish_active().has_value());
+    }
+    h.install();
+    const struct {
+        const char* name;
+        std::string id;
+        bool blocked_folder;
+        std::string chinese;
+        std::string english;
+    } cases[] = {
+        {"a venue record without a word", venue_id, false, "导出失败：没有可导出的字幕",
+         "Export failed: There are no subtitles to export"},
+        {"an unknown record", "20990101T000000.000Z-none", false, "导出失败：会话不存在",
+         "Export failed: The session does not exist"},
+        {"a Downloads folder that cannot be made", meeting_id, true, "导出失败：无法写入文件",
+         "Export failed: The file could not be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.blocked_folder) std::ofstream(downloads) << "a file where the folder goes";
+        for (const bool english : {false, true}) {
+            window().set_english_ui(english);
+            ::testing::internal::CaptureStderr();
+            h.window.invoke("export_history_session " + c.id);
+            (void)::testing::internal::GetCapturedStderr();
+            // The window shows the notice through the runtime-text localizer.
+            EXPECT_EQ(ui::localize_runtime_text(h.window.print("history_notice_text"), english, 0),
+                      english ? c.english : c.chinese);
+        }
+    }
 }
 
 // --- Device refresh ---------------------------------------------------------------------------

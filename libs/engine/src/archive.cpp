@@ -617,7 +617,9 @@ Status<ArchiveError> Archive::delete_session(std::string_view id) {
     if (found == sessions_.end()) return fail(ArchiveError{ArchiveError::Kind::SessionUnknown, {}, {}});
     const std::filesystem::path path = folder_ / platform::path_from_text(found->id + ".json");
     if (const platform::OsResult<void> removed = platform::remove_file(path); !removed) {
-        return fail(io_error(fmt::format("remove {}: {}", platform::path_text(path), std::strerror(removed.error()))));
+        ArchiveError error = io_error(fmt::format("remove {}: {}", platform::path_text(path), std::strerror(removed.error())));
+        error.cause = platform::write_cause_of(removed.error());
+        return fail(std::move(error));
     }
     note_saved(found->id, {});  // a removed record has nothing left to write
     sessions_.erase(found);

@@ -3,89 +3,144 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include "unicode_text.hpp"
 
 namespace orvane::subtitle_lines {
 namespace {
 
-bool in(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+// One ICU break iterator of a kind per thread, opened on first use (opening one reads its rules;
+// setting a text on it is cheap). Null where ICU cannot give one.
+class ThreadBreakIterator {
+public:
+    explicit ThreadBreakIterator(UBreakIteratorType type) {
+        UErrorCode status = U_ZERO_ERROR;
+        iterator_ = ubrk_open(type, "", nullptr, 0, &status);
+        if (U_FAILURE(status)) {
+            if (iterator_) ubrk_close(iterator_);
+            iterator_ = nullptr;
+        }
+    }
+    ~ThreadBreakIterator() {
+        if (iterator_) ubrk_close(iterator_);
+    }
+    ThreadBreakIterator(const ThreadBreakIterator&) = delete;
+    ThreadBreakIterator& operator=(const ThreadBreakIterator&) = delete;
 
-// A mark drawn on or joined to the character before it, or a joiner: never the start of a part.
-bool joins_previous(char32_t c) {
-    if (in(c, 0x0300, 0x036F) || in(c, 0x0483, 0x0489) || in(c, 0x0591, 0x05BD) || in(c, 0x0610, 0x061A) ||
-        in(c, 0x064B, 0x065F) || c == 0x0670 || in(c, 0x06D6, 0x06DC) || in(c, 0x06DF, 0x06E4) ||
-        in(c, 0x1AB0, 0x1AFF) || in(c, 0x1DC0, 0x1DFF) || in(c, 0x200C, 0x200D) || in(c, 0x20D0, 0x20FF) ||
-        in(c, 0x3099, 0x309A) || in(c, 0xFE00, 0xFE0F) || in(c, 0xFE20, 0xFE2F) || in(c, 0x1F3FB, 0x1F3FF) ||
-        in(c, 0xE0020, 0xE007F) || in(c, 0xE0100, 0xE01EF)) {
+    // Calls `boundary(unit)` for each boundary of `units` the iterator finds, in order; false when
+    // the iterator is not at hand.
+    template <class Boundary>
+    bool each_boundary(const std::u16string& units, Boundary&& boundary) {
+        if (!iterator_) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        ubrk_setText(iterator_, reinterpret_cast<const UChar*>(units.data()), static_cast<std::int32_t>(units.size()),
+                     &status);
+        if (U_FAILURE(status)) return false;
+        for (std::int32_t at = ubrk_first(iterator_); at != UBRK_DONE; at = ubrk_next(iterator_)) {
+            boundary(static_cast<std::size_t>(at));
+        }
         return true;
     }
-    // The Indic blocks from Devanagari to Malayalam share one layout of vowel signs and viramas.
-    if (in(c, 0x0900, 0x0D7F)) {
-        const char32_t at = c & 0x7F;
-        return in(at, 0x01, 0x03) || (in(at, 0x3A, 0x4F) && at != 0x3D) || in(at, 0x51, 0x57) || in(at, 0x62, 0x63);
+
+private:
+    UBreakIterator* iterator_ = nullptr;
+};
+
+// The places of a text where the Unicode rules let a line break and where a character (as the
+// reader sees one: a letter with its accents, an emoji with its modifiers, a flag) ends, by
+// index of code point: `grapheme_end[i]` and `line_break[i]` say so of the place before code
+// point i (i = size: the text's end).
+struct TextBreaks {
+    std::vector<bool> grapheme_end;
+    std::vector<bool> line_break;
+};
+
+TextBreaks text_breaks(const text::CharIndex& side) {
+    const std::size_t size = side.size();
+    std::u16string units;
+    units.reserve(size);
+    // The code point that starts at each UTF-16 unit, or none inside a surrogate pair.
+    std::vector<std::size_t> point_at;
+    point_at.reserve(size + 1);
+    constexpr std::size_t kInsidePair = std::numeric_limits<std::size_t>::max();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char32_t c = side.at(i);
+        point_at.push_back(i);
+        if (c >= 0x10000) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            point_at.push_back(kInsidePair);
+        } else {
+            units.push_back(static_cast<char16_t>(c));
+        }
     }
-    return in(c, 0x0D81, 0x0D83) || in(c, 0x0DCA, 0x0DDF) || in(c, 0x0DF2, 0x0DF3) || c == 0x0E31 ||
-           in(c, 0x0E34, 0x0E3A) || in(c, 0x0E47, 0x0E4E) || c == 0x0EB1 || in(c, 0x0EB4, 0x0EBC) ||
-           in(c, 0x0EC8, 0x0ECD) || in(c, 0x102B, 0x103E) || in(c, 0x1056, 0x1059) || in(c, 0x17B4, 0x17D3);
+    point_at.push_back(size);
+    TextBreaks breaks{std::vector<bool>(size + 1, false), std::vector<bool>(size + 1, false)};
+    const auto mark = [&point_at](std::vector<bool>& places) {
+        return [&point_at, &places](std::size_t unit) {
+            if (unit < point_at.size() && point_at[unit] != kInsidePair) places[point_at[unit]] = true;
+        };
+    };
+    thread_local ThreadBreakIterator graphemes(UBRK_CHARACTER);
+    thread_local ThreadBreakIterator lines(UBRK_LINE);
+    // Without ICU's rules every code point stands alone, and a line breaks after white space.
+    if (!graphemes.each_boundary(units, mark(breaks.grapheme_end))) {
+        std::fill(breaks.grapheme_end.begin(), breaks.grapheme_end.end(), true);
+    }
+    if (!lines.each_boundary(units, mark(breaks.line_break))) {
+        for (std::size_t i = 1; i < size; ++i) breaks.line_break[i] = text::is_whitespace(side.at(i - 1));
+    }
+    breaks.grapheme_end[0] = breaks.grapheme_end[size] = true;
+    return breaks;
 }
 
-bool is_regional_indicator(char32_t c) { return in(c, 0x1F1E6, 0x1F1FF); }
+bool is_digit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
 
-// Full-width marks end a clause without a following space.
-bool is_full_width_clause_mark(char32_t c) {
-    return c == 0x3001 || c == 0x3002 || c == 0xFF0C || c == 0xFF1B || c == 0xFF1A || c == 0xFF01 || c == 0xFF1F;
+bool is_hangul(char32_t c) {
+    UErrorCode status = U_ZERO_ERROR;
+    return uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_HANGUL && U_SUCCESS(status);
 }
 
 bool is_clause_mark(char32_t c) {
-    return c == U',' || c == U';' || c == U':' || c == 0x2014 || text::is_sentence_terminator(c) ||
-           is_full_width_clause_mark(c);
+    return c == U',' || c == U';' || c == U':' || c == 0x2014 || c == 0x3001 || c == 0xFF0C || c == 0xFF1B ||
+           c == 0xFF1A || text::is_sentence_terminator(c);
 }
 
-// Where a line may not begin (closing marks, small kana) or end (opening marks).
-bool no_line_start(char32_t c) {
-    switch (c) {
-        case U')': case U']': case U'}': case 0x3001: case 0x3002: case 0xFF0C: case 0xFF1B: case 0xFF1A:
-        case 0xFF01: case 0xFF1F: case 0xFF09: case 0x300D: case 0x300F: case 0x3011: case 0x3009: case 0x300B:
-        case 0x201D: case 0x2019: case 0x30FC: case 0x3041: case 0x3043: case 0x3045: case 0x3047: case 0x3049:
-        case 0x3063: case 0x3083: case 0x3085: case 0x3087: case 0x308E: case 0x30A1: case 0x30A3: case 0x30A5:
-        case 0x30A7: case 0x30A9: case 0x30C3: case 0x30E3: case 0x30E5: case 0x30E7: case 0x30EE: case 0x30F5:
-        case 0x30F6: return true;
-        default: return false;
-    }
-}
+// How good a place to cut before character `i` is, best first; none where a character would be
+// parted.
+enum class Cut : std::uint8_t { Clause, Space, Wide, Break, TextEnd, InsideWord };
 
-bool no_line_end(char32_t c) {
-    switch (c) {
-        case U'(': case U'[': case U'{': case 0xFF08: case 0x300C: case 0x300E: case 0x3010: case 0x3008:
-        case 0x300A: case 0x201C: case 0x2018: return true;
-        default: return false;
-    }
-}
-
-// How good a place to cut before character `i` is; none where a character would be parted.
-enum class Cut : std::uint8_t { Clause, Space, Wide, TextEnd, InsideWord };
-
-// Whether characters i - 1 and i are the two halves of one flag: an even number of regional
-// indicators stands before i - 1.
-bool inside_flag(const text::CharIndex& side, std::size_t i) {
-    if (!is_regional_indicator(side.at(i - 1)) || !is_regional_indicator(side.at(i))) return false;
-    std::size_t run = 1;
-    while (run < i && is_regional_indicator(side.at(i - 1 - run))) ++run;
-    return run % 2 == 1;
-}
-
-std::optional<Cut> cut_before(const text::CharIndex& side, std::size_t i) {
+// Where a reader would cut: at white space (after a clause mark, best); where a script without
+// spaces lets a line break; elsewhere where the rules let a line break (after a hyphen, between
+// the words of a script the rules find them in). A number stays with its prefix and counter
+// ("第3章", "5个"), and a word of hangul, written with spaces, stays whole.
+std::optional<Cut> cut_before(const text::CharIndex& side, const TextBreaks& breaks, std::size_t i) {
+    if (!breaks.grapheme_end[i]) return std::nullopt;
     const char32_t before = side.at(i - 1);
     const char32_t after = side.at(i);
-    if (joins_previous(after) || before == 0x200D || inside_flag(side, i)) return std::nullopt;
     if (text::is_whitespace(before) || text::is_whitespace(after)) {
-        return is_clause_mark(before) ? Cut::Clause : Cut::Space;
+        // A run of white space is one place: where the line may break after it.
+        std::size_t start = i;
+        while (start > 0 && text::is_whitespace(side.at(start - 1))) --start;
+        std::size_t end = i;
+        while (end < side.size() && text::is_whitespace(side.at(end))) ++end;
+        if (start == 0 || end == side.size()) return Cut::TextEnd;
+        if (!breaks.line_break[end]) return Cut::InsideWord;
+        return is_clause_mark(side.at(start - 1)) ? Cut::Clause : Cut::Space;
     }
-    if (no_line_start(after) || no_line_end(before)) return Cut::InsideWord;
-    if (is_full_width_clause_mark(before)) return Cut::Clause;
+    if (!breaks.line_break[i]) return Cut::InsideWord;
+    if (is_clause_mark(before)) return Cut::Clause;
+    if (is_digit(before) || is_digit(after)) return Cut::InsideWord;
+    if (is_hangul(before) && is_hangul(after)) return Cut::InsideWord;
     if (is_wide(before) || is_wide(after)) return Cut::Wide;
-    return Cut::InsideWord;
+    return Cut::Break;
 }
 
 // How far a cut may move from its even share to reach a better place, in width units.
@@ -94,24 +149,37 @@ std::uint64_t penalty(Cut cut) {
         case Cut::Clause: return 0;
         case Cut::Space: return 12 * kNarrowWidth;
         case Cut::Wide: return 12 * kNarrowWidth;
+        // After a hyphen a line may break, but a space near is the better place.
+        case Cut::Break: return 24 * kNarrowWidth;
         case Cut::TextEnd: return 12 * kNarrowWidth;
-        case Cut::InsideWord: return 1'000'000;
+        case Cut::InsideWord: return 1'000'000'000;
     }
     return 0;
 }
 
-std::uint32_t char_width(char32_t c) {
-    if (joins_previous(c)) return 0;
-    return is_wide(c) ? kWideWidth : kNarrowWidth;
-}
+// A part wider than a line, which only a division into too few parts has.
+constexpr std::uint64_t kOverLinePenalty = 1'000'000'000'000;
 
-// One side prepared for cutting: its characters and their running widths.
+std::uint32_t point_width(char32_t c) { return is_wide(c) ? kWideWidth : kNarrowWidth; }
+
+// One side prepared for cutting: its characters, the running widths of the characters a reader
+// sees (one a letter with all that joins it), and the places it may be cut.
 class Side {
 public:
     explicit Side(std::string_view text) {
         index_.assign(text);
+        const TextBreaks breaks = text_breaks(index_);
         widths_.assign(index_.size() + 1, 0);
-        for (std::size_t i = 0; i < index_.size(); ++i) widths_[i + 1] = widths_[i] + char_width(index_.at(i));
+        for (std::size_t i = 0; i < index_.size(); ++i) {
+            widths_[i + 1] = widths_[i] + (breaks.grapheme_end[i] ? point_width(index_.at(i)) : 0);
+        }
+        for (std::size_t i = 0; i <= index_.size(); ++i) {
+            const std::optional<Cut> kind =
+                i == 0 || i == index_.size() ? std::optional<Cut>(Cut::TextEnd) : cut_before(index_, breaks, i);
+            if (!kind) continue;
+            places_.push_back(i);
+            kinds_.push_back(*kind);
+        }
     }
 
     std::size_t size() const { return index_.size(); }
@@ -119,11 +187,6 @@ public:
     std::uint64_t width(std::size_t from, std::size_t to) const {
         index_.trim(from, to);
         return widths_[to] - widths_[from];
-    }
-    std::uint64_t width_before(std::size_t i) const { return widths_[i]; }
-    std::optional<Cut> cut(std::size_t i) const {
-        if (i == 0 || i == size()) return Cut::TextEnd;
-        return cut_before(index_, i);
     }
     std::string_view text(std::size_t from, std::size_t to) const {
         index_.trim(from, to);
@@ -134,84 +197,151 @@ public:
         return to - from;
     }
 
-    // The ends of `parts` parts, as even as the places to cut allow, and whether every part
-    // fits in a line. A part that cannot fit (a word longer than a line, after every other
-    // choice) runs on to the first place to cut after it.
+    // The fewest parts of a line each this side can be cut into with every word whole; with a
+    // word longer than a line, as many as cut inside words least often.
+    std::size_t fewest_parts() const {
+        if (const std::optional<std::size_t> clean = fewest_parts_at(false)) return *clean;
+        const std::size_t fewest = fewest_parts_at(true).value_or(1);
+        const std::size_t keeping = parts_keeping_words();
+        if (keeping <= fewest) return fewest;
+        return inside_word_cuts(divide(keeping).first) < inside_word_cuts(divide(fewest).first) ? keeping : fewest;
+    }
+
+    // The ends of `parts` parts, each at the best place near its even share of the width (a
+    // clause mark before a space, a word left whole unless it is longer than a line), and
+    // whether every part fits in a line.
     std::pair<std::vector<std::size_t>, bool> divide(std::size_t parts) const {
-        std::vector<std::size_t> ends;
-        bool fits = true;
-        std::size_t from = 0;
-        for (std::size_t k = 1; k < parts; ++k) {
+        const std::size_t places = places_.size();
+        constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+        // cost[k][p]: the least cost of k parts ending at place p; from[k][p] where the last began.
+        std::vector<std::vector<std::uint64_t>> cost(parts + 1, std::vector<std::uint64_t>(places, kNone));
+        std::vector<std::vector<std::size_t>> from(parts + 1, std::vector<std::size_t>(places, 0));
+        cost[0][0] = 0;
+        for (std::size_t k = 1; k <= parts; ++k) {
             const std::uint64_t target = total() * k / parts;
-            std::optional<std::size_t> best;
-            std::uint64_t best_score = std::numeric_limits<std::uint64_t>::max();
-            std::size_t i = from;
-            for (; i <= size() && width(from, i) <= kLineWidth; ++i) {
-                const std::optional<Cut> kind = cut(i);
-                if (!kind) continue;
-                const std::uint64_t at = width_before(i);
-                std::uint64_t score = (at > target ? at - target : target - at) + penalty(*kind);
-                // A cut that leaves more than the remaining parts can hold comes last.
-                if (width(i, size()) > (parts - k) * std::uint64_t{kLineWidth}) score += 10'000'000;
-                if (score < best_score) {
-                    best_score = score;
-                    best = i;
+            for (std::size_t p = 0; p < places; ++p) {
+                if (k == parts && p + 1 != places) continue;
+                std::uint64_t here = 0;
+                if (k < parts) {
+                    const std::uint64_t at = widths_[places_[p]];
+                    here = (at > target ? at - target : target - at) + penalty(kinds_[p]);
                 }
+                std::uint64_t best = kNone;
+                std::size_t best_from = p;
+                for (std::size_t q = p + 1; q-- > 0;) {
+                    const std::uint64_t part = width(places_[q], places_[p]);
+                    const bool over = part > kLineWidth;
+                    // Past a line only the place just before is looked at, so a division exists.
+                    if (over && q + 1 < p) break;
+                    if (cost[k - 1][q] == kNone) continue;
+                    const std::uint64_t total_cost = cost[k - 1][q] + here + (over ? kOverLinePenalty : 0);
+                    if (total_cost < best) {
+                        best = total_cost;
+                        best_from = q;
+                    }
+                }
+                cost[k][p] = best;
+                from[k][p] = best_from;
             }
-            if (!best) {
-                while (i < size() && !cut(i)) ++i;
-                best = std::min(i, size());
-                fits = false;
-            }
-            ends.push_back(*best);
-            from = *best;
         }
-        if (width(from, size()) > kLineWidth) fits = false;
-        ends.push_back(size());
+        std::vector<std::size_t> ends(parts);
+        std::size_t p = places - 1;
+        bool fits = true;
+        for (std::size_t k = parts; k > 0; --k) {
+            ends[k - 1] = places_[p];
+            const std::size_t q = from[k][p];
+            if (width(places_[q], places_[p]) > kLineWidth) fits = false;
+            p = q;
+        }
         return {std::move(ends), fits};
     }
 
 private:
+    // Lines filled as far as they go from the start, at the places that keep words whole (or at
+    // every place with `inside_words`); none when some part cannot be cut to fit.
+    std::optional<std::size_t> fewest_parts_at(bool inside_words) const {
+        std::size_t parts = 1;
+        std::size_t start = 0;
+        std::size_t reach = 0;  // the farthest place within a line of `start`
+        for (std::size_t p = 1; p < places_.size(); ++p) {
+            if (!inside_words && kinds_[p] == Cut::InsideWord) continue;
+            if (width(places_[start], places_[p]) <= kLineWidth) {
+                reach = p;
+                continue;
+            }
+            if (reach == start) return std::nullopt;
+            start = reach;
+            ++parts;
+            if (width(places_[start], places_[p]) > kLineWidth) return std::nullopt;
+            reach = p;
+        }
+        return parts;
+    }
+
+    // Lines filled as far as a place that keeps words whole lets them, or where none is within a
+    // line, as far as any place does.
+    std::size_t parts_keeping_words() const {
+        std::size_t parts = 1;
+        for (std::size_t start = 0; width(places_[start], places_.back()) > kLineWidth; ++parts) {
+            std::size_t clean = start;
+            std::size_t any = start;
+            for (std::size_t p = start + 1; p < places_.size() && width(places_[start], places_[p]) <= kLineWidth; ++p) {
+                any = p;
+                if (kinds_[p] != Cut::InsideWord) clean = p;
+            }
+            start = clean > start ? clean : std::max(any, start + 1);
+        }
+        return parts;
+    }
+
+    std::size_t inside_word_cuts(const std::vector<std::size_t>& ends) const {
+        std::size_t cuts = 0;
+        for (const std::size_t end : ends) {
+            const auto at = std::lower_bound(places_.begin(), places_.end(), end);
+            if (at != places_.end() && *at == end && kinds_[static_cast<std::size_t>(at - places_.begin())] == Cut::InsideWord) {
+                ++cuts;
+            }
+        }
+        return cuts;
+    }
+
     text::CharIndex index_;
     std::vector<std::uint64_t> widths_;
+    std::vector<std::size_t> places_;  // where the side may be cut, its start and end included
+    std::vector<Cut> kinds_;
 };
-
-std::size_t lines_needed(const Side& side) {
-    const std::uint64_t width = side.width(0, side.size());
-    return static_cast<std::size_t>(std::max<std::uint64_t>(1, (width + kLineWidth - 1) / kLineWidth));
-}
 
 }  // namespace
 
 bool is_wide(char32_t c) {
-    return in(c, 0x1100, 0x115F) || in(c, 0x2E80, 0x303E) || in(c, 0x3041, 0x33FF) || in(c, 0x3400, 0x4DBF) ||
-           in(c, 0x4E00, 0x9FFF) || in(c, 0xA000, 0xA4CF) || in(c, 0xAC00, 0xD7A3) || in(c, 0xF900, 0xFAFF) ||
-           in(c, 0xFE30, 0xFE4F) || in(c, 0xFF00, 0xFF60) || in(c, 0xFFE0, 0xFFE6) || in(c, 0x1F300, 0x1F64F) ||
-           in(c, 0x1F900, 0x1F9FF) || in(c, 0x20000, 0x3FFFD);
+    const std::int32_t width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
 }
 
 std::uint32_t line_width(std::string_view text_in) {
+    text::CharIndex index;
+    index.assign(text_in);
+    const TextBreaks breaks = text_breaks(index);
     std::uint32_t width = 0;
-    for (std::size_t at = 0; at < text_in.size();) width += char_width(text::decode_at(text_in, at));
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        if (breaks.grapheme_end[i]) width += point_width(index.at(i));
+    }
     return width;
 }
 
 std::vector<CuePiece> readable_cues(std::string_view original, std::string_view translation) {
     const Side said(original);
     const Side put(translation);
-    // More parts than lines are needed where the places to cut fall unevenly; a side that still
-    // does not fit holds a word longer than a line.
-    const std::size_t fewest = std::max(lines_needed(said), lines_needed(put));
-    auto [said_ends, said_fit] = said.divide(fewest);
-    auto [put_ends, put_fit] = put.divide(fewest);
-    for (std::size_t parts = fewest + 1; (!said_fit || !put_fit) && parts <= 2 * fewest + 4; ++parts) {
-        auto [said_next, said_next_fit] = said.divide(parts);
-        auto [put_next, put_next_fit] = put.divide(parts);
-        if (said_next_fit && put_next_fit) {
-            said_ends = std::move(said_next);
-            put_ends = std::move(put_next);
-            break;
-        }
+    // Both sides in as many parts as the one that needs the most to keep its words whole; a side
+    // that needs fewer is cut at its own places, more finely.
+    std::size_t parts = std::max(said.fewest_parts(), put.fewest_parts());
+    auto [said_ends, said_fit] = said.divide(parts);
+    auto [put_ends, put_fit] = put.divide(parts);
+    // Widths that do not add up evenly (wide and narrow characters in one line) may need one more.
+    for (std::size_t more = 0; (!said_fit || !put_fit) && more < 4; ++more) {
+        ++parts;
+        std::tie(said_ends, said_fit) = said.divide(parts);
+        std::tie(put_ends, put_fit) = put.divide(parts);
     }
     std::vector<CuePiece> cues;
     std::size_t said_from = 0;

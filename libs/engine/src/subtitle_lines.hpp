@@ -22,19 +22,22 @@ struct CuePiece {
     std::uint64_t weight = 0;  // characters of both sides
 };
 
-// A character drawn twice as wide as a Latin letter.
+// A character drawn twice as wide as a Latin letter (East Asian width wide or full-width).
 bool is_wide(char32_t c);
 
-// The width of `text` in tenths of a narrow character.
+// The width of `text` in tenths of a narrow character: each character as a reader sees it (a
+// letter with its accents, an emoji with its modifiers, a flag) counts once.
 std::uint32_t line_width(std::string_view text);
 
 // `original` and `translation` (one sentence or one stretch without a sentence mark, each side
-// trimmed) cut into as few cues as keep every side within one line. Both sides are cut into the
-// same number of parts, each at the place that shares the side out like the other: at a clause
-// mark where one is near, else at a space, else between two wide characters, and inside a word
-// only where a word is longer than a line. A character and the marks that join it (accents,
-// joiners, variation selectors, skin tones, the two halves of a flag) are never parted. Parts
-// without text go.
+// trimmed) cut into as few cues as keep every side within one line and every word whole. The
+// places to cut are where the Unicode line-break rules allow (ICU); of them, best first: a clause
+// mark, a space, between two wide characters of a script written without spaces, and elsewhere
+// where the rules allow (after a hyphen). A word of a spaced script (hangul included) and a
+// number with its prefix or counter ("第3章", "5个") are cut only where a word is longer than a
+// line. Both sides get the same number of parts, as many as the side that needs most; each side
+// is cut at its own places, each near its even share. A character as a reader sees it is never
+// parted. Parts without text go.
 std::vector<CuePiece> readable_cues(std::string_view original, std::string_view translation);
 
 }  // namespace orvane::subtitle_lines

@@ -485,6 +485,97 @@ TEST(TranscriptExport, APieceWithoutSentenceMarksIsCutWhereAViewerCanRead) {
     }
 }
 
+// Each side of an exported cue is cut where a reader would: at a clause mark or a space, between
+// the characters of a script written without spaces, never inside a word of a spaced script (one
+// longer than a line aside) nor between a number and its prefix or counter. A side that needs
+// more parts than the other to keep its words gets them; the other is cut more finely. Live
+// sessions exported "…fake qwen h" / "eard 5…", Korean "예정입 / 니다" and Chinese "第 / 3章".
+TEST(TranscriptExport, CuesAreCutBetweenWordsInEveryScript) {
+    enum class Script { Spaced, Unspaced };
+    const struct {
+        const char* name;
+        std::string original;
+        Script original_script;
+        std::string translation;
+        Script translation_script;
+        std::vector<std::string> whole;  // what no cut may part
+    } cases[] = {
+        {"English a little longer than its translation",
+         "this is the fake qwen heard 5 minutes of speech before the words show on the screens", Script::Spaced,
+         "这是假千问听了五分钟的讲话之后译文才出现在屏幕上", Script::Unspaced, {"heard", "speech", "screens"}},
+        {"English beside a shorter English translation",
+         "the committee approved the proposal unanimously after considerable deliberation yesterday",
+         Script::Spaced, "委员会昨天经过长时间讨论后一致批准了这项提案", Script::Unspaced, {"unanimously", "considerable"}},
+        {"German compounds", "Die Donaudampfschifffahrtsgesellschaft und die Bundesausbildungsförderungsgesetznovelle",
+         Script::Spaced, "多瑙河蒸汽船运公司和联邦教育资助法修正案今天都在议程上面", Script::Unspaced,
+         {"Donaudampfschifffahrtsgesellschaft", "Bundesausbildungsförderungsgesetznovelle"}},
+        {"Korean, written with spaces",
+         "내일 오전 회의는 예정대로 진행될 예정입니다 그리고 오후에는 발표가 이어질 예정입니다", Script::Spaced,
+         "The meeting tomorrow morning will go ahead as planned and talks follow in the afternoon", Script::Spaced,
+         {"예정입니다", "진행될", "이어질"}},
+        {"Chinese, a number with its prefix", "我们今天首先讨论报告里面的第3章然后再看一下附录里面的内容",
+         Script::Unspaced, "today we first discuss chapter 3 of the report and then the appendix", Script::Spaced,
+         {"第3章"}},
+        {"Chinese, a number with its counter", "请大家先打开桌上的文件夹找到5个表格然后按照顺序依次填写完毕",
+         Script::Unspaced, "please open the folder on the desk and fill in the 5 forms in order", Script::Spaced,
+         {"5个"}},
+        {"Chinese around an amount", "这个项目的总预算大约是$1,000美元我们希望下个月之前能够全部完成", Script::Unspaced,
+         "the total budget of this project is about $1,000 and we hope to finish it all before next month",
+         Script::Spaced, {"$1,000美元", "$1,000"}},
+        {"Japanese", "東京駅で午前10時に集合してから、バスに乗ってホテルへ向かうことになっています", Script::Unspaced,
+         "we meet at Tokyo Station at 10 in the morning and then take the bus to the hotel", Script::Spaced,
+         {"10時", "バス", "ホテル"}},
+    };
+    // A spaced side reads back word for word when its lines are joined by spaces; an unspaced one
+    // when they are joined as they stand.
+    const auto rejoined = [](const std::vector<std::string>& lines, Script script) {
+        std::string out;
+        for (const std::string& line : lines) {
+            if (!out.empty() && script == Script::Spaced) out += ' ';
+            out += line;
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = export_record(kVenueId, "venue", {export_caption(0, c.original, c.translation)});
+        session.ended_at = add_milliseconds(session.started_at, 30'000);
+        const std::vector<ParsedCue> cues = parsed_srt(session_transcript_srt(session));
+        ASSERT_GE(cues.size(), 2u) << "each case is longer than a line";
+        std::vector<std::string> said;
+        std::vector<std::string> put;
+        for (const ParsedCue& cue : cues) {
+            SCOPED_TRACE(cue.original + " | " + cue.translation);
+            EXPECT_LE(subtitle_lines::line_width(cue.original), subtitle_lines::kLineWidth);
+            EXPECT_LE(subtitle_lines::line_width(cue.translation), subtitle_lines::kLineWidth);
+            if (!cue.original.empty()) said.push_back(cue.original);
+            if (!cue.translation.empty()) put.push_back(cue.translation);
+        }
+        EXPECT_EQ(rejoined(said, c.original_script), c.original);
+        EXPECT_EQ(rejoined(put, c.translation_script), c.translation);
+        for (const std::string& whole : c.whole) {
+            const bool kept = std::any_of(cues.begin(), cues.end(), [&whole](const ParsedCue& cue) {
+                return cue.original.find(whole) != std::string::npos || cue.translation.find(whole) != std::string::npos;
+            });
+            EXPECT_TRUE(kept) << whole << " was cut";
+        }
+    }
+
+    // A word longer than a line is cut inside, and only it: the words around it stay whole.
+    const std::string longest = "Rindfleischetikettierungsüberwachungsaufgabenübertragungsgesetz";
+    Session session = export_record(kVenueId, "venue",
+                                    {export_caption(0, "Das " + longest + " wurde aufgehoben", "该法律已被废除")});
+    session.ended_at = add_milliseconds(session.started_at, 30'000);
+    std::string joined;
+    for (const ParsedCue& cue : parsed_srt(session_transcript_srt(session))) {
+        EXPECT_LE(subtitle_lines::line_width(cue.original), subtitle_lines::kLineWidth) << cue.original;
+        joined += cue.original + "|";
+    }
+    EXPECT_NE(joined.find("Das "), std::string::npos) << joined;
+    EXPECT_NE(joined.find("wurde aufgehoben|"), std::string::npos) << joined;
+    EXPECT_EQ(std::count(joined.begin(), joined.end(), '|'), 2) << "one cut, inside the long word: " << joined;
+}
+
 class TranscriptExportFile : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -28,6 +28,7 @@
 #include "orvane/api/language_pair.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/ui/list_model.hpp"
+#include "orvane/ui/runtime_text.hpp"
 #include "meeting_test_support.hpp"
 #include "settings_test_support.hpp"
 #include "venue/rules.hpp"
@@ -979,6 +980,9 @@ TEST_F(VenuePage, ExportWritesTheRecordIntoDownloadsUnderHome) {
     EXPECT_FALSE(fs::exists(expected));
     tick();
     EXPECT_EQ(text(Prop::venue_notice_text), "导出失败：没有可导出的字幕");
+    // The English window shows it wholly in English (it read "Export failed: 没有可导出的字幕").
+    EXPECT_EQ(ui::localize_runtime_text(text(Prop::venue_notice_text), true, 0),
+              "Export failed: There are no subtitles to export");
     venue::VenueCaptionRow row;
     row.display_lines = {CaptionRow{"你好", "Hello", {}, true}};
     row.display_texts = {""};

@@ -666,6 +666,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {"会议扬声器 · Windows 虚拟声卡（推荐）", "Meeting speaker · Windows virtual audio device (recommended)", false},
         {"会议扬声器 · Windows 虚拟声卡（未配置）", "Meeting speaker · Windows virtual audio device (not configured)", false},
         {"会话不存在", "The session does not exist", false},
+        {"没有可导出的字幕", "There are no subtitles to export", false},
         {"会话已开始", "Session started", false},
         {"余额不足", "Insufficient balance", false},
         {"余额不足，请前往网页充值", "Insufficient balance. Top up on the website.", false},

@@ -163,8 +163,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1061u);
-    EXPECT_EQ(runtime_texts().size(), 1061u);
+    ASSERT_EQ(entries.size(), 1062u);
+    EXPECT_EQ(runtime_texts().size(), 1062u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -185,7 +185,7 @@ TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
     for (const auto& entry : runtime_text_catalogue()) {
         if (!has_placeholder(entry.chinese)) forms[entry.chinese].push_back(entry.english);
     }
-    EXPECT_EQ(forms.size(), 957u);
+    EXPECT_EQ(forms.size(), 958u);
     size_t repeated = 0;
     for (const auto& [key, english] : forms) {
         if (english.size() < 2) continue;
@@ -330,6 +330,60 @@ TEST(RuntimeTextCatalogue, ComposedTextsShowTheirMessageInTheInterfaceLanguage) 
         // language wrote nests as deep as it goes.
         {"保存设置失败：Not enough disk space", false, "保存设置失败：磁盘空间不足"},
         {"Speaking: venue output 1: 磁盘空间不足", true, "Speaking: venue output 1: Not enough disk space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.english ? " -> en" : " -> zh"));
+        EXPECT_EQ(localize_runtime_text_default(c.text, c.english), c.expected);
+    }
+}
+
+// Every text the session records' actions show (opening the records, exporting one from History or
+// the venue page, deleting one), each reason in each frame it comes in, in both languages. The
+// English window read "Export failed: 没有可导出的字幕".
+TEST(RuntimeTextCatalogue, TheRecordsTextsReadInBothLanguages) {
+    const struct {
+        const char* chinese;
+        const char* english;
+    } reasons[] = {
+        {"会话不存在", "The session does not exist"},
+        {"不能删除进行中的会话", "A session in progress cannot be deleted"},
+        {"没有可导出的字幕", "There are no subtitles to export"},
+        {"磁盘空间不足", "Not enough disk space"},
+        {"文件夹为只读", "The folder is read-only"},
+        {"没有写入权限", "No permission to write"},
+        {"无法写入文件", "The file could not be written"},
+    };
+    // `back`: the Chinese frame the English one reads back as, where two share their English.
+    const struct {
+        const char* chinese;
+        const char* english;
+        const char* back;
+    } frames[] = {
+        {"导出失败：", "Export failed: ", "导出失败："},
+        {"删除失败：", "Deletion failed: ", "删除失败："},
+        {"会话记录不可用：", "Session history unavailable: ", "会话记录不可用："},
+        {"保存会场记录失败：", "Could not save venue history: ", "会场记录保存失败："},
+    };
+    for (const auto& frame : frames) {
+        for (const auto& reason : reasons) {
+            const std::string chinese = std::string(frame.chinese) + reason.chinese;
+            const std::string english = std::string(frame.english) + reason.english;
+            SCOPED_TRACE(chinese);
+            EXPECT_EQ(localize_runtime_text_default(chinese, true), english);
+            EXPECT_EQ(localize_runtime_text_default(chinese, false), chinese);
+            EXPECT_EQ(localize_runtime_text_default(english, false), std::string(frame.back) + reason.chinese);
+        }
+    }
+    // The English forms the history handlers write themselves, and the outcomes.
+    const LocalizeCase cases[] = {
+        {"Export failed: 没有可导出的字幕", true, "Export failed: There are no subtitles to export"},
+        {"Delete failed: 无法写入文件", true, "Delete failed: The file could not be written"},
+        {"Delete failed: 不能删除进行中的会话", false, "删除失败：不能删除进行中的会话"},
+        {"已导出到 /home/u/Downloads/Orvane-1.srt", true, "Exported to /home/u/Downloads/Orvane-1.srt"},
+        {"已导出：/home/u/Downloads/Orvane-1.srt", true, "Exported: /home/u/Downloads/Orvane-1.srt"},
+        {"Exported: /home/u/Downloads/Orvane-1.srt", false, "已导出：/home/u/Downloads/Orvane-1.srt"},
+        {"已删除这条记录", true, "Record deleted"},
+        {"Record deleted", false, "已删除这条记录"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.english ? " -> en" : " -> zh"));

@@ -10,6 +10,7 @@
 #include "bindings/fault_texts.hpp"
 #include "orvane/api/redact.hpp"
 #include "orvane/core/log.hpp"
+#include "bindings/history/archive_notices.hpp"
 #include "bindings/history/history.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "startup/initial_window.hpp"
@@ -356,7 +357,8 @@ void on_delete_history_session(AccountHandlers& handlers, std::string_view id) {
     if (!window || !handlers.context.archive) return;
     auto archive = lock_archive(*handlers.context.archive);
     if (auto deleted = archive->delete_session(id); !deleted) {
-        const std::string why = deleted.error().display();
+        log_line(LogStream::Err, "ORVANE_ARCHIVE", "delete failed: " + deleted.error().display());
+        const std::string why = archive_error_text(deleted.error());
         window->set_text_in_language(ui::Prop::history_notice_text, {"删除失败：" + why, "Delete failed: " + why});
         return;
     }

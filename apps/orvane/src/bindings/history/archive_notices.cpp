@@ -31,6 +31,11 @@ std::string write_cause_text(platform::WriteCause cause) {
     return "无法写入文件";
 }
 
+std::string archive_error_text(const ArchiveError& error) {
+    if (error.kind == ArchiveError::Kind::Io) return write_cause_text(error.cause);
+    return error.display();
+}
+
 std::string unsaved_record_notice(platform::WriteCause cause) {
     return fmt::format("{}{}；字幕保留在内存中，会自动重试", kUnsavedPrefix, write_cause_text(cause));
 }

@@ -18,6 +18,12 @@ namespace orvane {
 // "文件夹为只读", "没有写入权限", "无法写入文件".
 std::string write_cause_text(platform::WriteCause cause);
 
+// What the user is told of a failed action on a record (saving, exporting or deleting one), in
+// Chinese: the kind's own text ("会话不存在", "不能删除进行中的会话", "没有可导出的字幕"),
+// or for a folder or file that failed its cause (write_cause_text). The system's error text
+// (ArchiveError::display) is for the log.
+std::string archive_error_text(const ArchiveError& error);
+
 // "会话记录暂未保存：CAUSE；字幕保留在内存中，会自动重试".
 std::string unsaved_record_notice(platform::WriteCause cause);
 // "会话记录已暂存到 PATH，下次启动时会恢复到历史记录", PATH as platform::shown_path gives it.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "bindings/history/archive_notices.hpp"
 #include "bindings/passing_toast.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/core/utf8.hpp"
@@ -128,7 +129,8 @@ void on_export_history_session(const MeetingBindings& bindings, const std::strin
     auto archive = lock_archive(*bindings.archive);
     auto exported = bindings.export_transcript(*archive, id, bindings.downloads_folder());
     if (!exported) {
-        const std::string why = exported.error().display();
+        log_line(LogStream::Err, "ORVANE_ARCHIVE", "export failed: " + exported.error().display());
+        const std::string why = archive_error_text(exported.error());
         window->set_text_in_language(ui::Prop::history_notice_text, {"导出失败：" + why, "Export failed: " + why});
         return;
     }

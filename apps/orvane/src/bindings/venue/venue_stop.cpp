@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "bindings/history/archive_notices.hpp"
 #include "orvane/core/log.hpp"
 #include "orvane/engine/transcript_export.hpp"
 #include "orvane/platform/path_text.hpp"
@@ -103,7 +104,8 @@ void on_export_venue_transcript(const VenueBindings& b) {
     auto view = b.view->borrow();
     const venue::VenueState snapshot = b.controller->view_snapshot();
     if (auto error = venue_archive_finish(*view, snapshot, *archive)) {
-        view->notice = ui::BilingualText::one_form("保存会场记录失败：" + error->display());
+        log_line(LogStream::Err, "ORVANE_ARCHIVE", "venue save before export failed: " + error->display());
+        view->notice = ui::BilingualText::one_form("保存会场记录失败：" + archive_error_text(*error));
         return;
     }
     if (!view->archive_session_id) return;
@@ -117,7 +119,8 @@ void on_export_venue_transcript(const VenueBindings& b) {
             window->set_toast_text(shown);
         }
     } else {
-        view->notice = ui::BilingualText::one_form("导出失败：" + written.error().display());
+        log_line(LogStream::Err, "ORVANE_ARCHIVE", "export failed: " + written.error().display());
+        view->notice = ui::BilingualText::one_form("导出失败：" + archive_error_text(written.error()));
     }
 }
 
