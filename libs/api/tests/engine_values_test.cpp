@@ -109,6 +109,35 @@ TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
     }
 }
 
+// A marker written with characters the cleaning removes (a DEL, a tab, a direction override)
+// or a display draws as nothing (a zero-width space, a soft hyphen, a word joiner) inside it is
+// a marker on screen: its value was shown once the text was cleaned.
+TEST(RedactSecrets, FindsAMarkerAsTheTextIsShown) {
+    struct Case {
+        std::string_view name;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a DEL inside key=", "bad ke\x7Fy=abc tail", "bad key=<redacted> tail"},
+        {"a direction override inside X-Api-Key", "X-Api\u202E-Key: abc tail", "X-Api-Key: <redacted> tail"},
+        {"a tab for the space of the bearer header", "Authorization:\tBearer tok now", "Authorization: Bearer <redacted> now"},
+        {"a CR LF for it", "Authorization:\r\nBearer tok now", "Authorization: Bearer <redacted> now"},
+        {"a zero-width space inside key=", "bad k\u200Bey=abc tail", "bad k\u200Bey=<redacted> tail"},
+        {"a soft hyphen inside key=", "bad key\u00AD=abc tail", "bad key\u00AD=<redacted> tail"},
+        {"a word joiner inside the header", "X-Api-Key:\u2060 abc tail", "X-Api-Key:\u2060 <redacted> tail"},
+        {"a DEL inside the value", "key=ab\x7F cd", "key=<redacted> cd"},
+        // Before its first character an invisible one is no part of the marker.
+        {"a zero-width space before it", "\u200Bkey=abc", "\u200Bkey=<redacted>"},
+        {"a visible character inside it", "ke-y=abc", "ke-y=abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(redact_secrets(c.input), c.expected);
+        EXPECT_EQ(redact_secrets(redact_secrets(c.input)), c.expected);
+    }
+}
+
 std::vector<std::uint8_t> rising_bytes(std::size_t count, std::uint8_t first = 0) {
     std::vector<std::uint8_t> bytes(count);
     std::iota(bytes.begin(), bytes.end(), first);
