@@ -59,7 +59,8 @@ TEST(EngineError, VariantsWithTheSameTextStayDistinct) {
     EXPECT_EQ(rate.get_if<EngineError::Provider>(), nullptr);
 }
 
-// Breaks in the expected texts read as spaces: the result is also cleaned for display.
+// Breaks in the expected texts read as spaces: the result is also cleaned for display, and a
+// second pass changes nothing.
 TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
     struct Case {
         std::string_view name;
@@ -102,23 +103,9 @@ TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
         // The result is a text to show: breaks read as spaces, controls and direction overrides go.
         {"controls and an override around a value", "\x1B[1mkey=abc\x01" "def\u202E tail\a",
          "[1mkey=<redacted> tail"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(redact_secrets(c.input), c.expected);
-    }
-}
-
-// A marker written with characters the cleaning removes (a DEL, a tab, a direction override)
-// or a display draws as nothing (a zero-width space, a soft hyphen, a word joiner) inside it is
-// a marker on screen: its value was shown once the text was cleaned.
-TEST(RedactSecrets, FindsAMarkerAsTheTextIsShown) {
-    struct Case {
-        std::string_view name;
-        std::string input;
-        std::string expected;
-    };
-    const Case cases[] = {
+        // A marker written with characters the cleaning removes (a DEL, a tab, a direction
+        // override) or a display draws as nothing (a zero-width space, a soft hyphen, a word
+        // joiner) inside it is a marker on screen: its value was shown once the text was cleaned.
         {"a DEL inside key=", "bad ke\x7Fy=abc tail", "bad key=<redacted> tail"},
         {"a direction override inside X-Api-Key", "X-Api\u202E-Key: abc tail", "X-Api-Key: <redacted> tail"},
         {"a tab for the space of the bearer header", "Authorization:\tBearer tok now", "Authorization: Bearer <redacted> now"},
@@ -134,7 +121,7 @@ TEST(RedactSecrets, FindsAMarkerAsTheTextIsShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(redact_secrets(c.input), c.expected);
-        EXPECT_EQ(redact_secrets(redact_secrets(c.input)), c.expected);
+        EXPECT_EQ(redact_secrets(c.expected), c.expected) << "a second pass changed it";
     }
 }
 
