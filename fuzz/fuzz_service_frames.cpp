@@ -9,9 +9,10 @@
 // What the engine relies on: the handshake moves at most one state on per message and a refusal
 // is shown without the key; translated speech in whole 16-bit samples, mono at the service's
 // output rate, no byte lost or reordered across messages; captions in UTF-8 with a known phase;
-// usage counters finite and not negative under a response id; error texts without the key and
-// without control characters or direction overrides, and no key in an event's log text but where
-// the service's own words put it; nothing after the event or the refusal that ends the session.
+// usage counters finite and not negative under a response id; error texts without the key (also
+// as a reader sees them: neither the cleaning for display nor characters a display draws as
+// nothing join its pieces) and without control characters or direction overrides, and no key in
+// an event's log text but where the service's own words put it; nothing after the event or the refusal that ends the session.
 // A message over the WebSocket client's size cap ends the session as the socket's read fails.
 #include <algorithm>
 #include <array>
@@ -59,7 +60,10 @@ bool finite_and_not_negative(const std::optional<double>& counter) {
     return !counter || (*counter >= 0.0 && *counter <= std::numeric_limits<double>::max());
 }
 
-bool holds_secret(std::string_view text) { return text.find(*kSecret) != std::string_view::npos; }
+// The key, as written or as a reader sees the text (nothing a display draws as nothing counts).
+bool holds_secret(std::string_view text) {
+    return text.find(*kSecret) != std::string_view::npos || visible_text(text).find(*kSecret) != std::string::npos;
+}
 
 void check_event(const ProviderEvent& event, std::uint32_t output_rate) {
     // The log text of an event quotes its own fields and nothing else: an error's never holds

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "orvane/core/display_text.hpp"
 #include "orvane/fakes/fake_doubao.hpp"
 #include "orvane/fakes/fake_server.hpp"
 #include "orvane/fakes/test_pki.hpp"
@@ -113,16 +114,19 @@ TEST_F(ProgramSessionFixture, AServiceThatCannotBeReachedIsToldInTheUsersWordsAn
     }
 }
 
-// A Doubao service that refused the upgrade with a body repeating the personal key had the key
-// shown in the error card ("Speaking: WebSocket upgrade refused (status 401): {"error":"invalid
-// key A=... B=..."}"). Neither there, nor in the handshake's or the running session's failure,
-// nor in the log or the history's record does any part of the key appear now.
-TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyNeverShowsIt) {
-    const std::string key = "A=first-doubao-key B=second-doubao-key";
-    const std::vector<std::string> marks = {"first-doubao-key", "second-doubao-key"};
-    const std::string says = "invalid key " + key + " (app first-doubao-key)";
+// The program, its Doubao key `key`, meets a service that repeats it: in the upgrade's refusal
+// (whose body is `refusal_body`), in the failure answering the start and in the running
+// session's failure (each saying `says`). None of `marks` is seen in what the window shows, in
+// the program's output, in the log or in the history's records, read as a reader sees them
+// (visible_text: nothing a display draws as nothing between their characters).
+void expect_a_repeating_doubao_never_shows(ProgramSessionFixture& f, const std::string& key,
+                                           const std::vector<std::string>& marks, const std::string& says,
+                                           const std::string& refusal_body) {
+    const auto seen_in = [](const std::string& text, const std::string& mark) {
+        return visible_text(text).find(mark) != std::string::npos || text.find(mark) != std::string::npos;
+    };
     ::setenv("ORVANE_DOUBAO_API_KEY", key.c_str(), 1);
-    const auto ca = fakes::TestCa::open_or_create(daemon->folder() / "fake");
+    const auto ca = fakes::TestCa::open_or_create(f.daemon->folder() / "fake");
     const auto cert = ca.issue("repeating-doubao", fakes::CertRequest{.common_name = "fake doubao",
                                                                       .dns_names = {kDoubaoHost},
                                                                       .ip_addresses = {"127.0.0.1"},
@@ -137,8 +141,8 @@ TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyNeverShowsI
         {"the start answered with a failure that repeats it", Path::Handshake},
         {"the running session failed with a text that repeats it", Path::Session},
     };
-    const std::string fake_resolve = fake->value_of("ORVANE_TEST_RESOLVE");
-    const fs::path sessions = config / "Orvane" / "sessions";
+    const std::string fake_resolve = f.fake->value_of("ORVANE_TEST_RESOLVE");
+    const fs::path sessions = f.config / "Orvane" / "sessions";
     int run_number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,24 +152,24 @@ TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyNeverShowsI
             options.on_start = {fakes::WsAction::binary(fakes::doubao_replies::session_failed(45000001, says))};
         }
         fakes::FakeDoubao doubao(server, options);
-        if (c.path == Path::Refusal) doubao.service().refuse_upgrades(401, nlohmann::json{{"error", says}}.dump());
+        if (c.path == Path::Refusal) doubao.service().refuse_upgrades(401, refusal_body);
         ::setenv("ORVANE_TEST_RESOLVE", resolve_host_to(fake_resolve, kDoubaoHost, server.port()).c_str(), 1);
-        const fs::path chinese = daemon->folder() / ("repeating-zh-" + std::to_string(run_number));
-        const fs::path english = daemon->folder() / ("repeating-en-" + std::to_string(run_number));
+        const fs::path chinese = f.daemon->folder() / ("repeating-zh-" + std::to_string(run_number));
+        const fs::path english = f.daemon->folder() / ("repeating-en-" + std::to_string(run_number));
         ++run_number;
 
         ProgramRun run({});
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-        control("wait signed_in true 30000\n" + press_start());
+        f.control("wait signed_in true 30000\n" + press_start());
         if (c.path == Path::Session) {
-            control("wait status_text 会话已开始 60000\nprint status_text\n");
+            f.control("wait status_text 会话已开始 60000\nprint status_text\n");
             ASSERT_TRUE(run.wait_out("ORVANE_TEST status_text=会话已开始\n")) << run.out() << run.err();
             ASSERT_TRUE(doubao.send(fakes::doubao_replies::session_failed(55000000, says)));
         }
-        control("wait translating false 60000\nprint translating\nprint notice_text\nprint status_text\n" +
-                switch_language_to(false) + "dump " + chinese.string() + "\n" + switch_language_to(true) + "dump " +
-                english.string() + "\nquit\n");
+        f.control("wait translating false 60000\nprint translating\nprint notice_text\nprint status_text\n" +
+                  switch_language_to(false) + "dump " + chinese.string() + "\n" + switch_language_to(true) + "dump " +
+                  english.string() + "\nquit\n");
         ASSERT_TRUE(run.expect_end(90s));
         const std::string out = run.out();
         EXPECT_EQ(printed(out, "translating"), "false") << out;
@@ -174,16 +178,50 @@ TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyNeverShowsI
         EXPECT_NE(notice.find("<redacted>"), std::string::npos) << notice;
         for (const std::string& mark : marks) {
             SCOPED_TRACE(mark);
-            EXPECT_EQ(out.find(mark), std::string::npos) << out;
-            EXPECT_EQ(run.err().find(mark), std::string::npos) << run.err();
+            EXPECT_FALSE(seen_in(out, mark)) << out;
+            EXPECT_FALSE(seen_in(run.err(), mark)) << run.err();
             for (const fs::path& folder : {chinese, english}) {
-                EXPECT_FALSE(any_contains(shown_texts(folder), mark)) << read_file(folder / "texts.json");
+                for (const std::string& text : shown_texts(folder)) EXPECT_FALSE(seen_in(text, mark)) << text;
             }
             for (const nlohmann::json& record : records_in(sessions)) {
-                EXPECT_EQ(record.dump().find(mark), std::string::npos) << record.dump(2);
+                EXPECT_FALSE(seen_in(record.dump(), mark)) << record.dump(2);
             }
         }
     }
+}
+
+// A Doubao service that refused the upgrade with a body repeating the personal key had the key
+// shown in the error card ("Speaking: WebSocket upgrade refused (status 401): {"error":"invalid
+// key A=... B=..."}"). Neither there, nor in the handshake's or the running session's failure,
+// nor in the log or the history's record does any part of the key appear now.
+TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyNeverShowsIt) {
+    const std::string key = "A=first-doubao-key B=second-doubao-key";
+    const std::string says = "invalid key " + key + " (app first-doubao-key)";
+    expect_a_repeating_doubao_never_shows(*this, key, {"first-doubao-key", "second-doubao-key"}, says,
+                                          nlohmann::json{{"error", says}}.dump());
+}
+
+// A service's text repeated the key whole and again split by DEL characters: the whole one was
+// taken out, then the cleaning for display dropped the DELs and the user read the other. The
+// key, and each part of it, split by each character the cleaning drops or replaces or a display
+// draws as nothing, is seen nowhere: not on screen, in the log or in the record.
+TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeySplitByHiddenCharactersNeverShowsIt) {
+    const std::string key = "A=first-doubao-key B=second-doubao-key";
+    // The protobuf message of a failure is UTF-8 or is not read; the refusal's body is any bytes.
+    const auto says = [&key](bool with_invalid_bytes) {
+        std::vector<std::string> splitters = {"\x7F", std::string(80, '\x7F'), "\x1B", "\u200B", "\u00AD", "\u2060",
+                                              "\u202E", "\r\n"};
+        if (with_invalid_bytes) splitters.push_back("\xFF");
+        std::string text = "invalid key " + key + ";";
+        for (const std::string& form : {key, std::string("A=first-doubao-key"), std::string("second-doubao-key")}) {
+            for (const std::string& splitter : splitters) {
+                text += " " + form.substr(0, form.size() / 2) + splitter + form.substr(form.size() / 2) + ";";
+            }
+        }
+        return text;
+    };
+    expect_a_repeating_doubao_never_shows(*this, key, {"first-doubao-key", "second-doubao-key"}, says(false),
+                                          "\xC3{\"error\":\"" + says(true) + "\"}\xFF");
 }
 
 // A meeting whose connection was reset after the service had answered read "Speaking: socket

@@ -59,7 +59,8 @@ TEST(EngineError, VariantsWithTheSameTextStayDistinct) {
     EXPECT_EQ(rate.get_if<EngineError::Provider>(), nullptr);
 }
 
-// Breaks in the expected texts read as spaces: the result is also cleaned for display.
+// Breaks in the expected texts read as spaces: the result is also cleaned for display, and a
+// second pass changes nothing.
 TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
     struct Case {
         std::string_view name;
@@ -102,10 +103,25 @@ TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
         // The result is a text to show: breaks read as spaces, controls and direction overrides go.
         {"controls and an override around a value", "\x1B[1mkey=abc\x01" "def\u202E tail\a",
          "[1mkey=<redacted> tail"},
+        // A marker written with characters the cleaning removes (a DEL, a tab, a direction
+        // override) or a display draws as nothing (a zero-width space, a soft hyphen, a word
+        // joiner) inside it is a marker on screen: its value was shown once the text was cleaned.
+        {"a DEL inside key=", "bad ke\x7Fy=abc tail", "bad key=<redacted> tail"},
+        {"a direction override inside X-Api-Key", "X-Api\u202E-Key: abc tail", "X-Api-Key: <redacted> tail"},
+        {"a tab for the space of the bearer header", "Authorization:\tBearer tok now", "Authorization: Bearer <redacted> now"},
+        {"a CR LF for it", "Authorization:\r\nBearer tok now", "Authorization: Bearer <redacted> now"},
+        {"a zero-width space inside key=", "bad k\u200Bey=abc tail", "bad k\u200Bey=<redacted> tail"},
+        {"a soft hyphen inside key=", "bad key\u00AD=abc tail", "bad key\u00AD=<redacted> tail"},
+        {"a word joiner inside the header", "X-Api-Key:\u2060 abc tail", "X-Api-Key:\u2060 <redacted> tail"},
+        {"a DEL inside the value", "key=ab\x7F cd", "key=<redacted> cd"},
+        // Before its first character an invisible one is no part of the marker.
+        {"a zero-width space before it", "\u200Bkey=abc", "\u200Bkey=<redacted>"},
+        {"a visible character inside it", "ke-y=abc", "ke-y=abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(redact_secrets(c.input), c.expected);
+        EXPECT_EQ(redact_secrets(c.expected), c.expected) << "a second pass changed it";
     }
 }
 

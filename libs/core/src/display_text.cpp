@@ -49,6 +49,25 @@ std::string display_clean(std::string_view text) {
     return out;
 }
 
+bool draws_as_nothing(char32_t c) noexcept {
+    return c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+           c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+           (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+std::string visible_text(std::string_view text) {
+    const std::string clean = display_clean(text);
+    std::string out;
+    out.reserve(clean.size());
+    for (std::size_t at = 0; at < clean.size();) {
+        const std::size_t start = at;
+        if (!draws_as_nothing(utf8::decode_at(clean, at))) out.append(clean, start, at - start);
+    }
+    return out;
+}
+
 std::string display_escaped(std::string_view text) {
     if (is_display_clean(text)) return std::string(text);
     std::string out;

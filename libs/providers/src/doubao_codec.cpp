@@ -146,14 +146,6 @@ bool add_usage_entry(TokenUsage& usage, ByteView entry_bytes) {
     return true;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-}
-
 }  // namespace
 
 Bytes doubao_audio_message(std::optional<ByteView> audio) {
@@ -268,8 +260,8 @@ std::string doubao_session_failed_text(ByteView reply, std::string_view secret) 
     if (!meta) return "doubao SessionFailed";
     const std::uint64_t status = protobuf_find_varint_field(*meta, kMetaStatusField).value_or(0);
     std::string message(utf8_text(protobuf_find_bytes_field(*meta, kMetaMessageField)).value_or("SessionFailed"));
-    if (!secret.empty()) replace_all(message, secret, "<redacted>");
-    return fmt::format("doubao session failed ({}): {}", status, redact_secrets(message));
+    const std::string secrets[] = {std::string(secret)};
+    return fmt::format("doubao session failed ({}): {}", status, redact_secrets(message, secrets));
 }
 
 std::optional<std::uint64_t> doubao_reply_event(ByteView reply) {

@@ -1,6 +1,5 @@
 #include "session_secret.hpp"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "orvane/api/redact.hpp"
@@ -9,8 +8,6 @@
 namespace orvane::detail {
 
 namespace {
-
-constexpr std::string_view kRedacted = "<redacted>";
 
 bool is_separator(char c) {
     switch (c) {
@@ -80,10 +77,6 @@ SessionSecret::SessionSecret(std::string_view secret) : whole_(secret) {
         forms_.push_back(json_escaped(piece, false));
         forms_.push_back(json_escaped(piece, true));
     }
-    std::sort(forms_.begin(), forms_.end(), [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    forms_.erase(std::unique(forms_.begin(), forms_.end()), forms_.end());
 }
 
 SessionSecret SessionSecret::of_start(const std::optional<RelayOptions>& relay,
@@ -92,31 +85,7 @@ SessionSecret SessionSecret::of_start(const std::optional<RelayOptions>& relay,
     return api_key ? SessionSecret(*api_key) : SessionSecret();
 }
 
-std::string SessionSecret::redact(std::string_view text) const {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        // A text taken out before (by the service's codec, or an earlier pass) stays as it is,
-        // so a second pass changes nothing.
-        if (text.substr(at).starts_with(kRedacted)) {
-            out.append(kRedacted);
-            at += kRedacted.size();
-            continue;
-        }
-        const auto form = std::find_if(forms_.begin(), forms_.end(), [&](const std::string& candidate) {
-            return text.substr(at, candidate.size()) == candidate;
-        });
-        if (form == forms_.end()) {
-            out.push_back(text[at]);
-            ++at;
-            continue;
-        }
-        out.append(kRedacted);
-        at += form->size();
-    }
-    return redact_secrets(out);
-}
+std::string SessionSecret::redact(std::string_view text) const { return redact_secrets(text, forms_); }
 
 EngineError SessionSecret::redact(const EngineError& error) const {
     if (const auto* provider = error.get_if<EngineError::Provider>()) return EngineError::provider(redact(provider->text));

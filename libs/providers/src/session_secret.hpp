@@ -37,9 +37,11 @@ public:
     // The secret as it was given (empty for none), for the texts a service's codec builds itself.
     const std::string& text() const noexcept { return whole_; }
 
-    // Every occurrence of every form above replaced by "<redacted>" (the longest form first at
-    // each place; a replacement, and a "<redacted>" already in the text, is never searched
-    // again, so a second pass changes nothing), then redact_secrets.
+    // redact_secrets(text, the forms above): the text as it is shown, with every occurrence of
+    // every form replaced by "<redacted>", also where characters a display draws as nothing
+    // stand inside it (the longest form first at each place; a replacement, and a "<redacted>"
+    // already in the text, is never searched again, so a second pass changes nothing), then
+    // the markers' values.
     std::string redact(std::string_view text) const;
     // The same alternative with its text redacted; errors without a text come back unchanged.
     EngineError redact(const EngineError& error) const;
@@ -48,7 +50,7 @@ public:
 
 private:
     std::string whole_;
-    std::vector<std::string> forms_;  // longest first, no duplicates, none empty
+    std::vector<std::string> forms_;  // none empty
 };
 
 }  // namespace orvane::detail

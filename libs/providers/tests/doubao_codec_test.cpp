@@ -783,6 +783,9 @@ TEST(DoubaoSessionFailed, TextCarriesStatusAndRedactedMessage) {
         {"empty secret replaces nothing", failed_reply(7, "sk-123"), "", "doubao session failed (7): sk-123"},
         {"non-overlapping, left to right", failed_reply(1, "aaaaa"), "aa",
          "doubao session failed (1): <redacted><redacted>a"},
+        // As the message is shown: a DEL the cleaning drops, a zero-width space a display hides.
+        {"secret split by a DEL and a zero-width space", failed_reply(4, "key sk-1\x7F" "23 and sk\u200B-123 bad"),
+         "sk-123", "doubao session failed (4): key <redacted> and <redacted> bad"},
         {"secret markers", failed_reply(2, "X-Api-Key: other&x key=abc def"), "zzz",
          "doubao session failed (2): X-Api-Key: <redacted>&x key=<redacted> def"},
         {"no meta", Msg().varint(2, 153).bytes, "sk-123", "doubao SessionFailed"},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "orvane/core/display_text.hpp"
 #include "orvane/fakes/fake_doubao.hpp"
 #include "orvane/fakes/fake_gemini.hpp"
 #include "orvane/fakes/fake_openai.hpp"
@@ -65,6 +66,84 @@ TEST(SessionSecretForms, TheStartsSecretAndWhatNoSecretLeaves) {
     EXPECT_EQ(SessionSecret("k-1").redact(ProviderEvent::transcript("k-1", true, TranscriptPhase::Final)),
               ProviderEvent::transcript("k-1", true, TranscriptPhase::Final));
     EXPECT_EQ(SessionSecret("k-1").redact(network_error("k-1 refused")), network_error("<redacted> refused"));
+}
+
+// What a reader sees of a redacted text holds no piece that identifies the secret: neither
+// the whole secret nor one of its parts.
+void expect_seen_without(const std::string& redacted, const std::vector<std::string>& pieces) {
+    EXPECT_TRUE(is_display_clean(redacted)) << display_escaped(redacted);
+    const std::string seen = visible_text(redacted);
+    for (const std::string& piece : pieces) {
+        EXPECT_EQ(seen.find(piece), std::string::npos) << piece << " in " << display_escaped(redacted);
+    }
+}
+
+// A refusal held the key whole once and again split by 80 DEL characters, among invalid UTF-8
+// bytes: the whole one was replaced, then the cleaning dropped the DELs and showed the other.
+// A key split by a character the cleaning drops or a display draws as nothing is the key on
+// screen, in the log line and in the record; one split by a character it replaces with a visible
+// one (an invalid byte, a CR LF) is two pieces, each with a visible mark between them.
+TEST(SessionSecretForms, TheSecretIsTakenOutOfTheTextAsItIsShown) {
+    const std::string fuzz_key = "sk-fuzz-frames-0123456789";
+    const std::string reproducer = "\xC3\xFF{\"error\":\"bad key " + fuzz_key + " and sk-fuzz-frames-01234" +
+                                   std::string(80, '\x7F') + "56789\xE2\x80\"}\xF0";
+    const std::string shown = SessionSecret(fuzz_key).redact(reproducer);
+    EXPECT_EQ(shown, "\uFFFD\uFFFD{\"error\":\"bad key <redacted> and <redacted>\uFFFD\"}\uFFFD");
+    expect_seen_without(shown, {fuzz_key});
+
+    struct Splitter {
+        const char* name;
+        std::string inside;
+        bool drawn_as_nothing;  // removed by the cleaning, or kept and drawn as nothing
+    };
+    const Splitter splitters[] = {
+        {"a DEL", "\x7F", true},
+        {"80 DELs", std::string(80, '\x7F'), true},
+        {"an escape", "\x1B", true},
+        {"a right-to-left override", "\u202E", true},
+        {"a zero-width space", "\u200B", true},
+        {"a soft hyphen", "\u00AD", true},
+        {"a word joiner", "\u2060", true},
+        {"a zero-width joiner and a byte order mark", "\u200D\uFEFF", true},
+        {"an invalid byte", "\xFF", false},
+        {"a CR LF", "\r\n", false},
+    };
+    // A key without separators, and one of two parts (the short "token" is no part).
+    struct Secret {
+        std::string whole;
+        std::vector<std::string> parts;
+    };
+    const Secret secrets[] = {
+        {fuzz_key, {}},
+        {R"(app-7Hq2Lx9K "token"=Zr4/Tq+Wm8Vn3)", {"app-7Hq2Lx9K", "Zr4/Tq+Wm8Vn3"}},
+    };
+    for (const Secret& secret : secrets) {
+        const SessionSecret session_secret(secret.whole);
+        // The key and each part, as sent and as a URL's query carries them.
+        std::vector<std::string> forms;
+        for (const std::string& piece : secret.parts) forms.push_back(piece);
+        forms.push_back(secret.whole);
+        for (std::size_t i = 0, n = forms.size(); i < n; ++i) forms.push_back(gemini_query_key(forms[i]));
+        for (const std::string& form : forms) {
+            for (const Splitter& splitter : splitters) {
+                SCOPED_TRACE(fmt::format("{} inside {}", splitter.name, form));
+                // Split after its first character, in its middle and before its last one; and
+                // once where every place between two of its characters holds the splitter.
+                std::string everywhere;
+                for (const char c : form) everywhere += (everywhere.empty() ? std::string() : splitter.inside) + c;
+                std::string text = "refused " + everywhere + ";";
+                for (const std::size_t at : {std::size_t{1}, form.size() / 2, form.size() - 1}) {
+                    text += " " + form.substr(0, at) + splitter.inside + form.substr(at) + ";";
+                }
+                const std::string redacted = session_secret.redact(text);
+                expect_seen_without(redacted, forms);
+                if (splitter.drawn_as_nothing) {
+                    EXPECT_EQ(redacted, "refused <redacted>; <redacted>; <redacted>; <redacted>;");
+                }
+                EXPECT_EQ(session_secret.redact(redacted), redacted) << "a second pass changed it";
+            }
+        }
+    }
 }
 
 // The personal key (pasted as two pieces, as an app id and an access key) and the relay's

@@ -116,20 +116,7 @@ struct Output {
 }  // namespace
 
 std::string redact_session_secrets(const std::vector<std::string>& personal_keys, std::string_view text) {
-    std::string cleaned(text);
-    for (const auto& key : personal_keys) {
-        if (key.empty()) continue;
-        std::string replaced;
-        std::size_t from = 0;
-        for (std::size_t at = cleaned.find(key); at != std::string::npos; at = cleaned.find(key, from)) {
-            replaced.append(cleaned, from, at - from);
-            replaced += "<redacted>";
-            from = at + key.size();
-        }
-        replaced.append(cleaned, from);
-        cleaned = std::move(replaced);
-    }
-    return redact_secrets(cleaned);
+    return redact_secrets(text, personal_keys);
 }
 
 awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest request, VenueShared shared,

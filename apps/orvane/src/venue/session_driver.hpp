@@ -42,8 +42,9 @@ struct VenueRuntime {
     std::shared_ptr<BlockingPool> pool;
 };
 
-// Every occurrence of every non-empty key replaced by "<redacted>" (keys in list order), then
-// redact_secrets.
+// redact_secrets(text, personal_keys): the text as it is shown, every occurrence of every
+// non-empty key replaced by "<redacted>" (the longest first where two stand at one place), then
+// the markers' values.
 std::string redact_session_secrets(const std::vector<std::string>& personal_keys, std::string_view text);
 
 // Runs one session on the calling single-threaded runtime. None: it ended without an error

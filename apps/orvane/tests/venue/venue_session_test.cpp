@@ -263,6 +263,9 @@ TEST(VenueSession, RedactSessionSecretsReplacesEveryKeyThenTheMarkers) {
     EXPECT_EQ(redact_session_secrets({"", "abc", "xyz"}, "abc then xyz and abc; key=zzz"),
               "<redacted> then <redacted> and <redacted>; key=<redacted>");
     EXPECT_EQ(redact_session_secrets({}, "plain"), "plain");
+    // In the text as it is shown, with a DEL dropped and a soft hyphen drawn as nothing; the
+    // longer of two keys standing at one place goes whole.
+    EXPECT_EQ(redact_session_secrets({"abc", "abcdef"}, "ab\x7F" "cdef and a\u00ADbc"), "<redacted> and <redacted>");
 }
 
 }  // namespace

@@ -1,17 +1,28 @@
 // Removal of secrets from texts before they are shown, logged or stored.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace orvane {
 
-// Replaces the value after every "Authorization: Bearer ", "X-Api-Key: " and "key=" with
-// "<redacted>". The markers are found in any ASCII letter case and kept as written. A value runs
-// up to the first Unicode white-space character, double quote, ampersand or apostrophe (which
-// stays in the text) or to the end; it may be empty. Text inside a skipped value is not searched
-// again. The result is cleaned for display as well (display_clean: no control character, no
-// direction override). Never fails; clean text without markers comes back unchanged.
+// The text as it leaves the program, without secrets: first cleaned for display (display_clean:
+// no control character, no direction override), so that nothing the cleaning removes can join
+// the pieces of a secret; then the value after every "Authorization: Bearer ", "X-Api-Key: " and
+// "key=" replaced with "<redacted>". The markers are found in any ASCII letter case, and with
+// characters a display draws as nothing (draws_as_nothing) inside them, and kept as written. A
+// value runs up to the first Unicode white-space character, double quote, ampersand or
+// apostrophe (which stays in the text) or to the end; it may be empty. Text inside a skipped
+// value is not searched again. Never fails; clean text without markers comes back unchanged.
 std::string redact_secrets(std::string_view text);
+
+// The same, with every occurrence of each of `secrets` replaced by "<redacted>" before the
+// markers are searched. A secret is found in the cleaned text as a reader sees it: as
+// visible_text(secret), with any characters a display draws as nothing between its
+// characters. The longest secret standing at a place is taken first; a replacement, and a
+// "<redacted>" already in the text, is never searched again, so a second pass changes nothing.
+// Empty secrets are left out.
+std::string redact_secrets(std::string_view text, std::span<const std::string> secrets);
 
 }  // namespace orvane

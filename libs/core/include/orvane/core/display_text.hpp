@@ -27,4 +27,15 @@ std::string display_escaped(std::string_view text);
 // Whether display_clean would leave the text as it is.
 bool is_display_clean(std::string_view text) noexcept;
 
+// Whether a display draws the character as nothing, though display_clean keeps it for what it
+// does to its neighbours (Unicode's default-ignorable characters: the soft hyphen U+00AD, the
+// zero-width space, joiners and marks U+200B..U+200F, the word joiner and the invisible
+// operators U+2060..U+206F, the variation selectors, U+FEFF, the Hangul fillers, the tags, ...).
+// The bidirectional controls display_clean removes are among them.
+bool draws_as_nothing(char32_t c) noexcept;
+
+// What a reader of the shown text reads: display_clean(text) without the characters a display
+// draws as nothing.
+std::string visible_text(std::string_view text);
+
 }  // namespace orvane

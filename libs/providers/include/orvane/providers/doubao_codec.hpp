@@ -151,8 +151,9 @@ std::optional<DoubaoSubtitle> parse_doubao_subtitle(ByteView reply);
 
 // The error text of a SessionFailed reply: "doubao session failed (STATUS): MESSAGE" with the
 // reply meta's status (0 when absent) and message ("SessionFailed" when absent or not valid
-// UTF-8). Every occurrence of a non-empty `secret` in the message becomes "<redacted>", then the
-// message passes through redact_secrets. A reply without meta gives "doubao SessionFailed".
+// UTF-8), the message as redact_secrets(message, {secret}) leaves it: every occurrence of a
+// non-empty `secret` in the text as it is shown becomes "<redacted>", then the markers' values.
+// A reply without meta gives "doubao SessionFailed".
 std::string doubao_session_failed_text(ByteView reply, std::string_view secret);
 
 // The event code of a well-formed reply (its first varint field 2), or nothing when the reply
