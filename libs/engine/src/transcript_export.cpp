@@ -167,7 +167,8 @@ constexpr double kFastestWeightPerSecond = 60.0;
 constexpr double kUsualWeightPerSecond = 16.0;
 // A caption is taken to run until the next one starts unless that is more than half again as
 // long as its text takes at the output's pace: then a pause followed it, and its speech ended
-// when its text at that pace was said.
+// when its text at that pace was said. An output's last caption runs no longer than its text
+// takes: the session's end comes when the user stops it, some time after the last words.
 constexpr double kSlowestShareOfPace = 1.5;
 
 // The fastest pace of an output's captions, each measured from its start to the next one's:
@@ -185,7 +186,7 @@ double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const
 // The cues of one output's captions (consecutive in the record, in spoken order). Each caption's
 // cues share its span by their length. With `own_times` a caption's span starts at its stored
 // time and runs until the next caption's, or as long as its text takes to say where a pause came
-// between. Without (a record whose times belong to its positions rather than to one output's
+// between (the last caption: until the session's end, or as long as its text takes). Without (a record whose times belong to its positions rather than to one output's
 // captions), the output's captions share the speech from the record's first caption to its end
 // by their length. Within an output cues start at least a second apart, so none hides the one
 // before it, and end by the session's end where the time allows.
@@ -217,7 +218,8 @@ void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, s
         std::uint64_t to = i + 1 < captions.size() ? starts[i + 1] : end_ms;
         if (own_times) {
             const double takes_ms = static_cast<double>(weights[i]) / pace;
-            if (static_cast<double>(to - from) > takes_ms * kSlowestShareOfPace) {
+            const double share = i + 1 < captions.size() ? kSlowestShareOfPace : 1.0;
+            if (static_cast<double>(to - from) > takes_ms * share) {
                 to = from + static_cast<std::uint64_t>(takes_ms);
             }
         }

@@ -468,6 +468,44 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
     }
 }
 
+// An output's last caption used to be spread until the stop: stopped 8.5 s after the last
+// words, a venue session showed its last words 7 s after they came.
+TEST(TranscriptExport, AnOutputsLastWordsComeWhenTheyWereSaidHoweverLateTheStop) {
+    // Two captions of a service without sentence marks, a piece a little over every second;
+    // piece n came at arrived_ms(n).
+    const auto arrived_ms = [](std::uint64_t n) { return 2200 + (n - 1) * 1050; };
+    const auto caption = [&](std::uint64_t first, std::uint64_t last) {
+        std::string original;
+        std::string translation;
+        for (std::uint64_t n = first; n <= last; ++n) {
+            original += fmt::format("{}fake qwen heard {}", original.empty() ? "" : " ", n);
+            translation += fmt::format("{}fake qwen says {}", translation.empty() ? "" : " ", n);
+        }
+        return export_caption(arrived_ms(first), original, translation);
+    };
+    for (const std::uint64_t stop_ms : {4000u, 8500u, 15'000u}) {
+        SCOPED_TRACE(stop_ms);
+        Session session = export_record(kVenueId, "venue", {caption(1, 25), caption(26, 47)});
+        session.ended_at = add_milliseconds(session.started_at, arrived_ms(47) + stop_ms);
+        const std::vector<ParsedCue> cues = parsed_srt(session_transcript_srt(session));
+        ASSERT_FALSE(cues.empty());
+        std::size_t shown = 0;
+        for (const ParsedCue& cue : cues) {
+            std::string_view words = cue.translation;
+            for (std::size_t at = words.find_first_of("0123456789"); at != std::string_view::npos;
+                 at = words.find_first_of("0123456789", at)) {
+                const std::size_t end = std::min(words.find(' ', at), words.size());
+                const std::uint64_t n = std::stoull(std::string(words.substr(at, end - at)));
+                ++shown;
+                EXPECT_LE(cue.start_ms, arrived_ms(n) + 6000) << "piece " << n << " shown at " << cue.start_ms;
+                EXPECT_GE(cue.start_ms + 6000, arrived_ms(n)) << "piece " << n << " shown at " << cue.start_ms;
+                at = end;
+            }
+        }
+        EXPECT_EQ(shown, 47u);
+    }
+}
+
 // Short sentences said fast, or a long text that came at once, used to give cues that covered
 // each other.
 TEST(TranscriptExport, AnOutputsCuesStartASecondApartAndEndByTheSessionsEnd) {
