@@ -4,10 +4,12 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +245,60 @@ TEST_F(HistoryBindings, OpeningARecordShowsItAndAnUnknownIdChangesNothing) {
     WindowAccess::raise(*window_, CallbackId::open_history_session, {QStringLiteral("no-such-record")});
     EXPECT_EQ(window_->get_history_session_id(), "20250609T090000.000Z-l");
     EXPECT_EQ(model(Prop::history_session_captions), other) << "the same list, untouched";
+}
+
+// A venue record keeps each output's rows one output after the other, each output from the
+// start: its transcript used to read 12:00:01 … 12:00:40, then 12:00:01 again, once per language.
+TEST_F(HistoryBindings, AVenueRecordsTranscriptReadsInTheOrderItWasSaid) {
+    const std::vector<std::string> codes = {"en", "fr", "de"};
+    const std::vector<std::string> said = {"Welcome to the hall.", "The first talk begins.", "Questions come last."};
+    std::string id;
+    {
+        // Stored as the venue page stores it: each output's rows at the moments they came.
+        auto recording = Archive::load(folder(), environment_);
+        ASSERT_TRUE(recording.has_value()) << recording.error().display();
+        id = recording->begin_session("venue", "en → en / fr / de", "venue", "en", "en / fr / de", std::nullopt).value();
+        const std::vector<std::uint64_t> said_ms = {1000, 20'000, 40'000};
+        for (std::size_t moment = 0; moment < said_ms.size(); ++moment) {
+            environment_->monotonic += std::chrono::milliseconds(said_ms[moment] - (moment > 0 ? said_ms[moment - 1] : 0));
+            std::vector<std::vector<CaptionRow>> outputs(codes.size());
+            for (std::size_t k = 0; k < codes.size(); ++k) {
+                for (std::size_t j = 0; j <= moment; ++j) {
+                    CaptionRow row;
+                    row.original = said[j];
+                    row.translation = fmt::format("[{}] {} {}", codes[k], codes[k], j + 1);
+                    row.mine = true;
+                    outputs[k].push_back(row);
+                }
+            }
+            const std::vector<std::span<const CaptionRow>> spans(outputs.begin(), outputs.end());
+            ASSERT_TRUE(recording->sync_active_venue_captions(spans).has_value());
+        }
+        ASSERT_TRUE(recording->finish_active().has_value());
+        ASSERT_EQ(recording->find(id)->captions.front().translation, "[en] en 1") << "stored output by output";
+        ASSERT_EQ(recording->find(id)->captions[1].translation, "[en] en 2");
+    }
+    const auto archive = open();
+    ASSERT_TRUE(archive);
+    install_history_handlers(*window_, archive);
+    WindowAccess::raise(*window_, CallbackId::open_history_session, {QString::fromStdString(id)});
+    const auto captions = model(Prop::history_session_captions);
+    ASSERT_TRUE(captions);
+    EXPECT_EQ(column(captions, "time"),
+              (std::vector<std::string>{"12:00:01", "12:00:01", "12:00:01", "12:00:20", "12:00:20", "12:00:20",
+                                        "12:00:40", "12:00:40", "12:00:40"}));
+    EXPECT_EQ(column(captions, "translation"),
+              (std::vector<std::string>{"[en] en 1", "[fr] fr 1", "[de] de 1", "[en] en 2", "[fr] fr 2", "[de] de 2",
+                                        "[en] en 3", "[fr] fr 3", "[de] de 3"}));
+    // Each row keeps what it shows: its speech, the record's languages, the venue's label.
+    EXPECT_EQ(column(captions, "original"),
+              (std::vector<std::string>{said[0], said[0], said[0], said[1], said[1], said[1], said[2], said[2], said[2]}));
+    for (int row = 0; row < captions->count(); ++row) {
+        EXPECT_EQ(cell(captions, row, "source_code"), "en");
+        EXPECT_EQ(cell(captions, row, "target_code"), "en / fr / de");
+        EXPECT_EQ(cell(captions, row, "venue"), "true");
+        EXPECT_EQ(cell(captions, row, "mine"), "true");
+    }
 }
 
 TEST_F(HistoryBindings, FilteringFromTheWindowListsTheMatchesAndAnEmptyTextListsEverything) {

@@ -288,12 +288,33 @@ std::vector<UsageRecord> usage_records(std::span<const Session> sessions, bool e
     return records;
 }
 
+namespace {
+
+// A caption's time from the record's start as the page shows it: values past the signed 64-bit
+// range count as 0, as older records may hold them.
+std::uint64_t shown_elapsed_ms(const Caption& caption) {
+    return caption.elapsed_ms > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
+                                                                                                    : caption.elapsed_ms;
+}
+
+}  // namespace
+
 std::vector<HistoryCaption> caption_rows_for_history(const Session& session) {
     const bool meeting = session.mode == kMeetingMode;
     const bool venue = session.mode == kVenueMode;
+    // A venue record holds its outputs' captions one output after the other, each output from
+    // the start: the page shows them in the order said (those said at once in output order).
+    std::vector<const Caption*> order;
+    order.reserve(session.captions.size());
+    for (const Caption& caption : session.captions) order.push_back(&caption);
+    if (venue) {
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Caption* a, const Caption* b) { return shown_elapsed_ms(*a) < shown_elapsed_ms(*b); });
+    }
     std::vector<HistoryCaption> rows;
     rows.reserve(session.captions.size());
-    for (const Caption& caption : session.captions) {
+    for (const Caption* said : order) {
+        const Caption& caption = *said;
         HistoryCaption row;
         // The record's file is read as it is; what the page shows is cleaned.
         row.original = display_clean(caption.original);
@@ -306,11 +327,7 @@ std::vector<HistoryCaption> caption_rows_for_history(const Session& session) {
             row.source_code = session.source_code;
             row.target_code = session.target_code;
         }
-        // Values past the signed 64-bit range count as 0, as older records may hold them.
-        const std::uint64_t elapsed_ms =
-            caption.elapsed_ms > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0
-                                                                                                       : caption.elapsed_ms;
-        const UtcTime at = add_milliseconds(session.started_at, elapsed_ms).value_or(session.started_at);
+        const UtcTime at = add_milliseconds(session.started_at, shown_elapsed_ms(caption)).value_or(session.started_at);
         row.time = format_hms(to_local(at));
         row.translation = display_clean(caption.translation);
         row.mine = caption.mine;

@@ -31,7 +31,13 @@ void append_caption(std::string& out, const Caption& caption) {
     append_string(out, caption.translation);
     out += ",\n";
     append_key(out, 3, "elapsed_ms");
-    fmt::format_to(std::back_inserter(out), "{}\n", caption.elapsed_ms);
+    fmt::format_to(std::back_inserter(out), "{}", caption.elapsed_ms);
+    if (caption.output) {
+        out += ",\n";
+        append_key(out, 3, "output");
+        fmt::format_to(std::back_inserter(out), "{}", *caption.output);
+    }
+    out += '\n';
     append_indent(out, 2);
     out += '}';
 }
@@ -119,6 +125,7 @@ Result<Caption, json::Error> read_caption_json(const json::Node& node) {
     caption.original = ORVANE_TRY(object.required_text("original"));
     caption.translation = ORVANE_TRY(object.required_text("translation"));
     caption.elapsed_ms = ORVANE_TRY(object.required_u64("elapsed_ms"));
+    caption.output = ORVANE_TRY(object.optional_u64("output"));
     return caption;
 }
 

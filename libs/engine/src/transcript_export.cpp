@@ -167,7 +167,8 @@ constexpr double kFastestWeightPerSecond = 60.0;
 constexpr double kUsualWeightPerSecond = 16.0;
 // A caption is taken to run until the next one starts unless that is more than half again as
 // long as its text takes at the output's pace: then a pause followed it, and its speech ended
-// when its text at that pace was said.
+// when its text at that pace was said. An output's last caption runs no longer than its text
+// takes: the session's end comes when the user stops it, some time after the last words.
 constexpr double kSlowestShareOfPace = 1.5;
 
 // The fastest pace of an output's captions, each measured from its start to the next one's:
@@ -185,7 +186,7 @@ double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const
 // The cues of one output's captions (consecutive in the record, in spoken order). Each caption's
 // cues share its span by their length. With `own_times` a caption's span starts at its stored
 // time and runs until the next caption's, or as long as its text takes to say where a pause came
-// between. Without (a record whose times belong to its positions rather than to one output's
+// between (the last caption: until the session's end, or as long as its text takes). Without (a record whose times belong to its positions rather than to one output's
 // captions), the output's captions share the speech from the record's first caption to its end
 // by their length. Within an output cues start at least a second apart, so none hides the one
 // before it, and end by the session's end where the time allows.
@@ -217,7 +218,8 @@ void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, s
         std::uint64_t to = i + 1 < captions.size() ? starts[i + 1] : end_ms;
         if (own_times) {
             const double takes_ms = static_cast<double>(weights[i]) / pace;
-            if (static_cast<double>(to - from) > takes_ms * kSlowestShareOfPace) {
+            const double share = i + 1 < captions.size() ? kSlowestShareOfPace : 1.0;
+            if (static_cast<double>(to - from) > takes_ms * share) {
                 to = from + static_cast<std::uint64_t>(takes_ms);
             }
         }
@@ -259,6 +261,35 @@ bool times_belong_to_positions(const Session& session, std::size_t outputs) {
                                          [](const Caption& a, const Caption& b) { return a.elapsed_ms < b.elapsed_ms; });
 }
 
+// Whether caption `next` belongs to another output than `previous`, the one before it in the
+// record. A caption of a record of several outputs tells its output (Caption::output). In a
+// record stored before that, an output's captions are one run of the same language mark; where
+// the target list names a language more than once, that run is cut where the times start again
+// (each output's rows keep their own times, so the next output's begin near the session's start
+// while one output's never go back).
+bool starts_another_output(const VenueCaption& previous, const VenueCaption& next,
+                           std::span<const std::string_view> codes) {
+    if (previous.caption->output || next.caption->output) return previous.caption->output != next.caption->output;
+    if (previous.mark != next.mark) return true;
+    if (next.caption->elapsed_ms >= previous.caption->elapsed_ms || next.mark.size() < 3) return false;
+    const std::string_view code = next.mark.substr(1, next.mark.size() - 3);
+    return std::count(codes.begin(), codes.end(), code) > 1;
+}
+
+// A venue record's captions cut into its outputs', in record order (each output's captions
+// stand together, in the order said).
+std::vector<std::span<const VenueCaption>> venue_outputs(std::span<const VenueCaption> captions,
+                                                         std::span<const std::string_view> codes) {
+    std::vector<std::span<const VenueCaption>> outputs;
+    for (std::size_t from = 0; from < captions.size();) {
+        std::size_t to = from + 1;
+        while (to < captions.size() && !starts_another_output(captions[to - 1], captions[to], codes)) ++to;
+        outputs.push_back(captions.subspan(from, to - from));
+        from = to;
+    }
+    return outputs;
+}
+
 // A venue record's cues: every output's speech cut into sentences over the session, all outputs
 // in one file in the order of their start (an output's cues run beside the other outputs').
 std::vector<SubtitleCue> venue_cues(const Session& session) {
@@ -267,17 +298,13 @@ std::vector<SubtitleCue> venue_cues(const Session& session) {
     const std::vector<std::string_view> codes = venue_target_codes(session.target_code);
     std::vector<VenueCaption> captions;
     for (const Caption& caption : session.captions) captions.push_back(venue_caption(caption, codes));
-    // An output's captions are one run of the same mark.
-    std::vector<std::span<const VenueCaption>> outputs;
-    for (std::size_t from = 0; from < captions.size();) {
-        std::size_t to = from + 1;
-        while (to < captions.size() && captions[to].mark == captions[from].mark) ++to;
-        outputs.push_back(std::span<const VenueCaption>(captions).subspan(from, to - from));
-        from = to;
-    }
+    const std::vector<std::span<const VenueCaption>> outputs = venue_outputs(captions, codes);
     const std::uint64_t first_ms = std::min(session.captions.front().elapsed_ms, kLatestVenueMs);
     const std::uint64_t end_ms = std::max(venue_speech_end_ms(session), first_ms);
-    const bool own_times = !times_belong_to_positions(session, outputs.size());
+    // Numbered outputs came with each output's rows keeping their own times.
+    const bool numbered = std::any_of(session.captions.begin(), session.captions.end(),
+                                      [](const Caption& caption) { return caption.output.has_value(); });
+    const bool own_times = numbered || !times_belong_to_positions(session, outputs.size());
     for (const auto& output : outputs) venue_output_cues(output, own_times, first_ms, end_ms, cues);
     std::stable_sort(cues.begin(), cues.end(),
                      [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; });

@@ -36,13 +36,16 @@ std::string_view language_mark(std::string_view translation) {
 std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const CaptionRow>> outputs,
                                                std::uint64_t elapsed_ms) {
     outputs_.resize(outputs.size());
+    const bool several = outputs.size() > 1;
     std::vector<Caption> captions;
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         const std::span<const CaptionRow> rows = outputs[k];
         Output& output = outputs_[k];
         bool changed = rows.size() != output.rows.size();
-        for (std::size_t j = 0; !changed && j < rows.size(); ++j) {
-            changed = rows[j].original != output.rows[j].original || rows[j].translation != output.rows[j].translation;
+        bool spoke = changed;  // a row more or less, or a row's speech changed
+        for (std::size_t j = 0; j < rows.size() && !spoke; ++j) {
+            spoke = rows[j].original != output.rows[j].original;
+            changed = changed || spoke || rows[j].translation != output.rows[j].translation;
         }
         const bool after_pause = changed && !output.rows.empty() && elapsed_ms >= output.changed_ms + kVenuePauseMs;
         output.rows.resize(std::min(output.rows.size(), rows.size()));
@@ -53,11 +56,15 @@ std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const C
                 continue;
             }
             Row& row = output.rows[j];
-            const bool grew = given.original != row.original || given.translation != row.translation;
-            // Text said after a pause, added to a row that already shows text: a caption of its own.
-            if (after_pause && grew && given.original.starts_with(row.original) &&
-                given.translation.starts_with(row.translation) &&
-                !(text::trim(row.original).empty() && text::trim(row.translation).empty())) {
+            // Speech after a pause, added to a row that already shows text on both sides: a
+            // caption of its own. A translation that comes late, or a side's first text, belongs
+            // to what the row shows already, so no caption is left with one side (or the language
+            // mark) alone.
+            const bool said_more = given.original.size() > row.original.size() && given.original.starts_with(row.original);
+            const std::string_view shown_translation =
+                std::string_view(row.translation).substr(several ? language_mark(row.translation).size() : 0);
+            if (after_pause && said_more && given.translation.starts_with(row.translation) &&
+                !text::trim(row.original).empty() && !text::trim(shown_translation).empty()) {
                 row.parts.push_back(Part{row.original.size(), row.translation.size(), elapsed_ms});
             }
             row.original = given.original;
@@ -74,12 +81,14 @@ std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const C
                 return !keep;
             });
         }
-        if (changed) output.changed_ms = elapsed_ms;
+        // A translation that comes after a pause belongs to the speech before it: the pause goes on
+        // until speech comes.
+        if (spoke || (changed && !after_pause)) output.changed_ms = elapsed_ms;
 
         for (std::size_t j = 0; j < rows.size(); ++j) {
             const Row& row = output.rows[j];
             const bool split = row.parts.size() > 1;
-            const std::string_view mark = outputs.size() > 1 ? language_mark(row.translation) : std::string_view();
+            const std::string_view mark = several ? language_mark(row.translation) : std::string_view();
             for (std::size_t p = 0; p < row.parts.size(); ++p) {
                 const Part& part = row.parts[p];
                 const bool last = p + 1 == row.parts.size();
@@ -88,6 +97,7 @@ std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const C
                 Caption caption{rows[j].mine, std::string(part_text(row.original, part.original_at, original_to, split)),
                                 std::string(part_text(row.translation, part.translation_at, translation_to, split)),
                                 part.elapsed_ms};
+                if (several) caption.output = k;
                 if (p > 0 && !mark.empty()) {
                     if (caption.original.empty() && caption.translation.empty()) continue;
                     caption.translation.insert(0, mark);

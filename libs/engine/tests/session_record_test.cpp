@@ -116,6 +116,12 @@ TEST(ReadSessionJson, AcceptsAndRefusesAsTheStoredRecordRulesSay) {
          std::nullopt},
         {"caption without mine", session_with_caption(R"("original": "", "translation": "", "elapsed_ms": 0)"),
          "missing field `mine`"},
+        {"caption output null",
+         session_with_caption(R"("mine": true, "original": "", "translation": "", "elapsed_ms": 0, "output": null)"),
+         std::nullopt},
+        {"caption output as text",
+         session_with_caption(R"("mine": true, "original": "", "translation": "", "elapsed_ms": 0, "output": "1")"),
+         "invalid type: string \"1\", expected u64"},
         {"caption mine as text",
          session_with_caption(R"("mine": "yes", "original": "", "translation": "", "elapsed_ms": 0)"),
          "invalid type: string \"yes\", expected a boolean"},
@@ -174,6 +180,22 @@ TEST(SessionJson, WritesTheCanonicalFixtureByteForByte) {
     EXPECT_EQ(session->bills[0].bill.tokens->input_text_tokens, std::nullopt);
     EXPECT_TRUE(session->bills[0].personal_api);
     EXPECT_EQ(session->bills[1].bill.error, "session_interrupted");
+}
+
+// The output a venue caption came from follows its time, and only where the caption has one:
+// every other caption, and so every meeting record, is written as before.
+TEST(SessionJson, AVenueCaptionsOutputFollowsItsTimeAndReadsBack) {
+    Session session;
+    session.mode = "venue";
+    session.id = "20250102T030405.000Z-0";
+    session.target_code = "en / en";
+    session.captions = {Caption{true, "Hello", "[en] Hello", 1200, 1}, Caption{true, "Hi", "[en] Hi", 1300}};
+    const std::string written = session_json(session);
+    EXPECT_NE(written.find("      \"elapsed_ms\": 1200,\n      \"output\": 1\n    },\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("      \"elapsed_ms\": 1300\n    }\n"), std::string::npos) << written;
+    const auto read_back = read_session_json(written);
+    ASSERT_TRUE(read_back.has_value()) << read_back.error().display();
+    EXPECT_EQ(*read_back, session);
 }
 
 TEST(SessionJson, EmptyListsAndUnusualValuesRoundTrip) {

@@ -14,6 +14,7 @@
 #include "orvane/engine/chat_log.hpp"
 #include "orvane/engine/session_record.hpp"
 #include "orvane/engine/transcript_export.hpp"
+#include "orvane/engine/venue_captions.hpp"
 #include "subtitle_lines.hpp"
 #include "unicode_text.hpp"
 
@@ -170,18 +171,30 @@ std::string without_spaces(std::string_view text_in) {
 // marks answers, a piece for every second of speech.
 enum class Speech : std::uint8_t { Sentences, Unmarked };
 
-std::string spoken_sentence(std::string_view code, std::size_t n) {
+// The translations of one speech piece; `hall` tells two outputs of one language apart (the
+// second hall's interpreter words it otherwise).
+std::string spoken_sentence(std::string_view code, std::size_t n, std::size_t hall) {
+    if (code == "en") {
+        return hall == 0 ? fmt::format("Line {} tells the plan of the hall for today.", n)
+                         : fmt::format("In the second hall, part {} gives today's plan.", n);
+    }
     if (code == "zh") return fmt::format("第{}句话讲的是今天会场里的安排。", n);
     if (code == "ja") return fmt::format("第{}文は今日の会場の予定についてです。", n);
     if (code == "fr") return fmt::format("La phrase {} parle du programme de la salle.", n);
     return fmt::format("Satz {} handelt vom heutigen Ablauf im Saal.", n);
 }
 
-std::string unmarked_piece(std::string_view code, std::size_t n) {
+std::string unmarked_piece(std::string_view code, std::size_t n, std::size_t hall) {
+    if (code == "en") return hall == 0 ? fmt::format("got piece {} of the talk", n) : fmt::format("hall two heard bit {}", n);
     if (code == "zh") return fmt::format("听到第{}段讲话内容", n);
     if (code == "ja") return fmt::format("第{}段の話を聞きました", n);
     if (code == "fr") return fmt::format("entendu le morceau {} du discours", n);
     return fmt::format("Stück {} der Rede gehört", n);
+}
+
+// How many outputs before output `i` have its language.
+std::size_t hall_of(const std::vector<std::string>& codes, std::size_t i) {
+    return static_cast<std::size_t>(std::count(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(i), codes[i]));
 }
 
 // One piece of the speech: its texts and when the caption logs got them, from the record's
@@ -193,10 +206,10 @@ struct SpokenPiece {
     std::vector<std::string> translations;  // one per output
 };
 
-// How the rows reach the record: each output's rows on their own, as the program stores them,
-// or one list of all outputs' rows as a record was stored before (its times then belong to
-// positions).
-enum class Store : std::uint8_t { PerOutput, Positions };
+// How the rows reach the record: each output's rows on their own, as the program stores them
+// (or stored so before each caption told its output), or one list of all outputs' rows as a
+// record was stored before (its times then belong to positions).
+enum class Store : std::uint8_t { PerOutput, PerOutputUnnumbered, Positions };
 
 // The record's clock and the moments of the speech.
 struct SpeechClock {
@@ -219,8 +232,10 @@ struct RecordedVenue {
 // one speaker piece by piece, and every change is stored through the archive (the outputs' display
 // rows one after the other, each translation marked with its language when there are several
 // outputs). The speaker talks for each of `talks_ms` with a pause of `pause_ms` between two.
+// With `late_every`, the translations of every such piece (the first included) come 4.5 s after
+// the piece was said, while the speaker waits.
 RecordedVenue record_venue(const std::vector<std::string>& codes, Speech speech, std::vector<std::uint64_t> talks_ms,
-                           std::uint64_t pause_ms, Store store, TempDir& temp) {
+                           std::uint64_t pause_ms, Store store, std::size_t late_every, TempDir& temp) {
     auto environment = std::make_shared<testing::FakeArchiveEnvironment>();
     auto loaded = Archive::load(temp.path() / "sessions", environment);
     EXPECT_TRUE(loaded.has_value());
@@ -239,7 +254,7 @@ RecordedVenue record_venue(const std::vector<std::string>& codes, Speech speech,
                 for (CaptionRow& row : outputs.back()) row.translation = fmt::format("[{}] {}", codes[i], row.translation);
             }
         }
-        if (store == Store::PerOutput) {
+        if (store != Store::Positions) {
             const std::vector<std::span<const CaptionRow>> spans(outputs.begin(), outputs.end());
             EXPECT_TRUE(archive.sync_active_venue_captions(spans).has_value());
         } else {
@@ -266,12 +281,17 @@ RecordedVenue record_venue(const std::vector<std::string>& codes, Speech speech,
                 piece.original = fmt::format("Sentence {} is about the plan for the hall today.", n);
                 // Half of the sentences a little longer, spoken for longer.
                 if (n % 2 == 0) piece.original.insert(piece.original.size() - 1, " and the speakers");
-                for (const auto& code : codes) piece.translations.push_back(spoken_sentence(code, n));
+                for (std::size_t i = 0; i < codes.size(); ++i) {
+                    piece.translations.push_back(spoken_sentence(codes[i], n, hall_of(codes, i)));
+                }
                 spoken_ms = piece.original.size() * 60;
             } else {
                 piece.original = fmt::format("heard piece {} of the talk", n);
-                for (const auto& code : codes) piece.translations.push_back(unmarked_piece(code, n));
+                for (std::size_t i = 0; i < codes.size(); ++i) {
+                    piece.translations.push_back(unmarked_piece(codes[i], n, hall_of(codes, i)));
+                }
             }
+            if (late_every > 0 && (n - 1) % late_every == 0) spoken_ms += kVenuePauseMs + 500;
             // The original comes while it is spoken, the translation at its end.
             for (std::size_t i = 0; i < codes.size(); ++i) push(i, piece.original, CaptionSide::Original);
             store_rows();
@@ -286,6 +306,9 @@ RecordedVenue record_venue(const std::vector<std::string>& codes, Speech speech,
     clock.advance_to(clock.now_ms + 4000);  // the stop a few seconds after the last words
     EXPECT_TRUE(archive.finish_active().has_value());
     recorded.session = archive.sessions().front();
+    if (store == Store::PerOutputUnnumbered) {
+        for (Caption& caption : recorded.session.captions) caption.output.reset();
+    }
     recorded.session_ms = clock.now_ms;
     return recorded;
 }
@@ -331,6 +354,7 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
         std::uint64_t pause_ms;
         Store store;
         std::optional<std::uint64_t> drift_ms;  // how far a cue may start from when its text came
+        std::size_t late_every = 0;              // pieces whose translations come late
     } cases[] = {
         {"four outputs", {"zh", "ja", "fr", "de"}, Speech::Sentences, {5 * 60'000}, 0, Store::PerOutput, 6'000},
         {"one output", {"fr"}, Speech::Sentences, {4 * 60'000}, 0, Store::PerOutput, 6'000},
@@ -344,15 +368,45 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
          Store::Positions, 6'000},
         {"four outputs stored by position, a pause", {"zh", "ja", "fr", "de"}, Speech::Unmarked, {60'000, 60'000},
          5 * 60'000, Store::Positions, std::nullopt},
+        // Two halls in English: an output used to be told by its language mark alone.
+        {"two outputs in English", {"en", "en", "fr", "de"}, Speech::Sentences, {3 * 60'000}, 0, Store::PerOutput, 6'000},
+        {"two outputs in English without sentence marks, a pause", {"en", "en", "fr", "de"}, Speech::Unmarked,
+         {60'000, 40'000}, 30'000, Store::PerOutput, 6'000},
+        {"two outputs in English stored before captions told their output", {"en", "en", "fr", "de"},
+         Speech::Sentences, {3 * 60'000}, 0, Store::PerOutputUnnumbered, 6'000},
+        {"English, German and English again", {"en", "de", "en"}, Speech::Sentences, {2 * 60'000}, 0,
+         Store::PerOutput, 6'000},
+        // Translations that come 4 s or more after their speech.
+        {"four outputs, translations late", {"en", "en", "fr", "de"}, Speech::Sentences, {4 * 60'000}, 0,
+         Store::PerOutput, 6'000, 20},
+        {"one output, translations late", {"fr"}, Speech::Unmarked, {90'000}, 0, Store::PerOutput, 6'000, 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir temp;
-        const RecordedVenue recorded = record_venue(c.codes, c.speech, c.talks_ms, c.pause_ms, c.store, temp);
+        const RecordedVenue recorded =
+            record_venue(c.codes, c.speech, c.talks_ms, c.pause_ms, c.store, c.late_every, temp);
         const Session& session = recorded.session;
         ASSERT_TRUE(session.ended_at.has_value());
         // The fixture's premise: far fewer stored captions than pieces said.
         ASSERT_LT(session.captions.size() * 5, recorded.pieces.size() * c.codes.size());
+        // Every stored caption holds speech and its translation, never a language mark alone.
+        for (const Caption& caption : session.captions) {
+            std::string_view translation = caption.translation;
+            if (c.codes.size() > 1 && translation.starts_with('[')) translation.remove_prefix(translation.find(']') + 1);
+            EXPECT_FALSE(text::trim(caption.original).empty()) << caption.translation;
+            EXPECT_FALSE(text::trim(translation).empty()) << caption.original;
+        }
+
+        // Each output's texts, all spaces left out, to tell by its text which output a cue is
+        // of where two outputs share a language.
+        std::vector<std::string> said_texts(c.codes.size());
+        for (const SpokenPiece& piece : recorded.pieces) {
+            for (std::size_t output = 0; output < c.codes.size(); ++output) {
+                said_texts[output] += without_spaces(piece.translations[output]);
+            }
+        }
+        std::vector<std::size_t> said_at(c.codes.size(), 0);
 
         const std::vector<ParsedCue> cues = parsed_srt(session_transcript_srt(session));
         std::vector<std::vector<const ParsedCue*>> by_output(c.codes.size());
@@ -368,8 +422,17 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
             EXPECT_LE(cue.end_ms, recorded.session_ms) << "no cue past the session's end";
             std::size_t output = 0;
             if (c.codes.size() > 1) {
-                while (output < c.codes.size() && !cue.translation.starts_with("[" + c.codes[output] + "] ")) ++output;
-                ASSERT_LT(output, c.codes.size()) << cue.translation;
+                // The first output of the cue's language whose text goes on with the cue's.
+                const auto shown = [&](std::size_t k) {
+                    return without_spaces(std::string_view(cue.translation).substr(c.codes[k].size() + 3));
+                };
+                const auto is_its_output = [&](std::size_t k) {
+                    return cue.translation.starts_with("[" + c.codes[k] + "] ") &&
+                           std::string_view(said_texts[k]).substr(said_at[k]).starts_with(shown(k));
+                };
+                while (output < c.codes.size() && !is_its_output(output)) ++output;
+                ASSERT_LT(output, c.codes.size()) << "no output says " << cue.translation;
+                said_at[output] += shown(output).size();
             }
             const std::size_t mark = c.codes.size() > 1 ? c.codes[output].size() + 3 : 0;
             EXPECT_LE(subtitle_lines::line_width(cue.original), subtitle_lines::kLineWidth) << cue.original;
@@ -402,6 +465,44 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
                     << "said at " << piece.said_ms << " ms, shown at " << start << " ms: " << own[k]->translation;
             }
         }
+    }
+}
+
+// An output's last caption used to be spread until the stop: stopped 8.5 s after the last
+// words, a venue session showed its last words 7 s after they came.
+TEST(TranscriptExport, AnOutputsLastWordsComeWhenTheyWereSaidHoweverLateTheStop) {
+    // Two captions of a service without sentence marks, a piece a little over every second;
+    // piece n came at arrived_ms(n).
+    const auto arrived_ms = [](std::uint64_t n) { return 2200 + (n - 1) * 1050; };
+    const auto caption = [&](std::uint64_t first, std::uint64_t last) {
+        std::string original;
+        std::string translation;
+        for (std::uint64_t n = first; n <= last; ++n) {
+            original += fmt::format("{}fake qwen heard {}", original.empty() ? "" : " ", n);
+            translation += fmt::format("{}fake qwen says {}", translation.empty() ? "" : " ", n);
+        }
+        return export_caption(arrived_ms(first), original, translation);
+    };
+    for (const std::uint64_t stop_ms : {4000u, 8500u, 15'000u}) {
+        SCOPED_TRACE(stop_ms);
+        Session session = export_record(kVenueId, "venue", {caption(1, 25), caption(26, 47)});
+        session.ended_at = add_milliseconds(session.started_at, arrived_ms(47) + stop_ms);
+        const std::vector<ParsedCue> cues = parsed_srt(session_transcript_srt(session));
+        ASSERT_FALSE(cues.empty());
+        std::size_t shown = 0;
+        for (const ParsedCue& cue : cues) {
+            std::string_view words = cue.translation;
+            for (std::size_t at = words.find_first_of("0123456789"); at != std::string_view::npos;
+                 at = words.find_first_of("0123456789", at)) {
+                const std::size_t end = std::min(words.find(' ', at), words.size());
+                const std::uint64_t n = std::stoull(std::string(words.substr(at, end - at)));
+                ++shown;
+                EXPECT_LE(cue.start_ms, arrived_ms(n) + 6000) << "piece " << n << " shown at " << cue.start_ms;
+                EXPECT_GE(cue.start_ms + 6000, arrived_ms(n)) << "piece " << n << " shown at " << cue.start_ms;
+                at = end;
+            }
+        }
+        EXPECT_EQ(shown, 47u);
     }
 }
 

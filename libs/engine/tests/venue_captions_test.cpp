@@ -53,14 +53,15 @@ TEST_F(VenueCaptionStore, EachOutputsRowsKeepTheTimeTheirOwnTextCame) {
     store_at(20'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")}, {venue_row("A", "[ja] あ")}});
     const auto captions = store_at(
         30'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")}, {venue_row("A", "[ja] あ"), venue_row("B", "[ja] い")}});
-    std::vector<Caption> expected = {{true, "A", "[zh] 甲", 1000},
-                                     {true, "B", "[zh] 乙", 20'000},
-                                     {true, "A", "[ja] あ", 1000},
-                                     {true, "B", "[ja] い", 30'000}};
+    // Each caption tells its output, so two outputs of one language stay apart.
+    std::vector<Caption> expected = {{true, "A", "[zh] 甲", 1000, 0},
+                                     {true, "B", "[zh] 乙", 20'000, 0},
+                                     {true, "A", "[ja] あ", 1000, 1},
+                                     {true, "B", "[ja] い", 30'000, 1}};
     EXPECT_EQ(captions, expected);
 
     // After a pause a row's new text is a caption of its own, with its output's mark.
-    expected.push_back({true, "C", "[ja] う", 40'000});
+    expected.push_back({true, "C", "[ja] う", 40'000, 1});
     EXPECT_EQ(store_at(40'000, {{venue_row("A", "[zh] 甲"), venue_row("B", "[zh] 乙")},
                                 {venue_row("A", "[ja] あ"), venue_row("B C", "[ja] いう")}}),
               expected);
@@ -89,6 +90,46 @@ TEST_F(VenueCaptionStore, TextAddedToARowAfterAPauseIsACaptionOfItsOwnAtItsTime)
     captions = store_at(500, {{venue_row("one two", "一二")}});
     expected = {{true, "one two", "一二", 500}};
     EXPECT_EQ(captions, expected);
+}
+
+// A translation that came 4 s or more after its original used to be stored as a caption of its
+// own, leaving the original's caption with the language mark alone ("[zh]") or no translation.
+TEST_F(VenueCaptionStore, ALateTranslationStaysWithTheSpeechItTranslates) {
+    const struct {
+        const char* name;
+        std::vector<std::vector<CaptionRow>> before;  // at 1 s
+        std::vector<std::vector<CaptionRow>> after;   // at 6 s, after the pause
+        std::vector<Caption> stored;
+    } cases[] = {
+        {"two outputs, the first translation late",
+         {{venue_row("Hello there.", "[zh] ")}, {venue_row("Hello there.", "[ja] こんにちは。")}},
+         {{venue_row("Hello there.", "[zh] 你好。")}, {venue_row("Hello there.", "[ja] こんにちは。")}},
+         {{true, "Hello there.", "[zh] 你好。", 1000, 0}, {true, "Hello there.", "[ja] こんにちは。", 1000, 1}}},
+        {"one output, the first translation late",
+         {{venue_row("Hello there.", "")}},
+         {{venue_row("Hello there.", "你好。")}},
+         {{true, "Hello there.", "你好。", 1000}}},
+        {"a later sentence's translation late",
+         {{venue_row("Hello. Welcome.", "[zh] 你好。")}, {venue_row("Hello. Welcome.", "[ja] こんにちは。ようこそ。")}},
+         {{venue_row("Hello. Welcome.", "[zh] 你好。欢迎。")}, {venue_row("Hello. Welcome.", "[ja] こんにちは。ようこそ。")}},
+         {{true, "Hello. Welcome.", "[zh] 你好。欢迎。", 1000, 0},
+          {true, "Hello. Welcome.", "[ja] こんにちは。ようこそ。", 1000, 1}}},
+        {"new speech with the late translation, the row without one before",
+         {{venue_row("Hello.", "[zh] ")}, {venue_row("Hello.", "[ja] こんにちは。")}},
+         {{venue_row("Hello. Welcome.", "[zh] 你好。欢迎。")}, {venue_row("Hello. Welcome.", "[ja] こんにちは。ようこそ。")}},
+         {{true, "Hello. Welcome.", "[zh] 你好。欢迎。", 1000, 0},
+          {true, "Hello.", "[ja] こんにちは。", 1000, 1},
+          {true, "Welcome.", "[ja] ようこそ。", 6000, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(archive_->finish_active().has_value());
+        const std::string targets = c.before.size() > 1 ? "zh / ja" : "zh";
+        ASSERT_TRUE(archive_->begin_session("label", "en → " + targets, "venue", "en", targets, std::nullopt).has_value());
+        now_ms_ = 0;
+        store_at(1000, c.before);
+        EXPECT_EQ(store_at(6000, c.after), c.stored);
+    }
 }
 
 }  // namespace

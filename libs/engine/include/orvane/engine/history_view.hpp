@@ -99,7 +99,8 @@ UsageRecord usage_record(std::span<const ArchivedBill* const> group, const Sessi
 // their personal-API bills grouped by direction and model in order of first appearance.
 std::vector<UsageRecord> usage_records(std::span<const Session> sessions, bool english);
 
-// The detail rows of one record, one per caption in order.
+// The detail rows of one record, one per caption: in record order, and for a venue record in
+// the order said (by time; captions of the same time keep the record's order).
 std::vector<HistoryCaption> caption_rows_for_history(const Session& session);
 
 // True when the record's direction text is "en-zh" or begins with "English".

@@ -21,6 +21,11 @@ struct Caption {
     std::string original;
     std::string translation;
     std::uint64_t elapsed_ms = 0;  // from the opening of the record to the row's first storing
+    // Which output of a venue record of several outputs said it: its place in the record's
+    // target list, from 0 (key "output", written only when set, so a record without it, and
+    // every reader that knows no such key, reads as before). None in meeting records, venue
+    // records of one output, and those stored before outputs were numbered.
+    std::optional<std::uint64_t> output = std::nullopt;
 
     friend bool operator==(const Caption&, const Caption&) = default;
 };
