@@ -126,7 +126,7 @@ struct StopThenReturnCase {
 constexpr char kMeetingReady[] = R"({"signed_in": true, "any_direction_ready": true, "microphone_ready": true,
                                      "listen_source_ready": true, "provider_index": 3})";
 constexpr char kVenueReady[] = R"({"signed_in": true, "active_mode": 2, "venue_input_available": true,
-                                   "venue_outputs_valid": true, "venue_inputs": ["Hall microphone"],
+                                   "venue_outputs_valid": true, "venue_output_ready": true, "venue_inputs": ["Hall microphone"],
                                    "venue_output_devices": ["Hall speaker"], "venue_source_languages": ["中文", "English"],
                                    "venue_target_languages": ["English", "日本語"]})";
 
@@ -286,9 +286,9 @@ TEST_F(ShotTool, AFailedSessionKeepsItsCaptionsUnderTheBanner) {
     EXPECT_TRUE(contains(summary, "Ready when you are"));
 }
 
-// The banner names what stopped the session from the failure's own notice: a notice that comes
+// The banner names what stopped the session by the cause its failure set: a notice that comes
 // over it later (a record not saved) leaves a broken connection told as one, and the next
-// session's failure is told by its own notice again.
+// session's failure is told by its own cause again.
 TEST_F(ShotTool, TheFailureBannerKeepsItsCauseUnderALaterNotice) {
     const std::string main = R"({"signed_in": true, "managed_access": true, "microphone_index": 1,
         "microphone_ready": true, "listen_source_ready": true, "any_direction_ready": true})";
@@ -300,12 +300,13 @@ TEST_F(ShotTool, TheFailureBannerKeepsItsCauseUnderALaterNotice) {
     const auto titled = [](const std::vector<std::string>& texts, const std::string& start) {
         return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
     };
-    const char* broken = R"([{"set": {"status_text": "连接失败"}}, {"set": {"notice_text": "我说：翻译服务连接已中断"}}])";
+    const char* broken = R"([{"set": {"meeting_failure_cause": 1, "status_text": "连接失败"}},
+        {"set": {"notice_text": "我说：翻译服务连接已中断"}}])";
     const std::string covered = std::string(broken).substr(0, std::string(broken).size() - 1) +
                                 R"(, {"set": {"notice_text": "会话记录暂未保存：磁盘已满"}}])";
     const std::string next_session = covered.substr(0, covered.size() - 1) +
                                      R"(, {"set": {"status_text": "正在连接", "notice_text": ""}},
-        {"set": {"status_text": "连接失败"}}, {"set": {"notice_text": "我说：服务拒绝了请求"}}])";
+        {"set": {"meeting_failure_cause": 0, "status_text": "连接失败"}}, {"set": {"notice_text": "我说：服务拒绝了请求"}}])";
     struct Case {
         std::string actions;
         int cause;
@@ -327,6 +328,57 @@ TEST_F(ShotTool, TheFailureBannerKeepsItsCauseUnderALaterNotice) {
         const auto texts = visible_texts(shot);
         EXPECT_TRUE(titled(texts, c.title)) << shot.file("texts.json");
         EXPECT_EQ(contains(texts, "Check service and key"), c.check_button);
+    }
+}
+
+// Each mode tells its own failure by the cause its failure set, whatever the other mode's
+// failure was: a venue that lost a speaker and a meeting that could not connect showed "An
+// audio device was disconnected" on the meeting page after a switch, without "Check service and
+// key". Every meeting cause against every venue cause, switched both ways.
+TEST_F(ShotTool, EachModeTellsItsOwnFailureAfterASwitch) {
+    struct Told {
+        const char* title;
+        const char* chip;
+    };
+    const Told told[] = {{"Couldn't connect to ", "Connection failed"},
+                         {"The connection to ", "Connection lost"},
+                         {"An audio device was disconnected", "Device disconnected"},
+                         {"A chosen audio device can't be used", "Device unavailable"}};
+    const auto titled = [](const std::vector<std::string>& texts, const std::string& start) {
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
+    };
+    for (const int meeting : {0, 1}) {
+        for (const int venue : {0, 1, 2, 3}) {
+            for (const int from : {0, 2}) {
+                const int to = 2 - from;
+                const std::string main = R"({"signed_in": true, "managed_access": true, "any_direction_ready": true,
+                    "venue_input_available": true, "venue_outputs_valid": true, "venue_output_ready": true,
+                    "status_text": "连接失败", "notice_text": "我说：服务拒绝了请求", "meeting_failure_cause": )" +
+                                         std::to_string(meeting) + R"(, "venue_state": 5,
+                    "venue_notice_text": "会场第1路：服务拒绝了请求", "venue_failure_cause": )" +
+                                         std::to_string(venue) + R"(, "active_mode": )" + std::to_string(from) + "}";
+                const auto shot = run_text(R"({"main": )" + main + R"(, "actions": [{"set": {"active_mode": )" +
+                                               std::to_string(to) +
+                                               R"(}}], "report": ["session_failed", "session_failure_cause"]})",
+                                           shot_test::kEnglish);
+                const int cause = to == 2 ? venue : meeting;
+                SCOPED_TRACE("meeting cause " + std::to_string(meeting) + ", venue cause " + std::to_string(venue) +
+                             ", mode " + std::to_string(from) + " to " + std::to_string(to));
+                ASSERT_TRUE(shot.ended_as_expected);
+                const Json state = shot.json("state.json");
+                EXPECT_EQ(state["session_failed"], true);
+                EXPECT_EQ(state["session_failure_cause"], cause);
+                const auto texts = visible_texts(shot);
+                EXPECT_TRUE(titled(texts, told[cause].title)) << shot.file("texts.json");
+                EXPECT_TRUE(contains(texts, told[cause].chip)) << shot.file("texts.json");
+                for (const Told& other : told) {
+                    if (&other != &told[cause]) {
+                        EXPECT_FALSE(contains(texts, other.chip)) << other.chip;
+                    }
+                }
+                EXPECT_EQ(contains(texts, "Check service and key"), cause == 0);
+            }
+        }
     }
 }
 
