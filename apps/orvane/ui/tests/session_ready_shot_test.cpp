@@ -382,6 +382,58 @@ TEST_F(ShotTool, EachModeTellsItsOwnFailureAfterASwitch) {
     }
 }
 
+// Four venue outputs, the third one's speaker lost: the "Output 1 speaker" row carried the
+// warning mark though output 1's speaker was fine, and the banner's Retry did nothing while the
+// speaker was missing. Output 1's row tells output 1's speaker, output 3's row its own; Retry
+// is offered once a start can work again.
+TEST_F(ShotTool, AVenueOutputsMarkIsOnItsOwnRowAndRetryWaitsForItsSpeaker) {
+    const auto row = [](const char* speaker, bool ready) {
+        return std::string(R"({"speakers": [")") + speaker + R"("], "speaker_index": 0, "target_index": 0,
+            "speaker_ready": )" + (ready ? "true" : "false") + "}";
+    };
+    const std::string main = R"({"signed_in": true, "managed_access": true, "active_mode": 2, "venue_state": 5,
+        "venue_failure_cause": 2, "venue_multi_output": true, "venue_input_available": true,
+        "venue_language_valid": true, "venue_output_ready": true, "venue_target_languages": ["English"],
+        "venue_output_devices": ["Hall A"], "venue_output_index": 0,
+        "venue_notice_text": "会场第3路扬声器（Hall C）已断开，口译已停止；请接回或另选扬声器后重新开始",
+        "venue_output_rows": [)" + row("Hall B", true) + ", " + row("Device disconnected · Hall C", false) +
+                             ", " + row("Hall D", true) + "]";
+    struct Case {
+        const char* name;
+        std::string scenario;
+        bool third_ready;
+        bool retry;
+    };
+    const Case cases[] = {
+        {"output 3's speaker lost", main + R"(, "venue_outputs_valid": false})", false, false},
+        {"its speaker back", main + R"(, "venue_outputs_valid": false}, "actions": [{"set": {"venue_outputs_valid": true,
+             "venue_output_rows": [)" + row("Hall B", true) + ", " + row("Hall C", true) + ", " + row("Hall D", true) +
+                                     "]}}]",
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shot = run_text(R"({"main": )" + c.scenario + R"(, "report": ["active_output_ready"]})",
+                                   shot_test::kEnglish);
+        ASSERT_TRUE(shot.ended_as_expected);
+        EXPECT_EQ(shot.json("state.json")["active_output_ready"], true) << "output 1's speaker is there";
+        std::map<std::string, int> speakers;
+        for (const auto& node : nodes_with_role(shot.json("a11y.json"), "combo box")) {
+            const std::string name = node["name"];
+            if (name.find("Playback speaker") != std::string::npos) ++speakers[name];
+        }
+        const std::string unavailable = " · Playback speaker · Speaker unavailable";
+        EXPECT_EQ(speakers.count("Output 2 · Playback speaker"), 1u) << shot.file("a11y.json");
+        EXPECT_EQ(speakers.count("Output 4 · Playback speaker"), 1u);
+        EXPECT_EQ(speakers.count("Output 3" + unavailable), c.third_ready ? 0u : 1u);
+        EXPECT_EQ(speakers.count("Output 3 · Playback speaker"), c.third_ready ? 1u : 0u);
+        EXPECT_EQ(speakers.count("Output 2" + unavailable) + speakers.count("Output 4" + unavailable), 0u);
+        const auto texts = visible_texts(shot);
+        EXPECT_TRUE(contains(texts, "An audio device was disconnected")) << shot.file("texts.json");
+        EXPECT_EQ(contains(texts, "Retry"), c.retry) << shot.file("texts.json");
+    }
+}
+
 TEST_F(ShotTool, TheStatusViewStandsInUntilTheFirstCaption) {
     const auto shot = run_shot("ready_status_connecting.json", shot_test::kEnglish);
     ASSERT_TRUE(shot.ended_as_expected);
