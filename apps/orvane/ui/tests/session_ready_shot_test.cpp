@@ -26,6 +26,11 @@ std::vector<Json> expandable_buttons(const ShotRun& shot) {
     return found;
 }
 
+// Whether one of the shown texts begins with `start` (a banner's title, its service name after it).
+bool titled(const std::vector<std::string>& texts, const std::string& start) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
+}
+
 TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
     const auto shot = run_shot("ready_summary_signed_out.json", shot_test::kEnglish);
     ASSERT_TRUE(shot.ended_as_expected);
@@ -297,9 +302,6 @@ TEST_F(ShotTool, TheFailureBannerKeepsItsCauseUnderALaterNotice) {
                             R"(, "report": ["session_failed", "session_failure_cause"]})",
                         shot_test::kEnglish);
     };
-    const auto titled = [](const std::vector<std::string>& texts, const std::string& start) {
-        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
-    };
     const char* broken = R"([{"set": {"meeting_failure_cause": 1, "status_text": "连接失败"}},
         {"set": {"notice_text": "我说：翻译服务连接已中断"}}])";
     const std::string covered = std::string(broken).substr(0, std::string(broken).size() - 1) +
@@ -344,9 +346,6 @@ TEST_F(ShotTool, EachModeTellsItsOwnFailureAfterASwitch) {
                          {"The connection to ", "Connection lost"},
                          {"An audio device was disconnected", "Device disconnected"},
                          {"A chosen audio device can't be used", "Device unavailable"}};
-    const auto titled = [](const std::vector<std::string>& texts, const std::string& start) {
-        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
-    };
     for (const int meeting : {0, 1}) {
         for (const int venue : {0, 1, 2, 3}) {
             for (const int from : {0, 2}) {
