@@ -2,6 +2,7 @@
 // and fields, the two field presses, the caption list and the failure banner.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -9,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <QColor>
+#include <QImage>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include "shot_test_support.hpp"
@@ -412,21 +416,36 @@ TEST_F(ShotTool, AVenueOutputsMarkIsOnItsOwnRowAndRetryWaitsForItsSpeaker) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Tall enough to show the four outputs without scrolling.
         const auto shot = run_text(R"({"main": )" + c.scenario + R"(, "report": ["active_output_ready"]})",
-                                   shot_test::kEnglish);
+                                   {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
+                                    QStringLiteral("1280x1400")});
         ASSERT_TRUE(shot.ended_as_expected);
         EXPECT_EQ(shot.json("state.json")["active_output_ready"], true) << "output 1's speaker is there";
-        std::map<std::string, int> speakers;
+        // Each further output's speaker list, and the attention mark's amber at its right end.
+        const QImage picture(QString::fromStdString((shot.out / "shot.png").string()));
+        ASSERT_FALSE(picture.isNull());
+        const auto marked = [&](const Json& node) {
+            const int right = static_cast<int>(node["x"].get<double>() + node["w"].get<double>());
+            const int top = static_cast<int>(node["y"].get<double>());
+            int amber = 0;
+            for (int y = top; y < top + static_cast<int>(node["h"].get<double>()) && y < picture.height(); ++y) {
+                for (int x = right + 4; x < right + 30 && x < picture.width(); ++x) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    amber += std::abs(pixel.red() - 0x7F) + std::abs(pixel.green() - 0x64) + std::abs(pixel.blue() - 0x23) < 60;
+                }
+            }
+            return amber > 0;
+        };
+        std::map<std::string, bool> marks;
         for (const auto& node : nodes_with_role(shot.json("a11y.json"), "combo box")) {
             const std::string name = node["name"];
-            if (name.find("Playback speaker") != std::string::npos) ++speakers[name];
+            if (name.ends_with(" · Playback speaker")) marks[name] = marked(node);
         }
-        const std::string unavailable = " · Playback speaker · Speaker unavailable";
-        EXPECT_EQ(speakers.count("Output 2 · Playback speaker"), 1u) << shot.file("a11y.json");
-        EXPECT_EQ(speakers.count("Output 4 · Playback speaker"), 1u);
-        EXPECT_EQ(speakers.count("Output 3" + unavailable), c.third_ready ? 0u : 1u);
-        EXPECT_EQ(speakers.count("Output 3 · Playback speaker"), c.third_ready ? 1u : 0u);
-        EXPECT_EQ(speakers.count("Output 2" + unavailable) + speakers.count("Output 4" + unavailable), 0u);
+        EXPECT_EQ(marks, (std::map<std::string, bool>{{"Output 2 · Playback speaker", false},
+                                                       {"Output 3 · Playback speaker", !c.third_ready},
+                                                       {"Output 4 · Playback speaker", false}}))
+            << shot.file("a11y.json");
         const auto texts = visible_texts(shot);
         EXPECT_TRUE(contains(texts, "An audio device was disconnected")) << shot.file("texts.json");
         EXPECT_EQ(contains(texts, "Retry"), c.retry) << shot.file("texts.json");

@@ -138,7 +138,6 @@ Rectangle {
             entries: root.row && root.row.speakers ? Array.from(root.row.speakers) : []
             current_index: root.row && root.row.speaker_index !== undefined ? root.row.speaker_index : -1
             accessible_label: root.title_text + " · " + Tr.t("播报扬声器", "Playback speaker")
-                              + (root.speaker_ready ? "" : " · " + Tr.t("扬声器不可用", "Speaker unavailable"))
             enabled: !root.locked
             onPicked: (index) => {
                 if (root.card && !root.locked)

@@ -214,7 +214,15 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
     window.set_venue_multi_output(stored.multi_output);
 
     view.row_choices = venue_speaker_hint(stored, catalog, english, view.listed_names.output);
+    // Whether each further output's own speaker exists now: the row's mark tells it (output 1's
+    // is the summary's speaker row).
+    std::vector<bool> speakers_ready;
+    for (const VenueOutputSettings& output : stored.additional_outputs) {
+        speakers_ready.push_back(
+            venue::resolve_catalog_device(catalog.output_devices, catalog.default_output_id, output.output).has_value());
+    }
     std::string rows_signature = rows_signature_of(stored, view.row_choices, view.target_choices);
+    for (const bool ready : speakers_ready) rows_signature.push_back(ready ? '1' : '0');
     if (rows_signature != view.rows_signature) {
         auto rows = ui::ListModel::make({QStringLiteral("speakers"), QStringLiteral("speaker_index"),
                                          QStringLiteral("target_index"), QStringLiteral("speaker_ready")});
@@ -224,13 +232,8 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
             QStringList speakers;
             for (const VenueChoice& choice : view.row_choices[k]) speakers.push_back(view_text(choice.label));
             const VenueOutputSettings& output = stored.additional_outputs[k];
-            // The row's own speaker exists now: the row's mark tells it (output 1's is the
-            // summary's speaker row).
-            const bool speaker_ready =
-                venue::resolve_catalog_device(catalog.output_devices, catalog.default_output_id, output.output)
-                    .has_value();
             cells.push_back({speakers, position_of(view.row_choices[k], output.output),
-                             position_of(view.target_choices, output.target_language), speaker_ready});
+                             position_of(view.target_choices, output.target_language), bool(speakers_ready[k])});
         }
         rows->set_rows(std::move(cells));
         window.set_venue_output_rows(std::move(rows));
