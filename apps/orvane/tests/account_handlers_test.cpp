@@ -342,7 +342,7 @@ TEST_F(AccountHandlersTest, AConnectionFailureWithAPoisonedArchiveRecoversItAndS
     auto ui = startup::make_window_engine_ui(harness_->loop, ui::WeakWindow(harness_->window), archive_);
     window().set_translating(true);
     ::testing::internal::CaptureStderr();
-    ui->post([](EngineWindow& view) { view.show_connection_failure("对方断开"); });
+    ui->post([](EngineWindow& view) { view.show_connection_failure("对方断开", ui::SessionFailureCause::Unreachable); });
     harness_->loop->run_pending();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "ORVANE_ARCHIVE recovering shared history after a worker panic\n");

@@ -227,6 +227,83 @@ TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConne
     quit_cleanly(run);
 }
 
+// Start pressed a moment after a hall's speaker was unplugged, before the page's device list
+// showed it gone, reached the start's own device check: the Chinese window said "连接失败" and
+// "无法连接到 豆包同声传译" with "检查服务与密钥" (the Translation settings) and "selected venue
+// speaker is unavailable" in English. It names the output and its speaker, says what to do, in
+// the interface language; Retry is offered once the speaker is back, and starts again.
+TEST_F(ProgramVenue, AStartRefusedByTheDeviceCheckNamesTheSpeakerAndRetriesOnceItIsBack) {
+    ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
+    store_venue_service("doubao", "HallAnnex");
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
+
+    // The press must come before the page's next device listing (every 2 s) sees the speaker
+    // gone; one that comes after finds Start disabled, so the speaker goes back and it is tried
+    // again.
+    const std::string notice = "会场第2路扬声器（Hall Annex）不可用，口译未开始；请接回或另选扬声器后重新开始";
+    const std::string refused_press = "ORVANE_TEST error";
+    bool refused_by_the_check = false;
+    for (int attempt = 0; attempt < 5 && !refused_by_the_check; ++attempt) {
+        const std::size_t refused_before = count_of(run.out(), refused_press);
+        ASSERT_TRUE(daemon->remove_cable("HallAnnex"));
+        control("within 3000 press Start interpretation\n");
+        ASSERT_TRUE(test::wait_until(
+            [&] {
+                refused_by_the_check = printed(run, "venue_notice_text") == notice;
+                return refused_by_the_check || count_of(run.out(), refused_press) > refused_before;
+            },
+            30s))
+            << run.out() << run.err();
+        if (!refused_by_the_check) {
+            ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
+            control("wait venue_can_start true 30000\n");
+        }
+    }
+    ASSERT_TRUE(refused_by_the_check) << run.out() << run.err();
+    EXPECT_EQ(printed(run, "venue_state"), "5");
+    EXPECT_EQ(printed(run, "venue_failure_cause"), "3");
+
+    // Once the page's list shows the speaker gone, Start and Retry wait for it.
+    control("wait venue_outputs_valid false 30000\n");
+    const auto english = daemon->folder() / "refused-en";
+    const auto chinese = daemon->folder() / "refused-zh";
+    control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
+    const std::string english_notice =
+        "Venue speaker 2 (Hall Annex) is unavailable, so interpretation did not start. Reconnect it or choose "
+        "another speaker, then start again.";
+    expect_shown_texts(english, {"A chosen audio device can't be used", english_notice, "Device unavailable"},
+                       {"Couldn't connect", "Check service and key", "Connection failed", "selected venue speaker",
+                        "Retry", "会场"});
+    expect_shown_texts(chinese, {"所选音频设备无法使用", notice, "设备不可用"},
+                       {"无法连接到", "检查服务与密钥", "连接失败", "selected venue speaker", "重试", "Venue speaker"});
+
+    // The speaker back: the failed start still says why until the next start, and Retry, now
+    // offered, starts the session.
+    control(switch_language_to(true));
+    ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
+    control("wait venue_can_start true 30000\n");
+    const auto back = daemon->folder() / "refused-back";
+    control("dump " + back.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + back.string() + "\n")) << run.out() << run.err();
+    expect_shown_texts(back, {english_notice, "Retry"}, {"Check service and key"});
+    const std::size_t started = count_of(fake->out(), "FAKE doubao start source=zh target=en\n");
+    control(press("Retry") + "wait venue_state 2 30000\n");
+    ASSERT_TRUE(test::wait_until(
+        [&] { return count_of(fake->out(), "FAKE doubao start source=zh target=en\n") >= started + 2; }, 60s))
+        << fake->out() << run.err();
+    ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_notice_text") == std::string(); }, 30s));
+
+    control(press("Stop") + "wait venue_can_start true 20000\nprint venue_running\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
+    // Quit; every refused step was a press that found Start disabled.
+    const std::size_t refused_presses = count_of(run.out(), refused_press);
+    control("quit\n");
+    ASSERT_TRUE(run.expect_end(60s));
+    EXPECT_EQ(count_of(run.out(), refused_press), refused_presses) << run.out();
+}
+
 // The service's connection reset mid-session: the page tells the broken connection of the
 // output, in the interface language, not a connection that could not be made.
 TEST_F(ProgramVenue, AConnectionResetMidSessionIsToldAsABrokenConnection) {

@@ -44,6 +44,8 @@ Window {
     property bool virtual_devices_missing: false
     property bool virtual_devices_installing: false
     property string notice_text: ""
+    // Why the failed meeting session stopped (SessionFailureCause's number), set as it fails.
+    property int meeting_failure_cause: 0
     property bool google_sign_in_offered: true
     property string hifi_cable_status_text: ""
     property bool hifi_cable_missing: false
@@ -170,6 +172,8 @@ Window {
     property int venue_output_index: 0
     property var venue_output_devices: RowList {}
     property bool venue_outputs_valid: false
+    // The first output's speaker is one that exists now (the row "Output 1 speaker" tells it).
+    property bool venue_output_ready: false
     property int venue_provider_index: 0
     property string venue_session_id: ""
     property string venue_session_source_language: ""
@@ -182,6 +186,8 @@ Window {
     property var venue_target_languages: RowList {}
     property bool venue_live_view: false
     property string venue_notice_text: ""
+    // Why the failed venue session stopped (SessionFailureCause's number), set as it fails.
+    property int venue_failure_cause: 0
     property int venue_voice_index: 0
     property var venue_voices: RowList {}
     property int active_mode: 0
@@ -451,18 +457,12 @@ Window {
                                            : Tr.t("待定", "Pending"))
     property string active_notice_text: near(active_mode, 2) ? RuntimeText.localize(venue_notice_text)
                                                              : notice_display_text
-    // What stopped the failed session, as the banner and the session chip tell it (0 the service
-    // could not be reached, 1 the connection broke, 2 a device went away). The failure's own
-    // notice decides it; a notice that comes over it later (a record not saved, a stall) does not
-    // turn a broken connection or a lost device into an unreachable service. A new session
-    // starts from the line's text again.
-    readonly property int shown_failure_cause: RuntimeText.failure_cause(near(active_mode, 2) ? venue_notice_text
-                                                                                              : notice_text)
-    property int held_failure_cause: 0
-    onSession_failedChanged: held_failure_cause = session_failed ? shown_failure_cause : 0
-    onShown_failure_causeChanged: if (session_failed && shown_failure_cause !== 0) held_failure_cause = shown_failure_cause
-    property int session_failure_cause: session_failed && held_failure_cause !== 0 ? held_failure_cause
-                                                                                   : shown_failure_cause
+    // What stopped the failed session of the current mode, as the banner, the session chip and
+    // the banner's buttons tell it (0 the service could not be reached, 1 the connection broke,
+    // 2 a device went away, 3 the start's device check refused a device): the value the code
+    // that failed the session set, so a notice that comes over the failure later (a record not
+    // saved, a stall) changes nothing, and each mode keeps its own.
+    property int session_failure_cause: near(active_mode, 2) ? venue_failure_cause : meeting_failure_cause
     property bool hifi_cable_setup_suggested: windows_platform && hifi_cable_missing && !near(active_mode, 2)
                                               && !translating
     property int api_key_dialog_provider_index: api_key_dialog_for_venue ? venue_provider_index : provider_index
@@ -510,7 +510,7 @@ Window {
     property bool default_input_selected: near(active_mode, 2) ? false : near(microphone_index, 0)
     property int active_output_index: near(active_mode, 2) ? venue_output_index : translation_output_index
     property var active_output_devices: near(active_mode, 2) ? venue_output_devices : translation_outputs
-    property bool active_output_ready: near(active_mode, 2) ? venue_outputs_valid : translation_output_ready
+    property bool active_output_ready: near(active_mode, 2) ? venue_output_ready : translation_output_ready
     property string active_output_route_text: near(active_mode, 2) ? venue_output_name : meeting_speaker_label
     property var active_caption_lines: near(active_mode, 2) ? venue_caption_lines : chat_view_rows
     property string active_caption_text: near(active_mode, 2) ? venue_live_text : chat_update_text

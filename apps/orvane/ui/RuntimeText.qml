@@ -18,13 +18,6 @@ QtObject {
         return localize_text_handler ? localize_text_handler.localize_text(text, in_english) : ""
     }
 
-    // Why a session stopped, as its failure notice (the application's text, before localizing)
-    // tells it: 0 the service could not be reached, 1 the connection broke after it was made,
-    // 2 a device went away. 0 while no handler is installed.
-    function failure_cause(notice) {
-        return localize_text_handler ? localize_text_handler.failure_cause(notice) : 0
-    }
-
     function localize(text) {
         if (!ready)
             return text

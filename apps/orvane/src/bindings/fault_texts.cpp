@@ -73,6 +73,15 @@ std::string session_fault_text(std::string_view reported) {
     return std::string(reported);
 }
 
+ui::SessionFailureCause session_fault_cause(std::string_view reported) {
+    const std::string_view closed = ui::kConnectionClosedNotice.substr(0, ui::kConnectionClosedNotice.find('{'));
+    for (const std::string_view dropped : {std::string_view("socket read failed"), std::string_view("doubao read failed"),
+                                           ui::kConnectionDroppedNotice, closed}) {
+        if (reported.find(dropped) != std::string_view::npos) return ui::SessionFailureCause::ConnectionDropped;
+    }
+    return ui::SessionFailureCause::Unreachable;
+}
+
 std::string device_list_fault_text(std::string_view reported, bool sound_server_away) {
     if (is_program_text(reported)) return std::string(reported);
     if (sound_server_away) return kSoundServerAwayFault;

@@ -15,6 +15,7 @@
 
 #include "orvane/api/direction.hpp"
 #include "orvane/api/language_pair.hpp"
+#include "orvane/ui/session_failure_cause.hpp"
 #include "orvane/api/provider_kind.hpp"
 #include "orvane/audio/session_sequence.hpp"
 #include "orvane/core/channel.hpp"
@@ -44,6 +45,8 @@ struct StatusReport {
     Direction direction = Direction::Speak;
     // The admission refused the start (an access check), rather than the service failing.
     bool access_refused = false;
+    // Why the service session failed, decided from its error as it failed.
+    ui::SessionFailureCause cause = ui::SessionFailureCause::Unreachable;
     friend bool operator==(const StatusReport&, const StatusReport&) = default;
 };
 

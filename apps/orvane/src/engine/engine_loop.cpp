@@ -298,12 +298,13 @@ private:
             }
         }
         ui_->post([speak = counter(Direction::Speak), listen = counter(Direction::Listen), speak_now, listen_now,
-                   text = std::move(report.text), refused = report.access_refused](EngineWindow& window) {
+                   text = std::move(report.text), refused = report.access_refused,
+                   cause = report.cause](EngineWindow& window) {
             if (current_sequence(speak) != speak_now || current_sequence(listen) != listen_now) return;
             if (refused) {
                 window.show_access_refusal(text);
             } else {
-                window.show_connection_failure(text);
+                window.show_connection_failure(text, cause);
             }
         });
     }

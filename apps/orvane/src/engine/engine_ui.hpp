@@ -11,6 +11,7 @@
 
 #include "orvane/audio/session_sequence.hpp"
 #include "orvane/engine/chat_log.hpp"
+#include "orvane/ui/session_failure_cause.hpp"
 
 namespace orvane {
 
@@ -45,8 +46,9 @@ public:
     // `translating`, sets the status to kAccessCheckFailedText and the notice to `text`.
     virtual void show_session_start_failure(const std::string& text) = 0;
     // A running direction failed: clears `translating`, sets the status to
-    // kConnectionFailedText and the notice to `text`, and refreshes the history page.
-    virtual void show_connection_failure(const std::string& text) = 0;
+    // kConnectionFailedText, the notice to `text` and the meeting's failure cause to `cause`,
+    // and refreshes the history page.
+    virtual void show_connection_failure(const std::string& text, ui::SessionFailureCause cause) = 0;
     // A started direction's admission refused it (the account check, not the service): clears
     // `translating`, sets the status to kAccessCheckFailedText and the notice to `text`, and
     // refreshes the history page.

@@ -45,8 +45,10 @@ void MainWindowEngineSteps::show_session_start_failure(const std::string& text) 
     window_.set_notice_text(text);
 }
 
-void MainWindowEngineSteps::show_connection_failure(const std::string& text) {
+void MainWindowEngineSteps::show_connection_failure(const std::string& text, ui::SessionFailureCause cause) {
     window_.set_translating(false);
+    // The cause first: the banner that the status brings up reads it at once.
+    window_.set_meeting_failure_cause(ui::failure_cause_value(cause));
     window_.set_status_text(std::string(kConnectionFailedText));
     window_.set_notice_text(text);
     refresh_history_view();

@@ -28,7 +28,7 @@ public:
         : window_(window), archive_(std::move(archive)) {}
 
     void show_session_start_failure(const std::string& text) override;
-    void show_connection_failure(const std::string& text) override;
+    void show_connection_failure(const std::string& text, ui::SessionFailureCause cause) override;
     void show_access_refusal(const std::string& text) override;
     void mark_session_started() override;
     void show_service_stall(bool stalled) override;

@@ -131,7 +131,7 @@ void VenueShared::mark_output_stall(std::uint64_t session_generation, bool stall
     });
 }
 
-void VenueShared::finish_session(std::uint64_t session_generation, std::optional<std::string> error) const {
+void VenueShared::finish_session(std::uint64_t session_generation, std::optional<VenueFailure> failure) const {
     if_current(session_generation, [&](VenueState& state) {
         state.input_level = 0.0f;
         state.stalled_outputs = 0;
@@ -139,9 +139,11 @@ void VenueShared::finish_session(std::uint64_t session_generation, std::optional
             state.elapsed = clock->now() - *state.started_at;
             state.started_at.reset();
         }
-        if (error) {
+        if (failure) {
             state.phase = VenuePhase::Failed;
-            state.notice = std::move(*error);
+            state.notice = std::move(failure->text);
+            state.failure_cause = failure->cause;
+            state.refusal = std::move(failure->refusal);
         } else {
             state.phase = VenuePhase::Stopped;
         }
@@ -208,6 +210,7 @@ Result<std::uint64_t, std::string> VenueController::send_command(VenueStartReque
         shared_.if_current(generation, [](VenueState& state) {
             state.phase = VenuePhase::Failed;
             state.notice = std::string(kVenueWorkerUnavailable);
+            state.failure_cause = ui::SessionFailureCause::Unreachable;
         });
         return fail(std::string(kVenueWorkerUnavailable));
     }
@@ -253,6 +256,8 @@ std::uint64_t VenueController::stop_session(VenuePhase phase) {
     state.phase = phase;
     state.input_level = 0.0f;
     state.notice.clear();
+    state.failure_cause = ui::SessionFailureCause::Unreachable;
+    state.refusal = {};
     if (state.started_at) {
         state.elapsed = shared_.clock->now() - *state.started_at;
         state.started_at.reset();

@@ -27,6 +27,7 @@
 #include "orvane/engine/chat_log.hpp"
 #include "orvane/engine/engine_clock.hpp"
 #include "orvane/engine/venue_runner.hpp"
+#include "orvane/ui/session_failure_cause.hpp"
 #include "venue/devices.hpp"
 #include "venue/start_request.hpp"
 
@@ -70,6 +71,17 @@ struct VenueCaptionRow {
     std::vector<CaptionRow> archive_lines;
 };
 
+// How a session failed, as its driver reports it: the text (the state's words, which the page
+// tells in the user's terms), the cause the window shows, and for a start the device check
+// refused, what it refused.
+struct VenueFailure {
+    std::string text;
+    ui::SessionFailureCause cause = ui::SessionFailureCause::Unreachable;
+    VenueDeviceRefusal refusal;
+
+    friend bool operator==(const VenueFailure&, const VenueFailure&) = default;
+};
+
 template <class T>
 using SharedList = std::shared_ptr<const std::vector<T>>;
 
@@ -77,6 +89,9 @@ using SharedList = std::shared_ptr<const std::vector<T>>;
 // the three lists, which are only ever replaced as a whole.
 struct VenueState {
     std::string notice;
+    // While Failed: why, and for a refused start what the device check refused.
+    ui::SessionFailureCause failure_cause = ui::SessionFailureCause::Unreachable;
+    VenueDeviceRefusal refusal;
     std::string source_texts;       // first text of every display line, joined by line feeds
     std::string translation_texts;  // second text of every display line, joined the same way
     std::string outputs_label;      // the output labels joined with " · "
@@ -154,8 +169,9 @@ struct VenueShared {
     // One output's service stalls (true) or answers again (false); each output tells its stall
     // and its end once (a drive that ends stalled tells the end), so the count is exact.
     void mark_output_stall(std::uint64_t session_generation, bool stalled) const;
-    // Stopped without an error, Failed with it as the notice; the running time is frozen.
-    void finish_session(std::uint64_t session_generation, std::optional<std::string> error) const;
+    // Stopped without a failure, Failed with its text as the notice and its cause and refusal;
+    // the running time is frozen.
+    void finish_session(std::uint64_t session_generation, std::optional<VenueFailure> failure) const;
 };
 
 struct VenueStart {

@@ -55,38 +55,61 @@ bool input_reference_matches(std::string_view reference, const AudioDevice& devi
     return device.name == reference;
 }
 
-Status<std::string> validate_venue_outputs(const VenueDevices& devices, const std::string& input_reference,
-                                           const std::vector<VenueSpeaker>& speakers) {
-    const auto inputs = ORVANE_TRY(devices.list_inputs());
-    const bool input_found = std::any_of(inputs.begin(), inputs.end(), [&](const AudioDevice& device) {
+Status<VenueDeviceRefusal> check_venue_devices(const VenueDevices& devices, const std::string& input_reference,
+                                               const std::vector<VenueSpeaker>& speakers) {
+    const auto refused = [](std::string_view text, std::size_t output = 0, std::size_t earlier = 0,
+                            std::string device_id = {}) {
+        return fail(VenueDeviceRefusal{std::string(text), output, earlier, std::move(device_id)});
+    };
+    auto inputs = devices.list_inputs();
+    if (!inputs) return refused(inputs.error());
+    const bool input_found = std::any_of(inputs->begin(), inputs->end(), [&](const AudioDevice& device) {
         return input_reference_matches(input_reference, device);
     });
-    if (!input_found) return fail(std::string(kVenueInputUnavailable));
-    const auto outputs = ORVANE_TRY(devices.list_outputs());
+    if (!input_found) return refused(kVenueInputUnavailable, 0, 0, input_reference);
+    auto outputs = devices.list_outputs();
+    if (!outputs) return refused(outputs.error());
     for (std::size_t i = 0; i < speakers.size(); ++i) {
         const std::string& id = speakers[i].device_id;
-        const bool exists = std::any_of(outputs.begin(), outputs.end(),
+        const bool exists = std::any_of(outputs->begin(), outputs->end(),
                                         [&](const AudioDevice& device) { return device.id == id; });
-        if (!exists) return fail(std::string(kVenueSpeakerUnavailable));
-        const bool earlier = std::any_of(speakers.begin(), speakers.begin() + static_cast<std::ptrdiff_t>(i),
-                                         [&](const VenueSpeaker& speaker) { return speaker.device_id == id; });
-        if (earlier) return fail(std::string(kVenueSpeakerTwice));
+        if (!exists) return refused(kVenueSpeakerUnavailable, i + 1, 0, id);
+        const auto earlier = std::find_if(speakers.begin(), speakers.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const VenueSpeaker& speaker) { return speaker.device_id == id; });
+        if (earlier != speakers.begin() + static_cast<std::ptrdiff_t>(i)) {
+            return refused(kVenueSpeakerTwice, i + 1, static_cast<std::size_t>(earlier - speakers.begin()) + 1, id);
+        }
     }
     return {};
 }
 
-Result<VenueStreams, std::string> open_venue_streams(const VenueDevices& devices, const std::string& input_reference,
-                                                     const std::vector<VenueSpeaker>& speakers,
-                                                     CaptureConsumer capture, SequenceCounter generation,
-                                                     std::uint64_t session_generation, WatchReceiver<bool> stop) {
-    ORVANE_TRY(validate_venue_outputs(devices, input_reference, speakers));
-    if (superseded(generation, session_generation, stop)) return fail(std::string(kSessionSuperseded));
+Status<std::string> validate_venue_outputs(const VenueDevices& devices, const std::string& input_reference,
+                                           const std::vector<VenueSpeaker>& speakers) {
+    if (auto checked = check_venue_devices(devices, input_reference, speakers); !checked) {
+        return fail(std::move(checked.error().text));
+    }
+    return {};
+}
+
+Result<VenueStreams, VenueDeviceRefusal> open_venue_streams(const VenueDevices& devices,
+                                                            const std::string& input_reference,
+                                                            const std::vector<VenueSpeaker>& speakers,
+                                                            CaptureConsumer capture, SequenceCounter generation,
+                                                            std::uint64_t session_generation,
+                                                            WatchReceiver<bool> stop) {
+    const auto gone = [] { return fail(VenueDeviceRefusal{std::string(kSessionSuperseded), 0, 0, {}}); };
+    ORVANE_TRY(check_venue_devices(devices, input_reference, speakers));
+    if (superseded(generation, session_generation, stop)) return gone();
     // Closes whatever was opened when an error returns.
     VenueStreams streams;
-    streams.capture.emplace(ORVANE_TRY(devices.open_capture(input_reference, std::move(capture))));
-    for (const auto& speaker : speakers) {
-        if (superseded(generation, session_generation, stop)) return fail(std::string(kSessionSuperseded));
-        streams.outputs.push_back(ORVANE_TRY(devices.open_playback(speaker.device_id, speaker.queue)));
+    auto opened = devices.open_capture(input_reference, std::move(capture));
+    if (!opened) return fail(VenueDeviceRefusal{std::move(opened).error(), 0, 0, input_reference});
+    streams.capture.emplace(std::move(*opened));
+    for (std::size_t i = 0; i < speakers.size(); ++i) {
+        if (superseded(generation, session_generation, stop)) return gone();
+        auto playing = devices.open_playback(speakers[i].device_id, speakers[i].queue);
+        if (!playing) return fail(VenueDeviceRefusal{std::move(playing).error(), i + 1, 0, speakers[i].device_id});
+        streams.outputs.push_back(std::move(*playing));
     }
     return streams;
 }

@@ -63,18 +63,35 @@ std::string stream_label(const StreamHandle& stream);
 // "uid:" + id names the input device with that id; any other text the one with that name.
 bool input_reference_matches(std::string_view reference, const AudioDevice& device);
 
+// A start refused by the device check: its text (the check's own words, below) and, for a
+// speaker, the output it refused (1-based; 0 for the input or a listing error), its device id
+// and, for a speaker another output already uses, that earlier output (1-based, else 0).
+struct VenueDeviceRefusal {
+    std::string text;
+    std::size_t output = 0;
+    std::size_t earlier_output = 0;
+    std::string device_id;
+
+    friend bool operator==(const VenueDeviceRefusal&, const VenueDeviceRefusal&) = default;
+};
+
 // Checks the input and the speakers against the devices that exist now, stopping at the first
 // error: a listing error as it is; "所选会场麦克风不可用，请重新选择"; per output in order,
 // "selected venue speaker is unavailable", else "each venue output requires a different
-// physical speaker". Blocking.
+// physical speaker", each with the output it names. Blocking.
+Status<VenueDeviceRefusal> check_venue_devices(const VenueDevices& devices, const std::string& input_reference,
+                                               const std::vector<VenueSpeaker>& speakers);
+
+// The same check, its refusal's text alone.
 Status<std::string> validate_venue_outputs(const VenueDevices& devices, const std::string& input_reference,
                                            const std::vector<VenueSpeaker>& speakers);
 
-// Checks the devices, then opens the capture stream and the speakers' streams in order. Before
-// each stream it gives up with "session superseded" once `generation` has left
-// `session_generation` or `stop` holds true; what it opened is closed before any error
-// returns. Blocking.
-Result<VenueStreams, std::string> open_venue_streams(const VenueDevices& devices, const std::string& input_reference,
+// Checks the devices (check_venue_devices), then opens the capture stream and the speakers'
+// streams in order. Before each stream it gives up with "session superseded" once `generation`
+// has left `session_generation` or `stop` holds true; a stream that does not open is refused
+// with the opener's text, naming its output (0 for the capture stream) and device. What it
+// opened is closed before any error returns. Blocking.
+Result<VenueStreams, VenueDeviceRefusal> open_venue_streams(const VenueDevices& devices, const std::string& input_reference,
                                                      const std::vector<VenueSpeaker>& speakers,
                                                      CaptureConsumer capture, SequenceCounter generation,
                                                      std::uint64_t session_generation, WatchReceiver<bool> stop);

@@ -32,7 +32,19 @@ std::string speaker_interrupted_result(std::size_t number) {
 }
 
 std::string venue_failure_notice(std::string_view result, std::string_view capture_label,
-                                 std::span<const std::string> output_labels) {
+                                 std::span<const std::string> output_labels, const VenueDeviceRefusal& refusal,
+                                 std::string_view refused_name) {
+    if (refusal.text == kVenueSpeakerUnavailable && refusal.output > 0) {
+        if (refused_name.empty()) return fmt::format(fmt::runtime(ui::kVenueSpeakerNumberRefusedNotice), refusal.output);
+        return fmt::format(fmt::runtime(ui::kVenueSpeakerRefusedNotice), refusal.output, refused_name);
+    }
+    if (refusal.text == kVenueSpeakerTwice && refusal.output > 0 && refusal.earlier_output > 0) {
+        return fmt::format(fmt::runtime(ui::kVenueSpeakerSharedNotice), refusal.earlier_output, refusal.output,
+                           refused_name.empty() ? std::string_view(refusal.device_id) : refused_name);
+    }
+    if (refusal.text == kVenueInputUnavailable && !refused_name.empty()) {
+        return fmt::format(fmt::runtime(ui::kVenueCaptureRefusedNotice), refused_name);
+    }
     if (result == kVenueCaptureInterrupted) {
         if (capture_label.empty()) return std::string(ui::kVenueCaptureUnnamedLostNotice);
         return fmt::format(fmt::runtime(ui::kVenueCaptureLostNotice), capture_label);

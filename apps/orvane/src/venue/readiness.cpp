@@ -79,10 +79,11 @@ awaitable<VenueStreamsOutcome> open_streams_when_ready(VenueOpenRequest request,
         return open_venue_streams(*devices, request.input_selection, request.speakers, std::move(request.capture),
                                   request.shared.generation, request.session_generation, stop);
     };
-    auto opened = co_await pool->run<Result<VenueStreams, std::string>>(std::move(open), "venue stream opening");
+    auto opened =
+        co_await pool->run<Result<VenueStreams, VenueDeviceRefusal>>(std::move(open), "venue stream opening");
     if (!opened) co_return VenueStreamsStopped{};  // cancelled: the pool closes what it opens
-    if (!*opened) co_return VenueStreamsFailed{opened->error().display()};
-    Result<VenueStreams, std::string> streams = std::move(***opened);
+    if (!*opened) co_return VenueStreamsFailed{VenueDeviceRefusal{opened->error().display(), 0, 0, {}}};
+    Result<VenueStreams, VenueDeviceRefusal> streams = std::move(***opened);
     if (gave_up(stop, shared, generation)) co_return VenueStreamsStopped{};  // `streams` closes here
     if (!streams) co_return VenueStreamsFailed{std::move(streams).error()};
     co_return VenueStreamsOpened{std::move(*streams)};

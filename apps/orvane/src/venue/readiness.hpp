@@ -67,7 +67,7 @@ struct VenueStreamsOpened {
     VenueStreams streams;
 };
 struct VenueStreamsFailed {
-    std::string text;
+    VenueDeviceRefusal refusal;
 };
 struct VenueStreamsStopped {};
 using VenueStreamsOutcome = std::variant<VenueStreamsOpened, VenueStreamsFailed, VenueStreamsStopped>;

@@ -17,6 +17,7 @@
 #include "orvane/engine/detail/child_task.hpp"
 #include "orvane/engine/detail/select_sources.hpp"
 #include "orvane/engine/venue_runner.hpp"
+#include "bindings/fault_texts.hpp"
 #include "venue/readiness.hpp"
 #include "venue/session_tasks.hpp"
 
@@ -119,13 +120,18 @@ std::string redact_session_secrets(const std::vector<std::string>& personal_keys
     return redact_secrets(text, personal_keys);
 }
 
-awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest request, VenueShared shared,
-                                                        WatchReceiver<bool> stop, std::uint64_t generation,
-                                                        std::shared_ptr<const VenueRuntime> runtime) {
+awaitable<std::optional<VenueFailure>> run_venue_session(VenueStartRequest request, VenueShared shared,
+                                                         WatchReceiver<bool> stop, std::uint64_t generation,
+                                                         std::shared_ptr<const VenueRuntime> runtime) {
+    using ui::SessionFailureCause;
     const auto executor = co_await boost::asio::this_coro::executor;
     const auto clock = runtime->clock;
     const std::vector<std::string> keys = request.personal_keys;
     const auto redacted = [&keys](std::string_view text) { return redact_session_secrets(keys, text); };
+    // The failure with its text's secrets taken out.
+    const auto failure = [&redacted](std::string_view text, SessionFailureCause cause, VenueDeviceRefusal refusal = {}) {
+        return VenueFailure{redacted(text), cause, std::move(refusal)};
+    };
 
     // Start-up 1 to 3: the outputs, their queues and speakers.
     std::vector<Output> outputs;
@@ -147,12 +153,14 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
     // 4 and 5: the device check, then nothing starts once the session was stopped or replaced.
     // Named, not a temporary of the co_await expression (which g++ 12 destroys twice).
     auto check = [devices = runtime->devices, input = request.input_selection, speakers] {
-        return validate_venue_outputs(*devices, input, speakers);
+        return check_venue_devices(*devices, input, speakers);
     };
-    auto checked = co_await runtime->pool->run<Status<std::string>>(std::move(check), "venue device check");
+    auto checked = co_await runtime->pool->run<Status<VenueDeviceRefusal>>(std::move(check), "venue device check");
     if (!checked) co_return std::nullopt;  // abandoned
-    if (!*checked) co_return redacted(checked->error().display());
-    if (const auto& status = ***checked; !status) co_return redacted(status.error());
+    if (!*checked) co_return failure(checked->error().display(), SessionFailureCause::DeviceRefused);
+    if (const auto& status = ***checked; !status) {
+        co_return failure(status.error().text, SessionFailureCause::DeviceRefused, status.error());
+    }
     if (shared.current_generation() != generation || stop_requested(stop)) co_return std::nullopt;
 
     // 6 to 9.
@@ -230,7 +238,7 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
     auto opener_done = opener.outcome();
     detail::Switchable<decltype(opener_done)> opener_source(opener_done);
     std::optional<VenueStreams> streams;
-    std::optional<std::string> result;
+    std::optional<VenueFailure> result;
     VenueEnd end_code = VenueEnd::Stopped;
     bool opener_running = true;
     const auto close_all = [&] {
@@ -245,9 +253,10 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
             case 0: {
                 const auto& ended = std::get<0>(*picked);
                 if (!ended) {
-                    result = redacted(ended.error().display());
+                    result = failure(ended.error().display(), SessionFailureCause::Unreachable);
                 } else if (!*ended) {
-                    result = redacted(ended->error().display());
+                    const std::string text = ended->error().display();
+                    result = failure(text, session_fault_cause(text));
                 } else {
                     end_code = **ended;
                 }
@@ -258,7 +267,7 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
                 opener_running = false;
                 const auto& opened = std::get<1>(*picked);
                 if (!opened) {
-                    result = redacted(opened.error().display());
+                    result = failure(opened.error().display(), SessionFailureCause::Unreachable);
                     looping = false;
                     break;
                 }
@@ -270,7 +279,7 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
                     // error above all) is the session's.
                     looping = shared.current_generation() == generation && !stop_requested(stop);
                 } else if (auto* failed = std::get_if<VenueStreamsFailed>(&outcome)) {
-                    result = redacted(failed->text);
+                    result = failure(failed->refusal.text, SessionFailureCause::DeviceRefused, failed->refusal);
                     looping = false;
                 } else {
                     streams = std::move(std::get<VenueStreamsOpened>(outcome).streams);
@@ -292,13 +301,13 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
                 if (!streams) break;
                 shared.record_played_frames(generation, streams->outputs);
                 if (streams->capture && streams->capture->has_ended()) {
-                    result = std::string(kVenueCaptureInterrupted);
+                    result = failure(kVenueCaptureInterrupted, SessionFailureCause::DeviceLost);
                     looping = false;
                     break;
                 }
                 for (std::size_t k = 0; k < streams->outputs.size(); ++k) {
                     if (streams->outputs[k].has_ended()) {
-                        result = speaker_interrupted_result(k + 1);
+                        result = failure(speaker_interrupted_result(k + 1), SessionFailureCause::DeviceLost);
                         looping = false;
                         break;
                     }
@@ -335,11 +344,11 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
         if (std::any_of(streams->outputs.begin(), streams->outputs.end(),
                         [](const StreamHandle& stream) { return stream.has_ended(); })) {
             close_all();
-            co_return std::string(kVenueSpeakerInterruptedWhileDraining);
+            co_return failure(kVenueSpeakerInterruptedWhileDraining, SessionFailureCause::DeviceLost);
         }
         if (clock->now() >= deadline) {
             close_all();
-            co_return std::string(kVenueDrainTimedOut);
+            co_return failure(kVenueDrainTimedOut, SessionFailureCause::DeviceLost);
         }
         poll.set_deadline(clock->now() + kVenueDrainPoll);
         if (tasks.running() > 0) {
@@ -349,7 +358,7 @@ awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest reques
                 const auto& ended = std::get<0>(*waited);
                 if (ended && ended->panic) {
                     streams.reset();
-                    co_return redacted(*ended->panic);
+                    co_return failure(*ended->panic, SessionFailureCause::Unreachable);
                 }
                 tasks.remove_one();
             }

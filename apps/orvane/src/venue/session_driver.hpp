@@ -48,8 +48,10 @@ struct VenueRuntime {
 std::string redact_session_secrets(const std::vector<std::string>& personal_keys, std::string_view text);
 
 // Runs one session on the calling single-threaded runtime. None: it ended without an error
-// (also when stopped or superseded); else the text the session reports as its failure.
-boost::asio::awaitable<std::optional<std::string>> run_venue_session(VenueStartRequest request, VenueShared shared,
+// (also when stopped or superseded); else the failure the session reports: its text and its
+// cause (a refusal of the device check, a device that went away, a connection that broke after
+// it was made, else a service that could not be reached or refused).
+boost::asio::awaitable<std::optional<VenueFailure>> run_venue_session(VenueStartRequest request, VenueShared shared,
                                                                      WatchReceiver<bool> stop,
                                                                      std::uint64_t generation,
                                                                      std::shared_ptr<const VenueRuntime> runtime);

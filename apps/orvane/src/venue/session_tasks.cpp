@@ -13,7 +13,7 @@ using boost::asio::awaitable;
 
 awaitable<void> venue_session_task(VenueStartRequest request, VenueShared shared, WatchReceiver<bool> stop,
                                    std::uint64_t generation, std::shared_ptr<const VenueRuntime> runtime) {
-    std::optional<std::string> error =
+    std::optional<VenueFailure> error =
         co_await run_venue_session(std::move(request), shared, std::move(stop), generation, std::move(runtime));
     if (error) shared.clear_playback();
     {

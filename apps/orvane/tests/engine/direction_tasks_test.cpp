@@ -103,6 +103,36 @@ TEST(DirectionTask, StartsWithTheDirectionsCodesAndAFailureBecomesOneReport) {
     EXPECT_FALSE(f.status.receiver.try_receive().has_value());
 }
 
+// The report carries why the session failed, decided from its error as it failed: a
+// connection that broke after it was made is told apart from a service that could not be
+// reached, whatever the window's notice says later.
+TEST(DirectionTask, AFailureReportsItsCause) {
+    const struct {
+        const char* name;
+        ProviderEvent event;
+        const char* text;
+        ui::SessionFailureCause cause;
+    } cases[] = {
+        {"the connection ended", ProviderEvent::ended(), "我说：翻译服务连接已中断",
+         ui::SessionFailureCause::ConnectionDropped},
+        {"a read that failed", ProviderEvent::error("socket read failed"), "我说：翻译服务连接已中断",
+         ui::SessionFailureCause::ConnectionDropped},
+        {"the service refused", ProviderEvent::error("quota exceeded"), "我说：quota exceeded",
+         ui::SessionFailureCause::Unreachable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskFixture f(Direction::Speak);
+        f.spawn();
+        f.script->emit(c.event);
+        f.run();
+        auto report = f.status.receiver.try_receive();
+        ASSERT_TRUE(report.has_value());
+        EXPECT_EQ(report->text, c.text);
+        EXPECT_EQ(report->cause, c.cause);
+    }
+}
+
 TEST(DirectionTask, ADriveThatFailsAfterItsSessionWasReplacedStillReports) {
     TaskFixture f(Direction::Speak);
     f.script->hold_start = true;

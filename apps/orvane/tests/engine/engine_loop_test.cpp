@@ -221,6 +221,27 @@ TEST(EngineLoop, ACurrentFailureStopsBothDirectionsAndShowsConnectionFailed) {
     f.deliver();
     EXPECT_EQ(f.window.connection_failures,
               std::vector<std::string>{"我听：bad request Authorization: Bearer <redacted>"});
+    EXPECT_EQ(f.window.connection_failure_causes,
+              std::vector<ui::SessionFailureCause>{ui::SessionFailureCause::Unreachable});
+}
+
+// A direction whose connection broke after it was made fails the meeting with that cause, which
+// the window's banner reads as a value.
+TEST(EngineLoop, ABrokenConnectionFailsTheMeetingWithItsCause) {
+    testing::TempDir dir;
+    EngineLoopFixture f;
+    f.begin_meeting_record(dir);
+    f.start();
+    f.start_direction(Direction::Speak);
+    f.run();
+    ASSERT_EQ(f.services.sessions.size(), 1u);
+    f.deliver();
+    f.services.sessions[0]->emit(ProviderEvent::error("socket read failed"));
+    f.run();
+    f.deliver();
+    EXPECT_EQ(f.window.connection_failures, std::vector<std::string>{"我说：翻译服务连接已中断"});
+    EXPECT_EQ(f.window.connection_failure_causes,
+              std::vector<ui::SessionFailureCause>{ui::SessionFailureCause::ConnectionDropped});
 }
 
 // A start the account check refused read as a failed connection to the translation service.

@@ -31,7 +31,10 @@ namespace orvane::testing {
 class RecordingWindow final : public EngineWindow {
 public:
     void show_session_start_failure(const std::string& text) override { start_failures.push_back(text); }
-    void show_connection_failure(const std::string& text) override { connection_failures.push_back(text); }
+    void show_connection_failure(const std::string& text, ui::SessionFailureCause cause) override {
+        connection_failures.push_back(text);
+        connection_failure_causes.push_back(cause);
+    }
     void show_access_refusal(const std::string& text) override { access_refusals.push_back(text); }
     void mark_session_started() override { ++sessions_started; }
     void show_service_stall(bool stalled) override { stalls.push_back(stalled); }
@@ -48,6 +51,7 @@ public:
     };
     std::vector<std::string> start_failures;
     std::vector<std::string> connection_failures;
+    std::vector<ui::SessionFailureCause> connection_failure_causes;
     std::vector<std::string> access_refusals;
     int sessions_started = 0;
     std::vector<bool> stalls;

@@ -44,9 +44,10 @@ TEST(EngineWindowSteps, ConnectedOnlyWhileTranslatingIsShownAndAFailureEndsIt) {
     steps.mark_session_started();
     EXPECT_TRUE(window->get_session_started());
     EXPECT_EQ(window->get_status_text(), "会话已开始");
-    steps.show_connection_failure("reset by peer");
+    steps.show_connection_failure("reset by peer", ui::SessionFailureCause::ConnectionDropped);
     EXPECT_FALSE(window->get_translating());
     EXPECT_EQ(window->get_status_text(), "连接失败");
+    EXPECT_EQ(window->get_meeting_failure_cause(), 1) << "the cause is the failure's own value";
     EXPECT_EQ(test::text_of(*window, "notice_text"), "reset by peer");
 
     // The account check refused a start: no connection failed, so the banner naming the

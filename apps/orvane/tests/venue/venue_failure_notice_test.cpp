@@ -1,8 +1,10 @@
 // What the venue page says when a session failed: a speaker or the capture device that went
-// away is named by its number and its name with what to do, a connection that broke is told as
-// such, in the interface language; and the failure banner tells the cause apart.
+// away, or that the start's device check refused, is named by its number and its name with what
+// to do, a connection that broke is told as such, in the interface language; and the cause a
+// service session's failure carries tells a broken connection apart from one never made.
 #include "venue/failure_notice.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,39 +29,40 @@ TEST(VenueFailureNotice, TellsTheDeviceOrTheConnectionThatStoppedTheSession) {
         std::vector<std::string> outputs;
         const char* chinese;
         const char* english;
-        SessionFailureCause cause;
+        // The cause of a service session's failure, for the results that are one.
+        std::optional<SessionFailureCause> cause;
     };
     const Case cases[] = {
         {"a speaker unplugged", speaker_interrupted_result(3), "Hall Mic", halls,
          "会场第3路扬声器（Hall C）已断开，口译已停止；请接回或另选扬声器后重新开始",
          "Venue speaker 3 (Hall C) was disconnected and interpretation stopped. Reconnect it or choose another "
          "speaker, then start again.",
-         SessionFailureCause::DeviceLost},
+         std::nullopt},
         {"a speaker whose name is not known", speaker_interrupted_result(2), "", {},
          "会场第2路扬声器已断开，口译已停止；请接回或另选扬声器后重新开始",
          "Venue speaker 2 was disconnected and interpretation stopped. Reconnect it or choose another speaker, then "
          "start again.",
-         SessionFailureCause::DeviceLost},
+         std::nullopt},
         {"the capture device unplugged", std::string(kVenueCaptureInterrupted), "Hall Mic", halls,
          "会场采集设备（Hall Mic）已断开，口译已停止；请接回或另选采集设备后重新开始",
          "The venue capture device (Hall Mic) was disconnected and interpretation stopped. Reconnect it or choose "
          "another capture device, then start again.",
-         SessionFailureCause::DeviceLost},
+         std::nullopt},
         {"a capture device whose name is not known", std::string(kVenueCaptureInterrupted), "", halls,
          "会场采集设备已断开，口译已停止；请接回或另选采集设备后重新开始",
          "The venue capture device was disconnected and interpretation stopped. Reconnect it or choose another "
          "capture device, then start again.",
-         SessionFailureCause::DeviceLost},
+         std::nullopt},
         {"a speaker unplugged while the translation played out", std::string(kVenueSpeakerInterruptedWhileDraining),
          "Hall Mic", halls, "会场扬声器在译声播完前断开，口译已停止；请检查扬声器后重新开始",
          "A venue speaker was disconnected before the translated speech finished playing, and interpretation "
          "stopped. Check the speakers, then start again.",
-         SessionFailureCause::DeviceLost},
+         std::nullopt},
         {"speakers that never played out", std::string(kVenueDrainTimedOut), "Hall Mic", halls,
          "会场扬声器未能播完译声，口译已停止；请检查扬声器后重新开始",
          "The venue speakers did not finish playing the translated speech, and interpretation stopped. Check the "
          "speakers, then start again.",
-         SessionFailureCause::DeviceLost},
+         std::nullopt},
         {"an output's connection reset", "venue output 2: socket read failed", "Hall Mic", halls,
          "会场第2路：翻译服务连接已中断", "Venue output 2: The connection to the translation service was interrupted",
          SessionFailureCause::ConnectionDropped},
@@ -73,9 +76,9 @@ TEST(VenueFailureNotice, TellsTheDeviceOrTheConnectionThatStoppedTheSession) {
          SessionFailureCause::Unreachable},
         // Texts the page already shows in the user's terms, and a number that is none, stay.
         {"a device check", "所选会场麦克风不可用，请重新选择", "", {}, "所选会场麦克风不可用，请重新选择",
-         "The selected venue microphone is unavailable; choose again", SessionFailureCause::Unreachable},
+         "The selected venue microphone is unavailable; choose again", std::nullopt},
         {"no speaker number", "venue speaker x interrupted", "", halls, "venue speaker x interrupted",
-         "venue speaker x interrupted", SessionFailureCause::Unreachable},
+         "venue speaker x interrupted", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,27 +86,81 @@ TEST(VenueFailureNotice, TellsTheDeviceOrTheConnectionThatStoppedTheSession) {
         EXPECT_EQ(notice, c.chinese);
         EXPECT_EQ(ui::localize_runtime_text_default(notice, true), c.english);
         EXPECT_EQ(ui::localize_runtime_text_default(notice, false), c.chinese);
-        EXPECT_EQ(ui::session_failure_cause(notice), c.cause);
+        if (c.cause) {
+            EXPECT_EQ(session_fault_cause(c.result), *c.cause);
+        }
     }
 }
 
-// The meeting's notices: a broken connection behind either direction, also beside another
-// notice, is a broken connection; a connection never made or a refusal is neither.
+// A start the device check refused (a speaker unplugged a moment before Start, two outputs on
+// one speaker, the capture device gone): the Chinese window said "无法连接到 豆包同声传译" with
+// "selected venue speaker is unavailable" in English. The page names the output and its device
+// as the catalog listed it, and says what to do.
+TEST(VenueFailureNotice, TellsARefusedStartByTheDeviceItRefused) {
+    struct Case {
+        const char* name;
+        VenueDeviceRefusal refusal;
+        std::string refused_name;
+        const char* chinese;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"a speaker unplugged before Start", {std::string(kVenueSpeakerUnavailable), 3, 0, "HallC"}, "Hall C",
+         "会场第3路扬声器（Hall C）不可用，口译未开始；请接回或另选扬声器后重新开始",
+         "Venue speaker 3 (Hall C) is unavailable, so interpretation did not start. Reconnect it or choose another "
+         "speaker, then start again."},
+        {"a speaker never listed in this run", {std::string(kVenueSpeakerUnavailable), 1, 0, "HallA"}, "",
+         "会场第1路扬声器不可用，口译未开始；请接回或另选扬声器后重新开始",
+         "Venue speaker 1 is unavailable, so interpretation did not start. Reconnect it or choose another speaker, "
+         "then start again."},
+        {"two outputs on one speaker", {std::string(kVenueSpeakerTwice), 4, 2, "HallB"}, "Hall B",
+         "会场第2路与第4路是同一台扬声器（Hall B），口译未开始；请为每路选择不同的扬声器后重新开始",
+         "Venue outputs 2 and 4 use the same speaker (Hall B), so interpretation did not start. Choose a different "
+         "speaker for each output, then start again."},
+        {"two outputs on a speaker known by its id", {std::string(kVenueSpeakerTwice), 2, 1, "HallB"}, "",
+         "会场第1路与第2路是同一台扬声器（HallB），口译未开始；请为每路选择不同的扬声器后重新开始",
+         "Venue outputs 1 and 2 use the same speaker (HallB), so interpretation did not start. Choose a different "
+         "speaker for each output, then start again."},
+        {"the capture device gone", {std::string(kVenueInputUnavailable), 0, 0, "uid:HallMic.capture"}, "Hall Mic",
+         "会场采集设备（Hall Mic）不可用，口译未开始；请接回或另选采集设备后重新开始",
+         "The venue capture device (Hall Mic) is unavailable, so interpretation did not start. Reconnect it or "
+         "choose another capture device, then start again."},
+        {"a capture device whose name is not known", {std::string(kVenueInputUnavailable), 0, 0, "uid:x"}, "",
+         "所选会场麦克风不可用，请重新选择", "The selected venue microphone is unavailable; choose again"},
+        {"a listing that failed", {"声音服务不可用", 0, 0, {}}, "", "声音服务不可用",
+         "The sound service is unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string notice = venue_failure_notice(c.refusal.text, "", {}, c.refusal, c.refused_name);
+        EXPECT_EQ(notice, c.chinese);
+        EXPECT_EQ(ui::localize_runtime_text_default(notice, true), c.english);
+        EXPECT_EQ(ui::localize_runtime_text_default(notice, false), c.chinese);
+    }
+}
+
+// A service session's failure, as the session reports it where it fails: a connection that
+// broke after it was made (a failed read, an end without close frame, a close by the service,
+// behind a venue output's number too) is a broken connection; a connection never made or a
+// refusal is neither.
 TEST(SessionFailureCause, ABrokenConnectionIsToldApartFromOneNeverMade) {
     const struct {
-        const char* notice;
+        const char* reported;
         SessionFailureCause cause;
     } cases[] = {
-        {"我说：翻译服务连接已中断", SessionFailureCause::ConnectionDropped},
-        {"我听：翻译服务连接已关闭（代码 1000）", SessionFailureCause::ConnectionDropped},
-        {"会话记录暂未保存：磁盘空间不足 · 我说：翻译服务连接已中断", SessionFailureCause::ConnectionDropped},
-        {"我说：网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。", SessionFailureCause::Unreachable},
-        {"我说：登录或使用授权已失效，请重新登录后重试", SessionFailureCause::Unreachable},
+        {"socket read failed", SessionFailureCause::ConnectionDropped},
+        {"doubao read failed", SessionFailureCause::ConnectionDropped},
+        {"翻译服务连接已中断", SessionFailureCause::ConnectionDropped},
+        {"翻译服务连接已关闭（代码 1000）", SessionFailureCause::ConnectionDropped},
+        {"venue output 3: socket read failed", SessionFailureCause::ConnectionDropped},
+        {"网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。", SessionFailureCause::Unreachable},
+        {"登录或使用授权已失效，请重新登录后重试", SessionFailureCause::Unreachable},
+        {"venue output 1: handshake refused", SessionFailureCause::Unreachable},
         {"", SessionFailureCause::Unreachable},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.notice);
-        EXPECT_EQ(ui::session_failure_cause(c.notice), c.cause);
+        SCOPED_TRACE(c.reported);
+        EXPECT_EQ(session_fault_cause(c.reported), c.cause);
     }
     EXPECT_EQ(session_fault_text("socket read failed"), "翻译服务连接已中断");
     EXPECT_EQ(ui::localize_runtime_text_default("我说：" + session_fault_text("socket read failed"), true),

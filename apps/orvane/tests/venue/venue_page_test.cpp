@@ -855,6 +855,79 @@ TEST_F(VenuePage, AFailedSessionShowsItsNoticeAndEndsTheLiveView) {
     ASSERT_TRUE(tick_until([&] { return venue_record().contains("ended_at") && !venue_record()["ended_at"].is_null(); }));
 }
 
+// A start the device check refuses (the catalog still lists a speaker the sound server no
+// longer has, as in the second after it was unplugged): the page names the output and the
+// speaker as it was listed, in the interface language, and the failure's cause is a refused
+// device, not a service that could not be reached.
+TEST_F(VenuePage, AStartTheDeviceCheckRefusesNamesTheOutputAndItsSpeaker) {
+    Settings settings = personal_settings();
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk2", "en"}, {"uid:annex", "en"}};
+    VenueCatalogSnapshot listed = world_catalog();
+    listed.output_devices.push_back({"annex", "Hall Annex"});
+    catalog.set_snapshot(listed);
+    install(settings);
+    ASSERT_TRUE(tick_until([&] { return flag(Prop::venue_can_start); }));
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] { return controller().snapshot().phase == VenuePhase::Failed; }));
+    tick();
+    EXPECT_EQ(number(Prop::venue_state), 5);
+    EXPECT_EQ(number(Prop::venue_failure_cause), 3);
+    const std::string notice = "会场第3路扬声器（Hall Annex）不可用，口译未开始；请接回或另选扬声器后重新开始";
+    EXPECT_EQ(text(Prop::venue_notice_text), notice);
+    EXPECT_EQ(ui::localize_runtime_text_default(notice, true),
+              "Venue speaker 3 (Hall Annex) is unavailable, so interpretation did not start. Reconnect it or choose "
+              "another speaker, then start again.");
+    for (const auto& script : scripts) EXPECT_EQ(script->starts, 0) << "no service session was started";
+
+    // A start that then fails on the service is told by its own cause.
+    harness->invoke("remove_venue_output 1");
+    ASSERT_EQ(harness->shared().venue.additional_outputs.size(), 1u);
+    fail_sessions = "service refused the start";
+    ASSERT_TRUE(tick_until([&] { return flag(Prop::venue_can_start); }));
+    harness->invoke("start_venue_session");
+    ASSERT_TRUE(tick_until([&] {
+        return controller().snapshot().phase == VenuePhase::Failed && !controller().snapshot().notice.empty() &&
+               controller().snapshot().refusal.text.empty();
+    }));
+    tick();
+    EXPECT_EQ(number(Prop::venue_failure_cause), 0);
+    EXPECT_EQ(text(Prop::venue_notice_text), "会场第1路：service refused the start");
+}
+
+// Each output's speaker is told on its own row: output 1's on the summary's speaker row
+// (venue_output_ready), every further output's in its row (speaker_ready). With four outputs
+// and the third's speaker gone, only the third's row is marked.
+TEST_F(VenuePage, EachOutputsRowTellsItsOwnSpeaker) {
+    Settings settings = personal_settings();
+    settings.venue.output = "uid:spk1";
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:spk2", "en"}, {"uid:spk3", "ja"}, {"uid:spk4", "ko"}};
+    install(settings);
+    const auto rows_ready = [this] {
+        std::vector<bool> ready;
+        const auto rows = model(Prop::venue_output_rows);
+        for (int row = 0; rows && row < rows->count(); ++row) ready.push_back(rows->cell(row, 3).toBool());
+        return ready;
+    };
+    ASSERT_TRUE(tick_until([&] { return rows_ready() == std::vector<bool>{true, true, true}; }));
+    EXPECT_TRUE(flag(Prop::venue_output_ready));
+
+    VenueCatalogSnapshot unplugged = world_catalog();
+    std::erase_if(unplugged.output_devices, [](const VenueDeviceChoice& d) { return d.id == "spk3"; });
+    catalog.set_snapshot(unplugged);
+    harness->invoke("refresh_venue_devices");
+    ASSERT_TRUE(tick_until([&] { return rows_ready() == std::vector<bool>{true, false, true}; }));
+    EXPECT_TRUE(flag(Prop::venue_output_ready)) << "output 1's speaker is there";
+    EXPECT_FALSE(flag(Prop::venue_outputs_valid)) << "the start still waits for output 3";
+
+    unplugged.output_devices = {{"spk2", "Speaker 2"}, {"spk3", "Speaker 3"}, {"spk4", "Speaker 4"}};
+    catalog.set_snapshot(unplugged);
+    harness->invoke("refresh_venue_devices");
+    ASSERT_TRUE(tick_until([&] { return !flag(Prop::venue_output_ready); }));
+    EXPECT_EQ(rows_ready(), (std::vector<bool>{true, true, true}));
+}
+
 TEST_F(VenuePage, CaptionsReachThePageAndTheRecord) {
     install(personal_settings());
     harness->invoke("start_venue_session");

@@ -106,6 +106,7 @@ TEST(VenueSession, AnUnpluggedSpeakerFailsTheSessionWithinOneHealthTick) {
     speaker2->change_device();
     ASSERT_TRUE(world.advance_until([&] { return world.state().phase == VenuePhase::Failed; }, 100ms));
     EXPECT_EQ(world.state().notice, "venue speaker 2 interrupted");
+    EXPECT_EQ(world.state().failure_cause, ui::SessionFailureCause::DeviceLost);
     EXPECT_EQ(world.audio->live_streams(), 0);
     const auto extra = world.venue->shared().extra_playback->lock();
     ASSERT_TRUE(extra);
@@ -141,6 +142,7 @@ TEST(VenueSession, ADrainThatNeverEmptiesFailsAfter125Seconds) {
     world.clock->advance(124s);
     ASSERT_TRUE(world.advance_until([&] { return world.state().phase == VenuePhase::Failed; }, 100ms));
     EXPECT_EQ(world.state().notice, "venue speakers did not drain translated speech");
+    EXPECT_EQ(world.state().failure_cause, ui::SessionFailureCause::DeviceLost);
     EXPECT_TRUE(world.venue->shared().playback->is_drained()) << "the queue was cleared";
     EXPECT_EQ(world.audio->live_streams(), 0);
 }
@@ -156,19 +158,50 @@ TEST(VenueSession, AnEngineErrorCarryingAPersonalKeyIsRedacted) {
     ASSERT_TRUE(world.venue->send_command(std::move(request)));
     ASSERT_TRUE(world.wait_phase(VenuePhase::Failed));
     EXPECT_EQ(world.state().notice, "venue output 1: key <redacted> was refused");
+    EXPECT_EQ(world.state().failure_cause, ui::SessionFailureCause::Unreachable);
 }
 
-TEST(VenueSession, ADeviceCheckFailureFailsTheStartWithItsText) {
+// A connection that broke is told apart from one never made by the cause the session sets as it
+// fails, not by the page's notice.
+TEST(VenueSession, AnOutputWhoseConnectionBrokeFailsWithThatCause) {
     VenueWorld world;
     world.start_controller();
     std::vector<std::shared_ptr<RemoteScript>> scripts;
     auto request = world.request(2, scripts);
-    request.additional_outputs[0].device_id = "spk1";
+    scripts[1]->fail_text = "socket read failed";
     ASSERT_TRUE(world.venue->send_command(std::move(request)));
     ASSERT_TRUE(world.wait_phase(VenuePhase::Failed));
-    EXPECT_EQ(world.state().notice, "each venue output requires a different physical speaker");
-    EXPECT_EQ(scripts[0]->starts, 0) << "nothing was started";
-    EXPECT_TRUE(world.audio->streams().empty());
+    EXPECT_EQ(world.state().notice, "venue output 2: socket read failed");
+    EXPECT_EQ(world.state().failure_cause, ui::SessionFailureCause::ConnectionDropped);
+}
+
+// The check's refusal is the session's failure: its text, the cause a refused device, and the
+// output it refused with that output's device (and the output already on that speaker), so the
+// page can name them.
+TEST(VenueSession, ADeviceCheckFailureFailsTheStartWithItsText) {
+    const struct {
+        const char* name;
+        const char* third_speaker;
+        VenueDeviceRefusal refusal;
+    } cases[] = {
+        {"a speaker twice", "spk1", {std::string(kVenueSpeakerTwice), 3, 1, "spk1"}},
+        {"a speaker unplugged", "spk9", {std::string(kVenueSpeakerUnavailable), 3, 0, "spk9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueWorld world;
+        world.start_controller();
+        std::vector<std::shared_ptr<RemoteScript>> scripts;
+        auto request = world.request(3, scripts);
+        request.additional_outputs[1].device_id = c.third_speaker;
+        ASSERT_TRUE(world.venue->send_command(std::move(request)));
+        ASSERT_TRUE(world.wait_phase(VenuePhase::Failed));
+        EXPECT_EQ(world.state().notice, c.refusal.text);
+        EXPECT_EQ(world.state().failure_cause, ui::SessionFailureCause::DeviceRefused);
+        EXPECT_EQ(world.state().refusal, c.refusal);
+        EXPECT_EQ(scripts[0]->starts, 0) << "nothing was started";
+        EXPECT_TRUE(world.audio->streams().empty());
+    }
 }
 
 // A session stuck in a blocking step used to keep every later start queued for ever.

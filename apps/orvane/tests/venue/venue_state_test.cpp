@@ -90,7 +90,7 @@ TEST(VenueShared, AStaleSessionChangesNothingOfTheNewOne) {
     f.shared.update_output_captions(a, 1, row_of({{"旧", "old"}}));
     f.shared.record_input_level(a, 0.5f, 960, 2);
     f.shared.mark_draining(a);
-    f.shared.finish_session(a, std::string("old failure"));
+    f.shared.finish_session(a, VenueFailure{"old failure", ui::SessionFailureCause::Unreachable, {}});
     const VenueState state = f.state();
     EXPECT_EQ(state.generation, b);
     EXPECT_EQ(state.phase, VenuePhase::Connecting);
@@ -110,10 +110,11 @@ TEST(VenueShared, FinishFreezesTheRunningTimeAndReportsTheError) {
     const auto g = f.begin();
     f.shared.if_current(g, [&](VenueState& state) { state.started_at = f.clock->now(); });
     f.clock->advance(3s);
-    f.shared.finish_session(g, std::string("venue speaker 1 interrupted"));
+    f.shared.finish_session(g, VenueFailure{"venue speaker 1 interrupted", ui::SessionFailureCause::DeviceLost, {}});
     const VenueState state = f.state();
     EXPECT_EQ(state.phase, VenuePhase::Failed);
     EXPECT_EQ(state.notice, "venue speaker 1 interrupted");
+    EXPECT_EQ(state.failure_cause, ui::SessionFailureCause::DeviceLost);
     EXPECT_EQ(state.elapsed, 3s);
     EXPECT_FALSE(state.started_at.has_value());
 }

@@ -5,6 +5,7 @@
 // opacity, muted, though it does not react.
 import QtQuick
 import Orvane.Ui
+import "../private/start_rules.js" as StartRules
 
 Item {
     id: root
@@ -28,13 +29,7 @@ Item {
         : venue ? Tr.t("开始口译", "Start interpretation") : Tr.t("开始翻译", "Start")
     readonly property string icon: busy && connecting ? "close" : busy ? "stop" : failed ? "refresh" : "play"
     readonly property string kind: !busy ? "primary" : connecting ? "secondary" : "dark"
-    readonly property bool control_enabled: busy ? true
-        : !audio_ready ? false
-        : !venue ? true
-        : !signed_in || window === null ? false
-        : window.managed_access ? true
-        : !window.venue_api_key_configured ? true
-        : window.venue_can_start
+    readonly property bool control_enabled: StartRules.start_allowed(window)
     readonly property bool forced_opaque: venue && !busy && !signed_in
     readonly property real label_width: label_measure.implicitWidth
 

@@ -100,10 +100,6 @@ QString RuntimeTextHandler::localize_text(const QString& text, bool english) con
     return QString::fromStdString(handler(text.toStdString(), english));
 }
 
-int RuntimeTextHandler::failure_cause(const QString& notice) const {
-    return static_cast<int>(session_failure_cause(notice.toStdString()));
-}
-
 namespace {
 
 const char* const kMainUrl = "qrc:/qt/qml/Orvane/Ui/Main.qml";

@@ -68,8 +68,6 @@ public:
     LocalizeHandler handler;
 
     Q_INVOKABLE QString localize_text(const QString& text, bool english) const;
-    // session_failure_cause of a notice the application wrote, as its number.
-    Q_INVOKABLE int failure_cause(const QString& notice) const;
 };
 
 }  // namespace orvane::ui

@@ -216,22 +216,6 @@ const RuntimeTextCatalogue& runtime_texts() {
     return catalogue;
 }
 
-SessionFailureCause session_failure_cause(std::string_view notice) {
-    for (const std::string_view device : {kVenueSpeakerLostNotice, kVenueSpeakerNumberLostNotice, kVenueCaptureLostNotice,
-                                          kVenueCaptureUnnamedLostNotice, kVenueSpeakerLostWhileDrainingNotice,
-                                          kVenueSpeakersStuckNotice}) {
-        if (match(parse_template(device), notice)) return SessionFailureCause::DeviceLost;
-    }
-    // Found anywhere in the notice: behind "我说：" or a venue output's number, or joined to
-    // another notice.
-    const std::string_view closed = kConnectionClosedNotice.substr(0, kConnectionClosedNotice.find('{'));
-    if (notice.find(kConnectionDroppedNotice) != std::string_view::npos ||
-        notice.find(closed) != std::string_view::npos) {
-        return SessionFailureCause::ConnectionDropped;
-    }
-    return SessionFailureCause::Unreachable;
-}
-
 std::string localize_runtime_text(std::string_view text, bool english, int depth) {
     return runtime_texts().localize(text, english, depth);
 }

@@ -1085,6 +1085,10 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {kVenueCaptureUnnamedLostNotice, "The venue capture device was disconnected and interpretation stopped. Reconnect it or choose another capture device, then start again.", false},
         {kVenueSpeakerLostWhileDrainingNotice, "A venue speaker was disconnected before the translated speech finished playing, and interpretation stopped. Check the speakers, then start again.", false},
         {kVenueSpeakersStuckNotice, "The venue speakers did not finish playing the translated speech, and interpretation stopped. Check the speakers, then start again.", false},
+        {kVenueSpeakerRefusedNotice, "Venue speaker {0} ({1}) is unavailable, so interpretation did not start. Reconnect it or choose another speaker, then start again.", false},
+        {kVenueSpeakerNumberRefusedNotice, "Venue speaker {0} is unavailable, so interpretation did not start. Reconnect it or choose another speaker, then start again.", false},
+        {kVenueSpeakerSharedNotice, "Venue outputs {0} and {1} use the same speaker ({2}), so interpretation did not start. Choose a different speaker for each output, then start again.", false},
+        {kVenueCaptureRefusedNotice, "The venue capture device ({0}) is unavailable, so interpretation did not start. Reconnect it or choose another capture device, then start again.", false},
         {kVenueOutputFailedNotice, "Venue output {0}: {1}", true},
     };
     return entries;

@@ -45,6 +45,7 @@ QtObject {
     property bool translation_output_ready: false
     property bool venue_input_available: false
     property bool venue_outputs_valid: false
+    property bool venue_output_ready: false
     property var microphones: RowList { values: ["USB Mic"] }
     property var translation_outputs: RowList { values: ["System Default"] }
     property var venue_inputs: RowList { values: ["Mixer"] }
@@ -145,7 +146,7 @@ QtObject {
     property bool active_input_ready: venue ? venue_input_available : microphone_ready
     property var active_output_devices: venue ? venue_output_devices : translation_outputs
     property int active_output_index: venue ? venue_output_index : translation_output_index
-    property bool active_output_ready: venue ? venue_outputs_valid : translation_output_ready
+    property bool active_output_ready: venue ? venue_output_ready : translation_output_ready
     property bool default_input_selected: venue ? false : near(microphone_index, 0)
     property string active_input_route_text: venue ? "Mixer" : "OrvaneVirtualMic"
     property string active_output_route_text: venue ? "Hall speakers" : "OrvaneMeetingBus"

@@ -13,11 +13,11 @@ TEST(MainWindowTable, PublicPropertiesComeFirstInDeclarationOrder) {
     const auto rows = property_table();
     size_t public_count = 0;
     while (public_count < rows.size() && rows[public_count].is_public) ++public_count;
-    EXPECT_EQ(public_count, 220u);
+    EXPECT_EQ(public_count, 223u);
     for (size_t i = public_count; i < rows.size(); ++i) EXPECT_FALSE(rows[i].is_public) << rows[i].name;
     EXPECT_EQ(rows.front().name, "start_button_text");
     EXPECT_EQ(rows[23].name, "direction_index");
-    EXPECT_EQ(rows[130].name, "english_ui");
+    EXPECT_EQ(rows[131].name, "english_ui");
     EXPECT_EQ(rows[public_count - 3].name, "windows_platform");
     EXPECT_EQ(rows[public_count - 1].name, "unsaved_close_reason_text");
 }

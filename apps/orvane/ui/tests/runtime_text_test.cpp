@@ -163,8 +163,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1062u);
-    EXPECT_EQ(runtime_texts().size(), 1062u);
+    ASSERT_EQ(entries.size(), 1066u);
+    EXPECT_EQ(runtime_texts().size(), 1066u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -177,7 +177,7 @@ TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
             EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
         }
     }
-    EXPECT_EQ(templates, 92u);
+    EXPECT_EQ(templates, 96u);
 }
 
 TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {

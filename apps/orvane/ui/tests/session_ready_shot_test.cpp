@@ -2,6 +2,7 @@
 // and fields, the two field presses, the caption list and the failure banner.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -9,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <QColor>
+#include <QImage>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include "shot_test_support.hpp"
@@ -24,6 +28,11 @@ std::vector<Json> expandable_buttons(const ShotRun& shot) {
         if (node.contains("expanded")) found.push_back(node);
     }
     return found;
+}
+
+// Whether one of the shown texts begins with `start` (a banner's title, its service name after it).
+bool titled(const std::vector<std::string>& texts, const std::string& start) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
 }
 
 TEST_F(ShotTool, TheDefaultSummaryInEnglish) {
@@ -126,7 +135,7 @@ struct StopThenReturnCase {
 constexpr char kMeetingReady[] = R"({"signed_in": true, "any_direction_ready": true, "microphone_ready": true,
                                      "listen_source_ready": true, "provider_index": 3})";
 constexpr char kVenueReady[] = R"({"signed_in": true, "active_mode": 2, "venue_input_available": true,
-                                   "venue_outputs_valid": true, "venue_inputs": ["Hall microphone"],
+                                   "venue_outputs_valid": true, "venue_output_ready": true, "venue_inputs": ["Hall microphone"],
                                    "venue_output_devices": ["Hall speaker"], "venue_source_languages": ["中文", "English"],
                                    "venue_target_languages": ["English", "日本語"]})";
 
@@ -286,9 +295,9 @@ TEST_F(ShotTool, AFailedSessionKeepsItsCaptionsUnderTheBanner) {
     EXPECT_TRUE(contains(summary, "Ready when you are"));
 }
 
-// The banner names what stopped the session from the failure's own notice: a notice that comes
+// The banner names what stopped the session by the cause its failure set: a notice that comes
 // over it later (a record not saved) leaves a broken connection told as one, and the next
-// session's failure is told by its own notice again.
+// session's failure is told by its own cause again.
 TEST_F(ShotTool, TheFailureBannerKeepsItsCauseUnderALaterNotice) {
     const std::string main = R"({"signed_in": true, "managed_access": true, "microphone_index": 1,
         "microphone_ready": true, "listen_source_ready": true, "any_direction_ready": true})";
@@ -297,15 +306,13 @@ TEST_F(ShotTool, TheFailureBannerKeepsItsCauseUnderALaterNotice) {
                             R"(, "report": ["session_failed", "session_failure_cause"]})",
                         shot_test::kEnglish);
     };
-    const auto titled = [](const std::vector<std::string>& texts, const std::string& start) {
-        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
-    };
-    const char* broken = R"([{"set": {"status_text": "连接失败"}}, {"set": {"notice_text": "我说：翻译服务连接已中断"}}])";
+    const char* broken = R"([{"set": {"meeting_failure_cause": 1, "status_text": "连接失败"}},
+        {"set": {"notice_text": "我说：翻译服务连接已中断"}}])";
     const std::string covered = std::string(broken).substr(0, std::string(broken).size() - 1) +
                                 R"(, {"set": {"notice_text": "会话记录暂未保存：磁盘已满"}}])";
     const std::string next_session = covered.substr(0, covered.size() - 1) +
                                      R"(, {"set": {"status_text": "正在连接", "notice_text": ""}},
-        {"set": {"status_text": "连接失败"}}, {"set": {"notice_text": "我说：服务拒绝了请求"}}])";
+        {"set": {"meeting_failure_cause": 0, "status_text": "连接失败"}}, {"set": {"notice_text": "我说：服务拒绝了请求"}}])";
     struct Case {
         std::string actions;
         int cause;
@@ -327,6 +334,121 @@ TEST_F(ShotTool, TheFailureBannerKeepsItsCauseUnderALaterNotice) {
         const auto texts = visible_texts(shot);
         EXPECT_TRUE(titled(texts, c.title)) << shot.file("texts.json");
         EXPECT_EQ(contains(texts, "Check service and key"), c.check_button);
+    }
+}
+
+// Each mode tells its own failure by the cause its failure set, whatever the other mode's
+// failure was: a venue that lost a speaker and a meeting that could not connect showed "An
+// audio device was disconnected" on the meeting page after a switch, without "Check service and
+// key". Every meeting cause against every venue cause, switched both ways.
+TEST_F(ShotTool, EachModeTellsItsOwnFailureAfterASwitch) {
+    struct Told {
+        const char* title;
+        const char* chip;
+    };
+    const Told told[] = {{"Couldn't connect to ", "Connection failed"},
+                         {"The connection to ", "Connection lost"},
+                         {"An audio device was disconnected", "Device disconnected"},
+                         {"A chosen audio device can't be used", "Device unavailable"}};
+    for (const int meeting : {0, 1}) {
+        for (const int venue : {0, 1, 2, 3}) {
+            for (const int from : {0, 2}) {
+                const int to = 2 - from;
+                const std::string main = R"({"signed_in": true, "managed_access": true, "any_direction_ready": true,
+                    "venue_input_available": true, "venue_outputs_valid": true, "venue_output_ready": true,
+                    "status_text": "连接失败", "notice_text": "我说：服务拒绝了请求", "meeting_failure_cause": )" +
+                                         std::to_string(meeting) + R"(, "venue_state": 5,
+                    "venue_notice_text": "会场第1路：服务拒绝了请求", "venue_failure_cause": )" +
+                                         std::to_string(venue) + R"(, "active_mode": )" + std::to_string(from) + "}";
+                const auto shot = run_text(R"({"main": )" + main + R"(, "actions": [{"set": {"active_mode": )" +
+                                               std::to_string(to) +
+                                               R"(}}], "report": ["session_failed", "session_failure_cause"]})",
+                                           shot_test::kEnglish);
+                const int cause = to == 2 ? venue : meeting;
+                SCOPED_TRACE("meeting cause " + std::to_string(meeting) + ", venue cause " + std::to_string(venue) +
+                             ", mode " + std::to_string(from) + " to " + std::to_string(to));
+                ASSERT_TRUE(shot.ended_as_expected);
+                const Json state = shot.json("state.json");
+                EXPECT_EQ(state["session_failed"], true);
+                EXPECT_EQ(state["session_failure_cause"], cause);
+                const auto texts = visible_texts(shot);
+                EXPECT_TRUE(titled(texts, told[cause].title)) << shot.file("texts.json");
+                EXPECT_TRUE(contains(texts, told[cause].chip)) << shot.file("texts.json");
+                for (const Told& other : told) {
+                    if (&other != &told[cause]) {
+                        EXPECT_FALSE(contains(texts, other.chip)) << other.chip;
+                    }
+                }
+                EXPECT_EQ(contains(texts, "Check service and key"), cause == 0);
+            }
+        }
+    }
+}
+
+// Four venue outputs, the third one's speaker lost: the "Output 1 speaker" row carried the
+// warning mark though output 1's speaker was fine, and the banner's Retry did nothing while the
+// speaker was missing. Output 1's row tells output 1's speaker, output 3's row its own; Retry
+// is offered once a start can work again.
+TEST_F(ShotTool, AVenueOutputsMarkIsOnItsOwnRowAndRetryWaitsForItsSpeaker) {
+    const auto row = [](const char* speaker, bool ready) {
+        return std::string(R"({"speakers": [")") + speaker + R"("], "speaker_index": 0, "target_index": 0,
+            "speaker_ready": )" + (ready ? "true" : "false") + "}";
+    };
+    const std::string main = R"({"signed_in": true, "managed_access": true, "active_mode": 2, "venue_state": 5,
+        "venue_failure_cause": 2, "venue_multi_output": true, "venue_input_available": true,
+        "venue_language_valid": true, "venue_output_ready": true, "venue_target_languages": ["English"],
+        "venue_output_devices": ["Hall A"], "venue_output_index": 0,
+        "venue_notice_text": "会场第3路扬声器（Hall C）已断开，口译已停止；请接回或另选扬声器后重新开始",
+        "venue_output_rows": [)" + row("Hall B", true) + ", " + row("Device disconnected · Hall C", false) +
+                             ", " + row("Hall D", true) + "]";
+    struct Case {
+        const char* name;
+        std::string scenario;
+        bool third_ready;
+        bool retry;
+    };
+    const Case cases[] = {
+        {"output 3's speaker lost", main + R"(, "venue_outputs_valid": false})", false, false},
+        {"its speaker back", main + R"(, "venue_outputs_valid": false}, "actions": [{"set": {"venue_outputs_valid": true,
+             "venue_output_rows": [)" + row("Hall B", true) + ", " + row("Hall C", true) + ", " + row("Hall D", true) +
+                                     "]}}]",
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Tall enough to show the four outputs without scrolling.
+        const auto shot = run_text(R"({"main": )" + c.scenario + R"(, "report": ["active_output_ready"]})",
+                                   {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"),
+                                    QStringLiteral("1280x1400")});
+        ASSERT_TRUE(shot.ended_as_expected);
+        EXPECT_EQ(shot.json("state.json")["active_output_ready"], true) << "output 1's speaker is there";
+        // Each further output's speaker list, and the attention mark's amber at its right end.
+        const QImage picture(QString::fromStdString((shot.out / "shot.png").string()));
+        ASSERT_FALSE(picture.isNull());
+        const auto marked = [&](const Json& node) {
+            const int right = static_cast<int>(node["x"].get<double>() + node["w"].get<double>());
+            const int top = static_cast<int>(node["y"].get<double>());
+            int amber = 0;
+            for (int y = top; y < top + static_cast<int>(node["h"].get<double>()) && y < picture.height(); ++y) {
+                for (int x = right + 4; x < right + 30 && x < picture.width(); ++x) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    amber += std::abs(pixel.red() - 0x7F) + std::abs(pixel.green() - 0x64) + std::abs(pixel.blue() - 0x23) < 60;
+                }
+            }
+            return amber > 0;
+        };
+        std::map<std::string, bool> marks;
+        for (const auto& node : nodes_with_role(shot.json("a11y.json"), "combo box")) {
+            const std::string name = node["name"];
+            if (name.ends_with(" · Playback speaker")) marks[name] = marked(node);
+        }
+        EXPECT_EQ(marks, (std::map<std::string, bool>{{"Output 2 · Playback speaker", false},
+                                                       {"Output 3 · Playback speaker", !c.third_ready},
+                                                       {"Output 4 · Playback speaker", false}}))
+            << shot.file("a11y.json");
+        const auto texts = visible_texts(shot);
+        EXPECT_TRUE(contains(texts, "An audio device was disconnected")) << shot.file("texts.json");
+        EXPECT_EQ(contains(texts, "Retry"), c.retry) << shot.file("texts.json");
     }
 }
 

@@ -14,8 +14,8 @@ Column {
     readonly property int row_count: rows ? rows.count : 0
     readonly property alias add_button: add_button
 
-    // Record `i` of the rows: the application's rows have the roles speakers, speaker_index and
-    // target_index; a list of records in one role works too. Reading `values` follows every
+    // Record `i` of the rows: the application's rows have the roles speakers, speaker_index,
+    // target_index and speaker_ready (true where absent); a list of records in one role works too. Reading `values` follows every
     // change of the model.
     function record(i) {
         if (!root.rows)
@@ -28,10 +28,12 @@ Column {
         const speakers = field("speakers")
         const speaker_index = field("speaker_index")
         const target_index = field("target_index")
+        const speaker_ready = field("speaker_ready")
         return {
             speakers: speakers ? speakers : [],
             speaker_index: speaker_index === undefined ? -1 : Number(speaker_index),
-            target_index: target_index === undefined ? -1 : Number(target_index)
+            target_index: target_index === undefined ? -1 : Number(target_index),
+            speaker_ready: speaker_ready === undefined ? true : !!speaker_ready
         }
     }
 

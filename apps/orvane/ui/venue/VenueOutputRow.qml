@@ -1,7 +1,8 @@
 // The editor of one extra venue output (the first row is output 2), always 112 px high: its
 // title, its target language and a Remove button on the header line, then its playback speaker
-// on the picker line below. It keeps nothing: it shows the row record and reports every edit
-// through the card; the whole row is locked while a venue session runs.
+// on the picker line below, with the attention mark at its end while that speaker is not one
+// that exists now. It keeps nothing: it shows the row record and reports every edit through the
+// card; the whole row is locked while a venue session runs.
 import QtQuick
 import Orvane.Ui
 import "../widgets/layout_rules.js" as Rules
@@ -12,11 +13,14 @@ Rectangle {
     // The output mode card (locking, languages, callbacks).
     property var card: null
     // Position among the extra outputs, and the record: speakers (labels), speaker_index,
-    // target_index.
+    // target_index, speaker_ready.
     required property int index
     property var row: ({})
 
     readonly property bool locked: card ? card.outputs_locked : false
+    readonly property bool speaker_ready: !root.row || root.row.speaker_ready === undefined || !!root.row.speaker_ready
+    // The mark's cell at the picker line's end (18 px and an 8 px gap) while it shows.
+    readonly property real mark_room: speaker_ready ? 0 : 26
     readonly property string title_text: Tr.t("输出", "Output") + " " + (index + 2)
     readonly property alias remove_button: remove_button
     readonly property alias language_picker: language_picker
@@ -128,7 +132,8 @@ Rectangle {
             id: speaker_picker
             objectName: "speaker_picker"
             x: root.picker_cells.x[1]
-            width: Math.max(root.picker_cells.content_width - (root.picker_cells.x[1] - root.picker_cells.x[0]), 0)
+            width: Math.max(root.picker_cells.content_width - (root.picker_cells.x[1] - root.picker_cells.x[0])
+                            - root.mark_room, 0)
             height: parent.height
             entries: root.row && root.row.speakers ? Array.from(root.row.speakers) : []
             current_index: root.row && root.row.speaker_index !== undefined ? root.row.speaker_index : -1
@@ -138,6 +143,13 @@ Rectangle {
                 if (root.card && !root.locked)
                     root.card.set_output_choice(root.index, 1, index)
             }
+        }
+        RowStatusMark {
+            objectName: "speaker_mark"
+            visible: !root.speaker_ready
+            x: speaker_picker.x + speaker_picker.width + 8
+            height: parent.height
+            ready: root.speaker_ready
         }
     }
 }

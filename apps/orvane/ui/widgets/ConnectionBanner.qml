@@ -1,7 +1,7 @@
 // The red-tinted card a session page shows when a session failed: what stopped it (the service
 // could not be reached, its connection broke, or a device went away), what happened (the
-// default sentence or the page's error text), "Retry", and "Check service and key" where the
-// service may be the cause. Its height is the content column's plus 30; the page gives the
+// default sentence or the page's error text), "Retry" where the page offers it, and "Check
+// service and key" where the service may be the cause. Its height is the content column's plus 30; the page gives the
 // width.
 import QtQuick
 import QtQuick.Layouts
@@ -13,22 +13,27 @@ Item {
     property string service_name: ""
     property string message: ""
     // What stopped the session: 0 the service could not be reached (or refused), 1 the
-    // connection to it broke after it was made, 2 a device went away. Only 0 offers "Check
-    // service and key": neither the key nor the service settings explain the other two.
+    // connection to it broke after it was made, 2 a device went away, 3 the start's device check
+    // refused a device. Only 0 offers "Check service and key": neither the key nor the service
+    // settings explain the others.
     property int cause: 0
+    // Whether Retry is shown: a page shows it only while a retry can work.
+    property bool retry_offered: true
 
     signal retry()
     signal check_service()
 
-    readonly property string title_text: cause === 2 ? Tr.t("音频设备已断开", "An audio device was disconnected")
+    readonly property string title_text: cause === 3 ? Tr.t("所选音频设备无法使用", "A chosen audio device can't be used")
+        : cause === 2 ? Tr.t("音频设备已断开", "An audio device was disconnected")
         : (cause === 1 ? Tr.t("与 {} 的连接已中断", "The connection to {} was interrupted")
                        : Tr.t("无法连接到 {}", "Couldn't connect to {}")).replace("{}", () => service_name)
     readonly property bool check_shown: cause === 0
     readonly property string explanation_text: message !== "" ? message
         : Tr.t("网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。",
                "The network dropped or the service is unavailable. Translation stopped; captions so far are kept.")
-    // Title, 2 px, explanation, 10 px, the 30 px button row.
-    readonly property real column_height: title.height + 2 + explanation.height + 10 + 30
+    readonly property bool buttons_shown: retry_offered || check_shown
+    // Title, 2 px, explanation, then 10 px and the 30 px button row while a button shows.
+    readonly property real column_height: title.height + 2 + explanation.height + (buttons_shown ? 10 + 30 : 0)
     readonly property real banner_height: column_height + 30
     readonly property bool retry_focused: retry_button.activeFocus
 
@@ -113,6 +118,7 @@ Item {
         }
         Item {
             objectName: "buttons"
+            visible: root.buttons_shown
             y: explanation.y + explanation.height + 10
             height: 30
             Button {
@@ -128,12 +134,13 @@ Item {
                 // Both buttons take the focus on a click as well as on Tab, so a click shows the ring.
                 focus_on_click: true
                 text: Tr.t("重试", "Retry")
+                visible: root.retry_offered
                 onClicked: root.retry()
             }
             Button {
                 id: check_button
                 objectName: "check_service"
-                x: retry_button.width + 8
+                x: root.retry_offered ? retry_button.width + 8 : 0
                 width: check_measure.implicitWidth + 26
                 height: 30
                 kind: "ghost"

@@ -77,8 +77,8 @@ struct VenueBindings {
 
 using SharedVenueBindings = std::shared_ptr<const VenueBindings>;
 
-// Pushes a snapshot's phase: venue_running, venue_state, and venue_live_view off when no
-// session runs.
+// Pushes a snapshot's phase: venue_failure_cause (the failure's cause while Failed, else 0),
+// venue_running, venue_state, and venue_live_view off when no session runs.
 void show_venue_phase(ui::MainWindow& window, const venue::VenueState& state);
 
 // The refresh tick: catalog replies, re-rendering when the page's inputs changed, the archive

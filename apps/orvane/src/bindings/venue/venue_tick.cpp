@@ -66,10 +66,28 @@ std::string render_signature_of(const Settings& settings, bool english, bool man
                        settings.doubao_clones.size(), settings.qwen_workspace_id, english, managed);
 }
 
+// The name of the device a refused start names, as the catalog listed it in this run: a speaker
+// by its id, the input by the id behind "uid:" or by the name it was chosen under.
+std::string refused_device_name(const venue::VenueDeviceRefusal& refusal, const VenueDeviceNames& listed) {
+    if (refusal.device_id.empty()) return {};
+    if (refusal.output > 0) {
+        const auto found = listed.output.find(refusal.device_id);
+        return found == listed.output.end() ? std::string() : found->second;
+    }
+    constexpr std::string_view kUid = "uid:";
+    if (!refusal.device_id.starts_with(kUid)) return refusal.device_id;
+    const auto found = listed.capture.find(std::string_view(refusal.device_id).substr(kUid.size()));
+    return found == listed.capture.end() ? std::string() : found->second;
+}
+
 }  // namespace
 
 void show_venue_phase(ui::MainWindow& window, const venue::VenueState& state) {
     const bool running = venue::is_running_phase(state.phase);
+    // The failed session's cause as its driver set it, written before the phase: the banner the
+    // phase brings up reads it at once.
+    window.set_venue_failure_cause(state.phase == venue::VenuePhase::Failed ? ui::failure_cause_value(state.failure_cause)
+                                                                            : 0);
     window.set_venue_running(running);
     window.set_venue_state(static_cast<int>(state.phase));
     if (!running) window.set_venue_live_view(false);
@@ -131,9 +149,7 @@ void venue_view_tick(const VenueBindings& b) {
     }
 
     const bool running = venue::is_running_phase(snapshot.phase);
-    window->set_venue_running(running);
-    window->set_venue_state(static_cast<int>(snapshot.phase));
-    if (!running) window->set_venue_live_view(false);
+    show_venue_phase(*window, snapshot);
     window->set_venue_input_level(std::clamp(snapshot.input_level * 10.0F, 0.0F, 1.0F));
     window->set_venue_elapsed_text(elapsed_text(snapshot, *b.controller));
     if (captions_changed) {
@@ -151,7 +167,8 @@ void venue_view_tick(const VenueBindings& b) {
     const std::optional<std::string> blocker = venue::venue_readiness_check(inputs, *settings, *keys);
     std::string hint;
     if (!snapshot.notice.empty()) {
-        hint = venue::venue_failure_notice(snapshot.notice, snapshot.capture_label, snapshot.output_labels);
+        hint = venue::venue_failure_notice(snapshot.notice, snapshot.capture_label, snapshot.output_labels,
+                                           snapshot.refusal, refused_device_name(snapshot.refusal, view->listed_names));
     } else if (!view->notice.empty()) {
         hint = view->notice.in(english);
     } else if (running && snapshot.stalled_outputs > 0) {

@@ -214,10 +214,18 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
     window.set_venue_multi_output(stored.multi_output);
 
     view.row_choices = venue_speaker_hint(stored, catalog, english, view.listed_names.output);
+    // Whether each further output's own speaker exists now: the row's mark tells it (output 1's
+    // is the summary's speaker row).
+    std::vector<bool> speakers_ready;
+    for (const VenueOutputSettings& output : stored.additional_outputs) {
+        speakers_ready.push_back(
+            venue::resolve_catalog_device(catalog.output_devices, catalog.default_output_id, output.output).has_value());
+    }
     std::string rows_signature = rows_signature_of(stored, view.row_choices, view.target_choices);
+    for (const bool ready : speakers_ready) rows_signature.push_back(ready ? '1' : '0');
     if (rows_signature != view.rows_signature) {
         auto rows = ui::ListModel::make({QStringLiteral("speakers"), QStringLiteral("speaker_index"),
-                                         QStringLiteral("target_index")});
+                                         QStringLiteral("target_index"), QStringLiteral("speaker_ready")});
         std::vector<ui::ListModel::Row> cells;
         const std::size_t count = std::min(stored.additional_outputs.size(), view.row_choices.size());
         for (std::size_t k = 0; k < count; ++k) {
@@ -225,7 +233,7 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
             for (const VenueChoice& choice : view.row_choices[k]) speakers.push_back(view_text(choice.label));
             const VenueOutputSettings& output = stored.additional_outputs[k];
             cells.push_back({speakers, position_of(view.row_choices[k], output.output),
-                             position_of(view.target_choices, output.target_language)});
+                             position_of(view.target_choices, output.target_language), bool(speakers_ready[k])});
         }
         rows->set_rows(std::move(cells));
         window.set_venue_output_rows(std::move(rows));
@@ -248,9 +256,11 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
     const auto input = venue::resolve_catalog_device(catalog.capture_devices, catalog.default_capture_id, stored.input);
     window.set_venue_input_available(input.has_value());
     window.set_venue_outputs_valid(venue::venue_output_speakers(eff, catalog, english).has_value());
+    const auto first_speaker =
+        venue::resolve_catalog_device(catalog.output_devices, catalog.default_output_id, stored.output);
+    window.set_venue_output_ready(first_speaker.has_value());
     window.set_venue_input_name(device_name(catalog.capture_devices, input));
-    window.set_venue_output_name(device_name(
-        catalog.output_devices, venue::resolve_catalog_device(catalog.output_devices, catalog.default_output_id, stored.output)));
+    window.set_venue_output_name(device_name(catalog.output_devices, first_speaker));
     window.set_venue_language_valid(normalize_venue_settings(eff).has_value());
     window.set_venue_selection_resolved(!stored.multi_output && venue::reversed_venue_languages(settings).has_value());
 }

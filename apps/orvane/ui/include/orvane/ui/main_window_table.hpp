@@ -43,6 +43,7 @@
     P(virtual_devices_missing, Bool, GS, zero()) \
     P(virtual_devices_installing, Bool, GS, zero()) \
     P(notice_text, String, GS, zero()) \
+    P(meeting_failure_cause, Int, GS, zero()) \
     P(google_sign_in_offered, Bool, S, boolean(true)) \
     P(hifi_cable_status_text, String, S, zero()) \
     P(hifi_cable_missing, Bool, S, zero()) \
@@ -168,6 +169,7 @@
     P(venue_output_index, Int, S, zero()) \
     P(venue_output_devices, Model, S, zero()) \
     P(venue_outputs_valid, Bool, S, zero()) \
+    P(venue_output_ready, Bool, S, zero()) \
     P(venue_provider_index, Int, GS, zero()) \
     P(venue_session_id, String, S, zero()) \
     P(venue_session_source_language, String, S, zero()) \
@@ -180,6 +182,7 @@
     P(venue_target_languages, Model, GS, zero()) \
     P(venue_live_view, Bool, S, zero()) \
     P(venue_notice_text, String, S, zero()) \
+    P(venue_failure_cause, Int, S, zero()) \
     P(venue_voice_index, Int, S, zero()) \
     P(venue_voices, Model, S, zero()) \
     P(active_mode, Int, GS, zero()) \
@@ -384,8 +387,6 @@
     D(active_minutes_left_text) \
     D(minutes_left_display_text) \
     D(active_notice_text) \
-    D(shown_failure_cause) \
-    D(held_failure_cause) \
     D(session_failure_cause) \
     D(hifi_cable_setup_suggested) \
     D(api_key_dialog_provider_index) \

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/ui/session_failure_cause.hpp"
+
 namespace orvane::ui {
 
 // One catalogue entry. Templates use "{}" (numbered automatically) and "{N}" / "{+N}"
@@ -62,7 +64,7 @@ const RuntimeTextCatalogue& runtime_texts();
 
 // The notices of a session that stopped because one of its devices went away or its connection
 // broke after it was made, in Chinese as the application composes them (fmt's "{0}" fields; the
-// catalogue holds their English forms). The window tells the cause of a failure by them.
+// catalogue holds their English forms).
 // A venue speaker that went away: its 1-based number and its name; the number alone when the
 // name is not known.
 inline constexpr std::string_view kVenueSpeakerLostNotice =
@@ -80,20 +82,23 @@ inline constexpr std::string_view kVenueSpeakerLostWhileDrainingNotice =
     "会场扬声器在译声播完前断开，口译已停止；请检查扬声器后重新开始";
 inline constexpr std::string_view kVenueSpeakersStuckNotice =
     "会场扬声器未能播完译声，口译已停止；请检查扬声器后重新开始";
+// A start the device check refused: a speaker that is not there (its 1-based number and its
+// name, or the number alone), two outputs on one speaker (the earlier output's number, the
+// later one's, the speaker's name), the capture device that is not there (its name).
+inline constexpr std::string_view kVenueSpeakerRefusedNotice =
+    "会场第{0}路扬声器（{1}）不可用，口译未开始；请接回或另选扬声器后重新开始";
+inline constexpr std::string_view kVenueSpeakerNumberRefusedNotice =
+    "会场第{0}路扬声器不可用，口译未开始；请接回或另选扬声器后重新开始";
+inline constexpr std::string_view kVenueSpeakerSharedNotice =
+    "会场第{0}路与第{1}路是同一台扬声器（{2}），口译未开始；请为每路选择不同的扬声器后重新开始";
+inline constexpr std::string_view kVenueCaptureRefusedNotice =
+    "会场采集设备（{0}）不可用，口译未开始；请接回或另选采集设备后重新开始";
 // One venue output's own failure: its 1-based number, then the failure's text.
 inline constexpr std::string_view kVenueOutputFailedNotice = "会场第{0}路：{1}";
 // A connection to the translation service that ended after it was made: without a close frame
 // (or with a failed read), and closed by the service with a code.
 inline constexpr std::string_view kConnectionDroppedNotice = "翻译服务连接已中断";
 inline constexpr std::string_view kConnectionClosedNotice = "翻译服务连接已关闭（代码 {0}）";
-
-// Why a session stopped, as the failure banner tells it.
-enum class SessionFailureCause : int {
-    Unreachable = 0,  // the service could not be reached, or refused (any other notice)
-    ConnectionDropped = 1,  // the notice holds kConnectionDroppedNotice or kConnectionClosedNotice
-    DeviceLost = 2,  // the notice is one of the venue device notices above
-};
-SessionFailureCause session_failure_cause(std::string_view notice);
 
 // runtime_texts().localize(text, english, depth); outside callers pass depth 0.
 std::string localize_runtime_text(std::string_view text, bool english, int depth);
