@@ -79,19 +79,26 @@ struct ProgramOpenLists : DesktopProgramFixture<BusReader>, ::testing::WithParam
         ASSERT_TRUE(tree.contains("nodes")) << tree.dump();
     }
 
-    // The shown node whose name starts with `name` (with `role`), once the bus shows it.
+    // The node whose name starts with `name` (with `role`): a shown one once the bus shows it,
+    // else one scrolled out of its view (a focus request brings it into view).
     json node(const std::string& name, const std::string& role) {
-        json request = {{"op", "wait_node"}, {"name", name}, {"prefix", true}, {"ms", 20000}};
+        json request = {{"op", "wait_node"}, {"name", name}, {"prefix", true}, {"ms", 10000}};
         if (!role.empty()) request["role"] = role;
-        const json answer = reader->ask(request);
-        EXPECT_TRUE(answer.contains("node")) << "the bus never showed " << name << ": " << answer.dump();
+        json answer = reader->ask(request);
+        if (!answer.contains("node")) {
+            request["op"] = "node";
+            answer = reader->ask(request);
+        }
+        EXPECT_TRUE(answer.contains("node")) << "the bus has no " << name << ": " << answer.dump();
         return answer.value("node", json());
     }
 
     // Gives the keyboard to `name` (an assistive client's focus request) and forgets every
     // notice up to its focus.
-    void focus_on(const std::string& name) {
-        const json grab = reader->ask({{"op", "grab_focus"}, {"name", name}});
+    void focus_on(const std::string& name, const std::string& role) {
+        json request = {{"op", "grab_focus"}, {"name", name}};
+        if (!role.empty()) request["role"] = role;
+        const json grab = reader->ask(request);
         ASSERT_TRUE(grab.value("taken", false)) << grab.dump();
         ASSERT_TRUE(reader->ask({{"op", "wait_focus"}, {"name", name}, {"ms", 10000}}).contains("event")) << name;
         step("");
@@ -140,9 +147,9 @@ TEST_P(ProgramOpenLists, TheListTakesTheKeysTellsItsHighlightAndGivesTheFocusBac
         const json before = node(c.focused_before, "");
         ASSERT_FALSE(before.is_null());
         neighbour = before.at("name").get<std::string>();
-        ASSERT_NO_FATAL_FAILURE(focus_on(neighbour));
+        ASSERT_NO_FATAL_FAILURE(focus_on(neighbour, before.at("role").get<std::string>()));
     } else {
-        ASSERT_NO_FATAL_FAILURE(focus_on(picker));
+        ASSERT_NO_FATAL_FAILURE(focus_on(picker, c.role));
     }
     const std::string picker_shown = shown(picker);
     const std::string neighbour_shown = neighbour.empty() ? "" : shown(neighbour);
@@ -162,7 +169,8 @@ TEST_P(ProgramOpenLists, TheListTakesTheKeysTellsItsHighlightAndGivesTheFocusBac
     const json first = next_row(c.row_role, "the opening");
     EXPECT_NE(first.value("name", ""), "") << brief(first);
     EXPECT_NE(first.value("name", ""), picker) << brief(first);
-    const json open = reader->ask({{"op", "wait_node"}, {"name", picker}, {"state", "expanded"}, {"ms", 10000}});
+    const json open = reader->ask(
+        {{"op", "wait_node"}, {"name", picker}, {"role", c.role}, {"state", "expanded"}, {"ms", 10000}});
     EXPECT_TRUE(open.contains("node")) << "the picker never read expanded: " << open.dump();
     step(press_keys("Down"));
     const json down = next_row(c.row_role, "Down");
@@ -170,7 +178,8 @@ TEST_P(ProgramOpenLists, TheListTakesTheKeysTellsItsHighlightAndGivesTheFocusBac
     EXPECT_NE(down.value("name", ""), neighbour) << brief(down);
 
     step(press_keys("Escape"));
-    const json back = reader->ask({{"op", "wait_focus"}, {"name", picker}, {"state", "focused"}, {"ms", 10000}});
+    const json back = reader->ask(
+        {{"op", "wait_focus"}, {"name", picker}, {"role", c.role}, {"state", "focused"}, {"ms", 10000}});
     ASSERT_TRUE(back.contains("event")) << "Escape never gave the focus back to the picker: " << back.dump();
     EXPECT_TRUE(has_state(back.at("event"), "collapsed")) << brief(back.at("event"));
     const json reads = reader->ask({{"op", "wait_one_focused"}, {"ms", 10000}});
@@ -184,10 +193,10 @@ TEST_P(ProgramOpenLists, TheListTakesTheKeysTellsItsHighlightAndGivesTheFocusBac
 const std::vector<std::string> kVenue = {"Venue interpretation"};
 const std::vector<std::string> kServicePage = {"Settings"};
 
-// The header's language menu, the meeting page's device picker and voice list (the window's own
-// lists), a venue output's language list and a Qwen route's language box (toolkit combo boxes), opened
-// by Space; the language menu, a venue picker and a route box opened by the expand action while
-// the focus is on a neighbour.
+// The header's language menu, the meeting page's device picker and voice list, the settings'
+// voice list (the window's own lists), a venue output's language list and a Qwen route's language
+// box (toolkit combo boxes), opened by Space; the language menu, the settings' voice field, a
+// venue picker and a route box opened by the expand action while the focus is on a neighbour.
 INSTANTIATE_TEST_SUITE_P(
     Lists, ProgramOpenLists,
     ::testing::Values(
@@ -197,12 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"VoiceListBySpace", false, {}, "Voice · ", "push button", "push button", Opening::Space},
         ListCase{"VenueLanguageBySpace", false, kVenue, "Output 2 · Target language", "combo box", "list item",
                  Opening::Space},
+        ListCase{"SettingsVoiceBySpace", false, kServicePage, "Voice", "combo box", "push button", Opening::Space},
         ListCase{"RouteLanguageBySpace", true, kServicePage, "I speak · Input language", "combo box", "list item",
                  Opening::Space},
         ListCase{"HeaderLanguageMenuByExpand", false, {}, "I speak Chinese", "push button", "push button",
                  Opening::ExpandAction, "Swap languages"},
         ListCase{"VenueLanguageByExpand", false, kVenue, "Output 2 · Target language", "combo box", "list item",
                  Opening::ExpandAction, "Output 2 · Playback speaker"},
+        ListCase{"SettingsVoiceByExpand", false, kServicePage, "Voice", "combo box", "push button",
+                 Opening::ExpandAction, "Replace key"},
         ListCase{"RouteLanguageByExpand", true, kServicePage, "I speak · Input language", "combo box", "list item",
                  Opening::ExpandAction, "They hear · Spoken output"}),
     list_case_name);
