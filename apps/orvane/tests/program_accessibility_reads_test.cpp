@@ -93,6 +93,23 @@ struct ProgramAccessibilityReads : DesktopProgramFixture<BusReader> {
         return answer.value("node", json());
     }
 
+    // Presses Tab, at most `tabs` times, until a focus notice names `name` (or `stop`), and
+    // answers that notice; null when none did. `reached` gets the name of each node told.
+    json tab_to(const std::string& name, int tabs, std::vector<std::string>& reached, const std::string& stop = {}) {
+        for (int tab = 0; tab < tabs; ++tab) {
+            step(press_keys("Tab"));
+            const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+            EXPECT_TRUE(answer.contains("event")) << "Tab " << tab << " after " << ::testing::PrintToString(reached)
+                                                  << " announced no focused node: " << answer.dump();
+            if (!answer.contains("event")) return json();
+            const json& event = answer.at("event");
+            reached.push_back(event.at("name").get<std::string>());
+            if (event.at("name") == name) return event;
+            if (!stop.empty() && event.at("name") == stop) return json();
+        }
+        return json();
+    }
+
 };
 
 // The vertical range of the settings page's scrolling view on the screen: the settings card
@@ -247,17 +264,7 @@ TEST_F(ProgramAccessibilityReads, TheWizardsAudioLanguageIsAnnouncedFocusStop) {
     step("");
     (void)reader->ask({{"op", "focus_events"}});
     std::vector<std::string> reached;
-    json language;
-    for (int tab = 0; tab < 6 && language.is_null(); ++tab) {
-        step(press_keys("Tab"));
-        const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
-        ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " after " << ::testing::PrintToString(reached)
-                                              << " announced no focused node: " << answer.dump();
-        const json& event = answer.at("event");
-        reached.push_back(event.at("name").get<std::string>());
-        if (event.at("name") == "Audio: Chinese") language = event;
-        if (event.at("name") == "Reference text") break;
-    }
+    const json language = tab_to("Audio: Chinese", 6, reached, "Reference text");
     ASSERT_FALSE(language.is_null()) << "Tab never reached the audio language: " << ::testing::PrintToString(reached);
     EXPECT_EQ(language.at("role"), "radio button") << brief(language);
     EXPECT_TRUE(has_state(language, "checked")) << brief(language);
@@ -296,16 +303,7 @@ TEST_F(ProgramAccessibilityReads, TheWizardsSlotChoiceIsNamedByItsChosenOption) 
     step("");
     (void)reader->ask({{"op", "focus_events"}});
     std::vector<std::string> reached;
-    json named;
-    for (int tab = 0; tab < 12 && named.is_null(); ++tab) {
-        step(press_keys("Tab"));
-        const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
-        ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " after " << ::testing::PrintToString(reached)
-                                              << " announced no focused node: " << answer.dump();
-        const json& event = answer.at("event");
-        reached.push_back(event.at("name").get<std::string>());
-        if (event.at("name") == chosen) named = event;
-    }
+    const json named = tab_to(chosen, 12, reached);
     ASSERT_FALSE(named.is_null()) << "Tab never named the slot choice: " << ::testing::PrintToString(reached);
     EXPECT_EQ(named.at("role"), "radio button") << brief(named);
     EXPECT_TRUE(has_state(named, "checked")) << brief(named);
