@@ -93,6 +93,23 @@ struct ProgramAccessibilityReads : DesktopProgramFixture<BusReader> {
         return answer.value("node", json());
     }
 
+    // Presses Tab, at most `tabs` times, until a focus notice names `name` (or `stop`), and
+    // answers that notice; null when none did. `reached` gets the name of each node told.
+    json tab_to(const std::string& name, int tabs, std::vector<std::string>& reached, const std::string& stop = {}) {
+        for (int tab = 0; tab < tabs; ++tab) {
+            step(press_keys("Tab"));
+            const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
+            EXPECT_TRUE(answer.contains("event")) << "Tab " << tab << " after " << ::testing::PrintToString(reached)
+                                                  << " announced no focused node: " << answer.dump();
+            if (!answer.contains("event")) return json();
+            const json& event = answer.at("event");
+            reached.push_back(event.at("name").get<std::string>());
+            if (event.at("name") == name) return event;
+            if (!stop.empty() && event.at("name") == stop) return json();
+        }
+        return json();
+    }
+
 };
 
 // The vertical range of the settings page's scrolling view on the screen: the settings card
@@ -247,17 +264,7 @@ TEST_F(ProgramAccessibilityReads, TheWizardsAudioLanguageIsAnnouncedFocusStop) {
     step("");
     (void)reader->ask({{"op", "focus_events"}});
     std::vector<std::string> reached;
-    json language;
-    for (int tab = 0; tab < 6 && language.is_null(); ++tab) {
-        step(press_keys("Tab"));
-        const json answer = reader->ask({{"op", "wait_focus"}, {"name", ""}, {"state", "focused"}, {"ms", 10000}});
-        ASSERT_TRUE(answer.contains("event")) << "Tab " << tab << " after " << ::testing::PrintToString(reached)
-                                              << " announced no focused node: " << answer.dump();
-        const json& event = answer.at("event");
-        reached.push_back(event.at("name").get<std::string>());
-        if (event.at("name") == "Audio: Chinese") language = event;
-        if (event.at("name") == "Reference text") break;
-    }
+    const json language = tab_to("Audio: Chinese", 6, reached, "Reference text");
     ASSERT_FALSE(language.is_null()) << "Tab never reached the audio language: " << ::testing::PrintToString(reached);
     EXPECT_EQ(language.at("role"), "radio button") << brief(language);
     EXPECT_TRUE(has_state(language, "checked")) << brief(language);
@@ -275,6 +282,39 @@ TEST_F(ProgramAccessibilityReads, TheWizardsAudioLanguageIsAnnouncedFocusStop) {
     EXPECT_TRUE(text.contains("event")) << text.dump();
     const json after = reader->ask({{"op", "focused"}});
     for (const auto& node : after.at("nodes")) EXPECT_NE(node.at("name"), "Audio: English") << after.dump();
+}
+
+// The Doubao voice's slot choice in the voice creation wizard is a focus stop a screen reader
+// names: Tab there tells of the chosen option by its text, a radio button that reads focused and
+// checked, and nothing else reads focused; Space chooses the other option, told the same way.
+// The row's own focus scope holds the keys there; told of alone, it read as no control at all.
+TEST_F(ProgramAccessibilityReads, TheWizardsSlotChoiceIsNamedByItsChosenOption) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    // The wizard, then its form for a Doubao voice's retraining.
+    step("set voice_creation_open true\nwait voice_creation_open true 10000\nset doubao_voice_reset_flag true\n"
+         "set voice_provider_doubao true\n");
+    step("print doubao_slot_postpaid\n");
+    const bool postpaid = printed(last_run->out(), "doubao_slot_postpaid") == "true";
+    const std::string chosen = postpaid ? "Postpaid custom name" : "Existing prepaid slot";
+    const std::string other = postpaid ? "Existing prepaid slot" : "Postpaid custom name";
+    // Below the form's fold until the focus brings it into view.
+    const json row = reader->ask({{"op", "node"}, {"name", chosen}, {"role", "radio button"}});
+    ASSERT_TRUE(row.contains("node")) << row.dump();
+    step("");
+    (void)reader->ask({{"op", "focus_events"}});
+    std::vector<std::string> reached;
+    const json named = tab_to(chosen, 12, reached);
+    ASSERT_FALSE(named.is_null()) << "Tab never named the slot choice: " << ::testing::PrintToString(reached);
+    EXPECT_EQ(named.at("role"), "radio button") << brief(named);
+    EXPECT_TRUE(has_state(named, "checked")) << brief(named);
+    const json focused = reader->ask({{"op", "focused"}});
+    ASSERT_EQ(focused.at("nodes").size(), 1u) << focused.dump();
+    EXPECT_EQ(focused.at("nodes").at(0).at("name"), chosen) << focused.dump();
+    step(press_keys("Space") + "wait doubao_slot_postpaid " + (postpaid ? "false" : "true") + " 10000\n");
+    const json changed = reader->ask({{"op", "wait_focus"}, {"name", other}, {"ms", 10000}});
+    ASSERT_TRUE(changed.contains("event")) << changed.dump();
+    EXPECT_TRUE(has_state(changed.at("event"), "checked")) << brief(changed.at("event"));
+    EXPECT_TRUE(has_state(changed.at("event"), "focused")) << brief(changed.at("event"));
 }
 
 // The route card's device pickers carry what each is for as their description (the label of

@@ -717,6 +717,42 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ProgramVenueScreenReader,
                                            VenueCase{false, 980, 760, 4}, VenueCase{true, 1280, 880, 4}),
                          venue_case_name);
 
+// A venue output's language list opened by Space speaks: Orca names the entry the highlight
+// opens on and each entry Down reaches, and after Escape the picker again, with the entry it
+// shows. The toolkit's list kept its highlight to itself: Orca said "space" and then nothing.
+TEST_F(ProgramScreenReader, AVenueLanguageListSpeaksTheEntriesTheHighlightReaches) {
+    // A venue through Qwen, whose spoken languages give the list many entries.
+    write_settings(std::string(kReaderSettings) +
+                   "ui_language = \"en\"\n[venue]\ninput = \"uid:ReaderMic.capture\"\nprovider = \"qwen\"\n"
+                   "source_language = \"zh\"\ntarget_language = \"en\"\nmulti_output = true\n"
+                   "[[venue.additional_outputs]]\noutput = \"\"\ntarget_language = \"ja\"\n");
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(tab_until("Venue interpretation push button.", 4));
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    step("wait active_mode 2 10000\n");
+    const std::string picker = "Output 2 · Target language";
+    ASSERT_TRUE(tab_until(picker + " combo box.", 60));
+    const std::string shown = combo_value(picker);
+    ASSERT_NE(shown, "");
+    // The pointer off the window: a list opening under it would highlight the entry it rests on.
+    ASSERT_TRUE(xdotool({"mousemove", "0", "0"}));
+    const std::size_t from = reader->count();
+    // The entry in force, where the highlight opens.
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    const auto opened = reader->wait_for([&](const std::string& said) { return said.starts_with(shown); }, from);
+    ASSERT_TRUE(opened.has_value()) << "Orca never named the entry the list opened on: " << reader->since(from);
+    std::vector<std::string> reached;
+    for (int down = 0; down < 2; ++down) {
+        reached.push_back(press("Down"));
+        EXPECT_NE(reached.back(), "") << "Down " << down << " was not spoken: " << reader->since(from);
+        EXPECT_FALSE(reached.back().starts_with(shown)) << reader->since(from);
+        EXPECT_FALSE(reached.back().starts_with(picker)) << reader->since(from);
+    }
+    EXPECT_NE(reached[0], reached[1]) << reader->since(from);
+    ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("Escape", picker));
+    EXPECT_EQ(combo_value(picker), shown);
+}
+
 // With Qwen chosen, the Service page of the settings edits its two routes in four language
 // boxes; Orca names each as Tab or Shift+Tab reaches it, by its route and side, with the
 // language it shows.

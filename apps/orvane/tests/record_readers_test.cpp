@@ -5,9 +5,12 @@
 
 #include "settings/record_readers.hpp"
 
-namespace orvane {
+// Named apart from the other tests: the unity build joins units into one, and some of them name
+// nlohmann's document type json in an unnamed namespace of orvane.
+namespace orvane::record_readers_test {
 namespace {
 
+namespace json = ::orvane::json;
 using namespace std::chrono;
 
 json::Document parse_ok(std::string_view text) {
@@ -131,4 +134,4 @@ TEST(EnrollmentErrorReports, CarryStatusNineOnlyWhenTheOutcomeIsUnknown) {
 }
 
 }  // namespace
-}  // namespace orvane
+}  // namespace orvane::record_readers_test

@@ -384,8 +384,13 @@ AccessibleItem::AccessibleItem(QQuickItem* parent) : QQuickItem(parent) {
 QString AccessibleItem::expand_action_name() { return QStringLiteral("Expand"); }
 
 bool AccessibleItem::reads_focused() const {
-    if (focus_item_ != nullptr && focus_item_->hasActiveFocus()) return true;
-    return highlighted_ && isVisible() && focus_outside_nodes(window());
+    if (focus_item_ != nullptr && focus_item_->hasActiveFocus()) return focused_row_ == nullptr;
+    return highlighted_ && isVisible() && (focus_outside_nodes(window()) || owner_list_holds_keys());
+}
+
+bool AccessibleItem::owner_list_holds_keys() const {
+    const AccessibleItem* owner = list_owner_;
+    return owner != nullptr && owner->expanded_ && owner->focus_item_ != nullptr && owner->focus_item_->hasActiveFocus();
 }
 
 bool AccessibleItem::takes_focus_request() const {
@@ -412,9 +417,11 @@ void AccessibleItem::set_highlighted(bool on) {
 }
 
 void AccessibleItem::follow_highlight() {
-    const bool now = highlighted_ && isVisible() && window() != nullptr && focus_outside_nodes(window());
+    const bool now = highlighted_ && isVisible() && window() != nullptr &&
+                     (focus_outside_nodes(window()) || owner_list_holds_keys());
     if (now == highlight_focused_) return;
     highlight_focused_ = now;
+    if (list_owner_ != nullptr) list_owner_->follow_list_row(this, now);
     if (!now || !QAccessible::isActive()) return;
     // After the toolkit's own notice for the key scope that took the keys, if it gives one.
     QMetaObject::invokeMethod(
@@ -425,6 +432,43 @@ void AccessibleItem::follow_highlight() {
             QAccessible::updateAccessibility(&event);
         },
         Qt::QueuedConnection);
+}
+
+void AccessibleItem::follow_list_row(AccessibleItem* row, bool stands) {
+    if (stands) {
+        focused_row_ = row;
+        return;
+    }
+    if (focused_row_ != row) return;
+    focused_row_ = nullptr;
+    // The list closed on the picker, which kept the keyboard focus all along: the toolkit tells
+    // of no move, and a screen reader would still stand on the row that is gone.
+    if (focus_item_ != nullptr && focus_item_->hasActiveFocus() && QAccessible::isActive()) {
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<AccessibleItem>(this)] {
+                if (self == nullptr || !self->reads_focused() || !QAccessible::isActive()) return;
+                QAccessibleEvent event(self.data(), QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void AccessibleItem::set_list_owner(AccessibleItem* owner) {
+    if (list_owner_ == owner) return;
+    if (list_owner_ != nullptr) {
+        disconnect(owner_expanded_);
+        list_owner_->follow_list_row(this, false);
+    }
+    list_owner_ = owner;
+    if (owner != nullptr) {
+        owner_expanded_ = connect(owner, &AccessibleItem::expanded_changed, this, &AccessibleItem::follow_highlight);
+        // A highlight already told as the focus is not told again.
+        if (highlight_focused_) owner->follow_list_row(this, true);
+    }
+    Q_EMIT list_owner_changed();
+    follow_highlight();
 }
 
 void AccessibleItem::itemChange(ItemChange change, const ItemChangeData& value) {
@@ -442,15 +486,19 @@ void AccessibleItem::itemChange(ItemChange change, const ItemChangeData& value) 
 }
 
 bool AccessibleItem::do_action(const QString& name) {
-    if (name == QAccessibleActionInterface::pressAction() && press_action_) {
+    const bool press = name == QAccessibleActionInterface::pressAction() && press_action_;
+    const bool expand = name.compare(expand_action_name(), Qt::CaseInsensitive) == 0 && expand_action_;
+    if (!press && !expand) return false;
+    // A picker opened by an assistive client takes the keyboard first, as a click on it does:
+    // its list then takes the keys from the picker, not from the control that held them, and
+    // gives them back to the picker as it closes.
+    if (expandable_ && !expanded_) (void)take_focus_request();
+    if (press) {
         Q_EMIT press_requested();
-        return true;
-    }
-    if (name.compare(expand_action_name(), Qt::CaseInsensitive) == 0 && expand_action_) {
+    } else {
         Q_EMIT expand_requested();
-        return true;
     }
-    return false;
+    return true;
 }
 
 void AccessibleItem::tell_focus_anew() {

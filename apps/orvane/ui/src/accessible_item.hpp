@@ -7,6 +7,7 @@
 // are its children. A combo box and a text field offer `value` as their text.
 #pragma once
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -47,6 +48,11 @@ class AccessibleItem : public QQuickItem {
     // (the focus lies in no accessible node), the row reads focused and tells of focus as the
     // highlight reaches it, so a screen reader follows Up and Down.
     Q_PROPERTY(bool highlighted READ highlighted WRITE set_highlighted NOTIFY highlighted_changed)
+    // The picker whose own list holds this row, for a list that takes its keys through the
+    // picker's focus item (a toolkit combo box's list): while that list is open and the focus
+    // item holds the focus, the row's highlight stands for the focus as well, and the picker
+    // reads focused again, and tells of it, once its list closes.
+    Q_PROPERTY(orvane::ui::AccessibleItem* list_owner READ list_owner WRITE set_list_owner NOTIFY list_owner_changed)
     // The control opens a dialog or another child of the window (a picker says so by being
     // expandable). Told in the window's own dump ("opens"), which the tests that walk every
     // popup read; assistive clients meet the child itself as it opens.
@@ -88,6 +94,8 @@ public:
     void set_focus_item(QQuickItem* item);
     bool highlighted() const { return highlighted_; }
     void set_highlighted(bool on);
+    AccessibleItem* list_owner() const { return list_owner_; }
+    void set_list_owner(AccessibleItem* owner);
     bool opens() const { return opens_; }
     void set_opens(bool on);
 
@@ -126,6 +134,7 @@ Q_SIGNALS:
     void selected_changed();
     void masked_changed();
     void highlighted_changed();
+    void list_owner_changed();
     void opens_changed();
     // An assistive client asked for the default action / for expanding.
     void press_requested();
@@ -148,6 +157,10 @@ private:
     void notify_focus(bool focused);
     // Follows whether the highlight stands for the focus, and tells of focus when it begins to.
     void follow_highlight();
+    // Whether the list owner's open list holds the keys through the owner's focus item.
+    bool owner_list_holds_keys() const;
+    // A row of this picker's open list began or ceased to stand for the focus.
+    void follow_list_row(AccessibleItem* row, bool stands);
 
     int role_ = 0x2B;  // QAccessible::PushButton
     QString name_;
@@ -166,6 +179,10 @@ private:
     bool highlighted_ = false;
     bool opens_ = false;
     bool highlight_focused_ = false;
+    QPointer<AccessibleItem> list_owner_;
+    QMetaObject::Connection owner_expanded_;
+    // The row of this picker's open list that stands for the focus; none while the picker does.
+    QPointer<AccessibleItem> focused_row_;
     QMetaObject::Connection window_focus_;
 };
 

@@ -88,25 +88,10 @@ Item {
             maximumLineCount: 1
             Accessible.ignored: true
         }
-        // The style's list rows, with the device names shown as written.
-        delegate: Controls.ItemDelegate {
-            id: row
-            required property var modelData
-            required property int index
-            width: ListView.view.width
-            text: modelData
-            palette.text: combo.palette.text
-            palette.highlightedText: combo.palette.highlightedText
-            font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal
-            highlighted: combo.highlightedIndex === index
-            hoverEnabled: combo.hoverEnabled
-            contentItem: Text {
-                text: row.text
-                textFormat: Text.PlainText
-                font: row.font
-                color: row.highlighted ? row.palette.highlightedText : row.palette.text
-                verticalAlignment: Text.AlignVCenter
-            }
+        // The list's rows, with the device names shown as written.
+        delegate: ComboListRow {
+            combo_box: combo
+            picker: picker_node
         }
         indicator: Chevron {
             x: combo.width - width - 14
@@ -116,6 +101,7 @@ Item {
     }
 
     AccessibleItem {
+        id: picker_node
         objectName: "accessible"
         anchors.fill: parent
         role: Accessible.ComboBox

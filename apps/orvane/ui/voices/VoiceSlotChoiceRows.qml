@@ -97,6 +97,9 @@ FocusScope {
         first_label: Tr.t("已有预付费槽位", "Existing prepaid slot")
         second_label: Tr.t("后付费自定义名称", "Postpaid custom name")
         value: root.postpaid
+        // The row's own scope holds the keys; the chosen option, named by its text, is what a
+        // screen reader reads there.
+        chosen_reads_focused: root.own_focus
         onToggled: (value) => root.choose(value)
     }
 }

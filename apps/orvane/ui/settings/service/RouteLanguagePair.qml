@@ -82,9 +82,14 @@ Item {
         palette.highlightedText: Theme.on_accent_color
         onActivated: (index) => root.pick(index)
         Component.onCompleted: root.show_names()
+        delegate: ComboListRow {
+            combo_box: combo
+            picker: picker_node
+        }
     }
 
     AccessibleItem {
+        id: picker_node
         objectName: "accessible"
         x: combo.x
         y: combo.y
