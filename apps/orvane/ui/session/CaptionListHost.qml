@@ -11,6 +11,19 @@ Item {
     property var window: null
 
     readonly property bool failed: window ? window.session_failed : false
+    // The window's rows, held through a change that empties them for a moment and brings them
+    // back (a failure written in steps), as the panel holds the list.
+    readonly property var window_rows: window ? window.shown_caption_rows : null
+    property var shown_rows: window_rows
+    onWindow_rowsChanged: {
+        if (window_rows && window_rows.count > 0)
+            shown_rows = window_rows
+        else
+            Qt.callLater(settle_rows)
+    }
+    function settle_rows() {
+        shown_rows = window_rows
+    }
 
     CaptionList {
         objectName: "CaptionList"
@@ -18,6 +31,6 @@ Item {
         height: root.height
         window: root.window
         failed: root.failed
-        source_rows: root.window ? root.window.shown_caption_rows : null
+        source_rows: root.shown_rows
     }
 }
