@@ -238,6 +238,14 @@ struct ProgramHistoryRows : ProgramHistorySearch {
         return last;
     }
 
+    // The program started on its display, signed in, with its History page open.
+    void open_history(ProgramRun& run) {
+        ASSERT_TRUE(display);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n");
+    }
+
     // The name of what holds the keyboard focus, from a dump.
     static std::string focused_name(const fs::path& folder) {
         const auto focus = nlohmann::json::parse(read_file(folder / "focus.json"));
@@ -251,10 +259,7 @@ struct ProgramHistoryRows : ProgramHistorySearch {
 TEST_F(ProgramHistoryRows, AClearedSearchDrawsEveryRecordAtItsPlaceAfterTheResultsWereScrolled) {
     ASSERT_NO_FATAL_FAILURE(archive_records());
     ProgramRun run({}, {}, display_environment());
-    ASSERT_TRUE(display);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n");
+    ASSERT_NO_FATAL_FAILURE(open_history(run));
     const fs::path searched = step(run, type_into("Search history", "beta") + "wait history_search_text beta 10000\n");
     std::vector<int> odd;
     for (int n = kRecords - 1; n >= 0; n -= 2) odd.push_back(n);
@@ -292,10 +297,7 @@ TEST_F(ProgramHistoryRows, AClearedSearchDrawsEveryRecordAtItsPlaceAfterTheResul
 TEST_F(ProgramHistoryRows, TheRecordReachedByTabKeepsTheFocusThroughTheWheelAndItsDeletionLeavesEveryRowRight) {
     ASSERT_NO_FATAL_FAILURE(archive_records());
     ProgramRun run({}, {}, display_environment());
-    ASSERT_TRUE(display);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n");
+    ASSERT_NO_FATAL_FAILURE(open_history(run));
     const fs::path reached = step(run, type_into("Search history", "") + press_keys("Tab") + press_keys("Tab"));
     EXPECT_TRUE(focused_name(reached).starts_with(archived_row_title(38) + ", ")) << read_file(reached / "focus.json");
     ASSERT_NO_FATAL_FAILURE(turn(reached, 15, true));
@@ -338,10 +340,7 @@ TEST_F(ProgramHistoryRows, TheRecordReachedByTabKeepsTheFocusThroughTheWheelAndI
 TEST_F(ProgramHistoryRows, ADeletionKeepsTheListWhereItWasAndGivesTheFocusToTheNextRecord) {
     ASSERT_NO_FATAL_FAILURE(archive_records());
     ProgramRun run({}, {}, display_environment());
-    ASSERT_TRUE(display);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n");
+    ASSERT_NO_FATAL_FAILURE(open_history(run));
     // The wheel turned down until record 17 shows, one notch at a time.
     fs::path scrolled = step(run, "");
     for (int notch = 0; notch < 30 && !title_top(scrolled, 17); ++notch) {

@@ -56,12 +56,16 @@ Json failure(bool venue) {
 
 class CaptionFailurePlace : public ShotTool {
 protected:
+    // The caption list's box in the window; empty when it is not shown.
+    static QRectF caption_list(const ShotRun& shot) {
+        for (const auto& area : scrolling_areas(shot)) {
+            if (area.item.ends_with("/caption_view")) return area.box;
+        }
+        return {};
+    }
     // The captions drawn whole inside the caption list, by their text, with their top.
     std::map<std::string, double> drawn_captions(const ShotRun& shot, bool venue) {
-        QRectF list;
-        for (const auto& area : scrolling_areas(shot)) {
-            if (area.item.ends_with("/caption_view")) list = area.box;
-        }
+        const QRectF list = caption_list(shot);
         EXPECT_FALSE(list.isEmpty()) << shot.file("scrolls.json");
         std::map<std::string, double> drawn;
         for (const auto& entry : shot.json("texts.json")) {
@@ -92,10 +96,7 @@ TEST_F(CaptionFailurePlace, TheCaptionsTheUserReadsStayWhereTheyStoodWhenTheSess
         Json scenario = {{"main", running(c.venue)}, {"actions", Json::array()}, {"report", {"session_failed"}}};
         const ShotRun resting = run_text(scenario.dump(), language);
         ASSERT_TRUE(resting.ended_as_expected);
-        QRectF list;
-        for (const auto& area : scrolling_areas(resting)) {
-            if (area.item.ends_with("/caption_view")) list = area.box;
-        }
+        const QRectF list = caption_list(resting);
         ASSERT_FALSE(list.isEmpty()) << resting.file("scrolls.json");
         for (int i = 0; i < c.notches_up; ++i) {
             scenario["actions"].push_back({{"wheel", {std::round(list.center().x()), std::round(list.center().y()), 120}}});
