@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +258,89 @@ TEST_F(ProgramSessionFixture, AConnectionResetAfterTheServiceAnsweredIsToldAsABr
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + again.string() + "\n")) << run.out() << run.err();
     expect_shown_texts(again, {}, {"was interrupted", "Connection lost"});
     control(press_stop() + "quit\n");
+    ASSERT_TRUE(run.expect_end(60s));
+}
+
+// The caption texts drawn inside the caption list, by text, with their tops, from a dump. The
+// list is the list node that holds the newest caption.
+std::map<std::string, double> drawn_captions(const fs::path& folder, const std::string& newest) {
+    const auto texts = nlohmann::json::parse(read_file(folder / "texts.json"));
+    const auto inside = [](const nlohmann::json& entry, const std::array<double, 4>& box) {
+        const double x = entry.at("x").get<double>();
+        const double y = entry.at("y").get<double>();
+        return x >= box[0] && y >= box[1] && x + entry.at("w").get<double>() <= box[0] + box[2] &&
+               y + entry.at("h").get<double>() <= box[1] + box[3];
+    };
+    std::optional<std::array<double, 4>> list;
+    for (const auto& node : nlohmann::json::parse(read_file(folder / "a11y.json"))) {
+        if (node.at("role") != "list") continue;
+        const std::array<double, 4> box{node.at("x"), node.at("y"), node.at("w"), node.at("h")};
+        if (std::any_of(texts.begin(), texts.end(), [&](const auto& e) { return e.at("text") == newest && inside(e, box); })) {
+            list = box;
+        }
+    }
+    std::map<std::string, double> drawn;
+    if (!list) return drawn;
+    for (const auto& entry : texts) {
+        const std::string text = entry.at("text");
+        if (text.starts_with("Caption ") && inside(entry, *list)) drawn[text] = entry.at("y").get<double>();
+    }
+    return drawn;
+}
+
+// A meeting following its live captions at the newest of 200, the connection reset by the
+// service: the view jumped to the first of them, its scroll bar at the top (the failure, written
+// as the session no longer running and then failed, emptied the rows between its steps, and the
+// caption list was built anew at its top). The captions read stay where they stood, in Chinese
+// and in English.
+TEST_F(ProgramSessionFixture, TheCaptionsBeingReadStayWhereTheyStoodWhenTheConnectionIsReset) {
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(start_session_and_hear_a_reply(run));
+    // The meeting has gone on a while: 200 captions in the window, as the engine writes them.
+    nlohmann::json rows = nlohmann::json::array();
+    nlohmann::json times = nlohmann::json::array();
+    for (int i = 0; i < 200; ++i) {
+        rows.push_back({{"mine", i % 2 == 0},
+                        {"original", "Caption " + std::to_string(i) + " of the meeting, said by one side of the call."},
+                        {"time", "10:00"},
+                        {"translation", "会议的第 " + std::to_string(i) + " 条字幕。"}});
+        times.push_back("10:00");
+    }
+    const std::string newest = "Caption 199 of the meeting, said by one side of the call.";
+    const std::string first = "Caption 0 of the meeting, said by one side of the call.";
+    std::map<bool, fs::path> before;
+    std::map<bool, fs::path> after;
+    for (const bool english : {false, true}) {
+        before[english] = daemon->folder() / (english ? "reading-en" : "reading-zh");
+        after[english] = daemon->folder() / (english ? "reset-en" : "reset-zh");
+    }
+    control("set chat_rows " + rows.dump() + "\nset chat_view_rows " + times.dump() + "\n" + switch_language_to(false) +
+            "dump " + before[false].string() + "\n" + switch_language_to(true) + "dump " + before[true].string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + before[true].string() + "\n")) << run.out() << run.err();
+    ASSERT_TRUE(fake->tell("reset"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE reset sessions=1\n"); }, 30s)) << fake->out();
+    control("wait status_text 连接失败 60000\n" + switch_language_to(false) + "dump " + after[false].string() + "\n" +
+            switch_language_to(true) + "dump " + after[true].string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + after[true].string() + "\n")) << run.out() << run.err();
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        const auto reading = drawn_captions(before[english], newest);
+        ASSERT_TRUE(reading.contains(newest)) << "the view follows the newest caption\n" << read_file(before[english] / "texts.json");
+        ASSERT_GE(reading.size(), 3u);
+        const auto kept = drawn_captions(after[english], newest);
+        EXPECT_FALSE(kept.contains(first)) << "the view went to the first caption";
+        for (const auto& [text, top] : reading) {
+            SCOPED_TRACE(text);
+            const auto found = kept.find(text);
+            ASSERT_NE(found, kept.end()) << "no longer in view; shown: " << nlohmann::json(kept).dump();
+            EXPECT_NEAR(found->second, top, 2);
+        }
+        // The failure is told as before.
+        expect_shown_texts(after[english],
+                           {english ? "The connection to Doubao Interpreter was interrupted" : "与 豆包同声传译 的连接已中断"},
+                           {});
+    }
+    control("quit\n");
     ASSERT_TRUE(run.expect_end(60s));
 }
 

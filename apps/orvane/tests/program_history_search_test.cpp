@@ -185,8 +185,9 @@ struct ProgramHistoryRows : ProgramHistorySearch {
         return std::nullopt;
     }
 
-    // The record titles the window draws inside its record list, top to bottom, from a dump.
-    static std::vector<std::string> drawn_titles(const fs::path& folder) {
+    // The record titles the window draws inside its record list with their tops, top to
+    // bottom, from a dump.
+    static std::vector<std::pair<double, std::string>> drawn_title_tops(const fs::path& folder) {
         const auto list = record_list_box(folder);
         if (!list) return {};
         std::vector<std::pair<double, std::string>> drawn;
@@ -194,9 +195,27 @@ struct ProgramHistoryRows : ProgramHistorySearch {
             if (is_title(entry.at("text")) && inside(entry, *list)) drawn.emplace_back(entry.at("y").get<double>(), entry.at("text"));
         }
         std::sort(drawn.begin(), drawn.end());
+        return drawn;
+    }
+    static std::vector<std::string> drawn_titles(const fs::path& folder) {
         std::vector<std::string> titles;
-        for (const auto& [y, text] : drawn) titles.push_back(text);
+        for (const auto& [y, text] : drawn_title_tops(folder)) titles.push_back(text);
         return titles;
+    }
+    // The top of record `number`'s title in the list, none when it is not drawn there.
+    static std::optional<double> title_top(const fs::path& folder, int number) {
+        for (const auto& [y, text] : drawn_title_tops(folder)) {
+            if (text == archived_row_title(number)) return y;
+        }
+        return std::nullopt;
+    }
+    // The accessible name of record `number`'s row (its title and summary), from a dump.
+    static std::string row_name(const fs::path& folder, int number) {
+        const std::string title = archived_row_title(number) + ", ";
+        for (const auto& node : nlohmann::json::parse(read_file(folder / "a11y.json"))) {
+            if (node.at("name").is_string() && node.at("name").get<std::string>().starts_with(title)) return node.at("name");
+        }
+        return {};
     }
 
     // The titles of the first `count` of `numbers`.
@@ -204,6 +223,27 @@ struct ProgramHistoryRows : ProgramHistorySearch {
         std::vector<std::string> titles;
         for (std::size_t i = 0; i < std::min(count, numbers.size()); ++i) titles.push_back(archived_row_title(numbers[i]));
         return titles;
+    }
+
+    // A dump once the list has come to rest: two dumps in a row draw the same titles at the same
+    // places (within a bound of 100 dumps).
+    fs::path at_rest(ProgramRun& run) {
+        fs::path last = step(run, "");
+        for (int i = 0; i < 100; ++i) {
+            fs::path next = step(run, "");
+            if (drawn_title_tops(next) == drawn_title_tops(last)) return next;
+            last = next;
+        }
+        ADD_FAILURE() << "the record list did not come to rest";
+        return last;
+    }
+
+    // The program started on its display, signed in, with its History page open.
+    void open_history(ProgramRun& run) {
+        ASSERT_TRUE(display);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
+        control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n");
     }
 
     // The name of what holds the keyboard focus, from a dump.
@@ -219,10 +259,7 @@ struct ProgramHistoryRows : ProgramHistorySearch {
 TEST_F(ProgramHistoryRows, AClearedSearchDrawsEveryRecordAtItsPlaceAfterTheResultsWereScrolled) {
     ASSERT_NO_FATAL_FAILURE(archive_records());
     ProgramRun run({}, {}, display_environment());
-    ASSERT_TRUE(display);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n");
+    ASSERT_NO_FATAL_FAILURE(open_history(run));
     const fs::path searched = step(run, type_into("Search history", "beta") + "wait history_search_text beta 10000\n");
     std::vector<int> odd;
     for (int n = kRecords - 1; n >= 0; n -= 2) odd.push_back(n);
@@ -255,15 +292,12 @@ TEST_F(ProgramHistoryRows, AClearedSearchDrawsEveryRecordAtItsPlaceAfterTheResul
 
 // Tab from the search field to the second record; the wheel takes it far out of view: the focus
 // stays on it (the row that held it went on to another record with the wheel) and Return opens
-// it, back in view. Its Delete, with the list scrolled down again: the list draws the records
-// left from the newest, each at its place, and Tab walks them in order.
+// it, back in view. Its Delete, with the list scrolled down again: the next record has the focus,
+// in view, the list draws the records left each at its place, and Tab walks them in order.
 TEST_F(ProgramHistoryRows, TheRecordReachedByTabKeepsTheFocusThroughTheWheelAndItsDeletionLeavesEveryRowRight) {
     ASSERT_NO_FATAL_FAILURE(archive_records());
     ProgramRun run({}, {}, display_environment());
-    ASSERT_TRUE(display);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
-    control("wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n");
+    ASSERT_NO_FATAL_FAILURE(open_history(run));
     const fs::path reached = step(run, type_into("Search history", "") + press_keys("Tab") + press_keys("Tab"));
     EXPECT_TRUE(focused_name(reached).starts_with(archived_row_title(38) + ", ")) << read_file(reached / "focus.json");
     ASSERT_NO_FATAL_FAILURE(turn(reached, 15, true));
@@ -287,11 +321,55 @@ TEST_F(ProgramHistoryRows, TheRecordReachedByTabKeepsTheFocusThroughTheWheelAndI
     for (int n = kRecords - 1; n >= 0; --n) {
         if (n != 38) left.push_back(n);
     }
+    EXPECT_TRUE(focused_name(deleted).starts_with(archived_row_title(37) + ", ")) << read_file(deleted / "focus.json");
     const auto drawn = drawn_titles(deleted);
     ASSERT_GE(drawn.size(), 6u) << read_file(deleted / "texts.json");
-    EXPECT_EQ(drawn, titles_of(left, drawn.size()));
+    const auto first = std::find(left.begin(), left.end(), std::stoi(drawn.front().substr(drawn.front().rfind(' ') + 1)));
+    ASSERT_NE(first, left.end()) << drawn.front();
+    EXPECT_EQ(drawn, titles_of(std::vector<int>(first, left.end()), drawn.size()));
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), archived_row_title(37)), drawn.end()) << "the focused record in view";
     const fs::path walked = step(run, type_into("Search history", "") + press_keys("Tab") + press_keys("Tab") + press_keys("Tab"));
     EXPECT_TRUE(focused_name(walked).starts_with(archived_row_title(36) + ", ")) << read_file(walked / "focus.json");
+    control("quit\n");
+    ASSERT_TRUE(run.expect_end(60s));
+}
+
+// 40 records, the list scrolled so that 28 … 17 show, record 25 opened and deleted by its Delete
+// and the question's Delete: the list showed 39 … 29 from its start with the focus in the search
+// field. It stays where it was, 24 where 25 stood, and the focus is on 24.
+TEST_F(ProgramHistoryRows, ADeletionKeepsTheListWhereItWasAndGivesTheFocusToTheNextRecord) {
+    ASSERT_NO_FATAL_FAILURE(archive_records());
+    ProgramRun run({}, {}, display_environment());
+    ASSERT_NO_FATAL_FAILURE(open_history(run));
+    // The wheel turned down until record 17 shows, one notch at a time.
+    fs::path scrolled = step(run, "");
+    for (int notch = 0; notch < 30 && !title_top(scrolled, 17); ++notch) {
+        ASSERT_NO_FATAL_FAILURE(turn(scrolled, 1, true));
+        scrolled = at_rest(run);
+    }
+    ASSERT_TRUE(title_top(scrolled, 25).has_value()) << read_file(scrolled / "texts.json");
+    ASSERT_FALSE(title_top(scrolled, 39).has_value()) << "the list is scrolled";
+    const std::string name = row_name(scrolled, 25);
+    ASSERT_FALSE(name.empty()) << read_file(scrolled / "a11y.json");
+    const fs::path opened = step(run, press(name) + "wait history_session_id " + record_id(25) + " 10000\n");
+    const fs::path deleted = step(run, press("Delete") + "wait delete_record_dialog_open true 10000\n" + press("Delete") +
+                                           "wait delete_record_dialog_open false 10000\n");
+    EXPECT_FALSE(title_top(deleted, 39).has_value()) << "the list went back to its start";
+    for (int number = 26; number < kRecords; ++number) {
+        SCOPED_TRACE("record " + std::to_string(number));
+        const auto before = title_top(opened, number);
+        if (!before) continue;
+        const auto after = title_top(deleted, number);
+        ASSERT_TRUE(after.has_value());
+        EXPECT_NEAR(*after, *before, 1);
+    }
+    const auto next = title_top(deleted, 24);
+    ASSERT_TRUE(next.has_value()) << read_file(deleted / "texts.json");
+    EXPECT_NEAR(*next, *title_top(opened, 25), 1) << "the next record stands where the deleted one stood";
+    EXPECT_TRUE(focused_name(deleted).starts_with(archived_row_title(24) + ", ")) << read_file(deleted / "focus.json");
+    // The next keys act on it: Tab goes on to 23.
+    const fs::path walked = step(run, press_keys("Tab"));
+    EXPECT_TRUE(focused_name(walked).starts_with(archived_row_title(23) + ", ")) << read_file(walked / "focus.json");
     control("quit\n");
     ASSERT_TRUE(run.expect_end(60s));
 }

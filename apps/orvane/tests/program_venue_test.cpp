@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -324,6 +325,58 @@ TEST_F(ProgramVenue, AConnectionResetMidSessionIsToldAsABrokenConnection) {
                        {"Couldn't connect", "Check service and key", "socket read failed", "venue output"});
     expect_shown_texts(chinese, {"与 豆包同声传译 的连接已中断", "会场第1路：翻译服务连接已中断"},
                        {"无法连接到", "检查服务与密钥", "socket read failed", "venue output"});
+    control(switch_language_to(true));
+    quit_cleanly(run);
+}
+
+// A venue session with a caption on the page, the connection reset by the service: the caption
+// left the page with the failure, and the summary came back under a banner saying "captions so
+// far are kept". The caption stays on the page, in English and in Chinese; the list's view does
+// not move, so the banner that comes into its first row shows above the caption, which moves
+// down by the banner's height.
+TEST_F(ProgramVenue, ACaptionStaysOnThePageWhenTheConnectionIsReset) {
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run));
+    EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "HallMic", speech.string()}).status, 0);
+    ASSERT_TRUE(test::wait_until(
+        [&] { return printed(run, "venue_caption_rows").value_or("").find("fake doubao says 1") != std::string::npos; }, 60s))
+        << fake->out() << run.err();
+    const auto reading = daemon->folder() / "venue-reading";
+    control("dump " + reading.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + reading.string() + "\n")) << run.out() << run.err();
+    ASSERT_TRUE(fake->tell("reset"));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE reset sessions=1\n"); }, 30s)) << fake->out();
+    ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_state") == "5"; }, 30s)) << run.out() << run.err();
+    const auto english = daemon->folder() / "venue-kept-en";
+    const auto chinese = daemon->folder() / "venue-kept-zh";
+    control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
+    const auto top_of = [](const std::filesystem::path& folder, const std::string& text) -> std::optional<double> {
+        for (const auto& entry : nlohmann::json::parse(read_file(folder / "texts.json"))) {
+            if (entry.at("text") == text) return entry.at("y").get<double>();
+        }
+        return std::nullopt;
+    };
+    const std::map<std::filesystem::path, std::string> banner = {
+        {english, "The connection to Doubao Interpreter was interrupted"}, {chinese, "与 豆包同声传译 的连接已中断"}};
+    const auto moved_by = [&](const std::filesystem::path& folder, const std::string& text) {
+        const auto before = top_of(reading, text);
+        const auto after = top_of(folder, text);
+        EXPECT_TRUE(before && after) << text << "\n" << read_file(folder / "texts.json");
+        return before && after ? *after - *before : 0.0;
+    };
+    for (const auto& folder : {english, chinese}) {
+        SCOPED_TRACE(folder.filename().string());
+        const auto title = top_of(folder, banner.at(folder));
+        ASSERT_TRUE(title.has_value()) << read_file(folder / "texts.json");
+        const double original = moved_by(folder, "fake doubao heard 1");
+        EXPECT_GT(original, 40) << "the banner stands above the caption";
+        EXPECT_NEAR(moved_by(folder, "fake doubao says 1"), original, 1) << "the card moved as one";
+        EXPECT_LT(*title, *top_of(folder, "fake doubao heard 1"));
+    }
+    expect_shown_texts(english, {"The connection to Doubao Interpreter was interrupted"}, {"Ready when you are"});
+    expect_shown_texts(chinese, {"与 豆包同声传译 的连接已中断"}, {});
     control(switch_language_to(true));
     quit_cleanly(run);
 }

@@ -52,21 +52,111 @@ Item {
     // whole list) keeps that list's texts in Qt 6.4, as the list never tells it of the new one's:
     // after a scroll, a cleared search drew "beta 3, 5, 7, …" where "39, 38, 37" stood. So each
     // new list starts without rows to hand over (turning reuse off empties the list's store of
-    // them) and makes its rows afresh; within one list the rows are handed on as before.
+    // them) and makes its rows afresh; within one list the rows are handed on as before. A new
+    // list shows from its start, except after a deletion.
     function show_rows() {
         const kept = root.focused_record_id()
+        const deleted = root.deleted_index(record_list.model, root.rows)
+        const place = deleted >= 0 ? root.view_place() : null
         record_list.reuseItems = false
         record_list.model = root.rows
         record_list.reuseItems = true
+        root.shown_search_text = root.window ? root.window.history_search_text : ""
+        // The record that held the keyboard focus keeps it where the new list still holds it.
+        const index = kept === "" ? -1 : root.index_of_record(kept)
+        root.focus_after_deletion = ""
+        // The new list's length (`record_count` follows it only after this handler).
+        const count = root.rows ? root.rows.count : 0
+        if (deleted >= 0) {
+            // After a deletion the list stays where it was, the next record where the deleted
+            // one stood; the focus goes to that record (the one before it at the end), as a file
+            // manager does, unless it is on another record.
+            root.restore_view_place(place, deleted)
+            if (index >= 0) {
+                root.focus_record(index, Qt.OtherFocusReason)
+            } else if (count > 0) {
+                const next = Math.min(deleted, count - 1)
+                root.focus_record(next, Qt.OtherFocusReason)
+                // While the question is still open it keeps the focus; the record takes it as
+                // the question closes.
+                if (root.window && root.window.delete_record_dialog_open)
+                    root.focus_after_deletion = root.record_id_at(root.rows, next)
+            }
+            return
+        }
         if (kept === "")
             return
-        // The record that held the keyboard focus keeps it where the new list still holds it;
-        // else the focus goes to the search field, the stop before the list.
-        const index = root.index_of_record(kept)
+        // Else the focus goes to the search field, the stop before the list.
         if (index >= 0)
             root.focus_record(index, Qt.OtherFocusReason)
         else
             root.search_field.focus_input()
+    }
+    // The search text the shown list answers.
+    property string shown_search_text: ""
+    // The record that takes the focus once the deletion's question has closed, "" for none.
+    property string focus_after_deletion: ""
+    function focus_deletions_next() {
+        const id = root.focus_after_deletion
+        root.focus_after_deletion = ""
+        const index = id === "" ? -1 : root.index_of_record(id)
+        if (index >= 0 && root.focused_record_id() === "")
+            root.focus_record(index, Qt.OtherFocusReason)
+    }
+    Connections {
+        target: root.window
+        function onDelete_record_dialog_openChanged() {
+            // After the window has given the focus back as the question closed.
+            if (!root.window.delete_record_dialog_open && root.focus_after_deletion !== "")
+                Qt.callLater(root.focus_deletions_next)
+        }
+    }
+    // The id of the record at `index` of `model` (the window's list or a QML ListModel).
+    function record_id_at(model, index) {
+        if (typeof model.index_of === "function")
+            return model.get(index, "id")
+        return model.get(index).id
+    }
+    // Where `after` is `before` less one record, for the same search: that record's index in
+    // `before`; -1 for any other change (a search, its clear, a new record, a refresh).
+    function deleted_index(before, after) {
+        if (!before || !after || before === after || after.count !== before.count - 1)
+            return -1
+        if ((root.window ? root.window.history_search_text : "") !== root.shown_search_text)
+            return -1
+        let gone = after.count
+        for (let i = 0; i < after.count; ++i) {
+            if (record_id_at(before, i) !== record_id_at(after, i)) {
+                gone = i
+                break
+            }
+        }
+        for (let i = gone; i < after.count; ++i) {
+            if (record_id_at(before, i + 1) !== record_id_at(after, i))
+                return -1
+        }
+        return gone
+    }
+    // The record at the top of the view and how far its row starts above the view's top.
+    function view_place() {
+        const top = record_list.indexAt(1, record_list.contentY + 0.5)
+        const row = top >= 0 ? record_list.itemAtIndex(top) : null
+        return row ? { index: top, above: record_list.contentY - row.y } : null
+    }
+    // The view as `place` had it, with the record at `deleted` gone from the rows.
+    function restore_view_place(place, deleted) {
+        const count = root.rows ? root.rows.count : 0
+        if (!place || count === 0)
+            return
+        const top = Math.min(place.index > deleted ? place.index - 1 : place.index, count - 1)
+        record_list.positionViewAtIndex(top, ListView.Beginning)
+        record_list.forceLayout()
+        record_list.positionViewAtIndex(top, ListView.Beginning)
+        const row = record_list.itemAtIndex(top)
+        if (!row)
+            return
+        const end = record_list.originY + Math.max(record_list.contentHeight - record_list.height, 0)
+        record_list.contentY = Math.max(record_list.originY, Math.min(row.y + place.above, end))
     }
     onRowsChanged: show_rows()
     Component.onCompleted: show_rows()

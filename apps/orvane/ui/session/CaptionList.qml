@@ -1,7 +1,8 @@
 // The session page's live captions: one caption card per row, newest at the bottom. While the
 // session runs and nothing failed, the view follows the newest caption as long as the user is
-// at the bottom (within 1 px); scrolled up, it stays where the user left it. Row 0 carries the
-// failure banner and the day line. The list's values are what every row reads.
+// at the bottom (within 1 px); scrolled up, it stays where the user left it, and through a
+// failure it stays where it was. Row 0 carries the failure banner and the day line. The list's
+// values are what every row reads.
 import QtQuick
 import QtQuick.Controls as Controls
 import Orvane.Ui
@@ -105,15 +106,39 @@ Item {
     // view rounds a resting offset between its ends when it lays out new rows. While the wheel, a
     // drag or a flick moves the view, the view is the user's: setting its offset would end that
     // move where it began; the bottom it was at is kept for the move's end.
+    // True when it moved the view to the newest caption.
     function follow_bottom() {
+        let followed = false
         if (list.moving) {
             const seen = root.bottoms_in_move
             if (seen.length === 0 || seen[seen.length - 1] !== last_bottom_y)
                 seen.push(last_bottom_y)
         } else if (live && !failed && Math.round(list.contentY) >= Math.round(last_bottom_y) - 1) {
             list.contentY = bottom_y()
+            followed = true
         }
         last_bottom_y = bottom_y()
+        return followed
+    }
+    // The list's top in the window, and the view's offset the last time the list stood there.
+    property real last_top: NaN
+    property real last_resting_y: 0
+    function top_in_window() {
+        return root.mapToItem(null, 0, 0).y
+    }
+    // The list grows or shrinks at its top when a line above it comes or goes (the headphones
+    // banner of a running session goes with a failure): where the view does not follow the
+    // newest caption, the captions stay where they stood in the window, as far as the content
+    // reaches. The offset is the one from before the change: the view may already have pulled
+    // itself back inside its new ends.
+    function keep_place_in_window() {
+        const top = top_in_window()
+        if (!isNaN(last_top) && top !== last_top && !list.moving) {
+            const wanted = last_resting_y + (top - last_top)
+            list.contentY = Math.max(list.originY, Math.min(wanted, bottom_y()))
+        }
+        last_top = top
+        last_resting_y = list.contentY
     }
     // At the end of a move: where the view rests at a bottom the content has grown past since,
     // or between it and the end the content has now, the newest caption is followed, as it
@@ -138,6 +163,24 @@ Item {
     Component.onCompleted: {
         follow_bottom()
         update_overflow()
+        last_top = top_in_window()
+        last_resting_y = list.contentY
+    }
+    // A failure leaves the view where the user left it (the list does not move while failed).
+    // Once it has ended and the list is live (the next start's state may come just after), the
+    // newest caption is shown again, as at a new start.
+    property bool newest_after_failure: false
+    onFailedChanged: {
+        newest_after_failure = !failed
+        show_newest_after_failure()
+    }
+    onLiveChanged: show_newest_after_failure()
+    function show_newest_after_failure() {
+        if (!newest_after_failure || failed || !live)
+            return
+        newest_after_failure = false
+        list.contentY = bottom_y()
+        last_bottom_y = bottom_y()
     }
     // Not bindings: the rows' width follows `overflowing`, which changes the content height.
     Connections {
@@ -147,8 +190,20 @@ Item {
             root.update_overflow()
         }
         function onHeightChanged() {
-            root.follow_bottom()
+            if (root.follow_bottom()) {
+                root.last_top = root.top_in_window()
+                root.last_resting_y = list.contentY
+            } else {
+                root.keep_place_in_window()
+            }
             root.update_overflow()
+        }
+        function onContentYChanged() {
+            // Only while the list stands where it stood: a change of its place moves the view
+            // by the step above.
+            const top = root.top_in_window()
+            if (top === root.last_top)
+                root.last_resting_y = list.contentY
         }
         function onMovementStarted() {
             root.bottoms_in_move = []

@@ -2,8 +2,9 @@
 // program sets them, and the wheel and keys as a user gives them): every row draws the record at
 // its index after any change of the rows, whatever moved the list before; the keyboard focus
 // stays on the record the user chose while the list scrolls, and on a change of the rows where
-// that record is still listed (else it goes to the search field); the walks of the records by
-// Tab and Shift+Tab, and the transcript's keys, hold after a search, its clear and a deletion.
+// that record is still listed (else it goes to the search field); a deletion keeps the list's
+// place and hands the focus to the next record; the walks of the records by Tab and Shift+Tab,
+// and the transcript's keys, hold after a search, its clear and a deletion.
 //
 // The list hands rows leaving the view to rows coming in. A row handed over from the list before
 // a change (the window replaces the whole list on every search, clear, deletion or refresh) kept
@@ -318,8 +319,10 @@ TEST_P(HistoryRowChanges, EveryRowDrawsTheRecordAtItsIndex) {
     const auto changed = shoot(history_page(before), actions);
     ASSERT_TRUE(changed.ended_as_expected);
     // A record focused by the walk keeps the focus and comes into view; the list then shows the
-    // records around it. Otherwise the new list shows from its start.
-    expect_drawn(changed, after, move.tabs == 0);
+    // records around it. After a deletion the list stays where it was. Otherwise the new list
+    // shows from its start.
+    const bool deletion = std::string(change.name) == "Deletion";
+    expect_drawn(changed, after, move.tabs == 0 && !deletion);
     history_append(actions, wheel(3, -1200));
     const auto scrolled = shoot(history_page(before), actions);
     ASSERT_TRUE(scrolled.ended_as_expected);
@@ -379,9 +382,9 @@ TEST_F(HistoryRows, TheFocusedRecordKeepsTheFocusWhileTheWheelMovesTheList) {
 
 // A change of the rows while a record holds the focus (reached by Tab, then the wheel turned):
 // the record keeps it where the new rows still hold it (a record arriving above it, its rename,
-// another record above it deleted), and the next key acts on it in view; where they no longer
-// hold it (its deletion, a search without it, the rows replaced), the search field has it and Tab
-// goes to the first record.
+// another record above it deleted), and the next key acts on it in view; its deletion hands it to
+// the next record; where they no longer hold it otherwise (a search without it, the rows
+// replaced), the search field has it and Tab goes to the first record.
 struct HistoryFocusChange {
     const char* name;
     std::vector<int> before;
@@ -397,7 +400,7 @@ const std::vector<HistoryFocusChange>& history_focus_changes() {
         {"ArrivalAbove", history_numbers(39, 0), history_numbers(41, 0), {}, 34},
         {"Rename", history_numbers(39, 0), history_numbers(39, 0), {{34, "alpha renamed"}}, 34},
         {"ARecordAboveItDeleted", history_numbers(39, 0), history_without(history_numbers(39, 0), 37), {}, 34},
-        {"ItsDeletion", history_numbers(39, 0), history_without(history_numbers(39, 0), 34), {}, std::nullopt},
+        {"ItsDeletion", history_numbers(39, 0), history_without(history_numbers(39, 0), 34), {}, 33},
         {"SearchWithoutIt", history_numbers(39, 0), history_odd(history_numbers(39, 0)), {}, std::nullopt},
         {"Replaced", history_numbers(39, 0), history_numbers(29, 0), {}, std::nullopt},
     };
@@ -406,7 +409,7 @@ const std::vector<HistoryFocusChange>& history_focus_changes() {
 
 class HistoryFocusChanges : public HistoryRows, public testing::WithParamInterface<size_t> {};
 
-TEST_P(HistoryFocusChanges, TheFocusStaysOnTheRecordWhereStillListedElseOnTheSearchField) {
+TEST_P(HistoryFocusChanges, TheFocusStaysOnTheRecordWhereStillListedOrGoesOnAfterItsDeletion) {
     const HistoryFocusChange& change = history_focus_changes()[GetParam()];
     const Json before = history_rows_of(change.before);
     const Json after = history_rows_of(change.after, change.renamed);
@@ -452,6 +455,86 @@ TEST_P(HistoryFocusChanges, TheFocusStaysOnTheRecordWhereStillListedElseOnTheSea
 
 INSTANTIATE_TEST_SUITE_P(History, HistoryFocusChanges, testing::Range<size_t>(0, 6),
                          [](const testing::TestParamInfo<size_t>& info) { return history_focus_changes()[info.param].name; });
+
+// ---- 3. A deletion keeps the list's place ----
+
+// The top of each record's title drawn inside the list, by record number.
+std::map<int, double> history_title_tops(const ShotRun& shot, const QRectF& list) {
+    std::map<int, double> tops;
+    for (const auto& entry : shot.json("texts.json")) {
+        const QRectF box(entry["x"], entry["y"], entry["w"], entry["h"]);
+        const std::string text = entry["text"];
+        const auto at = text.find(" meeting number ");
+        if (at == std::string::npos || !list.contains(box.center())) continue;
+        tops[std::stoi(text.substr(at + 16))] = box.y();
+    }
+    return tops;
+}
+
+// The record opened in the detail deleted by its Delete and the dialog's answer (the window then
+// replaces the rows without it, clears the opened record and closes the dialog, in that order),
+// while the list is scrolled: the list stays where it was, the next record where the deleted one
+// stood, and the keyboard focus is on that record (the one before it when the last one went).
+// The list showed 39 … 29 from its top with the focus in the search field.
+TEST_F(HistoryRows, ADeletionKeepsTheListsPlaceAndGivesTheFocusToTheNextRecord) {
+    struct Case {
+        const char* name;
+        int deleted;
+        int notches_down;
+        int focused;  // the record that has the focus afterwards
+    };
+    const Case cases[] = {
+        {"a record in the middle", 25, 8, 24},
+        {"the first record in view", 30, 6, 29},
+        {"the last record", 0, 60, 1},
+    };
+    const std::vector<int> numbers = history_numbers(39, 0);
+    const Json rows = history_rows_of(numbers);
+    const QRectF list = list_box(rows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json main = history_page(rows, 39 - c.deleted);
+        Json actions = Json::array();
+        for (int i = 0; i < c.notches_down; ++i) {
+            actions.push_back({{"wheel", {std::round(list.center().x()), std::round(list.center().y()), -120}}});
+        }
+        const auto before = shoot(main, actions);
+        ASSERT_TRUE(before.ended_as_expected);
+        const std::map<int, double> shown = history_title_tops(before, list);
+        ASSERT_TRUE(shown.contains(c.deleted)) << "the record to delete is in view";
+        ASSERT_FALSE(shown.contains(39)) << "the list is scrolled";
+
+        const Json after_rows = history_rows_of(history_without(numbers, c.deleted));
+        actions.push_back({{"click", "Delete"}});
+        actions.push_back({{"set", {{"history_rows", after_rows},
+                                    {"history_session_id", ""},
+                                    {"history_session_captions", Json::array()}}}});
+        actions.push_back({{"set", {{"delete_record_dialog_open", false}}}});
+        // End moves nothing on a record and only the caret in the field: it tells where the focus is.
+        actions.push_back(history_key("End"));
+        const auto after = shoot(main, actions);
+        ASSERT_TRUE(after.ended_as_expected);
+        const std::map<int, double> kept = history_title_tops(after, list);
+        EXPECT_FALSE(kept.contains(39)) << "the list went back to its start";
+        if (c.deleted > 0) {
+            // Every record shown above the deleted one stands where it stood; the next one where
+            // the deleted one stood.
+            for (const auto& [number, top] : shown) {
+                if (number <= c.deleted) continue;
+                SCOPED_TRACE("record " + std::to_string(number));
+                ASSERT_TRUE(kept.contains(number));
+                EXPECT_NEAR(kept.at(number), top, 1);
+            }
+            ASSERT_TRUE(kept.contains(c.deleted - 1));
+            EXPECT_NEAR(kept.at(c.deleted - 1), shown.at(c.deleted), 1);
+        }
+        const Json keys = after.json("keys.json");
+        ASSERT_EQ(keys.size(), 1u) << keys.dump();
+        const Json focused_row = history_rows_of({c.focused})[0];
+        EXPECT_EQ(keys[0]["name"], history_row_name(focused_row)) << keys[0].dump();
+        EXPECT_TRUE(history_in_view(keys[0], list)) << keys[0].dump();
+    }
+}
 
 // ---- The Tab walks and the transcript's keys after a search, its clear and a deletion ----
 

@@ -416,24 +416,31 @@ Item {
             tryVerify(() => at_bottom(list), 5000, "the grown caption is followed")
         }
 
-        function test_a_failure_recreates_the_list_at_the_top_and_stops_following() {
+        // A failure built a new list, which started at its top: the user's place was lost.
+        function test_a_failure_keeps_the_list_where_the_user_left_it_and_stops_following() {
             const made = make_list({ translating: true }, 12)
-            const first = made.list()
-            settle(first)
-            first.view.contentY -= 30
+            const list = made.list()
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000)
+            list.view.contentY -= 30
             wait(0)
+            const kept = list.view.contentY
             made.fake.status_text = "连接失败"
             made.fake.translating = false
-            const failed = made.list()
-            verify(failed !== first)
-            verify(failed.failed)
-            settle(failed)
-            compare(failed.viewport_y, 0)
-            const banner = findChild(row_at(failed, 0), "CaptionConnectionBanner")
-            verify(banner.active)
+            compare(made.list(), list, "the same list")
+            verify(list.failed)
+            settle(list)
+            compare(list.view.contentY, kept)
+            const banner = findChild(row_at(list, 0), "CaptionConnectionBanner")
+            verify(banner === null || banner.active)
             made.fake.caption_rows = captions(14)
-            settle(failed)
-            compare(failed.viewport_y, 0, "no automatic scrolling while failed")
+            settle(list)
+            compare(list.view.contentY, kept, "no automatic scrolling while failed")
+            // The next start ends the failure: the live list shows its newest caption again.
+            made.fake.status_text = "正在连接"
+            made.fake.translating = true
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000)
         }
 
         function test_badges_by_direction_data() {

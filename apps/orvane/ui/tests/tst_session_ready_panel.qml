@@ -103,8 +103,36 @@ Item {
             compare(content_creations, 0, "never the summary in between")
             fake.translating = false
             fake.status_text = "已停止"
+            // The list goes once the change has ended (a failure written in steps keeps it).
+            wait(0)
             compare(state(), [false, true, false], "stopped: the summary again")
             compare(content(panel).viewport_y, 0)
+        }
+
+        // A failure the program writes in steps (the session no longer runs, then it failed)
+        // empties the window's rows between them: the list and its rows stay, the same list.
+        function test_a_failure_written_in_steps_keeps_the_caption_list() {
+            const made = make_panel()
+            const panel = made.panel
+            const fake = made.fake
+            fake.translating = true
+            fake.status_text = "会话已开始"
+            fake.caption_rows = rows([{ mine: true, original: "a", translation: "A" },
+                                      { mine: false, original: "b", translation: "B" }])
+            const host = loader(panel, "CaptionListHost").item
+            verify(host !== null)
+            const list = findChild(host, "CaptionList")
+            verify(list !== null)
+            let removed = 0
+            list.rows.rowsRemoved.connect(() => removed += 1)
+            fake.translating = false
+            fake.status_text = "连接失败"
+            wait(0)
+            compare(loader(panel, "CaptionListHost").item, host)
+            compare(findChild(host, "CaptionList"), list)
+            verify(list.failed)
+            compare(list.rows.count, 2)
+            compare(removed, 0, "the rows stayed")
         }
 
         function test_stop_with_captions_brings_the_summary_back_at_the_top() {
@@ -119,6 +147,7 @@ Item {
             fake.translating = true
             fake.caption_rows = rows([{ mine: false, original: "b", translation: "B" }])
             fake.translating = false
+            wait(0)
             const again = content(panel)
             verify(again !== null)
             compare(again.viewport_y, 0)
