@@ -90,11 +90,8 @@ struct ProgramAccountWatch : ::testing::Test {
         ::setenv("ORVANE_EXTRA_CA_FILE", service->ca_file().c_str(), 1);
         const std::string resolve = std::string(kOfficialHost) + ":443=127.0.0.1:" + std::to_string(service->port());
         ::setenv("ORVANE_TEST_RESOLVE", resolve.c_str(), 1);
-        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_DOUBAO_API_KEY",
-                                 "ORVANE_GEMINI_API_KEY", "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID",
-                                 "ORVANE_OPENAI_API_KEY"}) {
-            ::unsetenv(name);
-        }
+        for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE"}) ::unsetenv(name);
+        forget_personal_keys();
         const auto stored = fakes::run_command({orvane::build_paths::dev_program, "account", "store-login", "watch-refresh-token"});
         ASSERT_EQ(stored.status, 0) << stored.ending << "\n" << stored.out;
 

@@ -427,6 +427,16 @@ inline void start_fakes_signed_in(std::optional<test::FakeServicesProgram>& fake
     ASSERT_NO_FATAL_FAILURE(store_login(refresh_token));
 }
 
+// Takes every personal key the program reads from its environment (each service's names) out of
+// this process's environment, so that a developer's own key never reaches a program under test.
+inline void forget_personal_keys() {
+    for (const char* name : {"ORVANE_DOUBAO_API_KEY", "DOUBAO_TRANSLATE_API_KEY", "ORVANE_GEMINI_API_KEY",
+                             "GEMINI_TRANSLATE_API_KEY", "ORVANE_DASHSCOPE_API_KEY", "QIANWEN_TRANSLATE_API_KEY",
+                             "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY"}) {
+        ::unsetenv(name);
+    }
+}
+
 // The environment of the next program run: its configuration, data and state folders under
 // `folder` (config/, data/, state/; sealing keys and records kept aside stay there too),
 // offscreen, with `doubao_key` as the only personal key, and nothing else of the user's
@@ -440,12 +450,9 @@ inline std::filesystem::path use_program_environment(const std::filesystem::path
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_TEST_CONTROL"}) ::unsetenv(name);
+    forget_personal_keys();
     ::setenv("ORVANE_DOUBAO_API_KEY", doubao_key.c_str(), 1);
-    for (const char* name : {"ORVANE_AUDIO_HOST", "APPDATA", "USERPROFILE", "ORVANE_GEMINI_API_KEY",
-                             "ORVANE_QWEN_API_KEY", "ORVANE_QWEN_WORKSPACE_ID", "ORVANE_OPENAI_API_KEY",
-                             "ORVANE_TEST_CONTROL"}) {
-        ::unsetenv(name);
-    }
     return config;
 }
 
