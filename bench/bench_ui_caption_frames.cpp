@@ -36,12 +36,12 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <benchmark/benchmark.h>
 
 #include "anim_clock.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
+#include "ui_bench_support.hpp"
 #include "window_access.hpp"
 
 namespace {
@@ -169,18 +169,7 @@ public:
     }
     // The items the window holds, shown or not: what the page keeps alive.
     int items() const { return count_items(quick_->contentItem()); }
-    std::string renderer() const {
-        QSGRendererInterface* renderer = quick_->rendererInterface();
-        if (renderer == nullptr) return "unknown";
-        switch (renderer->graphicsApi()) {
-            case QSGRendererInterface::Software:
-                return "software";
-            case QSGRendererInterface::OpenGL:
-                return "opengl";
-            default:
-                return "other";
-        }
-    }
+    std::string renderer() const { return orvane::ui_bench::renderer_name(*quick_); }
 
 private:
     void draw() {
