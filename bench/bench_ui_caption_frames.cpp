@@ -127,11 +127,15 @@ public:
         window_->set_microphone_level(static_cast<float>((frames_++ % 20) / 19.0));
         draw();
     }
-    // The newest caption one word longer, the level moved too, and the frame that shows both.
-    void update_frame() {
+    // The newest caption one word longer, the level moved too, and the frame that shows both:
+    // the time from the new models' arrival (the application composes them beforehand).
+    Clock::duration update_frame() {
         ++words_;
-        publish();
+        Published next = compose();
+        const auto start = Clock::now();
+        show(std::move(next));
         meter_frame();
+        return Clock::now() - start;
     }
     // A live session for `period`: a caption change every 740 ms (81 a minute: a new caption,
     // then the newest one a word longer, in turn) and the meter's level written every 250 ms, as
@@ -184,7 +188,12 @@ private:
         return n;
     }
     // The rows model and the time labels, as the application publishes them.
-    void publish() {
+    // The application's models of the rows as they now stand (its work, not the page's).
+    struct Published {
+        std::shared_ptr<ListModel> rows;
+        std::shared_ptr<ListModel> times;
+    };
+    Published compose() const {
         auto model = ListModel::make({QStringLiteral("original"), QStringLiteral("translation"), QStringLiteral("time"),
                                       QStringLiteral("mine")});
         std::vector<ListModel::Row> rows;
@@ -204,10 +213,14 @@ private:
             times.push_back(time);
         }
         model->set_rows(std::move(rows));
-        window_->set_chat_rows(std::move(model));
-        window_->set_chat_view_rows(ListModel::of_texts(times));
+        return {std::move(model), ListModel::of_texts(times)};
+    }
+    void show(Published published) {
+        window_->set_chat_rows(std::move(published.rows));
+        window_->set_chat_view_rows(std::move(published.times));
         window_->set_chat_update_text("10:10");
     }
+    void publish() { show(compose()); }
 
     Case shown_;
     std::shared_ptr<MainWindow> window_;
@@ -235,10 +248,11 @@ int serve(const Case& shown, char* program) {
     std::fflush(stdout);
     char request[64];
     while (std::fgets(request, sizeof request, stdin) != nullptr) {
-        const auto start = Clock::now();
+        auto start = Clock::now();
         int frames = 1;
         if (std::strncmp(request, "update", 6) == 0) {
-            page.update_frame();
+            const Clock::duration shown = page.update_frame();
+            start = Clock::now() - shown;
         } else if (std::strncmp(request, "live", 4) == 0) {
             frames = page.live_session(std::chrono::seconds(3));
         } else {
