@@ -27,11 +27,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <benchmark/benchmark.h>
 
 #include "anim_clock.hpp"
 #include "orvane/ui/main_window.hpp"
+#include "ui_bench_support.hpp"
 #include "window_access.hpp"
 
 namespace {
@@ -88,19 +88,6 @@ Windows& windows() {
     return *instance;
 }
 
-std::string renderer_name(QQuickWindow& window) {
-    QSGRendererInterface* renderer = window.rendererInterface();
-    if (renderer == nullptr) return "unknown";
-    switch (renderer->graphicsApi()) {
-        case QSGRendererInterface::Software:
-            return "software";
-        case QSGRendererInterface::OpenGL:
-            return "opengl";
-        default:
-            return "other";
-    }
-}
-
 // One level write and the frame that shows it.
 void draw_frame(SessionWindow& session) {
     session.window->set_microphone_level(static_cast<float>((session.frames++ % 20) / 19.0));
@@ -109,7 +96,7 @@ void draw_frame(SessionWindow& session) {
     benchmark::DoNotOptimize(frame.constBits());
 }
 
-void label(benchmark::State& state, SessionWindow& session) { state.SetLabel(renderer_name(*session.quick)); }
+void label(benchmark::State& state, SessionWindow& session) { state.SetLabel(orvane::ui_bench::renderer_name(*session.quick)); }
 
 // The software renderer's copy of this program, started on first use: it shows the session
 // window offscreen, says "ready", then draws one frame for each line "frame" on its standard

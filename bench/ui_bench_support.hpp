@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QString>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -50,6 +52,20 @@ inline std::unique_ptr<QQmlComponent> compile_scene(QQmlEngine& engine, const ch
         std::abort();
     }
     return component;
+}
+
+// The renderer that draws `window`, as a benchmark's label names it.
+inline std::string renderer_name(QQuickWindow& window) {
+    QSGRendererInterface* renderer = window.rendererInterface();
+    if (renderer == nullptr) return "unknown";
+    switch (renderer->graphicsApi()) {
+        case QSGRendererInterface::Software:
+            return "software";
+        case QSGRendererInterface::OpenGL:
+            return "opengl";
+        default:
+            return "other";
+    }
 }
 
 // Draws one frame of `window` (the software renderer draws on grabbing).

@@ -81,9 +81,13 @@ Item {
         const codes = window.qwen_route_codes.values
         return index < codes.length ? String(codes[index]).toUpperCase() : ""
     }
+    // One row's time label, read from its own cell: the list of all of them is not copied for
+    // each row at each caption.
     function time_text(index) {
-        const values = root.mode_items ? root.mode_items.values : []
-        return index >= 0 && index < values.length ? String(values[index]) : ""
+        if (!root.mode_items || index < 0 || index >= root.mode_items.count)
+            return ""
+        const value = root.mode_items.get(index)
+        return value === undefined || value === null ? "" : String(value)
     }
     function open_general_settings() {
         if (!root.window)
@@ -231,6 +235,12 @@ Item {
         model: row_model
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.VerticalFlick
+        // No current row: the list has no selection, and a current row is kept built wherever it
+        // lies, with the view's invisible default highlight gliding after it (400 px/s) as the
+        // view re-estimates the rows out of view, a frame drawn for every step of the glide, at
+        // every caption and longer the longer the session.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         Controls.ScrollBar.vertical: Controls.ScrollBar {
             policy: root.ui_initialized ? Controls.ScrollBar.AlwaysOff : Controls.ScrollBar.AsNeeded
         }

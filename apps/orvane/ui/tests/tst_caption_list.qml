@@ -586,8 +586,30 @@ Item {
             settle(list)
             verify(list.overflowing)
             verify(findChild(list, "CaptionListScrollBar").active)
-            compare(row_at(list, 0).width, 985)
-            compare(findChild(row_at(list, 0), "caption_card").x, (985 - 696) / 2)
+            // The view follows the newest caption; the rows in view are the ones laid out.
+            compare(row_at(list, 11).width, 985)
+            compare(findChild(row_at(list, 11), "caption_card").x, (985 - 696) / 2)
+        }
+
+        // What the view shows is all that exists: a long session at its newest caption keeps no
+        // row that scrolled away, and nothing in the list moves after one (the view's default
+        // highlight glided after a current row 0 at every caption, a frame for every step).
+        function test_rows_scrolled_away_are_not_kept() {
+            const made = make_list({ translating: true }, 60)
+            const list = made.list()
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000)
+            made.fake.caption_rows = captions(61)
+            settle(list)
+            tryVerify(() => at_bottom(list), 5000)
+            verify(row_at(list, 60) !== null, "the newest caption is laid out")
+            compare(row_at(list, 0), null, "the first caption scrolled away long ago")
+            let built = 0
+            for (let i = 0; i <= 60; ++i)
+                built += row_at(list, i) !== null ? 1 : 0
+            verify(built < 15, built + " rows built for a view of 400 px")
+            compare(list.view.currentItem, null)
+            compare(list.view.highlightItem, null)
         }
     }
 }

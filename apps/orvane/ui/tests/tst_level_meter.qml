@@ -56,6 +56,28 @@ Item {
             }
         }
 
+        // Heights are whole pixels: a level between two of them draws the nearer one, so a level
+        // that moves by less than a pixel (a steady tone's meter, written four times a second)
+        // leaves every bar where it is and starts no easing.
+        function test_heights_are_whole_pixels_data() {
+            return [
+                {tag: "level 0.33", level: 0.33, bars: [6, 7, 7, 7, 6]},
+                {tag: "level 0.71", level: 0.71, bars: [8, 11, 10, 11, 8]},
+                {tag: "level 0.04", level: 0.04, bars: [4, 4, 4, 4, 4]},
+                {tag: "level 0.96", level: 0.96, bars: [10, 14, 12, 14, 10]}
+            ]
+        }
+
+        function test_heights_are_whole_pixels(data) {
+            const meter = createTemporaryObject(meter_component, scene, {active: true, level: data.level})
+            settle(meter, data.bars)
+            // A move of a fraction of a pixel retargets nothing: the bars stand, exactly.
+            meter.level = data.level + 0.0004
+            compare(heights(meter), data.bars)
+            meter.level = data.level - 0.0004
+            compare(heights(meter), data.bars)
+        }
+
         function test_colours_data() {
             return [
                 {tag: "light active", dark: false, active: true, colour: "#17A34A"},

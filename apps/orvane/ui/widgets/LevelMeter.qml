@@ -1,5 +1,8 @@
 // The small live audio-level meter: five thin bars that rise with `level` (clamped to 0..1)
-// while `active`, green; 4 px grey stubs otherwise. Every change eases over 90 ms.
+// while `active`, green; 4 px grey stubs otherwise. Every change eases over 90 ms. A bar's
+// height is in whole pixels: a level that moves by less than a pixel of a bar (a steady tone,
+// the noise floor) changes nothing drawn, so it starts no easing and the window draws no frame
+// for it; the meter is written with every block of captured sound.
 import QtQuick
 import Orvane.Ui
 
@@ -27,7 +30,7 @@ Item {
             x: 5 * index
             y: 14 - height
             width: 3
-            height: 4 + (root.active ? root.clamped_level * modelData : 0)
+            height: 4 + (root.active ? Math.round(root.clamped_level * modelData) : 0)
             radius: 2
             color: root.bar_color
             Behavior on height { NumberAnimation { duration: 90; easing.type: Easing.Linear } }
