@@ -335,10 +335,13 @@ TEST_F(ProgramSessionFixture, TheCaptionsBeingReadStayWhereTheyStoodWhenTheConne
             ASSERT_NE(found, kept.end()) << "no longer in view; shown: " << nlohmann::json(kept).dump();
             EXPECT_NEAR(found->second, top, 2);
         }
-        // The failure is told as before.
+        // The failure is told by the chip and the line; the banner stands in the list's first row,
+        // far above what the user reads, and a row scrolled away is not built.
         expect_shown_texts(after[english],
-                           {english ? "The connection to Doubao Interpreter was interrupted" : "与 豆包同声传译 的连接已中断"},
-                           {});
+                           {english ? "Connection lost" : "连接已中断",
+                            english ? "Speaking: The connection to the translation service was interrupted"
+                                    : "我说：翻译服务连接已中断"},
+                           {english ? "Connection failed" : "连接失败"});
     }
     control("quit\n");
     ASSERT_TRUE(run.expect_end(60s));

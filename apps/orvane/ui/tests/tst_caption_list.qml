@@ -422,7 +422,8 @@ Item {
             const list = made.list()
             settle(list)
             tryVerify(() => at_bottom(list), 5000)
-            list.view.contentY -= 30
+            // A whole pixel: the view rounds a fractional resting offset as it lays out new rows.
+            list.view.contentY = Math.round(list.view.contentY - 30)
             wait(0)
             const kept = list.view.contentY
             made.fake.status_text = "连接失败"
