@@ -51,10 +51,17 @@ Item {
             }, 5000, "the dialog lists the folder")
             return list
         }
+        // Opens the dialog and waits, as a user waits to see the file, until its list shows the
+        // fixture folder's one WAV file: the folder model lists the folder it starts in first and
+        // applies the filter after its first listing, so row 0 can briefly be another file.
         function open_with_list(d) {
             d.dialog.open_once()
             tryCompare(d.dialog, "visible", true)
-            return file_list()
+            const list = file_list()
+            const wanted = String(fixture_folder) + "/ref.wav"
+            tryVerify(() => list.count === 1 && list.itemAtIndex(0) !== null
+                      && String(list.itemAtIndex(0).file) === wanted, 5000, "the list shows " + wanted)
+            return list
         }
         function answers(spy) {
             const result = []
