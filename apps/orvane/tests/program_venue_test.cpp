@@ -329,12 +329,11 @@ TEST_F(ProgramVenue, AConnectionResetMidSessionIsToldAsABrokenConnection) {
     quit_cleanly(run);
 }
 
-// A venue session with a caption on the page, the connection reset by the service: the caption
-// left the page with the failure, and the summary came back under a banner saying "captions so
-// far are kept". The caption stays on the page, in English and in Chinese; the list's view does
-// not move, so the banner that comes into its first row shows above the caption, which moves
-// down by the banner's height.
-TEST_F(ProgramVenue, ACaptionStaysOnThePageWhenTheConnectionIsReset) {
+// A venue session with a caption on the page, the connection reset by the service: the page
+// shows its set-up again under the failure's banner, every output with its speaker picker, so the
+// user can start again from there; the captions are in the session's record, in English and in
+// Chinese.
+TEST_F(ProgramVenue, AResetSessionShowsItsSetUpAgainAndKeepsItsCaptionsInTheRecord) {
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
     ASSERT_NO_FATAL_FAILURE(start_venue_session(run));
@@ -342,43 +341,24 @@ TEST_F(ProgramVenue, ACaptionStaysOnThePageWhenTheConnectionIsReset) {
     ASSERT_TRUE(test::wait_until(
         [&] { return printed(run, "venue_caption_rows").value_or("").find("fake doubao says 1") != std::string::npos; }, 60s))
         << fake->out() << run.err();
-    const auto reading = daemon->folder() / "venue-reading";
-    control("dump " + reading.string() + "\n");
-    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + reading.string() + "\n")) << run.out() << run.err();
     ASSERT_TRUE(fake->tell("reset"));
     ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE reset sessions=1\n"); }, 30s)) << fake->out();
     ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_state") == "5"; }, 30s)) << run.out() << run.err();
-    const auto english = daemon->folder() / "venue-kept-en";
-    const auto chinese = daemon->folder() / "venue-kept-zh";
+    const auto english = daemon->folder() / "venue-failed-en";
+    const auto chinese = daemon->folder() / "venue-failed-zh";
     control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n");
     ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
-    const auto top_of = [](const std::filesystem::path& folder, const std::string& text) -> std::optional<double> {
-        for (const auto& entry : nlohmann::json::parse(read_file(folder / "texts.json"))) {
-            if (entry.at("text") == text) return entry.at("y").get<double>();
-        }
-        return std::nullopt;
-    };
-    const std::map<std::filesystem::path, std::string> banner = {
-        {english, "The connection to Doubao Interpreter was interrupted"}, {chinese, "与 豆包同声传译 的连接已中断"}};
-    const auto moved_by = [&](const std::filesystem::path& folder, const std::string& text) {
-        const auto before = top_of(reading, text);
-        const auto after = top_of(folder, text);
-        EXPECT_TRUE(before && after) << text << "\n" << read_file(folder / "texts.json");
-        return before && after ? *after - *before : 0.0;
-    };
-    for (const auto& folder : {english, chinese}) {
-        SCOPED_TRACE(folder.filename().string());
-        const auto title = top_of(folder, banner.at(folder));
-        ASSERT_TRUE(title.has_value()) << read_file(folder / "texts.json");
-        const double original = moved_by(folder, "fake doubao heard 1");
-        EXPECT_GT(original, 40) << "the banner stands above the caption";
-        EXPECT_NEAR(moved_by(folder, "fake doubao says 1"), original, 1) << "the card moved as one";
-        EXPECT_LT(*title, *top_of(folder, "fake doubao heard 1"));
-    }
-    expect_shown_texts(english, {"The connection to Doubao Interpreter was interrupted"}, {"Ready when you are"});
-    expect_shown_texts(chinese, {"与 豆包同声传译 的连接已中断"}, {});
+    expect_shown_texts(english, {"The connection to Doubao Interpreter was interrupted", "Playback speaker", "Hall Speakers"},
+                       {"fake doubao says 1"});
+    expect_shown_texts(chinese, {"与 豆包同声传译 的连接已中断", "播报扬声器", "Hall Speakers"},
+                       {"fake doubao says 1"});
     control(switch_language_to(true));
     quit_cleanly(run);
+    std::string records;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(config / "Orvane" / "sessions")) {
+        if (entry.is_regular_file()) records += read_file(entry.path());
+    }
+    EXPECT_NE(records.find("fake doubao says 1"), std::string::npos) << records;
 }
 
 // A stored venue service "openai" runs on Doubao, so the Doubao key alone lets it start: the

@@ -354,9 +354,12 @@ Window {
     property int row_menu_index: -1
     property int focus_move_request: 0
     property bool focus_move_backward: false
-    // A failed session's captions stay on the page until the next start, in either mode.
+    // A failed meeting's captions stay on the page until the next start. A venue page shows its
+    // captions only while its session runs: after a failure the set-up comes back with every
+    // output's speaker, so the user can plug the speaker back or choose another and start again
+    // (the captions are in the session's record).
     property var shown_caption_rows: near(active_mode, 2)
-        ? ((venue_running && venue_live_view) || near(venue_state, 5) ? venue_caption_rows : no_rows)
+        ? (venue_running && venue_live_view ? venue_caption_rows : no_rows)
         : (translating || status_text === "连接失败" || status_text === "配置错误" ? chat_rows : no_rows)
     property var no_rows: RowList {}
     property real window_height: height

@@ -45,9 +45,9 @@ public:
     // A start that could not begin: raises the stop-translation callback, clears
     // `translating`, sets the status to kAccessCheckFailedText and the notice to `text`.
     virtual void show_session_start_failure(const std::string& text) = 0;
-    // A running direction failed: clears `translating`, sets the status to
-    // kConnectionFailedText, the notice to `text` and the meeting's failure cause to `cause`,
-    // and refreshes the history page.
+    // A running direction failed: sets the meeting's failure cause to `cause`, the status to
+    // kConnectionFailedText and the notice to `text`, then clears `translating`, and refreshes
+    // the history page.
     virtual void show_connection_failure(const std::string& text, ui::SessionFailureCause cause) = 0;
     // A started direction's admission refused it (the account check, not the service): clears
     // `translating`, sets the status to kAccessCheckFailedText and the notice to `text`, and

@@ -46,11 +46,14 @@ void MainWindowEngineSteps::show_session_start_failure(const std::string& text) 
 }
 
 void MainWindowEngineSteps::show_connection_failure(const std::string& text, ui::SessionFailureCause cause) {
-    window_.set_translating(false);
-    // The cause first: the banner that the status brings up reads it at once.
+    // The cause first: the banner that the status brings up reads it at once. The failed status
+    // comes before the session's end, so the window goes from a running session to a failed one
+    // in one step and keeps its captions throughout; ended first, it would stand for a moment as
+    // a session stopped normally, with no captions.
     window_.set_meeting_failure_cause(ui::failure_cause_value(cause));
     window_.set_status_text(std::string(kConnectionFailedText));
     window_.set_notice_text(text);
+    window_.set_translating(false);
     refresh_history_view();
 }
 

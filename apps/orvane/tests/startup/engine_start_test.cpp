@@ -59,6 +59,34 @@ TEST(EngineWindowSteps, ConnectedOnlyWhileTranslatingIsShownAndAFailureEndsIt) {
     EXPECT_EQ(test::text_of(*window, "notice_text"), "我说：账户服务校验失败：Orvane 服务端不可达");
 }
 
+// A failure ends the session and keeps its captions in one step: after no single change does the
+// window stand as a meeting stopped normally, whose page has no captions (a page that reacted to
+// that moment once queued work that outlived it).
+TEST(EngineWindowSteps, AFailureKeepsTheCaptionsShownThroughEveryChange) {
+    auto window = ui::MainWindow::create_headless();
+    MainWindowEngineSteps steps(*window, nullptr);
+    window->set_translating(true);
+    CaptionRow row;
+    row.original = "大家好";
+    row.translation = "Hello everyone";
+    steps.apply_live_captions(LiveCaptions{{row}, ""});
+    const auto shown_rows = [&] {
+        const auto rows = ui::WindowAccess::model(*window, ui::Prop::shown_caption_rows);
+        return rows ? rows->rowCount() : -1;
+    };
+    ASSERT_EQ(shown_rows(), 1);
+    std::vector<std::string> emptied_after;
+    ui::WindowAccess::set_change_observer(*window, [&](ui::Prop prop) {
+        if (shown_rows() != 1) emptied_after.emplace_back(ui::property_info(prop).name);
+    });
+    steps.show_connection_failure("reset by peer", ui::SessionFailureCause::ConnectionDropped);
+    ui::WindowAccess::set_change_observer(*window, {});
+    EXPECT_EQ(emptied_after, std::vector<std::string>{});
+    EXPECT_FALSE(window->get_translating());
+    EXPECT_EQ(window->get_status_text(), "连接失败");
+    EXPECT_EQ(shown_rows(), 1);
+}
+
 // The program leaves no hook of the engine empty: an empty one would silently switch a check off
 // (the session account watch once was).
 TEST(ProgramEngineServices, WithAnAccountClientEveryHookIsSet) {

@@ -74,6 +74,10 @@ FocusScope {
     function take_focus() {
         close_button.forceActiveFocus(Qt.TabFocusReason)
     }
+    DeferredCall {
+        id: update_overflow_later
+        onTriggered: root.update_overflow()
+    }
     function update_overflow() {
         root.content_overflows = body.content_height > body.height
     }
@@ -221,10 +225,10 @@ FocusScope {
                     height: root.body_height
                     content_height: Math.max(root.content_height, height)
                     custom_scroll_bars: Platform.windows
-                    onContent_heightChanged: Qt.callLater(root.update_overflow)
+                    onContent_heightChanged: update_overflow_later.schedule()
                     // The example covers the card's middle: a press on it is a press on the card.
                     onBackground_pressed: key_scope.forceActiveFocus(Qt.MouseFocusReason)
-                    onHeightChanged: Qt.callLater(root.update_overflow)
+                    onHeightChanged: update_overflow_later.schedule()
                     Component.onCompleted: root.update_overflow()
 
                     Row {

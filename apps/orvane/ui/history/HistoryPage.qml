@@ -103,12 +103,16 @@ Item {
         if (index >= 0 && root.focused_record_id() === "")
             root.focus_record(index, Qt.OtherFocusReason)
     }
+    DeferredCall {
+        id: focus_deletions_next_later
+        onTriggered: root.focus_deletions_next()
+    }
     Connections {
         target: root.window
         function onDelete_record_dialog_openChanged() {
             // After the window has given the focus back as the question closed.
             if (!root.window.delete_record_dialog_open && root.focus_after_deletion !== "")
-                Qt.callLater(root.focus_deletions_next)
+                focus_deletions_next_later.schedule()
         }
     }
     // The id of the record at `index` of `model` (the window's list or a QML ListModel).

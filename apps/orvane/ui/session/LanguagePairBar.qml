@@ -31,10 +31,14 @@ Item {
     property bool swap_pending: false
     property string swapped_from: ""
 
+    DeferredCall {
+        id: announce_swap_later
+        onTriggered: root.announce_swap()
+    }
     // The sides change one after the other: the pair is told once both are in.
     onPair_labelChanged: {
         if (root.swap_pending)
-            Qt.callLater(root.announce_swap)
+            announce_swap_later.schedule()
         else
             swap_announcement.text = ""
     }

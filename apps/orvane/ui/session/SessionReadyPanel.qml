@@ -12,19 +12,10 @@ Rectangle {
 
     readonly property int row_count: window && window.shown_caption_rows ? window.shown_caption_rows.count : 0
     readonly property bool session_busy: window ? window.session_busy : false
-    // Whether the caption list is shown. The program writes a failure in steps (the session is
-    // no longer running, then it failed), and between them the window's rows are empty for a
-    // moment: the list stays until the end of the change, so a failure does not build it anew.
-    property bool captions_shown: row_count > 0
-    onRow_countChanged: {
-        if (row_count > 0)
-            captions_shown = true
-        else
-            Qt.callLater(settle_captions)
-    }
-    function settle_captions() {
-        captions_shown = row_count > 0
-    }
+    // Whether the caption list is shown. The window changes its rows once per change of the
+    // session (a failure keeps a meeting's rows in the same step that ends it), so the panel
+    // follows the rows as they stand and never waits for a state to settle.
+    readonly property bool captions_shown: row_count > 0
 
     color: Theme.page_background_color
 

@@ -2,8 +2,8 @@
 // a meeting or a venue session with 200 captions, followed at its newest caption or scrolled up
 // by the wheel, then the session fails. The captions the user was reading stay where they stood.
 // A failure built a new caption list, which started at its top: a meeting read at its newest
-// caption jumped to the first of its 200, and a failed venue session took its captions off the
-// page altogether, under a banner that says the captions so far are kept.
+// caption jumped to the first of its 200. A failed venue session shows its set-up instead, so
+// the user can reach every output's speaker.
 #include <cmath>
 #include <map>
 #include <string>
@@ -112,6 +112,16 @@ TEST_F(CaptionFailurePlace, TheCaptionsTheUserReadsStayWhereTheyStoodWhenTheSess
         const ShotRun failed = run_text(scenario.dump(), language);
         ASSERT_TRUE(failed.ended_as_expected);
         EXPECT_EQ(failed.json("state.json")["session_failed"], true);
+        if (c.venue) {
+            // A failed venue session shows its set-up again, every output with its speaker, so
+            // the user can choose another speaker and start again; its captions are in its record.
+            EXPECT_TRUE(caption_list(failed).isEmpty()) << failed.file("scrolls.json");
+            const std::string speaker = c.language == std::string("en") ? "Playback speaker" : "播报扬声器";
+            bool offered = false;
+            for (const auto& entry : failed.json("texts.json")) offered = offered || entry["text"] == speaker;
+            EXPECT_TRUE(offered) << failed.file("texts.json");
+            continue;
+        }
         const std::map<std::string, double> after = drawn_captions(failed, c.venue);
         EXPECT_FALSE(after.contains(caption_text(c.venue, 0))) << "the view went to the first caption";
         for (const auto& [text, top] : before) {

@@ -394,5 +394,67 @@ TEST_P(TwinnedIndicators, AgreeWithTheHeadlessWindow) {
 INSTANTIATE_TEST_SUITE_P(States, TwinnedIndicators, testing::ValuesIn(kTwinStates),
                          [](const testing::TestParamInfo<TwinState>& info) { return std::string(info.param.name); });
 
+// The rows the session page shows, over every mode and session state, on both windows: one rule
+// decides them, so a test of the model sees what the window shows. A meeting shows its captions
+// while it runs and after it failed; a venue page only while its session runs in the live view.
+struct ShownRowsState {
+    const char* name;
+    std::vector<test::Write> writes;
+    enum { none, meeting, venue } shown;
+};
+
+TEST_F(QmlWindow, TheShownCaptionRowsFollowOneRuleInEveryModeAndSessionState) {
+    const std::vector<ShownRowsState> states = {
+        {"meeting idle", {}, ShownRowsState::none},
+        {"meeting connecting", {{Prop::translating, true}, {Prop::status_text, QStringLiteral("正在连接")}},
+         ShownRowsState::meeting},
+        {"meeting running", {{Prop::translating, true}, {Prop::status_text, QStringLiteral("会话已开始")}},
+         ShownRowsState::meeting},
+        {"meeting failed, still ending", {{Prop::translating, true}, {Prop::status_text, QStringLiteral("连接失败")}},
+         ShownRowsState::meeting},
+        {"meeting failed", {{Prop::status_text, QStringLiteral("连接失败")}}, ShownRowsState::meeting},
+        {"meeting configuration error", {{Prop::status_text, QStringLiteral("配置错误")}}, ShownRowsState::meeting},
+        {"meeting stopped", {{Prop::status_text, QStringLiteral("已停止")}}, ShownRowsState::none},
+        {"meeting failed, seen from the venue page",
+         {{Prop::status_text, QStringLiteral("连接失败")}, {Prop::active_mode, 2}}, ShownRowsState::none},
+        {"venue idle", {{Prop::active_mode, 2}}, ShownRowsState::none},
+        {"venue connecting", {{Prop::active_mode, 2}, {Prop::venue_running, true}, {Prop::venue_state, 1}},
+         ShownRowsState::none},
+        {"venue running", {{Prop::active_mode, 2}, {Prop::venue_running, true}, {Prop::venue_live_view, true},
+                           {Prop::venue_state, 2}},
+         ShownRowsState::venue},
+        {"venue failed", {{Prop::active_mode, 2}, {Prop::venue_state, 5}}, ShownRowsState::none},
+        {"venue failed, still ending", {{Prop::active_mode, 2}, {Prop::venue_running, true}, {Prop::venue_state, 5}},
+         ShownRowsState::none},
+        {"venue stopped", {{Prop::active_mode, 2}, {Prop::venue_state, 0}}, ShownRowsState::none},
+        {"venue running, seen from the meeting page",
+         {{Prop::venue_running, true}, {Prop::venue_live_view, true}, {Prop::venue_state, 2}}, ShownRowsState::none},
+        {"history page while a meeting runs", {{Prop::translating, true}, {Prop::active_mode, 1}},
+         ShownRowsState::meeting},
+    };
+    const auto rows_of = [](const std::string& text) {
+        auto model = ListModel::make({QStringLiteral("original"), QStringLiteral("translation")});
+        model->set_rows({{QString::fromStdString(text), QString::fromStdString(text + " translated")}});
+        return model;
+    };
+    for (const ShownRowsState& state : states) {
+        SCOPED_TRACE(state.name);
+        auto real = test::make_window(Backend::qml);
+        auto headless = MainWindow::create_headless();
+        for (MainWindow* each : {real.get(), headless.get()}) {
+            WindowAccess::set_model(*each, Prop::chat_rows, rows_of("meeting caption"));
+            WindowAccess::set_model(*each, Prop::venue_caption_rows, rows_of("venue caption"));
+            test::apply(*each, state.writes);
+        }
+        const QVariant shown = test::value_of(*real, Prop::shown_caption_rows);
+        EXPECT_EQ(shown, test::value_of(*headless, Prop::shown_caption_rows))
+            << test::describe(shown) << " vs " << test::describe(test::value_of(*headless, Prop::shown_caption_rows));
+        const Prop expected = state.shown == ShownRowsState::meeting ? Prop::chat_rows
+                              : state.shown == ShownRowsState::venue ? Prop::venue_caption_rows
+                                                                     : Prop::no_rows;
+        EXPECT_EQ(shown, test::value_of(*real, expected)) << test::describe(shown);
+    }
+}
+
 }  // namespace
 }  // namespace orvane::ui

@@ -28,6 +28,26 @@ Item {
             width: scene.width
         }
     }
+    // The session pages as the shell holds them: a new list on every mode change replaces the
+    // page.
+    Component {
+        id: pages_component
+        Item {
+            id: pages
+            property var fake: null
+            width: scene.width
+            height: scene.height
+            Repeater {
+                model: pages.fake ? [pages.fake.active_mode] : []
+                delegate: SessionReadyPanel {
+                    objectName: "SessionReadyPanel"
+                    width: pages.width
+                    height: pages.height
+                    window: pages.fake
+                }
+            }
+        }
+    }
     Component {
         id: rows_component
         ListModel {}
@@ -103,15 +123,13 @@ Item {
             compare(content_creations, 0, "never the summary in between")
             fake.translating = false
             fake.status_text = "已停止"
-            // The list goes once the change has ended (a failure written in steps keeps it).
-            wait(0)
             compare(state(), [false, true, false], "stopped: the summary again")
             compare(content(panel).viewport_y, 0)
         }
 
-        // A failure the program writes in steps (the session no longer runs, then it failed)
-        // empties the window's rows between them: the list and its rows stay, the same list.
-        function test_a_failure_written_in_steps_keeps_the_caption_list() {
+        // A failure as the program writes it (failed, then no longer running): the list and its
+        // rows stay, the same list, at every step, and the panel has nothing left to do after it.
+        function test_a_failure_keeps_the_caption_list_at_every_step() {
             const made = make_panel()
             const panel = made.panel
             const fake = made.fake
@@ -125,14 +143,38 @@ Item {
             verify(list !== null)
             let removed = 0
             list.rows.rowsRemoved.connect(() => removed += 1)
-            fake.translating = false
             fake.status_text = "连接失败"
-            wait(0)
+            compare(loader(panel, "CaptionListHost").item, host, "failed while still running")
+            fake.translating = false
             compare(loader(panel, "CaptionListHost").item, host)
             compare(findChild(host, "CaptionList"), list)
             verify(list.failed)
             compare(list.rows.count, 2)
             compare(removed, 0, "the rows stayed")
+        }
+
+        // A mode switch with captions shown: the page of the mode is replaced (a new model for its
+        // Repeater, as the shell makes it) in the same change that empties its rows. Nothing of
+        // the destroyed panel runs after it.
+        function test_a_mode_switch_with_captions_shown_leaves_nothing_queued() {
+            for (const from of [0, 2]) {
+                const fake = createTemporaryObject(fake_component, test_case, { active_mode: from })
+                const pages = createTemporaryObject(pages_component, scene, { fake: fake })
+                if (from === 2)
+                    fake.venue_running = true
+                else
+                    fake.translating = true
+                fake.caption_rows = rows([{ mine: true, original: "a", translation: "A" }])
+                const first = findChild(pages, "SessionReadyPanel")
+                verify(first !== null)
+                verify(loader(first, "CaptionListHost").active, "from " + from + ": the captions shown")
+                fake.active_mode = from === 2 ? 0 : 2
+                wait(0)
+                wait(0)
+                const next = findChild(pages, "SessionReadyPanel")
+                verify(next !== null && next !== first, "from " + from + ": the other mode's page")
+                verify(loader(next, "SessionReadyContent").active)
+            }
         }
 
         function test_stop_with_captions_brings_the_summary_back_at_the_top() {

@@ -197,9 +197,13 @@ Item {
     // A list that fills (from no row to some) selects its first row. The rows the window hands
     // over while it opens the dialog (in the same turn) are the list it opens with: the focus
     // stays on the close button then.
+    DeferredCall {
+        id: opening_end
+        onTriggered: root.opening = false
+    }
     Component.onCompleted: {
         root.shown_row_count = root.row_count
-        Qt.callLater(() => { root.opening = false })
+        opening_end.schedule()
     }
     onRow_countChanged: {
         const filled = root.shown_row_count === 0 && root.row_count > 0

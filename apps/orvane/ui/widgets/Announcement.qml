@@ -4,6 +4,7 @@
 // texts it takes while the host is being created and laid out (its start-up values) are not
 // announced, nor an empty one. Draws nothing.
 import QtQuick
+import Orvane.Ui
 
 Item {
     id: root
@@ -25,7 +26,11 @@ Item {
         property bool started: false
     }
 
-    Component.onCompleted: Qt.callLater(() => { shown.started = true })
+    DeferredCall {
+        id: start_later
+        onTriggered: shown.started = true
+    }
+    Component.onCompleted: start_later.schedule()
 
     onTextChanged: {
         if (!shown.started || root.text === "")

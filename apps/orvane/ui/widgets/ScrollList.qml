@@ -38,6 +38,10 @@ Item {
     // The row that held the focus as the rows were made again (a new model, say a label that
     // changed while the list is open); -1 otherwise. Its successor takes the focus back.
     property int focus_row_to_restore: -1
+    DeferredCall {
+        id: focus_restore_end
+        onTriggered: root.focus_row_to_restore = -1
+    }
 
     // Whether the focus fell back to a scope that holds the list, as a focused row went away.
     function focus_fell_back() {
@@ -107,7 +111,7 @@ Item {
                     if (item.activeFocus) {
                         root.focus_row_to_restore = index
                         // Only the rows made in the same turn take it back.
-                        Qt.callLater(() => { root.focus_row_to_restore = -1 })
+                        focus_restore_end.schedule()
                     }
                 }
                 delegate: SelectableRow {

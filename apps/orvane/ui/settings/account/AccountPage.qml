@@ -62,9 +62,13 @@ Item {
         scroll.reveal(status_note, 8)
         revealing_status_note = false
     }
+    DeferredCall {
+        id: reveal_status_note_later
+        onTriggered: root.reveal_status_note()
+    }
     onAccount_status_textChanged: {
         if (account_status_text !== "")
-            Qt.callLater(reveal_status_note)
+            reveal_status_note_later.schedule()
     }
     onApi_usage_viewChanged: follow_status_note = false
 
@@ -153,7 +157,7 @@ Item {
             width: scroll.content_width
             bottomPadding: 24
             // The content's end moves with the note: shown again once the column has its height.
-            onImplicitHeightChanged: if (root.follow_status_note) Qt.callLater(root.reveal_status_note)
+            onImplicitHeightChanged: if (root.follow_status_note) reveal_status_note_later.schedule()
 
             Piece {
                 objectName: "AccountHeaderCard"
@@ -318,8 +322,8 @@ Item {
                 objectName: "AccountStatusNote"
                 active: root.account_status_text !== ""
                 // The column places a note that comes (or grows) after its text changed.
-                onYChanged: if (root.follow_status_note) Qt.callLater(root.reveal_status_note)
-                onHeightChanged: if (root.follow_status_note) Qt.callLater(root.reveal_status_note)
+                onYChanged: if (root.follow_status_note) reveal_status_note_later.schedule()
+                onHeightChanged: if (root.follow_status_note) reveal_status_note_later.schedule()
                 sourceComponent: AccountNote {
                     note: "account_status"
                     status_text: root.account_status_text
