@@ -853,6 +853,16 @@ TEST_F(VenuePage, AFailedSessionShowsItsNoticeAndEndsTheLiveView) {
     EXPECT_EQ(text(Prop::venue_notice_text), "会场第1路：service refused the start");
     // The failed session's record is finished by the tick.
     ASSERT_TRUE(tick_until([&] { return venue_record().contains("ended_at") && !venue_record()["ended_at"].is_null(); }));
+
+    // The user visits the meeting page and comes back: the failure still stands, with its notice
+    // and its cause, until the next start.
+    const int cause = number(Prop::venue_failure_cause);
+    harness->invoke("stop_venue_session 0");
+    tick();
+    EXPECT_EQ(controller().snapshot().phase, VenuePhase::Failed);
+    EXPECT_EQ(number(Prop::venue_state), 5);
+    EXPECT_EQ(number(Prop::venue_failure_cause), cause);
+    EXPECT_EQ(text(Prop::venue_notice_text), "会场第1路：service refused the start");
 }
 
 // A start the device check refuses (the catalog still lists a speaker the sound server no

@@ -150,6 +150,24 @@ Item {
                 {tag: "history again", entry: "history_entry", from: 1, mode: 1}
             ]
         }
+        // The keyboard reaches a mode entry by Tab and Space chooses it, from either mode.
+        function test_space_on_a_mode_entry_chooses_its_mode_data() {
+            return [
+                {tag: "meeting from venue", entry: "meeting_entry", from: 2, mode: 0},
+                {tag: "venue from meeting", entry: "venue_entry", from: 0, mode: 2},
+                {tag: "meeting from history", entry: "meeting_entry", from: 1, mode: 0}
+            ]
+        }
+        function test_space_on_a_mode_entry_chooses_its_mode(data) {
+            const made = make_shell({active_mode: data.from})
+            const point = find(find(made.shell, data.entry), "focus_scope")
+            point.forceActiveFocus(Qt.TabFocusReason)
+            verify(point.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(made.fake.active_mode, data.mode)
+            wait(0)
+            compare(made.fake.active_mode, data.mode)
+        }
         function test_mode_entries_write_active_mode(data) {
             const made = make_shell({active_mode: data.from})
             mouseClick(find(made.shell, data.entry))

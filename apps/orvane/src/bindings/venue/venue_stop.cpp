@@ -76,7 +76,10 @@ void on_stop_venue_session(const VenueBindings& b, int mode) {
             window->invoke_stop_translation();
         }
     } else if (mode == 0) {
-        stop_sequence(b);
+        // A session that failed keeps its outcome, which its page tells until the next start
+        // however often the user switches modes; any other is stopped (again).
+        if (b.controller->view_snapshot().phase != venue::VenuePhase::Failed) stop_controller(*b.controller);
+        finish_record(b);
         show_venue_phase(*window, b.controller->view_snapshot());
     }
 }
