@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -194,6 +195,32 @@ inline std::vector<std::string> environment_with(const std::vector<std::pair<std
     return out;
 }
 
+// The lines of `err` (a program's standard error) that are warnings of the window's QML at run
+// time: a script error, a binding loop, a read of a deleted object or of a property that is not
+// there. Each is a fault of the window, however the test went on.
+inline std::string qml_warnings(const std::string& err) {
+    static constexpr std::string_view kSigns[] = {"TypeError",        "ReferenceError", "Cannot read property",
+                                                  "is not defined",   "Binding loop",   "deleted object",
+                                                  "Unable to assign", "Cannot assign",  "is not a function"};
+    std::string found;
+    std::size_t from = 0;
+    while (from < err.size()) {
+        std::size_t end = err.find('\n', from);
+        if (end == std::string::npos) end = err.size();
+        const std::string_view line(err.data() + from, end - from);
+        const bool qml = line.find(".qml:") != std::string_view::npos || line.starts_with("qrc:/") ||
+                         line.starts_with("qml:") || line.starts_with("file:/");
+        const bool sign = std::any_of(std::begin(kSigns), std::end(kSigns),
+                                      [&](std::string_view s) { return line.find(s) != std::string_view::npos; });
+        if (qml && sign) {
+            found.append(line);
+            found += '\n';
+        }
+        from = end + 1;
+    }
+    return found;
+}
+
 // Another program than orvane run as ProgramRun runs it: a stand-in of the harness's own tests.
 struct OtherProgram {
     explicit OtherProgram(std::string program_path) : path(std::move(program_path)) {}
@@ -262,6 +289,7 @@ public:
         ASSERT_TRUE(status.has_value()) << command_line_;
         end_checked_ = true;
         for (const auto& reader : readers_) (void)reader.wait_end(10s);
+        expect_no_qml_warnings();
         if (*status != platform::ExitStatus::killed(platform::kill_reason())) {
             fail_end("ended on its own (" + test::ending_words(*status) + ") before the test killed it");
         }
@@ -301,6 +329,7 @@ public:
         end_checked_ = true;
         const std::string how = test::unexpected_end(*child_, limit, expected);
         for (const auto& reader : readers_) (void)reader.wait_end(10s);
+        expect_no_qml_warnings();
         if (!how.empty()) {
             fail_end(how);
             return false;
@@ -336,6 +365,11 @@ public:
     }
 
 private:
+    // A warning of the window's QML fails the test that caused it, quoted.
+    void expect_no_qml_warnings() const {
+        const std::string warnings = qml_warnings(err());
+        EXPECT_EQ(warnings, std::string()) << command_line_ << " printed warnings of its QML at run time:\n" << warnings;
+    }
     void fail_end(const std::string& how) const {
         ADD_FAILURE() << test::program_end_failure(command_line_, how, err());
     }

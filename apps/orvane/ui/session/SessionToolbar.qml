@@ -28,7 +28,13 @@ Rectangle {
     // The lines the status text takes, up to four: a notice, or a fixed text longer than the row
     // (the venue's explanation in English at the narrowest window), wraps rather than losing its
     // end.
-    readonly property int status_lines: Math.min(Math.max(status_measure.lineCount, 1), 4)
+    // Taken from the measure once the row's layout has ended rather than bound to it: the row's
+    // growth lays it out again and changes the measure's width in that pass, a binding loop.
+    property int status_lines: 1
+    DeferredCall {
+        id: status_lines_later
+        onTriggered: root.status_lines = Math.min(Math.max(status_measure.lineCount, 1), 4)
+    }
     readonly property bool status_wraps: status_lines > 1
     readonly property real toolbar_height: (busy && !connecting ? 100 : 100.5) + (status_lines - 1) * 18
     // 760 at most, and wider by what the device fields need beyond their 210 px while the panel
@@ -297,6 +303,8 @@ Rectangle {
                 lineHeightMode: Text.FixedHeight
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
+                onLineCountChanged: status_lines_later.schedule()
+                Component.onCompleted: root.status_lines = Math.min(Math.max(lineCount, 1), 4)
             }
 
             // A notice longer than four lines still reads whole under the pointer.
