@@ -28,7 +28,8 @@ Item {
         return rect && rect.width > 0 ? Math.max(0, session_content_x - rect.width) : 0
     }
     // How much narrower than the places above the chips are drawn (their captions left out).
-    readonly property var caption_cuts: window ? window.language_caption_cuts : {left: 0, right: 0}
+    readonly property var caption_cuts: window && window.language_caption_cuts ? window.language_caption_cuts
+                                                                             : {left: 0, right: 0}
 
     // Asks for the menu of chip `chip` (0 the first, 1 the second language chip).
     signal chip_toggled(int chip)
