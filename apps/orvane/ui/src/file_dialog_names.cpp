@@ -1,10 +1,13 @@
 #include "file_dialog_names.hpp"
 
+#include <initializer_list>
+
 #include <QAccessible>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 
 #include "modal_accessibility.hpp"
 
@@ -31,6 +34,7 @@ QString shown_text(const QString& text) {
     return shown;
 }
 
+// The first item at or below `item` by item parents named `name`; none when there is none.
 QQuickItem* item_named(QQuickItem* item, const QString& name) {
     if (item->objectName() == name) return item;
     for (QQuickItem* child : item->childItems()) {
@@ -60,11 +64,12 @@ QQuickItem* dialog_frame(QQuickItem* item, QQuickItem* content) {
 
 }  // namespace
 
+// Names the rows of the dialog's file list as the list makes them, and the buttons of its frame,
+// again whenever a row's file or highlight, a button's text or the interface language changes.
 class FileDialogNamer : public QObject {
     Q_OBJECT
 public:
-    FileDialogNamer(QQuickWindow& window, QQuickItem* list, QObject* owner)
-        : QObject(owner) {
+    FileDialogNamer(QQuickWindow& window, QQuickItem* list, QObject* owner) : QObject(owner) {
         frame_ = dialog_frame(list, window.contentItem());
         if (auto* rows = list->property("contentItem").value<QQuickItem*>()) {
             rows_ = rows;
