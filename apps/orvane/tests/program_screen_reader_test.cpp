@@ -741,6 +741,12 @@ TEST_F(ProgramScreenReader, AVenueLanguageListSpeaksTheEntriesTheHighlightReache
     ASSERT_TRUE(xdotool({"key", "space"}));
     const auto opened = reader->wait_for([&](const std::string& said) { return said.starts_with(shown); }, from);
     ASSERT_TRUE(opened.has_value()) << "Orca never named the entry the list opened on: " << reader->since(from);
+    // The entry in force says so in the words of the window's own lists, and the open list is
+    // no dialog (the toolkit makes a dialog of every popup, which Orca announced as "dialog").
+    EXPECT_TRUE(reader->said()[*opened].starts_with(shown + " · Selected")) << reader->since(from);
+    for (std::size_t at = from; at <= *opened; ++at) {
+        EXPECT_EQ(reader->said()[at].find("dialog"), std::string::npos) << reader->since(from);
+    }
     std::vector<std::string> reached;
     for (int down = 0; down < 2; ++down) {
         reached.push_back(press("Down"));

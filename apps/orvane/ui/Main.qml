@@ -598,6 +598,10 @@ Window {
     property var node_menu_anchor: empty_rect()
     // The session header's service chip (height 36), under which the service menu hangs.
     property var service_chip_rect: empty_rect()
+    // How much narrower than `leading_column_width` and `session_extra_width` the language pair
+    // bar draws its two sides (their captions left out in a header row short of room), so the
+    // language menu stands under the chips and their clicks land on them.
+    property var language_caption_cuts: ({left: 0, right: 0})
     property real node_menu_anchor_center_x: node_menu_anchor.x + node_menu_anchor.width * 0.5
     property real node_menu_anchor_center_y: node_menu_anchor.y + node_menu_anchor.height * 0.5
     property real speak_monitor_anchor_center_x: anchor_x + anchor_width * 0.5

@@ -27,6 +27,9 @@ Item {
         const rect = window ? window.service_chip_rect : null
         return rect && rect.width > 0 ? Math.max(0, session_content_x - rect.width) : 0
     }
+    // How much narrower than the places above the chips are drawn (their captions left out).
+    readonly property var caption_cuts: window && window.language_caption_cuts ? window.language_caption_cuts
+                                                                             : {left: 0, right: 0}
 
     // Asks for the menu of chip `chip` (0 the first, 1 the second language chip).
     signal chip_toggled(int chip)
@@ -41,12 +44,12 @@ Item {
         }
         const in_band = y >= 8 && y <= 44
         const first_left = root.session_content_x + 293 - root.chip_shift
-        if (in_band && x >= first_left && x < first_left + root.leading_column_width) {
+        if (in_band && x >= first_left && x < first_left + root.leading_column_width - root.caption_cuts.left) {
             root.chip_toggled(0)
             return
         }
-        const second_left = root.language_menu_x_second - root.chip_shift
-        if (in_band && x >= second_left && x < second_left + root.session_extra_width) {
+        const second_left = root.language_menu_x_second - root.chip_shift - root.caption_cuts.left
+        if (in_band && x >= second_left && x < second_left + root.session_extra_width - root.caption_cuts.right) {
             root.chip_toggled(1)
             return
         }
@@ -93,7 +96,7 @@ Item {
         active: !root.for_qwen
         sourceComponent: LanguageMenuList {
             window: root.window
-            chip_shift: root.chip_shift
+            chip_shift: root.chip_shift + (first_side ? 0 : root.caption_cuts.left)
         }
     }
 }

@@ -17,8 +17,17 @@ Item {
     readonly property bool reachable: window !== null
     readonly property bool venue: reachable && window.near(window.active_mode, 2)
     readonly property bool busy: reachable && window.session_busy
-    readonly property real left_width: reachable ? window.leading_column_width : 0
-    readonly property real right_width: reachable ? window.session_extra_width : 0
+    // Whether the sides draw their captions ("I speak", "Output"). A header row short of room
+    // draws the languages alone; the sides then narrow by their captions and by 8 of the 20 px
+    // of padding around their contents, and the language menu follows them through the
+    // window's `language_caption_cuts`.
+    property bool captions_shown: true
+    // The widths of both sides with their captions, as the window measures them.
+    readonly property real full_width: (reachable ? window.leading_column_width + window.session_extra_width : 0) + 40
+    readonly property var caption_cuts: captions_shown ? {left: 0, right: 0}
+        : {left: left_side.caption_width + left_side.spacing + 8, right: right_side.caption_width + right_side.spacing + 8}
+    readonly property real left_width: reachable ? window.leading_column_width - caption_cuts.left : 0
+    readonly property real right_width: reachable ? window.session_extra_width - caption_cuts.right : 0
     readonly property bool left_enabled: !busy && (!venue || (window !== null && !!window.venue_source_languages
                                                                && window.venue_source_languages.count > 1))
     readonly property bool right_enabled: !busy
@@ -84,6 +93,17 @@ Item {
             root.window.toggle_language_side_menu(side)
     }
 
+    // Writes the cuts only when one differs; a bar going away leaves none behind.
+    function publish_caption_cuts(cuts) {
+        const w = root.window
+        const shown = w ? w.language_caption_cuts : undefined
+        if (shown && (shown.left !== cuts.left || shown.right !== cuts.right))
+            w.language_caption_cuts = cuts
+    }
+    onCaption_cutsChanged: publish_caption_cuts(caption_cuts)
+    Component.onCompleted: publish_caption_cuts(caption_cuts)
+    Component.onDestruction: publish_caption_cuts({left: 0, right: 0})
+
     implicitWidth: preferred_width
     implicitHeight: 36
     height: 36
@@ -93,6 +113,7 @@ Item {
         objectName: "left_side"
         x: 0
         width: root.left_width
+        caption_shown: root.captions_shown
         enabled: root.left_enabled
         caption: root.reachable ? root.window.active_input_title : ""
         value: root.reachable ? root.shown_language(root.window.source_language_text) : ""
@@ -182,6 +203,7 @@ Item {
         objectName: "right_side"
         x: root.left_width + 40
         width: root.right_width
+        caption_shown: root.captions_shown
         enabled: root.right_enabled
         caption: root.reachable ? root.window.active_output_title : ""
         value: root.reachable ? root.shown_language(root.window.target_language_text) : ""

@@ -22,43 +22,51 @@ Rectangle {
     readonly property bool service_picker_chevron_shown: service_picker_enabled
     readonly property bool selector_shown: reachable && !venue && window.qwen_meeting_languages_ready
     readonly property real service_picker_width: reachable ? window.session_content_x : 0
+    // The language control's width as drawn, and the language pair bar's with its captions.
     readonly property real language_width: language_cell.item ? language_cell.item.preferred_width : 0
-    // Padding 12 at the left and `right_padding`, the two gaps left of the language control
-    // (trigger, divider, control) and `right_gaps` right of it: three (control, stretch, account
-    // chip, state chip), or two when the stretch has no width, since the row gives an empty cell
-    // no gap.
-    function row_width_with(left_gap, right_gap, right_gaps, trigger_width, account_width, padding) {
-        return 12 + padding + 2 * left_gap + right_gaps * right_gap + trigger_width + 9 + language_width
+    readonly property real full_language_width: language_cell.item
+        ? (selector_shown ? language_cell.item.preferred_width : language_cell.item.full_width) : 0
+    // Padding 12 at the left and `padding` at the right, the two gaps left of the language
+    // control (trigger, divider, control) and `right_gaps` right of it: three (control, stretch,
+    // account chip, state chip), or two when the stretch has no width, since the row gives an
+    // empty cell no gap.
+    function row_width_with(left_gap, right_gap, right_gaps, trigger_width, account_width, padding, bar_width) {
+        return 12 + padding + 2 * left_gap + right_gaps * right_gap + trigger_width + 9 + bar_width
                + account_width + state_chip.preferred_width
     }
     // Without the direction selector the row never scrolls. When it would run past the right
-    // edge (a narrow window, long English labels), the gaps right of the language control close
-    // to 6; the trigger gives up the blank room it keeps for a hidden chevron; then the user's
-    // name and the service name elide alike down to their readable floors ("Ada…", "Doubao…").
-    // Where even the floors do not fit (English at 980 px beside "Connection failed"), blank
-    // room gives way before letters: those gaps close to 4 and the right padding to 6; only then
-    // do the names go below their floors (`share_name_room`), so that the state chip and the
-    // timer stay in view. Fixed labels ("Sign in", the language control, the state chip) keep
-    // their width. The gaps left of the language control stay, so the language chips move only
-    // by what the trigger gives up, which the language menu follows (`chip_shift` of
-    // LanguageMenu).
+    // edge (a narrow window, long English labels), blank room gives way before any text: the
+    // gaps right of the language control close to 6 and the trigger gives up the room it keeps
+    // for a hidden chevron; then those gaps close to 4 and the right padding to 6. Where that is
+    // still short (English at 980 px: "Doubao Interpreter" beside "Connection lost" or a
+    // running timer), the language pair bar draws its languages without their captions ("I
+    // speak", "Output"), which its accessible names keep. Only a row that cannot hold even
+    // that (an account name near the chip's 172 px) elides the user's name and the service name
+    // alike, down to their readable floors ("Ada…", "Doubao…") and then below them
+    // (`share_name_room`), so that the state chip and the timer stay in view. Fixed labels
+    // ("Sign in", the languages, the state chip) keep their width. The gaps left of the
+    // language control stay, so the language chips move only by what the trigger gives up and
+    // the captions leave out, which the language menu follows (`chip_shift` and
+    // `language_caption_cuts` of LanguageMenu).
+    readonly property real whole_trigger_width: Math.min(service_picker_width, trigger.whole_name_width)
     readonly property bool tight: !selector_shown
-        && row_width_with(10, 10, 3, service_picker_width, account_chip.chip_width, 16) > width
-    readonly property var trigger_widths: ({whole: Math.min(service_picker_width, trigger.whole_name_width),
-                                            floor: trigger.floor_width, least: trigger.least_width})
+        && row_width_with(10, 10, 3, service_picker_width, account_chip.chip_width, 16, full_language_width) > width
     readonly property bool crowded: tight
-        && Math.min(trigger_widths.whole, trigger_widths.floor) + Math.min(account_chip.chip_width, account_chip.floor_width)
-           > width - row_width_with(10, 6, 2, 0, 0, 16)
+        && row_width_with(10, 6, 2, whole_trigger_width, account_chip.chip_width, 16, full_language_width) > width
+    readonly property bool captions_hidden: crowded
+        && row_width_with(10, 4, 2, whole_trigger_width, account_chip.chip_width, 6, full_language_width) > width
+    readonly property var trigger_widths: ({whole: whole_trigger_width,
+                                            floor: trigger.floor_width, least: trigger.least_width})
     readonly property real row_spacing: crowded ? 4 : selector_shown || tight ? 6 : 10
     readonly property real left_spacing: selector_shown ? 6 : 10
     readonly property real right_padding: crowded ? 6 : 16
     readonly property var shared_widths: LayoutRules.share_name_room(
-        width - row_width_with(10, row_spacing, 2, 0, 0, right_padding), trigger_widths,
+        width - row_width_with(10, row_spacing, 2, 0, 0, right_padding, language_width), trigger_widths,
         {whole: account_chip.chip_width, floor: account_chip.floor_width, least: account_chip.least_width})
     readonly property real account_chip_width: tight ? shared_widths.account : account_chip.chip_width
     readonly property real trigger_width: tight ? shared_widths.trigger : service_picker_width
     readonly property real row_minimum_width: row_width_with(left_spacing, row_spacing, tight ? 2 : 3, trigger_width,
-                                                             account_chip_width, right_padding)
+                                                             account_chip_width, right_padding, language_width)
     readonly property real viewport_width: selector_shown ? Math.max(width, row_minimum_width) : width
     readonly property real panel_height: selector_shown && viewport_width > width ? 68 : 52
 
@@ -265,6 +273,7 @@ Rectangle {
         id: pair_component
         LanguagePairBar {
             window: root.window
+            captions_shown: !root.captions_hidden
         }
     }
     Component {

@@ -13,6 +13,9 @@
 namespace orvane::ui {
 namespace {
 
+// The dynamic property by which a popup's frame names the picker whose list it shows.
+constexpr char kListFrameOwner[] = "orvane_list_frame_owner";
+
 // Whether a clipping ancestor (a scrolled area's view) shows nothing of `item`: the bridge then
 // reports the node as not showing.
 bool clipped_out(const QQuickItem* item) {
@@ -353,6 +356,27 @@ public:
     }
 };
 
+// What assistive clients see of the frame of a toolkit popup that shows a picker's list (see
+// `AccessibleItem::list_frame`): a list named as the picker. The toolkit's node makes a dialog
+// of it, which a screen reader announces as "dialog" as the list opens.
+class ListFrameInterface final : public ItemNode {
+public:
+    ListFrameInterface(QQuickItem* item, AccessibleItem* owner) : ItemNode(item), owner_(owner) {}
+
+    QAccessible::Role role() const override { return QAccessible::List; }
+    QAccessible::State state() const override { return shown_state(); }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && owner_ != nullptr ? owner_->name() : QString();
+    }
+
+private:
+    QPointer<AccessibleItem> owner_;
+};
+
+AccessibleItem* list_frame_owner(QObject* object) {
+    return qobject_cast<AccessibleItem*>(object->property(kListFrameOwner).value<QObject*>());
+}
+
 bool is_dialog_node(QObject* object) { return declares(object, "dialog_node"); }
 
 bool groups_nodes(QObject* object) { return declares(object, "groups_nodes"); }
@@ -369,6 +393,9 @@ QAccessibleInterface* accessible_item_factory(const QString&, QObject* object) {
     if (is_text_item(object) || reads_as_text(object)) return new StaticTextInterface(static_cast<QQuickItem*>(object));
     if (groups_nodes(object)) return new GroupInterface(static_cast<QQuickItem*>(object));
     if (is_dialog_node(object)) return new DialogInterface(static_cast<QQuickItem*>(object));
+    if (auto* item = qobject_cast<QQuickItem*>(object); item != nullptr) {
+        if (AccessibleItem* owner = list_frame_owner(item)) return new ListFrameInterface(item, owner);
+    }
     return nullptr;
 }
 
@@ -407,6 +434,16 @@ void AccessibleItem::set_opens(bool on) {
     if (opens_ == on) return;
     opens_ = on;
     Q_EMIT opens_changed();
+}
+
+void AccessibleItem::set_list_frame(QQuickItem* frame) {
+    if (list_frame_ == frame) return;
+    if (list_frame_ != nullptr) list_frame_->setProperty(kListFrameOwner, QVariant());
+    list_frame_ = frame;
+    // Read by the node factory when a client first asks for the frame, which lies outside the
+    // window's items until its popup first opens.
+    if (frame != nullptr) frame->setProperty(kListFrameOwner, QVariant::fromValue<QObject*>(this));
+    Q_EMIT list_frame_changed();
 }
 
 void AccessibleItem::set_highlighted(bool on) {

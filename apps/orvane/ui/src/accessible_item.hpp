@@ -57,6 +57,10 @@ class AccessibleItem : public QQuickItem {
     // expandable). Told in the window's own dump ("opens"), which the tests that walk every
     // popup read; assistive clients meet the child itself as it opens.
     Q_PROPERTY(bool opens READ opens WRITE set_opens NOTIFY opens_changed)
+    // The frame of the toolkit popup that shows this picker's list (a combo box's popup item).
+    // The toolkit makes a dialog of every popup, which a screen reader announces as "dialog";
+    // the frame reads instead as a list named as the picker, as the window's own lists do.
+    Q_PROPERTY(QQuickItem* list_frame READ list_frame WRITE set_list_frame NOTIFY list_frame_changed)
 
 public:
     explicit AccessibleItem(QQuickItem* parent = nullptr);
@@ -98,6 +102,8 @@ public:
     void set_list_owner(AccessibleItem* owner);
     bool opens() const { return opens_; }
     void set_opens(bool on);
+    QQuickItem* list_frame() const { return list_frame_; }
+    void set_list_frame(QQuickItem* frame);
 
     // Whether the node stands for the keyboard focus now: its focus item holds it, or it is the
     // highlight of a list that holds the keys.
@@ -136,6 +142,7 @@ Q_SIGNALS:
     void highlighted_changed();
     void list_owner_changed();
     void opens_changed();
+    void list_frame_changed();
     // An assistive client asked for the default action / for expanding.
     void press_requested();
     void expand_requested();
@@ -184,6 +191,7 @@ private:
     // The row of this picker's open list that stands for the focus; none while the picker does.
     QPointer<AccessibleItem> focused_row_;
     QMetaObject::Connection window_focus_;
+    QPointer<QQuickItem> list_frame_;
 };
 
 // The node that stands for the window's keyboard focus, the one a screen reader names: one of

@@ -5,11 +5,13 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 
 #include "orvane/ui/main_window.hpp"
 #include "file_chooser_relay.hpp"
+#include "file_dialog_names.hpp"
 #include "window_access.hpp"
 
 namespace orvane::ui {
@@ -58,6 +60,7 @@ public:
         });
         QObject::connect(dialog, SIGNAL(answered(bool, QString)), relay, SLOT(answered(bool, QString)));
         QMetaObject::invokeMethod(dialog, "open_once");
+        if (auto* quick = qobject_cast<QQuickWindow*>(root)) name_file_dialog_controls(*quick, dialog);
     }
 
 private:

@@ -29,7 +29,7 @@ const QMetaObject* accessible_attached_type() {
 
 }  // namespace
 
-QObject* accessible_attached(QQuickItem* item) {
+QObject* accessible_attached(QQuickItem* item, bool create) {
     if (item == nullptr) return nullptr;
     // The attached object is a child of the item it is attached to.
     for (QObject* child : item->children()) {
@@ -37,7 +37,7 @@ QObject* accessible_attached(QQuickItem* item) {
     }
     if (const QMetaObject* const attached_type = accessible_attached_type()) {
         const QQmlAttachedPropertiesFunc attached_function = qmlAttachedPropertiesFunction(nullptr, attached_type);
-        return qmlAttachedPropertiesObject(item, attached_function, false);
+        return qmlAttachedPropertiesObject(item, attached_function, create);
     }
     return nullptr;
 }

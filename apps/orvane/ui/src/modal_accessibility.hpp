@@ -19,8 +19,9 @@ namespace orvane::ui {
 void install_modal_accessibility(QQuickWindow& window);
 
 // The item's Accessible attached object (set in QML, or made by a control), marked ignored or
-// not; none when the item has none, or when the toolkit does not name the attached type.
-QObject* accessible_attached(QQuickItem* item);
+// not; none when the item has none, or when the toolkit does not name the attached type. With
+// `create`, an item without one gets one (none only when the toolkit does not name the type).
+QObject* accessible_attached(QQuickItem* item, bool create = false);
 
 // The accessible items directly under `item` as the toolkit's own walk finds them: an item that
 // takes part, or else the ones inside it; items covered by a modal child and all they hold are

@@ -679,7 +679,8 @@ INSTANTIATE_TEST_SUITE_P(StatesAndLanguages, MinimumSizeStateChip, testing::Valu
 
 // At the minimum size in English the header's account chip was left 30 px wide: an empty pill
 // whose name had 4 px. The name keeps 30 px (elided) or its own width when shorter, whatever
-// else the row shows, and the state chip stays inside the window.
+// else the row shows, and the state chip stays inside the window. A name the row can hold
+// beside the state chip stays whole; only one the row cannot hold at all is elided.
 TEST_F(ShotTool, AtTheMinimumSizeTheAccountChipKeepsItsName) {
     struct Case {
         const char* name;
@@ -690,8 +691,9 @@ TEST_F(ShotTool, AtTheMinimumSizeTheAccountChipKeepsItsName) {
     const Case cases[] = {
         {"failed, short name", R"("status_text": "连接失败", "notice_text": "服务连接失败，请重试")", "Ada", false},
         {"failed, long name", R"("status_text": "连接失败", "notice_text": "服务连接失败，请重试")", "Ada Lovelace-Byron", true},
-        {"connecting, long name", R"("translating": true, "status_text": "正在连接")", "Ada Lovelace-Byron", true},
-        {"idle, long name", R"("microphone_ready": true)", "Ada Lovelace-Byron", true},
+        {"connecting, long name", R"("translating": true, "status_text": "正在连接")", "Ada Lovelace-Byron", false},
+        {"idle, long name", R"("microphone_ready": true)", "Ada Lovelace-Byron", false},
+        {"idle, longer name", R"("microphone_ready": true)", "Augusta Ada King, Countess of Lovelace", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -716,13 +718,12 @@ TEST_F(ShotTool, AtTheMinimumSizeTheAccountChipKeepsItsName) {
 }
 
 // At the minimum size the header without the direction selector squeezed cells with fixed labels:
-// signed out, "Sign in" read "Si…" beside "Doub…" for the service; signed in, "Ad…". Fixed
-// labels (Sign in, the state chip, the language chips) now keep their whole text in every
-// state; the user's name and the service name give way, down to the floor that still reads
-// as the name ("Ada…", "Doubao…") wherever the row holds both floors. Signed in, in English
-// after a failed start, the row cannot hold both floors beside "Connection failed": the names
-// go below them there, never below 30 px of name and a 64 px trigger, and the state chip stays
-// in the window.
+// signed out, "Sign in" read "Si…" beside "Doub…" for the service; signed in, "Ad…". Later the
+// fixed labels kept their text and the names gave way instead ("Doubao Inter…", "Ada…"), in
+// English even on an idle page. Now no text of the row loses a letter in any state: blank room
+// gives way first, and in English at 980 px the language pair then draws its languages without
+// their captions ("I speak", "They speak"), which stay in the sides' accessible names; every
+// other case keeps them. The state chip stays in the window.
 struct HeaderSizeCase {
     const char* name;
     const char* lang;
@@ -733,7 +734,7 @@ struct HeaderSizeCase {
 
 class HeaderRowWithoutSelector : public ShotTool, public testing::WithParamInterface<HeaderSizeCase> {};
 
-TEST_P(HeaderRowWithoutSelector, KeepsFixedLabelsWholeAndNamesReadable) {
+TEST_P(HeaderRowWithoutSelector, KeepsEveryLabelAndNameWhole) {
     const HeaderSizeCase& size = GetParam();
     const bool english = std::string(size.lang) == "en";
     const bool narrowest = std::string(size.size) == "980x760";
@@ -744,24 +745,23 @@ TEST_P(HeaderRowWithoutSelector, KeepsFixedLabelsWholeAndNamesReadable) {
         bool signed_in;
         const char* state_label_zh;
         const char* state_label_en;
-        bool floors_fit_in_english;  // at 980 px
     };
     const State states[] = {
-        {"signed out, idle", R"("signed_in": false)", false, "未开始", "Idle", true},
-        {"signed out, failed", R"("signed_in": false, "status_text": "连接失败")", false, "连接失败", "Connection failed",
-         true},
-        {"signed in, idle", R"("signed_in": true)", true, "未开始", "Idle", true},
+        {"signed out, idle", R"("signed_in": false)", false, "未开始", "Idle"},
+        {"signed out, failed", R"("signed_in": false, "status_text": "连接失败")", false, "连接失败", "Connection failed"},
+        {"signed in, idle", R"("signed_in": true)", true, "未开始", "Idle"},
         {"signed in, preparing the audio", R"("signed_in": true, "audio_preparation_pending": true)", true, "正在连接",
-         "Connecting", true},
+         "Connecting"},
         {"signed in, connecting", R"("signed_in": true, "translating": true, "status_text": "正在连接")", true, "正在连接",
-         "Connecting", true},
+         "Connecting"},
         {"signed in, translating", R"("signed_in": true, "translating": true, "session_started": true, "status_text": "翻译中")",
-         true, "翻译中", "Translating", true},
-        {"signed in, failed", R"("signed_in": true, "status_text": "连接失败")", true, "连接失败", "Connection failed", false},
+         true, "翻译中", "Translating"},
+        {"signed in, failed", R"("signed_in": true, "status_text": "连接失败")", true, "连接失败", "Connection failed"},
     };
     const std::string service = english ? "Doubao Interpreter" : "豆包同声传译";
-    const std::string service_floor = english ? "Doubao" : "豆包同声传译";
     const std::string account = "Ada Lovelace";
+    const std::vector<std::string> captions = english ? std::vector<std::string>{"I speak", "They speak"}
+                                                      : std::vector<std::string>{"我说", "对方说"};
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
         const auto shot = run_text(std::string(R"({"main": {"account_name": "Ada Lovelace", "any_direction_ready": true, )") +
@@ -769,40 +769,29 @@ TEST_P(HeaderRowWithoutSelector, KeepsFixedLabelsWholeAndNamesReadable) {
                                    {QStringLiteral("--lang"), QString::fromLatin1(size.lang), QStringLiteral("--size"),
                                     QString::fromLatin1(size.size)});
         ASSERT_TRUE(shot.ended_as_expected);
-        std::vector<std::string> fixed = english ? std::vector<std::string>{"I speak", "Chinese", "They speak", "English"}
-                                                 : std::vector<std::string>{"我说", "中文", "对方说", "英语"};
-        fixed.push_back(english ? state.state_label_en : state.state_label_zh);
-        if (!state.signed_in) fixed.push_back(english ? "Sign in" : "登录");
-        const bool floors_fit = !narrowest || !english || state.floors_fit_in_english;
-        size_t fixed_found = 0;
-        bool service_found = false;
+        std::vector<std::string> whole = english ? std::vector<std::string>{"Chinese", "English"}
+                                                 : std::vector<std::string>{"中文", "英语"};
+        whole.push_back(english ? state.state_label_en : state.state_label_zh);
+        whole.push_back(service);
+        whole.push_back(state.signed_in ? account : (english ? "Sign in" : "登录"));
+        size_t whole_found = 0;
+        size_t captions_found = 0;
         for (const auto& entry : shot.json("texts.json")) {
             if (entry["y"].get<double>() > 44) continue;
             const std::string text = entry["text"];
             EXPECT_LE(entry["x"].get<double>() + entry["w"].get<double>(), window_width) << entry.dump();
-            const bool cut = entry.value("truncated", false);
-            if (std::find(fixed.begin(), fixed.end(), text) != fixed.end()) {
-                ++fixed_found;
-                EXPECT_FALSE(cut) << entry.dump();
-            }
-            if (text != service && text != account) continue;
-            service_found = service_found || text == service;
-            if (!narrowest) {
-                EXPECT_FALSE(cut) << entry.dump();
-            }
-            if (!cut) continue;
-            const std::string shown = entry.value("shown", "");
-            // The cut leaves no space before "…" ("Ada…", never "Ada …").
-            EXPECT_EQ(shown.find(" …"), std::string::npos) << entry.dump();
-            const std::string floor = text == service ? service_floor : std::string("Ada");
-            if (floors_fit) {
-                EXPECT_EQ(shown.rfind(floor, 0), 0U) << "cut below its readable floor: " << entry.dump();
-            } else {
-                EXPECT_GE(entry["w"].get<double>(), text == service ? 64.0 - 38 : 30.0) << entry.dump();
-            }
+            EXPECT_FALSE(entry.value("truncated", false)) << entry.dump();
+            if (std::find(whole.begin(), whole.end(), text) != whole.end()) ++whole_found;
+            if (std::find(captions.begin(), captions.end(), text) != captions.end()) ++captions_found;
         }
-        EXPECT_EQ(fixed_found, fixed.size()) << shot.file("texts.json");
-        EXPECT_TRUE(service_found) << shot.file("texts.json");
+        EXPECT_EQ(whole_found, whole.size()) << shot.file("texts.json");
+        // Only English at the narrowest size leaves the captions out, and only where the row
+        // needs their room: a failed start's "Connection failed" beside the user's name does.
+        if (!narrowest || !english) {
+            EXPECT_EQ(captions_found, captions.size()) << shot.file("texts.json");
+        } else if (std::string(state.name) == "signed in, failed") {
+            EXPECT_EQ(captions_found, 0U) << shot.file("texts.json");
+        }
     }
 }
 
@@ -870,9 +859,10 @@ TEST_F(ShotTool, AtTheMinimumSizeThePriceStripsCutIsMarked) {
     EXPECT_TRUE(strip_cut) << ready.file("texts.json");
 }
 
-// Where the header narrows the service trigger to keep the state chip in view (English, a failed
-// start, 980 px), the language chips move left; the language list still opens under its chip,
-// and a click on the other chip through the list's backdrop moves the list there.
+// Where the header draws the languages without their captions to keep every name whole and the
+// state chip in view (English, a failed start, 980 px), the language chips narrow and the second
+// moves left; the language list still opens under its chip, and a click on the other chip
+// through the list's backdrop moves the list there.
 // One case per language chip, each its own test.
 struct LanguageChipSide {
     const char* name;
@@ -886,7 +876,7 @@ struct LanguageChipSide {
 
 class LanguageListUnderItsChip : public ShotTool, public testing::WithParamInterface<LanguageChipSide> {};
 
-TEST_P(LanguageListUnderItsChip, FollowsItsChipWhenTheHeaderNarrowsTheServiceName) {
+TEST_P(LanguageListUnderItsChip, FollowsItsChipWhenTheHeaderLeavesOutTheCaptions) {
     using Side = LanguageChipSide;
     const Side& side = GetParam();
     const auto open_list = [this](const Side& side, const char* size, const char* then) {
@@ -897,30 +887,33 @@ TEST_P(LanguageListUnderItsChip, FollowsItsChipWhenTheHeaderNarrowsTheServiceNam
                                         "report": ["language_menu_open", "language_menu_picker"]})",
                         {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--size"), QString::fromLatin1(size)});
     };
-    // How far right of its chip the list's heading stands, and whether the service name is cut.
+    // How far right of its chip the list's heading stands, and whether the captions are drawn.
     const auto heading_offset = [](const ShotRun& shot, const Side& side) {
         double chip = -1;
         for (const auto& node : shot.json("a11y.json")) {
             if (node["role"] == "button" && node["name"] == side.chip) chip = node["x"].get<double>();
         }
         double heading = -1;
-        bool service_cut = false;
+        bool captions = false;
         for (const auto& entry : shot.json("texts.json")) {
             if (entry["text"] == side.heading) heading = entry["x"].get<double>();
-            if (entry["text"] == "Doubao Interpreter") service_cut = entry.value("truncated", false);
+            if (entry["text"] == "I speak" || entry["text"] == "They speak") captions = true;
+            if (entry["text"] == "Doubao Interpreter") {
+                EXPECT_FALSE(entry.value("truncated", false)) << entry.dump();
+            }
         }
         EXPECT_GE(chip, 0) << shot.file("a11y.json");
         EXPECT_GE(heading, 0) << shot.file("texts.json");
-        return std::pair{heading - chip, service_cut};
+        return std::pair{heading - chip, captions};
     };
     const auto wide = open_list(side, "1280x880", "");
     ASSERT_TRUE(wide.ended_as_expected);
     const auto narrow = open_list(side, "980x760", "");
     ASSERT_TRUE(narrow.ended_as_expected);
-    const auto [wide_offset, wide_cut] = heading_offset(wide, side);
-    const auto [narrow_offset, narrow_cut] = heading_offset(narrow, side);
-    EXPECT_FALSE(wide_cut);
-    EXPECT_TRUE(narrow_cut);
+    const auto [wide_offset, wide_captions] = heading_offset(wide, side);
+    const auto [narrow_offset, narrow_captions] = heading_offset(narrow, side);
+    EXPECT_TRUE(wide_captions);
+    EXPECT_FALSE(narrow_captions);
     EXPECT_DOUBLE_EQ(narrow_offset, wide_offset);
 
     const auto moved = open_list(side, "980x760", (std::string(R"(, {"click": ")") + side.other_chip + "\"}").c_str());

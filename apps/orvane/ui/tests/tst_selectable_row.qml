@@ -58,6 +58,30 @@ Item {
             Tr.index = 0
         }
 
+        // Rows of right-to-left languages stood at the right edge of a left-aligned list (the
+        // toolkit aligns a right-to-left text to the right unless told otherwise): every title
+        // and subtitle starts at the row's left, whatever its script.
+        function test_right_to_left_titles_start_at_the_left_data() {
+            return [
+                {tag: "Arabic", title: "العربية", subtitle: ""},
+                {tag: "Urdu", title: "اردو", subtitle: ""},
+                {tag: "Hebrew", title: "עברית", subtitle: ""},
+                {tag: "Hebrew with a subtitle", title: "Hebrew", subtitle: "עברית"},
+                {tag: "Latin", title: "English", subtitle: "英语"}
+            ]
+        }
+        function test_right_to_left_titles_start_at_the_left(data) {
+            for (const wrap of [false, true]) {
+                const host = make({title: data.title, subtitle: data.subtitle, fill_width: true, wrap_title: wrap})
+                for (const name of ["title", "subtitle"]) {
+                    const text = findChild(host.row, name)
+                    if (!text.visible)
+                        continue
+                    compare(text.effectiveHorizontalAlignment, Text.AlignLeft, name + (wrap ? " wrapping" : ""))
+                }
+            }
+        }
+
         function test_geometry_data() {
             return [
                 {tag: "one line", subtitle: "", height: 40, title_y: 9.5, glyph_y: 11},

@@ -113,6 +113,8 @@ Item {
         expanded: combo.popup.visible
         expand_action: root.enabled
         focus_item: combo
+        // The open list reads as this picker's list, not as a dialog.
+        list_frame: combo.popup.contentItem ? combo.popup.contentItem.parent : null
         onExpand_requested: {
             if (root.enabled)
                 combo.popup.open()

@@ -1,7 +1,7 @@
 // One row of the list of a toolkit combo box drawn in the theme (a venue output picker, a route's
 // language box): the entry as written, the entry in force in stronger type, the keyboard's
-// highlight filled. To assistive technology it is a list item named by its entry, selected while
-// it is the entry in force; while the list is open its highlight stands for the focus, so a
+// highlight filled. To assistive technology it is a list item named by its entry, selected (and
+// named "… · Selected", as the window's own list rows are) while it is the entry in force; while the list is open its highlight stands for the focus, so a
 // screen reader follows Up and Down. `combo_box` is the combo box, `picker` the node that stands
 // for it.
 import QtQuick
@@ -38,7 +38,8 @@ Controls.ItemDelegate {
         anchors.fill: parent
         role: Accessible.ListItem
         Accessible.role: role
-        name: row.text
+        // The entry in force says so in words, as the rows of the window's own lists do.
+        name: row.text + (selected ? " · " + Tr.t("已选择", "Selected") : "")
         selected: !!row.combo_box && row.combo_box.currentIndex === row.index
         highlighted: row.highlighted
         list_owner: row.picker

@@ -15,13 +15,19 @@ Item {
     property real spacing: 6
     property real horizontal_padding: 10
     property bool align_start: false
+    // Whether the caption is drawn. A host short of room may draw the value alone; the caption
+    // stays in the accessible label, so a screen reader still hears what the field is for.
+    property bool caption_shown: true
 
     signal clicked()
 
     readonly property bool focused: focus_scope.activeFocus
     readonly property string accessible_label: caption + " " + value
-    readonly property real content_width: caption_text.implicitWidth + spacing + value_text.implicitWidth
-                                          + (enabled ? spacing + 14 : 0)
+    // The caption's natural width, drawn or not.
+    readonly property real caption_width: caption_text.implicitWidth
+    // The width the drawn caption takes with its gap to the value (0 while it is not drawn).
+    readonly property real caption_room: caption_shown ? caption_text.implicitWidth + spacing : 0
+    readonly property real content_width: caption_room + value_text.implicitWidth + (enabled ? spacing + 14 : 0)
     readonly property real preferred_width: content_width + 2 * horizontal_padding
 
     function activate() {
@@ -85,6 +91,7 @@ Item {
         Text {
             id: caption_text
             objectName: "caption"
+            visible: root.caption_shown
             height: 36
             text: root.caption
             font.pixelSize: Theme.length_14
@@ -97,7 +104,7 @@ Item {
         Text {
             id: value_text
             objectName: "value"
-            x: caption_text.width + root.spacing
+            x: root.caption_room
             height: 36
             text: root.value
             font.pixelSize: Theme.length_14

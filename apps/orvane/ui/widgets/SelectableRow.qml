@@ -120,6 +120,9 @@ AccessibleItem {
         font.pixelSize: 14
         font.weight: root.selected ? Font.Medium : Font.Normal
         color: root.enabled && !root.muted ? Theme.text_color : Theme.muted_color
+        // Left-aligned in every script: the toolkit would align a right-to-left title (Arabic,
+        // Hebrew) to the right of a list whose other rows start at the left.
+        horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         elide: root.fill_width ? Text.ElideRight : Text.ElideNone
         wrapMode: root.wrap_title && root.fill_width && root.subtitle === "" ? Text.Wrap : Text.NoWrap
@@ -142,6 +145,7 @@ AccessibleItem {
         textFormat: Text.PlainText
         font.pixelSize: 12
         color: Theme.muted_color
+        horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         elide: root.fill_width ? Text.ElideRight : Text.ElideNone
         maximumLineCount: 1

@@ -105,6 +105,8 @@ Item {
         expand_action: true
         // The combo box holds the keyboard focus; this node is the one told as it arrives.
         focus_item: combo
+        // The open list reads as this picker's list, not as a dialog.
+        list_frame: combo.popup.contentItem ? combo.popup.contentItem.parent : null
         onExpand_requested: combo.popup.open()
     }
 }

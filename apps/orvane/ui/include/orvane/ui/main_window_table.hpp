@@ -464,6 +464,7 @@
     D(highlight_center_y) \
     D(node_menu_anchor) \
     D(service_chip_rect) \
+    D(language_caption_cuts) \
     D(node_menu_anchor_center_x) \
     D(node_menu_anchor_center_y) \
     D(speak_monitor_anchor_center_x) \

@@ -1,0 +1,143 @@
+#include "file_dialog_names.hpp"
+
+#include <initializer_list>
+
+#include <QAccessible>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+
+#include "modal_accessibility.hpp"
+
+namespace orvane::ui {
+namespace {
+
+// Gives `item` an accessible role and name of its own (written only when they differ).
+void set_accessible(QQuickItem* item, QAccessible::Role role, const QString& name) {
+    QObject* attached = accessible_attached(item, true);
+    if (attached == nullptr) return;
+    if (attached->property("role").toInt() != static_cast<int>(role)) {
+        attached->setProperty("role", QVariant::fromValue(static_cast<int>(role)));
+    }
+    if (attached->property("name").toString() != name) attached->setProperty("name", name);
+}
+
+// The text a button shows, without the mark of its keyboard mnemonic ("&Open" shows "Open").
+QString shown_text(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        shown.append(text[i]);
+    }
+    return shown;
+}
+
+// The first item at or below `item` by item parents named `name`; none when there is none.
+QQuickItem* item_named(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = item_named(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// Every item below `item` by item parents.
+void items_below(QQuickItem* item, QList<QQuickItem*>& out) {
+    for (QQuickItem* child : item->childItems()) {
+        out.append(child);
+        items_below(child, out);
+    }
+}
+
+// The item of the popup that holds `item` (the dialog's frame), or the topmost item below the
+// window's content.
+QQuickItem* dialog_frame(QQuickItem* item, QQuickItem* content) {
+    QQuickItem* frame = item;
+    for (QQuickItem* up = item; up != nullptr && up != content; up = up->parentItem()) {
+        frame = up;
+        if (up->inherits("QQuickPopupItem")) break;
+    }
+    return frame;
+}
+
+}  // namespace
+
+// Names the rows of the dialog's file list as the list makes them, and the buttons of its frame,
+// again whenever a row's file or highlight, a button's text or the interface language changes.
+class FileDialogNamer : public QObject {
+    Q_OBJECT
+public:
+    FileDialogNamer(QQuickWindow& window, QQuickItem* list, QObject* owner) : QObject(owner) {
+        frame_ = dialog_frame(list, window.contentItem());
+        if (auto* rows = list->property("contentItem").value<QQuickItem*>()) {
+            rows_ = rows;
+            connect(rows, &QQuickItem::childrenChanged, this, &FileDialogNamer::refresh);
+        }
+        // The window's Tr global: its index picks the interface language (1 English).
+        tr_ = window.property("tr_global").value<QObject*>();
+        if (tr_) connect(tr_, SIGNAL(indexChanged()), this, SLOT(refresh()));
+        refresh();
+    }
+
+public Q_SLOTS:
+    void refresh() {
+        if (rows_) {
+            const bool english = tr_ && tr_->property("index").toInt() == 1;
+            const QString selected = english ? QStringLiteral(" · Selected") : QStringLiteral(" · 已选择");
+            for (QQuickItem* row : rows_->childItems()) {
+                const QVariant file = row->property("fileName");
+                if (!file.isValid()) continue;
+                follow(row, {"fileName", "highlighted"});
+                set_accessible(row, QAccessible::ListItem,
+                               file.toString() + (row->property("highlighted").toBool() ? selected : QString()));
+            }
+        }
+        if (frame_) {
+            QList<QQuickItem*> items;
+            items_below(frame_, items);
+            for (QQuickItem* item : items) {
+                if (!item->inherits("QQuickAbstractButton") || item->property("fileName").isValid()) continue;
+                const QString text = shown_text(item->property("text").toString());
+                if (text.isEmpty()) continue;
+                follow(item, {"text"});
+                set_accessible(item, QAccessible::Button, text);
+            }
+        }
+    }
+
+private:
+    // Names `item` again whenever one of the properties `names` changes, once per item.
+    void follow(QQuickItem* item, std::initializer_list<const char*> names) {
+        if (followed_.contains(item)) return;
+        followed_.insert(item);
+        connect(item, &QObject::destroyed, this, [this, item] { followed_.remove(item); });
+        const QMetaObject* meta = item->metaObject();
+        const int refresh_index = metaObject()->indexOfSlot("refresh()");
+        for (const char* name : names) {
+            const int index = meta->indexOfProperty(name);
+            if (index < 0 || !meta->property(index).hasNotifySignal()) continue;
+            connect(item, meta->property(index).notifySignal(), this, metaObject()->method(refresh_index));
+        }
+    }
+
+    QPointer<QObject> tr_;
+    QPointer<QQuickItem> frame_;
+    QPointer<QQuickItem> rows_;
+    QSet<QQuickItem*> followed_;
+};
+
+QQuickItem* file_dialog_list(QQuickWindow& window) {
+    return item_named(window.contentItem(), QStringLiteral("fileDialogListView"));
+}
+
+void name_file_dialog_controls(QQuickWindow& window, QObject* owner) {
+    QQuickItem* list = file_dialog_list(window);
+    if (list == nullptr) return;
+    new FileDialogNamer(window, list, owner);
+}
+
+}  // namespace orvane::ui
+
+#include "file_dialog_names.moc"
