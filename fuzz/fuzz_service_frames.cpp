@@ -85,16 +85,23 @@ std::string read_through(std::string_view text) {
 bool shows_secret(std::string_view text) { return read_through(text).find(*kSecret) != std::string::npos; }
 
 // Whether a value written after "key=" (in any letter case, in quotes or not) stands in the text
-// as a reader sees it: each such marker is followed by "<redacted>".
+// as a reader sees it: each such marker is followed by "<redacted>", and one in quotes by
+// "<redacted>" and its closing quote (or by "<redacted>" and no such quote at all).
 bool shows_marked_value(std::string_view text) {
     std::string seen = visible_text(text);
     std::transform(seen.begin(), seen.end(), seen.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    constexpr std::string_view kRedacted = "<redacted>";
     for (std::size_t at = seen.find("key="); at != std::string::npos; at = seen.find("key=", at + 1)) {
         std::string_view value = std::string_view(seen).substr(at + 4);
         if (value.starts_with('\\')) value.remove_prefix(1);
-        if (value.starts_with('"') || value.starts_with('\'')) value.remove_prefix(1);
-        if (!value.starts_with("<redacted>")) return true;
+        const bool quoted = value.starts_with('"') || value.starts_with('\'');
+        const char quote = quoted ? value.front() : '\0';
+        if (quoted) value.remove_prefix(1);
+        if (!value.starts_with(kRedacted)) return true;
+        value.remove_prefix(kRedacted.size());
+        if (value.starts_with('\\')) value.remove_prefix(1);
+        if (quoted && !value.starts_with(quote) && value.find(quote) != std::string_view::npos) return true;
     }
     return false;
 }
