@@ -24,15 +24,19 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// `at` moved past the characters a display draws as nothing that stand there.
-std::size_t past_invisible(std::string_view text, std::size_t at) {
+// `at` moved past the characters that stand there for which `skipped` holds.
+template <class Skipped>
+std::size_t past_characters(std::string_view text, std::size_t at, Skipped skipped) {
     while (at < text.size()) {
         std::size_t next = at;
-        if (!draws_as_nothing(utf8::decode_at(text, next))) break;
+        if (!skipped(utf8::decode_at(text, next))) break;
         at = next;
     }
     return at;
 }
+
+// `at` moved past the characters a display draws as nothing that stand there.
+std::size_t past_invisible(std::string_view text, std::size_t at) { return past_characters(text, at, draws_as_nothing); }
 
 // Where `word` (visible text, well-formed) ends when a reader sees it at `at` of the clean
 // `text`: its bytes in order, characters a display draws as nothing allowed between its
@@ -110,14 +114,7 @@ std::string without_marked_values(std::string_view text) {
 bool splits_secret(char32_t c) { return draws_as_nothing(c) || utf8::is_whitespace(c) || c == U'\uFFFD'; }
 
 // `at` moved past the characters that may split a secret standing there.
-std::size_t past_splitters(std::string_view text, std::size_t at) {
-    while (at < text.size()) {
-        std::size_t next = at;
-        if (!splits_secret(utf8::decode_at(text, next))) break;
-        at = next;
-    }
-    return at;
-}
+std::size_t past_splitters(std::string_view text, std::size_t at) { return past_characters(text, at, splits_secret); }
 
 // The secret's characters a reader reads, without those that may split it.
 std::string secret_core(std::string_view secret) {
