@@ -5,14 +5,16 @@
 // meter moving (one microphone level write and the frame that shows it), and the newest
 // caption growing by a word (a new rows model, as the application publishes after every
 // caption change, and the frame that shows it). The goal: the 2000-caption frame within
-// 1.2 × the 10-caption frame. The captions come one at a time, each shown as it comes, as in a
-// session. BM_LiveSessionFrames counts the frames the window draws by itself (frames_per_s) in a
+// 1.2 × the 10-caption frame. The page gets its captions at once and shows them in one frame
+// before the frames are measured (a page built one caption a frame took minutes for 2000 on a
+// busy machine). BM_LiveSessionFrames counts the frames the window draws by itself (frames_per_s) in a
 // live session: captions at 81 a minute and a steady tone on the meter, which need a frame or two
 // per caption and nothing else.
 //
 // Each window lives in a copy of a program of this benchmark, started with --serve=CASE, which
 // draws a frame whenever it is asked and answers with the frame's time (and the items the page
-// then holds); so another build's copy of this benchmark (--program=PATH, repeatable) is
+// then holds). One copy per program serves all the benchmarks of a case, and every run the
+// benchmark library makes of each (the runs that size the iterations too); so another build's copy of this benchmark (--program=PATH, repeatable) is
 // measured in the same run, each row labelled by the program it ran. Without --program, this
 // build's alone. The renderer is the one the environment gives, as the program's would be:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/bench/bench_ui_caption_frames [--program=PATH]...
@@ -113,13 +115,9 @@ public:
         quick_->resize(1280, 880);
         quick_->show();
         while (!quick_->isExposed()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // The captions come one after another, as in a session, each shown as it comes.
-        const int all = shown_.captions;
-        for (int n = 1; n <= all; ++n) {
-            shown_.captions = n;
-            publish();
-            draw();
-        }
+        // All the captions at once, and the frame that shows them.
+        publish();
+        draw();
     }
 
     // One level write and the frame that shows it.
@@ -328,8 +326,36 @@ private:
     QProcess process_;
 };
 
+// The copies serving the case being measured, one per program: the first benchmark of a case
+// starts them, its other benchmarks (and every run of each) use them, and the first benchmark of
+// the next case ends them.
+class ServedCopies {
+public:
+    ServedCopy& of(const std::string& program, const Case& shown) {
+        if (case_ != &shown) {
+            copies_.clear();
+            case_ = &shown;
+        }
+        for (auto& [served, copy] : copies_) {
+            if (served == program) return *copy;
+        }
+        copies_.emplace_back(program, std::make_unique<ServedCopy>(program, shown));
+        return *copies_.back().second;
+    }
+    // Ends every copy; before the application object goes.
+    void end() {
+        copies_.clear();
+        case_ = nullptr;
+    }
+
+private:
+    const Case* case_ = nullptr;
+    std::vector<std::pair<std::string, std::unique_ptr<ServedCopy>>> copies_;
+};
+ServedCopies served_copies;
+
 void BM_CaptionFrame(benchmark::State& state, const std::string& program, const Case* shown, const char* request) {
-    ServedCopy copy(program, *shown);
+    ServedCopy& copy = served_copies.of(program, *shown);
     // A few frames first: the glyphs of the shown rows reach their caches.
     for (int i = 0; i < 5; ++i) (void)copy.frame(request);
     int items = 0;
@@ -346,7 +372,7 @@ void BM_CaptionFrame(benchmark::State& state, const std::string& program, const 
 // a minute, the meter's level written every 250 ms for a steady tone. Each caption change needs
 // a frame or two; nothing else drawn changes. The time is the session's three seconds.
 void BM_LiveSessionFrames(benchmark::State& state, const std::string& program, const Case* shown) {
-    ServedCopy copy(program, *shown);
+    ServedCopy& copy = served_copies.of(program, *shown);
     int frames = 0;
     for (auto _ : state) {
         const ServedCopy::Frame drawn = copy.frame("live\n");
@@ -378,6 +404,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     if (programs.empty()) programs.push_back(QCoreApplication::applicationFilePath().toStdString());
+    // The benchmarks of one case one after another, so that its copies serve them all.
     for (const Case& shown : kCases) {
         for (const auto& [kind, request] : {std::pair{"Meter", "meter\n"}, std::pair{"Update", "update\n"}}) {
             for (const std::string& program : programs) {
@@ -387,8 +414,6 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond);
             }
         }
-    }
-    for (const Case& shown : kCases) {
         if (shown.newest_length > 0) continue;
         for (const std::string& program : programs) {
             const std::string name = std::string("BM_LiveSessionFrames/") + shown.name;
@@ -401,6 +426,7 @@ int main(int argc, char** argv) {
     int rest_count = static_cast<int>(rest.size());
     benchmark::Initialize(&rest_count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
+    served_copies.end();
     benchmark::Shutdown();
     return 0;
 }

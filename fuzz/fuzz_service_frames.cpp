@@ -10,9 +10,11 @@
 // is shown without the key; translated speech in whole 16-bit samples, mono at the service's
 // output rate, no byte lost or reordered across messages; captions in UTF-8 with a known phase;
 // usage counters finite and not negative under a response id; error texts without the key (also
-// as a reader sees them: neither the cleaning for display nor characters a display draws as
-// nothing join its pieces) and without control characters or direction overrides, and no key in
-// an event's log text but where the service's own words put it; nothing after the event or the refusal that ends the session.
+// as a reader reads them: neither the cleaning for display, nor characters a display draws as
+// nothing, nor a line break, an invalid byte or a replacement mark between its pieces lets it be
+// read), with every value written after "key=" (in quotes too) taken out, and without control
+// characters or direction overrides, and no key in an event's log text but where the service's
+// own words put it; nothing after the event or the refusal that ends the session.
 // A message over the WebSocket client's size cap ends the session as the socket's read fails.
 #include <algorithm>
 #include <array>
@@ -65,6 +67,45 @@ bool holds_secret(std::string_view text) {
     return text.find(*kSecret) != std::string_view::npos || visible_text(text).find(*kSecret) != std::string::npos;
 }
 
+// What a reader reads of a text with what may split a key taken out: white space (a line break
+// becomes a space), replacement marks (an invalid byte becomes one) and characters a display
+// draws as nothing.
+std::string read_through(std::string_view text) {
+    const std::string visible = visible_text(text);
+    std::string out;
+    for (std::size_t at = 0; at < visible.size();) {
+        const std::size_t start = at;
+        const char32_t c = utf8::decode_at(visible, at);
+        if (!utf8::is_whitespace(c) && c != U'\uFFFD') out.append(visible, start, at - start);
+    }
+    return out;
+}
+
+// The key, as a reader reads a shown text: also across what may split it.
+bool shows_secret(std::string_view text) { return read_through(text).find(*kSecret) != std::string::npos; }
+
+// Whether a value written after "key=" (in any letter case, in quotes or not) stands in the text
+// as a reader sees it: each such marker is followed by "<redacted>", and one in quotes by
+// "<redacted>" and its closing quote (or by "<redacted>" and no such quote at all).
+bool shows_marked_value(std::string_view text) {
+    std::string seen = visible_text(text);
+    std::transform(seen.begin(), seen.end(), seen.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    constexpr std::string_view kRedacted = "<redacted>";
+    for (std::size_t at = seen.find("key="); at != std::string::npos; at = seen.find("key=", at + 1)) {
+        std::string_view value = std::string_view(seen).substr(at + 4);
+        if (value.starts_with('\\')) value.remove_prefix(1);
+        const bool quoted = value.starts_with('"') || value.starts_with('\'');
+        const char quote = quoted ? value.front() : '\0';
+        if (quoted) value.remove_prefix(1);
+        if (!value.starts_with(kRedacted)) return true;
+        value.remove_prefix(kRedacted.size());
+        if (value.starts_with('\\')) value.remove_prefix(1);
+        if (quoted && !value.starts_with(quote) && value.find(quote) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 void check_event(const ProviderEvent& event, std::uint32_t output_rate) {
     // The log text of an event quotes its own fields and nothing else: an error's never holds
     // the key, and another's only where the service put it in what it sent (a caption, say).
@@ -105,6 +146,8 @@ void check_event(const ProviderEvent& event, std::uint32_t output_rate) {
             } else if constexpr (std::is_same_v<T, ProviderEvent::Error>) {
                 fuzz::check(!value.text.empty(), "an error says something");
                 fuzz::check(!holds_secret(value.text), "an error never quotes the key");
+                fuzz::check(!shows_secret(value.text), "an error shows no key, whatever splits it");
+                fuzz::check(!shows_marked_value(value.text), "an error shows no value written after key=");
                 fuzz::check(is_display_clean(value.text), "an error holds no control character or direction override");
             }
         },
@@ -158,6 +201,8 @@ private:
     void refused(std::string_view words) {
         const std::string shown = detail::redact_service_error(words, kSecret);
         fuzz::check(!holds_secret(shown), "a refusal is shown without the key");
+        fuzz::check(!shows_secret(shown), "a refusal shows no key, whatever splits it");
+        fuzz::check(!shows_marked_value(shown), "a refusal shows no value written after key=");
         ended_ = true;
     }
 

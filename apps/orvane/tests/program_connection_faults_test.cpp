@@ -227,6 +227,18 @@ TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeySplitByHidd
                                           "\xC3{\"error\":\"" + says(true) + "\"}\xFF");
 }
 
+// A key without parts of its own, split by a CR LF, by an invalid byte or by a replacement mark,
+// was read across the mark ("sk-doubao-7Q9wE3rT 5yU1", "sk-doubao-7Q9\uFFFDwE3rT5yU1"), and a value
+// written as key="…" was shown whole. None of it is seen on screen, in the log or in the record.
+TEST_F(ProgramSessionFixture, ADoubaoServiceThatRepeatsThePersonalKeyAcrossABreakOrAnInvalidByteNeverShowsIt) {
+    const std::string key = "sk-doubao-7Q9wE3rT5yU1";
+    const std::string says = "invalid api key sk-doubao-7Q9wE3rT\r\n5yU1; sk-doubao-7Q9\uFFFDwE3rT5yU1; "
+                             "key=\"quoted-secret-value 9\"";
+    expect_a_repeating_doubao_never_shows(*this, key, {"7Q9wE3rT", "wE3rT5yU1", "5yU1", "quoted-secret-value"}, says,
+                                          "{\"error\":{\"message\":\"k sk-doubao-7Q9wE3rT\r\n5yU1 and sk-doubao-7Q9\xFF"
+                                          "wE3rT5yU1 and key=\\\"quoted-secret-value 9\\\"\"}}");
+}
+
 // A meeting whose connection was reset after the service had answered read "Speaking: socket
 // read failed", in English in both languages, under "Couldn't connect to" and "Check service and
 // key". It is told as the connection that broke, in the interface language, until the next start.

@@ -42,12 +42,28 @@ public:
 
     // Remounts the folder of bound() or read_only() read-only (every write then fails with
     // EROFS) or writable again, while programs keep running in the namespace; how the remount
-    // ended when it failed.
-    Status<std::string> set_read_only(bool read_only) {
-        const fakes::CommandOutput remounted = fakes::run_command(
-            {"nsenter", "--target", std::to_string(holder_->pid()), "--mount", "--", "mount", "-o",
-             read_only ? "remount,bind,ro" : "remount,bind,rw", folder_.string()});
-        if (remounted.status != 0) return fail(remounted.ending);
+    // ended when it failed. The system refuses a read-only remount ("mount point is busy") while
+    // a program has a file of the folder open for writing (a record being written at that
+    // instant): the remount is tried again until a moment comes with no writer, for at most
+    // `busy_limit`; any other refusal ends it at once.
+    Status<std::string> set_read_only(bool read_only, std::chrono::milliseconds busy_limit = std::chrono::seconds(30)) {
+        fakes::CommandOutput last;
+        bool busy = false;
+        const std::string what = "a moment with no writer on " + folder_.string() + " to remount it read-only";
+        const bool ended = test::wait_until(
+            [&] {
+                last = fakes::run_command({"nsenter", "--target", std::to_string(holder_->pid()), "--mount", "--",
+                                           "mount", "-o", read_only ? "remount,bind,ro" : "remount,bind,rw",
+                                           folder_.string()});
+                busy = last.status != 0 && last.err.find("busy") != std::string::npos;
+                return !busy;
+            },
+            busy_limit, what);
+        if (!ended) {
+            return fail("still busy after " + test::seconds_text(test::scaled(busy_limit)) +
+                        " of tries (a program kept a file of the folder open for writing); the last: " + last.ending);
+        }
+        if (last.status != 0) return fail(last.ending);
         return {};
     }
 

@@ -383,13 +383,15 @@ TEST_F(ProgramScreenReader, TheKeyIsNeverSpokenAndEscapeReturnsToTheSettings) {
     step("wait api_key_input sk-test42 10000\n");
     // Tab from the field reaches Cancel, where a typed letter is echoed: Orca echoes keys here.
     EXPECT_EQ(press("Tab"), "Cancel push button.") << reader->since(typing);
-    std::size_t at_cancel = reader->count();
+    const std::size_t at_cancel = reader->count();
     ASSERT_TRUE(xdotool({"type", "x"}));
-    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "x "; }, at_cancel))
-        << reader->since(at_cancel);
-    // Nothing of the key was said: neither the whole key nor any of its keys.
+    const auto echoed = reader->wait_for([](const std::string& said) { return said == "x "; }, at_cancel);
+    ASSERT_TRUE(echoed) << reader->since(at_cancel);
+    // Orca takes the keys in the order they were typed: once it echoed the x, it has had every
+    // key of the key before it, however late a busy machine let it get to them. Nothing of the
+    // key was said meanwhile: neither the whole key nor any of its keys.
     const std::set<std::string> keys = {"s", "k", "dash", "t", "e", "4", "2"};
-    for (std::size_t i = typing; i < at_cancel; ++i) {
+    for (std::size_t i = typing; i < *echoed; ++i) {
         const std::string said = reader->said()[i];
         std::string trimmed = said;
         while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "orvane/core/display_text.hpp"
@@ -23,15 +24,19 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// `at` moved past the characters a display draws as nothing that stand there.
-std::size_t past_invisible(std::string_view text, std::size_t at) {
+// `at` moved past the characters that stand there for which `skipped` holds.
+template <class Skipped>
+std::size_t past_characters(std::string_view text, std::size_t at, Skipped skipped) {
     while (at < text.size()) {
         std::size_t next = at;
-        if (!draws_as_nothing(utf8::decode_at(text, next))) break;
+        if (!skipped(utf8::decode_at(text, next))) break;
         at = next;
     }
     return at;
 }
+
+// `at` moved past the characters a display draws as nothing that stand there.
+std::size_t past_invisible(std::string_view text, std::size_t at) { return past_characters(text, at, draws_as_nothing); }
 
 // Where `word` (visible text, well-formed) ends when a reader sees it at `at` of the clean
 // `text`: its bytes in order, characters a display draws as nothing allowed between its
@@ -60,6 +65,25 @@ std::size_t value_end(std::string_view text, std::size_t at) {
     return at;
 }
 
+// Where the value after a marker that ends at `at` starts and ends. A value written in quotes
+// (`key="..."`, also with the quotes escaped as a JSON body holds them, `key=\"...\"`) runs
+// to its closing quote, which stays in the text with the opening one; without a closing quote
+// it starts after the opening one and ends as value_end says. A value without quotes starts at
+// `at` and ends as value_end says.
+std::pair<std::size_t, std::size_t> value_at(std::string_view text, std::size_t at) {
+    std::size_t open = past_invisible(text, at);
+    const bool escaped = open + 1 < text.size() && text[open] == '\\';
+    if (escaped) ++open;
+    if (open < text.size() && (text[open] == '"' || text[open] == '\'')) {
+        const std::size_t start = open + 1;
+        std::size_t close = text.find(text[open], start);
+        if (close == std::string_view::npos) return {start, value_end(text, start)};
+        if (escaped && close > start && text[close - 1] == '\\') --close;
+        return {start, close};
+    }
+    return {at, value_end(text, at)};
+}
+
 // The markers' values of the clean `text` replaced.
 std::string without_marked_values(std::string_view text) {
     std::string out;
@@ -67,20 +91,52 @@ std::string without_marked_values(std::string_view text) {
     std::size_t copied = 0;  // text before this offset is already in `out`
     std::size_t at = 0;
     while (at < text.size()) {
-        std::optional<std::size_t> value_start;
+        std::optional<std::size_t> marker_end;
         for (const std::string_view marker : kMarkers) {
-            if ((value_start = seen_at(text, at, marker, true))) break;
+            if ((marker_end = seen_at(text, at, marker, true))) break;
         }
-        if (!value_start) {
+        if (!marker_end) {
             ++at;
             continue;
         }
-        out.append(text.substr(copied, *value_start - copied));  // the marker as written
+        const auto [value_start, value_stop] = value_at(text, *marker_end);
+        out.append(text.substr(copied, value_start - copied));  // the marker as written
         out.append(kRedacted);
-        at = copied = value_end(text, *value_start);
+        at = copied = value_stop;
     }
     out.append(text.substr(copied));
     return out;
+}
+
+// Whether a character may split a secret where a reader still reads it as one: what a display
+// draws as nothing, white space (what a line break became) and the replacement mark (what an
+// invalid byte became, or a service wrote).
+bool splits_secret(char32_t c) { return draws_as_nothing(c) || utf8::is_whitespace(c) || c == U'\uFFFD'; }
+
+// `at` moved past the characters that may split a secret standing there.
+std::size_t past_splitters(std::string_view text, std::size_t at) { return past_characters(text, at, splits_secret); }
+
+// The secret's characters a reader reads, without those that may split it.
+std::string secret_core(std::string_view secret) {
+    const std::string visible = visible_text(secret);
+    std::string out;
+    out.reserve(visible.size());
+    for (std::size_t at = 0; at < visible.size();) {
+        const std::size_t start = at;
+        if (!splits_secret(utf8::decode_at(visible, at))) out.append(visible, start, at - start);
+    }
+    return out;
+}
+
+// Where `core` (a secret_core) ends when a reader reads it at `at` of the clean `text`: its
+// characters in order, splitters allowed between them.
+std::optional<std::size_t> secret_seen_at(std::string_view text, std::size_t at, std::string_view core) {
+    for (std::size_t i = 0; i < core.size(); ++i) {
+        if (i > 0 && !is_continuation(core[i])) at = past_splitters(text, at);
+        if (at >= text.size() || text[at] != core[i]) return std::nullopt;
+        ++at;
+    }
+    return at;
 }
 
 }  // namespace
@@ -91,39 +147,54 @@ std::string redact_secrets(std::string_view text, std::span<const std::string> s
     // Redacted in the form it leaves in: every service text passes here before it is shown,
     // logged or stored.
     const std::string shown = display_clean(text);
-    std::vector<std::string> seen;  // as a reader sees each secret, longest first
+    std::vector<std::string> cores;
     for (const std::string& secret : secrets) {
-        std::string visible = visible_text(secret);
-        if (!visible.empty()) seen.push_back(std::move(visible));
+        std::string core = secret_core(secret);
+        if (!core.empty()) cores.push_back(std::move(core));
     }
-    if (seen.empty()) return without_marked_values(shown);
-    std::sort(seen.begin(), seen.end(), [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    if (cores.empty()) return without_marked_values(shown);
+    std::sort(cores.begin(), cores.end());
+    cores.erase(std::unique(cores.begin(), cores.end()), cores.end());
 
+    // Every place where a secret stands is taken out, also where two overlap: the places that
+    // overlap are joined and replaced together, so no tail of one is left beside the other.
     std::string out;
     out.reserve(shown.size());
+    std::size_t copied = 0;       // shown before this offset is in `out`
+    std::size_t taken_begin = 0;  // the run of places being joined: [taken_begin, taken_end)
+    std::size_t taken_end = 0;
+    const auto flush = [&] {
+        if (taken_end == 0) return;
+        out.append(shown, copied, taken_begin - copied);
+        out.append(kRedacted);
+        copied = taken_end;
+        taken_end = 0;
+    };
     std::size_t at = 0;
     while (at < shown.size()) {
         // A text taken out before (by the service's codec, or an earlier pass) stays as it is.
         if (shown.compare(at, kRedacted.size(), kRedacted) == 0) {
-            out.append(kRedacted);
+            if (at >= taken_end) flush();
             at += kRedacted.size();
             continue;
         }
-        std::optional<std::size_t> end;
-        for (const std::string& secret : seen) {
-            if ((end = seen_at(shown, at, secret, false))) break;
+        std::size_t end = 0;
+        for (const std::string& core : cores) {
+            const std::optional<std::size_t> seen = secret_seen_at(shown, at, core);
+            // A secret running into a "<redacted>" is no secret there.
+            if (seen && *seen > end && shown.find(kRedacted, at) >= *seen) end = *seen;
         }
-        if (!end) {
-            out.push_back(shown[at]);
-            ++at;
-            continue;
+        if (end > 0) {
+            if (taken_end == 0 || at >= taken_end) {
+                flush();
+                taken_begin = at;
+            }
+            taken_end = std::max(taken_end, end);
         }
-        out.append(kRedacted);
-        at = *end;
+        ++at;
     }
+    flush();
+    out.append(shown, copied);
     return without_marked_values(out);
 }
 

@@ -117,11 +117,61 @@ TEST(RedactSecrets, ReplacesEveryValueAfterAMarker) {
         // Before its first character an invisible one is no part of the marker.
         {"a zero-width space before it", "\u200Bkey=abc", "\u200Bkey=<redacted>"},
         {"a visible character inside it", "ke-y=abc", "ke-y=abc"},
+        // A value in quotes runs to its closing quote, white space and all; the quotes stay.
+        {"a value in double quotes", R"(bad key="sk-q 7Q9wE3rT" tail)", R"(bad key="<redacted>" tail)"},
+        {"a value in apostrophes", "bad key='sk-q&7Q9' tail", "bad key='<redacted>' tail"},
+        {"quotes escaped in a JSON body", R"({"error":"bad key=\"sk-q 7Q9\" tail"})",
+         R"({"error":"bad key=\"<redacted>\" tail"})"},
+        {"an empty quoted value", R"(key="" tail)", R"(key="<redacted>" tail)"},
+        {"a quote after an invisible character", "key=\u200B\"sk-q 7Q9\" tail", "key=\u200B\"<redacted>\" tail"},
+        {"a quoted bearer value", R"(Authorization: Bearer "tok 123" next)", R"(Authorization: Bearer "<redacted>" next)"},
+        {"no closing quote", R"(key="sk-q 7Q9)", R"(key="<redacted> 7Q9)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(redact_secrets(c.input), c.expected);
         EXPECT_EQ(redact_secrets(c.expected), c.expected) << "a second pass changed it";
+    }
+}
+
+// A known key is taken out wherever a reader still reads it: split by what the cleaning turns
+// into a visible mark or a space (a line break, an invalid byte), by a replacement mark or an
+// invisible character, and where two keys overlap; nothing of either is left beside it.
+TEST(RedactSecrets, TakesOutEveryKeyAReaderReadsWhateverSplitsIt) {
+    const std::string key = "sk-doubao-7Q9wE3rT5yU1";
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> keys;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"split by a CR LF", {key}, "invalid api key sk-doubao-7Q9wE3rT\r\n5yU1", "invalid api key <redacted>"},
+        {"split by a line feed and an indent", {key}, "k sk-doubao-7Q9wE3rT\n    5yU1 end", "k <redacted> end"},
+        {"split by an invalid byte", {key}, "invalid api key sk-doubao-7Q9\xFFwE3rT5yU1", "invalid api key <redacted>"},
+        {"split by a cut-off sequence", {key}, "k sk-doubao-7Q9\xE2\x80wE3rT5yU1.", "k <redacted>."},
+        {"split by a replacement mark", {key}, "k sk-doubao-7Q9\uFFFDwE3rT5yU1", "k <redacted>"},
+        {"split by a zero-width space and a CR LF", {key}, "k sk-doubao\u200B-7Q9\r\nwE3rT5yU1", "k <redacted>"},
+        {"split after every character", {key}, "k s\rk\n-\xFF" "d\u00ADo\uFFFDu b\u2060ao-7Q9wE3rT5yU1", "k <redacted>"},
+        {"two overlapping keys", {"sk-one-12", "12345678"}, "refused sk-one-12345678 twice", "refused <redacted> twice"},
+        {"overlapping the other way", {"12345678", "sk-one-12"}, "refused sk-one-12345678", "refused <redacted>"},
+        {"one inside the other", {"sk-one-12345678", "one-1"}, "refused sk-one-12345678.", "refused <redacted>."},
+        {"a key overlapping itself", {"abab-abab"}, "k abab-abab-abab k", "k <redacted> k"},
+        {"apart, each its own", {"sk-one-12", "12345678"}, "sk-one-12 and 12345678", "<redacted> and <redacted>"},
+        {"a key in quotes after key=", {key}, "key=\"" + key + "\"", "key=\"<redacted>\""},
+        {"split inside the quotes", {key}, "key='sk-doubao-7Q9wE3rT\r\n5yU1'", "key='<redacted>'"},
+        // A key whose own white space a service left out is still the key.
+        {"an app id and a key joined by a space", {"app-7Hq2Lx9K Zr4/Tq+Wm8Vn3"}, "bad app-7Hq2Lx9KZr4/Tq+Wm8Vn3", "bad <redacted>"},
+        // The first characters alone are no key: the text keeps them.
+        {"a prefix only", {key}, "keys look like sk-doubao-7Q9", "keys look like sk-doubao-7Q9"},
+        {"a visible character inside", {key}, "k sk-doubao-7Q9-wE3rT5yU1", "k sk-doubao-7Q9-wE3rT5yU1"},
+        {"only white space to read", {" \r\n\u200B"}, "a b", "a b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = redact_secrets(c.input, c.keys);
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_EQ(redact_secrets(shown, c.keys), shown) << "a second pass changed it";
     }
 }
 

@@ -38,10 +38,10 @@ public:
     const std::string& text() const noexcept { return whole_; }
 
     // redact_secrets(text, the forms above): the text as it is shown, with every occurrence of
-    // every form replaced by "<redacted>", also where characters a display draws as nothing
-    // stand inside it (the longest form first at each place; a replacement, and a "<redacted>"
-    // already in the text, is never searched again, so a second pass changes nothing), then
-    // the markers' values.
+    // every form replaced by "<redacted>", also where a line break, an invalid byte, a
+    // replacement mark or characters a display draws as nothing stand inside it (overlapping
+    // occurrences together; a "<redacted>" already in the text is never searched again, so a
+    // second pass changes nothing), then the markers' values.
     std::string redact(std::string_view text) const;
     // The same alternative with its text redacted; errors without a text come back unchanged.
     EngineError redact(const EngineError& error) const;

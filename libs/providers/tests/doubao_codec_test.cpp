@@ -781,8 +781,10 @@ TEST(DoubaoSessionFailed, TextCarriesStatusAndRedactedMessage) {
         {"secret twice", failed_reply(45000001, "key sk-123 is bad; sk-123!"), "sk-123",
          "doubao session failed (45000001): key <redacted> is bad; <redacted>!"},
         {"empty secret replaces nothing", failed_reply(7, "sk-123"), "", "doubao session failed (7): sk-123"},
-        {"non-overlapping, left to right", failed_reply(1, "aaaaa"), "aa",
-         "doubao session failed (1): <redacted><redacted>a"},
+        // Overlapping occurrences go together: no tail of the last one is left.
+        {"overlapping occurrences", failed_reply(1, "aaaaa"), "aa", "doubao session failed (1): <redacted>"},
+        {"split by a CR LF and a replacement mark", failed_reply(6, "invalid api key sk-1\r\n2\uFFFD3"), "sk-123",
+         "doubao session failed (6): invalid api key <redacted>"},
         // As the message is shown: a DEL the cleaning drops, a zero-width space a display hides.
         {"secret split by a DEL and a zero-width space", failed_reply(4, "key sk-1\x7F" "23 and sk\u200B-123 bad"),
          "sk-123", "doubao session failed (4): key <redacted> and <redacted> bad"},

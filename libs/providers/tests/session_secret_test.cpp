@@ -81,8 +81,8 @@ void expect_seen_without(const std::string& redacted, const std::vector<std::str
 // A refusal held the key whole once and again split by 80 DEL characters, among invalid UTF-8
 // bytes: the whole one was replaced, then the cleaning dropped the DELs and showed the other.
 // A key split by a character the cleaning drops or a display draws as nothing is the key on
-// screen, in the log line and in the record; one split by a character it replaces with a visible
-// one (an invalid byte, a CR LF) is two pieces, each with a visible mark between them.
+// screen, in the log line and in the record; so is one split by what the cleaning turns into a
+// space or a replacement mark (a CR LF, an invalid byte): a reader reads it across the mark.
 TEST(SessionSecretForms, TheSecretIsTakenOutOfTheTextAsItIsShown) {
     const std::string fuzz_key = "sk-fuzz-frames-0123456789";
     const std::string reproducer = "\xC3\xFF{\"error\":\"bad key " + fuzz_key + " and sk-fuzz-frames-01234" +
@@ -94,19 +94,21 @@ TEST(SessionSecretForms, TheSecretIsTakenOutOfTheTextAsItIsShown) {
     struct Splitter {
         const char* name;
         std::string inside;
-        bool drawn_as_nothing;  // removed by the cleaning, or kept and drawn as nothing
     };
     const Splitter splitters[] = {
-        {"a DEL", "\x7F", true},
-        {"80 DELs", std::string(80, '\x7F'), true},
-        {"an escape", "\x1B", true},
-        {"a right-to-left override", "\u202E", true},
-        {"a zero-width space", "\u200B", true},
-        {"a soft hyphen", "\u00AD", true},
-        {"a word joiner", "\u2060", true},
-        {"a zero-width joiner and a byte order mark", "\u200D\uFEFF", true},
-        {"an invalid byte", "\xFF", false},
-        {"a CR LF", "\r\n", false},
+        {"a DEL", "\x7F"},
+        {"80 DELs", std::string(80, '\x7F')},
+        {"an escape", "\x1B"},
+        {"a right-to-left override", "\u202E"},
+        {"a zero-width space", "\u200B"},
+        {"a soft hyphen", "\u00AD"},
+        {"a word joiner", "\u2060"},
+        {"a zero-width joiner and a byte order mark", "\u200D\uFEFF"},
+        {"an invalid byte", "\xFF"},
+        {"two invalid bytes", "\xC3\xFF"},
+        {"a replacement mark", "\uFFFD"},
+        {"a CR LF", "\r\n"},
+        {"a line feed and an indent", "\n  "},
     };
     // A key without separators, and one of two parts (the short "token" is no part).
     struct Secret {
@@ -137,9 +139,7 @@ TEST(SessionSecretForms, TheSecretIsTakenOutOfTheTextAsItIsShown) {
                 }
                 const std::string redacted = session_secret.redact(text);
                 expect_seen_without(redacted, forms);
-                if (splitter.drawn_as_nothing) {
-                    EXPECT_EQ(redacted, "refused <redacted>; <redacted>; <redacted>; <redacted>;");
-                }
+                EXPECT_EQ(redacted, "refused <redacted>; <redacted>; <redacted>; <redacted>;");
                 EXPECT_EQ(session_secret.redact(redacted), redacted) << "a second pass changed it";
             }
         }

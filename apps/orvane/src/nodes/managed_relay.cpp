@@ -8,6 +8,7 @@
 #include "account/account_texts.hpp"
 #include "nodes/node_choice.hpp"
 #include "nodes/node_resolution.hpp"
+#include "orvane/core/panic.hpp"
 
 namespace orvane {
 namespace {
@@ -101,8 +102,10 @@ asio::awaitable<Result<SessionAudioFormat, EngineError>> ManagedRelaySession::ru
     options.relay->session_run = route_->session_run;
     if (stopped_.load(std::memory_order_acquire)) co_return fail(start_error(relay_text::kStopped));
 
-    std::shared_ptr<ProviderSession> session = open_(route_->provider, keys_, options);
-    if (!session) co_return fail(start_error("translation session unavailable"));
+    auto opened = open_(route_->provider, keys_, options);
+    if (!opened) co_return fail(std::move(opened.error()));
+    if (!*opened) panic("the session opener gave no session");
+    std::shared_ptr<ProviderSession> session = std::move(*opened);
     {
         std::lock_guard lock(session_mutex_);
         session_ = session;

@@ -29,9 +29,10 @@ inline constexpr std::string_view kUnsupportedProvider = "不支持的供应商"
 }  // namespace relay_text
 
 // Opens the service's own session (the program passes open_provider_session over its network;
-// tests pass doubles). May return null when no session can be made.
-using SessionOpener =
-    std::function<std::unique_ptr<ProviderSession>(ProviderKind, const ProviderKeys&, const SessionOptions&)>;
+// tests pass doubles): the session, never null, or why none can be made (the network's set-up
+// failed, say), which the relay's start reports as it is.
+using SessionOpener = std::function<Result<std::unique_ptr<ProviderSession>, EngineError>(
+    ProviderKind, const ProviderKeys&, const SessionOptions&)>;
 
 // The relay WebSocket address of a service on a node: the node's validated base URL with the
 // path "/v1/proxy/<service>/realtime" and the scheme wss for https (ws otherwise); "翻译地址无效"

@@ -168,9 +168,9 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
     services.new_stream_id = random_uuid_text;
     if (managed_client) {
         install_managed_engine_routes(services, std::move(*managed_client),
-                                      [shared](ProviderKind kind, const ProviderKeys& keys,
-                                               const SessionOptions& options) -> std::unique_ptr<ProviderSession> {
-                                          if (!*shared) return nullptr;
+                                      [shared](ProviderKind kind, const ProviderKeys& keys, const SessionOptions& options)
+                                          -> Result<std::unique_ptr<ProviderSession>, EngineError> {
+                                          if (!*shared) return fail(EngineError::provider(shared->error()));
                                           return open_provider_session(kind, keys, options, **shared);
                                       });
     }

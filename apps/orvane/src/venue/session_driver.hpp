@@ -43,8 +43,8 @@ struct VenueRuntime {
 };
 
 // redact_secrets(text, personal_keys): the text as it is shown, every occurrence of every
-// non-empty key replaced by "<redacted>" (the longest first where two stand at one place), then
-// the markers' values.
+// non-empty key replaced by "<redacted>" (also one split by a line break, an invalid byte or an
+// invisible character; overlapping ones together), then the markers' values.
 std::string redact_session_secrets(const std::vector<std::string>& personal_keys, std::string_view text);
 
 // Runs one session on the calling single-threaded runtime. None: it ended without an error

@@ -199,6 +199,25 @@ TEST_F(ManagedRelay, StartOnceCloseBeforeStartAndTheMissingRelayOptions) {
     EXPECT_EQ(missing.error(), "托管翻译配置缺失");
 }
 
+// An opener that cannot make the session (the network's set-up failed) fails the start with its
+// own error, as it gave it, in either language of the window; the failed start closes the route.
+TEST_F(ManagedRelay, TheOpenersErrorFailsTheStartUnchanged) {
+    const EngineError refused = EngineError::provider("TLS 证书文件无法读取: /etc/ssl/missing.pem");
+    auto opened = managed_route_config(
+        client_, ProviderKind::QwenLiveTranslate, {}, meeting_options(Direction::Speak), NodePreference::Auto,
+        [&](ProviderKind, const ProviderKeys&, const SessionOptions&) -> Result<std::unique_ptr<ProviderSession>, EngineError> {
+            return fail(refused);
+        });
+    ASSERT_TRUE(opened) << opened.error();
+    const auto route = static_cast<ManagedRelaySession*>(opened->get())->route();
+    const auto started = outcome(start(**opened, std::move(speak_events_.sender)));
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), refused);
+    EXPECT_TRUE(route->closed.load());
+    EXPECT_EQ(route->active_count.load(), 0u);
+    EXPECT_TRUE(sg_relay_.upgrades().empty());
+}
+
 TEST_F(ManagedRelay, ARouteIsReusedOnlyWhileInUseForTheSameServiceAndMode) {
     auto first = build(Direction::Speak);
     auto second = build(Direction::Listen);

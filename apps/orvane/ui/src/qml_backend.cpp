@@ -14,6 +14,7 @@
 #include "orvane/core/log.hpp"
 #include "orvane/ui/runtime_text.hpp"
 #include "accessible_item.hpp"
+#include "masked_keys.hpp"
 #include "modal_accessibility.hpp"
 #include "qml_objects.hpp"
 #include "shadow_image_provider.hpp"
@@ -294,6 +295,7 @@ private:
         close_filter_ = std::make_unique<CloseFilter>(
             [this] { return bridge_.requests.close_held && bridge_.requests.close_held(); });
         root_->installEventFilter(close_filter_.get());
+        masked_keys_ = std::make_unique<MaskedKeysFilter>();
         if (auto* window = qobject_cast<QWindow*>(root_)) window->setIcon(orvane_window_icon());
         // Texts that name no family use the application font: keep it on the window's family.
         QQmlProperty font_family(root_, QStringLiteral("system_font_family"));
@@ -326,6 +328,7 @@ private:
     UiBridge bridge_;
     std::unique_ptr<StartShortcutFilter> shortcut_filter_;
     std::unique_ptr<CloseFilter> close_filter_;
+    std::unique_ptr<MaskedKeysFilter> masked_keys_;
     RuntimeTextHandler localizer_;
     QObject* root_ = nullptr;
     std::vector<QQmlProperty> properties_;

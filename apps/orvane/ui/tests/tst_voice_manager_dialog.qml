@@ -84,15 +84,19 @@ Item {
             const loader = child(dialog, name)
             return loader && loader.active ? loader.item : null
         }
+        // The rows the list has made (those in view and a few beyond), by their row index.
         function rows(dialog) {
             const found = []
-            const column = child(dialog, "rows")
-            for (let i = 0; i < column.children.length; ++i) {
-                if (column.children[i].objectName !== "" || column.children[i].row_index === undefined)
+            const made = child(dialog, "rows").contentItem.children
+            for (let i = 0; i < made.length; ++i) {
+                if (made[i].objectName !== "" || made[i].row_index === undefined)
                     continue
-                found.push(column.children[i])
+                found[made[i].row_index] = made[i]
             }
-            return found.sort((a, b) => a.row_index - b.row_index)
+            return found
+        }
+        function made_rows(dialog) {
+            return rows(dialog).filter((row) => !!row)
         }
         function button(dialog, name) {
             return child(dialog, name)
@@ -383,7 +387,7 @@ Item {
                 const ring = findChild(button(dialog, name), "focus_ring")
                 verify(ring === null || !ring.visible, name)
             }
-            for (const row of rows(dialog)) {
+            for (const row of made_rows(dialog)) {
                 compare(findChild(row, "row_focus_ring").border.width, 0)
                 const ring = findChild(findChild(row, "use_button"), "focus_ring")
                 verify(ring === null || !ring.visible)
@@ -418,7 +422,7 @@ Item {
             const list = child(dialog, "voice_list")
             const in_list = list.mapFromItem(scene, data.x, data.y)
             verify(list.contains(in_list), "the list's viewport lies under " + data.x + "," + data.y)
-            for (const row of rows(dialog)) {
+            for (const row of made_rows(dialog)) {
                 const in_row = row.mapFromItem(scene, data.x, data.y)
                 verify(!row.contains(in_row), "no row lies under the point")
             }
@@ -454,6 +458,35 @@ Item {
             compare(stop(dialog), "row 1")
             mouseClick(findChild(rows(dialog)[0], "use_button"), 10, 10)
             compare(stop(dialog), "button 0")
+        }
+
+        // With many voices the dialog makes the rows in view (and a few beyond) only, each at its
+        // own place in the list; the rows scrolled to are made then, and Down from the last row
+        // in view reaches the next one.
+        function test_rows_are_made_as_they_scroll_into_view() {
+            scene.width = 980
+            scene.height = 760
+            const dialog = make_dialog_with_rows(400)
+            const list = child(dialog, "voice_list")
+            const in_view = Math.ceil(list.height / 72)
+            tryVerify(() => made_rows(dialog).length > 0, 5000, "the first rows are made")
+            verify(made_rows(dialog).length <= in_view + 6, made_rows(dialog).length + " rows made for " + in_view + " in view")
+            verify(!!rows(dialog)[0])
+            verify(!rows(dialog)[399])
+            list.scroll_to(-list.maximum)
+            tryVerify(() => !!rows(dialog)[399], 5000, "the last row is made once it is in view")
+            verify(!rows(dialog)[0], "the first row went with the view")
+            verify(made_rows(dialog).length <= in_view + 6)
+            const last = rows(dialog)[399]
+            compare(last.mapToItem(list, 0, 0).y, 399 * 72 + list.value)
+            compare(last.record.name, "Voice 400")
+            list.scroll_to(0)
+            tryVerify(() => !!rows(dialog)[0], 5000, "the first row is made again")
+            tab_to_row(dialog, 0, false)
+            for (let i = 0; i < in_view + 3; ++i)
+                keyClick(Qt.Key_Down)
+            compare(stop(dialog), "row " + (in_view + 3))
+            verify(list.value < 0, "the list scrolled to the row")
         }
 
         function test_return_on_the_close_button_closes() {

@@ -50,8 +50,9 @@ protected:
     // The rows' items, by the row index they show.
     std::vector<QQuickItem*> rows() const {
         std::vector<QQuickItem*> out(2, nullptr);
-        auto* column = dialog()->findChild<QQuickItem*>(QStringLiteral("rows"));
-        for (QQuickItem* item : column->childItems()) {
+        auto* list = dialog()->findChild<QQuickItem*>(QStringLiteral("rows"));
+        auto* made = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* item : made->childItems()) {
             const QVariant index = item->property("row_index");
             if (index.isValid() && index.toInt() >= 0 && index.toInt() < 2) out[static_cast<size_t>(index.toInt())] = item;
         }

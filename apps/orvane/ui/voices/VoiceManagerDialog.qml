@@ -136,14 +136,25 @@ Item {
         voice_list.scroll_to(move.offset_y)
         root.row_focus_request = move.selection_counter
     }
-    // Whether each row's button can take the focus now.
+    // Whether each row's button can take the focus now, read from the rows' records: a row out
+    // of view has no item.
     function row_buttons() {
         const buttons = []
-        for (let i = 0; i < rows_repeater.count; ++i) {
-            const item = rows_repeater.itemAt(i)
-            buttons.push(!!item && item.button_enabled)
-        }
+        const allowed = !root.querying_voices && !root.translation_running
+        for (let i = 0; i < root.row_count; ++i)
+            buttons.push(VoiceRules.row_button_enabled(root.row_record(i), allowed))
         return buttons
+    }
+    // Row `index`'s record, read from the list: a list of one "value" role holds each row's
+    // fields in its value, the application's list a role per field.
+    function row_record(index) {
+        const value = root.voice_rows.get(index, "value")
+        if (value !== undefined && value !== null && typeof value === "object")
+            return VoiceRules.voice_record(value)
+        const fields = {}
+        for (const name of VoiceRules.voice_record_fields)
+            fields[name] = root.voice_rows.get(index, name)
+        return VoiceRules.voice_record(fields)
     }
     // Tab (forward) or Shift+Tab (back) inside the card.
     function tab(back) {
@@ -437,28 +448,39 @@ Item {
                 Accessible.role: Accessible.List
                 Accessible.name: ""
 
-                Column {
+                // The rows are made as they scroll into view: the list stands over the viewport
+                // and shows the part of the rows the host's offset reaches, so a row sits at its
+                // own place in the host's content (index × row height).
+                ListView {
+                    id: rows_view
                     objectName: "rows"
+                    y: -voice_list.value
                     width: voice_list.content_width
-
-                    Repeater {
-                        id: rows_repeater
-                        model: root.voice_rows
-                        delegate: VoiceOptionRow {
-                            width: voice_list.content_width
-                            row_index: index
-                            record: VoiceRules.voice_record(model)
-                            actions_allowed: !root.querying_voices && !root.translation_running
-                            focus_request: root.row_focus_request
-                            focus_target: root.focus_zone === root.rows_code && root.focused_row === index
-                            focus_button: root.focused_row_button
-                            onActivated: root.activate_row(record)
-                            onFocus_gained: (on_button) => {
-                                root.focus_zone = root.rows_code
-                                root.focused_row = row_index
-                                root.focused_row_button = on_button
-                            }
+                    height: voice_list.height
+                    interactive: false
+                    currentIndex: -1
+                    highlightFollowsCurrentItem: false
+                    cacheBuffer: LayoutRules.voice_row_height * 2
+                    model: root.voice_rows
+                    delegate: VoiceOptionRow {
+                        width: rows_view.width
+                        row_index: index
+                        record: VoiceRules.voice_record(model)
+                        actions_allowed: !root.querying_voices && !root.translation_running
+                        focus_request: root.row_focus_request
+                        focus_target: root.focus_zone === root.rows_code && root.focused_row === index
+                        focus_button: root.focused_row_button
+                        onActivated: root.activate_row(record)
+                        onFocus_gained: (on_button) => {
+                            root.focus_zone = root.rows_code
+                            root.focused_row = row_index
+                            root.focused_row_button = on_button
                         }
+                    }
+                    Binding {
+                        target: rows_view
+                        property: "contentY"
+                        value: -voice_list.value
                     }
                 }
             }

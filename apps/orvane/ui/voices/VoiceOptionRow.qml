@@ -7,6 +7,7 @@
 import QtQuick
 import Orvane.Ui
 import "../private/keys.js" as KeyRules
+import "voice_rules.js" as VoiceRules
 
 Item {
     id: root
@@ -30,7 +31,7 @@ Item {
     // The row (`on_button` false) or its button took the keyboard focus.
     signal focus_gained(bool on_button)
 
-    readonly property bool button_enabled: actions_allowed && record.usable && !record.selected
+    readonly property bool button_enabled: VoiceRules.row_button_enabled(record, actions_allowed)
     readonly property bool row_focused: row_focus.activeFocus && Window.activeFocusItem === row_focus
     // The texts start inside the focus outline, clear of its 2 px line: the outline frames the
     // row's texts and its button and never crosses a letter.

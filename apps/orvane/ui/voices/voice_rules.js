@@ -89,6 +89,9 @@ function creation_error_line(error_text, localized_detail) {
     return localized_detail === "" ? error_text : error_text + " · " + localized_detail
 }
 
+// The fields of a voice record.
+var voice_record_fields = ["detail", "voice_id", "name", "needs_postpaid_confirmation", "usable", "selected"]
+
 // One saved voice of the voice manager's list from a row of its model: the application's rows
 // carry one role per field; a scenario's rows are one object each. Missing fields read as empty
 // texts and false flags.
@@ -104,6 +107,12 @@ function voice_record(row) {
         usable: flag("usable"),
         selected: flag("selected")
     }
+}
+
+// Whether a row's button can act: while actions are allowed, for a usable voice not already
+// selected.
+function row_button_enabled(record, actions_allowed) {
+    return !!actions_allowed && !!record.usable && !record.selected
 }
 
 // What activating a voice row does, tested in this order: nothing while the manager is busy

@@ -56,14 +56,14 @@ VenueServices program_venue_services(const std::optional<AccountClient>& account
         *network = fail(tls.error().display());
     }
     const SessionOpener open = [network](ProviderKind kind, const ProviderKeys& keys,
-                                         const SessionOptions& options) -> std::unique_ptr<ProviderSession> {
-        if (!*network) return nullptr;
+                                         const SessionOptions& options) -> Result<std::unique_ptr<ProviderSession>, EngineError> {
+        if (!*network) return fail(EngineError::provider(network->error()));
         return open_provider_session(kind, keys, options, **network);
     };
-    services.personal_connection = [network, open](ProviderKind kind, const ProviderKeys& keys,
+    services.personal_connection = [network](ProviderKind kind, const ProviderKeys& keys,
                                                    const SessionOptions& options) -> VenueConnection {
         if (!*network) return fail(network->error());
-        return open(kind, keys, options);
+        return open_provider_session(kind, keys, options, **network);
     };
     if (!account) return services;
     services.account_snapshot = [client = *account] { return account_snapshot(client); };

@@ -13,16 +13,20 @@ namespace orvane {
 // "key=" replaced with "<redacted>". The markers are found in any ASCII letter case, and with
 // characters a display draws as nothing (draws_as_nothing) inside them, and kept as written. A
 // value runs up to the first Unicode white-space character, double quote, ampersand or
-// apostrophe (which stays in the text) or to the end; it may be empty. Text inside a skipped
-// value is not searched again. Never fails; clean text without markers comes back unchanged.
+// apostrophe (which stays in the text) or to the end; it may be empty. A value that opens with
+// a double quote or an apostrophe (also one escaped with a backslash, as in a JSON body) runs
+// to the next such quote instead, both quotes kept. Text inside a skipped value is not
+// searched again. Never fails; clean text without markers comes back unchanged.
 std::string redact_secrets(std::string_view text);
 
 // The same, with every occurrence of each of `secrets` replaced by "<redacted>" before the
-// markers are searched. A secret is found in the cleaned text as a reader sees it: as
-// visible_text(secret), with any characters a display draws as nothing between its
-// characters. The longest secret standing at a place is taken first; a replacement, and a
-// "<redacted>" already in the text, is never searched again, so a second pass changes nothing.
-// Empty secrets are left out.
+// markers are searched. A secret is found in the cleaned text as a reader reads it: the
+// characters of visible_text(secret) but its white space and replacement marks, in order, with
+// any run of characters a display draws as nothing, white space (a line break became one) and
+// replacement marks (an invalid byte became one) between them. Occurrences that overlap, of
+// one secret or of two, are replaced together by one "<redacted>". A "<redacted>" already in
+// the text is never searched again, so a second pass changes nothing. Secrets with nothing to
+// read are left out.
 std::string redact_secrets(std::string_view text, std::span<const std::string> secrets);
 
 }  // namespace orvane

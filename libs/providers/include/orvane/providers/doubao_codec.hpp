@@ -152,7 +152,8 @@ std::optional<DoubaoSubtitle> parse_doubao_subtitle(ByteView reply);
 // The error text of a SessionFailed reply: "doubao session failed (STATUS): MESSAGE" with the
 // reply meta's status (0 when absent) and message ("SessionFailed" when absent or not valid
 // UTF-8), the message as redact_secrets(message, {secret}) leaves it: every occurrence of a
-// non-empty `secret` in the text as it is shown becomes "<redacted>", then the markers' values.
+// non-empty `secret` in the text as it is shown (whatever splits it there) becomes "<redacted>",
+// then the markers' values.
 // A reply without meta gives "doubao SessionFailed".
 std::string doubao_session_failed_text(ByteView reply, std::string_view secret);
 
