@@ -228,7 +228,8 @@ void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, s
             SubtitleCue cue;
             cue.start_ms = share_of_span(from, to - from, done, weights[i]);
             cue.original = std::move(piece.original);
-            cue.translation = fmt::format("{}{}", captions[i].mark, piece.translation);
+            // A piece without a translation has none in its cue, nor the output's mark alone.
+            if (!piece.translation.empty()) cue.translation = fmt::format("{}{}", captions[i].mark, piece.translation);
             out.push_back(std::move(cue));
             done += piece.weight;
         }
@@ -328,6 +329,12 @@ std::string session_transcript_srt(const Session& session) {
     if (session.mode == kVenueMode) {
         const std::vector<SubtitleCue> cues = venue_cues(session);
         for (std::size_t i = 0; i < cues.size(); ++i) {
+            // A cue without a translation has no line for it: an empty one would end the cue early.
+            if (cues[i].translation.empty()) {
+                fmt::format_to(std::back_inserter(out), "{}\n{} --> {}\n[会场] {}\n\n", i + 1,
+                               srt_timestamp(cues[i].start_ms), srt_timestamp(cues[i].end_ms), cues[i].original);
+                continue;
+            }
             append_cue(out, i + 1, cues[i].start_ms, cues[i].end_ms, "会场", cues[i].original, cues[i].translation);
         }
         return out;
