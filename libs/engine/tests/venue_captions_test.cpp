@@ -1,4 +1,5 @@
 #include <chrono>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 #include "orvane/engine/venue_captions.hpp"
 
 namespace orvane {
+
+void PrintTo(const Caption& caption, std::ostream* os) {
+    *os << "{" << caption.elapsed_ms << " ms, \"" << caption.original << "\", \"" << caption.translation << "\"";
+    if (caption.output) *os << ", output " << *caption.output;
+    *os << "}";
+}
+
 namespace {
 
 using testing::TempDir;
