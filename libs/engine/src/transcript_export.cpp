@@ -180,7 +180,7 @@ double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const
         const double pace = static_cast<double>(weights[i]) / static_cast<double>(starts[i + 1] - starts[i]);
         if (pace <= kFastestWeightPerSecond / 1000.0) fastest = std::max(fastest, pace);
     }
-    return fastest > 0.0 ? fastest : kUsualWeightPerSecond / 1000.0;
+    return std::max(fastest, kUsualWeightPerSecond / 1000.0);
 }
 
 // The cues of one output's captions (consecutive in the record, in spoken order). Each caption's

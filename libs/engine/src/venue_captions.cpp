@@ -34,9 +34,13 @@ std::vector<std::size_t> sentence_ends(std::string_view text) {
     return ends;
 }
 
-// Whether `text` (trimmed) ends where a sentence does.
+// Whether `text` (trimmed) ends where a sentence does: a point after a digit may be a number's
+// ("3." of "3.5" still coming).
 bool ends_a_sentence(std::string_view text) {
     const std::string_view trimmed = text::trim_end(text);
+    if (trimmed.size() >= 2 && trimmed.back() == '.' && trimmed[trimmed.size() - 2] >= '0' && trimmed[trimmed.size() - 2] <= '9') {
+        return false;
+    }
     const std::vector<std::size_t> ends = sentence_ends(trimmed);
     return !ends.empty() && ends.back() == trimmed.size();
 }
@@ -101,7 +105,10 @@ std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const C
             // one side, or the language mark, alone.
             const bool said_more = given.original.size() > row.original.size() && given.original.starts_with(row.original) &&
                                    !text::trim(std::string_view(given.original).substr(row.original.size())).empty();
-            if (after_pause && said_more && !text::trim(row.original).empty()) {
+            // Speech that follows a finished sentence is a caption of its own too, pause or not:
+            // so each sentence keeps the time it was said, however long the row grows.
+            const bool new_sentence = ends_a_sentence(row.original) && elapsed_ms > row.parts.back().elapsed_ms;
+            if ((after_pause || new_sentence) && said_more && !text::trim(row.original).empty()) {
                 const std::size_t mark = mark_of(row.translation).size();
                 const std::string_view shown = std::string_view(row.translation).substr(mark);
                 const bool kept = given.translation.starts_with(row.translation);

@@ -1,0 +1,65 @@
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine_test_support.hpp"
+#include "venue_record_walk.hpp"
+
+namespace orvane {
+namespace {
+
+class SeededChoices final : public venue_walk::VenueWalkChoices {
+public:
+    explicit SeededChoices(std::uint64_t seed) : random_(seed) {}
+    std::uint32_t below(std::uint32_t bound) override {
+        return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(random_);
+    }
+
+private:
+    std::mt19937_64 random_;
+};
+
+// Where the walk keeps its records: memory where the system offers a folder in it, as the
+// record is written at every caption save and the walk runs thousands of sessions.
+std::filesystem::path walk_folder() {
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path base = std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+    return base / ("orvane-venue-walk-" + std::to_string(::getpid()));
+}
+
+// Generated venue sessions through the caption logs, the archive's store, the record on disk and
+// the export: each sequence's seed is printed with what broke, and ORVANE_VENUE_WALK_SEED runs
+// the walk from another first seed.
+TEST(VenueRecordWalk, EveryArrivalOrderGivesCaptionsAndCuesAtTheirSpeechesTimes) {
+    constexpr std::uint64_t kSequences = 3000;
+    std::uint64_t first = 20270101;
+    if (const char* given = std::getenv("ORVANE_VENUE_WALK_SEED")) first = std::strtoull(given, nullptr, 10);
+    const std::filesystem::path folder = walk_folder();
+    std::size_t broken = 0;
+    for (std::uint64_t seed = first; seed < first + kSequences && broken < 5; ++seed) {
+        SeededChoices choices(seed);
+        if (const auto failure = venue_walk::venue_record_walk(choices, folder)) {
+            // The first broken sequence again, with what went in and came out.
+            std::string trace;
+            if (broken == 0) {
+                SeededChoices again(seed);
+                (void)venue_walk::venue_record_walk(again, folder, &trace);
+            }
+            ADD_FAILURE() << "seed " << seed << ": " << *failure << "\n" << trace;
+            ++broken;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::cout << kSequences << " sequences from seed " << first << "\n";
+}
+
+}  // namespace
+}  // namespace orvane
