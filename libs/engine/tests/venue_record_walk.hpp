@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "orvane/engine/archive.hpp"
 #include "orvane/engine/chat_log.hpp"
