@@ -117,7 +117,8 @@ constexpr std::u32string_view kNumberPrefixes[] = {U"第", U"百分之", U"千�
 constexpr std::u32string_view kWideUnits[] = {U"美元", U"欧元", U"日元", U"英镑", U"港元", U"韩元", U"人民币",
                                               U"季度", U"小时", U"分钟", U"公里", U"千米", U"公斤", U"平方米",
                                               U"百分点", U"个月", U"周年", U"年代", U"世纪", U"时间", U"時間",
-                                              U"分間", U"年間", U"か月", U"ヶ月", U"カ月", U"万円", U"億円"};
+                                              U"分間", U"年間", U"か月", U"ヶ月", U"カ月", U"万円", U"億円", U"ドル",
+                                              U"ユーロ", U"キロ", U"メートル", U"パーセント"};
 constexpr std::u32string_view kSpacedUnits[] = {
     U"%",  U"‰",  U"km", U"m",  U"cm",  U"mm", U"kg",  U"g",   U"mg",  U"t",   U"l",  U"ml", U"h",  U"min",
     U"s",  U"ms", U"°C", U"°F", U"°",   U"℃",  U"GB",  U"MB",  U"KB",  U"TB",  U"kW", U"kWh", U"MW", U"Hz",
