@@ -15,7 +15,7 @@ namespace {
 class ByteChoices final : public orvane::venue_walk::VenueWalkChoices {
 public:
     ByteChoices(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    // Two bytes a choice where the bound needs them; zero once the input is spent.
+    // As many bytes a choice as its bound needs (one to three); zero once the input is spent.
     std::uint32_t below(std::uint32_t bound) override {
         std::uint32_t value = next();
         if (bound > 256) value = value << 8 | next();
@@ -31,18 +31,11 @@ private:
     std::size_t at_ = 0;
 };
 
-// Memory where the system offers it: the record is written at every caption save.
-std::filesystem::path walk_folder() {
-    std::error_code error;
-    const std::filesystem::path memory = "/dev/shm";
-    const std::filesystem::path base = std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
-    return base / ("orvane-fuzz-venue-record-" + std::to_string(::getpid()));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path folder = walk_folder();
+    static const std::filesystem::path folder =
+        orvane::venue_walk::walk_folder("orvane-fuzz-venue-record-" + std::to_string(::getpid()));
     ByteChoices choices(data, size);
     const auto broken = orvane::venue_walk::venue_record_walk(choices, folder);
     if (broken) std::fprintf(stderr, "%s\n", broken->c_str());

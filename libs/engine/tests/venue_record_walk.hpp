@@ -197,6 +197,15 @@ public:
 
 constexpr std::uint64_t kWithin = 6000;
 
+// A folder `name` for the walk's records: in memory where the system offers a folder there, as
+// the record is written at every caption save and a run walks thousands of sessions.
+inline std::filesystem::path walk_folder(std::string_view name) {
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path base = std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+    return base / std::string(name);
+}
+
 // Cuts a text in two at a character: the first part of about half.
 inline std::pair<std::string, std::string> halves(std::string_view text) {
     text::CharIndex index;

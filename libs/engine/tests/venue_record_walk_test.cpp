@@ -25,15 +25,6 @@ private:
     std::mt19937_64 random_;
 };
 
-// Where the walk keeps its records: memory where the system offers a folder in it, as the
-// record is written at every caption save and the walk runs thousands of sessions.
-std::filesystem::path walk_folder() {
-    std::error_code error;
-    const std::filesystem::path memory = "/dev/shm";
-    const std::filesystem::path base = std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
-    return base / ("orvane-venue-walk-" + std::to_string(::getpid()));
-}
-
 // Generated venue sessions through the caption logs, the archive's store, the record on disk and
 // the export: each sequence's seed is printed with what broke, and ORVANE_VENUE_WALK_SEED runs
 // the walk from another first seed.
@@ -41,7 +32,7 @@ TEST(VenueRecordWalk, EveryArrivalOrderGivesCaptionsAndCuesAtTheirSpeechesTimes)
     constexpr std::uint64_t kSequences = 3000;
     std::uint64_t first = 20270101;
     if (const char* given = std::getenv("ORVANE_VENUE_WALK_SEED")) first = std::strtoull(given, nullptr, 10);
-    const std::filesystem::path folder = walk_folder();
+    const std::filesystem::path folder = venue_walk::walk_folder("orvane-venue-walk-" + std::to_string(::getpid()));
     std::size_t broken = 0;
     for (std::uint64_t seed = first; seed < first + kSequences && broken < 5; ++seed) {
         SeededChoices choices(seed);
