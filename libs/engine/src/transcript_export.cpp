@@ -163,7 +163,9 @@ std::vector<subtitle_lines::CuePiece> caption_cues(std::string_view original, st
 // A record's speech is never faster than this many characters a second (both sides together):
 // a caption that seems faster started late, its text having come at once.
 constexpr double kFastestWeightPerSecond = 60.0;
-// The pace assumed for an output with no caption to measure it by.
+// The pace assumed for an output with no caption to measure it by, and the slowest one taken: a
+// record's captions mostly stand a pause apart (each sentence or text after a pause is a caption
+// of its own), so a pace measured between their starts is slower than the speech was.
 constexpr double kUsualWeightPerSecond = 16.0;
 // A caption is taken to run until the next one starts unless that is more than half again as
 // long as its text takes at the output's pace: then a pause followed it, and its speech ended
@@ -171,7 +173,8 @@ constexpr double kUsualWeightPerSecond = 16.0;
 // takes: the session's end comes when the user stops it, some time after the last words.
 constexpr double kSlowestShareOfPace = 1.5;
 
-// The fastest pace of an output's captions, each measured from its start to the next one's:
+// The fastest pace of an output's captions, each measured from its start to the next one's, and
+// at least the usual one:
 // that of a caption followed without a pause (a pause only slows the measure).
 double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const std::uint64_t> weights) {
     double fastest = 0.0;

@@ -23,9 +23,9 @@ inline constexpr std::uint64_t kVenuePauseMs = 4000;
 
 // The record's caption list of a venue session, built from the display rows of each output in
 // turn (the outputs' rows one after the other, as every reader of the record expects). A row
-// keeps the time at which its output first had it; a row whose speech grows after a pause of
-// its output is stored as two captions, the speech before and the speech after the pause, each
-// at its own time, whether the row's translation came before the pause, with the later speech,
+// keeps the time at which its output first had it; a row whose speech grows after a finished
+// sentence, or after a pause of its output, is stored as two captions, the speech before and the
+// speech after, each at its own time (so each sentence keeps the time it was said), whether the row's translation came before the pause, with the later speech,
 // after it or never (with several outputs each caption's translation starts with the row's
 // language mark "[code] "). A translation that comes late belongs to the speech it translates:
 // where the row's translation had not caught up with its speech at the pause, the sentences that
