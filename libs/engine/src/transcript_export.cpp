@@ -173,9 +173,9 @@ constexpr double kUsualWeightPerSecond = 16.0;
 // takes: the session's end comes when the user stops it, some time after the last words.
 constexpr double kSlowestShareOfPace = 1.5;
 
-// The fastest pace of an output's captions, each measured from its start to the next one's, and
-// at least the usual one:
-// that of a caption followed without a pause (a pause only slows the measure).
+// The fastest pace of an output's captions, each measured from its start to the next one's (that
+// of a caption followed without a pause: a pause only slows the measure), and at least the usual
+// one.
 double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const std::uint64_t> weights) {
     double fastest = 0.0;
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
