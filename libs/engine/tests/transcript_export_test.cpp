@@ -590,6 +590,27 @@ TEST(TranscriptExport, APieceWithoutSentenceMarksIsCutWhereAViewerCanRead) {
     }
 }
 
+// A venue record stored before a missing translation was left out holds the output's mark alone
+// ("[en] "); its cue, like a new record's caption without a translation, has no translation line:
+// an empty one ended the cue early and a mark alone said nothing.
+TEST(TranscriptExport, AVenueCueWithoutATranslationHasNoTranslationLine) {
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered ? "outputs numbered" : "stored before outputs were numbered");
+        Session session = export_record(kVenueId, "venue",
+                                        {export_caption(1000, "第一句话。", numbered ? "" : "[en] "),
+                                         export_caption(1000, "第一句话。", "[fr] La première.")});
+        session.target_code = "en / fr";
+        if (numbered) {
+            session.captions[0].output = 0;
+            session.captions[1].output = 1;
+        }
+        session.ended_at = add_milliseconds(session.started_at, 10'000);
+        EXPECT_EQ(session_transcript_srt(session),
+                  "1\n00:00:01,000 --> 00:00:07,000\n[会场] 第一句话。\n\n"
+                  "2\n00:00:01,000 --> 00:00:07,000\n[会场] 第一句话。\n[fr] La première.\n\n");
+    }
+}
+
 // A number stays with its prefix, its counter and its unit wherever it falls in a line, in Chinese
 // as in a spaced language, and an emoji sequence is one character: each phrase is put at every
 // place of a line's length of text around it, and no cut may fall inside it. ICU's word rules do
