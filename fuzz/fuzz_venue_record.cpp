@@ -5,7 +5,6 @@
 // service's rewrites), and every promise the walk checks is a finding when broken.
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "fuzz_support.hpp"
 #include "venue_record_walk.hpp"
@@ -35,7 +34,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path folder =
-        orvane::venue_walk::walk_folder("orvane-fuzz-venue-record-" + std::to_string(::getpid()));
+        orvane::venue_walk::walk_folder("orvane-fuzz-venue-record");
     ByteChoices choices(data, size);
     const auto broken = orvane::venue_walk::venue_record_walk(choices, folder);
     if (broken) std::fprintf(stderr, "%s\n", broken->c_str());

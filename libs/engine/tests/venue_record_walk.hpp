@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -197,13 +198,15 @@ public:
 
 constexpr std::uint64_t kWithin = 6000;
 
-// A folder `name` for the walk's records: in memory where the system offers a folder there, as
-// the record is written at every caption save and a run walks thousands of sessions.
+// A folder of its own, named `name` and a random part, for the walk's records: in memory where
+// the system offers a folder there, as the record is written at every caption save and a run
+// walks thousands of sessions.
 inline std::filesystem::path walk_folder(std::string_view name) {
     std::error_code error;
     const std::filesystem::path memory = "/dev/shm";
     const std::filesystem::path base = std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
-    return base / std::string(name);
+    std::random_device random;
+    return base / fmt::format("{}-{:08x}{:08x}", name, random(), random());
 }
 
 // Cuts a text in two at a character: the first part of about half.

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +31,7 @@ TEST(VenueRecordWalk, EveryArrivalOrderGivesCaptionsAndCuesAtTheirSpeechesTimes)
     constexpr std::uint64_t kSequences = 3000;
     std::uint64_t first = 20270101;
     if (const char* given = std::getenv("ORVANE_VENUE_WALK_SEED")) first = std::strtoull(given, nullptr, 10);
-    const std::filesystem::path folder = venue_walk::walk_folder("orvane-venue-walk-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = venue_walk::walk_folder("orvane-venue-walk");
     std::size_t broken = 0;
     for (std::uint64_t seed = first; seed < first + kSequences && broken < 5; ++seed) {
         SeededChoices choices(seed);
