@@ -161,16 +161,21 @@ std::string session_title(const Session& session, bool english) {
         // As a user would write it: one space between words, none at the end where the cut falls.
         std::string words;
         bool space = false;
-        for (std::size_t at = 0; at < trimmed.size();) {
+        std::size_t chars = 0;
+        for (std::size_t at = 0; at < trimmed.size() && chars < kTitleChars;) {
             const std::size_t from = at;
             const char32_t c = text::decode_at(trimmed, at);
             if (text::is_whitespace(c)) {
                 space = true;
                 continue;
             }
-            if (space) words.push_back(' ');
+            if (space) {
+                words.push_back(' ');
+                ++chars;
+            }
             space = false;
             words.append(trimmed.substr(from, at - from));
+            ++chars;
         }
         title = text::trim_end(text::prefix_chars(words, kTitleChars));
         break;
@@ -348,8 +353,8 @@ std::vector<HistoryCaption> caption_rows_for_history(const Session& session) {
         row.translation = display_clean(caption.translation);
         // A venue record stored before its captions left a missing translation out holds the
         // output's language mark alone: no translation either.
-        if (several_outputs && !row.translation.empty()) {
-            const std::string mark = fmt::format("{} ", text::trim(row.translation));
+        if (const std::string_view shown = text::trim(row.translation); several_outputs && shown.size() < 32) {
+            const std::string mark = fmt::format("{} ", shown);
             if (venue_language_mark(mark).size() == mark.size()) row.translation.clear();
         }
         row.mine = caption.mine;
