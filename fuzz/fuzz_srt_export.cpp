@@ -45,7 +45,8 @@ std::optional<std::uint64_t> timestamp_ms(std::string_view text) {
     return *hours * 3'600'000 + *minutes * 60'000 + *seconds * 1000 + *millis;
 }
 
-// The venue cues of `srt`, each with the mark of the line after its "[会场] " line.
+// The venue cues of `srt`, each with the mark of the line after its "[会场] " line (none where the
+// cue has no translation line).
 std::vector<Cue> venue_cues(std::string_view srt) {
     std::vector<Cue> cues;
     while (!srt.empty()) {
@@ -67,8 +68,13 @@ std::vector<Cue> venue_cues(std::string_view srt) {
         Cue cue{*start, *stop, {}};
         const std::size_t third = block.find('\n', second + 1);
         const std::string_view translation = third == std::string_view::npos ? std::string_view() : block.substr(third + 1);
+        fuzz::check(third == std::string_view::npos || !utf8::trim(translation).empty(),
+                    "a cue's translation line is never empty");
         for (const std::string_view mark : kMarks) {
-            if (translation.starts_with(mark)) cue.output = mark;
+            if (translation.starts_with(mark)) {
+                cue.output = mark;
+                fuzz::check(!utf8::trim(translation.substr(mark.size())).empty(), "no translation line is a mark alone");
+            }
         }
         cues.push_back(cue);
     }
@@ -154,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(cue.end_ms >= cue.start_ms + 1000 && cue.end_ms <= cue.start_ms + 6000, "every cue lasts 1-6 s");
         fuzz::check(i == 0 || cues[i - 1].start_ms <= cue.start_ms, "cues in order of their start");
         if (std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.second > 1; })) continue;
+        // A cue without a translation has no mark to tell its output by.
+        if (two_outputs && cue.output.empty()) continue;
         const Cue*& before = last_of_output[cue.output];
         fuzz::check(before == nullptr || (before->start_ms + 1000 <= cue.start_ms && before->end_ms <= cue.start_ms),
                     "an output's cues a second apart, none over the next");

@@ -12,6 +12,7 @@
 #include "orvane/api/token_usage.hpp"
 #include "orvane/core/display_text.hpp"
 #include "orvane/engine/stream_usage.hpp"
+#include "orvane/engine/venue_captions.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
@@ -157,7 +158,26 @@ std::string session_title(const Session& session, bool english) {
         const std::string shown = display_clean(caption.original);
         const std::string_view trimmed = text::trim(shown);
         if (trimmed.empty()) continue;
-        title = text::prefix_chars(trimmed, kTitleChars);
+        // As a user would write it: one space between words, none at the end where the cut falls.
+        std::string words;
+        bool space = false;
+        std::size_t chars = 0;
+        for (std::size_t at = 0; at < trimmed.size() && chars < kTitleChars;) {
+            const std::size_t from = at;
+            const char32_t c = text::decode_at(trimmed, at);
+            if (text::is_whitespace(c)) {
+                space = true;
+                continue;
+            }
+            if (space) {
+                words.push_back(' ');
+                ++chars;
+            }
+            space = false;
+            words.append(trimmed.substr(from, at - from));
+            ++chars;
+        }
+        title = text::trim_end(text::prefix_chars(words, kTitleChars));
         break;
     }
     if (session.mode == kVenueMode) {
@@ -302,6 +322,7 @@ std::uint64_t shown_elapsed_ms(const Caption& caption) {
 std::vector<HistoryCaption> caption_rows_for_history(const Session& session) {
     const bool meeting = session.mode == kMeetingMode;
     const bool venue = session.mode == kVenueMode;
+    const bool several_outputs = venue && session.target_code.find(" / ") != std::string::npos;
     // A venue record holds its outputs' captions one output after the other, each output from
     // the start: the page shows them in the order said (those said at once in output order).
     std::vector<const Caption*> order;
@@ -330,6 +351,12 @@ std::vector<HistoryCaption> caption_rows_for_history(const Session& session) {
         const UtcTime at = add_milliseconds(session.started_at, shown_elapsed_ms(caption)).value_or(session.started_at);
         row.time = format_hms(to_local(at));
         row.translation = display_clean(caption.translation);
+        // A venue record stored before its captions left a missing translation out holds the
+        // output's language mark alone: no translation either.
+        if (const std::string_view shown = text::trim(row.translation); several_outputs && shown.size() < 32) {
+            const std::string mark = fmt::format("{} ", shown);
+            if (venue_language_mark(mark).size() == mark.size()) row.translation.clear();
+        }
         row.mine = caption.mine;
         row.venue = venue;
         rows.push_back(std::move(row));

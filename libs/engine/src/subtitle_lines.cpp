@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -103,6 +104,96 @@ TextBreaks text_breaks(const text::CharIndex& side) {
 
 bool is_digit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
 
+// The numerals of Chinese and Japanese numbers ("三百五十", "十二", "3.5亿"), the formal ones too.
+constexpr std::u32string_view kCjkNumerals = U"〇零一二两三四五六七八九十百千万亿兆壹贰叁肆伍陆柒捌玖拾佰仟萬億";
+
+bool is_numeral(char32_t c) { return is_digit(c) || kCjkNumerals.find(c) != std::u32string_view::npos; }
+
+// What stands before a number as part of it: an ordinal's prefix, a share's, a currency sign.
+constexpr std::u32string_view kNumberPrefixes[] = {U"第", U"百分之", U"千分之", U"万分之", U"$", U"€", U"£",
+                                                   U"¥", U"￥", U"₩", U"US$", U"HK$"};
+// Units and counters of more than one character that follow a number (a wide character right
+// after a number is taken as its counter anyway); the spaced ones only as a word of their own.
+constexpr std::u32string_view kWideUnits[] = {U"美元", U"欧元", U"日元", U"英镑", U"港元", U"韩元", U"人民币",
+                                              U"季度", U"小时", U"分钟", U"公里", U"千米", U"公斤", U"平方米",
+                                              U"百分点", U"个月", U"周年", U"年代", U"世纪", U"时间", U"時間",
+                                              U"分間", U"年間", U"か月", U"ヶ月", U"カ月", U"万円", U"億円", U"ドル",
+                                              U"ユーロ", U"キロ", U"メートル", U"パーセント"};
+constexpr std::u32string_view kSpacedUnits[] = {
+    U"%",  U"‰",  U"km", U"m",  U"cm",  U"mm", U"kg",  U"g",   U"mg",  U"t",   U"l",  U"ml", U"h",  U"min",
+    U"s",  U"ms", U"°C", U"°F", U"°",   U"℃",  U"GB",  U"MB",  U"KB",  U"TB",  U"kW", U"kWh", U"MW", U"Hz",
+    U"kHz", U"MHz", U"GHz", U"km/h", U"m²", U"€", U"$", U"USD", U"EUR", U"CNY", U"RMB", U"pp", U"x"};
+
+bool matches_at(const text::CharIndex& side, std::size_t at, std::u32string_view word) {
+    if (at + word.size() > side.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (side.at(at + k) != word[k]) return false;
+    }
+    return true;
+}
+
+bool is_letter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; }
+
+// Where a number and what belongs to it (its prefix, its counter or unit, its separators "1,000",
+// "3.5", "12:30") keep a line from breaking: `joined[i]` says so of the place before code point
+// i. ICU's line rules join a number's digits and a currency sign before them, but not a prefix
+// or counter of the wide scripts, a Chinese numeral's characters, nor a unit after a space.
+std::vector<bool> number_joins(const text::CharIndex& side) {
+    const std::size_t size = side.size();
+    std::vector<bool> joined(size + 1, false);
+    const auto join = [&joined](std::size_t from, std::size_t to) {
+        for (std::size_t i = from + 1; i < to; ++i) joined[i] = true;
+    };
+    for (std::size_t i = 0; i < size;) {
+        if (!is_numeral(side.at(i))) {
+            ++i;
+            continue;
+        }
+        std::size_t from = i;
+        std::size_t to = i + 1;
+        for (;;) {
+            if (to < size && is_numeral(side.at(to))) {
+                ++to;
+            } else if (to + 1 < size && is_digit(side.at(to - 1)) && is_digit(side.at(to + 1)) &&
+                       std::u32string_view(U",.:/").find(side.at(to)) != std::u32string_view::npos) {
+                to += 2;
+            } else {
+                break;
+            }
+        }
+        i = to;
+        std::size_t start = from;
+        const std::size_t before = from > 0 && text::is_whitespace(side.at(from - 1)) ? from - 1 : from;
+        for (const std::u32string_view prefix : kNumberPrefixes) {
+            if (before >= prefix.size() && matches_at(side, before - prefix.size(), prefix)) {
+                start = std::min(start, before - prefix.size());
+            }
+        }
+        std::size_t end = to;
+        const std::size_t after = to < size && text::is_whitespace(side.at(to)) ? to + 1 : to;
+        bool unit = false;
+        for (const std::u32string_view word : kWideUnits) {
+            if (matches_at(side, after, word)) {
+                end = std::max(end, after + word.size());
+                unit = true;
+            }
+        }
+        for (const std::u32string_view word : kSpacedUnits) {
+            const std::size_t word_end = after + word.size();
+            if (matches_at(side, after, word) && (word_end == size || !is_letter(side.at(word_end)))) {
+                end = std::max(end, word_end);
+                unit = true;
+            }
+        }
+        if (!unit && after < size && is_wide(side.at(after)) && !is_numeral(side.at(after)) &&
+            u_isalpha(static_cast<UChar32>(side.at(after)))) {
+            end = after + 1;  // a counter: "5个", "3 季", "十二章"
+        }
+        join(start, end);
+    }
+    return joined;
+}
+
 bool is_hangul(char32_t c) {
     UErrorCode status = U_ZERO_ERROR;
     return uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_HANGUL && U_SUCCESS(status);
@@ -119,10 +210,13 @@ enum class Cut : std::uint8_t { Clause, Space, Wide, Break, TextEnd, InsideWord 
 
 // Where a reader would cut: at white space (after a clause mark, best); where a script without
 // spaces lets a line break; elsewhere where the rules let a line break (after a hyphen, between
-// the words of a script the rules find them in). A number stays with its prefix and counter
-// ("第3章", "5个"), and a word of hangul, written with spaces, stays whole.
-std::optional<Cut> cut_before(const text::CharIndex& side, const TextBreaks& breaks, std::size_t i) {
+// the words of a script the rules find them in). A number stays with its prefix, counter and unit
+// ("第3章", "5个", "三百五十个", "3 季度", "50 %"; number_joins), and a word of hangul, written with
+// spaces, stays whole.
+std::optional<Cut> cut_before(const text::CharIndex& side, const TextBreaks& breaks, const std::vector<bool>& joined,
+                              std::size_t i) {
     if (!breaks.grapheme_end[i]) return std::nullopt;
+    if (joined[i]) return Cut::InsideWord;
     const char32_t before = side.at(i - 1);
     const char32_t after = side.at(i);
     if (text::is_whitespace(before) || text::is_whitespace(after)) {
@@ -169,13 +263,14 @@ public:
     explicit Side(std::string_view text) {
         index_.assign(text);
         const TextBreaks breaks = text_breaks(index_);
+        const std::vector<bool> joined = number_joins(index_);
         widths_.assign(index_.size() + 1, 0);
         for (std::size_t i = 0; i < index_.size(); ++i) {
             widths_[i + 1] = widths_[i] + (breaks.grapheme_end[i] ? point_width(index_.at(i)) : 0);
         }
         for (std::size_t i = 0; i <= index_.size(); ++i) {
             const std::optional<Cut> kind =
-                i == 0 || i == index_.size() ? std::optional<Cut>(Cut::TextEnd) : cut_before(index_, breaks, i);
+                i == 0 || i == index_.size() ? std::optional<Cut>(Cut::TextEnd) : cut_before(index_, breaks, joined, i);
             if (!kind) continue;
             places_.push_back(i);
             kinds_.push_back(*kind);

@@ -163,7 +163,9 @@ std::vector<subtitle_lines::CuePiece> caption_cues(std::string_view original, st
 // A record's speech is never faster than this many characters a second (both sides together):
 // a caption that seems faster started late, its text having come at once.
 constexpr double kFastestWeightPerSecond = 60.0;
-// The pace assumed for an output with no caption to measure it by.
+// The pace assumed for an output with no caption to measure it by, and the slowest one taken: a
+// record's captions mostly stand a pause apart (each sentence or text after a pause is a caption
+// of its own), so a pace measured between their starts is slower than the speech was.
 constexpr double kUsualWeightPerSecond = 16.0;
 // A caption is taken to run until the next one starts unless that is more than half again as
 // long as its text takes at the output's pace: then a pause followed it, and its speech ended
@@ -171,8 +173,9 @@ constexpr double kUsualWeightPerSecond = 16.0;
 // takes: the session's end comes when the user stops it, some time after the last words.
 constexpr double kSlowestShareOfPace = 1.5;
 
-// The fastest pace of an output's captions, each measured from its start to the next one's:
-// that of a caption followed without a pause (a pause only slows the measure).
+// The fastest pace of an output's captions, each measured from its start to the next one's (that
+// of a caption followed without a pause: a pause only slows the measure), and at least the usual
+// one.
 double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const std::uint64_t> weights) {
     double fastest = 0.0;
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
@@ -180,7 +183,7 @@ double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const
         const double pace = static_cast<double>(weights[i]) / static_cast<double>(starts[i + 1] - starts[i]);
         if (pace <= kFastestWeightPerSecond / 1000.0) fastest = std::max(fastest, pace);
     }
-    return fastest > 0.0 ? fastest : kUsualWeightPerSecond / 1000.0;
+    return std::max(fastest, kUsualWeightPerSecond / 1000.0);
 }
 
 // The cues of one output's captions (consecutive in the record, in spoken order). Each caption's
@@ -228,7 +231,8 @@ void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, s
             SubtitleCue cue;
             cue.start_ms = share_of_span(from, to - from, done, weights[i]);
             cue.original = std::move(piece.original);
-            cue.translation = fmt::format("{}{}", captions[i].mark, piece.translation);
+            // A piece without a translation has none in its cue, nor the output's mark alone.
+            if (!piece.translation.empty()) cue.translation = fmt::format("{}{}", captions[i].mark, piece.translation);
             out.push_back(std::move(cue));
             done += piece.weight;
         }
@@ -328,6 +332,12 @@ std::string session_transcript_srt(const Session& session) {
     if (session.mode == kVenueMode) {
         const std::vector<SubtitleCue> cues = venue_cues(session);
         for (std::size_t i = 0; i < cues.size(); ++i) {
+            // A cue without a translation has no line for it: an empty one would end the cue early.
+            if (cues[i].translation.empty()) {
+                fmt::format_to(std::back_inserter(out), "{}\n{} --> {}\n[会场] {}\n\n", i + 1,
+                               srt_timestamp(cues[i].start_ms), srt_timestamp(cues[i].end_ms), cues[i].original);
+                continue;
+            }
             append_cue(out, i + 1, cues[i].start_ms, cues[i].end_ms, "会场", cues[i].original, cues[i].translation);
         }
         return out;

@@ -209,6 +209,13 @@ TEST(HistoryTexts, TitlesComeFromTheFirstOriginalThatIsNotBlank) {
          "你好 世界"},
         {"36 characters, no ellipsis", "meeting", {{true, fifty, "", 0}}, fifty.substr(0, 36), fifty.substr(0, 36)},
         {"36 Chinese characters", "meeting", {{true, kForty, "", 0}}, kForty.substr(0, 36 * 3), kForty.substr(0, 36 * 3)},
+        // A caption's spaces as a user would write a name: none at the end, one between words.
+        {"a trailing space of the caption", "meeting", {{true, "fake doubao heard 5 ", "", 0}}, "fake doubao heard 5",
+         "fake doubao heard 5"},
+        {"the cut falls on a space", "meeting", {{true, "fake doubao heard 5 and more words. Then more", "", 0}},
+         "fake doubao heard 5 and more words.", "fake doubao heard 5 and more words."},
+        {"runs of spaces and line breaks", "meeting", {{true, "heard \u3000 5\n\nthen  6", "", 0}}, "heard 5 then 6",
+         "heard 5 then 6"},
         {"venue", "venue", {{true, "会议开始", "", 0}}, "会场口译 · 会议开始", "Venue interpretation · 会议开始"},
         {"untitled venue", "venue", {}, "会场口译 · 未命名会话", "Venue interpretation · Untitled session"},
         // A record file's text with control characters and a direction override.
@@ -400,6 +407,18 @@ TEST(HistoryCaptions, LanguagesTimesAndFlagsOfEachCaption) {
         EXPECT_EQ(row.target_code, "en");
         EXPECT_TRUE(row.venue);
     }
+    // A record of several outputs stored with a missing translation as the mark alone shows no
+    // translation; one output's text in brackets is its translation.
+    venue.target_code = "en / fr";
+    venue.captions = {{true, "第一句话。", "[en] ", 1000, 0}, {true, "第一句话。", "[fr]", 1000, 1},
+                      {true, "第二句话。", "[fr] La seconde.", 2000, 1}};
+    EXPECT_THAT(caption_rows_for_history(venue),
+                ElementsAre(Field(&HistoryCaption::translation, ""), Field(&HistoryCaption::translation, ""),
+                            Field(&HistoryCaption::translation, "[fr] La seconde.")));
+    venue.target_code = "en";
+    venue.captions = {{true, "(music)", "[music]", 1000}};
+    EXPECT_EQ(caption_rows_for_history(venue)[0].translation, "[music]");
+
     Session other_case = meeting;
     other_case.mode = "Meeting";
     EXPECT_EQ(caption_rows_for_history(other_case)[1].source_code, "zh");

@@ -388,8 +388,12 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
             record_venue(c.codes, c.speech, c.talks_ms, c.pause_ms, c.store, c.late_every, temp);
         const Session& session = recorded.session;
         ASSERT_TRUE(session.ended_at.has_value());
-        // The fixture's premise: far fewer stored captions than pieces said.
-        ASSERT_LT(session.captions.size() * 5, recorded.pieces.size() * c.codes.size());
+        // The fixture's premise: far fewer stored captions than pieces said (each sentence is a
+        // caption of its own, so only speech without sentence marks, and records stored before,
+        // hold paragraphs whose cues the export spreads).
+        if (c.speech == Speech::Unmarked || c.store == Store::Positions) {
+            ASSERT_LT(session.captions.size() * 5, recorded.pieces.size() * c.codes.size());
+        }
         // Every stored caption holds speech and its translation, never a language mark alone.
         for (const Caption& caption : session.captions) {
             std::string_view translation = caption.translation;
@@ -584,6 +588,86 @@ TEST(TranscriptExport, APieceWithoutSentenceMarksIsCutWhereAViewerCanRead) {
             EXPECT_EQ(cue.original.substr(0, unit.size()), unit);
         }
     }
+}
+
+// A venue record stored before a missing translation was left out holds the output's mark alone
+// ("[en] "); its cue, like a new record's caption without a translation, has no translation line:
+// an empty one ended the cue early and a mark alone said nothing.
+TEST(TranscriptExport, AVenueCueWithoutATranslationHasNoTranslationLine) {
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered ? "outputs numbered" : "stored before outputs were numbered");
+        Session session = export_record(kVenueId, "venue",
+                                        {export_caption(1000, "第一句话。", numbered ? "" : "[en] "),
+                                         export_caption(1000, "第一句话。", "[fr] La première.")});
+        session.target_code = "en / fr";
+        if (numbered) {
+            session.captions[0].output = 0;
+            session.captions[1].output = 1;
+        }
+        session.ended_at = add_milliseconds(session.started_at, 10'000);
+        EXPECT_EQ(session_transcript_srt(session),
+                  "1\n00:00:01,000 --> 00:00:07,000\n[会场] 第一句话。\n\n"
+                  "2\n00:00:01,000 --> 00:00:07,000\n[会场] 第一句话。\n[fr] La première.\n\n");
+    }
+}
+
+// A number stays with its prefix, its counter and its unit wherever it falls in a line, in Chinese
+// as in a spaced language, and an emoji sequence is one character: each phrase is put at every
+// place of a line's length of text around it, and no cut may fall inside it. ICU's word rules do
+// not join these: "…注意第" / "三章…", "三" / "百五十个", "$1,000美" / "元" came out at some places.
+TEST(TranscriptExport, NoCutPartsANumberFromItsPrefixCounterOrUnitAtAnyPlaceOfALine) {
+    using subtitle_lines::readable_cues;
+    const std::string chinese = "我们今天在这里开会讨论一下明年的工作计划以及各部门的预算安排请大家注意听讲";
+    const std::string english = "we are meeting here today to talk about the plans for next year and the budget of every team";
+    const struct {
+        std::string phrase;
+        bool spaced;  // set among English words
+    } cases[] = {
+        {"第三章", false}, {"第十二章", false}, {"第3季度", false}, {"第 3 季度", false}, {"3 季度", false},
+        {"三百五十个", false}, {"$1,000美元", false}, {"3.5亿元", false}, {"50%", false}, {"百分之五十", false},
+        {"第3章", false}, {"12:30", false}, {"3 km", true}, {"50 %", true}, {"1,000 kg", true}, {"$1,000", true},
+        {"20 °C", true}, {"👍🏽", true}, {"🇩🇪", true}, {"👨‍👩‍👧", true}, {"👍🏽", false}, {"🇩🇪", false},
+    };
+    std::size_t tried = 0;
+    for (const auto& c : cases) {
+        const std::string& filler = c.spaced ? english : chinese;
+        const text::CharIndex padding = [&] {
+            text::CharIndex index;
+            index.assign(filler);
+            return index;
+        }();
+        for (std::size_t before = 0; before <= std::min<std::size_t>(padding.size(), c.spaced ? 45 : 22); ++before) {
+            std::string said(padding.slice(0, before));
+            if (c.spaced && !said.empty()) said += ' ';
+            said += c.phrase;
+            said += c.spaced ? " " + filler : filler;
+            ++tried;
+            const auto cues = readable_cues(said, "");
+            const bool whole = std::any_of(cues.begin(), cues.end(), [&](const subtitle_lines::CuePiece& cue) {
+                return cue.original.find(c.phrase) != std::string::npos;
+            });
+            std::string lines;
+            for (const auto& cue : cues) lines += cue.original + " | ";
+            EXPECT_TRUE(whole) << c.phrase << " cut after " << before << " characters: " << lines;
+            for (const auto& cue : cues) {
+                EXPECT_LE(subtitle_lines::line_width(cue.original), subtitle_lines::kLineWidth) << cue.original;
+            }
+        }
+    }
+    EXPECT_GT(tried, 400u);
+
+    // A translation of a few words and emoji beside a longer original: no cue is left without
+    // text on the side that has some to give, and nothing is lost.
+    Session session = export_record(kVenueId, "venue",
+                                    {export_caption(0, "Vielen Dank an alle, die heute gekommen sind, und bis zum nächsten Mal in Berlin",
+                                                    "Danke 👍🏽 🇩🇪")});
+    session.ended_at = add_milliseconds(session.started_at, 30'000);
+    const std::string srt = session_transcript_srt(session);
+    EXPECT_EQ(srt.find("\n\n\n"), std::string::npos) << srt;
+    std::string put;
+    for (const ParsedCue& cue : parsed_srt(srt)) put += cue.translation;
+    EXPECT_NE(put.find("👍🏽"), std::string::npos) << srt;
+    EXPECT_NE(put.find("🇩🇪"), std::string::npos) << srt;
 }
 
 // Each side of an exported cue is cut where a reader would: at a clause mark or a space, between

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -7,9 +8,17 @@
 
 #include "engine_test_support.hpp"
 #include "orvane/engine/archive.hpp"
+#include "orvane/engine/transcript_export.hpp"
 #include "orvane/engine/venue_captions.hpp"
 
 namespace orvane {
+
+void PrintTo(const Caption& caption, std::ostream* os) {
+    *os << "{" << caption.elapsed_ms << " ms, \"" << caption.original << "\", \"" << caption.translation << "\"";
+    if (caption.output) *os << ", output " << *caption.output;
+    *os << "}";
+}
+
 namespace {
 
 using testing::TempDir;
@@ -117,7 +126,8 @@ TEST_F(VenueCaptionStore, ALateTranslationStaysWithTheSpeechItTranslates) {
         {"new speech with the late translation, the row without one before",
          {{venue_row("Hello.", "[zh] ")}, {venue_row("Hello.", "[ja] こんにちは。")}},
          {{venue_row("Hello. Welcome.", "[zh] 你好。欢迎。")}, {venue_row("Hello. Welcome.", "[ja] こんにちは。ようこそ。")}},
-         {{true, "Hello. Welcome.", "[zh] 你好。欢迎。", 1000, 0},
+         {{true, "Hello.", "[zh] 你好。", 1000, 0},
+          {true, "Welcome.", "[zh] 欢迎。", 6000, 0},
           {true, "Hello.", "[ja] こんにちは。", 1000, 1},
           {true, "Welcome.", "[ja] ようこそ。", 6000, 1}}},
     };
@@ -129,6 +139,61 @@ TEST_F(VenueCaptionStore, ALateTranslationStaysWithTheSpeechItTranslates) {
         now_ms_ = 0;
         store_at(1000, c.before);
         EXPECT_EQ(store_at(6000, c.after), c.stored);
+    }
+}
+
+// Speech after ten minutes of silence, its row's translation coming before the pause, with the
+// later speech, after it or never: the later speech is stored at its own time, each translation
+// with the speech it translates, and no caption holds the language mark alone. The later speech
+// used to take the earlier time unless the row's translation had come before the pause, and the
+// end of a translation that came with the later speech went to it.
+TEST_F(VenueCaptionStore, SpeechAfterAPauseKeepsItsTimeWhateverOrderItsTranslationComesIn) {
+    constexpr std::uint64_t kLater = 601'000;
+    const std::string first = "第一句话。";
+    const std::string both = "第一句话。第二句话。";
+    const std::string translated = "[en] The first said. The second said ten minutes later.";
+    const std::vector<CaptionRow> french_before = {venue_row(first, "[fr] La première.")};
+    const std::vector<CaptionRow> french_after = {venue_row(both, "[fr] La première. La seconde.")};
+    const std::vector<Caption> french = {{true, first, "[fr] La première.", 1000, 1},
+                                         {true, "第二句话。", "[fr] La seconde.", kLater, 1}};
+    const struct {
+        const char* name;
+        std::string at_first;  // the English translation at 1 s
+        std::string at_later;  // with the later speech
+        std::string at_end;    // a second after it
+        std::vector<Caption> english;
+    } cases[] = {
+        {"before the pause", "[en] The first said.", "[en] The first said.", translated,
+         {{true, first, "[en] The first said.", 1000, 0},
+          {true, "第二句话。", "[en] The second said ten minutes later.", kLater, 0}}},
+        {"with the later speech", "[en] ", "[en] The first said.", translated,
+         {{true, first, "[en] The first said.", 1000, 0},
+          {true, "第二句话。", "[en] The second said ten minutes later.", kLater, 0}}},
+        {"after the later speech", "[en] ", "[en] ", translated,
+         {{true, first, "[en] The first said.", 1000, 0},
+          {true, "第二句话。", "[en] The second said ten minutes later.", kLater, 0}}},
+        {"half before, the rest with the later speech", "[en] The first", "[en] The first said. The second",
+         translated,
+         {{true, first, "[en] The first said.", 1000, 0},
+          {true, "第二句话。", "[en] The second said ten minutes later.", kLater, 0}}},
+        {"never", "[en] ", "[en] ", "[en] ", {{true, first, "", 1000, 0}, {true, "第二句话。", "", kLater, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(archive_->finish_active().has_value());
+        ASSERT_TRUE(archive_->begin_session("label", "zh → en / fr", "venue", "zh", "en / fr", std::nullopt).has_value());
+        now_ms_ = 0;
+        store_at(1000, {{venue_row(first, c.at_first)}, french_before});
+        store_at(kLater, {{venue_row(both, c.at_later)}, french_after});
+        std::vector<Caption> expected = c.english;
+        expected.insert(expected.end(), french.begin(), french.end());
+        EXPECT_EQ(store_at(kLater + 1000, {{venue_row(both, c.at_end)}, french_after}), expected);
+
+        // The subtitles show the later speech at its time, and no line is empty or a mark alone.
+        const std::string srt = session_transcript_srt(archive_->sessions().front());
+        EXPECT_NE(srt.find("00:10:01,000 --> 00:10:0"), std::string::npos) << srt;
+        EXPECT_EQ(srt.find("\n\n\n"), std::string::npos) << srt;
+        EXPECT_EQ(srt.find("[en] \n"), std::string::npos) << srt;
     }
 }
 

@@ -78,7 +78,8 @@ std::string qwen_direction_label(std::string_view speak_source, std::string_view
 // 2 minutes shows 1. Only the display changes: the record keeps what it stores.
 std::string history_row_texts(const Session& session, bool english, bool with_day, UtcTime now);
 
-// The first 36 characters of the first caption original that is not blank, or "未命名会话" /
+// The first 36 characters of the first caption original that is not blank, as a user would write
+// a name (runs of white space one space, none at the end), or "未命名会话" /
 // "Untitled session"; venue records get "会场口译 · " / "Venue interpretation · " in front.
 std::string session_title(const Session& session, bool english);
 
@@ -100,7 +101,9 @@ UsageRecord usage_record(std::span<const ArchivedBill* const> group, const Sessi
 std::vector<UsageRecord> usage_records(std::span<const Session> sessions, bool english);
 
 // The detail rows of one record, one per caption: in record order, and for a venue record in
-// the order said (by time; captions of the same time keep the record's order).
+// the order said (by time; captions of the same time keep the record's order). A translation of a
+// venue record of several outputs that is its language mark alone ("[en] ", as records stored
+// before a missing translation was left out hold it) shows as no translation.
 std::vector<HistoryCaption> caption_rows_for_history(const Session& session);
 
 // True when the record's direction text is "en-zh" or begins with "English".

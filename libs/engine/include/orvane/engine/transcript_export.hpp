@@ -23,8 +23,10 @@ namespace orvane {
 // original divided to match), and every sentence, or stretch without a sentence mark, into cues
 // whose sides fit one line (subtitle_lines). An output's cues share each caption's span by their
 // length; the span runs from the caption's time to the next caption's, or for as long as its text
-// takes at the output's pace when a pause came between (the last to the session's end at most).
-// Every cue keeps its output's "[code] " mark (with several outputs), the outputs' cues run side
+// takes at the output's pace (at least a usual speaking pace) when a pause came between (the last to the session's end at most).
+// Every cue keeps its output's "[code] " mark (with several outputs) before its translation; a
+// venue cue without a translation has no translation line (neither an empty line, which would end
+// the cue early, nor the mark alone, as records stored before held them). The outputs' cues run side
 // by side in order of their start, and within an output cues start at least 1 s apart and last
 // 1-6 s. A record of several outputs stored while its times belonged to positions rather than to
 // each output's rows (its times rise along the whole record) has each output's captions spread
