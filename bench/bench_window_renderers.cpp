@@ -5,10 +5,11 @@
 // fake services, signed in. Each window is started afresh and timed to its first drawn frame,
 // left idle for a while, and then runs a meeting in both directions (a tone into the microphone
 // and one into the meeting bus, which the fake Doubao answers with a caption for every second it
-// hears) until the fake has sent a fixed number of captions. Each row gives the window's and the
-// sound server's CPU (per cent of one core, every thread of the process, from /proc) while idle
-// and in the meeting, and the window's against the sound server's; the summary after the rows
-// gives the program's pick against OpenGL.
+// hears) until the fake has sent a fixed number of captions, and then the venue page with four
+// outputs for as many captions. Each row gives the window's and the sound server's CPU (per cent
+// of one core, every thread of the process, from /proc) while idle, in the meeting and in the
+// venue, and the window's against the sound server's; the summary after the rows gives the
+// program's pick against OpenGL.
 //
 //   build/bench/bench_window_renderers [--captions=N] [--idle-s=S] [--rounds=N] [--minutes=M]
 //
@@ -98,6 +99,9 @@ struct Measured {
     double meeting_window = 0;
     double meeting_server = 0;
     double meeting_seconds = 0;
+    double venue_window = 0;
+    double venue_server = 0;
+    double venue_seconds = 0;
 };
 
 World* g_world = nullptr;
@@ -206,7 +210,24 @@ public:
             long_meeting_done_ = true;
             long_meeting(window, server, keep_playing);
         }
-        send("press Stop\nquit\n");
+        send("press Stop\nwait status_text 已停止 30000\nprint status_text\n");
+        if (!program_->out.wait_for("ORVANE_TEST status_text=已停止\n", 1, 60s)) return said("the meeting did not stop");
+
+        // The venue page with its four outputs, the microphone's tone its input.
+        send("press Venue interpretation\nwait active_mode 2 10000\nwait venue_can_start true 30000\n"
+             "press Start interpretation\nwait venue_state 2 30000\nprint venue_state\n");
+        if (!program_->out.wait_for("ORVANE_TEST venue_state=2\n", 1, 120s)) return said("the venue did not start");
+        const auto keep_speaking = [&] { return microphone.keep_playing(); };
+        if (!wait_for_replies(replies(world_) + 1, 120s, keep_speaking)) return said("no venue caption came");
+        CpuSpan venue_cpu(window, server);
+        const std::size_t venue_first = replies(world_);
+        if (!wait_for_replies(venue_first + static_cast<std::size_t>(g_options.captions), limit, keep_speaking)) {
+            return said("the venue's captions stopped coming");
+        }
+        measured.venue_seconds = venue_cpu.seconds();
+        measured.venue_window = venue_cpu.window_percent();
+        measured.venue_server = venue_cpu.server_percent();
+        send("press Stop\nwait venue_can_start true 30000\nquit\n");
         auto status = program_->process->wait_for(60s);
         if (!status || !*status) return said("the program did not end within 60 s of its quit");
         if (!(**status).success()) return said("the program ended with " + (**status).display());
@@ -283,6 +304,9 @@ void BM_Window(benchmark::State& state, Renderer renderer) {
         state.counters["meeting_window_pct"] = measured.meeting_window;
         state.counters["meeting_server_pct"] = measured.meeting_server;
         state.counters["meeting_per_server"] = ratio(measured.meeting_window, measured.meeting_server);
+        state.counters["venue_window_pct"] = measured.venue_window;
+        state.counters["venue_server_pct"] = measured.venue_server;
+        state.counters["venue_per_server"] = ratio(measured.venue_window, measured.venue_server);
         state.counters["captions"] = g_options.captions;
         state.SetLabel(run.renderer_line());
         g_measured[renderer].push_back(measured);
@@ -317,6 +341,10 @@ void print_summary() {
     row("meeting: sound server (%)", [](const Measured& m) { return m.meeting_server; });
     row("meeting: window / sound server", [](const Measured& m) { return ratio(m.meeting_window, m.meeting_server); });
     row("meeting: seconds", [](const Measured& m) { return m.meeting_seconds; });
+    row("venue: window (% of a core)", [](const Measured& m) { return m.venue_window; });
+    row("venue: sound server (%)", [](const Measured& m) { return m.venue_server; });
+    row("venue: window / sound server", [](const Measured& m) { return ratio(m.venue_window, m.venue_server); });
+    row("venue: seconds", [](const Measured& m) { return m.venue_seconds; });
 }
 
 // A personal Doubao key, both directions: the microphone into the virtual microphone, the
@@ -328,6 +356,25 @@ constexpr std::string_view kMeetingSettings =
     "direction = \"zh-en\"\n"
     "mic_source = \"uid:BenchMic.capture\"\n"
     "listen_source = \"meeting-bus\"\n";
+
+// The venue: the microphone translated into four speakers.
+constexpr std::string_view kVenueSettings =
+    "[venue]\n"
+    "input = \"uid:BenchMic.capture\"\n"
+    "output = \"uid:Speakers\"\n"
+    "provider = \"doubao\"\n"
+    "source_language = \"zh\"\n"
+    "target_language = \"en\"\n"
+    "multi_output = true\n"
+    "[[venue.additional_outputs]]\n"
+    "output = \"uid:HallB\"\n"
+    "target_language = \"en\"\n"
+    "[[venue.additional_outputs]]\n"
+    "output = \"uid:HallC\"\n"
+    "target_language = \"en\"\n"
+    "[[venue.additional_outputs]]\n"
+    "output = \"uid:HallD\"\n"
+    "target_language = \"en\"\n";
 
 }  // namespace
 
@@ -352,8 +399,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&rest_count, rest.data());
 
     World world;
-    const std::string settings = std::string(kMeetingSettings) + std::string(kSettledSettings);
-    if (const std::string problem = set_up(world, "renderer-bench", settings); !problem.empty()) {
+    const std::string settings =
+        std::string(kMeetingSettings) + std::string(kSettledSettings) + std::string(kVenueSettings);
+    std::string problem = set_up(world, "renderer-bench", settings);
+    for (const char* hall : {"HallB", "HallC", "HallD"}) {
+        if (problem.empty() && !world.daemon->add_sink(hall, std::string("Venue speakers ") + hall)) {
+            problem = std::string("cannot add the speaker ") + hall;
+        }
+    }
+    if (!problem.empty()) {
         std::fprintf(stderr, "bench_window_renderers: %s\n", problem.c_str());
         return 1;
     }
