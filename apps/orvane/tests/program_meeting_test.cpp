@@ -127,11 +127,12 @@ TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSetti
         const auto dump = daemon->folder() / (run + "-dump");
         const auto rest = daemon->folder() / (run + "-rest.png");
         const auto scrolled = daemon->folder() / (run + "-scrolled.png");
-        const ProgramRun& done = run_every_step({}, "wait signed_in true 30000\n" + press("Settings") + press("Audio devices") +
-                               "wait settings_tab 1 10000\ndump " + dump.string() + "\nshot " + rest.string() +
-                               "\nscroll Qwen and Doubao save their voices separately; switching services keeps both "
-                               "choices\nshot " + scrolled.string() + "\nquit\n",
-                       environment);
+        const ProgramRun& done = run_every_step(
+            {}, "wait signed_in true 30000\n" + press("Settings") + press("Audio devices") + "wait settings_tab 1 10000\ndump " +
+                    dump.string() + "\nshot " + rest.string() +
+                    "\nscroll Qwen and Doubao save their voices separately; switching services keeps both "
+                    "choices\nshot " + scrolled.string() + "\nquit\n",
+            environment);
         const std::string out = done.out();
         EXPECT_NE(out.find("ORVANE_WINDOW " + renderer_line), std::string::npos) << out;
         EXPECT_EQ(QByteArray::fromStdString(out).count("ORVANE_WINDOW renderer="), 1) << out;
@@ -153,7 +154,9 @@ TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSetti
         const test::PictureChanges outside = test::changes_outside(before, after, card, 16);
         EXPECT_EQ(outside.count, 0) << "pixels outside the card changed around " << test::text_of(outside.around);
     };
-    pixels_outside_the_card("offscreen", {}, "renderer=software reason=no_opengl");
+    // Offscreen the program finds OpenGL only through a display the environment names, so the
+    // choice depends on the machine's: it is told all the same.
+    pixels_outside_the_card("offscreen", {}, "renderer=");
     std::filesystem::create_directories(daemon->folder() / "desktop");
     const PrivateDesktop desktop(daemon->folder() / "desktop");
     if (!desktop.problem().empty()) GTEST_SKIP() << "no private desktop for the window: " << desktop.problem();
