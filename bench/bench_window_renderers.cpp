@@ -402,8 +402,13 @@ int main(int argc, char** argv) {
     const std::string settings =
         std::string(kMeetingSettings) + std::string(kSettledSettings) + std::string(kVenueSettings);
     std::string problem = set_up(world, "renderer-bench", settings);
+    // The venue's other speakers without the low-latency readers the test kit keeps on a sink's
+    // monitor: a reader costs the sound server CPU of its own, which would flatter the window's
+    // ratio in the meeting and idle.
     for (const char* hall : {"HallB", "HallC", "HallD"}) {
-        if (problem.empty() && !world.daemon->add_sink(hall, std::string("Venue speakers ") + hall)) {
+        if (problem.empty() &&
+            !world.daemon->load_module("module-null-sink", {"sink_name=" + std::string(hall), "rate=48000", "channels=2",
+                                                            "sink_properties=device.description=" + std::string(hall)})) {
             problem = std::string("cannot add the speaker ") + hall;
         }
     }
