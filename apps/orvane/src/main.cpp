@@ -13,6 +13,7 @@
 #include "orvane/platform/single_instance.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
+#include "orvane/ui/scene_renderer.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "orvane/ui/ui_loop.hpp"
 #include "settings/settings_store.hpp"
@@ -75,6 +76,9 @@ int run_window_program(int argc, char** argv, std::unique_ptr<orvane::platform::
     }
     program.start_output_follower();
 
+    // Qt Quick settles its renderer when the first window's scene is made, so the choice comes
+    // right before the window.
+    ui::choose_scene_renderer();
     auto created = ui::MainWindow::create();
     if (!created) {
         // Without a window there is nothing to run: the program ends here, saying why.

@@ -116,20 +116,26 @@ QRgb rail_colour(const std::filesystem::path& png) { return colour_at(png, 126, 
 
 // The Audio page scrolled to its end: the glyphs of the rows scrolled away go with their rows, so
 // nothing outside the settings card changes, neither the page heading above it nor the bottom bar
-// below it. Offscreen (the software renderer) and in the window users get (OpenGL on an X server
-// of the test's own).
+// below it. Offscreen, in the window users get on an X server of the test's own (whose OpenGL is
+// Mesa's software rasteriser, so the program draws with Qt Quick's software renderer), and there
+// with OpenGL asked for by the environment. Each run tells its renderer once.
 TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSettingsCard) {
     const auto pixels_outside_the_card = [&](const std::string& run,
-                                             const std::vector<std::pair<std::string, std::string>>& environment) {
+                                             const std::vector<std::pair<std::string, std::string>>& environment,
+                                             const std::string& renderer_line) {
         SCOPED_TRACE(run);
         const auto dump = daemon->folder() / (run + "-dump");
         const auto rest = daemon->folder() / (run + "-rest.png");
         const auto scrolled = daemon->folder() / (run + "-scrolled.png");
-        run_every_step({}, "wait signed_in true 30000\n" + press("Settings") + press("Audio devices") +
-                               "wait settings_tab 1 10000\ndump " + dump.string() + "\nshot " + rest.string() +
-                               "\nscroll Qwen and Doubao save their voices separately; switching services keeps both "
-                               "choices\nshot " + scrolled.string() + "\nquit\n",
-                       environment);
+        const ProgramRun& done = run_every_step(
+            {}, "wait signed_in true 30000\n" + press("Settings") + press("Audio devices") + "wait settings_tab 1 10000\ndump " +
+                    dump.string() + "\nshot " + rest.string() +
+                    "\nscroll Qwen and Doubao save their voices separately; switching services keeps both "
+                    "choices\nshot " + scrolled.string() + "\nquit\n",
+            environment);
+        const std::string out = done.out();
+        EXPECT_NE(out.find("ORVANE_WINDOW " + renderer_line), std::string::npos) << out;
+        EXPECT_EQ(QByteArray::fromStdString(out).count("ORVANE_WINDOW renderer="), 1) << out;
         QRect card;
         for (const auto& shape : nlohmann::json::parse(read_file(dump / "shapes.json"))) {
             if (!shape.value("item", "").ends_with("settings_card/card_border")) continue;
@@ -148,11 +154,18 @@ TEST_F(ProgramMeetingSignedIn, TheAudioPageScrolledChangesNothingOutsideTheSetti
         const test::PictureChanges outside = test::changes_outside(before, after, card, 16);
         EXPECT_EQ(outside.count, 0) << "pixels outside the card changed around " << test::text_of(outside.around);
     };
-    pixels_outside_the_card("offscreen", {});
+    // Offscreen the program finds OpenGL only through a display the environment names, so the
+    // choice depends on the machine's: it is told all the same.
+    pixels_outside_the_card("offscreen", {}, "renderer=");
     std::filesystem::create_directories(daemon->folder() / "desktop");
     const PrivateDesktop desktop(daemon->folder() / "desktop");
-    if (!desktop.problem().empty()) GTEST_SKIP() << "no private desktop for the OpenGL renderer: " << desktop.problem();
-    pixels_outside_the_card("opengl", desktop.program_environment());
+    if (!desktop.problem().empty()) GTEST_SKIP() << "no private desktop for the window: " << desktop.problem();
+    pixels_outside_the_card("desktop", desktop.program_environment(),
+                            "renderer=software reason=software_rasterizer opengl=\"llvmpipe");
+    auto opengl = desktop.program_environment();
+    opengl.emplace_back("QT_QUICK_BACKEND", "rhi");
+    opengl.emplace_back("QSG_RHI_BACKEND", "opengl");
+    pixels_outside_the_card("opengl", opengl, "renderer=user reason=user_choice quick_backend=\"rhi\" rhi_backend=\"opengl\"");
 }
 
 TEST_F(ProgramMeetingSignedIn, TheAppearanceButtonSwitchesTheThemeAndTheNextStartShowsIt) {

@@ -81,6 +81,7 @@
 #include "orvane/ui/language_lists.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "orvane/ui/main_window.hpp"
+#include "orvane/ui/scene_renderer.hpp"
 #include "orvane/ui/shown_window.hpp"
 #include "orvane/ui/startup_ui.hpp"
 #include "orvane/platform/path_text.hpp"
@@ -896,9 +897,13 @@ int main(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
     const Json scenario = read_scenario(options.scenario);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    // Offscreen, the software renderer whatever the machine has; on a display, the renderer the
+    // program would pick there, unless the environment names one.
+    const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    if (offscreen && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     qInstallMessageHandler(on_message);
     QGuiApplication app(argc, argv);
+    if (!offscreen) orvane::ui::choose_scene_renderer();
     // Its end comes after the window's, which lets go of its lists with no event loop to come.
     const orvane::ui::ReleasedListsAtExit released_lists;
 

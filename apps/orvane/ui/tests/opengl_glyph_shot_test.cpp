@@ -1,7 +1,9 @@
-// Line glyphs as users see them: the shot tool drawing with Qt Quick's OpenGL renderer on a
-// private X server (Xvfb), where a Shape's edges are smooth only with multisampling and where
-// the renderer, not the software one, decides what clips a glyph. The software renderer of the
-// other shot tests antialiases them anyway and would hide a fault.
+// Line glyphs as users see them: the shot tool on a private X server (Xvfb), once with the
+// renderer the program picks there (Qt Quick's software renderer, Mesa's OpenGL being a software
+// rasteriser) and once with Qt Quick's OpenGL renderer, as on a machine with a GPU. Under OpenGL a
+// Shape's edges are smooth only with multisampling and the renderer, not the software one,
+// decides what clips a glyph; the software renderer antialiases them anyway and would hide that
+// fault, so the OpenGL run stays.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -19,8 +21,11 @@
 
 namespace {
 
-using shot_test::opengl_shot;
+using shot_test::display_shot;
+using shot_test::DisplayRenderer;
 using shot_test::PrivateXServer;
+
+class DisplayGlyphs : public testing::TestWithParam<DisplayRenderer> {};
 
 // The distinct colours of `image` inside `box`.
 size_t colours_in(const QImage& image, const QRect& box) {
@@ -38,15 +43,15 @@ void write_text(const QString& path, const QByteArray& text) {
 }
 
 // The jagged icons: a 96 px "mic" had exactly two colours under the OpenGL renderer.
-TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
+TEST_P(DisplayGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
     const PrivateXServer server;
-    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server.problem();
+    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the window: " << server.problem();
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString scenario = dir.filePath(QStringLiteral("icon.json"));
     write_text(scenario, R"({"component": "Icon", "at": [100, 100], "props": {"name": "mic", "width": 96, "height": 96}})");
-    const std::string problem = opengl_shot(server, scenario, dir.path(), QStringLiteral("400x400"));
+    const std::string problem = display_shot(server, GetParam(), scenario, dir.path(), QStringLiteral("400x400"));
     ASSERT_EQ(problem, "");
 
     const QImage image(dir.filePath(QStringLiteral("shot.png")));
@@ -58,12 +63,12 @@ TEST(OpenGlGlyphs, ALargeIconsEdgesCarryIntermediateShades) {
     EXPECT_GE(colours, 16u) << "the icon's edges are not antialiased (" << colours << " colours)";
 }
 
-// The Audio devices page scrolled to its end under OpenGL, as users get it: its glyphs (the
-// cable, the chevrons) go with their rows, and no pixel outside the page's scrolling area
-// differs from the page at rest.
-TEST(OpenGlGlyphs, GlyphsOfRowsScrolledAwayStayInsideTheirArea) {
+// The Audio devices page scrolled to its end, as users get it: its glyphs (the cable, the
+// chevrons) go with their rows, and no pixel outside the page's scrolling area differs from the
+// page at rest.
+TEST_P(DisplayGlyphs, GlyphsOfRowsScrolledAwayStayInsideTheirArea) {
     const PrivateXServer server;
-    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the OpenGL renderer: " << server.problem();
+    if (!server.problem().empty()) GTEST_SKIP() << "no X server for the window: " << server.problem();
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -73,7 +78,8 @@ TEST(OpenGlGlyphs, GlyphsOfRowsScrolledAwayStayInsideTheirArea) {
     write_text(dir.filePath(QStringLiteral("scrolled.json")), main + R"([{"wheel": [700, 500, -600]}]})");
     for (const char* name : {"rest", "scrolled"}) {
         const QString out = dir.filePath(QString::fromLatin1(name));
-        ASSERT_EQ(opengl_shot(server, dir.filePath(QString::fromLatin1(name) + QStringLiteral(".json")), out, {}), "");
+        ASSERT_EQ(display_shot(server, GetParam(), dir.filePath(QString::fromLatin1(name) + QStringLiteral(".json")), out, {}),
+                  "");
     }
     const QImage rest(dir.filePath(QStringLiteral("rest/shot.png")));
     const QImage scrolled(dir.filePath(QStringLiteral("scrolled/shot.png")));
@@ -98,5 +104,10 @@ TEST(OpenGlGlyphs, GlyphsOfRowsScrolledAwayStayInsideTheirArea) {
     EXPECT_EQ(outside.count, 0) << "pixels outside the area changed around " << orvane::test::text_of(outside.around)
                                 << "; the pictures are in " << dir.path().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DisplayGlyphs, testing::Values(DisplayRenderer::picked, DisplayRenderer::opengl),
+                         [](const testing::TestParamInfo<DisplayRenderer>& info) {
+                             return std::string(info.param == DisplayRenderer::opengl ? "OpenGL" : "Picked");
+                         });
 
 }  // namespace

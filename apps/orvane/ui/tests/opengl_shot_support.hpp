@@ -1,8 +1,10 @@
-// The shot tool drawing with Qt Quick's OpenGL renderer, as users get the window: on a private X
-// server (Xvfb), with Mesa's software rasteriser, so the picture is the same on every machine.
+// The shot tool on a private X server (Xvfb), drawing as users get the window: with the renderer
+// the program picks there, or with Qt Quick's OpenGL renderer as on a machine with a GPU; OpenGL
+// is Mesa's software rasteriser, so the picture is the same on every machine.
 #pragma once
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include <QProcess>
@@ -67,14 +69,27 @@ private:
     std::string problem_;
 };
 
-// The environment of a program drawing on `server` with the OpenGL renderer, as users' windows
-// draw.
-inline QProcessEnvironment opengl_environment(const PrivateXServer& server) {
+// How a program on the X server draws: with the renderer the program picks there (Qt Quick's
+// software renderer, as Mesa's OpenGL on the server is a software rasteriser), or with Qt
+// Quick's OpenGL renderer, as windows draw on a machine with a GPU.
+enum class DisplayRenderer { picked, opengl };
+
+inline void PrintTo(DisplayRenderer renderer, std::ostream* out) {
+    *out << (renderer == DisplayRenderer::opengl ? "OpenGL" : "the program's pick");
+}
+
+// The environment of a program drawing on `server` with `renderer`.
+inline QProcessEnvironment display_environment(const PrivateXServer& server, DisplayRenderer renderer) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
-    environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    environment.remove(QStringLiteral("QMLSCENE_DEVICE"));
+    environment.remove(QStringLiteral("QSG_RHI_BACKEND"));
+    if (renderer == DisplayRenderer::opengl) {
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
+        environment.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    }
     // Mesa's software rasteriser: the same picture on every machine, no GPU needed.
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     // In an AddressSanitizer build the leak check at exit would report what Mesa's driver and
@@ -87,11 +102,16 @@ inline QProcessEnvironment opengl_environment(const PrivateXServer& server) {
     return environment;
 }
 
-// The shot tool on `server` with the OpenGL renderer: the scenario's picture in `out`, or why
-// there is none. `extra` goes after the tool's other arguments (a theme, another language).
-inline std::string opengl_shot(const PrivateXServer& server, const QString& scenario, const QString& out, const QString& size,
-                               const QStringList& extra = {}) {
-    const QProcessEnvironment environment = opengl_environment(server);
+// The environment of a program drawing on `server` with the OpenGL renderer.
+inline QProcessEnvironment opengl_environment(const PrivateXServer& server) {
+    return display_environment(server, DisplayRenderer::opengl);
+}
+
+// The shot tool on `server` with `renderer`: the scenario's picture in `out`, or why there is
+// none. `extra` goes after the tool's other arguments (a theme, another language).
+inline std::string display_shot(const PrivateXServer& server, DisplayRenderer renderer, const QString& scenario,
+                                const QString& out, const QString& size, const QStringList& extra = {}) {
+    const QProcessEnvironment environment = display_environment(server, renderer);
     QProcess shot;
     shot.setProcessEnvironment(environment);
     QStringList arguments{QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), out, QStringLiteral("--lang"),
@@ -102,6 +122,12 @@ inline std::string opengl_shot(const PrivateXServer& server, const QString& scen
     int exit_code = -1;
     std::string error_output;
     return finish_shot_tool(shot, arguments, std::chrono::seconds(120), 0, exit_code, error_output);
+}
+
+// The shot tool on `server` with the OpenGL renderer.
+inline std::string opengl_shot(const PrivateXServer& server, const QString& scenario, const QString& out, const QString& size,
+                               const QStringList& extra = {}) {
+    return display_shot(server, DisplayRenderer::opengl, scenario, out, size, extra);
 }
 
 }  // namespace shot_test

@@ -108,6 +108,8 @@ public:
 
     const std::string& server() const { return server_; }
     const std::filesystem::path& folder() const { return folder_; }
+    // The server's process (a benchmark reads its CPU time); -1 while it does not run.
+    pid_t server_pid() const { return daemon_ ? daemon_->pid() : -1; }
 
     // Kills the server at once (SIGKILL, as a crash or a restart of the sound server would end
     // it) and reaps it. Its devices go with it, and the readers of their monitors end.
