@@ -104,31 +104,58 @@ TEST(VenueFailureNotice, TellsARefusedStartByTheDeviceItRefused) {
         const char* chinese;
         const char* english;
     };
+    using Kind = VenueDeviceRefusal::Kind;
+    const auto refused = [](std::string text, std::size_t output, std::size_t earlier, std::string id, Kind kind) {
+        return VenueDeviceRefusal{std::move(text), output, earlier, std::move(id), kind};
+    };
     const Case cases[] = {
-        {"a speaker unplugged before Start", {std::string(kVenueSpeakerUnavailable), 3, 0, "HallC"}, "Hall C",
+        {"a speaker unplugged before Start", refused(std::string(kVenueSpeakerUnavailable), 3, 0, "HallC", Kind::SpeakerUnavailable), "Hall C",
          "会场第3路扬声器（Hall C）不可用，口译未开始；请接回或另选扬声器后重新开始",
          "Venue speaker 3 (Hall C) is unavailable, so interpretation did not start. Reconnect it or choose another "
          "speaker, then start again."},
-        {"a speaker never listed in this run", {std::string(kVenueSpeakerUnavailable), 1, 0, "HallA"}, "",
+        {"a speaker never listed in this run", refused(std::string(kVenueSpeakerUnavailable), 1, 0, "HallA", Kind::SpeakerUnavailable), "",
          "会场第1路扬声器不可用，口译未开始；请接回或另选扬声器后重新开始",
          "Venue speaker 1 is unavailable, so interpretation did not start. Reconnect it or choose another speaker, "
          "then start again."},
-        {"two outputs on one speaker", {std::string(kVenueSpeakerTwice), 4, 2, "HallB"}, "Hall B",
+        {"two outputs on one speaker", refused(std::string(kVenueSpeakerTwice), 4, 2, "HallB", Kind::SpeakerTwice), "Hall B",
          "会场第2路与第4路是同一台扬声器（Hall B），口译未开始；请为每路选择不同的扬声器后重新开始",
          "Venue outputs 2 and 4 use the same speaker (Hall B), so interpretation did not start. Choose a different "
          "speaker for each output, then start again."},
-        {"two outputs on a speaker known by its id", {std::string(kVenueSpeakerTwice), 2, 1, "HallB"}, "",
-         "会场第1路与第2路是同一台扬声器（HallB），口译未开始；请为每路选择不同的扬声器后重新开始",
-         "Venue outputs 1 and 2 use the same speaker (HallB), so interpretation did not start. Choose a different "
+        // Named by its device id before ("（HallB）"): the id is no word for the user.
+        {"two outputs on a speaker never listed", refused(std::string(kVenueSpeakerTwice), 2, 1, "alsa_output.pci-0000_00_1f.3", Kind::SpeakerTwice), "",
+         "会场第1路与第2路是同一台扬声器，口译未开始；请为每路选择不同的扬声器后重新开始",
+         "Venue outputs 1 and 2 use the same speaker, so interpretation did not start. Choose a different "
          "speaker for each output, then start again."},
-        {"the capture device gone", {std::string(kVenueInputUnavailable), 0, 0, "uid:HallMic.capture"}, "Hall Mic",
+        {"the capture device gone", refused(std::string(kVenueInputUnavailable), 0, 0, "uid:HallMic.capture", Kind::InputUnavailable), "Hall Mic",
          "会场采集设备（Hall Mic）不可用，口译未开始；请接回或另选采集设备后重新开始",
          "The venue capture device (Hall Mic) is unavailable, so interpretation did not start. Reconnect it or "
          "choose another capture device, then start again."},
-        {"a capture device whose name is not known", {std::string(kVenueInputUnavailable), 0, 0, "uid:x"}, "",
+        {"a capture device whose name is not known", refused(std::string(kVenueInputUnavailable), 0, 0, "uid:x", Kind::InputUnavailable), "",
          "所选会场麦克风不可用，请重新选择", "The selected venue microphone is unavailable; choose again"},
-        {"a listing that failed", {"声音服务不可用", 0, 0, {}}, "", "声音服务不可用",
-         "The sound service is unavailable"},
+        // The system's words ("cubeb enumerate: …", "selected device unavailable: <id>") stood
+        // in the line in both languages.
+        {"a device list that failed", refused("cubeb enumerate: error -1", 0, 0, {}, Kind::ListFailed), "",
+         "无法读取音频设备列表，口译未开始；请检查声音设置后重新开始",
+         "The audio device list couldn't be read, so interpretation did not start. Check the sound settings, then "
+         "start again."},
+        {"a device list that failed in the program's words", refused("声音服务不可用，恢复前无法开始翻译", 0, 0, {}, Kind::ListFailed), "",
+         "声音服务不可用，恢复前无法开始翻译", "The sound service is unavailable; translation can't start until it returns"},
+        {"a speaker whose stream did not open", refused("selected device unavailable: HallC", 3, 0, "HallC", Kind::OpenFailed), "Hall C",
+         "会场第3路扬声器（Hall C）无法打开，口译未开始；请检查或另选扬声器后重新开始",
+         "Venue speaker 3 (Hall C) could not be opened, so interpretation did not start. Check it or choose another "
+         "speaker, then start again."},
+        {"an unnamed speaker whose stream did not open", refused("selected device unavailable: HallC", 2, 0, "HallC", Kind::OpenFailed), "",
+         "会场第2路扬声器无法打开，口译未开始；请检查或另选扬声器后重新开始",
+         "Venue speaker 2 could not be opened, so interpretation did not start. Check it or choose another speaker, "
+         "then start again."},
+        {"a capture stream that did not open", refused("selected device unavailable: HallMic", 0, 0, "uid:HallMic", Kind::OpenFailed), "Hall Mic",
+         "会场采集设备（Hall Mic）无法打开，口译未开始；请检查或另选采集设备后重新开始",
+         "The venue capture device (Hall Mic) could not be opened, so interpretation did not start. Check it or "
+         "choose another capture device, then start again."},
+        {"an unnamed capture stream that did not open", refused("selected device unavailable: x", 0, 0, "uid:x", Kind::OpenFailed), "",
+         "会场采集设备无法打开，口译未开始；请检查或另选采集设备后重新开始",
+         "The venue capture device could not be opened, so interpretation did not start. Check it or choose another "
+         "capture device, then start again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -184,8 +184,10 @@ TEST(VenueSession, ADeviceCheckFailureFailsTheStartWithItsText) {
         const char* third_speaker;
         VenueDeviceRefusal refusal;
     } cases[] = {
-        {"a speaker twice", "spk1", {std::string(kVenueSpeakerTwice), 3, 1, "spk1"}},
-        {"a speaker unplugged", "spk9", {std::string(kVenueSpeakerUnavailable), 3, 0, "spk9"}},
+        {"a speaker twice", "spk1",
+         {std::string(kVenueSpeakerTwice), 3, 1, "spk1", VenueDeviceRefusal::Kind::SpeakerTwice}},
+        {"a speaker unplugged", "spk9",
+         {std::string(kVenueSpeakerUnavailable), 3, 0, "spk9", VenueDeviceRefusal::Kind::SpeakerUnavailable}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
