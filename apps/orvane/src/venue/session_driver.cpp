@@ -261,8 +261,7 @@ awaitable<std::optional<VenueFailure>> run_venue_session(VenueStartRequest reque
                 if (!ended) {
                     result = failure(ended.error().display(), SessionFailureCause::Unreachable);
                 } else if (!*ended) {
-                    const std::string text = ended->error().display();
-                    result = failure(text, session_fault_cause(text));
+                    result = failure(ended->error().display(), session_fault_cause(ended->error()));
                 } else {
                     end_code = **ended;
                 }

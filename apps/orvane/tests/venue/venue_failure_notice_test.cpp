@@ -29,56 +29,45 @@ TEST(VenueFailureNotice, TellsTheDeviceOrTheConnectionThatStoppedTheSession) {
         std::vector<std::string> outputs;
         const char* chinese;
         const char* english;
-        // The cause of a service session's failure, for the results that are one.
-        std::optional<SessionFailureCause> cause;
     };
     const Case cases[] = {
         {"a speaker unplugged", speaker_interrupted_result(3), "Hall Mic", halls,
          "会场第3路扬声器（Hall C）已断开，口译已停止；请接回或另选扬声器后重新开始",
          "Venue speaker 3 (Hall C) was disconnected and interpretation stopped. Reconnect it or choose another "
-         "speaker, then start again.",
-         std::nullopt},
+         "speaker, then start again."},
         {"a speaker whose name is not known", speaker_interrupted_result(2), "", {},
          "会场第2路扬声器已断开，口译已停止；请接回或另选扬声器后重新开始",
          "Venue speaker 2 was disconnected and interpretation stopped. Reconnect it or choose another speaker, then "
-         "start again.",
-         std::nullopt},
+         "start again."},
         {"the capture device unplugged", std::string(kVenueCaptureInterrupted), "Hall Mic", halls,
          "会场采集设备（Hall Mic）已断开，口译已停止；请接回或另选采集设备后重新开始",
          "The venue capture device (Hall Mic) was disconnected and interpretation stopped. Reconnect it or choose "
-         "another capture device, then start again.",
-         std::nullopt},
+         "another capture device, then start again."},
         {"a capture device whose name is not known", std::string(kVenueCaptureInterrupted), "", halls,
          "会场采集设备已断开，口译已停止；请接回或另选采集设备后重新开始",
          "The venue capture device was disconnected and interpretation stopped. Reconnect it or choose another "
-         "capture device, then start again.",
-         std::nullopt},
+         "capture device, then start again."},
         {"a speaker unplugged while the translation played out", std::string(kVenueSpeakerInterruptedWhileDraining),
          "Hall Mic", halls, "会场扬声器在译声播完前断开，口译已停止；请检查扬声器后重新开始",
          "A venue speaker was disconnected before the translated speech finished playing, and interpretation "
-         "stopped. Check the speakers, then start again.",
-         std::nullopt},
+         "stopped. Check the speakers, then start again."},
         {"speakers that never played out", std::string(kVenueDrainTimedOut), "Hall Mic", halls,
          "会场扬声器未能播完译声，口译已停止；请检查扬声器后重新开始",
          "The venue speakers did not finish playing the translated speech, and interpretation stopped. Check the "
-         "speakers, then start again.",
-         std::nullopt},
+         "speakers, then start again."},
         {"an output's connection reset", "venue output 2: socket read failed", "Hall Mic", halls,
-         "会场第2路：翻译服务连接已中断", "Venue output 2: The connection to the translation service was interrupted",
-         SessionFailureCause::ConnectionDropped},
+         "会场第2路：翻译服务连接已中断", "Venue output 2: The connection to the translation service was interrupted"},
         {"an output's connection closed by the service", "venue output 4: 翻译服务连接已关闭（代码 1011）", "Hall Mic",
          halls, "会场第4路：翻译服务连接已关闭（代码 1011）",
-         "Venue output 4: The translation service closed the connection (code 1011)",
-         SessionFailureCause::ConnectionDropped},
+         "Venue output 4: The translation service closed the connection (code 1011)"},
         {"an output that could not connect", "venue output 1: 翻译节点暂不可达，请检查网络后重试", "Hall Mic", halls,
          "会场第1路：翻译节点暂不可达，请检查网络后重试",
-         "Venue output 1: Translation nodes cannot be reached right now; check the network and try again",
-         SessionFailureCause::Unreachable},
+         "Venue output 1: Translation nodes cannot be reached right now; check the network and try again"},
         // Texts the page already shows in the user's terms, and a number that is none, stay.
         {"a device check", "所选会场麦克风不可用，请重新选择", "", {}, "所选会场麦克风不可用，请重新选择",
-         "The selected venue microphone is unavailable; choose again", std::nullopt},
+         "The selected venue microphone is unavailable; choose again"},
         {"no speaker number", "venue speaker x interrupted", "", halls, "venue speaker x interrupted",
-         "venue speaker x interrupted", std::nullopt},
+         "venue speaker x interrupted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,9 +75,6 @@ TEST(VenueFailureNotice, TellsTheDeviceOrTheConnectionThatStoppedTheSession) {
         EXPECT_EQ(notice, c.chinese);
         EXPECT_EQ(ui::localize_runtime_text_default(notice, true), c.english);
         EXPECT_EQ(ui::localize_runtime_text_default(notice, false), c.chinese);
-        if (c.cause) {
-            EXPECT_EQ(session_fault_cause(c.result), *c.cause);
-        }
     }
 }
 
@@ -166,27 +152,34 @@ TEST(VenueFailureNotice, TellsARefusedStartByTheDeviceItRefused) {
     }
 }
 
-// A service session's failure, as the session reports it where it fails: a connection that
-// broke after it was made (a failed read, an end without close frame, a close by the service,
-// behind a venue output's number too) is a broken connection; a connection never made or a
-// refusal is neither.
+// A service session's failure, by the kind its error carries from where it was raised: a
+// connection the transport lost after it was made (behind a venue output's number too) is a
+// broken connection; a connection never made or the service's refusal is neither, whatever
+// words the service's message holds. A refusal "upstream socket read failed" was titled as a
+// broken connection and lost "Check service and key".
 TEST(SessionFailureCause, ABrokenConnectionIsToldApartFromOneNeverMade) {
     const struct {
-        const char* reported;
+        const char* name;
+        EngineError reported;
         SessionFailureCause cause;
     } cases[] = {
-        {"socket read failed", SessionFailureCause::ConnectionDropped},
-        {"doubao read failed", SessionFailureCause::ConnectionDropped},
-        {"翻译服务连接已中断", SessionFailureCause::ConnectionDropped},
-        {"翻译服务连接已关闭（代码 1000）", SessionFailureCause::ConnectionDropped},
-        {"venue output 3: socket read failed", SessionFailureCause::ConnectionDropped},
-        {"网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。", SessionFailureCause::Unreachable},
-        {"登录或使用授权已失效，请重新登录后重试", SessionFailureCause::Unreachable},
-        {"venue output 1: handshake refused", SessionFailureCause::Unreachable},
-        {"", SessionFailureCause::Unreachable},
+        {"a failed read", EngineError::connection_lost("socket read failed"), SessionFailureCause::ConnectionDropped},
+        {"an end without close frame", EngineError::connection_lost("翻译服务连接已中断"),
+         SessionFailureCause::ConnectionDropped},
+        {"an output's failed read", EngineError::connection_lost("venue output 3: socket read failed"),
+         SessionFailureCause::ConnectionDropped},
+        {"a refusal that says socket read failed", EngineError::provider("upstream socket read failed, retry later"),
+         SessionFailureCause::Unreachable},
+        {"a refusal that says the connection broke", EngineError::provider("翻译服务连接已中断：余额不足"),
+         SessionFailureCause::Unreachable},
+        {"an output's refusal that says socket read failed", EngineError::provider("venue output 1: socket read failed"),
+         SessionFailureCause::Unreachable},
+        {"a connection never made", EngineError::input("connection refused"), SessionFailureCause::Unreachable},
+        {"a relay's reason", EngineError::provider("登录或使用授权已失效，请重新登录后重试"),
+         SessionFailureCause::Unreachable},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.reported);
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(session_fault_cause(c.reported), c.cause);
     }
     EXPECT_EQ(session_fault_text("socket read failed"), "翻译服务连接已中断");
