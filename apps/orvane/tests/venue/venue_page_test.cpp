@@ -851,8 +851,9 @@ TEST_F(VenuePage, AFailedSessionShowsItsNoticeAndEndsTheLiveView) {
     EXPECT_EQ(controller().snapshot().notice, "venue output 1: service refused the start");
     EXPECT_EQ(text(Prop::venue_setup_hint), "会场第1路：service refused the start");
     EXPECT_EQ(text(Prop::venue_notice_text), "会场第1路：service refused the start");
-    // The failed session's record is finished by the tick.
-    ASSERT_TRUE(tick_until([&] { return venue_record().contains("ended_at") && !venue_record()["ended_at"].is_null(); }));
+    // The failed start never heard anything: the tick removes its record.
+    ASSERT_TRUE(tick_until([&] { return lock_archive(*archive)->sessions().empty(); }));
+    EXPECT_EQ(text(Prop::venue_session_id), "");
 }
 
 // A start the device check refuses (the catalog still lists a speaker the sound server no
@@ -879,6 +880,17 @@ TEST_F(VenuePage, AStartTheDeviceCheckRefusesNamesTheOutputAndItsSpeaker) {
               "Venue speaker 3 (Hall Annex) is unavailable, so interpretation did not start. Reconnect it or choose "
               "another speaker, then start again.");
     for (const auto& script : scripts) EXPECT_EQ(script->starts, 0) << "no service session was started";
+    // A start that never ran leaves no record: an empty file stayed behind, which History never listed.
+    const auto no_record_left = [&] {
+        EXPECT_EQ(text(Prop::venue_session_id), "");
+        EXPECT_EQ(lock_archive(*archive)->sessions().size(), 0u);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(archive_folder())) {
+            files.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(files, std::vector<std::string>{});
+    };
+    no_record_left();
 
     // A start that then fails on the service is told by its own cause.
     harness->invoke("remove_venue_output 1");
@@ -893,6 +905,7 @@ TEST_F(VenuePage, AStartTheDeviceCheckRefusesNamesTheOutputAndItsSpeaker) {
     tick();
     EXPECT_EQ(number(Prop::venue_failure_cause), 0);
     EXPECT_EQ(text(Prop::venue_notice_text), "会场第1路：service refused the start");
+    no_record_left();
 }
 
 // Each output's speaker is told on its own row: output 1's on the summary's speaker row
