@@ -35,6 +35,8 @@ Rectangle {
     // end; one line, elided, where the banner carries the notice.
     readonly property int status_lines: banner_carries_notice ? 1 : Math.min(Math.max(status_measure.lineCount, 1), 4)
     readonly property bool status_wraps: status_lines > 1
+    // The space a wrapped status text keeps before its companion.
+    readonly property real status_gap: 12
     readonly property real toolbar_height: (busy && !connecting ? 100 : 100.5) + (status_lines - 1) * 18
     // 760 at most, and wider by what the device fields need beyond their 210 px while the panel
     // has room, so the card's other cells keep their widths.
@@ -261,6 +263,7 @@ Rectangle {
     }
 
     RowLayout {
+        id: status_row
         objectName: "status_row"
         x: root.card_x + 8
         y: 68
@@ -275,7 +278,7 @@ Rectangle {
             Layout.preferredHeight: 18 * root.status_lines
             Layout.alignment: Qt.AlignTop
             // A wrapped text's lines end where the hint's begin: a gap keeps them apart.
-            Layout.rightMargin: root.status_wraps ? 12 : 0
+            Layout.rightMargin: root.status_wraps ? root.status_gap : 0
             text: root.status_text
             // Notices carry service and device texts; they are shown as written.
             textFormat: Text.PlainText
@@ -291,12 +294,16 @@ Rectangle {
             Accessible.name: text
             Accessible.description: root.notice_shown ? text : ""
 
-            // The lines the text takes at this width, laid out without the height the row gives
-            // it (an elided text counts only the lines its height holds); never drawn.
+            // The lines the text takes beside its companion with the wrapped line's gap, laid out
+            // without the height the row gives it (an elided text counts only the lines its
+            // height holds); never drawn. Its width leaves out the label's own margin, which
+            // follows from it.
             Text {
                 id: status_measure
                 visible: false
-                width: status_label.width
+                width: Math.max(0, status_row.width - root.status_gap
+                                   - (queue_cell.visible ? queue_cell.Layout.preferredWidth : 0)
+                                   - (hint_cell.visible ? hint_cell.Layout.preferredWidth : 0))
                 text: status_label.text
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.length_12
@@ -329,6 +336,7 @@ Rectangle {
         }
 
         Loader {
+            id: queue_cell
             objectName: "TranslationQueueText"
             active: root.queue_shown
             visible: active
@@ -341,6 +349,7 @@ Rectangle {
         }
 
         Loader {
+            id: hint_cell
             objectName: "StartStopShortcutHint"
             active: !root.queue_shown
             visible: active
