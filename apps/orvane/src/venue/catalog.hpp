@@ -48,7 +48,8 @@ struct VenueCatalogSource {
     std::function<std::optional<std::string>()> default_output_id;
 };
 
-// The system's devices: every enabled capture and render endpoint (named by their description,
+// The system's devices as the venue's device check lists them (system_venue_devices: the user's
+// choices, without the virtual devices, cables and route endpoints; named by their description,
 // or their id when they have none), the default microphone and the default listen output.
 VenueCatalogSource system_venue_catalog_source();
 
