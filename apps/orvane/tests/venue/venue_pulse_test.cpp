@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,6 +147,29 @@ TEST_F(VenuePulse, TheVenueListsOfferOnlyRealDevices) {
     }
     const auto default_output = source.default_output_id();
     EXPECT_TRUE(default_output && default_output->starts_with("venue_")) << default_output.value_or("none");
+
+    // The catalog the page reads also names what it leaves out, so a stored choice of one of
+    // them is told as unavailable.
+    auto client = VenueCatalogClient::start(
+        source, [](std::string, std::function<void()> body) { return std::thread(std::move(body)); }, 60s);
+    ASSERT_TRUE(client) << client.error();
+    std::vector<VenueCatalogReply> replies;
+    ASSERT_TRUE(orvane::test::wait_until([&] {
+        replies = (*client)->take_replies();
+        return !replies.empty();
+    }));
+    const auto* listing = std::get_if<VenueCatalogSnapshot>(&replies.front());
+    ASSERT_NE(listing, nullptr);
+    std::vector<std::string> withheld;
+    for (const auto& device : listing->withheld_devices) withheld.push_back(device.id);
+    for (const char* left_out : {"OrvaneVirtualMic", "OrvaneMeetingBus", "vb_cable", "routed", "OrvaneVirtualMic.capture",
+                                 "OrvaneMeetingBus.capture", "routed.capture"}) {
+        EXPECT_NE(std::find(withheld.begin(), withheld.end(), left_out), withheld.end()) << left_out;
+    }
+    for (const auto& device : listing->output_devices) {
+        EXPECT_EQ(std::find(withheld.begin(), withheld.end(), device.id), withheld.end()) << device.id;
+    }
+    client->reset();
 
     VenueCatalogSnapshot catalog;
     for (const auto& device : *speakers) catalog.output_devices.push_back(device);
