@@ -137,10 +137,14 @@ std::vector<Composed> composed_texts() {
                 .back()
                 .label);
         add("venue no device chosen", venue_device_choices(devices, hall, "", english).back().label);
+        add("venue virtual device",
+            venue_device_choices(devices, hall, "uid:OrvaneMeetingBus", english, {}, {{"OrvaneMeetingBus", "OrvaneMeetingBus"}})
+                .back()
+                .label);
         VenueSettings several;
         several.multi_output = true;
         several.additional_outputs = {VenueOutputSettings{"", "ja"}};
-        const venue::VenueCatalogSnapshot catalog{{}, devices, std::nullopt, hall};
+        const venue::VenueCatalogSnapshot catalog{{}, devices, std::nullopt, hall, {}};
         add("venue output without a free speaker", venue_speaker_hint(several, catalog, english).front().back().label);
         // The history list's rows and the opened record's summary, as the program composes
         // them from the service labels it stores: every service on either access, a meeting of

@@ -15,8 +15,16 @@ std::string EngineError::display() const {
                           },
                           [](const Provider& e) { return e.text; },
                           [](const Input& e) { return e.text; },
+                          [](const ConnectionLost& e) { return e.text; },
                       },
                       value_);
+}
+
+EngineError EngineError::with_text(std::string text) const {
+    if (get_if<Audio>() != nullptr) return audio(std::move(text));
+    if (get_if<Input>() != nullptr) return input(std::move(text));
+    if (get_if<ConnectionLost>() != nullptr) return connection_lost(std::move(text));
+    return provider(std::move(text));
 }
 
 }  // namespace orvane

@@ -39,12 +39,24 @@ std::vector<DeviceEntry> or_log(Result<std::vector<DeviceEntry>, std::string> li
 
 }  // namespace
 
-Result<std::vector<AudioDeviceInfo>, std::string> user_device_choices(bool is_input) {
+namespace {
+
+Result<std::vector<AudioDeviceInfo>, std::string> choices_of_kind(bool is_input, MonitorChoices monitors) {
     auto devices = ORVANE_TRY(as_text(list_devices_of_kind(is_input)));
     // The virtual-device filter judges each device by its entry form.
     const std::vector<DeviceEntry> entries = filter_devices_by_name(entries_of(devices));
-    filter_choosable_devices(devices, entries);
+    filter_choosable_devices(devices, entries, monitors);
     return devices;
+}
+
+}  // namespace
+
+Result<std::vector<AudioDeviceInfo>, std::string> user_device_choices(bool is_input) {
+    return choices_of_kind(is_input, MonitorChoices::Drop);
+}
+
+Result<std::vector<AudioDeviceInfo>, std::string> capture_choices_with_monitors() {
+    return choices_of_kind(true, MonitorChoices::Keep);
 }
 
 Result<std::vector<DeviceEntry>, std::string> list_input_devices() {

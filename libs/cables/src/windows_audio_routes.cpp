@@ -226,14 +226,17 @@ bool is_cable_or_route_endpoint(std::string_view endpoint_id) {
     return routes && route_ids_contain(*routes, endpoint_id);
 }
 
-void filter_choosable_devices(std::vector<AudioDeviceInfo>& devices, std::span<const DeviceEntry> entries) {
+void filter_choosable_devices(std::vector<AudioDeviceInfo>& devices, std::span<const DeviceEntry> entries,
+                              MonitorChoices monitors) {
     const auto tree = read_driver_tree();
     const auto routes = process_windows_audio_routes().peek();
     std::erase_if(devices, [&](const AudioDeviceInfo& device) {
         const bool listed = std::any_of(entries.begin(), entries.end(),
                                         [&](const DeviceEntry& entry) { return entry.id == device.id; });
         if (!listed) return true;
-        if (tree && (endpoint_on_cable_driver(*tree, device.id) || tree->is_monitor(device.id))) return true;
+        if (!tree) return routes && route_ids_contain(*routes, device.id);
+        if (endpoint_on_cable_driver(*tree, device.id)) return true;
+        if (monitors == MonitorChoices::Drop && tree->is_monitor(device.id)) return true;
         return routes && route_ids_contain(*routes, device.id);
     });
 }

@@ -159,7 +159,7 @@ ScreenAnswer EventScreen::screen(const ProviderEvent& event, bool closed) {
             reconnect_used_ = true;
             return {Kind::Reconnect, {}};
         }
-        return {Kind::Fail, error->text};
+        return {Kind::Fail, error->text, error->connection_lost};
     }
     if (event.get_if<ProviderEvent::Closed>() != nullptr) {
         if (closed) return {Kind::End, {}};
@@ -329,7 +329,7 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
                     exit = Exit::Normal;
                     break;
                 }
-                co_return fail(provider_error(kConnectionInterrupted));
+                co_return fail(EngineError::connection_lost(std::string(kConnectionInterrupted)));
             }
             ProviderEvent event = std::move(*received);
             stall.event_received();
@@ -367,7 +367,8 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
                 exit = Exit::Normal;
             } else if (answer.kind == ScreenAnswer::Kind::Fail) {
                 if (session != nullptr) session->mark_closing();
-                co_return fail(EngineError::provider(answer.text));
+                co_return fail(answer.connection_lost ? EngineError::connection_lost(answer.text)
+                                                      : EngineError::provider(answer.text));
             } else if (answer.kind == ScreenAnswer::Kind::Reconnect && session != nullptr) {
                 session->mark_closing();
                 auto channel = make_channel<ProviderEvent>(kProviderEventCapacity);

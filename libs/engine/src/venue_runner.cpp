@@ -299,7 +299,8 @@ awaitable<Result<VenueEnd, EngineError>> run_venue(std::vector<VenueOutputSpec> 
                     result = VenueEnd::AllOutputsEnded;
                 }
             } else if (!*outcome) {
-                result = fail(protocol_error(
+                // The output's number goes in front; the error keeps its kind (a lost connection stays one).
+                result = fail(outcome->error().with_text(
                     fmt::format("venue output {}: {}", message->index + 1, outcome->error().display())));
             } else if ((*outcome)->stopped) {
                 result = VenueEnd::Stopped;

@@ -66,9 +66,10 @@ bool is_managed_request(const net::HeaderList& headers) {
     return false;
 }
 
-std::string close_code_text(const std::optional<CloseFrame>& frame) {
-    if (!frame) return "翻译服务连接已中断";
-    const std::string_view reason = frame->reason;
+namespace {
+
+// The user's text for a close by one of the relay's reasons; none for any other reason.
+std::optional<std::string_view> close_reason_text(std::string_view reason) {
     if (reason == "UNAUTHORIZED" || reason == "SESSION_REVOKED") return "登录或使用授权已失效，请重新登录后重试";
     if (reason == "NODE_OWNER_FENCED" || reason == "NODE_LEASE_EXPIRED" || reason == "USAGE_OWNER_MISMATCH") {
         return "翻译节点已停止服务，请重新开始翻译";
@@ -80,7 +81,19 @@ std::string close_code_text(const std::optional<CloseFrame>& frame) {
     if (reason == "USAGE_JOURNAL_FAILED" || reason == "RECONCILIATION_FAILED") {
         return "计费服务异常，翻译已停止，请稍后重试";
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string close_code_text(const std::optional<CloseFrame>& frame) {
+    if (!frame) return "翻译服务连接已中断";
+    if (const auto text = close_reason_text(frame->reason)) return std::string(*text);
     return fmt::format("翻译服务连接已关闭（代码 {}）", frame->code);
+}
+
+bool close_gives_reason(const std::optional<CloseFrame>& frame) {
+    return frame && close_reason_text(frame->reason).has_value();
 }
 
 EngineError relay_rejection_text(const net::NetError& error, bool managed) {

@@ -63,7 +63,9 @@ std::string ProviderEvent::describe() const {
                                    phase_name(e.phase));
             },
             [](const UsageUnavailable& e) { return fmt::format("UsageUnavailable(\"{}\")", e.code); },
-            [](const Error& e) { return fmt::format("Error(\"{}\")", e.text); },
+            [](const Error& e) {
+                return fmt::format("{}(\"{}\")", e.connection_lost ? "ConnectionLost" : "Error", e.text);
+            },
             [](const Closed&) { return std::string("Closed"); },
             [](const Ended&) { return std::string("Ended"); },
         },

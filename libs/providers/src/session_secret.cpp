@@ -91,6 +91,9 @@ EngineError SessionSecret::redact(const EngineError& error) const {
     if (const auto* provider = error.get_if<EngineError::Provider>()) return EngineError::provider(redact(provider->text));
     if (const auto* input = error.get_if<EngineError::Input>()) return EngineError::input(redact(input->text));
     if (const auto* audio = error.get_if<EngineError::Audio>()) return EngineError::audio(redact(audio->text));
+    if (const auto* lost = error.get_if<EngineError::ConnectionLost>()) {
+        return EngineError::connection_lost(redact(lost->text));
+    }
     return error;
 }
 

@@ -241,13 +241,15 @@ ProviderEvent socket_end_event(const net::NetError& error, bool closing, std::st
             // A close frame without payload carries no code (0): the same as no frame at all.
             std::optional<CloseFrame> frame;
             if (error.close_code != 0) frame = CloseFrame{error.close_code, error.detail};
-            return ProviderEvent::error(close_code_text(frame));
+            // A relay's reason is the service's word on why it ended the session.
+            if (close_gives_reason(frame)) return ProviderEvent::error(close_code_text(frame));
+            return ProviderEvent::connection_lost(close_code_text(frame));
         }
         case net::NetErrorKind::EndOfStream:
             if (closing) return ProviderEvent::ended();
-            return ProviderEvent::error(close_code_text(std::nullopt));
+            return ProviderEvent::connection_lost(close_code_text(std::nullopt));
         case net::NetErrorKind::Closed: return ProviderEvent::ended();
-        default: return ProviderEvent::error(std::string(read_failure_text));
+        default: return ProviderEvent::connection_lost(std::string(read_failure_text));
     }
 }
 

@@ -137,9 +137,11 @@ std::optional<ProviderEvent> json_reader_event(JsonReaderState& state, std::opti
 
 // The last event of a reader whose read failed with `error`: after mark_closing (`closing`)
 // any close or end of stream is ProviderEvent::Ended (the connection ended without the
-// service's finish message, so the usage stays unconfirmed); otherwise a close frame gives
-// Error(close_code_text(frame)), an end without close frame Error("翻译服务连接已中断"). A close
-// from this side is Ended either way. Any other failure gives Error(`read_failure_text`).
+// service's finish message, so the usage stays unconfirmed); otherwise a close frame with one of
+// the relay's reasons gives Error(close_code_text(frame)), any other close frame a lost
+// connection (ProviderEvent::connection_lost) with close_code_text(frame), an end without close
+// frame a lost connection "翻译服务连接已中断". A close from this side is Ended either way. Any
+// other failure gives a lost connection with `read_failure_text`.
 ProviderEvent socket_end_event(const net::NetError& error, bool closing,
                                std::string_view read_failure_text = "socket read failed");
 

@@ -476,7 +476,7 @@ TEST_F(DoubaoSession, TheEndOfARunningSessionIsOneLastEvent) {
         {"a balance close after mark_closing", WsAction::close(1008, "INSUFFICIENT_BALANCE"), true,
          ProviderEvent::ended()},
         {"an end without close frame while running", WsAction::drop(), false,
-         ProviderEvent::error("翻译服务连接已中断")},
+         ProviderEvent::connection_lost("翻译服务连接已中断")},
         {"an end without close frame after mark_closing", WsAction::drop(), true, ProviderEvent::ended()},
     };
     // No answer to the finish request, so the case's action is what ends the session.

@@ -275,8 +275,8 @@ TEST_F(SessionRuntime, TheSocketsEndBecomesOneLastEvent) {
          ProviderEvent::ended()},
         {"a normal close after mark_closing", WsAction::close(1000, ""), true, ProviderEvent::ended()},
         {"another close while running", WsAction::close(1011, "internal"), false,
-         ProviderEvent::error("翻译服务连接已关闭（代码 1011）")},
-        {"an end without close frame while running", WsAction::drop(), false, ProviderEvent::error("翻译服务连接已中断")},
+         ProviderEvent::connection_lost("翻译服务连接已关闭（代码 1011）")},
+        {"an end without close frame while running", WsAction::drop(), false, ProviderEvent::connection_lost("翻译服务连接已中断")},
         {"an end without close frame after mark_closing", WsAction::drop(), true, ProviderEvent::ended()},
     };
     std::size_t connection = 0;
@@ -320,7 +320,7 @@ TEST_F(SessionRuntime, AWriterEndsWhenItsSocketFails) {
 
     const auto event = next_event();
     ASSERT_TRUE(event);
-    EXPECT_EQ(*event, ProviderEvent::error("翻译服务连接已中断")) << event->describe();
+    EXPECT_EQ(*event, ProviderEvent::connection_lost("翻译服务连接已中断")) << event->describe();
     // The writer releases its channel only when it ends, so this is the writer's end.
     EXPECT_TRUE(eventually([&] {
         const auto pushed = s->send_audio(chunk(rising(2)));

@@ -128,24 +128,24 @@ TEST(SocketEndEvent, EndsEveryReaderWithOneLastEvent) {
         {"close frame after mark_closing", read_error(Kind::PeerClosed, 1008, "INSUFFICIENT_BALANCE"), true,
          ProviderEvent::ended()},
         {"close frame with another reason", read_error(Kind::PeerClosed, 1011, "boom"), false,
-         ProviderEvent::error("翻译服务连接已关闭（代码 1011）")},
+         ProviderEvent::connection_lost("翻译服务连接已关闭（代码 1011）")},
         {"close frame without payload", read_error(Kind::PeerClosed, 0), false,
-         ProviderEvent::error("翻译服务连接已中断")},
+         ProviderEvent::connection_lost("翻译服务连接已中断")},
         {"end of stream while running", read_error(Kind::EndOfStream), false,
-         ProviderEvent::error("翻译服务连接已中断")},
+         ProviderEvent::connection_lost("翻译服务连接已中断")},
         {"end of stream after mark_closing", read_error(Kind::EndOfStream), true, ProviderEvent::ended()},
         {"closed from this side", read_error(Kind::Closed), false, ProviderEvent::ended()},
         {"closed from this side after mark_closing", read_error(Kind::Closed), true, ProviderEvent::ended()},
-        {"a failed read", read_error(Kind::Failed, 0, "Broken pipe"), false, ProviderEvent::error("socket read failed")},
+        {"a failed read", read_error(Kind::Failed, 0, "Broken pipe"), false, ProviderEvent::connection_lost("socket read failed")},
         {"a failed read after mark_closing", read_error(Kind::TooLarge), true,
-         ProviderEvent::error("socket read failed")},
+         ProviderEvent::connection_lost("socket read failed")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(socket_end_event(c.error, c.closing), c.event) << socket_end_event(c.error, c.closing).describe();
     }
     EXPECT_EQ(socket_end_event(read_error(Kind::Failed), false, "doubao read failed"),
-              ProviderEvent::error("doubao read failed"));
+              ProviderEvent::connection_lost("doubao read failed"));
 }
 
 TEST(RedactServiceError, RemovesTheSecretAndTheKnownMarkers) {

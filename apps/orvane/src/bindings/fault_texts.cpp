@@ -73,12 +73,8 @@ std::string session_fault_text(std::string_view reported) {
     return std::string(reported);
 }
 
-ui::SessionFailureCause session_fault_cause(std::string_view reported) {
-    const std::string_view closed = ui::kConnectionClosedNotice.substr(0, ui::kConnectionClosedNotice.find('{'));
-    for (const std::string_view dropped : {std::string_view("socket read failed"), std::string_view("doubao read failed"),
-                                           ui::kConnectionDroppedNotice, closed}) {
-        if (reported.find(dropped) != std::string_view::npos) return ui::SessionFailureCause::ConnectionDropped;
-    }
+ui::SessionFailureCause session_fault_cause(const EngineError& reported) {
+    if (reported.get_if<EngineError::ConnectionLost>() != nullptr) return ui::SessionFailureCause::ConnectionDropped;
     return ui::SessionFailureCause::Unreachable;
 }
 

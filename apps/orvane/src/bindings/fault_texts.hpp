@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "orvane/api/engine_error.hpp"
 #include "orvane/ui/session_failure_cause.hpp"
 #include "settings/io_error.hpp"
 
@@ -60,10 +61,10 @@ std::string device_list_fault_text(std::string_view reported, bool sound_server_
 // left out) is the connection that broke, "翻译服务连接已中断"; any other text is itself.
 std::string session_fault_text(std::string_view reported);
 
-// The cause of a service session's failure, decided where the session fails from the error the
-// session reported (a venue output's "venue output N: TEXT" included): ConnectionDropped for
-// a read of the connection that failed after it was made or a connection that ended or was
-// closed by the service, else Unreachable.
-ui::SessionFailureCause session_fault_cause(std::string_view reported);
+// The cause of a service session's failure, from the kind of the error the session reported
+// (a venue output's included): ConnectionDropped for a connection the session's transport lost
+// after it was made (EngineError::ConnectionLost), else Unreachable; never from its words,
+// which may be a service's own message.
+ui::SessionFailureCause session_fault_cause(const EngineError& reported);
 
 }  // namespace orvane

@@ -43,7 +43,7 @@ awaitable<DriveResult> run_direction_task(DirectionTaskInputs inputs, DriveOptio
               inputs.direction == Direction::Speak ? "Speak" : "Listen", redact_secrets(result.error().display()));
     StatusReport report{direction_status_text(inputs.direction, result.error().display()), inputs.sequence,
                         inputs.direction, inputs.admission_refused && inputs.admission_refused->load(),
-                        session_fault_cause(result.error().display())};
+                        session_fault_cause(result.error())};
     // An aborted task's send is cancelled at once: an abort is no failure to report.
     (void)co_await inputs.status.send(std::move(report));
     co_return result;

@@ -1,8 +1,11 @@
 #include "venue/catalog.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "orvane/cables/audio_devices.hpp"
 #include "orvane/cables/device_choices.hpp"
 #include "venue/devices.hpp"
 
@@ -39,6 +42,18 @@ VenueCatalogReply list_once(const VenueCatalogSource& source) {
     snapshot.output_devices = std::move(*output);
     snapshot.default_capture_id = source.default_capture_id();
     snapshot.default_output_id = source.default_output_id();
+    if (source.list_every) {
+        const auto listed = [&](const VenueDeviceChoice& device) {
+            const auto same = [&](const VenueDeviceChoice& choice) { return choice.id == device.id; };
+            return std::any_of(snapshot.capture_devices.begin(), snapshot.capture_devices.end(), same) ||
+                   std::any_of(snapshot.output_devices.begin(), snapshot.output_devices.end(), same);
+        };
+        if (auto every = source.list_every()) {
+            for (VenueDeviceChoice& device : *every) {
+                if (!listed(device)) snapshot.withheld_devices.push_back(std::move(device));
+            }
+        }
+    }
     return snapshot;
 }
 
@@ -51,6 +66,19 @@ VenueCatalogSource system_venue_catalog_source() {
     source.list_output = [devices] { return choices_of(devices->list_outputs); };
     source.default_capture_id = [] { return default_microphone_id(); };
     source.default_output_id = [] { return default_listen_output(); };
+    source.list_every = []() -> Result<std::vector<VenueDeviceChoice>, std::string> {
+        std::vector<VenueDeviceChoice> every;
+        for (const bool is_input : {true, false}) {
+            auto kind = choices_of([is_input]() -> Result<std::vector<AudioDevice>, std::string> {
+                auto devices = list_devices_of_kind(is_input);
+                if (!devices) return fail(devices.error().text);
+                return std::move(*devices);
+            });
+            if (!kind) return fail(kind.error());
+            every.insert(every.end(), std::make_move_iterator(kind->begin()), std::make_move_iterator(kind->end()));
+        }
+        return every;
+    };
     return source;
 }
 

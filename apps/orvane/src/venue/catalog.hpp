@@ -33,6 +33,9 @@ struct VenueCatalogSnapshot {
     std::optional<std::string> default_capture_id;
     // The speaker the "default" listen output resolves to; none when that fails.
     std::optional<std::string> default_output_id;
+    // The devices the server has that are no choice (the program's own virtual devices, the
+    // cables, the routes' endpoints), so a stored choice naming one is told as unavailable.
+    std::vector<VenueDeviceChoice> withheld_devices;
 
     friend bool operator==(const VenueCatalogSnapshot&, const VenueCatalogSnapshot&) = default;
 };
@@ -46,9 +49,13 @@ struct VenueCatalogSource {
     std::function<Result<std::vector<VenueDeviceChoice>, std::string>()> list_output;
     std::function<std::optional<std::string>()> default_capture_id;
     std::function<std::optional<std::string>()> default_output_id;
+    // Every device of both directions, unfiltered; optional. What it lists beyond the two lists
+    // above is the snapshot's withheld_devices (none when it fails).
+    std::function<Result<std::vector<VenueDeviceChoice>, std::string>()> list_every;
 };
 
-// The system's devices: every enabled capture and render endpoint (named by their description,
+// The system's devices as the venue's device check lists them (system_venue_devices: the user's
+// choices, without the virtual devices, cables and route endpoints; named by their description,
 // or their id when they have none), the default microphone and the default listen output.
 VenueCatalogSource system_venue_catalog_source();
 

@@ -4,16 +4,12 @@
 #include <utility>
 
 #include "orvane/cables/audio_devices.hpp"
+#include "orvane/cables/device_choices.hpp"
 
 namespace orvane::venue {
 
 namespace {
 
-Result<std::vector<AudioDevice>, std::string> listed(bool is_input) {
-    auto devices = list_devices_of_kind(is_input);
-    if (!devices) return fail(devices.error().text);
-    return std::move(*devices);
-}
 
 Result<StreamHandle, std::string> as_text(Result<StreamHandle, AudioError> stream) {
     if (!stream) return fail(std::move(stream).error().text);
@@ -28,8 +24,8 @@ bool superseded(const SequenceCounter& generation, std::uint64_t session_generat
 
 VenueDevices system_venue_devices() {
     VenueDevices devices;
-    devices.list_inputs = [] { return listed(true); };
-    devices.list_outputs = [] { return listed(false); };
+    devices.list_inputs = [] { return capture_choices_with_monitors(); };
+    devices.list_outputs = [] { return user_device_choices(false); };
     devices.open_capture = [](const std::string& reference, CaptureConsumer consumer) {
         return as_text(open_capture_stream_into(reference, std::move(consumer)));
     };
@@ -57,36 +53,30 @@ bool input_reference_matches(std::string_view reference, const AudioDevice& devi
 
 Status<VenueDeviceRefusal> check_venue_devices(const VenueDevices& devices, const std::string& input_reference,
                                                const std::vector<VenueSpeaker>& speakers) {
-    const auto refused = [](std::string_view text, std::size_t output = 0, std::size_t earlier = 0,
+    using Kind = VenueDeviceRefusal::Kind;
+    const auto refused = [](Kind kind, std::string_view text, std::size_t output = 0, std::size_t earlier = 0,
                             std::string device_id = {}) {
-        return fail(VenueDeviceRefusal{std::string(text), output, earlier, std::move(device_id)});
+        return fail(VenueDeviceRefusal{std::string(text), output, earlier, std::move(device_id), kind});
     };
     auto inputs = devices.list_inputs();
-    if (!inputs) return refused(inputs.error());
+    if (!inputs) return refused(Kind::ListFailed, inputs.error());
     const bool input_found = std::any_of(inputs->begin(), inputs->end(), [&](const AudioDevice& device) {
         return input_reference_matches(input_reference, device);
     });
-    if (!input_found) return refused(kVenueInputUnavailable, 0, 0, input_reference);
+    if (!input_found) return refused(Kind::InputUnavailable, kVenueInputUnavailable, 0, 0, input_reference);
     auto outputs = devices.list_outputs();
-    if (!outputs) return refused(outputs.error());
+    if (!outputs) return refused(Kind::ListFailed, outputs.error());
     for (std::size_t i = 0; i < speakers.size(); ++i) {
         const std::string& id = speakers[i].device_id;
         const bool exists = std::any_of(outputs->begin(), outputs->end(),
                                         [&](const AudioDevice& device) { return device.id == id; });
-        if (!exists) return refused(kVenueSpeakerUnavailable, i + 1, 0, id);
+        if (!exists) return refused(Kind::SpeakerUnavailable, kVenueSpeakerUnavailable, i + 1, 0, id);
         const auto earlier = std::find_if(speakers.begin(), speakers.begin() + static_cast<std::ptrdiff_t>(i),
                                           [&](const VenueSpeaker& speaker) { return speaker.device_id == id; });
         if (earlier != speakers.begin() + static_cast<std::ptrdiff_t>(i)) {
-            return refused(kVenueSpeakerTwice, i + 1, static_cast<std::size_t>(earlier - speakers.begin()) + 1, id);
+            return refused(Kind::SpeakerTwice, kVenueSpeakerTwice, i + 1,
+                           static_cast<std::size_t>(earlier - speakers.begin()) + 1, id);
         }
-    }
-    return {};
-}
-
-Status<std::string> validate_venue_outputs(const VenueDevices& devices, const std::string& input_reference,
-                                           const std::vector<VenueSpeaker>& speakers) {
-    if (auto checked = check_venue_devices(devices, input_reference, speakers); !checked) {
-        return fail(std::move(checked.error().text));
     }
     return {};
 }
@@ -103,12 +93,15 @@ Result<VenueStreams, VenueDeviceRefusal> open_venue_streams(const VenueDevices& 
     // Closes whatever was opened when an error returns.
     VenueStreams streams;
     auto opened = devices.open_capture(input_reference, std::move(capture));
-    if (!opened) return fail(VenueDeviceRefusal{std::move(opened).error(), 0, 0, input_reference});
+    using Kind = VenueDeviceRefusal::Kind;
+    if (!opened) return fail(VenueDeviceRefusal{std::move(opened).error(), 0, 0, input_reference, Kind::OpenFailed});
     streams.capture.emplace(std::move(*opened));
     for (std::size_t i = 0; i < speakers.size(); ++i) {
         if (superseded(generation, session_generation, stop)) return gone();
         auto playing = devices.open_playback(speakers[i].device_id, speakers[i].queue);
-        if (!playing) return fail(VenueDeviceRefusal{std::move(playing).error(), i + 1, 0, speakers[i].device_id});
+        if (!playing) {
+            return fail(VenueDeviceRefusal{std::move(playing).error(), i + 1, 0, speakers[i].device_id, Kind::OpenFailed});
+        }
         streams.outputs.push_back(std::move(*playing));
     }
     return streams;

@@ -40,8 +40,10 @@ struct VenueDevices {
     std::function<Result<std::uint32_t, std::string>(const StreamHandle& stream)> output_latency;
 };
 
-// Every enabled capture and render endpoint of the process's audio controller (a mixer's or a
-// speaker's monitor can be the venue input), and its watched stream openers: a stream whose
+// The user's device choices of the process's audio controller: the speakers and the inputs
+// without the program's own virtual devices, the virtual cables and the configured routes'
+// endpoints (a mixer's or a speaker's monitor can still be the venue input), so a stored choice
+// naming one of those is refused as unavailable; and its watched stream openers: a stream whose
 // device disappears is marked device-changed at once.
 VenueDevices system_venue_devices();
 
@@ -63,14 +65,25 @@ std::string stream_label(const StreamHandle& stream);
 // "uid:" + id names the input device with that id; any other text the one with that name.
 bool input_reference_matches(std::string_view reference, const AudioDevice& device);
 
-// A start refused by the device check: its text (the check's own words, below) and, for a
-// speaker, the output it refused (1-based; 0 for the input or a listing error), its device id
-// and, for a speaker another output already uses, that earlier output (1-based, else 0).
+// A start refused by the device check or by a stream that did not open: its text (the check's
+// own words, below, or the system's; for the log, never for the page) and, for a speaker, the
+// output it refused (1-based; 0 for the input or a listing error), its device id and, for a
+// speaker another output already uses, that earlier output (1-based, else 0). `kind` says what
+// was refused, where it was found; the page's notice is chosen by it.
 struct VenueDeviceRefusal {
+    enum class Kind : std::uint8_t {
+        Other,               // nothing the page tells on its own (the start was superseded)
+        ListFailed,          // a device list could not be read
+        InputUnavailable,    // the venue input is not among the choices
+        SpeakerUnavailable,  // an output's speaker is not among the choices
+        SpeakerTwice,        // an output's speaker is an earlier output's
+        OpenFailed,          // the stream on a checked device did not open (output 0: the capture)
+    };
     std::string text;
     std::size_t output = 0;
     std::size_t earlier_output = 0;
     std::string device_id;
+    Kind kind = Kind::Other;
 
     friend bool operator==(const VenueDeviceRefusal&, const VenueDeviceRefusal&) = default;
 };
@@ -78,18 +91,16 @@ struct VenueDeviceRefusal {
 // Checks the input and the speakers against the devices that exist now, stopping at the first
 // error: a listing error as it is; "所选会场麦克风不可用，请重新选择"; per output in order,
 // "selected venue speaker is unavailable", else "each venue output requires a different
-// physical speaker", each with the output it names. Blocking.
+// physical speaker", each with the output it names. The one check of a venue start: the session
+// runs it before anything starts (a first start and Retry alike) and open_venue_streams again
+// before it opens the streams. Blocking.
 Status<VenueDeviceRefusal> check_venue_devices(const VenueDevices& devices, const std::string& input_reference,
                                                const std::vector<VenueSpeaker>& speakers);
-
-// The same check, its refusal's text alone.
-Status<std::string> validate_venue_outputs(const VenueDevices& devices, const std::string& input_reference,
-                                           const std::vector<VenueSpeaker>& speakers);
 
 // Checks the devices (check_venue_devices), then opens the capture stream and the speakers'
 // streams in order. Before each stream it gives up with "session superseded" once `generation`
 // has left `session_generation` or `stop` holds true; a stream that does not open is refused
-// with the opener's text, naming its output (0 for the capture stream) and device. What it
+// (OpenFailed) with the opener's text, naming its output (0 for the capture stream) and device. What it
 // opened is closed before any error returns. Blocking.
 Result<VenueStreams, VenueDeviceRefusal> open_venue_streams(const VenueDevices& devices, const std::string& input_reference,
                                                      const std::vector<VenueSpeaker>& speakers,

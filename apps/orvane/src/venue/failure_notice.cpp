@@ -34,16 +34,35 @@ std::string speaker_interrupted_result(std::size_t number) {
 std::string venue_failure_notice(std::string_view result, std::string_view capture_label,
                                  std::span<const std::string> output_labels, const VenueDeviceRefusal& refusal,
                                  std::string_view refused_name) {
-    if (refusal.text == kVenueSpeakerUnavailable && refusal.output > 0) {
-        if (refused_name.empty()) return fmt::format(fmt::runtime(ui::kVenueSpeakerNumberRefusedNotice), refusal.output);
-        return fmt::format(fmt::runtime(ui::kVenueSpeakerRefusedNotice), refusal.output, refused_name);
-    }
-    if (refusal.text == kVenueSpeakerTwice && refusal.output > 0 && refusal.earlier_output > 0) {
-        return fmt::format(fmt::runtime(ui::kVenueSpeakerSharedNotice), refusal.earlier_output, refusal.output,
-                           refused_name.empty() ? std::string_view(refusal.device_id) : refused_name);
-    }
-    if (refusal.text == kVenueInputUnavailable && !refused_name.empty()) {
-        return fmt::format(fmt::runtime(ui::kVenueCaptureRefusedNotice), refused_name);
+    using Kind = VenueDeviceRefusal::Kind;
+    const auto told = [](std::string_view named, std::string_view unnamed, std::string_view name, auto... numbers) {
+        if (name.empty()) return fmt::format(fmt::runtime(unnamed), numbers...);
+        return fmt::format(fmt::runtime(named), numbers..., name);
+    };
+    switch (refusal.kind) {
+        case Kind::SpeakerUnavailable:
+            if (refusal.output == 0) break;
+            return told(ui::kVenueSpeakerRefusedNotice, ui::kVenueSpeakerNumberRefusedNotice, refused_name,
+                        refusal.output);
+        case Kind::SpeakerTwice:
+            if (refusal.output == 0 || refusal.earlier_output == 0) break;
+            // A speaker never listed has no name to tell; its id is no word for the user.
+            return told(ui::kVenueSpeakerSharedNotice, ui::kVenueSpeakerSharedNumberNotice, refused_name,
+                        refusal.earlier_output, refusal.output);
+        case Kind::InputUnavailable:
+            if (refused_name.empty()) return std::string(kVenueInputUnavailable);
+            return fmt::format(fmt::runtime(ui::kVenueCaptureRefusedNotice), refused_name);
+        case Kind::OpenFailed:
+            if (refusal.output == 0) {
+                return told(ui::kVenueCaptureOpenFailedNotice, ui::kVenueCaptureUnnamedOpenFailedNotice, refused_name);
+            }
+            return told(ui::kVenueSpeakerOpenFailedNotice, ui::kVenueSpeakerNumberOpenFailedNotice, refused_name,
+                        refusal.output);
+        case Kind::ListFailed:
+            // The program's own words (already in the user's terms) stay; the system's never reach the page.
+            if (ui::localize_runtime_text_default(refusal.text, true) != refusal.text) return refusal.text;
+            return std::string(ui::kVenueDeviceListFailedNotice);
+        case Kind::Other: break;
     }
     if (result == kVenueCaptureInterrupted) {
         if (capture_label.empty()) return std::string(ui::kVenueCaptureUnnamedLostNotice);

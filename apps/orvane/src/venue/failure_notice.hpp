@@ -23,10 +23,11 @@ std::string speaker_interrupted_result(std::size_t number);
 // number and its label (from the session's `capture_label` and `output_labels`, the number
 // alone where no label is known) with what the user can do; an output's own failure ("venue
 // output N: TEXT") as "会场第N路：TEXT", a failed read of its connection told as the connection
-// that broke; a start the device check refused (`refusal`) by the output's number and the
-// refused device's name `refused_name` (the number alone, or the check's own text for the
-// input, where no name is known) with what the user can do; any other result as it is. Pure;
-// any thread.
+// that broke; a start refused by the device check or by a stream that did not open
+// (`refusal`, told by its kind) by the output's number and the refused device's name
+// `refused_name` (the number alone, or the check's own text for the input, where no name is
+// known) with what the user can do, a device list that could not be read as such, never in the
+// system's words; any other result as it is. Pure; any thread.
 std::string venue_failure_notice(std::string_view result, std::string_view capture_label,
                                  std::span<const std::string> output_labels, const VenueDeviceRefusal& refusal = {},
                                  std::string_view refused_name = {});

@@ -132,6 +132,14 @@ awaitable<std::optional<VenueFailure>> run_venue_session(VenueStartRequest reque
     const auto failure = [&redacted](std::string_view text, SessionFailureCause cause, VenueDeviceRefusal refusal = {}) {
         return VenueFailure{redacted(text), cause, std::move(refusal)};
     };
+    // A refused device: the system's own words go to the log; the page tells the refusal by its
+    // kind, output and device.
+    const auto device_refused = [&failure, generation](VenueDeviceRefusal refusal) {
+        log_linef(LogStream::Err, "ORVANE_VENUE", "device_refused generation={} output={} device={:?} error={:?}",
+                  generation, refusal.output, refusal.device_id, refusal.text);
+        std::string text = refusal.text;
+        return failure(text, SessionFailureCause::DeviceRefused, std::move(refusal));
+    };
 
     // Start-up 1 to 3: the outputs, their queues and speakers.
     std::vector<Output> outputs;
@@ -158,9 +166,7 @@ awaitable<std::optional<VenueFailure>> run_venue_session(VenueStartRequest reque
     auto checked = co_await runtime->pool->run<Status<VenueDeviceRefusal>>(std::move(check), "venue device check");
     if (!checked) co_return std::nullopt;  // abandoned
     if (!*checked) co_return failure(checked->error().display(), SessionFailureCause::DeviceRefused);
-    if (const auto& status = ***checked; !status) {
-        co_return failure(status.error().text, SessionFailureCause::DeviceRefused, status.error());
-    }
+    if (const auto& status = ***checked; !status) co_return device_refused(status.error());
     if (shared.current_generation() != generation || stop_requested(stop)) co_return std::nullopt;
 
     // 6 to 9.
@@ -255,8 +261,7 @@ awaitable<std::optional<VenueFailure>> run_venue_session(VenueStartRequest reque
                 if (!ended) {
                     result = failure(ended.error().display(), SessionFailureCause::Unreachable);
                 } else if (!*ended) {
-                    const std::string text = ended->error().display();
-                    result = failure(text, session_fault_cause(text));
+                    result = failure(ended->error().display(), session_fault_cause(ended->error()));
                 } else {
                     end_code = **ended;
                 }
@@ -279,7 +284,7 @@ awaitable<std::optional<VenueFailure>> run_venue_session(VenueStartRequest reque
                     // error above all) is the session's.
                     looping = shared.current_generation() == generation && !stop_requested(stop);
                 } else if (auto* failed = std::get_if<VenueStreamsFailed>(&outcome)) {
-                    result = failure(failed->refusal.text, SessionFailureCause::DeviceRefused, failed->refusal);
+                    result = device_refused(failed->refusal);
                     looping = false;
                 } else {
                     streams = std::move(std::get<VenueStreamsOpened>(outcome).streams);

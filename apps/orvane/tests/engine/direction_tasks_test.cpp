@@ -115,10 +115,16 @@ TEST(DirectionTask, AFailureReportsItsCause) {
     } cases[] = {
         {"the connection ended", ProviderEvent::ended(), "我说：翻译服务连接已中断",
          ui::SessionFailureCause::ConnectionDropped},
-        {"a read that failed", ProviderEvent::error("socket read failed"), "我说：翻译服务连接已中断",
+        {"a read that failed", ProviderEvent::connection_lost("socket read failed"), "我说：翻译服务连接已中断",
          ui::SessionFailureCause::ConnectionDropped},
         {"the service refused", ProviderEvent::error("quota exceeded"), "我说：quota exceeded",
          ui::SessionFailureCause::Unreachable},
+        // Its message's words were read as the cause: titled as a broken connection.
+        {"a refusal whose message holds socket read failed",
+         ProviderEvent::error("upstream socket read failed; check your key"),
+         "我说：upstream socket read failed; check your key", ui::SessionFailureCause::Unreachable},
+        {"a refusal whose message holds the broken connection's words", ProviderEvent::error("翻译服务连接已中断（上游）"),
+         "我说：翻译服务连接已中断（上游）", ui::SessionFailureCause::Unreachable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

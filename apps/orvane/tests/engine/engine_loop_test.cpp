@@ -236,7 +236,7 @@ TEST(EngineLoop, ABrokenConnectionFailsTheMeetingWithItsCause) {
     f.run();
     ASSERT_EQ(f.services.sessions.size(), 1u);
     f.deliver();
-    f.services.sessions[0]->emit(ProviderEvent::error("socket read failed"));
+    f.services.sessions[0]->emit(ProviderEvent::connection_lost("socket read failed"));
     f.run();
     f.deliver();
     EXPECT_EQ(f.window.connection_failures, std::vector<std::string>{"我说：翻译服务连接已中断"});

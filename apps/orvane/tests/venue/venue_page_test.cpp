@@ -96,6 +96,14 @@ public:
             std::lock_guard lock(mutex_);
             return snapshot_.default_output_id;
         };
+        // The server's every device: the choices and those the choices leave out.
+        s.list_every = [this]() -> Result<std::vector<VenueDeviceChoice>, std::string> {
+            std::lock_guard lock(mutex_);
+            std::vector<VenueDeviceChoice> every = snapshot_.capture_devices;
+            every.insert(every.end(), snapshot_.output_devices.begin(), snapshot_.output_devices.end());
+            every.insert(every.end(), snapshot_.withheld_devices.begin(), snapshot_.withheld_devices.end());
+            return every;
+        };
         return s;
     }
     void set_snapshot(VenueCatalogSnapshot snapshot) {
@@ -465,6 +473,40 @@ TEST_F(VenuePage, AChosenDeviceThatGoesKeepsTheNameItWasListedUnder) {
     EXPECT_EQ(stored.venue.input, "uid:venue_in");
     EXPECT_EQ(stored.venue.output, "uid:spk2");
     EXPECT_EQ(stored.venue.additional_outputs[0].output, "uid:spk3");
+}
+
+// A stored choice naming one of the program's own virtual devices (chosen before the lists left
+// them out): the sound server has it, the choices do not, so the page tells it as unavailable,
+// never as a device that was unplugged, and the start does not use it.
+TEST_F(VenuePage, AStoredVirtualDeviceIsShownUnavailableAndNotUsed) {
+    Settings settings = personal_settings();
+    settings.venue.output = "uid:OrvaneMeetingBus";
+    settings.venue.multi_output = true;
+    settings.venue.additional_outputs = {{"uid:OrvaneVirtualMic", "en"}};
+    VenueCatalogSnapshot listed = world_catalog();
+    listed.withheld_devices = {{"OrvaneMeetingBus", "OrvaneMeetingBus"},
+                               {"OrvaneVirtualMic", "OrvaneVirtualMic (Orvane output)"}};
+    catalog.set_snapshot(listed);
+    install(settings);
+    const auto last_label = [this](Prop list) {
+        const auto labels = test::labels_of(model(list));
+        return labels.empty() ? std::string() : labels.back();
+    };
+    const auto row_last = [this] {
+        const auto rows = model(Prop::venue_output_rows);
+        if (!rows || rows->count() == 0) return std::string();
+        const QStringList labels = rows->cell(0, 0).toStringList();
+        return labels.isEmpty() ? std::string() : labels.back().toStdString();
+    };
+    ASSERT_TRUE(tick_until([&] { return last_label(Prop::venue_output_devices) == "不可用 · OrvaneMeetingBus"; }))
+        << last_label(Prop::venue_output_devices);
+    EXPECT_EQ(row_last(), "不可用 · OrvaneVirtualMic (Orvane output)");
+    window().set_english_ui(true);
+    ASSERT_TRUE(tick_until([&] { return last_label(Prop::venue_output_devices) == "Unavailable · OrvaneMeetingBus"; }));
+    EXPECT_EQ(row_last(), "Unavailable · OrvaneVirtualMic (Orvane output)");
+    EXPECT_EQ(number(Prop::venue_output_index), static_cast<int>(model(Prop::venue_output_devices)->count()) - 1);
+    EXPECT_FALSE(flag(Prop::venue_can_start)) << "a start would not use it";
+    EXPECT_EQ(harness->shared().venue.output, "uid:OrvaneMeetingBus") << "the stored choice stays as the user left it";
 }
 
 TEST_F(VenuePage, RenderingTwiceKeepsTheTargetListAndTheOutputRows) {
@@ -851,8 +893,9 @@ TEST_F(VenuePage, AFailedSessionShowsItsNoticeAndEndsTheLiveView) {
     EXPECT_EQ(controller().snapshot().notice, "venue output 1: service refused the start");
     EXPECT_EQ(text(Prop::venue_setup_hint), "会场第1路：service refused the start");
     EXPECT_EQ(text(Prop::venue_notice_text), "会场第1路：service refused the start");
-    // The failed session's record is finished by the tick.
-    ASSERT_TRUE(tick_until([&] { return venue_record().contains("ended_at") && !venue_record()["ended_at"].is_null(); }));
+    // The failed start never heard anything: the tick removes its record.
+    ASSERT_TRUE(tick_until([&] { return lock_archive(*archive)->sessions().empty(); }));
+    EXPECT_EQ(text(Prop::venue_session_id), "");
 
     // The user visits the meeting page and comes back: the failure still stands, with its notice
     // and its cause, until the next start.
@@ -889,6 +932,17 @@ TEST_F(VenuePage, AStartTheDeviceCheckRefusesNamesTheOutputAndItsSpeaker) {
               "Venue speaker 3 (Hall Annex) is unavailable, so interpretation did not start. Reconnect it or choose "
               "another speaker, then start again.");
     for (const auto& script : scripts) EXPECT_EQ(script->starts, 0) << "no service session was started";
+    // A start that never ran leaves no record: an empty file stayed behind, which History never listed.
+    const auto no_record_left = [&] {
+        EXPECT_EQ(text(Prop::venue_session_id), "");
+        EXPECT_EQ(lock_archive(*archive)->sessions().size(), 0u);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(archive_folder())) {
+            files.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(files, std::vector<std::string>{});
+    };
+    no_record_left();
 
     // A start that then fails on the service is told by its own cause.
     harness->invoke("remove_venue_output 1");
@@ -903,6 +957,7 @@ TEST_F(VenuePage, AStartTheDeviceCheckRefusesNamesTheOutputAndItsSpeaker) {
     tick();
     EXPECT_EQ(number(Prop::venue_failure_cause), 0);
     EXPECT_EQ(text(Prop::venue_notice_text), "会场第1路：service refused the start");
+    no_record_left();
 }
 
 // Each output's speaker is told on its own row: output 1's on the summary's speaker row

@@ -2,9 +2,12 @@
 // its own speaker, and an unplugged speaker.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,7 +17,10 @@
 #include "orvane/cables/cable_driver.hpp"
 #include "orvane/fakes/pulse_daemon.hpp"
 #include "orvane/platform/driver_tree.hpp"
+#include "orvane/cables/windows_audio_routes.hpp"
+#include "venue/catalog.hpp"
 #include "venue/controller.hpp"
+#include "venue/rules.hpp"
 #include "venue/devices.hpp"
 #include "venue_pulse_support.hpp"
 #include "venue_test_support.hpp"
@@ -94,9 +100,100 @@ TEST_F(VenuePulse, TheDeviceCheckReadsTheServersDevices) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto checked = validate_venue_outputs(devices, c.input, testing::speakers_on(c.outputs));
-        EXPECT_EQ(checked ? std::string() : checked.error(), c.error);
+        const auto checked = check_venue_devices(devices, c.input, testing::speakers_on(c.outputs));
+        EXPECT_EQ(checked ? std::string() : checked.error().text, c.error);
     }
+}
+
+// The virtual cables, the program's own devices and a configured route's endpoints are loaded
+// beside the venue's speakers: no venue list offers them, an added output never takes one, and
+// a start that names one is refused as an unavailable speaker.
+TEST_F(VenuePulse, TheVenueListsOfferOnlyRealDevices) {
+    ASSERT_TRUE(daemon->add_cable(fakes::CableSpec::speak()));
+    ASSERT_TRUE(daemon->add_cable(fakes::CableSpec::listen()));
+    ASSERT_TRUE(daemon->add_sink("vb_cable", "CABLE Input (VB-Audio Virtual Cable)"));
+    ASSERT_TRUE(daemon->add_microphone("routed", "Routed Device"));
+    ASSERT_TRUE(process_windows_audio_routes().set(WindowsAudioRoutes{"routed", "routed.capture", "", ""}));
+    struct RoutesCleared {
+        ~RoutesCleared() { (void)process_windows_audio_routes().set(WindowsAudioRoutes{}); }
+    } routes_cleared;
+    // The fixture's own check: the server lists every device the filter must drop.
+    for (const char* name : {"OrvaneVirtualMic", "OrvaneMeetingBus", "vb_cable", "routed", "routed.capture",
+                             "OrvaneVirtualMic.capture", "OrvaneMeetingBus.capture"}) {
+        ASSERT_TRUE(daemon->end(name)) << name;
+    }
+
+    const VenueCatalogSource source = system_venue_catalog_source();
+    const auto ids = [](const Result<std::vector<VenueDeviceChoice>, std::string>& listed) {
+        std::vector<std::string> out;
+        if (listed) {
+            for (const auto& device : *listed) out.push_back(device.id);
+        }
+        return out;
+    };
+    const auto speakers = source.list_output();
+    ASSERT_TRUE(speakers) << speakers.error();
+    EXPECT_EQ(ids(speakers), (std::vector<std::string>{"venue_in", "venue_spk1", "venue_spk2", "venue_spk3"}));
+    const auto inputs = source.list_capture();
+    ASSERT_TRUE(inputs) << inputs.error();
+    // A real speaker's monitor stays a venue input; the cables' ends and their monitors do not.
+    const std::vector<std::string> input_ids = ids(inputs);
+    for (const char* kept : {"venue_in.monitor", "venue_spk1.monitor", "venue_spk2.monitor", "venue_spk3.monitor"}) {
+        EXPECT_NE(std::find(input_ids.begin(), input_ids.end(), kept), input_ids.end()) << kept;
+    }
+    for (const char* dropped : {"OrvaneVirtualMic.capture", "OrvaneMeetingBus.capture", "OrvaneVirtualMic.monitor",
+                                "OrvaneMeetingBus.monitor", "vb_cable.monitor", "routed.capture"}) {
+        EXPECT_EQ(std::find(input_ids.begin(), input_ids.end(), dropped), input_ids.end()) << dropped;
+    }
+    const auto default_output = source.default_output_id();
+    EXPECT_TRUE(default_output && default_output->starts_with("venue_")) << default_output.value_or("none");
+
+    // The catalog the page reads also names what it leaves out, so a stored choice of one of
+    // them is told as unavailable.
+    auto client = VenueCatalogClient::start(
+        source, [](std::string, std::function<void()> body) { return std::thread(std::move(body)); }, 60s);
+    ASSERT_TRUE(client) << client.error();
+    std::vector<VenueCatalogReply> replies;
+    ASSERT_TRUE(orvane::test::wait_until([&] {
+        replies = (*client)->take_replies();
+        return !replies.empty();
+    }));
+    const auto* listing = std::get_if<VenueCatalogSnapshot>(&replies.front());
+    ASSERT_NE(listing, nullptr);
+    std::vector<std::string> withheld;
+    for (const auto& device : listing->withheld_devices) withheld.push_back(device.id);
+    for (const char* left_out : {"OrvaneVirtualMic", "OrvaneMeetingBus", "vb_cable", "routed", "OrvaneVirtualMic.capture",
+                                 "OrvaneMeetingBus.capture", "routed.capture"}) {
+        EXPECT_NE(std::find(withheld.begin(), withheld.end(), left_out), withheld.end()) << left_out;
+    }
+    for (const auto& device : listing->output_devices) {
+        EXPECT_EQ(std::find(withheld.begin(), withheld.end(), device.id), withheld.end()) << device.id;
+    }
+    client->reset();
+
+    VenueCatalogSnapshot catalog;
+    for (const auto& device : *speakers) catalog.output_devices.push_back(device);
+    VenueSettings venue;
+    venue.multi_output = true;
+    venue.output = "uid:venue_in";
+    venue.additional_outputs = {{"uid:venue_spk1", "ja"}, {"uid:venue_spk2", "fr"}};
+    append_venue_output(venue, catalog);
+    EXPECT_EQ(venue.additional_outputs.back().output, "uid:venue_spk3") << "the one real speaker left";
+    append_venue_output(venue, catalog);
+    EXPECT_EQ(venue.additional_outputs.back().output, "") << "every real speaker is taken: none is chosen";
+
+    const VenueDevices devices = system_venue_devices();
+    for (const char* virtual_speaker : {"OrvaneVirtualMic", "OrvaneMeetingBus", "vb_cable", "routed"}) {
+        SCOPED_TRACE(virtual_speaker);
+        const auto checked = check_venue_devices(devices, "uid:venue_in.monitor",
+                                                 testing::speakers_on({"venue_spk1", virtual_speaker}));
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error().kind, VenueDeviceRefusal::Kind::SpeakerUnavailable);
+        EXPECT_EQ(checked.error().output, 2U);
+    }
+    const auto capture = check_venue_devices(devices, "uid:OrvaneMeetingBus.capture", testing::speakers_on({"venue_spk1"}));
+    ASSERT_FALSE(capture);
+    EXPECT_EQ(capture.error().kind, VenueDeviceRefusal::Kind::InputUnavailable);
 }
 
 TEST_F(VenuePulse, EachSpeakerPlaysItsOwnOutputsSpeech) {

@@ -161,18 +161,31 @@ TEST(VenueSession, AnEngineErrorCarryingAPersonalKeyIsRedacted) {
     EXPECT_EQ(world.state().failure_cause, ui::SessionFailureCause::Unreachable);
 }
 
-// A connection that broke is told apart from one never made by the cause the session sets as it
-// fails, not by the page's notice.
+// A connection that broke is told apart from one never made by the kind of error the output
+// raised, kept behind its number, not by the words of its text: a service's refusal that says
+// "socket read failed" stays a refusal.
 TEST(VenueSession, AnOutputWhoseConnectionBrokeFailsWithThatCause) {
-    VenueWorld world;
-    world.start_controller();
-    std::vector<std::shared_ptr<RemoteScript>> scripts;
-    auto request = world.request(2, scripts);
-    scripts[1]->fail_text = "socket read failed";
-    ASSERT_TRUE(world.venue->send_command(std::move(request)));
-    ASSERT_TRUE(world.wait_phase(VenuePhase::Failed));
-    EXPECT_EQ(world.state().notice, "venue output 2: socket read failed");
-    EXPECT_EQ(world.state().failure_cause, ui::SessionFailureCause::ConnectionDropped);
+    const struct {
+        const char* name;
+        bool connection_lost;
+        ui::SessionFailureCause cause;
+    } cases[] = {
+        {"the connection broke", true, ui::SessionFailureCause::ConnectionDropped},
+        {"the service refused in those words", false, ui::SessionFailureCause::Unreachable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueWorld world;
+        world.start_controller();
+        std::vector<std::shared_ptr<RemoteScript>> scripts;
+        auto request = world.request(2, scripts);
+        scripts[1]->fail_text = "socket read failed";
+        scripts[1]->fail_connection_lost = c.connection_lost;
+        ASSERT_TRUE(world.venue->send_command(std::move(request)));
+        ASSERT_TRUE(world.wait_phase(VenuePhase::Failed));
+        EXPECT_EQ(world.state().notice, "venue output 2: socket read failed");
+        EXPECT_EQ(world.state().failure_cause, c.cause);
+    }
 }
 
 // The check's refusal is the session's failure: its text, the cause a refused device, and the
@@ -184,8 +197,10 @@ TEST(VenueSession, ADeviceCheckFailureFailsTheStartWithItsText) {
         const char* third_speaker;
         VenueDeviceRefusal refusal;
     } cases[] = {
-        {"a speaker twice", "spk1", {std::string(kVenueSpeakerTwice), 3, 1, "spk1"}},
-        {"a speaker unplugged", "spk9", {std::string(kVenueSpeakerUnavailable), 3, 0, "spk9"}},
+        {"a speaker twice", "spk1",
+         {std::string(kVenueSpeakerTwice), 3, 1, "spk1", VenueDeviceRefusal::Kind::SpeakerTwice}},
+        {"a speaker unplugged", "spk9",
+         {std::string(kVenueSpeakerUnavailable), 3, 0, "spk9", VenueDeviceRefusal::Kind::SpeakerUnavailable}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -181,13 +181,13 @@ TEST(VenueDeviceCheck, NamesTheFirstProblemInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto checked = validate_venue_outputs(devices, c.input, testing::speakers_on(c.outputs));
-        EXPECT_EQ(checked ? std::string() : checked.error(), c.error);
+        const auto checked = check_venue_devices(devices, c.input, testing::speakers_on(c.outputs));
+        EXPECT_EQ(checked ? std::string() : checked.error().text, c.error);
     }
     devices.list_outputs = [] { return Result<std::vector<AudioDevice>, std::string>(fail(std::string("listing broke"))); };
-    const auto listing = validate_venue_outputs(devices, "uid:mix.monitor", {});
+    const auto listing = check_venue_devices(devices, "uid:mix.monitor", {});
     ASSERT_FALSE(listing);
-    EXPECT_EQ(listing.error(), "listing broke") << "the listing still runs without outputs";
+    EXPECT_EQ(listing.error().text, "listing broke") << "the listing still runs without outputs";
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ struct RemoteScript {
     std::atomic<int> frames{0};
     std::atomic<bool> hold{false};  // each start waits for release()
     std::optional<std::string> fail_text;  // set before the start: the start fails with it
+    bool fail_connection_lost = false;     // ... as a lost connection, else as the service's refusal
     Channel<int> gate{8};
 
     void release() { ASSERT_TRUE(gate.try_send(1).has_value()); }
@@ -96,7 +97,10 @@ private:
             Channel<int> gate = script->gate;
             if (!co_await gate.receive()) co_return fail(EngineError::provider("start cancelled"));
         }
-        if (script->fail_text) co_return fail(EngineError::provider(*script->fail_text));
+        if (script->fail_text) {
+            co_return fail(script->fail_connection_lost ? EngineError::connection_lost(*script->fail_text)
+                                                        : EngineError::provider(*script->fail_text));
+        }
         {
             std::lock_guard lock(script->mutex);
             script->events = std::move(events);

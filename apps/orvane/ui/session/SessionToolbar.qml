@@ -4,9 +4,11 @@
 // shortcut hint, or the queued-speech state once a session runs. 100 high while a session runs
 // and has connected, 100.5 otherwise, and 18 px more for each line the status text takes past the
 // first: a notice (or a fixed text longer than the row) wraps onto up to four lines, so a path or
-// the way forward at its end is read in the window; a notice's whole text is also the line's
-// tooltip and accessible description. On creation it publishes the device fields' rectangles,
-// microphone first, then the Monitor button's.
+// the way forward at its end is read in the window, with a gap before the shortcut hint; under a
+// failure banner that shows the same sentence whole the line keeps its one 18 px row and ends
+// in an ellipsis. A notice's whole text is also the line's tooltip, accessible name and
+// description. On creation it publishes the device fields' rectangles, microphone first, then
+// the Monitor button's.
 import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Layouts
@@ -25,17 +27,23 @@ Rectangle {
     readonly property bool connecting: reachable && window.session_connecting
     readonly property bool monitor_line_shown: !venue
     readonly property bool queue_shown: busy && !connecting
+    // The failure banner above shows this very sentence whole: the line only points at it.
+    readonly property bool banner_carries_notice: notice_shown && window.session_failed
+                                                  && window.active_notice_text === status_text
     // The lines the status text takes, up to four: a notice, or a fixed text longer than the row
     // (the venue's explanation in English at the narrowest window), wraps rather than losing its
-    // end.
-    // Taken from the measure once the row's layout has ended rather than bound to it: the row's
-    // growth lays it out again and changes the measure's width in that pass, a binding loop.
-    property int status_lines: 1
+    // end; one line, elided, where the banner carries the notice. The measured count is taken
+    // once the row's layout has ended rather than bound to the measure: the row's growth lays it
+    // out again and changes the measure's width in that pass, a binding loop.
+    property int measured_status_lines: 1
     DeferredCall {
         id: status_lines_later
-        onTriggered: root.status_lines = Math.min(Math.max(status_measure.lineCount, 1), 4)
+        onTriggered: root.measured_status_lines = Math.min(Math.max(status_measure.lineCount, 1), 4)
     }
+    readonly property int status_lines: banner_carries_notice ? 1 : measured_status_lines
     readonly property bool status_wraps: status_lines > 1
+    // The space a wrapped status text keeps before its companion.
+    readonly property real status_gap: 12
     readonly property real toolbar_height: (busy && !connecting ? 100 : 100.5) + (status_lines - 1) * 18
     // 760 at most, and wider by what the device fields need beyond their 210 px while the panel
     // has room, so the card's other cells keep their widths.
@@ -262,6 +270,7 @@ Rectangle {
     }
 
     RowLayout {
+        id: status_row
         objectName: "status_row"
         x: root.card_x + 8
         y: 68
@@ -275,6 +284,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 18 * root.status_lines
             Layout.alignment: Qt.AlignTop
+            // A wrapped text's lines end where the hint's begin: a gap keeps them apart.
+            Layout.rightMargin: root.status_wraps ? root.status_gap : 0
             text: root.status_text
             // Notices carry service and device texts; they are shown as written.
             textFormat: Text.PlainText
@@ -290,12 +301,16 @@ Rectangle {
             Accessible.name: text
             Accessible.description: root.notice_shown ? text : ""
 
-            // The lines the text takes at this width, laid out without the height the row gives
-            // it (an elided text counts only the lines its height holds); never drawn.
+            // The lines the text takes beside its companion with the wrapped line's gap, laid out
+            // without the height the row gives it (an elided text counts only the lines its
+            // height holds); never drawn. Its width leaves out the label's own margin, which
+            // follows from it.
             Text {
                 id: status_measure
                 visible: false
-                width: status_label.width
+                width: Math.max(0, status_row.width - root.status_gap
+                                   - (queue_cell.visible ? queue_cell.Layout.preferredWidth : 0)
+                                   - (hint_cell.visible ? hint_cell.Layout.preferredWidth : 0))
                 text: status_label.text
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.length_12
@@ -304,7 +319,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
                 onLineCountChanged: status_lines_later.schedule()
-                Component.onCompleted: root.status_lines = Math.min(Math.max(lineCount, 1), 4)
+                Component.onCompleted: root.measured_status_lines = Math.min(Math.max(lineCount, 1), 4)
             }
 
             // A notice longer than four lines still reads whole under the pointer.
@@ -330,6 +345,7 @@ Rectangle {
         }
 
         Loader {
+            id: queue_cell
             objectName: "TranslationQueueText"
             active: root.queue_shown
             visible: active
@@ -342,6 +358,7 @@ Rectangle {
         }
 
         Loader {
+            id: hint_cell
             objectName: "StartStopShortcutHint"
             active: !root.queue_shown
             visible: active

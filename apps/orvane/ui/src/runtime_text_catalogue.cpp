@@ -1089,6 +1089,12 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {kVenueSpeakerNumberRefusedNotice, "Venue speaker {0} is unavailable, so interpretation did not start. Reconnect it or choose another speaker, then start again.", false},
         {kVenueSpeakerSharedNotice, "Venue outputs {0} and {1} use the same speaker ({2}), so interpretation did not start. Choose a different speaker for each output, then start again.", false},
         {kVenueCaptureRefusedNotice, "The venue capture device ({0}) is unavailable, so interpretation did not start. Reconnect it or choose another capture device, then start again.", false},
+        {kVenueSpeakerSharedNumberNotice, "Venue outputs {0} and {1} use the same speaker, so interpretation did not start. Choose a different speaker for each output, then start again.", false},
+        {kVenueSpeakerOpenFailedNotice, "Venue speaker {0} ({1}) could not be opened, so interpretation did not start. Check it or choose another speaker, then start again.", false},
+        {kVenueSpeakerNumberOpenFailedNotice, "Venue speaker {0} could not be opened, so interpretation did not start. Check it or choose another speaker, then start again.", false},
+        {kVenueCaptureOpenFailedNotice, "The venue capture device ({0}) could not be opened, so interpretation did not start. Check it or choose another capture device, then start again.", false},
+        {kVenueCaptureUnnamedOpenFailedNotice, "The venue capture device could not be opened, so interpretation did not start. Check it or choose another capture device, then start again.", false},
+        {kVenueDeviceListFailedNotice, "The audio device list couldn't be read, so interpretation did not start. Check the sound settings, then start again.", false},
         {kVenueOutputFailedNotice, "Venue output {0}: {1}", true},
     };
     return entries;

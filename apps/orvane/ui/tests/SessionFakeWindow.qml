@@ -108,6 +108,8 @@ QtObject {
     property bool service_access_ready: managed_access ? true
         : (near(active_mode, 2) ? venue_api_key_configured : personal_key_configured)
     property string active_service_name: Tr.t("豆包同声传译", "Doubao Interpreter")
+    property string active_notice_text: near(active_mode, 2) ? RuntimeText.localize(venue_notice_text)
+                                                             : RuntimeText.localize(notice_text)
     property string active_elapsed_text: near(active_mode, 2) ? venue_elapsed_text : elapsed_text
     property string source_language_text: near(active_mode, 2) ? "中文" : (near(direction_index, 0) ? "中文" : "English")
     property string target_language_text: near(active_mode, 2) ? "English" : (near(direction_index, 0) ? "English" : "中文")

@@ -105,7 +105,8 @@ void on_abort_venue_session(const SharedVenueBindings& bindings);
 void on_export_venue_transcript(const VenueBindings& bindings);
 
 // Copies new caption lines into the venue record and finishes it once the session has ended;
-// the archive's error when a save fails.
+// a session that failed before it captured anything leaves no record (the view forgets its
+// id). The archive's error when a save or the removal fails.
 std::optional<ArchiveError> venue_archive_finish(VenueViewState& view, const venue::VenueState& state, Archive& archive);
 
 struct VenueInstallation {

@@ -28,6 +28,10 @@ void finish_record(const VenueBindings& b) {
     }
 }
 
+bool never_ran(const venue::VenueState& state) {
+    return state.phase == venue::VenuePhase::Failed && state.captured_frames == 0 && state.archive_lines->empty();
+}
+
 void stop_sequence(const VenueBindings& b) {
     stop_controller(*b.controller);
     finish_record(b);
@@ -62,6 +66,12 @@ std::optional<ArchiveError> venue_archive_finish(VenueViewState& view, const ven
     if (venue::is_running_phase(state.phase) || view.archive_finished) return std::nullopt;
     if (ours) {
         if (auto finished = archive.finish_active(); !finished) return finished.error();
+        // A start refused before it heard anything (a device the check refused, a service that
+        // refused the start) holds nothing to keep: its record goes with it.
+        if (never_ran(state)) {
+            if (auto removed = archive.delete_session(*view.archive_session_id); !removed) return removed.error();
+            view.archive_session_id.reset();
+        }
     }
     view.archive_finished = true;
     return std::nullopt;

@@ -132,9 +132,12 @@ void venue_view_tick(const VenueBindings& b) {
 
     if (b.archive) {
         auto archive = lock_archive(*b.archive);
+        const bool had_record = view->archive_session_id.has_value();
         if (auto error = venue_archive_finish(*view, snapshot, *archive)) {
             view->notice = ui::BilingualText::one_form("会场记录保存失败：" + error->display());
         }
+        // A start that never ran left no record: nothing to open in History.
+        if (had_record && !view->archive_session_id) window->set_venue_session_id({});
         if ((captions_changed || phase_changed) && b.services.show_history) {
             b.services.show_history(*window, *archive, window->get_history_search_text());
         }

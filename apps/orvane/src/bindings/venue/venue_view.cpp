@@ -111,7 +111,8 @@ void remember_listed_names(VenueDeviceNames& names, const venue::VenueCatalogSna
 std::vector<VenueChoice> venue_device_choices(const std::vector<venue::VenueDeviceChoice>& devices,
                                               const std::optional<std::string>& default_id,
                                               const std::string& selection, bool english,
-                                              const VenueListedNames& listed) {
+                                              const VenueListedNames& listed,
+                                              const std::vector<venue::VenueDeviceChoice>& withheld) {
     std::optional<std::string> default_name;
     if (default_id && !devices.empty()) {
         for (const auto& device : devices) {
@@ -130,6 +131,13 @@ std::vector<VenueChoice> venue_device_choices(const std::vector<venue::VenueDevi
         std::string_view shown = selection;
         if (shown.starts_with("uid:")) {
             shown.remove_prefix(4);
+            // There, but no choice: never used, and never told as disconnected.
+            const auto present = std::find_if(withheld.begin(), withheld.end(),
+                                              [&](const venue::VenueDeviceChoice& device) { return device.id == shown; });
+            if (present != withheld.end()) {
+                choices.push_back({selection, fmt::format("{} · {}", pick(english, "不可用", "Unavailable"), present->name)});
+                return choices;
+            }
             // A device listed earlier in this run is named as it was listed; only one never
             // listed is named by its id.
             if (const auto last = listed.find(shown); last != listed.end()) shown = last->second;
@@ -160,7 +168,8 @@ std::vector<std::vector<VenueChoice>> venue_speaker_hint(const VenueSettings& ve
             return id && std::find(used.begin(), used.end(), *id) != used.end();
         };
         std::vector<VenueChoice> choices =
-            venue_device_choices(catalog.output_devices, catalog.default_output_id, own, english, listed);
+            venue_device_choices(catalog.output_devices, catalog.default_output_id, own, english, listed,
+                                 catalog.withheld_devices);
         std::erase_if(choices, [&](const VenueChoice& choice) { return choice.value != own && is_used(choice.value); });
         const bool none_free = std::all_of(catalog.output_devices.begin(), catalog.output_devices.end(),
                                            [&](const venue::VenueDeviceChoice& d) {
@@ -186,9 +195,9 @@ void render_venue_view(ui::MainWindow& window, VenueViewState& view, const Setti
     const venue::VenueCatalogSnapshot& catalog = view.catalog;
 
     view.input_choices = venue_device_choices(catalog.capture_devices, catalog.default_capture_id, stored.input, english,
-                                              view.listed_names.capture);
+                                              view.listed_names.capture, catalog.withheld_devices);
     view.output_choices = venue_device_choices(catalog.output_devices, catalog.default_output_id, stored.output, english,
-                                               view.listed_names.output);
+                                               view.listed_names.output, catalog.withheld_devices);
     view.service_choices.clear();
     for (const char* service : {"doubao", "gemini", "openai", "qwen"}) view.service_choices.push_back({service, service});
     view.source_choices.clear();

@@ -86,13 +86,16 @@ using SharedVenueView = std::shared_ptr<UiCell<VenueViewState>>;
 std::shared_ptr<ui::ListModel> choice_label_model(const std::vector<VenueChoice>& choices);
 
 // "default" (the system default, named after the default device or "Unavailable"), one row per
-// device, and, when the selection is neither "default" nor listed, a last row for it: "Device
-// disconnected · <name>" for a device that is gone, with the name it was last listed under in
-// `listed` (its id when it was not listed in this run), "Select a device" (value "") for none.
+// device, and, when the selection is neither "default" nor listed, a last row for it:
+// "Unavailable · <name>" for a device the server has but the choices leave out (`withheld`: a
+// virtual device, a cable, a route's endpoint), "Device disconnected · <name>" for a device that
+// is gone, with the name it was last listed under in `listed` (its id when it was not listed in
+// this run), "Select a device" (value "") for none.
 std::vector<VenueChoice> venue_device_choices(const std::vector<venue::VenueDeviceChoice>& devices,
                                               const std::optional<std::string>& default_id,
                                               const std::string& selection, bool english,
-                                              const VenueListedNames& listed = {});
+                                              const VenueListedNames& listed = {},
+                                              const std::vector<venue::VenueDeviceChoice>& withheld = {});
 
 // Per further output, its speaker choices without the speakers the other outputs use (its own
 // always stays); a row with no speaker and none free reads "Connect another speaker". A row's

@@ -37,26 +37,38 @@ public:
         std::string text;
         friend bool operator==(const Input&, const Input&) = default;
     };
-    using Variant = std::variant<SampleRate, Audio, MissingApiKey, Provider, Input>;
+    // The connection to the service broke after it was made: raised by the session's
+    // transport, never told apart from a refusal by the words of its text.
+    struct ConnectionLost {
+        std::string text;
+        friend bool operator==(const ConnectionLost&, const ConnectionLost&) = default;
+    };
+    using Variant = std::variant<SampleRate, Audio, MissingApiKey, Provider, Input, ConnectionLost>;
 
     EngineError(SampleRate value) : value_(value) {}
     EngineError(Audio value) : value_(std::move(value)) {}
     EngineError(MissingApiKey value) : value_(value) {}
     EngineError(Provider value) : value_(std::move(value)) {}
     EngineError(Input value) : value_(std::move(value)) {}
+    EngineError(ConnectionLost value) : value_(std::move(value)) {}
 
     static EngineError sample_rate(std::uint32_t got, std::uint32_t expected) { return SampleRate{got, expected}; }
     static EngineError audio(std::string text) { return Audio{std::move(text)}; }
     static EngineError missing_api_key(ProviderKind provider) { return MissingApiKey{provider}; }
     static EngineError provider(std::string text) { return Provider{std::move(text)}; }
     static EngineError input(std::string text) { return Input{std::move(text)}; }
+    static EngineError connection_lost(std::string text) { return ConnectionLost{std::move(text)}; }
+
+    // The same kind of error with another text; SampleRate and MissingApiKey, which have no
+    // text, become Provider errors with it.
+    EngineError with_text(std::string text) const;
 
     const Variant& value() const { return value_; }
     template <class Alternative>
     const Alternative* get_if() const { return std::get_if<Alternative>(&value_); }
 
     // "sample rate 48000 != 16000", "missing api key for GeminiLiveTranslate", or the text itself
-    // for Audio, Provider and Input. Not redacted: callers pass it through redact_secrets before
+    // for Audio, Provider, Input and ConnectionLost. Not redacted: callers pass it through redact_secrets before
     // showing, logging or storing it.
     std::string display() const;
 

@@ -16,6 +16,11 @@ namespace orvane {
 // The user choices of one direction, as devices in the controller's order.
 Result<std::vector<AudioDeviceInfo>, std::string> user_device_choices(bool is_input);
 
+// The user choices of the inputs with the monitors of render endpoints kept (a mixer's or a
+// speaker's monitor can be listened to), still without the virtual devices, cable ends and
+// route endpoints: a monitor named after one of those is dropped with it.
+Result<std::vector<AudioDeviceInfo>, std::string> capture_choices_with_monitors();
+
 // The user choices as entries (uid = id). Errors: the controller's.
 Result<std::vector<DeviceEntry>, std::string> list_input_devices();
 Result<std::vector<DeviceEntry>, std::string> list_output_devices();

@@ -3,6 +3,7 @@
 // the live device lists. Errors are the English texts users and logs see.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -121,10 +122,15 @@ Result<SpeakCableOutput, std::string> open_speak_cable_output(std::shared_ptr<Pl
 // when the registry is empty or poisoned.
 bool is_cable_or_route_endpoint(std::string_view endpoint_id);
 
+// Whether filter_choosable_devices keeps the monitors of render endpoints.
+enum class MonitorChoices : std::uint8_t { Drop, Keep };
+
 // Keeps, in place and in order, the devices whose id is the id of some entry and which are
-// neither cable nor route endpoints nor monitors. Reads the driver tree and the registry
-// once; when the tree cannot be read, only route ids and the given monitors are known.
-void filter_choosable_devices(std::vector<AudioDeviceInfo>& devices, std::span<const DeviceEntry> entries);
+// neither cable nor route endpoints nor (unless `monitors` keeps them) monitors. Reads the
+// driver tree and the registry once; when the tree cannot be read, only route ids and the given
+// monitors are known.
+void filter_choosable_devices(std::vector<AudioDeviceInfo>& devices, std::span<const DeviceEntry> entries,
+                              MonitorChoices monitors = MonitorChoices::Drop);
 
 // The Speak pair found by the cable-end test (is_vb_cable_endpoint): a record with only the
 // Speak ids set; none when either end is missing. Error: "Multiple VB-CABLE endpoints match;

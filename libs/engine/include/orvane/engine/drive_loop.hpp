@@ -70,6 +70,8 @@ struct ScreenAnswer {
     enum class Kind : std::uint8_t { Continue, End, Reconnect, Fail };
     Kind kind = Kind::Continue;
     std::string text;  // Fail only
+    // Fail only: the session's transport lost the connection (ProviderEvent::Error's flag).
+    bool connection_lost = false;
 
     friend bool operator==(const ScreenAnswer&, const ScreenAnswer&) = default;
 };
@@ -151,7 +153,9 @@ boost::asio::awaitable<DriveResult> drive_output(DriveInputs inputs, DriveOption
 // normally; after a normal end with usage the drive waits up to 5 s for the service's closing.
 // The event stream's end, or a session's Ended event (its connection ended without the
 // service's finish), ends that wait with "usage_stream_closed"; in the main wait it is the
-// end of the stream too: a normal end after a stop, "翻译服务连接已中断" otherwise.
+// end of the stream too: a normal end after a stop, otherwise a lost connection
+// (EngineError::ConnectionLost) "翻译服务连接已中断"; an Error event the transport raised as a lost
+// connection fails as one, any other Error event as EngineError::Provider.
 // A cancelled drive (Asio cancellation) ends at its next wait without a final wait.
 boost::asio::awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, DriveOptions options);
 

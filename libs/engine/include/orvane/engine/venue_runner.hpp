@@ -72,7 +72,8 @@ enum class VenueEnd : std::uint8_t {
 
 // Runs the venue until every output task has ended by itself or one is cancelled by the
 // runtime (AllOutputsEnded), until the stop signal becomes true (Stopped), or until an output
-// fails or cannot keep up (EngineError::Provider):
+// fails or cannot keep up (EngineError::Provider; an output whose connection broke keeps its
+// EngineError::ConnectionLost behind its number):
 // "venue requires an output", "venue outputs must share one input language and model, with a
 // target for each output", "venue output {n}: {error}", "venue output task failed: {panic}",
 // or "会场第{n}路音频处理持续积压，请检查网络或扬声器后重试" after 250 ms without room in output n.

@@ -49,6 +49,9 @@ struct CloseFrame {
 // (compared whole, letter case included) for the relay's codes, else "翻译服务连接已关闭（代码
 // {code}）"; without a frame "翻译服务连接已中断".
 std::string close_code_text(const std::optional<CloseFrame>& frame);
+// True when the frame's reason is one of the relay's codes, so its close says why the service
+// ended the session; any other close (and no frame) is the connection that broke.
+bool close_gives_reason(const std::optional<CloseFrame>& frame);
 
 // The start's error for a failed connection attempt. With `managed` set and a refused upgrade
 // whose body (at most 8192 bytes) is a JSON object with a text member "code" known to the

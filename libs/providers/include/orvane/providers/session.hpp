@@ -90,8 +90,12 @@ struct ProviderEvent {
         friend bool operator==(const UsageUnavailable&, const UsageUnavailable&) = default;
     };
     // A failure reported by the service or met by the session (already redacted); last event.
+    // `connection_lost` is set where the session's transport raised it: the connection broke
+    // after it was made (a failed read, an end without the service's reason), not the service's
+    // refusal. Its text never says which: a service's message may hold any words.
     struct Error {
         std::string text;
+        bool connection_lost = false;
         friend bool operator==(const Error&, const Error&) = default;
     };
     // The service finished the session in order (its own finish message), so no further usage
@@ -118,6 +122,7 @@ struct ProviderEvent {
     }
     static ProviderEvent usage_unavailable(std::string code) { return {UsageUnavailable{std::move(code)}}; }
     static ProviderEvent error(std::string text) { return {Error{std::move(text)}}; }
+    static ProviderEvent connection_lost(std::string text) { return {Error{std::move(text), true}}; }
     static ProviderEvent closed() { return {Closed{}}; }
     static ProviderEvent ended() { return {Ended{}}; }
 

@@ -93,6 +93,22 @@ inline constexpr std::string_view kVenueSpeakerSharedNotice =
     "会场第{0}路与第{1}路是同一台扬声器（{2}），口译未开始；请为每路选择不同的扬声器后重新开始";
 inline constexpr std::string_view kVenueCaptureRefusedNotice =
     "会场采集设备（{0}）不可用，口译未开始；请接回或另选采集设备后重新开始";
+// Two outputs on one speaker whose name is not known: the two numbers alone.
+inline constexpr std::string_view kVenueSpeakerSharedNumberNotice =
+    "会场第{0}路与第{1}路是同一台扬声器，口译未开始；请为每路选择不同的扬声器后重新开始";
+// A stream that did not open on a device the check had found: a speaker (its number and name,
+// or the number alone) or the capture device (its name, or none).
+inline constexpr std::string_view kVenueSpeakerOpenFailedNotice =
+    "会场第{0}路扬声器（{1}）无法打开，口译未开始；请检查或另选扬声器后重新开始";
+inline constexpr std::string_view kVenueSpeakerNumberOpenFailedNotice =
+    "会场第{0}路扬声器无法打开，口译未开始；请检查或另选扬声器后重新开始";
+inline constexpr std::string_view kVenueCaptureOpenFailedNotice =
+    "会场采集设备（{0}）无法打开，口译未开始；请检查或另选采集设备后重新开始";
+inline constexpr std::string_view kVenueCaptureUnnamedOpenFailedNotice =
+    "会场采集设备无法打开，口译未开始；请检查或另选采集设备后重新开始";
+// The device lists could not be read for the check.
+inline constexpr std::string_view kVenueDeviceListFailedNotice =
+    "无法读取音频设备列表，口译未开始；请检查声音设置后重新开始";
 // One venue output's own failure: its 1-based number, then the failure's text.
 inline constexpr std::string_view kVenueOutputFailedNotice = "会场第{0}路：{1}";
 // A connection to the translation service that ended after it was made: without a close frame

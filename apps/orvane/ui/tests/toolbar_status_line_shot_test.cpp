@@ -1,0 +1,122 @@
+// The toolbar's status line in the window at 980x760 after a venue speaker with a long name was
+// lost, in both languages. It wrapped onto three red lines under the failure banner that already
+// said the same sentence whole, pushed the toolbar up 18 px a line and ran into the shortcut's
+// "Ctrl" key cap. Under the banner it now keeps one 18 px row that ends in an ellipsis (its
+// accessible name still the whole sentence); a notice no banner carries still wraps, with a gap
+// before the hint.
+#include <string>
+
+#include <QRectF>
+#include <gtest/gtest.h>
+
+#include "shot_test_support.hpp"
+
+namespace {
+
+using namespace shot_test;
+
+constexpr const char* kLongSpeaker = "Konferenzraum Nord Deckenlautsprecher Links (Realtek High Definition Audio)";
+
+// The venue page after output 1's speaker went away (`failed`), or with the same notice standing
+// while no session failed.
+Json venue_page(bool failed, const std::string& speaker) {
+    Json main = {{"signed_in", true},
+                 {"account_name", "Ada"},
+                 {"active_mode", 2},
+                 {"venue_state", failed ? 5 : 0},
+                 {"venue_notice_text",
+                  "会场第1路扬声器（" + speaker + "）已断开，口译已停止；请接回或另选扬声器后重新开始"},
+                 {"venue_input_available", true},
+                 {"venue_inputs", {"Hall microphone"}},
+                 {"venue_output_devices", {speaker}},
+                 {"venue_source_languages", {"中文", "English"}},
+                 {"venue_target_languages", {"English", "日本語"}}};
+    if (failed) main["venue_failure_cause"] = 2;
+    return {{"main", main}};
+}
+
+// The texts the shot drew, found by their whole text or where they start.
+Json drawn(const ShotRun& shot, const std::string& start, double below_y = 0) {
+    for (const auto& entry : shot.json("texts.json")) {
+        const std::string text = entry["text"];
+        if (text.starts_with(start) && entry["y"].get<double>() >= below_y) return entry;
+    }
+    return Json();
+}
+
+// The toolbar's own output role label: drawn after the page's rows, which scroll behind the
+// toolbar and carry the same words.
+Json toolbar_label(const ShotRun& shot, const std::string& label) {
+    Json found;
+    for (const auto& entry : shot.json("texts.json")) {
+        if (entry["text"] == label && entry["y"].get<double>() >= 600) found = entry;
+    }
+    return found;
+}
+
+QRectF box_of(const Json& entry) { return QRectF(entry["x"], entry["y"], entry["w"], entry["h"]); }
+
+// The accessible names of the window's texts.
+bool named_whole(const Json& node, const std::string& name, const QRectF& box) {
+    if (node.is_array()) {
+        for (const auto& child : node) {
+            if (named_whole(child, name, box)) return true;
+        }
+        return false;
+    }
+    if (!node.is_object()) return false;
+    if (node.value("name", "") == name && node.contains("y") && node["y"].get<double>() == box.y()) return true;
+    return node.contains("children") && named_whole(node["children"], name, box);
+}
+
+TEST_F(ShotTool, TheStatusLineUnderAFailureBannerKeepsOneRowAndAGapBeforeTheHint) {
+    const struct {
+        const char* name;
+        const char* language;
+        const char* speaker_label;  // the toolbar's output role, above the card's middle
+        const char* hint;           // the shortcut hint's last words
+        bool failed;
+    } cases[] = {
+        {"failed, Chinese", "zh", "播报扬声器", "开始 / 停止", true},
+        {"failed, English", "en", "Playback speaker", "Start / Stop", true},
+        {"a notice without a failure, Chinese", "zh", "播报扬声器", "开始 / 停止", false},
+        {"a notice without a failure, English", "en", "Playback speaker", "Start / Stop", false},
+    };
+    const QStringList size{QStringLiteral("--size"), QStringLiteral("980x760")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList arguments = size + QStringList{QStringLiteral("--lang"), QString::fromLatin1(c.language)};
+        // The same page with a speaker name that fits: where the toolbar stands with one row.
+        const ShotRun short_name = run_text(venue_page(c.failed, "Hall").dump(), arguments);
+        ASSERT_TRUE(short_name.ended_as_expected);
+        const ShotRun long_name = run_text(venue_page(c.failed, kLongSpeaker).dump(), arguments);
+        ASSERT_TRUE(long_name.ended_as_expected);
+
+        const Json role_label = toolbar_label(long_name, c.speaker_label);
+        ASSERT_FALSE(role_label.is_null()) << long_name.file("texts.json");
+        const QRectF card_row = box_of(role_label);
+        const Json hint = drawn(long_name, "Ctrl", card_row.y());
+        ASSERT_FALSE(hint.is_null()) << long_name.file("texts.json");
+        const Json status = drawn(long_name, c.language == std::string("zh") ? "会场第1路" : "Venue speaker 1", card_row.bottom());
+        ASSERT_FALSE(status.is_null()) << long_name.file("texts.json");
+        const QRectF line = box_of(status);
+        const QRectF key_cap = box_of(hint);
+        const double fitting_row_y = box_of(toolbar_label(short_name, c.speaker_label)).y();
+        const std::string whole = status["text"];
+        EXPECT_NE(whole.find(kLongSpeaker), std::string::npos) << "the line's text is the whole sentence";
+        EXPECT_TRUE(named_whole(long_name.json("a11y.json"), whole, line)) << "its accessible name is the whole sentence";
+        if (c.failed) {
+            EXPECT_EQ(line.height(), 18);
+            EXPECT_EQ(status.value("truncated", false), true) << status.dump();
+            EXPECT_EQ(card_row.y(), fitting_row_y) << "the toolbar stands where one row puts it";
+            EXPECT_LE(line.right(), key_cap.left());
+        } else {
+            EXPECT_GT(line.height(), 18) << "no banner carries the notice: it keeps its end";
+            EXPECT_EQ(status.value("truncated", false), false) << status.dump();
+            EXPECT_LE(line.right() + 12, key_cap.left()) << "a gap before the shortcut hint";
+        }
+        EXPECT_FALSE(drawn(long_name, c.hint, card_row.bottom()).is_null());
+    }
+}
+
+}  // namespace
