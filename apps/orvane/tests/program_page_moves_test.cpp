@@ -294,6 +294,19 @@ TEST_P(ProgramPageMoves, EveryMoveLeavesTheProgramRunningAndThePageTrue) {
                 ASSERT_NO_FATAL_FAILURE(step(venue ? "wait venue_outputs_valid true 30000\n"
                                                    : "wait translation_output_ready true 30000\n",
                                              "the sound server back"));
+                if (venue) {
+                    // The venue session either goes on (it translates the next speech) or the
+                    // restart failed it: the moves start from whichever it is.
+                    speak();
+                    ASSERT_TRUE(test::wait_until(
+                        [&] {
+                            return print("venue_state") == "5" ||
+                                   print(rows_name).find(c.captions ? "fake doubao says 2" : "fake doubao says 1") !=
+                                       std::string::npos;
+                        },
+                        60s))
+                        << run->out() << fake->out();
+                }
                 break;
             case Happening::stopped:
                 ASSERT_NO_FATAL_FAILURE(stop());
@@ -308,7 +321,10 @@ TEST_P(ProgramPageMoves, EveryMoveLeavesTheProgramRunningAndThePageTrue) {
 
     Told page_tells = told_by_the_page(c);
     const Told own = own_words(c);
-    bool captions_kept = captions_on_the_page(c) && !venue_ended;
+    // A venue session that went on after the sound server's restart translated the speech said
+    // to tell it apart from a failed one.
+    const bool spoke_after_restart = venue && c.happening == Happening::server_restarted;
+    bool captions_kept = (captions_on_the_page(c) || spoke_after_restart) && !venue_ended;
     // The page of the case's own mode, as it must stand in `english`.
     const auto check_own_page = [&](const std::string& after, bool english) {
         SCOPED_TRACE("the own page after " + after + (english ? " (English)" : " (Chinese)"));
@@ -400,7 +416,8 @@ TEST_P(ProgramPageMoves, EveryMoveLeavesTheProgramRunningAndThePageTrue) {
         const fs::path offered = dump("retry-offered");
         const bool retry = any_contains(shown_texts(offered), "Retry");
         ASSERT_NO_FATAL_FAILURE(start(retry ? "Retry" : "Start again"));
-    } else if (failed(c) || venue_ended) {
+    } else if (failed(c) || venue_ended || (venue && print("venue_state") == "5")) {
+        // A venue session the sound server's restart failed may have ended only during the moves.
         ASSERT_NO_FATAL_FAILURE(start("Start again"));
     } else {
         // Stopped, by the user or by the mode switch.
