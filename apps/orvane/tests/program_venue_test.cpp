@@ -361,6 +361,102 @@ TEST_F(ProgramVenue, AResetSessionShowsItsSetUpAgainAndKeepsItsCaptionsInTheReco
     EXPECT_NE(records.find("fake doubao says 1"), std::string::npos) << records;
 }
 
+// Four outputs on four speakers, output 3's speaker unplugged mid-session: every output stops,
+// and the page shows its set-up again with every output's speaker picker under the notice, in
+// English and Chinese; another speaker chosen for output 3 and Start again: the session runs on
+// the four outputs.
+TEST_F(ProgramVenue, AfterALostSpeakerAnotherOneChosenForItsOutputStartsTheSessionAgain) {
+    for (const auto& [sink, name] : std::vector<std::pair<std::string, std::string>>{
+             {"HallTwo", "Hall Two"}, {"HallThree", "Hall Three"}, {"HallFour", "Hall Four"}, {"HallSpare", "Hall Spare"}}) {
+        ASSERT_TRUE(daemon->add_sink(sink, name));
+    }
+    std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
+                                                          "access_mode = \"personal_key\"\n"
+                                                          "access_mode_user_selected = true\n"
+                                                          "listen_source = \"off\"\n"
+                                                          "onboarding_complete = true\n"
+                                                          "[venue]\n"
+                                                          "input = \"uid:HallMic.capture\"\n"
+                                                          "output = \"uid:HallSpeakers\"\n"
+                                                          "provider = \"doubao\"\n"
+                                                          "source_language = \"zh\"\n"
+                                                          "target_language = \"en\"\n"
+                                                          "multi_output = true\n"
+                                                          "[[venue.additional_outputs]]\n"
+                                                          "output = \"uid:HallTwo\"\n"
+                                                          "target_language = \"en\"\n"
+                                                          "[[venue.additional_outputs]]\n"
+                                                          "output = \"uid:HallThree\"\n"
+                                                          "target_language = \"en\"\n"
+                                                          "[[venue.additional_outputs]]\n"
+                                                          "output = \"uid:HallFour\"\n"
+                                                          "target_language = \"en\"\n";
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 4));
+
+    ASSERT_TRUE(daemon->remove_cable("HallThree"));
+    const std::string notice = "会场第3路扬声器（Hall Three）已断开，口译已停止；请接回或另选扬声器后重新开始";
+    ASSERT_TRUE(test::wait_until([&] { return printed(run, "venue_notice_text") == notice; }, 30s))
+        << run.out() << run.err();
+    EXPECT_EQ(printed(run, "venue_state"), "5");
+    control("wait venue_outputs_valid false 30000\n");
+    const auto english = daemon->folder() / "lost-third-en";
+    const auto chinese = daemon->folder() / "lost-third-zh";
+    control("dump " + english.string() + "\n" + switch_language_to(false) + "dump " + chinese.string() + "\n" +
+            switch_language_to(true));
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + chinese.string() + "\n")) << run.out() << run.err();
+    const auto pickers_of = [](const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& node : nlohmann::json::parse(read_file(folder / "a11y.json"))) {
+            const std::string name = node.value("name", "");
+            if (name.find("Playback speaker") != std::string::npos || name.find("播报扬声器") != std::string::npos) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    };
+    for (const auto& [folder, word] : {std::pair{english, std::string("Output ")}, std::pair{chinese, std::string("输出 ")}}) {
+        SCOPED_TRACE(folder.filename().string());
+        const std::vector<std::string> pickers = pickers_of(folder);
+        EXPECT_GE(pickers.size(), 4u) << nlohmann::json(pickers);
+        for (int output = 2; output <= 4; ++output) {
+            EXPECT_TRUE(any_contains(pickers, word + std::to_string(output) + " · ")) << output << "\n"
+                                                                                       << nlohmann::json(pickers);
+        }
+    }
+    expect_shown_texts(english,
+                       {"Venue speaker 3 (Hall Three) was disconnected and interpretation stopped. Reconnect it or "
+                        "choose another speaker, then start again.",
+                        "Hall Speakers", "Hall Two", "Hall Four"},
+                       {"fake doubao says"});
+    expect_shown_texts(chinese, {notice, "Hall Speakers", "Hall Two", "Hall Four"}, {"fake doubao says"});
+
+    // Another speaker for output 3, then Start again: four outputs run.
+    // The keyboard reaches output 3's speaker picker (the page scrolls to the focus), Space
+    // opens it, and the spare speaker is chosen.
+    bool reached = false;
+    for (int tab = 0; tab < 60 && !reached; ++tab) {
+        const auto folder = daemon->folder() / ("tab-" + std::to_string(tab));
+        control("dump " + folder.string() + "\n");
+        ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + folder.string() + "\n")) << run.out();
+        const auto focus = nlohmann::json::parse(read_file(folder / "focus.json"));
+        reached = focus.contains("name") && focus["name"].is_string() &&
+                  focus["name"].get<std::string>().starts_with("Output 3 · Playback speaker");
+        if (!reached) control(press_keys("Tab"));
+    }
+    ASSERT_TRUE(reached) << "Tab never reached output 3's speaker picker";
+    control(press_keys("Space") + choose("Hall Spare") + "wait venue_can_start true 30000\n");
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 4, "Start again"));
+    const auto running = daemon->folder() / "spare-running";
+    control("dump " + running.string() + "\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST dump=" + running.string() + "\n")) << run.out() << run.err();
+    expect_shown_texts(running, {}, {"was disconnected"});
+    EXPECT_EQ(printed(run, "venue_notice_text"), std::string());
+    control(press("Stop") + "wait venue_running false 20000\n");
+    quit_cleanly(run);
+}
+
 // A stored venue service "openai" runs on Doubao, so the Doubao key alone lets it start: the
 // page's start control offers "Start interpretation" (not "Set key to start", whose press opens
 // the key dialog) and its press starts a Doubao session. The page once asked for the OpenAI key
