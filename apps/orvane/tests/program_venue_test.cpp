@@ -45,8 +45,12 @@ struct ProgramVenue : ProgramWithFakes {
     }
 
     // The settings: personal keys, the hall's devices and `service` as the venue's service;
-    // `extra_sink`, when given, the speaker of a second output.
-    void store_venue_service(const std::string& service, const std::string& extra_sink = {}) {
+    // `extra_sinks`, when given, the speakers of the outputs after the first.
+    void store_venue_service(const std::string& service, const std::vector<std::string>& extra_sinks = {}) {
+        std::string outputs;
+        for (const std::string& sink : extra_sinks) {
+            outputs += "[[venue.additional_outputs]]\noutput = \"uid:" + sink + "\"\ntarget_language = \"en\"\n";
+        }
         std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
                                                               "access_mode = \"personal_key\"\n"
                                                               "access_mode_user_selected = true\n"
@@ -58,12 +62,8 @@ struct ProgramVenue : ProgramWithFakes {
                                                               "provider = \"" + service + "\"\n"
                                                               "source_language = \"zh\"\n"
                                                               "target_language = \"en\"\n"
-                                                           << (extra_sink.empty() ? std::string()
-                                                                                  : "multi_output = true\n"
-                                                                                    "[[venue.additional_outputs]]\n"
-                                                                                    "output = \"uid:" + extra_sink +
-                                                                                        "\"\n"
-                                                                                        "target_language = \"en\"\n");
+                                                           << (extra_sinks.empty() ? std::string()
+                                                                                   : "multi_output = true\n" + outputs);
     }
 
     // Signed in, the rail's "Venue interpretation" pressed, and the page ready to start.
@@ -186,7 +186,7 @@ TEST_F(ProgramVenue, AStalledServiceIsTheNoticeLineUntilItAnswersAgain) {
 // back, and the next start takes it down.
 TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConnection) {
     ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
-    store_venue_service("doubao", "HallAnnex");
+    store_venue_service("doubao", {"HallAnnex"});
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
     ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 2));
@@ -235,7 +235,7 @@ TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConne
 // the interface language; Retry is offered once the speaker is back, and starts again.
 TEST_F(ProgramVenue, AStartRefusedByTheDeviceCheckNamesTheSpeakerAndRetriesOnceItIsBack) {
     ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
-    store_venue_service("doubao", "HallAnnex");
+    store_venue_service("doubao", {"HallAnnex"});
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
 
@@ -370,27 +370,7 @@ TEST_F(ProgramVenue, AfterALostSpeakerAnotherOneChosenForItsOutputStartsTheSessi
              {"HallTwo", "Hall Two"}, {"HallThree", "Hall Three"}, {"HallFour", "Hall Four"}, {"HallSpare", "Hall Spare"}}) {
         ASSERT_TRUE(daemon->add_sink(sink, name));
     }
-    std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
-                                                          "access_mode = \"personal_key\"\n"
-                                                          "access_mode_user_selected = true\n"
-                                                          "listen_source = \"off\"\n"
-                                                          "onboarding_complete = true\n"
-                                                          "[venue]\n"
-                                                          "input = \"uid:HallMic.capture\"\n"
-                                                          "output = \"uid:HallSpeakers\"\n"
-                                                          "provider = \"doubao\"\n"
-                                                          "source_language = \"zh\"\n"
-                                                          "target_language = \"en\"\n"
-                                                          "multi_output = true\n"
-                                                          "[[venue.additional_outputs]]\n"
-                                                          "output = \"uid:HallTwo\"\n"
-                                                          "target_language = \"en\"\n"
-                                                          "[[venue.additional_outputs]]\n"
-                                                          "output = \"uid:HallThree\"\n"
-                                                          "target_language = \"en\"\n"
-                                                          "[[venue.additional_outputs]]\n"
-                                                          "output = \"uid:HallFour\"\n"
-                                                          "target_language = \"en\"\n";
+    store_venue_service("doubao", {"HallTwo", "HallThree", "HallFour"});
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
     ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 4));
