@@ -32,15 +32,10 @@ Rectangle {
                                                   && window.active_notice_text === status_text
     // The lines the status text takes, up to four: a notice, or a fixed text longer than the row
     // (the venue's explanation in English at the narrowest window), wraps rather than losing its
-    // end; one line, elided, where the banner carries the notice. The measured count is taken
-    // once the row's layout has ended rather than bound to the measure: the row's growth lays it
-    // out again and changes the measure's width in that pass, a binding loop.
-    property int measured_status_lines: 1
-    DeferredCall {
-        id: status_lines_later
-        onTriggered: root.measured_status_lines = Math.min(Math.max(status_measure.lineCount, 1), 4)
-    }
-    readonly property int status_lines: banner_carries_notice ? 1 : measured_status_lines
+    // end; one line, elided, where the banner carries the notice. The measure's width comes from
+    // the row and its companions, never from the label the row lays out, so the row's growth
+    // does not change it.
+    readonly property int status_lines: banner_carries_notice ? 1 : Math.min(Math.max(status_measure.lineCount, 1), 4)
     readonly property bool status_wraps: status_lines > 1
     // The space a wrapped status text keeps before its companion.
     readonly property real status_gap: 12
@@ -318,8 +313,6 @@ Rectangle {
                 lineHeightMode: Text.FixedHeight
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
-                onLineCountChanged: status_lines_later.schedule()
-                Component.onCompleted: root.measured_status_lines = Math.min(Math.max(lineCount, 1), 4)
             }
 
             // A notice longer than four lines still reads whole under the pointer.
