@@ -118,14 +118,7 @@ std::size_t past_splitters(std::string_view text, std::size_t at) { return past_
 
 // The secret's characters a reader reads, without those that may split it.
 std::string secret_core(std::string_view secret) {
-    const std::string visible = visible_text(secret);
-    std::string out;
-    out.reserve(visible.size());
-    for (std::size_t at = 0; at < visible.size();) {
-        const std::size_t start = at;
-        if (!splits_secret(utf8::decode_at(visible, at))) out.append(visible, start, at - start);
-    }
-    return out;
+    return utf8::without_chars(visible_text(secret), [](char32_t c) { return splits_secret(c); });
 }
 
 // Where `core` (a secret_core) ends when a reader reads it at `at` of the clean `text`: its

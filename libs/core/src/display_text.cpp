@@ -58,14 +58,7 @@ bool draws_as_nothing(char32_t c) noexcept {
 }
 
 std::string visible_text(std::string_view text) {
-    const std::string clean = display_clean(text);
-    std::string out;
-    out.reserve(clean.size());
-    for (std::size_t at = 0; at < clean.size();) {
-        const std::size_t start = at;
-        if (!draws_as_nothing(utf8::decode_at(clean, at))) out.append(clean, start, at - start);
-    }
-    return out;
+    return utf8::without_chars(display_clean(text), [](char32_t c) { return draws_as_nothing(c); });
 }
 
 std::string display_escaped(std::string_view text) {

@@ -27,6 +27,18 @@ inline char32_t decode_at(std::string_view text, std::size_t& at) {
     return decode_multibyte_at(text, at);
 }
 
+// `text` without the characters for which `drop` is true; the others keep their bytes.
+template <class Drop>
+std::string without_chars(std::string_view text, Drop drop) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        if (!drop(decode_at(text, at))) out.append(text, start, at - start);
+    }
+    return out;
+}
+
 // White space (is_whitespace) removed at both ends, or at the end only.
 std::string_view trim(std::string_view text);
 std::string_view trim_end(std::string_view text);
