@@ -101,15 +101,7 @@ struct ProgramPageMoves : ProgramWithFakes, ::testing::WithParamInterface<MoveCa
 
     // The value the next print of `name` answers, once it has come.
     std::string print(const std::string& name) {
-        const std::string key = "ORVANE_TEST " + name + "=";
-        const std::size_t before = count_of(run->out(), key);
-        control("print " + name + "\n");
-        if (!run->wait_out(key, before + 1)) return "<no answer>";
-        const std::string out = run->out();
-        std::size_t at = std::string::npos;
-        for (std::size_t n = 0, from = 0; n <= before; ++n, from = at + key.size()) at = out.find(key, from);
-        const std::size_t begin = at + key.size();
-        return out.substr(begin, out.find('\n', begin) - begin);
+        return print_next(*run, [this](const std::string& text) { control(text); }, name).value_or("<no answer>");
     }
 
     // Sends `commands`, then waits until the channel has answered everything before: the

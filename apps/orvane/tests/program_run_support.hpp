@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -503,6 +504,21 @@ inline void write_spoken_sentence(const std::filesystem::path& folder, const std
     speech = folder / "speech.wav";
     ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", whole.string(), sentence}).status, 0);
     ASSERT_EQ(fakes::run_command({"sox", whole.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
+}
+
+// The value the next `print NAME` answers on `run`'s channel (`send` writes to it), once it has
+// come; none when it does not come.
+inline std::optional<std::string> print_next(ProgramRun& run, const std::function<void(const std::string&)>& send,
+                                             const std::string& name) {
+    const std::string key = "ORVANE_TEST " + name + "=";
+    const std::size_t before = count_of(run.out(), key);
+    send("print " + name + "\n");
+    if (!run.wait_out(key, before + 1)) return std::nullopt;
+    const std::string out = run.out();
+    std::size_t at = std::string::npos;
+    for (std::size_t n = 0, from = 0; n <= before; ++n, from = at + key.size()) at = out.find(key, from);
+    const std::size_t begin = at + key.size();
+    return out.substr(begin, out.find('\n', begin) - begin);
 }
 
 // A daemon with both cables and a configuration folder whose settings store the cable routes.
