@@ -25,12 +25,13 @@ CaptureSink CaptureSink::with_owner(OwnerCounter new_owner, std::uint64_t new_to
 }
 
 CaptureWriter::CaptureWriter(std::shared_ptr<CaptureRing> ring, LiveFlag live, std::shared_ptr<CaptureStats> stats,
-                             std::size_t channels)
+                             std::size_t channels, std::shared_ptr<CaptureWake> wake)
     : ring_(std::move(ring)),
       live_(std::move(live)),
       stats_(std::move(stats)),
       channels_(std::max<std::size_t>(channels, 1)),
-      slot_samples_(CaptureRingSlot::kSamples - CaptureRingSlot::kSamples % channels_) {}
+      slot_samples_(CaptureRingSlot::kSamples - CaptureRingSlot::kSamples % channels_),
+      wake_(std::move(wake)) {}
 
 std::size_t CaptureWriter::write(const float* samples, std::size_t count) noexcept {
     if (!live_->load(std::memory_order_acquire)) return 0;
@@ -63,6 +64,7 @@ std::size_t CaptureWriter::write(const float* samples, std::size_t count) noexce
         }
     }
     stats_->accepted_frames.fetch_add(accepted, std::memory_order_relaxed);
+    if (wake_) wake_->delivered(position_);
     return accepted;
 }
 
@@ -75,13 +77,18 @@ Result<CapturePipeline, CaptureError> new_capture_pipeline(std::uint16_t channel
     auto ring = std::make_shared<CaptureRing>(capacity, CaptureRing::Prefault::Yes);
     auto live = std::make_shared<std::atomic<bool>>(true);
     auto stats = std::make_shared<CaptureStats>();
-    CaptureWriter writer(ring, live, stats, channels);
-    return CapturePipeline{std::move(writer), std::move(ring), std::move(live), std::move(stats)};
+    auto wake = std::make_shared<CaptureWake>();
+    CaptureWriter writer(ring, live, stats, channels, wake);
+    return CapturePipeline{std::move(writer), std::move(ring), std::move(live), std::move(stats), std::move(wake)};
 }
 
 CaptureWorker::CaptureWorker(std::optional<CaptureWriter> writer, LiveFlag live, std::shared_ptr<CaptureStats> stats,
-                             std::thread thread)
-    : writer_(std::move(writer)), live_(std::move(live)), stats_(std::move(stats)), thread_(std::move(thread)) {}
+                             std::shared_ptr<CaptureWake> wake, std::thread thread)
+    : writer_(std::move(writer)),
+      live_(std::move(live)),
+      stats_(std::move(stats)),
+      wake_(std::move(wake)),
+      thread_(std::move(thread)) {}
 
 CaptureWorker& CaptureWorker::operator=(CaptureWorker&& other) noexcept {
     if (this != &other) {
@@ -89,6 +96,7 @@ CaptureWorker& CaptureWorker::operator=(CaptureWorker&& other) noexcept {
         writer_ = std::move(other.writer_);
         live_ = std::move(other.live_);
         stats_ = std::move(other.stats_);
+        wake_ = std::move(other.wake_);
         thread_ = std::move(other.thread_);
     }
     return *this;
@@ -98,6 +106,7 @@ CaptureWorker::~CaptureWorker() { stop(); }
 
 void CaptureWorker::stop() {
     if (live_) live_->store(false, std::memory_order_release);
+    if (wake_) wake_->wake_now();
     if (!thread_.joinable()) return;
     // A consumer that drops its own capture runs on the worker: it cannot wait for itself.
     if (thread_.get_id() == std::this_thread::get_id()) {
@@ -125,15 +134,17 @@ Result<CaptureWorker, CaptureError> spawn_capture_worker(std::uint16_t channels,
     std::thread thread;
     try {
         thread = spawn_named_thread("orvane-capture", [live = pipeline->live, ring = pipeline->reader, boxed,
-                                                       stats = pipeline->stats, rate, channels, diagnostics] {
+                                                       stats = pipeline->stats, wake = pipeline->wake, rate, channels,
+                                                       diagnostics] {
             capture_worker_thread = true;
-            capture_detail::run_capture_worker(live, ring, std::move(*boxed), stats, rate, channels, diagnostics);
+            capture_detail::run_capture_worker(live, ring, std::move(*boxed), stats, wake, rate, channels,
+                                               diagnostics);
         });
     } catch (const std::system_error& e) {
         return fail(CaptureError{fmt::format("capture worker: {}", e.code().message())});
     }
     return CaptureWorker(std::move(pipeline->writer), std::move(pipeline->live), std::move(pipeline->stats),
-                         std::move(thread));
+                         std::move(pipeline->wake), std::move(thread));
 }
 
 bool on_capture_worker_thread() noexcept { return capture_worker_thread; }
@@ -150,6 +161,15 @@ ChunkAssembler::ChunkAssembler(std::uint32_t rate, std::uint16_t channels, LiveF
       stats_(std::move(stats)),
       block_samples_(static_cast<std::size_t>(channels) * std::max<std::uint32_t>(rate / 50, 1)) {
     buffer_.reserve(block_samples_ + CaptureRingSlot::kSamples);
+}
+
+std::uint64_t ChunkAssembler::next_block_end(std::size_t slots) const noexcept {
+    if (!expected_position_) return 0;
+    const std::size_t channels = std::max<std::size_t>(channels_, 1);
+    const std::uint64_t missing = (block_samples_ - std::min(buffer_.size(), block_samples_)) / channels;
+    const std::uint64_t slot_frames = std::max<std::size_t>(CaptureRingSlot::kSamples / channels, 1);
+    const std::uint64_t room = std::max<std::size_t>(slots, 1) * slot_frames;
+    return *expected_position_ + std::max<std::uint64_t>(std::min(missing, room), 1);
 }
 
 void ChunkAssembler::append(const CaptureRingSlot& slot) {
@@ -230,8 +250,8 @@ public:
 }  // namespace
 
 void run_capture_worker(LiveFlag live, std::shared_ptr<CaptureRing> ring, CaptureConsumer consumer,
-                        std::shared_ptr<CaptureStats> stats, std::uint32_t rate, std::uint16_t channels,
-                        bool diagnostics) {
+                        std::shared_ptr<CaptureStats> stats, std::shared_ptr<CaptureWake> wake, std::uint32_t rate,
+                        std::uint16_t channels, bool diagnostics, std::chrono::milliseconds wake_limit) {
     ChunkAssembler assembler(rate, channels, live, stats);
     WorkerReports reports{CaptureReportSchedule(diagnostics, CaptureClock::now()), rate, channels, *stats};
     const WorkerReportsScope published(reports);
@@ -246,7 +266,10 @@ void run_capture_worker(LiveFlag live, std::shared_ptr<CaptureRing> ring, Captur
         if (got) {
             assembler.emit(consumer, slot_captured_at);
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Asleep until the frames that complete the next block have come, but never so long
+            // that the ring could fill meanwhile.
+            const std::uint64_t wake_at = assembler.next_block_end(ring->capacity() / 2);
+            wake->sleep_until(wake_at, [&ring] { return ring->available() > 0; }, wake_limit);
         }
         reports.report_if_due();
     }

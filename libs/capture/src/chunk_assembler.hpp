@@ -36,6 +36,10 @@ public:
     std::size_t block_samples() const noexcept { return block_samples_; }
     std::size_t buffered_samples() const noexcept { return buffer_.size(); }
 
+    // The running frame position at which the next block is complete, or the position after
+    // `slots` more full slots if that comes first (0 before the first slot: any frame).
+    std::uint64_t next_block_end(std::size_t slots) const noexcept;
+
 private:
     std::uint32_t rate_;
     std::uint16_t channels_;
@@ -65,10 +69,15 @@ private:
 
 std::string capture_report_fields(std::uint32_t rate, std::uint16_t channels, const CaptureStats& stats);
 
-// Body of "orvane-capture": drains the ring one slot per turn, sleeping 2 ms when it is
-// empty, until the live flag is cleared.
+// The longest the worker sleeps on an empty ring: how soon it sees a live flag cleared by the
+// stream's own callbacks (a stop wakes it at once).
+inline constexpr std::chrono::milliseconds kCaptureWakeLimit{50};
+
+// Body of "orvane-capture": drains the ring one slot per turn and, when it is empty, sleeps
+// until the writer has delivered the next block's last frame, until the live flag is cleared.
 void run_capture_worker(LiveFlag live, std::shared_ptr<CaptureRing> ring, CaptureConsumer consumer,
-                        std::shared_ptr<CaptureStats> stats, std::uint32_t rate, std::uint16_t channels,
-                        bool diagnostics);
+                        std::shared_ptr<CaptureStats> stats, std::shared_ptr<CaptureWake> wake, std::uint32_t rate,
+                        std::uint16_t channels, bool diagnostics,
+                        std::chrono::milliseconds wake_limit = kCaptureWakeLimit);
 
 }  // namespace orvane::capture_detail

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "orvane/capture/capture_wake.hpp"
 #include "orvane/capture/spsc_ring.hpp"
 #include "orvane/core/result.hpp"
 
@@ -93,14 +94,14 @@ using CaptureRing = SpscRing<CaptureRingSlot>;
 class CaptureWriter {
 public:
     CaptureWriter(std::shared_ptr<CaptureRing> ring, LiveFlag live, std::shared_ptr<CaptureStats> stats,
-                  std::size_t channels);
+                  std::size_t channels, std::shared_ptr<CaptureWake> wake = nullptr);
     CaptureWriter(CaptureWriter&&) noexcept = default;
     CaptureWriter& operator=(CaptureWriter&&) noexcept = default;
 
     // Copies `samples` (interleaved, whole frames) into the ring and returns the frames
     // accepted. A buffer that is not whole frames is dropped entirely; pieces that find the
-    // ring full are dropped and counted. Real-time safe: one clock read, no allocation, no
-    // lock, no waiting. Callback thread only.
+    // ring full are dropped and counted. Wakes the worker once its next block is complete.
+    // Real-time safe: one clock read, no allocation, no lock, no waiting. Callback thread only.
     std::size_t write(const float* samples, std::size_t count) noexcept;
 
     // Moves the frame position on by `frames` without writing or counting a drop, so the
@@ -120,15 +121,17 @@ private:
     std::size_t channels_;
     std::size_t slot_samples_;
     std::uint64_t position_ = 0;
+    std::shared_ptr<CaptureWake> wake_;
 };
 
-// A pipeline before its worker runs: the write end, the ring's read end, the live flag and
-// the counters.
+// A pipeline before its worker runs: the write end, the ring's read end, the live flag, the
+// counters and the worker's wake-up, which the writer signals.
 struct CapturePipeline {
     CaptureWriter writer;
     std::shared_ptr<CaptureRing> reader;
     LiveFlag live;
     std::shared_ptr<CaptureStats> stats;
+    std::shared_ptr<CaptureWake> wake;
 };
 
 // Fails with "invalid capture format or capacity" when channels is 0 or above 1024, rate is
@@ -146,7 +149,7 @@ using CaptureConsumer = std::move_only_function<void(CaptureSink)>;
 class CaptureWorker {
 public:
     CaptureWorker(std::optional<CaptureWriter> writer, LiveFlag live, std::shared_ptr<CaptureStats> stats,
-                  std::thread thread);
+                  std::shared_ptr<CaptureWake> wake, std::thread thread);
     CaptureWorker(CaptureWorker&&) noexcept = default;
     CaptureWorker& operator=(CaptureWorker&&) noexcept;
     ~CaptureWorker();
@@ -157,14 +160,15 @@ public:
     const LiveFlag& live_flag() const noexcept { return live_; }
     const std::shared_ptr<CaptureStats>& stats() const noexcept { return stats_; }
 
-    // Clears the live flag (release) and joins the worker (from the worker itself, as when a
-    // consumer drops its own capture, it lets the thread finish on its own). Idempotent.
+    // Clears the live flag (release), wakes the worker and joins it (from the worker itself, as
+    // when a consumer drops its own capture, it lets the thread finish on its own). Idempotent.
     void stop();
 
 private:
     std::optional<CaptureWriter> writer_;
     LiveFlag live_;
     std::shared_ptr<CaptureStats> stats_;
+    std::shared_ptr<CaptureWake> wake_;
     std::thread thread_;
 };
 
