@@ -52,10 +52,10 @@ all: the translation services on one TLS port (certificate for their built-in ho
   "now"|"late"|"never"}, ...]}: each session's n-th reply has the n-th entry's original text and
   its translation for the session's target ("*" for any other), sent with the original ("now",
   the default), just after the session's next original ("late") or not at all ("never"); a
-  scripted session answers each utterance (sound since its last silence) once per full second.
-  It is told as "FAKE script FILE replies=N" (or "FAKE script-error TEXT"), and each scripted
-  reply as "FAKE <service> reply N target=LANG" and "FAKE <service> translation N
-  target=LANG", N counted per session. A line
+  scripted session answers each full second of sound of an utterance (which ends after half a
+  second below the heard level, told as "FAKE <service> quiet target=LANG"). It is told as "FAKE script FILE
+  replies=N" (or "FAKE script-error TEXT"), and each scripted reply as "FAKE <service> reply N
+  target=LANG" and "FAKE <service> translation N target=LANG", N counted per session. A line
   "routes FILE" replaces the account service's answers of the routes that FILE (in the form of
   --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT"). Every
   request to the account service is told as "FAKE account METHOD PATH".

@@ -166,6 +166,8 @@ struct FakeTranslationService::Impl {
         bool closed = false;
         std::uint64_t replies = 0;
         std::optional<LateTranslation> late = {};
+        bool speaking = false;
+        std::size_t quiet_frames = 0;
     };
     // A reply as it goes out; scripted ones carry their script entry.
     struct Reply {
@@ -280,14 +282,8 @@ struct FakeTranslationService::Impl {
         }
         Session& session = sessions[connection];
         const std::shared_ptr<const FakeReplyScript> scripted = current_script();
-        if (silent) {
-            // A scripted session counts each utterance's seconds from its start.
-            if (scripted) {
-                session.samples = 0;
-                session.squares = 0.0;
-            }
-            return;
-        }
+        if (!scripted && silent) return;
+        if (scripted && !follow_utterance(session, pcm)) return;
         for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
             const auto bits = static_cast<std::uint16_t>(pcm[i] | (pcm[i + 1] << 8));
             const double value = static_cast<std::int16_t>(bits) / 32768.0;
@@ -308,6 +304,34 @@ struct FakeTranslationService::Impl {
                                                               .says_otherwise = unscripted_text("says", n)};
             send_or_hold(Reply{connection, n, tone(session.target), std::move(entry)});
         }
+    }
+
+    // A scripted session measures the sound of each utterance: one starts with a message whose
+    // RMS reaches the heard level and ends after half a second of messages below it (told as
+    // "FAKE <service> quiet target=<code>"), the second it was in dropped. Only the messages of
+    // sound are measured: whether `pcm` is one.
+    bool follow_utterance(Session& session, std::span<const std::uint8_t> pcm) {
+        double squares = 0.0;
+        for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+            const auto bits = static_cast<std::uint16_t>(pcm[i] | (pcm[i + 1] << 8));
+            const double value = static_cast<std::int16_t>(bits) / 32768.0;
+            squares += value * value;
+        }
+        const std::size_t frames = pcm.size() / 2;
+        const bool quiet = frames == 0 || std::sqrt(squares / static_cast<double>(frames)) < kHeardLevel;
+        if (!quiet) {
+            session.speaking = true;
+            session.quiet_frames = 0;
+            return true;
+        }
+        if (!session.speaking) return false;
+        session.quiet_frames += frames;
+        if (session.quiet_frames < input_rate(kind) / 2) return false;
+        session.speaking = false;
+        session.samples = 0;
+        session.squares = 0.0;
+        report("FAKE " + std::string(name) + " quiet target=" + session.target);
+        return false;
     }
 
     std::string unscripted_text(std::string_view verb, std::uint64_t n) const {

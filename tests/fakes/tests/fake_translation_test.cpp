@@ -18,6 +18,7 @@
 #include "orvane/fakes/fake_translation.hpp"
 #include "orvane/fakes/run.hpp"
 #include "orvane/fakes/test_pki.hpp"
+#include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::fakes {
 namespace {
@@ -76,12 +77,12 @@ protected:
         co_return std::move(*ws);
     }
 
-    // `utterances` of 1.2 s of sound, each followed by silence; then every subtitle until as
-    // many replies (their usage reports) have come, as "heard: TEXT" and "says: TEXT".
+    // `utterances` of 1.2 s of sound, each followed by 0.56 s of silence; then every subtitle
+    // until as many replies (their usage reports) have come, as "heard: TEXT" and "says: TEXT".
     static asio::awaitable<std::vector<std::string>> speak(net::WsClient& ws, int utterances) {
         for (int u = 0; u < utterances; ++u) {
-            for (int i = 0; i < 16; ++i) {
-                // 15 messages of sound, then one of silence.
+            for (int i = 0; i < 22; ++i) {
+                // 15 messages of sound, then 7 of silence.
                 std::vector<std::uint8_t> audio = bytes_of(audio_request(i < 15));
                 const auto sent = co_await ws.write_binary(std::move(audio));
                 if (!sent) panic("the audio was not sent");
@@ -136,18 +137,24 @@ TEST_F(FakeTranslationScript, EachSessionTakesTheScriptFromItsFirstReplyWithLate
 
     // The lines tell each session's replies by its own numbers, the late translation after the
     // reply it came with, and no line for the translation that never came.
-    std::vector<std::string> english_lines;
-    {
+    const auto english_lines = [&] {
+        std::vector<std::string> lines;
         std::lock_guard lock(mutex_);
         for (const std::string& line : lines_) {
-            if (!line.starts_with("FAKE doubao start") && line.ends_with(" target=en")) english_lines.push_back(line);
+            if (!line.starts_with("FAKE doubao start") && line.ends_with(" target=en")) lines.push_back(line);
         }
-    }
-    EXPECT_EQ(english_lines, (std::vector<std::string>{"FAKE doubao reply 1 target=en", "FAKE doubao reply 2 target=en",
-                                                       "FAKE doubao translation 1 target=en",
-                                                       "FAKE doubao translation 2 target=en", "FAKE doubao reply 3 target=en",
-                                                       "FAKE doubao reply 4 target=en",
-                                                       "FAKE doubao translation 4 target=en"}));
+        return lines;
+    };
+    // Each utterance's end is told too, the last once the service has taken its silence.
+    const std::vector<std::string> expected{"FAKE doubao reply 1 target=en", "FAKE doubao quiet target=en",
+                                        "FAKE doubao reply 2 target=en", "FAKE doubao translation 1 target=en",
+                                        "FAKE doubao translation 2 target=en", "FAKE doubao quiet target=en",
+                                        "FAKE doubao reply 3 target=en", "FAKE doubao quiet target=en",
+                                        "FAKE doubao reply 4 target=en", "FAKE doubao translation 4 target=en",
+                                        "FAKE doubao quiet target=en"};
+    EXPECT_TRUE(test::wait_until([&] { return english_lines().size() >= expected.size(); }, std::chrono::seconds(10),
+                                 "the English session's last utterance told"));
+    EXPECT_EQ(english_lines(), expected);
 }
 
 TEST(FakeReplyScriptText, RefusesAScriptItCannotFollow) {

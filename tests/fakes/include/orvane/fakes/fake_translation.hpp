@@ -98,12 +98,14 @@ public:
     // Answers every later upgrade with `status` and `body` instead of switching protocols.
     void refuse_upgrades(unsigned status, std::string body);
 
-    // Scripts the replies from now on (an empty script: the unscripted replies again). In a
-    // scripted session a reply follows each second of sound since its last silence (an input
-    // message of zeros), so each utterance of one to two seconds draws one reply. Its events are
-    // told as "FAKE <service> reply <n> target=<code>" (the original sent, with the translation
-    // when it goes at once) and "FAKE <service> translation <n> target=<code>" (the translation
-    // sent), n counted per session.
+    // Scripts the replies from now on (an empty script: the unscripted replies again). A
+    // scripted session hears utterances: one starts with an input message whose RMS reaches
+    // 0.01 and ends after half a second of messages below it, told as "FAKE <service> quiet
+    // target=<code>"; a reply follows each full second of its messages of sound, so an
+    // utterance of one to two seconds draws one reply. Its events are told as "FAKE
+    // <service> reply <n> target=<code>" (the original sent, with the translation when it goes
+    // at once) and "FAKE <service> translation <n> target=<code>" (the translation sent), n
+    // counted per session.
     void set_script(FakeReplyScript script);
 
     // Resets the TCP connection of every session still open (an RST, no close frame); returns
