@@ -685,8 +685,9 @@ TEST_F(ProgramVenue, AFourOutputSessionWithATranslationPendingOverAPauseExportsE
     }
     EXPECT_EQ(untranslated[0] + untranslated[1] + untranslated[2], 0u) << "every translation that came is in a cue";
     EXPECT_GE(untranslated[3], targets.size()) << "the untranslated sentence is in each output's cues, without a mark";
-    // Numbers stay with their counters and units on one line.
-    for (const std::string_view unit : {"第3季度", "3.5亿元", "三百五十个", "$1,000美元"}) {
+    // Numbers stay with their counters and units on one line, and words whole ("收入": the French
+    // output's longer lines once had the Chinese line cut inside it).
+    for (const std::string_view unit : {"第3季度", "3.5亿元", "三百五十个", "$1,000美元", "收入"}) {
         EXPECT_TRUE(std::any_of(cues.begin(), cues.end(), [&](const SrtCue& cue) { return cue.original.find(unit) != std::string::npos; }))
             << unit;
     }
