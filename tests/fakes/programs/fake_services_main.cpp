@@ -162,13 +162,19 @@ struct StallBoard {
     }
 };
 
-// The routes file's JSON text, or why it cannot be had.
-orvane::Result<orvane::fakes::FakeRoutes, std::string> read_routes_file(const std::string& file) {
+// What `parse` reads from the JSON text of `file`, or why it cannot be had.
+template <class Parse>
+auto read_json_file(const std::string& file, Parse parse) -> decltype(parse(std::string_view())) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return orvane::fail("cannot read " + file);
     std::stringstream text;
     text << in.rdbuf();
-    return orvane::fakes::parse_fake_routes(text.str());
+    return parse(text.str());
+}
+
+// The routes of a routes file (the form of --account-routes).
+orvane::Result<orvane::fakes::FakeRoutes, std::string> read_routes_file(const std::string& file) {
+    return read_json_file(file, orvane::fakes::parse_fake_routes);
 }
 
 // What a "reset" or a "script" line does while the services run; nothing once they are gone.
@@ -178,13 +184,9 @@ struct ResetBoard {
     std::function<void(const orvane::fakes::FakeReplyScript&)> set_script;
 };
 
-// The script file's replies, or why they cannot be had.
+// The replies of a script file.
 orvane::Result<orvane::fakes::FakeReplyScript, std::string> read_script_file(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return orvane::fail("cannot read " + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return orvane::fakes::parse_fake_reply_script(text.str());
+    return read_json_file(file, orvane::fakes::parse_fake_reply_script);
 }
 
 // Takes "stall MS", "reset", "script FILE" and "routes FILE" lines from standard input; its end
