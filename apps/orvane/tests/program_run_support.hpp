@@ -493,15 +493,16 @@ inline std::filesystem::path use_program_environment(const std::filesystem::path
 
 // Takes back what use_program_environment set that would otherwise reach the next test.
 inline void forget_program_environment() {
-    for (const char* name : {"ORVANE_DOUBAO_API_KEY", "XDG_DATA_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
+    forget_personal_keys();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME"}) ::unsetenv(name);
 }
 
-// `sentence` spoken in Mandarin by espeak-ng and cut to 1.5 s, as `folder`/speech.wav: the fake
+// `sentence` spoken in Mandarin by espeak-ng and cut to 1.5 s, as `folder`/`name`.wav: the fake
 // services answer each full second of sound, so it draws one reply.
 inline void write_spoken_sentence(const std::filesystem::path& folder, const std::string& sentence,
-                                  std::filesystem::path& speech) {
-    const auto whole = folder / "sentence.wav";
-    speech = folder / "speech.wav";
+                                  std::filesystem::path& speech, const std::string& name = "speech") {
+    const auto whole = folder / (name + "-whole.wav");
+    speech = folder / (name + ".wav");
     ASSERT_EQ(fakes::run_command({"espeak-ng", "-v", "cmn", "-w", whole.string(), sentence}).status, 0);
     ASSERT_EQ(fakes::run_command({"sox", whole.string(), speech.string(), "trim", "0", "1.5"}).status, 0);
 }

@@ -11,12 +11,22 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "orvane/core/utf8.hpp"
+#include "orvane/engine/transcript_export.hpp"
+#include "orvane/engine/venue_captions.hpp"
 #include "orvane/test/build_paths.hpp"
 #include "program_session_fixture.hpp"
 
@@ -25,6 +35,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace program_test;
+
+// An output after the first: its speaker and its target language.
+struct ExtraOutput {
+    std::string sink;
+    std::string language = "en";
+};
 
 struct ProgramVenue : ProgramWithFakes {
     void SetUp() override {
@@ -45,11 +61,12 @@ struct ProgramVenue : ProgramWithFakes {
     }
 
     // The settings: personal keys, the hall's devices and `service` as the venue's service;
-    // `extra_sinks`, when given, the speakers of the outputs after the first.
-    void store_venue_service(const std::string& service, const std::vector<std::string>& extra_sinks = {}) {
+    // `extra_outputs`, when given, the speakers and languages of the outputs after the first.
+    void store_venue_service(const std::string& service, const std::vector<ExtraOutput>& extra_outputs = {}) {
         std::string outputs;
-        for (const std::string& sink : extra_sinks) {
-            outputs += "[[venue.additional_outputs]]\noutput = \"uid:" + sink + "\"\ntarget_language = \"en\"\n";
+        for (const ExtraOutput& extra : extra_outputs) {
+            outputs += "[[venue.additional_outputs]]\noutput = \"uid:" + extra.sink + "\"\ntarget_language = \"" +
+                       extra.language + "\"\n";
         }
         std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
                                                               "access_mode = \"personal_key\"\n"
@@ -62,7 +79,7 @@ struct ProgramVenue : ProgramWithFakes {
                                                               "provider = \"" + service + "\"\n"
                                                               "source_language = \"zh\"\n"
                                                               "target_language = \"en\"\n"
-                                                           << (extra_sinks.empty() ? std::string()
+                                                           << (extra_outputs.empty() ? std::string()
                                                                                    : "multi_output = true\n" + outputs);
     }
 
@@ -75,17 +92,17 @@ struct ProgramVenue : ProgramWithFakes {
         ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_can_start=true\n")) << run.out() << run.err();
     }
 
-    // The page's start pressed (`label` names it); returns once `outputs` sessions of the
-    // service have started.
+    // The page's start pressed (`label` names it); returns once `outputs` sessions of
+    // `service` have started, whatever their target languages.
     void start_venue_session(ProgramRun& run, std::size_t outputs = 1,
-                             const std::string& label = "Start interpretation") {
+                             const std::string& label = "Start interpretation", const std::string& service = "doubao") {
         const std::string running = "ORVANE_TEST venue_state=2\n";
+        const std::string start = "FAKE " + service + " start ";
         const std::size_t before = count_of(run.out(), running);
-        const std::size_t started = count_of(fake->out(), "FAKE doubao start source=zh target=en\n");
+        const std::size_t started = count_of(fake->out(), start);
         control(press(label) + "wait venue_state 2 30000\nprint venue_state\n");
         ASSERT_TRUE(run.wait_out(running, before + 1)) << run.out() << run.err();
-        ASSERT_TRUE(test::wait_until(
-            [&] { return count_of(fake->out(), "FAKE doubao start source=zh target=en\n") >= started + outputs; }, 60s))
+        ASSERT_TRUE(test::wait_until([&] { return count_of(fake->out(), start) >= started + outputs; }, 60s))
             << fake->out() << run.err();
     }
 
@@ -178,7 +195,7 @@ TEST_F(ProgramVenue, AStalledServiceIsTheNoticeLineUntilItAnswersAgain) {
 // back, and the next start takes it down.
 TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConnection) {
     ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
-    store_venue_service("doubao", {"HallAnnex"});
+    store_venue_service("doubao", {{"HallAnnex"}});
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
     ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 2));
@@ -227,7 +244,7 @@ TEST_F(ProgramVenue, AnUnpluggedSpeakerIsToldByItsNumberAndNameNotAsAFailedConne
 // the interface language; Retry is offered once the speaker is back, and starts again.
 TEST_F(ProgramVenue, AStartRefusedByTheDeviceCheckNamesTheSpeakerAndRetriesOnceItIsBack) {
     ASSERT_TRUE(daemon->add_sink("HallAnnex", "Hall Annex"));
-    store_venue_service("doubao", {"HallAnnex"});
+    store_venue_service("doubao", {{"HallAnnex"}});
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
 
@@ -362,7 +379,7 @@ TEST_F(ProgramVenue, AfterALostSpeakerAnotherOneChosenForItsOutputStartsTheSessi
              {"HallTwo", "Hall Two"}, {"HallThree", "Hall Three"}, {"HallFour", "Hall Four"}, {"HallSpare", "Hall Spare"}}) {
         ASSERT_TRUE(daemon->add_sink(sink, name));
     }
-    store_venue_service("doubao", {"HallTwo", "HallThree", "HallFour"});
+    store_venue_service("doubao", {{"HallTwo"}, {"HallThree"}, {"HallFour"}});
     ProgramRun run({});
     ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
     ASSERT_NO_FATAL_FAILURE(start_venue_session(run, 4));
@@ -427,6 +444,257 @@ TEST_F(ProgramVenue, AfterALostSpeakerAnotherOneChosenForItsOutputStartsTheSessi
     EXPECT_EQ(printed(run, "venue_notice_text"), std::string());
     control(press("Stop") + "wait venue_running false 20000\n");
     quit_cleanly(run);
+}
+
+// One cue of an exported .srt: its start and its two lines (the original after "[会场] ", the
+// translation with its language mark; empty when the cue has none).
+struct SrtCue {
+    std::uint64_t start_ms = 0;
+    std::string original;
+    std::string translation;
+};
+
+std::vector<SrtCue> read_srt_cues(const std::string& srt) {
+    std::vector<SrtCue> cues;
+    std::istringstream in(srt);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::string times, original, translation;
+        std::getline(in, times);
+        std::getline(in, original);
+        if (std::getline(in, translation) && !translation.empty()) {
+            std::string blank;
+            std::getline(in, blank);
+        }
+        const auto ms_of = [](const std::string& stamp) {
+            return std::stoull(stamp.substr(0, 2)) * 3'600'000 + std::stoull(stamp.substr(3, 2)) * 60'000 +
+                   std::stoull(stamp.substr(6, 2)) * 1000 + std::stoull(stamp.substr(9, 3));
+        };
+        const std::string tag = "[会场] ";
+        cues.push_back(SrtCue{times.size() >= 12 ? ms_of(times) : 0,
+                              original.starts_with(tag) ? original.substr(tag.size()) : "?" + original, translation});
+    }
+    return cues;
+}
+
+// The instant the record's id names, its session's start ("20270101T052233.123Z-...").
+std::chrono::system_clock::time_point record_start(const std::string& id) {
+    using namespace std::chrono;
+    const auto number = [&](std::size_t at, std::size_t width) { return std::stoi(id.substr(at, width)); };
+    const sys_days day = year{number(0, 4)} / month{static_cast<unsigned>(number(4, 2))} /
+                         std::chrono::day{static_cast<unsigned>(number(6, 2))};
+    return day + hours{number(9, 2)} + minutes{number(11, 2)} + seconds{number(13, 2)} + milliseconds{number(16, 3)};
+}
+
+// Four outputs on four speakers (en, en, fr, de), the hall speaking Chinese with numbers. The
+// first sentence's translation is still on its way when the hall falls silent for over half a
+// minute; it comes with the next sentence. A third sentence is translated at once, a last one
+// never. Stopped, opened in History and exported as the user does: every output's cues start
+// within 6 s of when their sentence was spoken, in order, each with its own output's language,
+// no line empty or a language mark alone, no number cut from its unit, and the sentence after
+// the pause at its own time.
+TEST_F(ProgramVenue, AFourOutputSessionWithATranslationPendingOverAPauseExportsEveryCueAtItsSpeech) {
+    for (const auto& [sink, name] : std::vector<std::pair<std::string, std::string>>{
+             {"HallTwo", "Hall Two"}, {"HallThree", "Hall Three"}, {"HallFour", "Hall Four"}}) {
+        ASSERT_TRUE(daemon->add_sink(sink, name));
+    }
+    // Qwen, whose targets include French and German; Doubao's are Chinese and English.
+    const std::string service = "qwen";
+    store_venue_service(service, {{"HallTwo", "en"}, {"HallThree", "fr"}, {"HallFour", "de"}});
+    ::setenv("ORVANE_DASHSCOPE_API_KEY", "venue-qwen-key", 1);
+    struct Sentence {
+        std::string heard;
+        std::map<std::string, std::string> says;
+        std::string translation;  // when the service sends it
+    };
+    const std::vector<Sentence> sentences{
+        {"今年第3季度的收入增长了百分之十二，达到3.5亿元。",
+         {{"en", "Revenue in the third quarter rose by 12% this year, reaching 350 million yuan."},
+          {"fr", "Au troisième trimestre, le chiffre d'affaires a augmenté de 12 % pour atteindre 350 millions de yuans."},
+          {"de", "Im dritten Quartal stieg der Umsatz um 12 % auf 350 Millionen Yuan."}},
+         "late"},
+        {"下面请看第三章，共有三百五十个案例。",
+         {{"en", "Next, please look at chapter three, which has 350 cases."},
+          {"fr", "Voyons maintenant le chapitre trois, qui compte 350 cas."},
+          {"de", "Sehen Sie nun Kapitel drei mit insgesamt 350 Fällen."}},
+         "now"},
+        {"价格是$1,000美元，温度是25°C。",
+         {{"en", "The price is $1,000 and the temperature is 25°C."},
+          {"fr", "Le prix est de 1 000 dollars et la température de 25 °C."},
+          {"de", "Der Preis beträgt 1.000 Dollar, die Temperatur 25 °C."}},
+         "now"},
+        {"最后，感谢各位的参与。",
+         {{"en", "Finally, thank you all."}, {"fr", "Enfin, merci à tous."}, {"de", "Zum Schluss vielen Dank."}},
+         "never"},
+    };
+    const std::vector<std::string> targets{"en", "en", "fr", "de"};
+    nlohmann::json replies = nlohmann::json::array();
+    std::vector<std::filesystem::path> speeches(sentences.size());
+    for (std::size_t k = 0; k < sentences.size(); ++k) {
+        replies.push_back({{"heard", sentences[k].heard}, {"says", sentences[k].says}, {"translation", sentences[k].translation}});
+        ASSERT_NO_FATAL_FAILURE(
+            write_spoken_sentence(daemon->folder(), sentences[k].heard, speeches[k], "sentence-" + std::to_string(k + 1)));
+    }
+    const auto script = daemon->folder() / "script.json";
+    std::ofstream(script) << nlohmann::json{{"replies", replies}}.dump();
+    ASSERT_TRUE(fake->tell("script " + script.string()));
+    ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE script " + script.string() + " replies=4\n"); }, 30s))
+        << fake->out();
+
+    ProgramRun run({});
+    ASSERT_NO_FATAL_FAILURE(open_venue_page(run));
+    ASSERT_NO_FATAL_FAILURE(start_venue_session(run, targets.size(), "Start interpretation", service));
+    const std::string id = printed(run, "venue_session_id").value_or("");
+    ASSERT_GE(id.size(), 20u) << run.out();
+
+    // Each sentence played into the hall microphone, then each output's reply of it waited for.
+    std::vector<std::chrono::system_clock::time_point> spoken(sentences.size());
+    const auto lines_of = [&](const std::string& what, std::size_t n) {
+        std::size_t count = 0;
+        for (const std::string& target : std::set<std::string>(targets.begin(), targets.end())) {
+            count += count_of(fake->out(), "FAKE " + service + " " + what + " " + std::to_string(n) + " target=" + target + "\n");
+        }
+        return count;
+    };
+    // Each sentence is one utterance to the service: the next is played once every session has
+    // heard this one end.
+    const std::string quiet = "FAKE " + service + " quiet target=";
+    const auto speak = [&](std::size_t k) {
+        spoken[k] = std::chrono::system_clock::now();
+        EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "HallMic", speeches[k].string()}).status, 0);
+        EXPECT_TRUE(test::wait_until([&] { return lines_of("reply", k + 1) == targets.size(); }, 60s)) << fake->out();
+        EXPECT_TRUE(test::wait_until([&] { return count_of(fake->out(), quiet) >= targets.size() * (k + 1); }, 60s))
+            << fake->out();
+    };
+    speak(0);
+    EXPECT_EQ(lines_of("translation", 1), 0u) << "the first translation is still on its way\n" << fake->out();
+    // The hall's pause: over half a minute from the first sentence, its translation pending.
+    std::this_thread::sleep_until(spoken[0] + 31s);
+    speak(1);
+    for (std::size_t n : {1, 2}) {
+        ASSERT_TRUE(test::wait_until([&] { return lines_of("translation", n) == targets.size(); }, 60s)) << fake->out();
+    }
+    speak(2);
+    ASSERT_TRUE(test::wait_until([&] { return lines_of("translation", 3) == targets.size(); }, 60s)) << fake->out();
+    speak(3);
+
+    // Every output's rows show the last sentence and the third's translation before Stop.
+    std::string rows;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            rows = printed(run, "venue_caption_rows").value_or("");
+            return count_of(rows, sentences[3].heard) >= targets.size() &&
+                   count_of(rows, sentences[2].says.at("en")) >= 2 && count_of(rows, sentences[2].says.at("fr")) >= 1 &&
+                   count_of(rows, sentences[2].says.at("de")) >= 1;
+        },
+        60s))
+        << rows << run.err();
+    control(press("Stop") + "wait venue_running false 20000\nprint venue_running\n");
+    ASSERT_TRUE(run.wait_out("ORVANE_TEST venue_running=false\n")) << run.out() << run.err();
+
+    // The record opened in History and exported by its Export button.
+    control(press("History") + "wait active_mode 1 10000\n");
+    const auto listed = daemon->folder() / "history-listed";
+    std::string record_name;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            control("dump " + listed.string() + "\n");
+            if (!run.wait_out("ORVANE_TEST dump=" + listed.string() + "\n", count_of(run.out(), "ORVANE_TEST dump=" + listed.string() + "\n") + 1)) {
+                return false;
+            }
+            for (const auto& node : nlohmann::json::parse(read_file(listed / "a11y.json"))) {
+                const std::string name = node.value("name", "");
+                // The record's row: its title (the mode and the first sentence), then its time and service.
+                if (name.starts_with("Venue interpretation · 今年第3季度") && name.find(" · Qwen") != std::string::npos) {
+                    record_name = name;
+                }
+            }
+            return !record_name.empty();
+        },
+        30s))
+        << read_file(listed / "a11y.json");
+    control(press(record_name) + "wait history_session_id " + id + " 10000\n" + press("Export"));
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const auto exported = std::filesystem::path(home) / "Downloads" / ("Orvane-" + id + ".srt");
+    ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(exported) && !read_file(exported).empty(); }, 30s))
+        << run.out() << run.err();
+    const std::string srt = read_file(exported);
+    quit_cleanly(run);
+
+    // The sentences' times as the record counts them: from the session's start.
+    std::vector<std::uint64_t> spoken_ms;
+    for (const auto& at : spoken) {
+        spoken_ms.push_back(static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(at - record_start(id)).count()));
+    }
+    std::string times;
+    for (std::size_t k = 0; k < spoken_ms.size(); ++k) {
+        times += "sentence " + std::to_string(k + 1) + " spoken at " + srt_timestamp(spoken_ms[k]) + "\n";
+    }
+    std::cout << "The exported subtitles (" << exported.filename().string() << "):\n" << times << srt << std::flush;
+    SCOPED_TRACE(times + srt);
+
+    const std::vector<SrtCue> cues = read_srt_cues(srt);
+    ASSERT_FALSE(cues.empty());
+    // The sentence a cue's original is part of, and the language its translation is in.
+    const auto sentence_of = [&](const std::string& original) -> std::optional<std::size_t> {
+        for (std::size_t k = 0; k < sentences.size(); ++k) {
+            if (!original.empty() && sentences[k].heard.find(original) != std::string::npos) return k;
+        }
+        return std::nullopt;
+    };
+    std::map<std::string, std::vector<std::size_t>> order_by_language;
+    std::map<std::pair<std::string, std::string>, std::size_t> cues_by_text;
+    std::vector<std::size_t> untranslated(sentences.size(), 0);
+    for (const SrtCue& cue : cues) {
+        SCOPED_TRACE(cue.original + " / " + cue.translation);
+        const auto k = sentence_of(cue.original);
+        ASSERT_TRUE(k.has_value()) << "a cue's original line is part of a sentence, and not empty";
+        EXPECT_LE(cue.start_ms, spoken_ms[*k] + 6000) << "a cue starts within 6 s of its sentence";
+        EXPECT_GE(cue.start_ms + 6000, spoken_ms[*k]) << "a cue starts within 6 s of its sentence";
+        if (cue.translation.empty()) {
+            ++untranslated[*k];
+            continue;
+        }
+        const std::string mark = std::string(venue_language_mark(cue.translation));
+        ASSERT_EQ(mark.size(), 5u) << "a translation line starts with its output's mark";
+        const std::string language = mark.substr(1, 2);
+        const std::string text = cue.translation.substr(mark.size());
+        EXPECT_FALSE(utf8::trim(text).empty()) << "no mark alone";
+        ASSERT_TRUE(sentences[*k].says.contains(language));
+        EXPECT_NE(sentences[*k].says.at(language).find(text), std::string::npos)
+            << "the translation line is its own sentence's, in its output's language";
+        order_by_language[language].push_back(*k);
+        ++cues_by_text[{cue.original, cue.translation}];
+    }
+    for (const auto& [language, order] : order_by_language) {
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << language << ": the cues in the order said";
+    }
+    // The two English outputs each have their own cues; French and German have one each.
+    for (const auto& [texts, count] : cues_by_text) {
+        EXPECT_EQ(count, texts.second.starts_with("[en] ") ? 2u : 1u) << texts.first << " / " << texts.second;
+    }
+    for (const std::string language : {"en", "fr", "de"}) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NE(std::find(order_by_language[language].begin(), order_by_language[language].end(), k),
+                      order_by_language[language].end())
+                << "sentence " << k + 1 << " has its " << language << " translation";
+        }
+    }
+    EXPECT_EQ(untranslated[0] + untranslated[1] + untranslated[2], 0u) << "every translation that came is in a cue";
+    EXPECT_GE(untranslated[3], targets.size()) << "the untranslated sentence is in each output's cues, without a mark";
+    // Numbers stay with their counters and units on one line, and words whole ("收入": the French
+    // output's longer lines once had the Chinese line cut inside it).
+    for (const std::string_view unit : {"第3季度", "3.5亿元", "三百五十个", "$1,000美元", "收入"}) {
+        EXPECT_TRUE(std::any_of(cues.begin(), cues.end(), [&](const SrtCue& cue) { return cue.original.find(unit) != std::string::npos; }))
+            << unit;
+    }
+    for (const std::string_view unit : {"12%", "$1,000", "25°C"}) {
+        EXPECT_TRUE(std::any_of(cues.begin(), cues.end(), [&](const SrtCue& cue) { return cue.translation.find(unit) != std::string::npos; }))
+            << unit;
+    }
 }
 
 // A stored venue service "openai" runs on Doubao, so the Doubao key alone lets it start: the

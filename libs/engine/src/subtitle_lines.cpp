@@ -54,13 +54,15 @@ private:
     UBreakIterator* iterator_ = nullptr;
 };
 
-// The places of a text where the Unicode rules let a line break and where a character (as the
-// reader sees one: a letter with its accents, an emoji with its modifiers, a flag) ends, by
-// index of code point: `grapheme_end[i]` and `line_break[i]` say so of the place before code
-// point i (i = size: the text's end).
+// The places of a text where the Unicode rules let a line break, where a character (as the
+// reader sees one: a letter with its accents, an emoji with its modifiers, a flag) ends and where
+// a word ends (in Chinese and Japanese by ICU's dictionary), by index of code point:
+// `grapheme_end[i]`, `line_break[i]` and `word_end[i]` say so of the place before code point i
+// (i = size: the text's end).
 struct TextBreaks {
     std::vector<bool> grapheme_end;
     std::vector<bool> line_break;
+    std::vector<bool> word_end;
 };
 
 TextBreaks text_breaks(const text::CharIndex& side) {
@@ -83,7 +85,8 @@ TextBreaks text_breaks(const text::CharIndex& side) {
         }
     }
     point_at.push_back(size);
-    TextBreaks breaks{std::vector<bool>(size + 1, false), std::vector<bool>(size + 1, false)};
+    TextBreaks breaks{std::vector<bool>(size + 1, false), std::vector<bool>(size + 1, false),
+                      std::vector<bool>(size + 1, false)};
     const auto mark = [&point_at](std::vector<bool>& places) {
         return [&point_at, &places](std::size_t unit) {
             if (unit < point_at.size() && point_at[unit] != kInsidePair) places[point_at[unit]] = true;
@@ -91,6 +94,7 @@ TextBreaks text_breaks(const text::CharIndex& side) {
     };
     thread_local ThreadBreakIterator graphemes(UBRK_CHARACTER);
     thread_local ThreadBreakIterator lines(UBRK_LINE);
+    thread_local ThreadBreakIterator words(UBRK_WORD);
     // Without ICU's rules every code point stands alone, and a line breaks after white space.
     if (!graphemes.each_boundary(units, mark(breaks.grapheme_end))) {
         std::fill(breaks.grapheme_end.begin(), breaks.grapheme_end.end(), true);
@@ -98,6 +102,8 @@ TextBreaks text_breaks(const text::CharIndex& side) {
     if (!lines.each_boundary(units, mark(breaks.line_break))) {
         for (std::size_t i = 1; i < size; ++i) breaks.line_break[i] = text::is_whitespace(side.at(i - 1));
     }
+    // Without them every place a line may break ends a word.
+    if (!words.each_boundary(units, mark(breaks.word_end))) breaks.word_end = breaks.line_break;
     breaks.grapheme_end[0] = breaks.grapheme_end[size] = true;
     return breaks;
 }
@@ -209,8 +215,9 @@ bool is_clause_mark(char32_t c) {
 enum class Cut : std::uint8_t { Clause, Space, Wide, Break, TextEnd, InsideWord };
 
 // Where a reader would cut: at white space (after a clause mark, best); where a script without
-// spaces lets a line break; elsewhere where the rules let a line break (after a hyphen, between
-// the words of a script the rules find them in). A number stays with its prefix, counter and unit
+// spaces lets a line break between two words ("收入" stays whole, though the line rules let any
+// two ideographs part); elsewhere where the rules let a line break (after a hyphen, between the
+// words of a script the rules find them in). A number stays with its prefix, counter and unit
 // ("第3章", "5个", "三百五十个", "3 季度", "50 %"; number_joins), and a word of hangul, written with
 // spaces, stays whole.
 std::optional<Cut> cut_before(const text::CharIndex& side, const TextBreaks& breaks, const std::vector<bool>& joined,
@@ -233,6 +240,7 @@ std::optional<Cut> cut_before(const text::CharIndex& side, const TextBreaks& bre
     if (is_clause_mark(before)) return Cut::Clause;
     if (is_digit(before) || is_digit(after)) return Cut::InsideWord;
     if (is_hangul(before) && is_hangul(after)) return Cut::InsideWord;
+    if (is_wide(before) && is_wide(after) && !breaks.word_end[i]) return Cut::InsideWord;
     if (is_wide(before) || is_wide(after)) return Cut::Wide;
     return Cut::Break;
 }

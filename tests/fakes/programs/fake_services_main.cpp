@@ -47,7 +47,15 @@ all: the translation services on one TLS port (certificate for their built-in ho
   "stall MS" on standard input stalls every translation service's replies for MS milliseconds
   from now (told as "FAKE stall ms=MS"; the held replies go out afterwards). A line "reset"
   resets the TCP connection of every open translation session (told as "FAKE reset
-  sessions=N"). A line
+  sessions=N"). A line "script FILE" scripts every translation service's replies from the JSON
+  of FILE, {"replies": [{"heard": TEXT, "says": {"en": TEXT, "*": TEXT}, "translation":
+  "now"|"late"|"never"}, ...]}: each session's n-th reply has the n-th entry's original text and
+  its translation for the session's target ("*" for any other), sent with the original ("now",
+  the default), just after the session's next original ("late") or not at all ("never"); a
+  scripted session answers each full second of sound of an utterance (which ends after half a
+  second below the heard level, told as "FAKE <service> quiet target=LANG"). It is told as "FAKE script FILE
+  replies=N" (or "FAKE script-error TEXT"), and each scripted reply as "FAKE <service> reply N
+  target=LANG" and "FAKE <service> translation N target=LANG", N counted per session. A line
   "routes FILE" replaces the account service's answers of the routes that FILE (in the form of
   --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT"). Every
   request to the account service is told as "FAKE account METHOD PATH".
@@ -154,23 +162,35 @@ struct StallBoard {
     }
 };
 
-// The routes file's JSON text, or why it cannot be had.
-orvane::Result<orvane::fakes::FakeRoutes, std::string> read_routes_file(const std::string& file) {
+// What `parse` reads from the JSON text of `file`, or why it cannot be had.
+template <class Parse>
+auto read_json_file(const std::string& file, Parse parse) -> decltype(parse(std::string_view())) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return orvane::fail("cannot read " + file);
     std::stringstream text;
     text << in.rdbuf();
-    return orvane::fakes::parse_fake_routes(text.str());
+    return parse(text.str());
 }
 
-// What a "reset" line does while the services run; nothing once they are gone.
+// The routes of a routes file (the form of --account-routes).
+orvane::Result<orvane::fakes::FakeRoutes, std::string> read_routes_file(const std::string& file) {
+    return read_json_file(file, orvane::fakes::parse_fake_routes);
+}
+
+// What a "reset" or a "script" line does while the services run; nothing once they are gone.
 struct ResetBoard {
     std::mutex mutex;
     std::function<std::size_t()> reset;
+    std::function<void(const orvane::fakes::FakeReplyScript&)> set_script;
 };
 
-// Takes "stall MS", "reset" and "routes FILE" lines from standard input; its end stops the
-// program as a signal does.
+// The replies of a script file.
+orvane::Result<orvane::fakes::FakeReplyScript, std::string> read_script_file(const std::string& file) {
+    return read_json_file(file, orvane::fakes::parse_fake_reply_script);
+}
+
+// Takes "stall MS", "reset", "script FILE" and "routes FILE" lines from standard input; its end
+// stops the program as a signal does.
 void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<FakeAccountService> account,
                            std::shared_ptr<ResetBoard> resets) {
     std::thread([board = std::move(board), account = std::move(account), resets = std::move(resets)] {
@@ -188,6 +208,17 @@ void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<Fa
                         say("FAKE routes " + file);
                     } else {
                         say("FAKE routes-error " + routes.error());
+                    }
+                    continue;
+                }
+                if (line.starts_with("script ")) {
+                    const std::string file = line.substr(7);
+                    if (auto script = read_script_file(file)) {
+                        std::lock_guard lock(resets->mutex);
+                        if (resets->set_script) resets->set_script(*script);
+                        say("FAKE script " + file + " replies=" + std::to_string(script->size()));
+                    } else {
+                        say("FAKE script-error " + script.error());
                     }
                     continue;
                 }
@@ -297,10 +328,14 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
         for (const auto& service : services) reset += service->reset_sessions();
         return reset;
     };
+    resets->set_script = [&services](const orvane::fakes::FakeReplyScript& script) {
+        for (const auto& service : services) service->set_script(script);
+    };
     follow_input_commands(stall, account, resets);
     wait_for_stop_signal(signals);
     std::lock_guard lock(resets->mutex);
     resets->reset = nullptr;
+    resets->set_script = nullptr;
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "orvane/core/base64.hpp"
 #include "orvane/fakes/fake_doubao.hpp"
 #include "orvane/fakes/fake_gemini.hpp"
@@ -103,13 +105,76 @@ double fake_service_tone(FakeServiceKind kind) {
     return 700.0;
 }
 
+const std::string& FakeScriptedReply::says_for(std::string_view target) const {
+    const auto it = says.find(target);
+    return it != says.end() ? it->second : says_otherwise;
+}
+
+Result<FakeReplyScript, std::string> parse_fake_reply_script(std::string_view json) {
+    const auto document = nlohmann::json::parse(json, nullptr, false);
+    if (document.is_discarded() || !document.is_object() || !document.contains("replies") ||
+        !document["replies"].is_array()) {
+        return fail(std::string("script: expected {\"replies\": [...]}"));
+    }
+    FakeReplyScript script;
+    for (const auto& item : document["replies"]) {
+        const std::string number = std::to_string(script.size() + 1);
+        if (!item.is_object() || !item.contains("heard") || !item["heard"].is_string()) {
+            return fail("script: reply " + number + " needs \"heard\" text");
+        }
+        FakeScriptedReply reply{.heard = item["heard"].get<std::string>()};
+        if (item.contains("says")) {
+            if (!item["says"].is_object()) return fail("script: reply " + number + ": \"says\" must be an object");
+            for (const auto& [target, text] : item["says"].items()) {
+                if (!text.is_string()) return fail("script: reply " + number + ": the translation of " + target + " must be text");
+                if (target == "*") {
+                    reply.says_otherwise = text.get<std::string>();
+                } else {
+                    reply.says[target] = text.get<std::string>();
+                }
+            }
+        }
+        const std::string timing = item.contains("translation") && item["translation"].is_string()
+                                       ? item["translation"].get<std::string>()
+                                       : std::string(item.contains("translation") ? "?" : "now");
+        if (timing == "now") {
+            reply.timing = FakeTranslationTiming::AtOnce;
+        } else if (timing == "late") {
+            reply.timing = FakeTranslationTiming::Late;
+        } else if (timing == "never") {
+            reply.timing = FakeTranslationTiming::Never;
+        } else {
+            return fail("script: reply " + number + ": \"translation\" is \"now\", \"late\" or \"never\"");
+        }
+        script.push_back(std::move(reply));
+    }
+    return script;
+}
+
 struct FakeTranslationService::Impl {
-    // One connection's session: its target and the input of the second being measured.
+    // A scripted translation kept for the session's next reply.
+    struct LateTranslation {
+        std::uint64_t n = 0;
+        std::string text;
+    };
+    // One connection's session: its target, the input of the second being measured and, when
+    // scripted, its own count of replies.
     struct Session {
         std::string target;
         std::size_t samples = 0;
         double squares = 0.0;
         bool closed = false;
+        std::uint64_t replies = 0;
+        std::optional<LateTranslation> late = {};
+        bool speaking = false;
+        std::size_t quiet_frames = 0;
+    };
+    // A reply as it goes out; scripted ones carry their script entry.
+    struct Reply {
+        std::size_t connection;
+        std::uint64_t n;
+        double frequency;
+        std::optional<FakeScriptedReply> scripted;
     };
 
     Impl(FakeServer& server, FakeServiceKind kind, FakeTranslationOptions options)
@@ -197,7 +262,7 @@ struct FakeTranslationService::Impl {
                     std::chrono::steady_clock::time_point at) {
         report("FAKE " + std::string(name) + " start " + (source.empty() ? "" : "source=" + source + " ") +
                "target=" + target);
-        sessions[connection] = Session{target, 0, 0.0, false};
+        sessions[connection] = Session{.target = target};
         std::lock_guard lock(mutex);
         started.push_back(FakeSessionStart{connection, std::move(source), std::move(target), at});
     }
@@ -215,8 +280,10 @@ struct FakeTranslationService::Impl {
             std::lock_guard lock(mutex);
             audio.push_back(ReceivedAudio{connection, {pcm.begin(), pcm.end()}, silent, at});
         }
-        if (silent) return;
         Session& session = sessions[connection];
+        const std::shared_ptr<const FakeReplyScript> scripted = current_script();
+        if (!scripted && silent) return;
+        if (scripted && !follow_utterance(session, pcm)) return;
         for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
             const auto bits = static_cast<std::uint16_t>(pcm[i] | (pcm[i + 1] << 8));
             const double value = static_cast<std::int16_t>(bits) / 32768.0;
@@ -225,40 +292,118 @@ struct FakeTranslationService::Impl {
             const bool heard = std::sqrt(session.squares / static_cast<double>(session.samples)) >= kHeardLevel;
             session.samples = 0;
             session.squares = 0.0;
-            if (heard) send_or_hold(connection, ++replies, tone(session.target));
+            if (!heard) continue;
+            if (!scripted) {
+                send_or_hold(Reply{connection, ++replies, tone(session.target), std::nullopt});
+                continue;
+            }
+            const std::uint64_t n = ++session.replies;
+            FakeScriptedReply entry = n <= scripted->size()
+                                          ? (*scripted)[n - 1]
+                                          : FakeScriptedReply{.heard = unscripted_text("heard", n),
+                                                              .says_otherwise = unscripted_text("says", n)};
+            send_or_hold(Reply{connection, n, tone(session.target), std::move(entry)});
         }
+    }
+
+    // A scripted session measures the sound of each utterance: one starts with a message whose
+    // RMS reaches the heard level and ends after half a second of messages below it (told as
+    // "FAKE <service> quiet target=<code>"), the second it was in dropped. Only the messages of
+    // sound are measured: whether `pcm` is one.
+    bool follow_utterance(Session& session, std::span<const std::uint8_t> pcm) {
+        double squares = 0.0;
+        for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+            const auto bits = static_cast<std::uint16_t>(pcm[i] | (pcm[i + 1] << 8));
+            const double value = static_cast<std::int16_t>(bits) / 32768.0;
+            squares += value * value;
+        }
+        const std::size_t frames = pcm.size() / 2;
+        const bool quiet = frames == 0 || std::sqrt(squares / static_cast<double>(frames)) < kHeardLevel;
+        if (!quiet) {
+            session.speaking = true;
+            session.quiet_frames = 0;
+            return true;
+        }
+        if (!session.speaking) return false;
+        session.quiet_frames += frames;
+        if (session.quiet_frames < input_rate(kind) / 2) return false;
+        session.speaking = false;
+        session.samples = 0;
+        session.squares = 0.0;
+        report("FAKE " + std::string(name) + " quiet target=" + session.target);
+        return false;
+    }
+
+    std::string unscripted_text(std::string_view verb, std::uint64_t n) const {
+        return "fake " + std::string(name) + " " + std::string(verb) + " " + std::to_string(n);
+    }
+
+    std::shared_ptr<const FakeReplyScript> current_script() const {
+        std::lock_guard lock(mutex);
+        return script;
     }
 
     bool stalled() const {
         return options.stall_until && std::chrono::steady_clock::now() < options.stall_until();
     }
 
-    void send_or_hold(std::size_t connection, std::uint64_t n, double frequency) {
+    void send_or_hold(Reply reply) {
         if (stalled() || !held.empty()) {
-            report("FAKE " + std::string(name) + " held " + std::to_string(n));
-            held.push_back(HeldReply{connection, n, frequency});
+            report("FAKE " + std::string(name) + " held " + std::to_string(reply.n));
+            held.push_back(std::move(reply));
             return;
         }
-        send_reply(connection, n, frequency);
+        send_reply(reply);
     }
 
     // The replies held by a stall that has ended go out in order.
     void release_held() {
         if (held.empty() || stalled()) return;
-        for (const HeldReply& reply : held) send_reply(reply.connection, reply.n, reply.frequency);
+        for (const Reply& reply : held) send_reply(reply);
         held.clear();
     }
 
-    void send_reply(std::size_t connection, std::uint64_t n, double frequency) {
-        const std::string number = std::to_string(n);
-        report("FAKE " + std::string(name) + " reply " + number);
-        const std::string heard = "fake " + std::string(name) + " heard " + number;
-        const std::string says = "fake " + std::string(name) + " says " + number;
-        const auto pcm = reply_tone(frequency, output_rate(kind));
+    void send_reply(const Reply& reply) {
+        const std::string number = std::to_string(reply.n);
+        if (!reply.scripted) {
+            report("FAKE " + std::string(name) + " reply " + number);
+            send_texts(reply, unscripted_text("heard", reply.n), {unscripted_text("says", reply.n)});
+            return;
+        }
+        // A scripted reply: the late translation of the session's reply before goes out just
+        // after this one's original text, then this one's own when it goes at once.
+        Session& session = sessions[reply.connection];
+        const std::string target = " target=" + session.target;
+        std::vector<std::string> says;
+        std::vector<std::string> told;
+        if (session.late) {
+            says.push_back(std::move(session.late->text));
+            told.push_back("FAKE " + std::string(name) + " translation " + std::to_string(session.late->n) + target);
+            session.late.reset();
+        }
+        const std::string& own = reply.scripted->says_for(session.target);
+        switch (reply.scripted->timing) {
+            case FakeTranslationTiming::AtOnce:
+                says.push_back(own);
+                told.push_back("FAKE " + std::string(name) + " translation " + number + target);
+                break;
+            case FakeTranslationTiming::Late: session.late = LateTranslation{reply.n, own}; break;
+            case FakeTranslationTiming::Never: break;
+        }
+        send_texts(reply, reply.scripted->heard, says);
+        report("FAKE " + std::string(name) + " reply " + number + target);
+        for (const std::string& line : told) report(line);
+    }
+
+    // The reply's tone, its original text and the translations in order, in the service's own
+    // messages.
+    void send_texts(const Reply& reply, const std::string& heard, const std::vector<std::string>& says) {
+        const std::size_t connection = reply.connection;
+        const auto pcm = reply_tone(reply.frequency, output_rate(kind));
         if (auto* doubao = std::get_if<std::unique_ptr<FakeDoubao>>(&service)) {
             (*doubao)->send_on(connection, doubao_replies::translated_speech(pcm));
             (*doubao)->send_on(connection, doubao_replies::subtitle(652, heard));
-            (*doubao)->send_on(connection, doubao_replies::subtitle(655, says));
+            for (const std::string& text : says) (*doubao)->send_on(connection, doubao_replies::subtitle(655, text));
             (*doubao)->send_on(connection,
                                doubao_replies::usage({{"input_audio_tokens", 25.0f}, {"output_audio_tokens", 15.0f}}));
             return;
@@ -266,18 +411,18 @@ struct FakeTranslationService::Impl {
         std::vector<std::string> messages;
         switch (kind) {
             case FakeServiceKind::Gemini:
-                messages = {FakeGeminiService::model_audio(pcm), FakeGeminiService::input_transcription(heard),
-                            FakeGeminiService::output_transcription(says), FakeGeminiService::turn_complete(),
-                            std::string(kGeminiUsage)};
+                messages = {FakeGeminiService::model_audio(pcm), FakeGeminiService::input_transcription(heard)};
+                for (const std::string& text : says) messages.push_back(FakeGeminiService::output_transcription(text));
+                messages.insert(messages.end(), {FakeGeminiService::turn_complete(), std::string(kGeminiUsage)});
                 break;
             case FakeServiceKind::OpenAi:
-                messages = {FakeOpenAiService::output_audio_delta(pcm), FakeOpenAiService::input_transcript_delta(heard),
-                            FakeOpenAiService::output_transcript_delta(says)};
+                messages = {FakeOpenAiService::output_audio_delta(pcm), FakeOpenAiService::input_transcript_delta(heard)};
+                for (const std::string& text : says) messages.push_back(FakeOpenAiService::output_transcript_delta(text));
                 break;
             case FakeServiceKind::Qwen:
-                messages = {FakeQwenService::audio_delta(pcm), FakeQwenService::input_transcription_completed(heard),
-                            FakeQwenService::audio_transcript_done(says),
-                            FakeQwenService::response_done(kQwenUsage, "resp_" + number)};
+                messages = {FakeQwenService::audio_delta(pcm), FakeQwenService::input_transcription_completed(heard)};
+                for (const std::string& text : says) messages.push_back(FakeQwenService::audio_transcript_done(text));
+                messages.push_back(FakeQwenService::response_done(kQwenUsage, "resp_" + std::to_string(reply.n)));
                 break;
             case FakeServiceKind::Doubao: break;
         }
@@ -341,14 +486,10 @@ struct FakeTranslationService::Impl {
     std::size_t seen = 0;
     std::map<std::size_t, Session> sessions;
     std::uint64_t replies = 0;
-    struct HeldReply {
-        std::size_t connection;
-        std::uint64_t n;
-        double frequency;
-    };
-    std::vector<HeldReply> held;
-    // What tests read.
+    std::vector<Reply> held;
+    // What tests read, and the script.
     mutable std::mutex mutex;
+    std::shared_ptr<const FakeReplyScript> script;
     std::vector<FakeSessionStart> started;
     std::vector<ReceivedAudio> audio;
     std::atomic<bool> stop{false};
@@ -368,6 +509,12 @@ void FakeTranslationService::refuse_upgrades(unsigned status, std::string body) 
     } else {
         std::get<std::unique_ptr<FakeJsonService>>(impl_->service)->refuse_upgrades(status, std::move(body));
     }
+}
+
+void FakeTranslationService::set_script(FakeReplyScript script) {
+    auto shared = script.empty() ? nullptr : std::make_shared<const FakeReplyScript>(std::move(script));
+    std::lock_guard lock(impl_->mutex);
+    impl_->script = std::move(shared);
 }
 
 std::size_t FakeTranslationService::reset_sessions() {

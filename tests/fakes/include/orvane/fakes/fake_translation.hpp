@@ -7,6 +7,7 @@
 //   "FAKE <service> start source=<code> target=<code>" (source= only where the set-up message
 //   carries a source language), "FAKE <service> reply <n>" (when the reply is sent),
 //   "FAKE <service> held <n>" (a reply held by a stall), "FAKE <service> close".
+// A script (set_script) gives the replies their texts and the translations their moment instead.
 #pragma once
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/core/result.hpp"
 #include "orvane/fakes/fake_json_service.hpp"
 #include "orvane/fakes/fake_server.hpp"
 
@@ -49,6 +51,34 @@ struct FakeTranslationOptions {
     std::function<std::chrono::steady_clock::time_point()> stall_until = nullptr;
 };
 
+// When a scripted reply's translation goes out.
+enum class FakeTranslationTiming : std::uint8_t {
+    AtOnce,  // with its original text
+    Late,    // just after the next reply's original text, so it arrives with the later speech
+    Never,
+};
+
+// One reply of a script: the original text the service heard, its translation per target
+// language (`says_otherwise` for every other target) and when the translation goes out.
+struct FakeScriptedReply {
+    std::string heard;
+    std::map<std::string, std::string, std::less<>> says = {};
+    std::string says_otherwise = {};
+    FakeTranslationTiming timing = FakeTranslationTiming::AtOnce;
+
+    const std::string& says_for(std::string_view target) const;
+};
+
+// Each session's n-th reply is the script's n-th, whatever the other sessions have had; past
+// its end a session's replies are the unscripted ones, numbered by the session.
+using FakeReplyScript = std::vector<FakeScriptedReply>;
+
+// Reads a script from JSON text:
+//   {"replies": [{"heard": "...", "says": {"en": "...", "*": "..."}, "translation": "now"}, ...]}
+// "*" gives the translation of every target not named; "translation" is "now" (the default),
+// "late" or "never".
+Result<FakeReplyScript, std::string> parse_fake_reply_script(std::string_view json);
+
 // A session's start as the service received it.
 struct FakeSessionStart {
     std::size_t connection = 0;
@@ -67,6 +97,16 @@ public:
     FakeServiceKind kind() const noexcept;
     // Answers every later upgrade with `status` and `body` instead of switching protocols.
     void refuse_upgrades(unsigned status, std::string body);
+
+    // Scripts the replies from now on (an empty script: the unscripted replies again). A
+    // scripted session hears utterances: one starts with an input message whose RMS reaches
+    // 0.01 and ends after half a second of messages below it, told as "FAKE <service> quiet
+    // target=<code>"; a reply follows each full second of its messages of sound, so an
+    // utterance of one to two seconds draws one reply. Its events are told as "FAKE
+    // <service> reply <n> target=<code>" (the original sent, with the translation when it goes
+    // at once) and "FAKE <service> translation <n> target=<code>" (the translation sent), n
+    // counted per session.
+    void set_script(FakeReplyScript script);
 
     // Resets the TCP connection of every session still open (an RST, no close frame); returns
     // how many it reset.
