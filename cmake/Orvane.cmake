@@ -102,7 +102,7 @@ endfunction()
 # through a sound server that they stop and start again, which a machine busy with the rest of
 # the suite can delay past any fixed wait. The cases the LONG filter names run beside the others
 # with the longer time limit: they wait on helper programs (a screen reader) that a loaded
-# machine slows to many seconds a step.
+# machine slows to many seconds a step, or do minutes of work under an emulator.
 function(orvane_discover_tests program)
   cmake_parse_arguments(ARG "" "PULSE;SERIAL;LONG" "PROPERTIES" ${ARGN})
   # Empty filters drop out of the list.
