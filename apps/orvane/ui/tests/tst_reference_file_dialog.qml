@@ -58,10 +58,22 @@ Item {
             d.dialog.open_once()
             tryCompare(d.dialog, "visible", true)
             const list = file_list()
-            const wanted = String(fixture_folder) + "/ref.wav"
-            tryVerify(() => list.count === 1 && list.itemAtIndex(0) !== null
-                      && String(list.itemAtIndex(0).file) === wanted, 5000, "the list shows " + wanted)
+            tryCompare(list, "count", 1)
+            shown_row(list)
             return list
+        }
+        // The list's row of the fixture folder's WAV file as it stands in the window now. The
+        // list can make its rows anew while a click is handled (its row chosen before is then no
+        // longer in the window, and Qt's test events refuse it), so each action takes the row
+        // afresh.
+        function shown_row(list) {
+            const wanted = String(fixture_folder) + "/ref.wav"
+            let row = null
+            tryVerify(() => {
+                row = list.itemAtIndex(0)
+                return row !== null && row.Window.window !== null && String(row.file) === wanted
+            }, 5000, "the list shows " + wanted)
+            return row
         }
         function answers(spy) {
             const result = []
@@ -100,10 +112,9 @@ Item {
         function test_accepting_a_chosen_file_answers_its_path_once() {
             const d = make()
             const list = open_with_list(d)
-            const row = list.itemAtIndex(0)
-            mouseClick(row)
+            mouseClick(shown_row(list))
             compare(d.spy.count, 0)  // choosing is not yet accepting
-            mouseDoubleClickSequence(row)
+            mouseDoubleClickSequence(shown_row(list))
             tryCompare(d.dialog, "visible", false)
             compare(answers(d.spy), [[true, Rules.local_file_path(String(fixture_folder) + "/ref.wav")]])
             verify(answers(d.spy)[0][1].endsWith("/tests/fixtures/reference_dialog/ref.wav"))
