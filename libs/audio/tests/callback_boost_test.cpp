@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,6 +136,11 @@ TEST_F(CallbackBoostTest, AThreadIsAskedForAgainOnceNoOpenStreamHadIt) {
 TEST(RealtimeCallbackThreads, ARefusalIsLoggedOnlyWithDiagnostics) {
     platform::SystemThreadId ended;
     std::thread([&] { ended = platform::current_system_thread(); }).join();
+    // A join returns once the thread has cleared its id, and the system keeps the thread a while
+    // longer (under an emulator, while the emulator's own thread winds down): until it is gone
+    // the system would still grant it.
+    ASSERT_TRUE(wait_until(
+        [&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(ended.value)); }));
     struct Case {
         const char* name;
         bool diagnostics;
