@@ -8,9 +8,12 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeySequence>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -366,6 +369,10 @@ std::expected<void, std::string> choose_entry(MainWindow& window, std::string_vi
     return {};
 }
 
+// How long a field may take to show its text selected after Ctrl+A (the accessibility bus's round
+// trip on a busy machine).
+constexpr int kSelectionWait = 10000;
+
 std::expected<void, std::string> type_into(MainWindow& window, std::string_view name, std::string_view text) {
     const auto target = user_steps::click_target(window, user_steps::Kind::field, name);
     if (!target) return std::unexpected(target.error());
@@ -378,10 +385,28 @@ std::expected<void, std::string> type_into(MainWindow& window, std::string_view 
     if (focused == nullptr || !(focused == holder || holder->isAncestorOf(focused))) {
         return std::unexpected(fmt::format("\"{}\" did not take the keyboard focus", name));
     }
-    QTest::keyClick(&quick, Qt::Key_A, Qt::ControlModifier);
+    // What the field holds is replaced, as a user replaces it: Ctrl+A, and the characters once
+    // the text shows selected. Ctrl+A takes the accessibility bus while a client listens to keys,
+    // and a masked input's characters do not (masked_keys.hpp): typed at once, they could reach
+    // the field before it and be selected and replaced in turn. An empty field has nothing to
+    // replace.
+    const QPointer<QQuickItem> field(focused);
+    const auto length = [&] { return field ? field->property("length").toInt() : 0; };
+    if (length() > 0) {
+        QTest::keyClick(&quick, Qt::Key_A, Qt::ControlModifier);
+        const auto all_selected = [&] {
+            return field && field->property("selectionStart").toInt() == 0 &&
+                   field->property("selectionEnd").toInt() == length();
+        };
+        QDeadlineTimer deadline(kSelectionWait);
+        while (!all_selected() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        if (!all_selected()) return std::unexpected(fmt::format("\"{}\" never showed its text selected", name));
+    }
     const QString typed = user_steps::qtext(text);
     if (typed.isEmpty()) {
-        QTest::keyClick(&quick, Qt::Key_Delete);
+        if (length() > 0) QTest::keyClick(&quick, Qt::Key_Delete);
         return {};
     }
     // ASCII as key presses; anything else as an input method commits it, a run at a time.
