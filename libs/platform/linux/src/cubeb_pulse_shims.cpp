@@ -98,13 +98,15 @@ struct CubebCall {
 
 template <class Callback>
 void* kept_call(Callback callback, void* userdata) {
-    static std::mutex lock;
-    static std::list<CubebCall<Callback>> calls;
-    const std::lock_guard held(lock);
-    for (CubebCall<Callback>& known : calls) {
+    // Never destroyed: the audio threads may still list devices or get libpulse's answers while
+    // the program's exit runs the destructors of its statics.
+    static auto* const lock = new std::mutex;
+    static auto* const calls = new std::list<CubebCall<Callback>>;
+    const std::lock_guard held(*lock);
+    for (CubebCall<Callback>& known : *calls) {
         if (known.callback == callback && known.userdata == userdata) return &known;
     }
-    return &calls.emplace_back(CubebCall<Callback>{callback, userdata});
+    return &calls->emplace_back(CubebCall<Callback>{callback, userdata});
 }
 
 // A listing's server information request: libcubeb's callback and its record on the stack.
