@@ -404,7 +404,11 @@ TEST_P(ProgramPageMoves, EveryMoveLeavesTheProgramRunningAndThePageTrue) {
     // Start again (Retry where the page offers it), then the title bar's close.
     if (c.happening == Happening::speaker_unplugged || c.happening == Happening::start_refused) {
         ASSERT_TRUE(daemon->add_sink("HallTwo", "Hall Two"));
-        ASSERT_NO_FATAL_FAILURE(step("wait venue_can_start true 30000\n", "the speaker back"));
+        // Start waits until the page's device list has the speaker again: a failed session's
+        // start is offered while the speaker is still missing, and pressed before the lists
+        // caught up it is refused once more.
+        ASSERT_NO_FATAL_FAILURE(
+            step("wait venue_outputs_valid true 30000\nwait venue_can_start true 30000\n", "the speaker back"));
         const fs::path offered = dump("retry-offered");
         const bool retry = any_contains(shown_texts(offered), "Retry");
         ASSERT_NO_FATAL_FAILURE(start(retry ? "Retry" : "Start again"));
