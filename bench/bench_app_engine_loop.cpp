@@ -94,8 +94,8 @@ public:
         }
     }
 
-    CaptureSink block(std::size_t index) const {
-        CaptureSink sink;
+    CaptureChunk block(std::size_t index) const {
+        CaptureChunk sink;
         sink.samples = stereo_block(index);
         sink.captured_at = Clock::now();
         sink.sample_rate = kCaptureRate;
@@ -114,7 +114,7 @@ public:
             settle();
         }
         const auto before = session_->audio_frames.load(std::memory_order_acquire);
-        CaptureSink last = block(index++);
+        CaptureChunk last = block(index++);
         const auto t0 = Clock::now();
         last.captured_at = t0;
         (void)microphone_.sender.try_send(std::move(last));
@@ -134,7 +134,7 @@ private:
     ProviderKind kind_;
     std::shared_ptr<BenchSessionState> session_ = std::make_shared<BenchSessionState>();
     std::optional<SessionCommands> commands_;
-    ChannelEnds<CaptureSink> microphone_ = make_channel<CaptureSink>(128);
+    ChannelEnds<CaptureChunk> microphone_ = make_channel<CaptureChunk>(128);
     Watch<bool> shutdown_ = make_watch(false);
     // Last, so it goes first: the loop and its tasks end before the channels they refer to.
     IoThread engine_{"orvane-bench-engine"};

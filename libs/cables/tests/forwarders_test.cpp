@@ -67,6 +67,27 @@ TEST(CaptureForwarder, BlocksOfAnOlderOwnerValueAreRefused) {
     EXPECT_FALSE(receiver.try_receive());
 }
 
+// What waits in the channel carries its capture instant and its owner: the session forwards
+// only audio captured after its start, and a block still waiting when another microphone is
+// chosen is known as stale when it is taken.
+TEST(CaptureForwarder, AWaitingBlockKeepsItsCaptureInstantAndItsOwner) {
+    auto sender = CaptureSender::create(8);
+    auto receiver = sender->renew();
+    auto owner = std::make_shared<std::atomic<std::uint64_t>>(3);
+    auto forward = capture_forwarder(sender, owner, 3);
+    auto sent = block();
+    // An instant no stamp taken on the way could give.
+    const auto captured_at = sent.captured_at + std::chrono::seconds(1);
+    sent.captured_at = captured_at;
+    forward(std::move(sent));
+    auto waiting = receiver.try_receive();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->captured_at, captured_at);
+    EXPECT_TRUE(waiting->sink.is_live());
+    owner->store(4);
+    EXPECT_FALSE(waiting->sink.is_live());
+}
+
 class BusForwarding : public ::testing::Test {
 protected:
     BusForwarder forwarder() {

@@ -346,17 +346,15 @@ private:
         });
     }
 
-    void on_microphone(CaptureSink block) {
+    void on_microphone(CaptureChunk chunk) {
         flush_archive_if_due();
-        if (!block.is_live()) return;
-        std::optional<std::string> text = waiting_for_microphone_text(meter_, block.samples, clock_->now());
-        if (block.captured_at >= speak_accept_from_) {
-            CaptureChunk chunk;
-            chunk.samples = std::move(block.samples);
-            chunk.channels = block.channels;
+        // A block the capture's owner has moved past since it was sent (another microphone
+        // chosen, or the capture stopped) is stale here too.
+        if (!chunk.sink.is_live()) return;
+        const auto now = clock_->now();
+        std::optional<std::string> text = waiting_for_microphone_text(meter_, chunk.samples, now);
+        if (chunk.captured_at.value_or(now) >= speak_accept_from_) {
             chunk.source_kind = 0;
-            chunk.sample_rate = block.sample_rate;
-            chunk.sink = std::move(block.target);
             auto offered = microphone_forward_.try_send(std::move(chunk));
             if (!offered && offered.error().reason == TrySend::Full) {
                 ++forward_dropped_;
@@ -558,7 +556,7 @@ private:
     // Inputs.
     SessionCommands commands_;
     ChannelReceiver<SessionCommandEnvelope> command_receiver_;
-    ChannelReceiver<CaptureSink> microphone_;
+    ChannelReceiver<CaptureChunk> microphone_;
     WatchReceiver<bool> shutdown_;
     WatchReceiver<std::uint64_t> generation_;
     std::shared_ptr<SpeakMonitor> speak_monitor_;

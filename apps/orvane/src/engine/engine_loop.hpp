@@ -110,8 +110,9 @@ struct EngineLoopInputs {
     // and its receiving end.
     std::optional<SessionCommands> commands;
     std::optional<ChannelReceiver<SessionCommandEnvelope>> command_receiver;
-    // The microphone's 20 ms blocks with their capture instants and gates.
-    std::optional<ChannelReceiver<CaptureSink>> microphone_chunks;
+    // The microphone's 20 ms blocks with their capture instants and gates, as the microphone
+    // capture sends them.
+    std::optional<ChannelReceiver<CaptureChunk>> microphone_chunks;
     // Changes when the program exits (its closing counts too).
     std::optional<WatchReceiver<bool>> shutdown;
     // May be null (no self-monitor).

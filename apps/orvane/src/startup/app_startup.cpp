@@ -51,7 +51,6 @@ bool sound_server_away() {
     const platform::AudioServerState state = audio_server_watch()->state();
     return state.connection > 0 && !state.connected;
 }
-constexpr std::size_t kMicrophoneChannelCapacity = 128;
 
 const char* present(const std::optional<std::string>& key) { return key ? "true" : "false"; }
 
@@ -474,7 +473,7 @@ void AppStartup::start_engine() {
     EngineLoopInputs inputs;
     inputs.commands = command_channel_->commands;
     inputs.command_receiver.emplace(std::move(command_channel_->receiver));
-    inputs.microphone_chunks.emplace(startup::bridge_microphone_channel(microphone_capture_, kMicrophoneChannelCapacity));
+    inputs.microphone_chunks.emplace(microphone_capture_->renew());
     inputs.shutdown.emplace(shutdown.sender.subscribe());
     inputs.speak_monitor = speak_monitor_;
     inputs.listen_capture = listen_capture_;

@@ -3,7 +3,6 @@
 #include "admission/admission_gate.hpp"
 #include "admission/engine_routes.hpp"
 
-#include <thread>
 
 #include "bindings/history/archive_notices.hpp"
 #include "bindings/history/history.hpp"
@@ -186,28 +185,6 @@ EngineServices program_engine_services(std::optional<AccountClient> account) {
         log_linef(LogStream::Err, "ORVANE_ENGINE", "tls setup failed: {}", network.error());
     }
     return personal_key_engine_services(std::move(network), std::move(account));
-}
-
-ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<CaptureSender>& capture,
-                                                       std::size_t capacity) {
-    auto ends = make_channel<CaptureSink>(capacity);
-    std::thread([input = capture->renew(), output = std::move(ends.sender)] {
-        for (;;) {
-            auto chunk = input.receive_for(std::chrono::seconds(1));
-            if (!chunk) {
-                if (chunk.error().kind != RecvError::Kind::TimedOut || output.is_closed()) return;
-                continue;
-            }
-            CaptureSink block;
-            block.samples = std::move(chunk->samples);
-            block.captured_at = CaptureClock::now();
-            block.sample_rate = chunk->sample_rate;
-            block.channels = chunk->channels;
-            block.target = std::move(chunk->sink);
-            if (auto sent = output.try_send(std::move(block)); !sent && sent.error().reason == TrySend::Closed) return;
-        }
-    }).detach();
-    return std::move(ends.receiver);
 }
 
 bool await_engine_completion(const ChannelReceiver<std::monostate>& completion, std::chrono::milliseconds limit) {

@@ -1,6 +1,5 @@
-// What start-up hands the engine thread: the window steps over the main window, the services of
-// a program without the managed service, and the bridge from the microphone follower's capture
-// slot to the engine's microphone channel.
+// What start-up hands the engine thread: the window steps over the main window and the services
+// of a program without the managed service.
 #pragma once
 
 #include <memory>
@@ -58,11 +57,6 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
 // environment's TLS set-up (a failed set-up writes "ORVANE_ENGINE tls setup failed: <error>" on
 // standard error, and every personal-key start then reports it).
 EngineServices program_engine_services(std::optional<AccountClient> account);
-
-// The engine's microphone channel fed from `capture` (renewed here): a detached thread turns
-// each chunk into a block stamped with its arrival. The thread ends when either side closes.
-ChannelReceiver<CaptureSink> bridge_microphone_channel(const std::shared_ptr<CaptureSender>& capture,
-                                                       std::size_t capacity);
 
 // Waits at most `limit` for the engine's completion message; without one in time, or when the
 // engine dropped its side, writes "ORVANE_ARCHIVE shutdown usage confirmation timed out" on

@@ -367,7 +367,7 @@ TEST(EngineLoop, AChunkOfADisabledCaptureIsIgnoredEvenByTheMeter) {
     f.start_direction(Direction::Speak);
     f.run();
     auto block = microphone_block(pcm_values(kBlockSamples, 2000), kRate, std::chrono::steady_clock::now());
-    block.target.live = std::make_shared<std::atomic<bool>>(false);
+    block.sink.live = std::make_shared<std::atomic<bool>>(false);
     f.microphone_send(std::move(block));
     f.advance(300ms);
     f.microphone_send(microphone_block({}, kRate, std::chrono::steady_clock::now()));

@@ -161,9 +161,9 @@ struct RecordingServices {
 };
 
 // A 20 ms block of mono samples at `rate`, captured at `at`.
-inline CaptureSink microphone_block(std::vector<float> samples, std::uint32_t rate,
-                                    std::chrono::steady_clock::time_point at) {
-    CaptureSink block;
+inline CaptureChunk microphone_block(std::vector<float> samples, std::uint32_t rate,
+                                     std::chrono::steady_clock::time_point at) {
+    CaptureChunk block;
     block.samples = std::move(samples);
     block.captured_at = at;
     block.sample_rate = rate;
@@ -241,7 +241,7 @@ public:
     }
     std::uint64_t stop_direction(Direction direction) { return send(SessionCommand::stop(direction)); }
 
-    void microphone_send(CaptureSink block) { ASSERT_TRUE(microphone.sender.try_send(std::move(block)).has_value()); }
+    void microphone_send(CaptureChunk block) { ASSERT_TRUE(microphone.sender.try_send(std::move(block)).has_value()); }
 
     void deliver() { ui->deliver(window); }
 
@@ -269,7 +269,7 @@ public:
     std::shared_ptr<PlaybackQueue> listen_queue = PlaybackQueue::create(48000);
     std::optional<SessionCommands> commands;
     std::optional<ChannelReceiver<SessionCommandEnvelope>> command_receiver;
-    ChannelEnds<CaptureSink> microphone = make_channel<CaptureSink>(128);
+    ChannelEnds<CaptureChunk> microphone = make_channel<CaptureChunk>(128);
     Watch<bool> shutdown = make_watch(false);
     std::shared_ptr<SpeakMonitor> speak_monitor;
     std::shared_ptr<CaptureSender> listen_capture = CaptureSender::create(128);
@@ -306,8 +306,8 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::mill
 }
 
 // The `index`th 20 ms block of a 440 Hz tone at 0.3, as the microphone delivers it: 48 kHz stereo.
-inline CaptureSink speech_block(std::size_t index) {
-    CaptureSink block;
+inline CaptureChunk speech_block(std::size_t index) {
+    CaptureChunk block;
     block.channels = 2;
     block.sample_rate = 48000;
     block.captured_at = std::chrono::steady_clock::now();

@@ -29,6 +29,8 @@ struct CaptureChunk {
     std::uint32_t sample_rate = 0;
     // The capture target that produced the chunk (no live flag for sources without one).
     CaptureTarget sink;
+    // When its first sample was captured, where the capture path knows it.
+    std::optional<CaptureClock::time_point> captured_at;
 };
 
 // Result codes of CaptureSender::send_chunk. Values are fixed: callers count them.
