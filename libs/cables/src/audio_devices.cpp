@@ -247,7 +247,7 @@ CaptureConsumer capture_forwarder(std::shared_ptr<CaptureSender> sender, OwnerCo
         if (owner) block = std::move(block).with_owner(owner, token);
         if (!block.is_live()) return;
         const auto captured_at = block.captured_at;
-        CaptureChunk chunk{std::move(block.samples), block.channels, 0, block.sample_rate, block.target, captured_at};
+        CaptureChunk chunk{std::move(block.samples), block.channels, 0, block.sample_rate, block.target};
         dropped->record(sender->send_chunk(std::move(chunk), captured_at, owner, token));
     };
 }

@@ -24,7 +24,7 @@ void forward_bus_capture_chunk(const BusForwarder& forwarder, CaptureSink block)
     if (!block.is_live()) return;
     block = std::move(block).with_owner(target.owner, target.token);
     const auto captured_at = block.captured_at;
-    CaptureChunk chunk{std::move(block.samples), block.channels, 1, block.sample_rate, block.target, captured_at};
+    CaptureChunk chunk{std::move(block.samples), block.channels, 1, block.sample_rate, block.target};
     target.dropped->record(target.sender->send_chunk(std::move(chunk), captured_at, target.owner, target.token));
 }
 

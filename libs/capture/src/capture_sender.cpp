@@ -31,6 +31,7 @@ SendChunkResult CaptureSender::send_chunk(CaptureChunk chunk, std::optional<Capt
         return SendChunkResult::Stale;
     }
     if (captured_at && *captured_at < (*guard)->accept_from) return SendChunkResult::Stale;
+    chunk.captured_at = captured_at;
     const auto sent = (*guard)->sender.try_send(std::move(chunk));
     if (sent) return SendChunkResult::Sent;
     return sent.error().reason == TrySend::Full ? SendChunkResult::Full : SendChunkResult::Closed;

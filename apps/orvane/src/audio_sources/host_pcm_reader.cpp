@@ -47,7 +47,7 @@ void forward_host_pcm(std::span<const std::uint8_t> bytes, Pcm16Carry& carry, co
     auto samples = decode_pcm16_chunk(bytes, carry);
     if (samples.empty()) return;
     const std::uint32_t rate = std::max<std::uint32_t>(context.sample_rate->load(std::memory_order_acquire), 1);
-    CaptureChunk chunk{std::move(samples), 1, context.source_code, rate, CaptureTarget{}, std::nullopt};
+    CaptureChunk chunk{std::move(samples), 1, context.source_code, rate, CaptureTarget{}};
     dropped.record(
         context.sender->send_chunk(std::move(chunk), std::nullopt, context.capture_generation, context.generation));
 }

@@ -3,7 +3,6 @@
 #include "admission/admission_gate.hpp"
 #include "admission/engine_routes.hpp"
 
-
 #include "bindings/history/archive_notices.hpp"
 #include "bindings/history/history.hpp"
 #include "nodes/start_prefetch.hpp"

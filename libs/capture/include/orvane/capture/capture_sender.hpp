@@ -29,8 +29,9 @@ struct CaptureChunk {
     std::uint32_t sample_rate = 0;
     // The capture target that produced the chunk (no live flag for sources without one).
     CaptureTarget sink;
-    // When its first sample was captured, where the capture path knows it.
-    std::optional<CaptureClock::time_point> captured_at;
+    // When its first sample was captured, where the capture path knows it: the instant
+    // CaptureSender::send_chunk was given with the chunk.
+    std::optional<CaptureClock::time_point> captured_at = std::nullopt;
 };
 
 // Result codes of CaptureSender::send_chunk. Values are fixed: callers count them.
@@ -51,9 +52,10 @@ public:
     // chunks captured from now on. Panics when capacity is 0.
     static std::shared_ptr<CaptureSender> create(std::size_t capacity);
 
-    // Offers one chunk without waiting. `captured_at` absent skips the age test, `generation`
-    // empty skips the owner test (which compares its current value with
-    // `expected_generation`). Any thread; a poisoned lock stops the caller ("capture sender").
+    // Offers one chunk, stamped with `captured_at`, without waiting. `captured_at` absent skips
+    // the age test, `generation` empty skips the owner test (which compares its current value
+    // with `expected_generation`). Any thread; a poisoned lock stops the caller ("capture
+    // sender").
     SendChunkResult send_chunk(CaptureChunk chunk, std::optional<CaptureClock::time_point> captured_at,
                                const OwnerCounter& generation, std::uint64_t expected_generation);
 
