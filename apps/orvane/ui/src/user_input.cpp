@@ -8,8 +8,6 @@
 
 #include <QAccessible>
 #include <QColor>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeySequence>
@@ -21,6 +19,7 @@
 #include <QWheelEvent>
 #include <QtTest/qtestkeyboard.h>
 #include <QtTest/qtestmouse.h>
+#include <QtTest/qtestsystem.h>
 #include <fmt/format.h>
 
 #include "keyboard_stroke.hpp"
@@ -398,11 +397,9 @@ std::expected<void, std::string> type_into(MainWindow& window, std::string_view 
             return field && field->property("selectionStart").toInt() == 0 &&
                    field->property("selectionEnd").toInt() == length();
         };
-        QDeadlineTimer deadline(kSelectionWait);
-        while (!all_selected() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!QTest::qWaitFor(all_selected, kSelectionWait)) {
+            return std::unexpected(fmt::format("\"{}\" never showed its text selected", name));
         }
-        if (!all_selected()) return std::unexpected(fmt::format("\"{}\" never showed its text selected", name));
     }
     const QString typed = user_steps::qtext(text);
     if (typed.isEmpty()) {
