@@ -163,19 +163,23 @@ std::string redact_secrets(std::string_view text, std::span<const std::string> s
         copied = taken_end;
         taken_end = 0;
     };
+    // The first "<redacted>" at or after `at`, found once for the whole stretch before it: the
+    // text is read a bounded number of times however many secrets stand in it.
+    std::size_t next_taken_out = shown.find(kRedacted);
     std::size_t at = 0;
     while (at < shown.size()) {
         // A text taken out before (by the service's codec, or an earlier pass) stays as it is.
-        if (shown.compare(at, kRedacted.size(), kRedacted) == 0) {
+        if (at == next_taken_out) {
             if (at >= taken_end) flush();
             at += kRedacted.size();
+            next_taken_out = shown.find(kRedacted, at);
             continue;
         }
         std::size_t end = 0;
         for (const std::string& core : cores) {
             const std::optional<std::size_t> seen = secret_seen_at(shown, at, core);
             // A secret running into a "<redacted>" is no secret there.
-            if (seen && *seen > end && shown.find(kRedacted, at) >= *seen) end = *seen;
+            if (seen && *seen > end && next_taken_out >= *seen) end = *seen;
         }
         if (end > 0) {
             if (taken_end == 0 || at >= taken_end) {

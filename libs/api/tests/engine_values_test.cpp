@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -173,6 +175,35 @@ TEST(RedactSecrets, TakesOutEveryKeyAReaderReadsWhateverSplitsIt) {
         EXPECT_EQ(shown, c.expected);
         EXPECT_EQ(redact_secrets(shown, c.keys), shown) << "a second pass changed it";
     }
+}
+
+// A refusal of a megabyte that quotes the key some thirty thousand times, between the tags a
+// service's page wraps it in, with "<redacted>"s of an earlier pass among them: every key goes,
+// every tag and earlier "<redacted>" stays, and a key that runs into a "<redacted>" is left as
+// it is. The text is read a bounded number of times, not once per key found (tools/fuzz reads
+// the same refusal through a service session's start with a time limit).
+TEST(RedactSecrets, TakesOutEveryKeyOfAMegabyteRefusal) {
+    const std::string key = "sk-fuzz-frames-0123456789";
+    std::string input = R"({"error":{"message":")";
+    std::string expected = input;
+    for (std::size_t i = 0; input.size() < 1024 * 1024; ++i) {
+        if (i % 1000 == 999) {
+            input += "<b><redacted></b>";
+            expected += "<b><redacted></b>";
+        } else {
+            input += "<b>" + key + "</b>";
+            expected += "<b><redacted></b>";
+        }
+    }
+    // The key's first characters running into a "<redacted>": no key to read there.
+    input += " sk-fuzz-frames-<redacted>\"}}";
+    expected += " sk-fuzz-frames-<redacted>\"}}";
+    const std::vector<std::string> keys{key};
+    const std::string shown = redact_secrets(input, keys);
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected) << "the first difference at " << std::distance(shown.begin(),
+        std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end()).first);
+    EXPECT_TRUE(redact_secrets(shown, keys) == shown) << "a second pass changed it";
 }
 
 std::vector<std::uint8_t> rising_bytes(std::size_t count, std::uint8_t first = 0) {
