@@ -81,14 +81,13 @@ std::string gemini_realtime_input(std::span<const std::uint8_t> pcm) {
 
 GeminiSetupReply read_gemini_setup_reply(std::string_view text) {
     const auto message = detail::parse_json_message(text);
-    if (!message) return GeminiSetupReply::Ignored;
     // Present even if repeated: the answer counts whatever its value.
-    if (message->object.value().contains("setupComplete")) return GeminiSetupReply::Complete;
-    // Only the service's own error object refuses the setup. A plain search for the word
-    // "error" would also refuse a caption, a key name such as "errorCount" or any other text
-    // that merely mentions it.
-    const auto error = detail::json_member(message->object, "error");
-    if (error && !error->is_null()) return GeminiSetupReply::Refused;
+    if (message && message->object.value().contains("setupComplete")) return GeminiSetupReply::Complete;
+    // Before its answer the service sends nothing but a refusal, and a refusal need not be
+    // JSON ("internal error" from a proxy in front of it): a text holding the word anywhere
+    // refuses the setup, with its whole text, rather than leaving the start waiting until the
+    // service closes the socket.
+    if (text.find("error") != std::string_view::npos) return GeminiSetupReply::Refused;
     return GeminiSetupReply::Ignored;
 }
 

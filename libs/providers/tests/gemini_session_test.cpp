@@ -66,8 +66,9 @@ TEST(GeminiMessages, TargetLanguages) {
     }
 }
 
-// The setup used to fail on any text containing "error", even a caption or a key name.
-TEST(GeminiMessages, OnlyAnErrorObjectRefusesTheSetup) {
+// Before its answer the service sends nothing but a refusal: any text holding "error" is one,
+// JSON or not, and "setupComplete" wins over it.
+TEST(GeminiMessages, TheSetupAnswerAndTheTextsThatRefuseIt) {
     struct Case {
         const char* name;
         std::string text;
@@ -78,13 +79,16 @@ TEST(GeminiMessages, OnlyAnErrorObjectRefusesTheSetup) {
         {"complete with any value", R"({"setupComplete":null,"note":"error"})", GeminiSetupReply::Complete},
         {"complete beside an error", R"({"error":{"code":1},"setupComplete":{}})", GeminiSetupReply::Complete},
         {"error object", R"({"error":{"code":400,"message":"bad","status":"INVALID_ARGUMENT"}})", GeminiSetupReply::Refused},
-        {"error text", R"({"error":"quota exceeded"})", GeminiSetupReply::Refused},
-        {"error null", R"({"error":null})", GeminiSetupReply::Ignored},
-        {"the word in a value", R"({"serverContent":{"outputTranscription":{"text":"error"}}})", GeminiSetupReply::Ignored},
-        {"the word in a key", R"({"errorCount":2})", GeminiSetupReply::Ignored},
-        {"nested error", R"({"serverContent":{"error":{"code":1}}})", GeminiSetupReply::Ignored},
-        {"not JSON", "internal error", GeminiSetupReply::Ignored},
-        {"not an object", R"(["error"])", GeminiSetupReply::Ignored},
+        {"error null", R"({"error":null})", GeminiSetupReply::Refused},
+        {"the word in a value", R"({"serverContent":{"outputTranscription":{"text":"error"}}})", GeminiSetupReply::Refused},
+        {"the word inside a key", R"({"errorCount":2})", GeminiSetupReply::Refused},
+        {"plain text", "internal error", GeminiSetupReply::Refused},
+        {"not an object", R"(["error"])", GeminiSetupReply::Refused},
+        {"complete in a text that is no JSON", R"(setupComplete error)", GeminiSetupReply::Refused},
+        {"capitals are no error", R"({"status":"ERROR","note":"Error"})", GeminiSetupReply::Ignored},
+        {"no JSON and no error", "keep-alive", GeminiSetupReply::Ignored},
+        {"complete nested deeper", R"({"serverContent":{"setupComplete":{}}})", GeminiSetupReply::Ignored},
+        {"empty", "", GeminiSetupReply::Ignored},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +149,8 @@ TEST(GeminiEvents, GarbageAndTruncatedFramesGiveNoEvent) {
         std::string text(random() % 64, '\0');
         for (char& c : text) c = i % 2 == 0 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
         ASSERT_EQ(parse_gemini_event(text), std::nullopt) << testing::PrintToString(text);
-        ASSERT_EQ(read_gemini_setup_reply(text), GeminiSetupReply::Ignored) << testing::PrintToString(text);
+        const auto unanswered = text.find("error") == std::string::npos ? GeminiSetupReply::Ignored : GeminiSetupReply::Refused;
+        ASSERT_EQ(read_gemini_setup_reply(text), unanswered) << testing::PrintToString(text);
     }
     const std::string messages[] = {FakeGeminiService::model_audio(rising(300)), FakeGeminiService::input_transcription("Hola"),
                                     FakeGeminiService::output_transcription("Hello")};
@@ -287,14 +292,23 @@ TEST_F(GeminiSession, AnOverrideIsUsedAsItStandsWithoutTheKey) {
     EXPECT_EQ(server_.requests().back().target, std::string(kGeminiEndpointPath) + "?alt=ws");
 }
 
-TEST_F(GeminiSession, TheSetupFailsOnlyOnAnErrorObjectWhoseTextLosesTheKey) {
-    // Captions and other chatter before the answer are no refusal.
+TEST_F(GeminiSession, TheSetupFailsOnAnyTextHoldingErrorWithItsTextLessTheKey) {
+    // Texts that are neither the answer nor a refusal are passed over.
     service_.set_options(fakes::FakeGeminiOptions{
-        .api_key = kGeminiKey,
-        .setup_replies = {R"({"serverContent":{"outputTranscription":{"text":"error"}}})", "error: not json",
-                          R"({"setupComplete":{}})"}});
-    auto chatty = open_with(kGeminiKey);
-    EXPECT_TRUE(start(*chatty, {"de", std::nullopt, false}));
+        .api_key = kGeminiKey, .setup_replies = {"keep-alive", R"({"status":"ERROR"})", R"({"setupComplete":{}})"}});
+    auto patient = open_with(kGeminiKey);
+    EXPECT_TRUE(start(*patient, {"de", std::nullopt, false}));
+
+    // A plain-text refusal (a proxy's, say) ends the start at once with its words, and so does
+    // any other text holding the word, the setup's answer never sent after it.
+    for (const std::string& reply : {std::string("internal error"),
+                                    std::string(R"({"serverContent":{"outputTranscription":{"text":"error"}}})")}) {
+        SCOPED_TRACE(reply);
+        service_.set_options(fakes::FakeGeminiOptions{.api_key = kGeminiKey, .setup_replies = {reply}});
+        reset_events();
+        auto refused = open_with(kGeminiKey);
+        EXPECT_EQ(start(*refused, {"de", std::nullopt, false}), fail(protocol_error(reply)));
+    }
 
     const std::string refusal =
         R"({"error":{"code":403,"message":"key AIza-test_key.1 is blocked for ?key=AIza-test_key.1&alt=ws","status":"PERMISSION_DENIED"}})";

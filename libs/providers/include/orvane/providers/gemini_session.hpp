@@ -53,11 +53,12 @@ json::Value gemini_setup(std::string_view target_language);
 // bytes (16 kHz mono 16-bit PCM), serialised: the text of one audio message.
 std::string gemini_realtime_input(std::span<const std::uint8_t> pcm);
 
-// What one frame means while the start waits for the setup's answer.
+// What one frame's text means while the start waits for the setup's answer (the wait has no
+// timer of its own: the service answers, refuses or closes the socket).
 enum class GeminiSetupReply : std::uint8_t {
     Ignored,   // anything else: the wait goes on
     Complete,  // a JSON object with a member "setupComplete" (whatever its value)
-    Refused,   // a JSON object with a member "error" that is not null (and no "setupComplete")
+    Refused,   // otherwise a text holding "error" anywhere (case-sensitive; keys, values or plain text)
 };
 GeminiSetupReply read_gemini_setup_reply(std::string_view text);
 
