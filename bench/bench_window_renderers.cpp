@@ -11,13 +11,21 @@
 // venue, and the window's against the sound server's; the summary after the rows gives the
 // program's pick against OpenGL.
 //
+// Each of the three is measured twice, one after the other: first with nothing on the sound
+// server but the window and the tones (as on a user's machine: the "user" figures), then with
+// the low-latency readers the test kit keeps on the monitors of the cables, the microphone and
+// the speaker (the "readers" figures: they cost the sound server about as much CPU again, and
+// so halve the window's share of it), as the tests run the window.
+//
 //   build/bench/bench_window_renderers [--captions=N] [--idle-s=S] [--rounds=N] [--minutes=M]
 //
 // --rounds starts both windows N times, alternately (OpenGL first); --minutes=M adds a meeting of
-// M minutes with the program's own pick, one row a minute (the window ÷ the sound server).
+// M minutes with the program's own pick, one row a minute (the window ÷ the sound server), the
+// minutes without the readers and with them by turns.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,16 +100,23 @@ struct Options {
     int minutes = 0;
 };
 
+// What the sound server has beside the window while a span is measured.
+enum Readers : std::size_t { kUser = 0, kWithReaders = 1 };
+constexpr std::array<Readers, 2> kBothWays = {kUser, kWithReaders};
+const char* readers_name(Readers readers) { return readers == kUser ? "user" : "readers"; }
+
+// One span's CPU.
+struct Span {
+    double window = 0;
+    double server = 0;
+    double seconds = 0;
+};
+
 struct Measured {
     double first_frame_ms = 0;
-    double idle_window = 0;
-    double idle_server = 0;
-    double meeting_window = 0;
-    double meeting_server = 0;
-    double meeting_seconds = 0;
-    double venue_window = 0;
-    double venue_server = 0;
-    double venue_seconds = 0;
+    std::array<Span, 2> idle;  // by Readers
+    std::array<Span, 2> meeting;
+    std::array<Span, 2> venue;
 };
 
 World* g_world = nullptr;
@@ -184,10 +199,13 @@ public:
         }
         const long window = program_->process->pid();
         const long server = world_.daemon->server_pid();
-        CpuSpan idle(window, server);
-        std::this_thread::sleep_for(g_options.idle);
-        measured.idle_window = idle.window_percent();
-        measured.idle_server = idle.server_percent();
+        for (const Readers readers : kBothWays) {
+            if (const std::string problem = read_monitors(readers); !problem.empty()) return problem;
+            CpuSpan idle(window, server);
+            std::this_thread::sleep_for(g_options.idle);
+            measured.idle[readers] = taken(idle);
+        }
+        if (const std::string problem = read_monitors(kUser); !problem.empty()) return problem;
 
         // The meeting, both directions, from the first caption on.
         const std::size_t before = replies(world_);
@@ -197,15 +215,17 @@ public:
         const auto keep_playing = [&] { return microphone.keep_playing() && meeting.keep_playing(); };
         if (!keep_playing()) return said("paplay did not start");
         if (!wait_for_replies(before + 1, 120s, keep_playing)) return said("no caption came");
-        CpuSpan meeting_cpu(window, server);
-        const std::size_t first = replies(world_);
         const auto limit = std::chrono::seconds(60 + 2 * g_options.captions);
-        if (!wait_for_replies(first + static_cast<std::size_t>(g_options.captions), limit, keep_playing)) {
-            return said("the captions stopped coming");
+        for (const Readers readers : kBothWays) {
+            if (const std::string problem = read_monitors(readers); !problem.empty()) return problem;
+            CpuSpan meeting_cpu(window, server);
+            const std::size_t first = replies(world_);
+            if (!wait_for_replies(first + static_cast<std::size_t>(g_options.captions), limit, keep_playing)) {
+                return said("the captions stopped coming");
+            }
+            measured.meeting[readers] = taken(meeting_cpu);
         }
-        measured.meeting_seconds = meeting_cpu.seconds();
-        measured.meeting_window = meeting_cpu.window_percent();
-        measured.meeting_server = meeting_cpu.server_percent();
+        if (const std::string problem = read_monitors(kUser); !problem.empty()) return problem;
         if (g_options.minutes > 0 && renderer_ == Renderer::picked && !long_meeting_done_) {
             long_meeting_done_ = true;
             long_meeting(window, server, keep_playing);
@@ -219,14 +239,16 @@ public:
         if (!program_->out.wait_for("ORVANE_TEST venue_state=2\n", 1, 120s)) return said("the venue did not start");
         const auto keep_speaking = [&] { return microphone.keep_playing(); };
         if (!wait_for_replies(replies(world_) + 1, 120s, keep_speaking)) return said("no venue caption came");
-        CpuSpan venue_cpu(window, server);
-        const std::size_t venue_first = replies(world_);
-        if (!wait_for_replies(venue_first + static_cast<std::size_t>(g_options.captions), limit, keep_speaking)) {
-            return said("the venue's captions stopped coming");
+        for (const Readers readers : kBothWays) {
+            if (const std::string problem = read_monitors(readers); !problem.empty()) return problem;
+            CpuSpan venue_cpu(window, server);
+            const std::size_t venue_first = replies(world_);
+            if (!wait_for_replies(venue_first + static_cast<std::size_t>(g_options.captions), limit, keep_speaking)) {
+                return said("the venue's captions stopped coming");
+            }
+            measured.venue[readers] = taken(venue_cpu);
         }
-        measured.venue_seconds = venue_cpu.seconds();
-        measured.venue_window = venue_cpu.window_percent();
-        measured.venue_server = venue_cpu.server_percent();
+        if (const std::string problem = read_monitors(kUser); !problem.empty()) return problem;
         send("press Stop\nwait venue_can_start true 30000\nquit\n");
         auto status = program_->process->wait_for(60s);
         if (!status || !*status) return said("the program did not end within 60 s of its quit");
@@ -240,6 +262,14 @@ public:
 
 private:
     void send(const std::string& commands) { std::ofstream(fifo_) << commands << std::flush; }
+
+    // The test kit's readers on the monitors, for kWithReaders only; empty once it is so.
+    std::string read_monitors(Readers readers) {
+        const auto set = world_.daemon->keep_monitor_readers(readers == kWithReaders);
+        return set ? std::string() : "the monitors' readers: " + set.error();
+    }
+
+    static Span taken(const CpuSpan& span) { return {span.window_percent(), span.server_percent(), span.seconds()}; }
 
     std::string said(const std::string& why) const {
         return why + "; its standard error ends:\n" + test::error_tail(program_->err.text());
@@ -260,8 +290,11 @@ private:
     void long_meeting(long window, long server, KeepPlaying keep_playing) {
         std::printf("\nA meeting of %d minutes in both directions, the program's own pick (%s)\n", g_options.minutes,
                     renderer_line_.c_str());
-        std::printf("%6s %10s %14s %14s %18s\n", "minute", "captions", "window %", "sound server %", "window/server");
+        std::printf("%6s %8s %10s %14s %14s %18s\n", "minute", "server", "captions", "window %", "sound server %",
+                    "window/server");
         for (int minute = 1; minute <= g_options.minutes; ++minute) {
+            const Readers readers = minute % 2 == 1 ? kUser : kWithReaders;
+            if (!read_monitors(readers).empty()) return;
             CpuSpan span(window, server);
             const std::size_t start = replies(world_);
             while (span.seconds() < 60.0) {
@@ -270,10 +303,11 @@ private:
             }
             const double window_percent = span.window_percent();
             const double server_percent = span.server_percent();
-            std::printf("%6d %10zu %14.1f %14.1f %18.2f\n", minute, replies(world_) - start, window_percent, server_percent,
-                        window_percent / std::max(server_percent, 1e-9));
+            std::printf("%6d %8s %10zu %14.1f %14.1f %18.2f\n", minute, readers_name(readers), replies(world_) - start,
+                        window_percent, server_percent, window_percent / std::max(server_percent, 1e-9));
             std::fflush(stdout);
         }
+        (void)read_monitors(kUser);
     }
 
     World& world_;
@@ -296,17 +330,19 @@ void BM_Window(benchmark::State& state, Renderer renderer) {
             state.SkipWithError(problem.c_str());
             return;
         }
-        state.SetIterationTime(measured.meeting_seconds);
+        state.SetIterationTime(measured.meeting[kUser].seconds);
         state.counters["first_frame_ms"] = measured.first_frame_ms;
-        state.counters["idle_window_pct"] = measured.idle_window;
-        state.counters["idle_server_pct"] = measured.idle_server;
-        state.counters["idle_per_server"] = ratio(measured.idle_window, measured.idle_server);
-        state.counters["meeting_window_pct"] = measured.meeting_window;
-        state.counters["meeting_server_pct"] = measured.meeting_server;
-        state.counters["meeting_per_server"] = ratio(measured.meeting_window, measured.meeting_server);
-        state.counters["venue_window_pct"] = measured.venue_window;
-        state.counters["venue_server_pct"] = measured.venue_server;
-        state.counters["venue_per_server"] = ratio(measured.venue_window, measured.venue_server);
+        // The user's figures under the names they always had; the readers' with "_readers".
+        for (const Readers readers : kBothWays) {
+            const std::string suffix = readers == kUser ? "" : "_readers";
+            for (const auto& [name, span] : {std::pair{"idle", measured.idle[readers]},
+                                             std::pair{"meeting", measured.meeting[readers]},
+                                             std::pair{"venue", measured.venue[readers]}}) {
+                state.counters[std::string(name) + "_window_pct" + suffix] = span.window;
+                state.counters[std::string(name) + "_server_pct" + suffix] = span.server;
+                state.counters[std::string(name) + "_per_server" + suffix] = ratio(span.window, span.server);
+            }
+        }
         state.counters["captions"] = g_options.captions;
         state.SetLabel(run.renderer_line());
         g_measured[renderer].push_back(measured);
@@ -330,21 +366,44 @@ void print_summary() {
     const auto row = [](const char* what, auto field) {
         const double opengl = median_of(Renderer::opengl, field);
         const double picked = median_of(Renderer::picked, field);
-        std::printf("%-34s %12.2f %14.2f %10.2f\n", what, opengl, picked, ratio(picked, opengl));
+        std::printf("%-44s %12.2f %14.2f %10.2f\n", what, opengl, picked, ratio(picked, opengl));
     };
-    std::printf("\n%-34s %12s %14s %10s\n", "median over the rounds", "OpenGL", "program's pick", "pick/GL");
+    std::printf("\n%-44s %12s %14s %10s\n", "median over the rounds", "OpenGL", "program's pick", "pick/GL");
     row("first frame (ms)", [](const Measured& m) { return m.first_frame_ms; });
-    row("idle: window (% of a core)", [](const Measured& m) { return m.idle_window; });
-    row("idle: sound server (%)", [](const Measured& m) { return m.idle_server; });
-    row("idle: window / sound server", [](const Measured& m) { return ratio(m.idle_window, m.idle_server); });
-    row("meeting: window (% of a core)", [](const Measured& m) { return m.meeting_window; });
-    row("meeting: sound server (%)", [](const Measured& m) { return m.meeting_server; });
-    row("meeting: window / sound server", [](const Measured& m) { return ratio(m.meeting_window, m.meeting_server); });
-    row("meeting: seconds", [](const Measured& m) { return m.meeting_seconds; });
-    row("venue: window (% of a core)", [](const Measured& m) { return m.venue_window; });
-    row("venue: sound server (%)", [](const Measured& m) { return m.venue_server; });
-    row("venue: window / sound server", [](const Measured& m) { return ratio(m.venue_window, m.venue_server); });
-    row("venue: seconds", [](const Measured& m) { return m.venue_seconds; });
+    using Phase = std::array<Span, 2> Measured::*;
+    const std::pair<const char*, Phase> phases[] = {
+        {"idle", &Measured::idle}, {"meeting", &Measured::meeting}, {"venue", &Measured::venue}};
+    const auto label = [](const char* phase, Readers readers, const char* what) {
+        static std::string text;
+        text = std::string(phase) + (readers == kUser ? ", user: " : ", readers: ") + what;
+        return text.c_str();
+    };
+    for (const auto& [phase, member] : phases) {
+        for (const Readers readers : kBothWays) {
+            const Phase field = member;
+            row(label(phase, readers, "window (% of a core)"), [=](const Measured& m) { return (m.*field)[readers].window; });
+            row(label(phase, readers, "sound server (%)"), [=](const Measured& m) { return (m.*field)[readers].server; });
+            row(label(phase, readers, "window / sound server"),
+                [=](const Measured& m) { return ratio((m.*field)[readers].window, (m.*field)[readers].server); });
+            if (member != &Measured::idle) {
+                row(label(phase, readers, "seconds"), [=](const Measured& m) { return (m.*field)[readers].seconds; });
+            }
+        }
+    }
+    // What a user's machine has beside the window, and what the tests' kit adds, side by side.
+    std::printf("\n%-21s %20s %24s\n", "window / sound server", "user (no readers)", "with the kit's readers");
+    for (const Renderer renderer : {Renderer::opengl, Renderer::picked}) {
+        for (const auto& [phase, member] : phases) {
+            const Phase field = member;
+            const auto ratio_of = [&](Readers readers) {
+                return median_of(renderer, [=](const Measured& m) {
+                    return ratio((m.*field)[readers].window, (m.*field)[readers].server);
+                });
+            };
+            std::printf("%-6s %-14s %20.2f %24.2f\n", renderer_name(renderer), phase, ratio_of(kUser),
+                        ratio_of(kWithReaders));
+        }
+    }
 }
 
 // A personal Doubao key, both directions: the microphone into the virtual microphone, the
@@ -402,15 +461,18 @@ int main(int argc, char** argv) {
     const std::string settings =
         std::string(kMeetingSettings) + std::string(kSettledSettings) + std::string(kVenueSettings);
     std::string problem = set_up(world, "renderer-bench", settings);
-    // The venue's other speakers without the low-latency readers the test kit keeps on a sink's
-    // monitor: a reader costs the sound server CPU of its own, which would flatter the window's
-    // ratio in the meeting and idle.
+    // The venue's other speakers, which have no readers of the kit's even in the readers'
+    // figures: those stay as they were measured before the user's were.
     for (const char* hall : {"HallB", "HallC", "HallD"}) {
         if (problem.empty() &&
             !world.daemon->load_module("module-null-sink", {"sink_name=" + std::string(hall), "rate=48000", "channels=2",
                                                             "sink_properties=device.description=" + std::string(hall)})) {
             problem = std::string("cannot add the speaker ") + hall;
         }
+    }
+    // Until a span measures with them, the sound server has no reader of the kit's.
+    if (problem.empty()) {
+        if (const auto off = world.daemon->keep_monitor_readers(false); !off) problem = off.error();
     }
     if (!problem.empty()) {
         std::fprintf(stderr, "bench_window_renderers: %s\n", problem.c_str());

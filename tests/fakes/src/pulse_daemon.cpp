@@ -26,6 +26,7 @@
 #include <numbers>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -277,11 +278,8 @@ Status<std::string> PulseDaemon::launch() {
 void PulseDaemon::kill_server() {
     if (daemon_ && daemon_->pid() > 0) ::kill(daemon_->pid(), SIGKILL);
     daemon_.reset();
-    // All readers are asked at once, so their graces run side by side, not one after another.
-    for (auto& reader : readers_) {
-        if (reader.pid() > 0) ::kill(reader.pid(), SIGTERM);
-    }
-    readers_.clear();
+    end_readers();
+    monitored_.clear();
     modules_.clear();
 }
 
@@ -291,10 +289,7 @@ Status<std::string> PulseDaemon::restart_server() {
 }
 
 PulseDaemon::~PulseDaemon() {
-    for (auto& reader : readers_) {
-        if (reader.pid() > 0) ::kill(reader.pid(), SIGTERM);
-    }
-    readers_.clear();
+    end_readers();
     daemon_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -345,13 +340,49 @@ Result<std::uint32_t, std::string> PulseDaemon::add_cable(const CableSpec& cable
     }
     modules_.emplace_back(cable.sink + ".capture", *capture);
     modules_.emplace_back(cable.sink, sink);
-    auto reader = ChildProcess::spawn(
-        {"parec", "-s", server_, "-d", cable.sink + ".monitor", "--latency-msec=10", "--raw"});
-    if (reader) readers_.push_back(std::move(*reader));
+    read_monitor(cable.sink);
     return sink;
 }
 
+void PulseDaemon::read_monitor(const std::string& sink) {
+    monitored_.push_back(sink);
+    if (!monitor_readers_) return;
+    auto reader = ChildProcess::spawn({"parec", "-s", server_, "-d", sink + ".monitor", "--latency-msec=10", "--raw"});
+    if (reader) readers_.push_back(std::move(*reader));
+}
+
+void PulseDaemon::end_readers() {
+    // All readers are asked at once, so their graces run side by side, not one after another.
+    for (auto& reader : readers_) {
+        if (reader.pid() > 0) ::kill(reader.pid(), SIGTERM);
+    }
+    readers_.clear();
+}
+
+Status<std::string> PulseDaemon::keep_monitor_readers(bool on) {
+    if (on == monitor_readers_) return {};
+    monitor_readers_ = on;
+    if (!on) {
+        end_readers();
+        return {};
+    }
+    const std::vector<std::string> sinks = std::exchange(monitored_, {});
+    for (const std::string& sink : sinks) read_monitor(sink);
+    // Returns once the server lists every reader's stream, so that what follows meets them.
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    for (auto& reader : readers_) {
+        const std::string own = "application.process.id = \"" + std::to_string(reader.pid()) + "\"";
+        while (pactl({"list", "source-outputs"}).out.find(own) == std::string::npos) {
+            if (!reader.running()) return fail(std::string("a monitor's reader ended before it was reading"));
+            if (std::chrono::steady_clock::now() > limit) return fail(std::string("a monitor's reader never started"));
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    return {};
+}
+
 Status<std::string> PulseDaemon::remove_cable(const std::string& sink) {
+    std::erase(monitored_, sink);
     for (const auto& name : {sink + ".capture", sink}) {
         for (auto it = modules_.begin(); it != modules_.end(); ++it) {
             if (it->first != name) continue;
@@ -383,8 +414,7 @@ Status<std::string> PulseDaemon::add_sink(const std::string& name, const std::st
         "module-null-sink", {"sink_name=" + name, "rate=" + std::to_string(rate), "channels=2",
                              "sink_properties=\"" + module_properties(props) + "\""}));
     modules_.emplace_back(name, index);
-    auto reader = ChildProcess::spawn({"parec", "-s", server_, "-d", name + ".monitor", "--latency-msec=10", "--raw"});
-    if (reader) readers_.push_back(std::move(*reader));
+    read_monitor(name);
     return {};
 }
 

@@ -125,10 +125,17 @@ public:
     Status<std::string> unload_module(std::uint32_t index);
 
     // Loads both ends of a cable (and keeps a low-latency reader on the sink's monitor, so the
-    // sink never falls into idle 2-second blocks). Returns the sink module's index.
+    // sink never falls into idle 2-second blocks; see keep_monitor_readers). Returns the sink
+    // module's index.
     Result<std::uint32_t, std::string> add_cable(const CableSpec& cable);
     // Unloads the cable's capture end and then its sink.
     Status<std::string> remove_cable(const std::string& sink);
+    // Whether the sinks keep their low-latency monitor readers (add_cable's and add_sink's; on
+    // at the start). Off ends them, and sinks added meanwhile get none, as on a user's machine,
+    // where nothing reads a sink's monitor but the programs that use it (a benchmark measures the
+    // sound server so); on starts them again on every such sink and returns once the server
+    // lists them all.
+    Status<std::string> keep_monitor_readers(bool on);
 
     // A test microphone: a null sink "<name>" with a remap source "<name>.capture" described as
     // `description`, fed by play_tone into the sink.
@@ -164,7 +171,12 @@ private:
     std::filesystem::path folder_;
     std::string server_;
     std::optional<ChildProcess> daemon_;
+    // A reader on the monitor of each of `monitored_` while `monitor_readers_`.
+    void read_monitor(const std::string& sink);
+    void end_readers();
     std::vector<ChildProcess> readers_;
+    std::vector<std::string> monitored_;
+    bool monitor_readers_ = true;
     std::vector<std::pair<std::string, std::uint32_t>> modules_;  // sink name -> module index
     int tones_ = 0;
 };
