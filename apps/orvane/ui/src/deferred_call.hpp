@@ -1,10 +1,11 @@
 // A call made once the current change has ended, that never outlives the element it belongs to.
 // Declared inside an element (`DeferredCall { id: later; onTriggered: ... }`), `schedule()`
 // asks for one `triggered` on the next turn of the event loop (calls before it are one call). An
-// element destroyed meanwhile, or whose page has been taken down (its QML context is no longer
-// valid, as when a Repeater drops the page of the mode the user left), gets no call: the handler
-// never runs on a page that is gone. Qt.callLater gives no such promise for an element that is
-// being taken down.
+// element destroyed meanwhile (it or an element that owns it; also by `destroy()` or deleteLater,
+// which delete it only on a later turn), or whose page has been taken down (its QML context is
+// no longer valid, as when a Repeater drops the page of the mode the user left), gets no call:
+// the handler never runs on a page that is gone. Qt.callLater gives no such promise for an
+// element that is being taken down.
 #pragma once
 
 #include <QObject>

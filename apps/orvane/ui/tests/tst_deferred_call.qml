@@ -3,7 +3,7 @@ import QtTest
 import Orvane.Ui
 
 // A call deferred to the end of the current change: it comes once however often it was asked
-// for, and never to an element whose page was taken down before it came.
+// for, and never to an element destroyed, or whose page was taken down, before it came.
 Item {
     id: scene
     width: 200
@@ -72,6 +72,28 @@ Item {
             verify(!holder.later.pending)
             wait(0)
             wait(0)
+            compare(scene.calls, 0)
+        }
+
+        function test_an_element_destroyed_before_its_call_gets_none() {
+            const holder = holder_component.createObject(scene)
+            holder.later.schedule()
+            // The same change destroys the element; Qt deletes it on a later turn.
+            holder.destroy()
+            wait(0)
+            wait(0)
+            wait(10)
+            compare(scene.calls, 0)
+        }
+
+        function test_a_call_inside_an_element_destroyed_with_its_parent_gets_none() {
+            const outer = createTemporaryObject(pages_component, scene)
+            const page = outer.shown
+            page.ask()
+            outer.destroy()
+            wait(0)
+            wait(0)
+            wait(10)
             compare(scene.calls, 0)
         }
 
