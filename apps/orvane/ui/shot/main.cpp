@@ -15,7 +15,10 @@
 // still written).
 //
 // The scenario's keys are applied in their order: "main" (window properties), "composed",
-// "component", "at", "props", "clock_ms", "replies", "actions", "report". "composed" is
+// "component", "at", "props", "clock_ms", "replies", "actions", "report"; "lang" ("zh", "en" or
+// an index, as --lang takes it) is the interface language the scenario was written for (its
+// presses name that language's controls), the run's language unless --lang gives another;
+// without either the run is in Chinese. "composed" is
 // {"zh": {window properties}, "en": {window properties}}: the texts the application composes in
 // the interface language (device and source labels, account texts), set from the run's language
 // (a numeric index takes "zh"); the UI walk holds them to the fixed-text tables instead of taking
@@ -142,10 +145,17 @@ void on_message(QtMsgType type, const QMessageLogContext& context, const QString
     if (is_qml_message(context, message)) ++qml_problems;
 }
 
+// Whether `value` names an interface language: "zh", "en" or an index.
+bool is_language(const std::string& value) {
+    const bool numeric = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+    return value == "zh" || value == "en" || numeric;
+}
+
 struct Options {
     std::filesystem::path scenario;
     std::filesystem::path out;
     std::string lang = "zh";
+    bool lang_given = false;  // by --lang, over the scenario's own
     bool dark = false;
     // Without --size the window keeps the size it declares.
     std::optional<QSize> size;
@@ -168,9 +178,9 @@ Options parse_options(int argc, char** argv) {
             options.out = value;
             have_out = true;
         } else if (flag == "--lang") {
-            bool numeric = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-            if (value != "zh" && value != "en" && !numeric) refuse("unknown language " + quoted(value));
+            if (!is_language(value)) refuse("unknown language " + quoted(value));
             options.lang = value;
+            options.lang_given = true;
         } else if (flag == "--theme") {
             if (value != "light" && value != "dark") refuse("unknown theme " + quoted(value));
             options.dark = value == "dark";
@@ -302,6 +312,8 @@ public:
                 for (const auto& item : value) (void)text(item, "states");
             } else if (key == "each") {
                 set_each(value);
+            } else if (key == "lang") {
+                // Read before the window started (take_scenario_language).
             } else {
                 refuse("unknown key " + quoted(key));
             }
@@ -881,6 +893,16 @@ private:
     bool own_language_lists_ = false;
 };
 
+// The run's language: --lang's, else the scenario's "lang", else Chinese.
+void take_scenario_language(Options& options, const Json& scenario) {
+    if (!scenario.is_object() || !scenario.contains("lang")) return;
+    const Json& lang = scenario["lang"];
+    if (!lang.is_string() || !is_language(lang.get<std::string>())) {
+        refuse("\"lang\" is \"zh\", \"en\" or an index, not " + lang.dump());
+    }
+    if (!options.lang_given) options.lang = lang.get<std::string>();
+}
+
 Json read_scenario(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) refuse("cannot read scenario " + quoted(orvane::platform::path_text(file)));
@@ -894,8 +916,9 @@ Json read_scenario(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse_options(argc, argv);
+    Options options = parse_options(argc, argv);
     const Json scenario = read_scenario(options.scenario);
+    take_scenario_language(options, scenario);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, the software renderer whatever the machine has; on a display, the renderer the
     // program would pick there, unless the environment names one.

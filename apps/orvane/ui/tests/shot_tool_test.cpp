@@ -146,6 +146,22 @@ TEST_F(ShotTool, WheelScrollsTheListAndReportsIt) {
     EXPECT_EQ(list["w"], 300);
 }
 
+// A scenario carries the language its presses name (the English banner's "Retry"): run without
+// --lang it runs in that language, and --lang still chooses another.
+TEST_F(ShotTool, AScenarioRunsInItsOwnLanguageUnlessTheCommandLineNamesOne) {
+    const auto own = run_shot("connection_banner_retry.json");
+    ASSERT_TRUE(own.ended_as_expected) << own.error_output;
+    EXPECT_EQ(own.file("calls.log"), "ConnectionBanner.retry()\n");
+    const auto chinese = run_shot("connection_banner_retry.json", {QStringLiteral("--lang"), QStringLiteral("zh")}, 2);
+    EXPECT_NE(chinese.error_output.find("unknown accessible name \"Retry\""), std::string::npos) << chinese.error_output;
+    const auto report = run_text(R"({"lang": "en", "report": ["english_ui"]})");
+    ASSERT_TRUE(report.ended_as_expected);
+    EXPECT_EQ(report.json("state.json")["english_ui"], true);
+    const auto without = run_text(R"({"report": ["english_ui"]})");
+    ASSERT_TRUE(without.ended_as_expected);
+    EXPECT_EQ(without.json("state.json")["english_ui"], false);
+}
+
 TEST_F(ShotTool, ConnectionBannerRetriesOnceInEnglish) {
     const auto shot = run_shot("connection_banner_retry.json", {QStringLiteral("--lang"), QStringLiteral("en")});
     ASSERT_TRUE(shot.ended_as_expected);
@@ -276,6 +292,8 @@ TEST_F(ShotTool, BadScenariosExitTwoWithOneLine) {
         {R"({"report": ["Theme.nothing"]})", "orvane-ui-shot: unknown property \"Theme.nothing\"\n"},
         {R"({"composed": {"zh": {}}})", "orvane-ui-shot: \"composed\" needs {\"zh\": {...}, \"en\": {...}}\n"},
         {R"({"composed": {"zh": {}, "en": {}, "fr": {}}})", "orvane-ui-shot: \"composed\" needs"},
+        {R"({"lang": "fr"})", "orvane-ui-shot: \"lang\" is \"zh\", \"en\" or an index, not \"fr\"\n"},
+        {R"({"lang": 1})", "orvane-ui-shot: \"lang\" is"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
