@@ -26,7 +26,9 @@ std::string redact_secrets(std::string_view text);
 // replacement marks (an invalid byte became one) between them. Occurrences that overlap, of
 // one secret or of two, are replaced together by one "<redacted>". A "<redacted>" already in
 // the text is never searched again, so a second pass changes nothing. Secrets with nothing to
-// read are left out.
+// read are left out. Its time grows with the text's length times the secrets' lengths, not with
+// how often they stand in it: a megabyte refusal that quotes a key thirty thousand times takes
+// milliseconds.
 std::string redact_secrets(std::string_view text, std::span<const std::string> secrets);
 
 }  // namespace orvane
