@@ -521,6 +521,25 @@ TEST_F(ProgramFocusReturn, TabFromTheOpenMicrophoneListReachesRefresh) {
     EXPECT_FALSE(ring_drawn("refresh_button")) << "the ring stayed as Tab left the picker";
 }
 
+// A key corrected by keys in the masked key field, typed faster than a busy accessibility bus
+// answers (a listener on the bus that takes 60 ms for each key, as a screen reader's key echo
+// on a loaded machine): "abc", Backspace, "d" reads "abd". The characters skip the bus while
+// Backspace goes through it, and the "d" typed behind it waits for it.
+TEST_F(ProgramFocusReturn, AMaskedKeyCorrectedFastUnderASlowBusKeepsTheKeysOrder) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step(press("Settings") + "wait settings_open true 10000\n" + scroll_to("Replace key") + press("Replace key") +
+         "wait api_key_dialog_open true 10000\n" + type_into("API key", ""));
+    const json slow = reader->ask({{"op", "slow_keys"}, {"ms", 60}});
+    ASSERT_TRUE(slow.contains("heard")) << slow.dump();
+    ASSERT_TRUE(xdotool({"key", "--delay", "5", "a", "b", "c", "BackSpace", "d"}));
+    step("wait api_key_input abd 20000\nprint api_key_input\n");
+    EXPECT_EQ(printed(last_run->out(), "api_key_input"), "abd");
+    const json heard = reader->ask({{"op", "slow_keys"}, {"ms", 0}});
+    // Backspace's press and release went through the slow bus; no character did.
+    EXPECT_EQ(heard.value("heard", -1), 2) << heard.dump();
+    step(press("Cancel") + "wait api_key_dialog_open false 10000\n");
+}
+
 // Signed in to the Orvane service, the meeting page's route field opens the route menu.
 // - Pressed by an assistive client while the monitor card is open (the focus moved to the field,
 //   the card stayed), the menu takes the card's place: the card closes, never two popups at once.
