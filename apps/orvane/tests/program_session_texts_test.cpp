@@ -57,6 +57,9 @@ struct ProgramSessionTexts : ProgramWithFakes {
                                                               "target_language = \"en\"\n"
                                                               "multi_output = true\n"
                                                               "[[venue.additional_outputs]]\n"
+                                                              "output = \"uid:HallThree\"\n"
+                                                              "target_language = \"en\"\n"
+                                                              "[[venue.additional_outputs]]\n"
                                                               "output = \"uid:HallTwo\"\n"
                                                               "target_language = \"en\"\n";
         // The service takes the sign-out.
@@ -77,6 +80,7 @@ struct ProgramSessionTexts : ProgramWithFakes {
         ASSERT_EQ(installed.status, 0) << installed.ending;
         ASSERT_TRUE(daemon->add_sink("TextsSpeakers", "Texts Speakers"));
         ASSERT_TRUE(daemon->add_sink("HallTwo", "Hall Two"));
+        ASSERT_TRUE(daemon->add_sink("HallThree", "Hall Three"));
         ASSERT_EQ(daemon->pactl({"set-default-sink", "TextsSpeakers"}).status, 0);
         ASSERT_TRUE(daemon->add_microphone("TextsMic", "Texts Mic"));
     }
@@ -112,6 +116,7 @@ struct ProgramSessionTexts : ProgramWithFakes {
         const auto sized = fakes::run_command({"env", "DISPLAY=" + display->name(), "xdotool", "windowsize", "--sync",
                                                window, std::to_string(width), std::to_string(height)});
         ASSERT_EQ(sized.status, 0) << sized.ending;
+        shown_width = width;
         ASSERT_NO_FATAL_FAILURE(step("", "the window's size"));
     }
 
@@ -128,16 +133,21 @@ struct ProgramSessionTexts : ProgramWithFakes {
                                          std::to_string(height);
                 SCOPED_TRACE(shot);
                 const fs::path folder = dump(shot);
-                if (const char* keep = std::getenv("ORVANE_TEST_SHOTS"); keep != nullptr && *keep != '\0') {
-                    fs::create_directories(keep);
-                    const fs::path file = fs::path(keep) / (shot + ".png");
-                    control("shot " + file.string() + "\n");
-                    EXPECT_TRUE(run->wait_out("ORVANE_TEST shot=" + file.string() + "\n")) << run->out();
-                }
+                keep_shot(shot);
                 check(folder, english);
             }
         }
         ASSERT_NO_FATAL_FAILURE(use_language(true));
+    }
+
+    // The window's picture as `name`.png in the folder ORVANE_TEST_SHOTS names, when it is set.
+    void keep_shot(const std::string& name) {
+        const char* keep = std::getenv("ORVANE_TEST_SHOTS");
+        if (keep == nullptr || *keep == '\0') return;
+        fs::create_directories(keep);
+        const fs::path file = fs::path(keep) / (name + ".png");
+        control("shot " + file.string() + "\n");
+        EXPECT_TRUE(run->wait_out("ORVANE_TEST shot=" + file.string() + "\n")) << run->out();
     }
 
     // The interface in English or Chinese, switched by the page's own toggle where it is not.
@@ -147,9 +157,28 @@ struct ProgramSessionTexts : ProgramWithFakes {
         ASSERT_NO_FATAL_FAILURE(step(switch_language_to(english, landing), english ? "English" : "Chinese"));
     }
 
+    // The header's state chip, labelled `label`, lies whole inside the window, with room on its
+    // right, and is not cut.
+    void expect_state_chip_inside(const fs::path& folder, const std::string& label) {
+        const auto shapes = nlohmann::json::parse(read_file(folder / "shapes.json"));
+        const double width = shown_width;
+        bool seen = false;
+        for (const auto& shape : shapes) {
+            if (!shape.at("item").get<std::string>().ends_with("StateChip/pill")) continue;
+            seen = true;
+            const double right = shape.at("x").get<double>() + shape.at("w").get<double>();
+            EXPECT_LE(right, width - 6) << label << ": the chip ends at " << right << " of " << width << ": "
+                                        << shape.dump();
+            EXPECT_FALSE(shape.contains("cut")) << label << ": " << shape.dump();
+        }
+        EXPECT_TRUE(seen) << "no state chip: " << shapes.dump();
+        expect_shown_texts(folder, {label}, {});
+    }
+
     std::unique_ptr<fakes::VirtualDisplay> display;
     std::optional<ProgramRun> run;
     std::size_t answers = 0;
+    int shown_width = 0;  // the window's width as last sized
 };
 
 // A meeting the service's reset failed: Retry starts a new session, which carries no failure
@@ -194,6 +223,10 @@ TEST_F(ProgramSessionTexts, ASignOutAfterAFailedMeetingLeavesNothingOfItOnTheSig
 TEST_F(ProgramSessionTexts, AVenueSessionThatLostItsSoundServerSaysSoAndStartsAgainOnceItIsBack) {
     ASSERT_NO_FATAL_FAILURE(step(press("Venue interpretation") + "wait active_mode 2 10000\nwait venue_can_start true 30000\n",
                                  "opening venue"));
+    // The idle page's state chip lies whole inside the window, in both languages and sizes.
+    in_both_languages_and_sizes("venue-idle", [this](const fs::path& folder, bool english) {
+        expect_state_chip_inside(folder, english ? "Idle" : "未开始");
+    });
     ASSERT_NO_FATAL_FAILURE(step(press("Start interpretation") + "wait venue_state 2 30000\n", "the venue start"));
     daemon->kill_server();
     ASSERT_NO_FATAL_FAILURE(step("wait venue_state 5 30000\nwait sound_server_away true 30000\n", "the lost server"));
@@ -215,6 +248,55 @@ TEST_F(ProgramSessionTexts, AVenueSessionThatLostItsSoundServerSaysSoAndStartsAg
     const std::string again = any_contains(shown_texts(offered), "Retry") ? "Retry" : "Start again";
     ASSERT_NO_FATAL_FAILURE(step(press(again) + "wait venue_state 2 30000\n", again));
     EXPECT_EQ(print("venue_notice_text"), "");
+    control("quit\n");
+    ASSERT_TRUE(run->expect_end(60s));
+}
+
+// A venue session whose third output's speaker goes away (its row the lowest of the page's):
+// the page scrolls the marked output row into view above the toolbar, its speaker told as
+// disconnected, and the header's state chip lies whole inside the window, in both languages and
+// sizes.
+TEST_F(ProgramSessionTexts, ALostVenueSpeakerBringsItsMarkedRowIntoView) {
+    ASSERT_NO_FATAL_FAILURE(step(press("Venue interpretation") + "wait active_mode 2 10000\nwait venue_can_start true 30000\n",
+                                 "opening venue"));
+    ASSERT_NO_FATAL_FAILURE(window_size(1280, 880));
+    ASSERT_NO_FATAL_FAILURE(step(press("Start interpretation") + "wait venue_state 2 30000\n", "the venue start"));
+    // A caption on the page before the speaker goes: the set-up comes back in its place.
+    EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "TextsMic", speech.string()}).status, 0);
+    ASSERT_TRUE(test::wait_until([&] { return print("venue_caption_rows").find("fake doubao says 1") != std::string::npos; },
+                                 60s))
+        << run->out() << fake->out();
+    ASSERT_TRUE(daemon->remove_cable("HallTwo"));
+    ASSERT_NO_FATAL_FAILURE(step("wait venue_state 5 30000\nwait venue_outputs_valid false 30000\n", "the lost speaker"));
+    // The first look, before any other move: the row came into view by itself.
+    const auto row_in_view = [](const fs::path& folder, bool english) {
+        const auto texts = nlohmann::json::parse(read_file(folder / "texts.json"));
+        std::optional<double> speaker_bottom;
+        std::optional<double> start_top;
+        for (const auto& entry : texts) {
+            const std::string text = entry.at("text");
+            const double y = entry.at("y").get<double>();
+            const double bottom = y + entry.at("h").get<double>();
+            if (text.find("Hall Two") != std::string::npos && text.find(english ? "Device disconnected" : "设备未连接") == 0) {
+                speaker_bottom = bottom;
+            }
+            // The toolbar's start control, 14 px below the toolbar card's top.
+            if (text == (english ? "Start again" : "重新开始")) start_top = y;
+        }
+        ASSERT_TRUE(speaker_bottom.has_value()) << "no row of the lost speaker: " << texts.dump();
+        ASSERT_TRUE(start_top.has_value()) << texts.dump();
+        EXPECT_LT(*speaker_bottom, *start_top - 14) << "the marked row lies under the toolbar";
+    };
+    {
+        SCOPED_TRACE("as the speaker went");
+        const fs::path first = dump("venue-lost-speaker-first");
+        keep_shot("venue-lost-speaker-first-en-1280x880");
+        row_in_view(first, true);
+    }
+    in_both_languages_and_sizes("venue-lost-speaker", [&](const fs::path& folder, bool english) {
+        expect_state_chip_inside(folder, english ? "Device disconnected" : "设备已断开");
+        row_in_view(folder, english);
+    });
     control("quit\n");
     ASSERT_TRUE(run->expect_end(60s));
 }
