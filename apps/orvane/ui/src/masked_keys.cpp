@@ -160,7 +160,8 @@ void MaskedKeysFilter::release_front() {
     if (order_.empty()) {
         limit_.stop();
     } else {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kBusAnswerLimit - (now - order_.front().handed));
+        const auto waited = now - order_.front().handed;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kBusAnswerLimit - waited);
         limit_.start(std::max(left, std::chrono::milliseconds(1)));
     }
 }
