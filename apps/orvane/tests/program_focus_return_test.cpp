@@ -410,7 +410,8 @@ TEST_F(ProgramFocusReturn, TheMonitorCardTellsWhereTheFocusIs) {
 // trigger: Tab past the popup's last stop reaches the control that Tab reaches from the trigger
 // with nothing open, Shift+Tab from its first stop the trigger itself; Escape closes it and gives
 // the focus back to the trigger. Every popup that Tab can leave, one table: the meeting page's
-// monitor card (the card, its switch and its slider are its stops), device pickers, service menu
+// monitor card (the card, its switch and its slider are its stops), device pickers (the list and
+// its Refresh), service menu
 // (opened from the service chip) and voice list (opened from the voice field), and the venue
 // page's voice list; in two runs of the program, so each stays within a test's time.
 struct TabbedPopup {
@@ -426,8 +427,8 @@ std::ostream& operator<<(std::ostream& out, const TabbedPopup& popup) {
 const std::string kMeeting = "Meeting translation";
 const std::vector<std::vector<TabbedPopup>> kTabbedPopups = {
     {{kMeeting, "Translated monitoring is on", "button", "anchored_popup_open", 3},
-     {kMeeting, "My microphone: ", "", "device_picker_open", 1},
-     {kMeeting, "My speakers: ", "", "device_picker_open", 1}},
+     {kMeeting, "My microphone: ", "", "device_picker_open", 2},
+     {kMeeting, "My speakers: ", "", "device_picker_open", 2}},
     {{kMeeting, "Doubao Interpreter", "button", "service_menu_open", 1},
      {kMeeting, "Voice · ", "button", "voice_list_open", 1},
      {"Venue interpretation", "Voice · ", "button", "voice_list_open", 1}}};
@@ -476,6 +477,68 @@ INSTANTIATE_TEST_SUITE_P(Popups, ProgramFocusReturnTabOut, ::testing::Values(0u,
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return info.param == 0 ? std::string("CardAndDevicePickers") : std::string("MenuAndVoiceLists");
                          });
+
+// The toolbar's microphone clicked open, Down moves the list's highlight and Tab reaches the
+// picker's Refresh, as real keys give them: its node reads focused and its ring shows; Space and
+// Return there each ask for fresh device lists and leave the picker open on Refresh; Shift+Tab
+// goes back to the list, and Tab from Refresh leaves the picker, taking the ring with it.
+TEST_F(ProgramFocusReturn, TabFromTheOpenMicrophoneListReachesRefresh) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("press input_control\nwait device_picker_open true 10000\nwait audio_devices_refreshing false 60000\n");
+    step("print device_picker_highlight\n");
+    const std::string highlight = std::to_string(std::stoi(printed(last_run->out(), "device_picker_highlight")) + 1);
+    ASSERT_TRUE(xdotool({"key", "Down"}));
+    step("wait device_picker_highlight " + highlight + " 10000\n");
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    const json entries = dump_until([](const json& now) { return entry_named(now, "Refresh", "button").has_value(); });
+    const auto refresh = entry_named(entries, "Refresh", "button");
+    ASSERT_TRUE(refresh.has_value()) << entries.dump();
+    expect_focus_on(*refresh, "Tab from the open list");
+    (void)one_focused("Tab from the open list");
+    EXPECT_TRUE(ring_drawn("refresh_button")) << "no focus ring on Refresh";
+    for (const char* key : {"space", "Return"}) {
+        SCOPED_TRACE(key);
+        step("set audio_devices_refreshing false\n");
+        ASSERT_TRUE(xdotool({"key", key}));
+        // The press asked the device catalog for fresh lists; the answer ends the refresh.
+        step("wait audio_devices_refreshing false 60000\nprint device_picker_open\nprint device_picker_highlight\n");
+        EXPECT_EQ(printed(last_run->out(), "device_picker_open"), "true") << key << " closed the picker";
+        EXPECT_EQ(printed(last_run->out(), "device_picker_highlight"), highlight) << key << " moved the highlight";
+        expect_focus_on(*refresh, key);
+        (void)one_focused(key);
+        EXPECT_TRUE(ring_drawn("refresh_button")) << "the ring went after " << key;
+    }
+    ASSERT_TRUE(xdotool({"key", "shift+Tab"}));
+    step("wait device_picker_open true 10000\n");
+    const json back = one_focused("Shift+Tab from Refresh");
+    EXPECT_FALSE(same_place(back, *refresh)) << "Shift+Tab stayed on Refresh";
+    EXPECT_FALSE(ring_drawn("refresh_button")) << "the ring stayed as Shift+Tab left Refresh";
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    expect_focus_on(*refresh, "Tab again");
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    step("wait device_picker_open false 10000\n");
+    (void)one_focused("Tab from Refresh");
+    EXPECT_FALSE(ring_drawn("refresh_button")) << "the ring stayed as Tab left the picker";
+}
+
+// A key corrected by keys in the masked key field, typed faster than a busy accessibility bus
+// answers (a listener on the bus that takes 60 ms for each key, as a screen reader's key echo
+// on a loaded machine): "abc", Backspace, "d" reads "abd". The characters skip the bus while
+// Backspace goes through it, and the "d" typed behind it waits for it.
+TEST_F(ProgramFocusReturn, AMaskedKeyCorrectedFastUnderASlowBusKeepsTheKeysOrder) {
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step(press("Settings") + "wait settings_open true 10000\n" + scroll_to("Replace key") + press("Replace key") +
+         "wait api_key_dialog_open true 10000\n" + type_into("API key", ""));
+    const json slow = reader->ask({{"op", "slow_keys"}, {"ms", 60}});
+    ASSERT_TRUE(slow.contains("heard")) << slow.dump();
+    ASSERT_TRUE(xdotool({"key", "--delay", "5", "a", "b", "c", "BackSpace", "d"}));
+    step("wait api_key_input abd 20000\nprint api_key_input\n");
+    EXPECT_EQ(printed(last_run->out(), "api_key_input"), "abd");
+    const json heard = reader->ask({{"op", "slow_keys"}, {"ms", 0}});
+    // Backspace's press and release went through the slow bus; no character did.
+    EXPECT_EQ(heard.value("heard", -1), 2) << heard.dump();
+    step(press("Cancel") + "wait api_key_dialog_open false 10000\n");
+}
 
 // Signed in to the Orvane service, the meeting page's route field opens the route menu.
 // - Pressed by an assistive client while the monitor card is open (the focus moved to the field,

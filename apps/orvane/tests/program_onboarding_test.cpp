@@ -3,6 +3,9 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -79,6 +82,25 @@ TEST_F(ProgramOnboarding, LeavingWithoutFinishingShowsTheWizardAgain) {
     const std::string second = run_onboarding_commands(*this, "print onboarding_visible\nprint onboarding_step\nquit\n");
     EXPECT_NE(second.find("ORVANE_TEST onboarding_visible=true\nORVANE_TEST onboarding_step=0\n"), std::string::npos)
         << second;
+}
+
+// A click on a set-up row's action ("Open microphone settings" of the permissions step) gives it
+// the keyboard focus as Tab does: its focus ring shows after the click.
+TEST_F(ProgramOnboarding, AClickOnARowsActionShowsItsFocusRing) {
+    std::filesystem::remove(config / "Orvane" / "settings.toml");
+    const auto folder = daemon->folder() / "after-click";
+    const std::string out = run_onboarding_commands(
+        *this, "wait signed_in true 30000\n" + press("Get started") + "wait onboarding_step 1 10000\n" +
+                   press("Open microphone settings") + "dump " + folder.string() +
+                   "\nquit\n");
+    const auto shapes = nlohmann::json::parse(read_file(folder / "shapes.json"));
+    const bool ring = std::any_of(shapes.begin(), shapes.end(), [](const nlohmann::json& shape) {
+        const std::string item = shape.at("item");
+        return shape.at("shape") == "ring" && item.ends_with("action/background/focus_ring");
+    });
+    EXPECT_TRUE(ring) << "no focus ring on the microphone row's action after the click: " << shapes.dump();
+    const auto focus = nlohmann::json::parse(read_file(folder / "focus.json"));
+    EXPECT_EQ(focus.value("name", ""), "Open microphone settings") << focus.dump();
 }
 
 }  // namespace

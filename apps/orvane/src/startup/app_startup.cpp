@@ -565,6 +565,12 @@ void AppStartup::update_meeting_bindings() {
     b.show_speaker_route_label = [](ui::MainWindow& window, const WindowsAudioRoutes& routes, bool english) {
         show_speaker_route_label(window, routes, english);
     };
+    b.show_venue_page = nullptr;
+    if (venue_ && venue_->bindings) {
+        b.show_venue_page = [weak = std::weak_ptr<const VenueBindings>(venue_->bindings)] {
+            if (const auto held = weak.lock()) venue_view_tick(*held);
+        };
+    }
     b.check_hifi_cable_ready = [](Settings& settings) {
         return use_hifi_cable_routes(
             settings, [] { return detect_audio_driver_identities(); },

@@ -576,6 +576,7 @@ void refresh_audio_devices(ui::MainWindow& window, DeviceRefreshState& state) {
                                             {"声音设置已更改，请重新开始", "Audio settings changed; start again"});
             } else {
                 window.set_status_text("正在连接");
+                window.set_meeting_failure_cause(0);
                 window.set_translating(true);
                 window.invoke_toggle_translation();
             }

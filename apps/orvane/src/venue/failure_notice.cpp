@@ -31,6 +31,13 @@ std::string speaker_interrupted_result(std::size_t number) {
     return fmt::format("{}{}{}", kSpeakerPrefix, number, kSpeakerSuffix);
 }
 
+bool is_device_loss(std::string_view result) {
+    if (result == kVenueCaptureInterrupted || result == kVenueSpeakerInterruptedWhileDraining) return true;
+    if (!result.starts_with(kSpeakerPrefix)) return false;
+    const auto number = leading_number(result.substr(kSpeakerPrefix.size()));
+    return number && number->second == kSpeakerSuffix;
+}
+
 std::string venue_failure_notice(std::string_view result, std::string_view capture_label,
                                  std::span<const std::string> output_labels, const VenueDeviceRefusal& refusal,
                                  std::string_view refused_name) {

@@ -18,6 +18,10 @@ inline constexpr std::string_view kVenueDrainTimedOut = "venue speakers did not 
 // "venue speaker N interrupted" for the output with the 1-based `number`.
 std::string speaker_interrupted_result(std::size_t number);
 
+// Whether the session's failure `result` is one of its devices going away: the capture device,
+// a speaker, a speaker while the translated speech played out. Pure.
+bool is_device_loss(std::string_view result);
+
 // The page's notice, in Chinese (the window's runtime localizer gives the English form), for the
 // session's failure `result`: a speaker or the capture device that went away named by its
 // number and its label (from the session's `capture_label` and `output_labels`, the number

@@ -53,6 +53,10 @@
 #   {"op": "wait_node", "name": N, "role": R, "state": S, "present": P, "ms": M}
 #                                          waits until the shown node N has (or, P false, lacks)
 #                                          the state S, or with S empty until it is shown
+#   {"op": "slow_keys", "ms": M}           listens for every key the program hands the bus, as a
+#                                          screen reader's key echo does, and answers each only
+#                                          after M ms (the bus of a busy machine); M 0 stops it;
+#                                          answers the count of keys heard so far
 # Every wait is bounded; the answer then carries "timeout": true. Errors answer {"error": ...}.
 import json
 import os
@@ -282,6 +286,15 @@ def on_children(event):
     children_events.append(entry)
 
 
+slow_keys = {"on": False, "delay": 0.0, "heard": 0}
+
+
+def on_key(event):
+    slow_keys["heard"] += 1
+    time.sleep(slow_keys["delay"])
+    return False
+
+
 def command(line):
     global app_name
     request = json.loads(line)
@@ -395,6 +408,21 @@ def command(line):
         taken = list(children_events)
         children_events.clear()
         return {"events": taken}
+    if op == "slow_keys":
+        delay = request.get("ms", 0) / 1000.0
+        if slow_keys["on"]:
+            pyatspi.Registry.deregisterKeystrokeListener(
+                on_key, kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
+            slow_keys["on"] = False
+        slow_keys["delay"] = delay
+        if delay > 0:
+            pyatspi.Registry.registerKeystrokeListener(
+                on_key, kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT), synchronous=True,
+                preemptive=True)
+            slow_keys["on"] = True
+            # A call answered by the registry: the listener is on the bus before the answer.
+            pyatspi.Registry.getDesktop(0).childCount
+        return {"heard": slow_keys["heard"]}
     if op == "log":
         drain()
         sys.stderr.flush()

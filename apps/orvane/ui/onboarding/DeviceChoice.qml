@@ -120,6 +120,8 @@ Item {
         height: 30
         kind: "secondary"
         text: root.action_label
+        // A click focuses it as a Tab does (its ring shows until the focus moves on).
+        focus_on_click: true
         onClicked: root.action()
     }
 

@@ -17,6 +17,9 @@ Item {
     property var window: null
     // A popup of the window: it closes as another opens or as Tab leaves it (PopupRule).
     readonly property bool window_popup: true
+    // Tab from the list (the window's key scope holds its keys) reaches Refresh, and Shift+Tab
+    // from Refresh goes back to the list; Tab from Refresh leaves the picker.
+    readonly property Item tab_stop_after_keys: refresh_button
 
     readonly property int role: window ? window.device_picker_role : 0
     readonly property bool venue: window ? window.device_picker_for_venue : false

@@ -192,9 +192,13 @@ Rectangle {
                         sourceComponent: root.selector_shown ? selector_component : pair_component
                     }
 
+                    // The room the row leaves. A tight row counts no gap for it (an empty cell
+                    // gets none), so it takes room only beyond the gap it then brings: a sliver
+                    // of width would add a whole gap and push the state chip past the right edge.
                     Item {
                         objectName: "stretch"
-                        width: Math.max(0, root.viewport_width - root.row_minimum_width)
+                        readonly property real room: root.viewport_width - root.row_minimum_width
+                        width: !root.tight ? Math.max(0, room) : room > root.row_spacing + 0.5 ? room - root.row_spacing : 0
                         height: 36
                     }
 

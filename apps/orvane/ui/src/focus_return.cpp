@@ -185,6 +185,7 @@ void PopupRule::set_child(QQuickItem* child) {
 void PopupRule::follow_window(QQuickWindow* window) { watch_window(this, window_, window); }
 
 void PopupRule::child_toggled() {
+    key_scope_.clear();
     if (open_popup(child_) == nullptr || child_->parentItem() == nullptr) return;
     for (QQuickItem* other : child_->parentItem()->childItems()) {
         if (other == child_) continue;
@@ -237,24 +238,44 @@ bool PopupRule::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     QQuickItem* focus = window_->activeFocusItem();
-    const bool holds = focus != nullptr && (FocusReturn::inside(focus, child_) ||
-                                            !FocusReturn::inside(focus, child_->parentItem()));
+    const bool on_keys = focus != nullptr && !FocusReturn::inside(focus, child_->parentItem());
+    const bool holds = focus != nullptr && (FocusReturn::inside(focus, child_) || on_keys);
     if (!holds) {
         // The focus went elsewhere while the popup stayed open: the Tab goes on from there.
         close_popup(popup);
+        key_scope_.clear();
         return false;
+    }
+    // A pick list whose card holds a control of its own besides the rows (the device picker's
+    // Refresh): Tab goes from the list's key scope to that control and Shift+Tab from it back
+    // to the list, as the card's stops stand right after its trigger: the list, then the control.
+    auto* stop = qobject_cast<QQuickItem*>(popup->property("tab_stop_after_keys").value<QObject*>());
+    const bool stop_open = stop != nullptr && stop->isVisible() && stop->isEnabled();
+    if (stop_open && on_keys && forward) {
+        key_scope_ = focus;
+        stop->forceActiveFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (stop_open && focus == stop && !forward && key_scope_ != nullptr && key_scope_->isEnabled()) {
+        QQuickItem* keys = key_scope_;
+        key_scope_.clear();
+        keys->forceActiveFocus(Qt::BacktabFocusReason);
+        return true;
     }
     // From a control of the popup to another one: Tab stays inside. A key scope's Tab always
     // leaves (the list's rows are the popup's, the scope's place in the order is not), and so
     // does the Tab of a popup whose own item holds its keys: its rows are the arrows', and a
     // Tab into them would leave the menu open beside a focus that walks its rows.
-    QQuickItem* next = FocusReturn::inside(focus, child_) && focus != popup ? focus->nextItemInFocusChain(forward)
-                                                                            : nullptr;
+    // The same for the stop after a key scope: the list's rows behind it are the scope's.
+    QQuickItem* next = FocusReturn::inside(focus, child_) && focus != popup && !(stop_open && focus == stop)
+                           ? focus->nextItemInFocusChain(forward)
+                           : nullptr;
     if (next != nullptr && next != focus && FocusReturn::inside(next, child_)) return false;
     // The Tab leaves the popup: the focus goes on first, so the popup's close leaves it there.
     if (QQuickItem* target = destination(focus, forward)) {
         target->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
+    key_scope_.clear();
     close_popup(popup);
     return true;
 }

@@ -78,7 +78,9 @@ private:
 // leaves it at once.
 // A popup is a child whose item declares `window_popup: true` and a `close()`; one whose keys
 // take Tab declares `popup_takes_tab: true`. A pick list's key scope, which holds the list's keys
-// and stands outside every child of the window, counts as inside the open popup.
+// and stands outside every child of the window, counts as inside the open popup. A pick list
+// with a control of its own on its card names it as `tab_stop_after_keys`: Tab from the key
+// scope goes to it and Shift+Tab from it back to the key scope, so the popup has two stops.
 class PopupRule : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -115,6 +117,8 @@ private:
 
     QPointer<QQuickItem> child_;
     QPointer<QQuickWindow> window_;
+    // The pick list's key scope that the last Tab into the popup's own stop came from.
+    QPointer<QQuickItem> key_scope_;
     QMetaObject::Connection toggled_;
     QMetaObject::Connection window_changed_;
 };

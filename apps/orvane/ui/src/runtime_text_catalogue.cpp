@@ -1082,6 +1082,7 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {kVenueSpeakerLostNotice, "Venue speaker {0} ({1}) was disconnected and interpretation stopped. Reconnect it or choose another speaker, then start again.", false},
         {kVenueSpeakerNumberLostNotice, "Venue speaker {0} was disconnected and interpretation stopped. Reconnect it or choose another speaker, then start again.", false},
         {kVenueCaptureLostNotice, "The venue capture device ({0}) was disconnected and interpretation stopped. Reconnect it or choose another capture device, then start again.", false},
+        {kVenueSoundServerLostNotice, "The sound service is unavailable and interpretation stopped. Start again once the sound service is back.", false},
         {kVenueCaptureUnnamedLostNotice, "The venue capture device was disconnected and interpretation stopped. Reconnect it or choose another capture device, then start again.", false},
         {kVenueSpeakerLostWhileDrainingNotice, "A venue speaker was disconnected before the translated speech finished playing, and interpretation stopped. Check the speakers, then start again.", false},
         {kVenueSpeakersStuckNotice, "The venue speakers did not finish playing the translated speech, and interpretation stopped. Check the speakers, then start again.", false},

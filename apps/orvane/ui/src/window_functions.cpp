@@ -72,6 +72,8 @@ void MainWindow::toggle_session() {
         return;
     }
     write_Bool(Prop::translating, true);
+    // A new session: the cause of the one that failed before it goes.
+    write_Int(Prop::meeting_failure_cause, 0);
     write_String(Prop::status_text, kConnectingStatus);
     write_String(Prop::notice_text, "");
     start_with_audio_preparation_.raise();
@@ -208,6 +210,8 @@ bool MainWindow::start_shortcut_key(WindowKey key, bool control_or_meta) {
         return true;
     }
     write_Bool(Prop::translating, true);
+    // A new session: the cause of the one that failed before it goes.
+    write_Int(Prop::meeting_failure_cause, 0);
     write_String(Prop::status_text, kConnectingStatus);
     write_String(Prop::notice_text, "");
     start_with_audio_preparation_.raise();

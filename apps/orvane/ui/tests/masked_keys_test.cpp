@@ -1,9 +1,11 @@
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -30,6 +32,35 @@ protected:
             heard.push_back(key->text().isEmpty() ? "key " + std::to_string(key->key()) : key->text().toStdString());
         }
         return false;
+    }
+};
+
+// Stands where the bridge stands while the bus is slow: it takes every key the window receives
+// from the system and hands it back, as an event of the application's, once told the bus has
+// answered (or keeps it, as for a key the screen reader takes).
+class SlowBus final : public QObject {
+public:
+    struct Taken {
+        QPointer<QObject> target;
+        std::unique_ptr<QKeyEvent> key;
+    };
+    std::deque<Taken> taken;
+
+    // The bus answers for the oldest key: handed back, or kept.
+    void answer(bool keep = false) {
+        ASSERT_FALSE(taken.empty());
+        Taken first = std::move(taken.front());
+        taken.pop_front();
+        if (!keep && first.target) QCoreApplication::postEvent(first.target, first.key.release());
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous()) {
+            return false;
+        }
+        taken.push_back({target, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event->clone()))});
+        return true;
     }
 };
 
@@ -102,6 +133,63 @@ Window { width: 300; height: 120; visible: true
     type(Qt::Key_A, QStringLiteral("a"));
     EXPECT_EQ(plain->property("text").toString(), QStringLiteral("a"));
     EXPECT_EQ(bus.heard, (std::vector<std::string>{"\t", "a"}));
+    QCoreApplication::instance()->removeEventFilter(&bus);
+}
+
+// Keys typed into a masked input faster than a slow bus answers keep their order: the
+// characters skip the bus, the editing keys wait for it, and a character typed after such a key
+// waits for that key. "abc", Backspace, "d" reads "abd", also when the bus answers for Backspace
+// only after "d" was typed; a Left kept by the screen reader lets what waits behind it go on.
+TEST(MaskedKeys, KeysTypedBeforeTheBusAnswersKeepTheirOrder) {
+    SlowBus bus;
+    QCoreApplication::instance()->installEventFilter(&bus);
+    MaskedKeysFilter filter(MaskedKeysFilter::Bridge::always);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+Window { width: 300; height: 120; visible: true
+    TextInput { objectName: "masked"; width: 200; height: 30; echoMode: TextInput.Password; focus: true } })",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    ASSERT_TRUE(test::process_events_until([&] { return window->isExposed(); }));
+    window->requestActivate();
+    auto* masked = window->findChild<QQuickItem*>(QStringLiteral("masked"));
+    ASSERT_TRUE(test::process_events_until([&] { return masked->hasActiveFocus(); }));
+    const auto text = [&] { return masked->property("text").toString().toStdString(); };
+
+    const auto type = [&](int key, const QString& typed) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, QEvent::KeyPress, key,
+                                                                                          Qt::NoModifier, typed);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, QEvent::KeyRelease,
+                                                                                          key, Qt::NoModifier, typed);
+    };
+    type(Qt::Key_A, QStringLiteral("a"));
+    type(Qt::Key_B, QStringLiteral("b"));
+    type(Qt::Key_C, QStringLiteral("c"));
+    type(Qt::Key_Backspace, QStringLiteral("\b"));
+    type(Qt::Key_D, QStringLiteral("d"));
+    EXPECT_EQ(text(), "abc") << "the character went before the Backspace typed ahead of it";
+    ASSERT_EQ(bus.taken.size(), 2u) << "only Backspace's press and release are the bus's";
+    bus.answer();
+    bus.answer();
+    EXPECT_TRUE(test::process_events_until([&] { return text() == "abd"; })) << text();
+
+    // A key the screen reader keeps: the character behind it goes on once the bus answered for
+    // the next key, and at the latest once the bus has had its time.
+    type(Qt::Key_Left, QString());
+    type(Qt::Key_E, QStringLiteral("e"));
+    ASSERT_EQ(bus.taken.size(), 2u);
+    bus.answer(true);
+    bus.answer();
+    EXPECT_TRUE(test::process_events_until([&] { return text() == "abde"; })) << text();
+    type(Qt::Key_Home, QString());
+    type(Qt::Key_F, QStringLiteral("f"));
+    bus.answer(true);
+    bus.answer(true);
+    EXPECT_EQ(text(), "abde");
+    EXPECT_TRUE(test::process_events_until([&] { return text() == "abdef"; })) << text();
     QCoreApplication::instance()->removeEventFilter(&bus);
 }
 

@@ -919,6 +919,53 @@ TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"device_picker_open": false, "translation_output_index": 1})j"));
 }
 
+// The device picker's Refresh is its second stop: Tab from the open list (its highlight moved by
+// Down) reaches it with its ring, Space and Return there each ask for fresh lists once and leave
+// the picker open on Refresh; Shift+Tab goes back to the list, Tab from Refresh leaves the picker
+// and takes the ring with it.
+TEST_F(ShotTool, TabFromTheOpenDeviceListReachesRefresh) {
+    const std::string main = R"j({"signed_in": true,
+        "translation_outputs": ["System Default", "Speakers", "Headphones"],
+        "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}})j";
+    const auto ring_on_refresh = [](const Json& shapes) {
+        return std::any_of(shapes.begin(), shapes.end(), [](const Json& shape) {
+            const std::string item = shape["item"];
+            return shape["shape"] == "ring" && item.find("refresh_button") != std::string::npos;
+        });
+    };
+    const auto shot = run_text(R"j({"main": )j" + main + R"j(,
+        "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Down"}, {"key": "Tab"}, {"key": "Space"},
+                    {"key": "Return"}],
+        "report": ["device_picker_open"]})j",
+                               shot_test::kEnglish);
+    ASSERT_TRUE(shot.ended_as_expected);
+    const Json keys = shot.json("keys.json");
+    ASSERT_EQ(keys.size(), 4u) << keys.dump();
+    EXPECT_EQ(keys[1]["name"], "Refresh") << keys[1].dump();
+    EXPECT_EQ(keys[1]["raised"], Json::array()) << "Tab to Refresh asked for something";
+    for (const std::size_t press : {2u, 3u}) {
+        EXPECT_EQ(keys[press]["name"], "Refresh") << keys[press].dump();
+        EXPECT_EQ(keys[press]["raised"], Json::array({"refresh_audio_devices()"})) << keys[press].dump();
+    }
+    EXPECT_EQ(shot.json("state.json"), Json::parse(R"j({"device_picker_open": true})j"));
+    EXPECT_TRUE(ring_on_refresh(shot.json("shapes.json"))) << shot.file("shapes.json");
+
+    const auto back = run_text(R"j({"main": )j" + main + R"j(,
+        "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Tab"}, {"key": "Shift+Tab"}, {"key": "Down"},
+                    {"key": "Tab"}, {"key": "Tab"}],
+        "report": ["device_picker_open", "device_picker_highlight"]})j",
+                               shot_test::kEnglish);
+    ASSERT_TRUE(back.ended_as_expected);
+    const Json moves = back.json("keys.json");
+    ASSERT_EQ(moves.size(), 5u) << moves.dump();
+    EXPECT_NE(moves[1]["name"], "Refresh") << "Shift+Tab stayed on Refresh";
+    EXPECT_EQ(moves[3]["name"], "Refresh") << moves[3].dump();
+    EXPECT_NE(moves[4]["name"], "Refresh") << moves[4].dump();
+    EXPECT_EQ(back.json("state.json")["device_picker_open"], false);
+    EXPECT_FALSE(ring_on_refresh(back.json("shapes.json"))) << back.file("shapes.json");
+    EXPECT_EQ(back.file("calls.log"), "refresh_audio_devices()\n") << "only the opening asked for fresh lists";
+}
+
 TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
     const std::string main = R"j({"signed_in": true, "listen_sources": ["Close", "System audio (all apps)"],
         "device_picker_mode": false, "device_picker_for_input": false, "device_picker_for_output": false,

@@ -136,6 +136,9 @@ Item {
             const row = make({action_label: "Open microphone settings"})
             mouseClick(findChild(row, "action"))
             compare(actions.count, 1)
+            // The click gives the button the focus, as Tab does: its ring shows.
+            verify(findChild(row, "action").activeFocus)
+            verify(findChild(row, "focus_ring") !== null)
             findChild(row, "action").forceActiveFocus()
             keyClick(Qt.Key_Space)
             compare(actions.count, 2)

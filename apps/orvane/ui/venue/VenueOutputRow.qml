@@ -6,6 +6,7 @@
 import QtQuick
 import Orvane.Ui
 import "../widgets/layout_rules.js" as Rules
+import "../private/focus_reveal.js" as FocusRevealRules
 
 Rectangle {
     id: root
@@ -19,6 +20,38 @@ Rectangle {
 
     readonly property bool locked: card ? card.outputs_locked : false
     readonly property bool speaker_ready: !root.row || root.row.speaker_ready === undefined || !!root.row.speaker_ready
+    // A speaker that went away marks the row: the page scrolls the least that shows the row,
+    // once the rows around it have settled, as it shows a control that takes the focus; the
+    // user sees which output to mend without looking for it.
+    // The same when the page is made again with the row marked (the interface language
+    // switched) and when the page's view changes height (the window resized), so the marked row
+    // does not end up under the toolbar.
+    onSpeaker_readyChanged: {
+        if (!root.speaker_ready)
+            Qt.callLater(root.reveal_row)
+    }
+    Component.onCompleted: {
+        if (!root.speaker_ready)
+            Qt.callLater(root.reveal_row)
+    }
+    property Item reveal_area: null
+    Connections {
+        target: root.reveal_area
+        function onHeightChanged() {
+            if (!root.speaker_ready)
+                Qt.callLater(root.reveal_row)
+        }
+    }
+    function reveal_row() {
+        if (root.speaker_ready || !root.visible)
+            return
+        FocusRevealRules.settle(root)
+        const revealer = FocusRevealRules.enclosing(root)
+        if (!revealer)
+            return
+        root.reveal_area = revealer.flickable
+        revealer.reveal(root, 0, 0, root.width, root.height, Theme.focus_ring_gap + Theme.focus_ring_width)
+    }
     // The mark's cell at the picker line's end (18 px and an 8 px gap) while it shows.
     readonly property real mark_room: speaker_ready ? 0 : 26
     readonly property string title_text: Tr.t("输出", "Output") + " " + (index + 2)

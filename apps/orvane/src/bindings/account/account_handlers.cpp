@@ -12,6 +12,7 @@
 #include "orvane/core/log.hpp"
 #include "bindings/history/archive_notices.hpp"
 #include "bindings/history/history.hpp"
+#include "engine/engine_ui.hpp"
 #include "orvane/ui/list_model.hpp"
 #include "startup/initial_window.hpp"
 #include "startup/status_texts.hpp"
@@ -101,7 +102,17 @@ void on_sign_out(AccountHandlers& handlers) {
     cancel_attempt(handlers.google_binding_cancel);
     cancel_attempt(handlers.phone_binding_cancel);
     stop_both_directions(handlers);
+    const bool was_translating = window->get_translating();
     window->set_translating(false);
+    // Nothing of a meeting stays for the sign-in page that follows, which shows the window's
+    // notice line: a failed or refused session's status, its notice and its cause go with the
+    // account, and the page is idle again.
+    const std::string status = window->get_status_text();
+    if (was_translating || status == kConnectionFailedText || status == kAccessCheckFailedText || status == "配置错误") {
+        window->set_status_text(kIdleStatusText);
+        window->set_notice_text("");
+    }
+    window->set_meeting_failure_cause(0);
     window->set_google_binding_busy(false);
     window->set_sms_busy(false);
     window->set_sign_in_step(0);

@@ -98,6 +98,9 @@ struct MeetingBindings {
     std::function<void()> update_microphone_level;
     ShowAudioDevices show_audio_devices;
     ShowSpeakerRouteLabel show_speaker_route_label;
+    // Shows the venue page again as it now stands (its texts in the interface language); empty
+    // while there is no venue page.
+    std::function<void()> show_venue_page;
     CheckHifiCable check_hifi_cable_ready;
     ShowHistory show_history;
     ShowHistorySession show_history_session;

@@ -9,6 +9,7 @@
 #include "engine/engine_ui.hpp"
 #include "orvane/core/log.hpp"
 #include "settings/venue_records.hpp"
+#include "orvane/ui/runtime_text.hpp"
 #include "venue/failure_notice.hpp"
 #include "venue/rules.hpp"
 
@@ -169,7 +170,14 @@ void venue_view_tick(const VenueBindings& b) {
                                              window->get_qwen_workspace_state(), managed};
     const std::optional<std::string> blocker = venue::venue_readiness_check(inputs, *settings, *keys);
     std::string hint;
-    if (!snapshot.notice.empty()) {
+    // Devices that went away while the sound server is away went with it: the session ended by
+    // the sound service's loss, which the page tells as such (reconnecting a device that is fine
+    // would do nothing), for as long as that failure stands.
+    const bool device_loss = !snapshot.notice.empty() && venue::is_device_loss(snapshot.notice);
+    if (device_loss && window->get_sound_server_away()) view->sound_server_lost_generation = snapshot.generation;
+    if (device_loss && view->sound_server_lost_generation == snapshot.generation) {
+        hint = std::string(ui::kVenueSoundServerLostNotice);
+    } else if (!snapshot.notice.empty()) {
         hint = venue::venue_failure_notice(snapshot.notice, snapshot.capture_label, snapshot.output_labels,
                                            snapshot.refusal, refused_device_name(snapshot.refusal, view->listed_names));
     } else if (!view->notice.empty()) {

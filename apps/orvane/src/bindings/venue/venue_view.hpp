@@ -74,6 +74,9 @@ struct VenueViewState {
     std::string render_signature;
     // The archive record of the current or last venue session.
     std::optional<std::string> archive_session_id;
+    // The session whose devices went away with the sound server (its generation): its failure
+    // is told as the sound service's loss, also once the service is back.
+    std::optional<std::uint64_t> sound_server_lost_generation;
     std::uint64_t shown_generation = 0;
     std::uint8_t shown_phase = kNoPhaseShown;
     std::uint64_t archived_revision = 0;

@@ -76,6 +76,9 @@ inline constexpr std::string_view kVenueCaptureLostNotice =
     "会场采集设备（{0}）已断开，口译已停止；请接回或另选采集设备后重新开始";
 inline constexpr std::string_view kVenueCaptureUnnamedLostNotice =
     "会场采集设备已断开，口译已停止；请接回或另选采集设备后重新开始";
+// The venue session's devices went away with the sound server itself (the devices are fine).
+inline constexpr std::string_view kVenueSoundServerLostNotice =
+    "声音服务不可用，口译已停止；请在声音服务恢复后重新开始";
 // A speaker that went away, or the speakers that stopped playing, before the translated speech
 // had played out.
 inline constexpr std::string_view kVenueSpeakerLostWhileDrainingNotice =
