@@ -86,25 +86,37 @@ struct ProgramProxy : ProgramSessionFixture {
         ASSERT_TRUE(test::wait_until([&] { return count_of(fake->out(), "FAKE doubao start ") >= sessions; }, 60s))
             << fake->out() << run.err();
         speak();
-        ASSERT_TRUE(test::wait_until([&] { return fake->has("FAKE doubao reply 1\n"); }, 60s)) << fake->out()
-                                                                                             << run.err();
+        // Both directions: the meeting's side is what plays into the meeting bus.
+        if (sessions > 1) {
+            EXPECT_EQ(fakes::run_command({"paplay", "-s", daemon->server(), "-d", "OrvaneMeetingBus", speech.string()})
+                          .status,
+                      0);
+        }
+        ASSERT_TRUE(test::wait_until([&] { return count_of(fake->out(), "FAKE doubao reply ") >= sessions; }, 60s))
+            << fake->out() << run.err();
         control("wait status_text 会话已开始 30000\n" + press_stop() + "quit\n");
         ASSERT_TRUE(run.expect_end(60s));
         last_err = run.err();
         last_out = run.out();
     }
 
-    // The record of the one session: whole, closed, with a reply's caption.
-    void expect_one_whole_record() {
+    // The record of the one session: whole, closed, with a reply's caption (of each direction
+    // when `both_directions`).
+    void expect_one_whole_record(bool both_directions = false) {
         const std::vector<nlohmann::json> records = records_in(config / "Orvane" / "sessions");
         ASSERT_EQ(records.size(), 1u);
         const nlohmann::json& record = records[0];
-        bool caption = false;
+        bool mine = false;
+        bool theirs = false;
         for (const auto& row : record.at("captions")) {
-            caption = caption || (row.value("original", "").starts_with("fake doubao heard ") &&
-                                  row.value("translation", "").starts_with("fake doubao says "));
+            const bool reply = row.value("original", "").starts_with("fake doubao heard ") &&
+                               row.value("translation", "").starts_with("fake doubao says ");
+            (row.value("mine", false) ? mine : theirs) |= reply;
         }
-        EXPECT_TRUE(caption) << record.dump(2);
+        EXPECT_TRUE(mine || theirs) << record.dump(2);
+        if (both_directions) {
+            EXPECT_TRUE(mine && theirs) << record.dump(2);
+        }
         EXPECT_FALSE(record.at("ended_at").is_null()) << record.dump(2);
         ASSERT_FALSE(record.at("bills").empty()) << record.dump(2);
         for (const auto& bill : record.at("bills")) EXPECT_TRUE(bill.value("error", nlohmann::json()).is_null()) << record.dump(2);
@@ -137,7 +149,7 @@ TEST_F(ProgramProxy, AMeetingInBothDirectionsGoesThroughTheProxyAndNoProxyGoesPa
         EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
         EXPECT_EQ(text.find("YW5uOnMzY3JldA"), std::string::npos) << text;
     }
-    ASSERT_NO_FATAL_FAILURE(expect_one_whole_record());
+    ASSERT_NO_FATAL_FAILURE(expect_one_whole_record(true));
 
     // NO_PROXY names the service: straight to it, and the proxy sees nothing.
     std::filesystem::remove_all(config / "Orvane" / "sessions");
