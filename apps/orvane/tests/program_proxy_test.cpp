@@ -111,7 +111,8 @@ struct ProgramProxy : ProgramSessionFixture {
         for (const auto& row : record.at("captions")) {
             const bool reply = row.value("original", "").starts_with("fake doubao heard ") &&
                                row.value("translation", "").starts_with("fake doubao says ");
-            (row.value("mine", false) ? mine : theirs) |= reply;
+            if (reply && row.value("mine", false)) mine = true;
+            if (reply && !row.value("mine", false)) theirs = true;
         }
         EXPECT_TRUE(mine || theirs) << record.dump(2);
         if (both_directions) {
