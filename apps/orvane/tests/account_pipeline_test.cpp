@@ -9,6 +9,7 @@
 
 #include "account/account_http.hpp"
 #include "account_test_support.hpp"
+#include "orvane/fakes/fake_connect_proxy.hpp"
 #include "orvane/test/bounded_wait.hpp"
 
 namespace orvane::test {
@@ -65,6 +66,29 @@ TEST(AccountPipelineAttempts, ATransportFailureIsSentExactlyTwiceBackToBack) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "Orvane 服务端不可达");
     EXPECT_EQ(server.connections_accepted(), 2u);
+}
+
+// Behind a proxy that asks for credentials, the account's request tells the proxy's refusal (in
+// the words the interface localizes), not an unreachable service; both attempts went to it.
+TEST(AccountPipelineAttempts, AProxysRefusalIsToldInItsOwnWords) {
+    fakes::TestPki pki = fakes::TestPki::make();
+    fakes::FakeConnectProxy proxy;
+    proxy.set_script(fakes::ProxyScript::refuse(407));
+    auto tls = net::TlsClientConfig::create({.system_roots = false, .extra_ca_files = {pki.ca.cert_file()}, .resolve_overrides = {}});
+    ASSERT_TRUE(tls);
+    const net::HttpProxy tunnel{.host = "127.0.0.1", .port = proxy.port(), .authorization = std::nullopt};
+    AccountTransport transport(
+        tls->with_proxy_lookup([tunnel](std::string_view) -> Result<std::optional<net::HttpProxy>, net::NetError> {
+            return std::optional<net::HttpProxy>(tunnel);
+        }),
+        {});
+    auto request = prepare_request("https://account.proxy.test", "POST", "/v1/auth/logout", {});
+    ASSERT_TRUE(request);
+
+    auto answer = run_blocking(send_with_retry(transport, *request));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "HTTP proxy refused CONNECT (status 407)");
+    EXPECT_EQ(proxy.request_heads().size(), 2u);
 }
 
 TEST_F(AccountPipeline, ARefreshWhoseFirstAttemptStallsIsResentWithTheSameIdempotencyKey) {

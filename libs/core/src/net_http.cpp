@@ -134,8 +134,13 @@ asio::awaitable<Result<HttpResponse, NetError>> http_request(TlsClientConfig con
     auto message = build_request(request, *url);
     if (!message) co_return fail(std::move(message.error()));
 
+    if (!options.proxy && config.proxy_lookup()) {
+        auto proxy = (*config.proxy_lookup())(request.url);
+        if (!proxy) co_return fail(std::move(proxy.error()));
+        options.proxy = std::move(*proxy);
+    }
     const Deadline deadline = Deadline::after(options.total);
-    auto transport = co_await detail::open_transport(config, *url, options.connect, deadline);
+    auto transport = co_await detail::open_transport(config, *url, options.connect, deadline, options.proxy);
     if (!transport) co_return fail(std::move(transport.error()));
     if (transport->tls) co_return co_await exchange(*transport->tls, std::move(*message), options, deadline);
     co_return co_await exchange(*transport->plain, std::move(*message), options, deadline);

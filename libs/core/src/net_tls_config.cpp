@@ -149,6 +149,12 @@ Result<TlsClientConfig, NetError> TlsClientConfig::from_environment() {
     return create(std::move(options));
 }
 
+TlsClientConfig TlsClientConfig::with_proxy_lookup(HttpProxyLookup lookup) const {
+    TlsClientConfig copy = *this;
+    copy.proxy_lookup_ = lookup ? std::make_shared<const HttpProxyLookup>(std::move(lookup)) : nullptr;
+    return copy;
+}
+
 std::optional<ResolveOverride> TlsClientConfig::resolve_override(std::string_view host, std::uint16_t port) const {
     const std::string key = to_lower(host);
     for (const auto& entry : impl_->resolve_overrides) {

@@ -10,6 +10,7 @@
 
 #include "net_internal.hpp"
 #include "net_test_support.hpp"
+#include "orvane/core/net/http_client.hpp"
 #include "orvane/core/net/ws_client.hpp"
 #include "orvane/fakes/fake_connect_proxy.hpp"
 
@@ -20,6 +21,8 @@ namespace asio = boost::asio;
 using fakes::FakeConnectProxy;
 using fakes::ProxyAfter;
 using fakes::ProxyScript;
+using fakes::FakeResponse;
+using fakes::RecordedRequest;
 using fakes::run_blocking;
 using fakes::WsPeer;
 using namespace test;
@@ -226,6 +229,46 @@ TEST_F(ProxyTunnelTest, TheTotalLimitBoundsTheWholeConnectionThroughASilentServe
     EXPECT_EQ(outcome.error().stage, NetStage::Tls);
     EXPECT_TRUE(outcome.error().timed_out());
     EXPECT_LT(std::chrono::steady_clock::now() - started, kGenerousBound);
+}
+
+// An HTTP request whose configuration carries a proxy lookup asks it at every request and goes
+// through the tunnel it names, the server's name checked inside it; a lookup that refuses ends
+// the request with its own error, with nothing sent.
+TEST_F(ProxyTunnelTest, AnHttpRequestTakesTheTunnelItsConfigurationsLookupNames) {
+    server_.on_http("/v1/me", [](const RecordedRequest&) { return FakeResponse::json(200, R"({"ok":true})"); });
+    proxy_.route("svc.test:443", server_.port());
+    std::vector<std::string> asked;
+    const HttpProxy tunnel = proxy_at(proxy_, "Basic YW5uOnB3");
+    const TlsClientConfig config =
+        client().with_proxy_lookup([&](std::string_view url) -> Result<std::optional<HttpProxy>, NetError> {
+            asked.emplace_back(url);
+            return std::optional<HttpProxy>(tunnel);
+        });
+    HttpRequest request{.method = "GET", .url = "https://svc.test/v1/me", .headers = {}, .body = {}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto response = run_blocking(http_request(config, request));
+        ASSERT_TRUE(response) << response.error().display();
+        EXPECT_EQ(response->status, 200u);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"https://svc.test/v1/me", "https://svc.test/v1/me"}));
+    const std::vector<std::string> heads = proxy_.request_heads();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0], "CONNECT svc.test:443 HTTP/1.1\r\nHost: svc.test:443\r\nProxy-Authorization: Basic YW5uOnB3\r\n\r\n");
+    EXPECT_EQ(server_.requests().size(), 2u);
+
+    NetError refusal;
+    refusal.stage = NetStage::Proxy;
+    refusal.kind = NetErrorKind::NotAllowed;
+    refusal.detail = "HTTPS requests require an HTTP CONNECT proxy; configure the VPN HTTP/HTTPS proxy";
+    const TlsClientConfig refusing =
+        client().with_proxy_lookup([&](std::string_view) -> Result<std::optional<HttpProxy>, NetError> {
+            return fail(refusal);
+        });
+    auto refused = run_blocking(http_request(refusing, request));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), refusal.detail);
+    EXPECT_EQ(proxy_.request_heads().size(), 2u);
+    EXPECT_EQ(server_.requests().size(), 2u);
 }
 
 TEST(ConnectAuthority, BracketsIpv6HostsAndAlwaysWritesThePort) {

@@ -1,5 +1,5 @@
 # The Linux implementation of the platform layer: POSIX calls, PulseAudio and the system bus
-# (sd-bus, from libsystemd, for RealtimeKit). The top-level
+# (sd-bus, from libsystemd, for RealtimeKit), GIO for the desktop's settings. The top-level
 # CMakeLists.txt reads this file when it builds for Linux. Another system's folder beside this one
 # sets the same variables for its own sources.
 #   ORVANE_PLATFORM_BASE_SOURCES  the folder compiled into orvane_platform_base (files, this
@@ -13,7 +13,9 @@
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET GLOBAL libpulse)
 # GLOBAL: the test peers that stand in for services on a private system bus use it too.
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
+# GIO: the desktop's proxy setting (GSettings, and GLib's key-file reader for KDE's).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
 set(ORVANE_PLATFORM_BASE_SOURCES "${CMAKE_CURRENT_LIST_DIR}/base")
 set(ORVANE_PLATFORM_SOURCES "${CMAKE_CURRENT_LIST_DIR}/src")
-set(ORVANE_PLATFORM_LIBS PkgConfig::PULSE PkgConfig::SYSTEMD)
+set(ORVANE_PLATFORM_LIBS PkgConfig::PULSE PkgConfig::SYSTEMD PkgConfig::GIO)
 set(ORVANE_PLATFORM_FUZZ_SOURCES "${CMAKE_CURRENT_LIST_DIR}/fuzz")

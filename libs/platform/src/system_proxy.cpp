@@ -181,40 +181,136 @@ bool no_proxy_matches(std::string_view no_proxy, std::string_view host, std::uin
     return false;
 }
 
-EnvironmentSystemProxy::EnvironmentSystemProxy(std::shared_ptr<const Environment> environment)
-    : environment_(std::move(environment)) {}
+namespace {
 
-std::optional<ProxyRoute> EnvironmentSystemProxy::lookup(std::string_view destination) const {
+// The parts of a destination the lookups need.
+struct Destination {
+    bool https = false;
+    std::string host;
+    std::uint16_t port = 0;
+};
+
+std::optional<Destination> parse_destination(std::string_view destination) {
     auto parsed = boost::urls::parse_uri(destination);
     if (!parsed || !parsed->has_authority()) return std::nullopt;
     const std::string scheme = to_lower(parsed->scheme());
     const bool https = scheme == "https" || scheme == "wss";
     const bool http = scheme == "http" || scheme == "ws";
     if (!https && !http) return std::nullopt;
-    const std::string host = parsed->host_address();
-    std::uint16_t port = https ? 443 : 80;
+    Destination out;
+    out.https = https;
+    out.host = parsed->host_address();
+    out.port = https ? 443 : 80;
     if (parsed->has_port()) {
         const auto explicit_port = parse_port(parsed->port());
         if (!explicit_port) return std::nullopt;
-        port = *explicit_port;
+        out.port = *explicit_port;
     }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& entries) {
+    std::string out;
+    for (const std::string& entry : entries) {
+        if (!out.empty()) out += ',';
+        out += entry;
+    }
+    return out;
+}
+
+std::optional<ProxyRoute> server_route(const DesktopProxySettings::Server& server) {
+    const std::string host(trim(server.host));
+    if (host.empty()) return std::nullopt;
+    ProxyRoute route;
+    route.scheme = to_lower(server.scheme);
+    route.host = host.size() >= 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+    if (server.port != 0) route.port = server.port;
+    const bool ipv6 = route.host.find(':') != std::string::npos;
+    route.uri = fmt::format("{}://{}{}{}{}", route.scheme, ipv6 ? "[" : "", route.host, ipv6 ? "]" : "",
+                            route.port ? fmt::format(":{}", *route.port) : std::string());
+    if (server.user && !server.user->empty()) {
+        route.authorization = "Basic " + base64(fmt::format("{}:{}", *server.user, server.password));
+    }
+    return route;
+}
+
+}  // namespace
+
+std::optional<ProxyDecision> environment_proxy_decision(const Environment& environment, std::string_view destination) {
+    const auto target = parse_destination(destination);
+    if (!target) return std::nullopt;
 
     // The first variable of `names` that holds more than white space.
     const auto first_set = [&](std::initializer_list<std::string_view> names) -> std::optional<std::string> {
         for (const std::string_view name : names) {
-            auto value = environment_->get(name);
+            auto value = environment.get(name);
             if (value && !trim(*value).empty()) return value;
         }
         return std::nullopt;
     };
 
-    if (const auto no_proxy = first_set({"no_proxy", "NO_PROXY"}); no_proxy && no_proxy_matches(*no_proxy, host, port)) {
-        return std::nullopt;
+    if (const auto no_proxy = first_set({"no_proxy", "NO_PROXY"});
+        no_proxy && no_proxy_matches(*no_proxy, target->host, target->port)) {
+        return ProxyDecision{};
     }
-    const auto setting = https ? first_set({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-                               : first_set({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"});
+    const auto setting = target->https ? first_set({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+                                       : first_set({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"});
     if (!setting) return std::nullopt;
-    return parse_proxy_setting(*setting);
+    return ProxyDecision{parse_proxy_setting(*setting)};
+}
+
+EnvironmentSystemProxy::EnvironmentSystemProxy(std::shared_ptr<const Environment> environment)
+    : environment_(std::move(environment)) {}
+
+std::optional<ProxyRoute> EnvironmentSystemProxy::lookup(std::string_view destination) const {
+    auto decision = environment_proxy_decision(*environment_, destination);
+    if (!decision) return std::nullopt;
+    return std::move(decision->route);
+}
+
+std::optional<ProxyRoute> desktop_proxy_route(const DesktopProxySettings& settings, std::string_view destination) {
+    if (settings.mode != DesktopProxySettings::Mode::Manual) return std::nullopt;
+    const auto target = parse_destination(destination);
+    if (!target) return std::nullopt;
+    const bool listed = no_proxy_matches(joined(settings.ignore_hosts), target->host, target->port);
+    if (listed != settings.ignore_hosts_reversed) return std::nullopt;
+    if (auto route = server_route(target->https ? settings.https : settings.http)) return route;
+    return server_route(settings.socks);
+}
+
+DesktopSystemProxy::DesktopSystemProxy(std::shared_ptr<const Environment> environment, DesktopProxyReader desktop)
+    : environment_(std::move(environment)), desktop_(std::move(desktop)) {}
+
+std::optional<ProxyRoute> DesktopSystemProxy::lookup(std::string_view destination) const {
+    if (auto decision = environment_proxy_decision(*environment_, destination)) return std::move(decision->route);
+    if (!desktop_) return std::nullopt;
+    const auto settings = desktop_();
+    if (!settings) return std::nullopt;
+    return desktop_proxy_route(*settings, destination);
+}
+
+Result<std::optional<net::HttpProxy>, net::NetError> http_proxy_for(const SystemProxy* proxy, std::string_view url) {
+    if (!proxy) return std::optional<net::HttpProxy>();
+    auto parsed = net::parse_net_url(url);
+    // A URL the client refuses goes to the client, which says why.
+    if (!parsed || net::is_loopback_host(parsed->host)) return std::optional<net::HttpProxy>();
+    const std::string lookup_uri =
+        fmt::format("{}://{}/", parsed->is_tls() ? "https" : "http", net::connect_authority(*parsed));
+    const auto route = proxy->lookup(lookup_uri);
+    if (!route) return std::optional<net::HttpProxy>();
+    if (route->scheme != "http" || route->host.empty()) {
+        net::NetError error;
+        error.stage = net::NetStage::Proxy;
+        error.kind = net::NetErrorKind::NotAllowed;
+        error.detail = "HTTPS requests require an HTTP CONNECT proxy; configure the VPN HTTP/HTTPS proxy";
+        return fail(std::move(error));
+    }
+    return std::optional<net::HttpProxy>(
+        net::HttpProxy{.host = route->host, .port = route->port.value_or(80), .authorization = route->authorization});
+}
+
+net::HttpProxyLookup http_proxy_lookup(std::shared_ptr<const SystemProxy> proxy) {
+    return [proxy = std::move(proxy)](std::string_view url) { return http_proxy_for(proxy.get(), url); };
 }
 
 }  // namespace orvane::platform

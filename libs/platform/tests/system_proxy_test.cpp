@@ -3,9 +3,16 @@
 #include <optional>
 #include <string>
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
 #include "orvane/platform/system_proxy.hpp"
+#include "orvane/platform/temporary_folder.hpp"
 
 namespace orvane::platform {
 namespace {
@@ -128,6 +135,205 @@ TEST(ParseProxySetting, ReadsSchemeHostPortAndCredentials) {
     const ProxyRoute broken = parse_proxy_setting("http://proxy:99999");
     EXPECT_EQ(broken.scheme, "");
     EXPECT_EQ(broken.uri, "http://proxy:99999");
+}
+
+using Mode = DesktopProxySettings::Mode;
+
+DesktopProxySettings manual_desktop() {
+    DesktopProxySettings settings;
+    settings.mode = Mode::Manual;
+    settings.http = {.scheme = "http", .host = "plain.corp", .port = 8080, .user = std::nullopt, .password = {}};
+    settings.https = {.scheme = "http", .host = "tls.corp", .port = 3128, .user = std::nullopt, .password = {}};
+    settings.ignore_hosts = {"localhost", "127.0.0.0/8", "::1", "*.intra.corp"};
+    return settings;
+}
+
+TEST(DesktopProxyRoute, TheServerOfTheDestinationsSchemeUnlessTheListExcludesIt) {
+    struct Case {
+        const char* name;
+        DesktopProxySettings settings;
+        std::string destination;
+        std::optional<std::string> uri;
+    };
+    DesktopProxySettings none = manual_desktop();
+    none.mode = Mode::None;
+    DesktopProxySettings automatic = manual_desktop();
+    automatic.mode = Mode::Automatic;
+    DesktopProxySettings socks_only = manual_desktop();
+    socks_only.https.host.clear();
+    socks_only.socks = {.scheme = "socks", .host = "socks.corp", .port = 1080, .user = std::nullopt, .password = {}};
+    DesktopProxySettings reversed = manual_desktop();
+    reversed.ignore_hosts = {"svc.test"};
+    reversed.ignore_hosts_reversed = true;
+    DesktopProxySettings no_port = manual_desktop();
+    no_port.https.port = 0;
+    const Case cases[] = {
+        {"no proxy", none, "https://svc.test:443/", std::nullopt},
+        {"a script is not evaluated", automatic, "https://svc.test:443/", std::nullopt},
+        {"https takes the https server", manual_desktop(), "https://svc.test:443/", "http://tls.corp:3128"},
+        {"wss takes the https server", manual_desktop(), "wss://svc.test/x", "http://tls.corp:3128"},
+        {"http takes the http server", manual_desktop(), "http://svc.test:80/", "http://plain.corp:8080"},
+        {"a subdomain of an ignored suffix", manual_desktop(), "https://a.intra.corp/", std::nullopt},
+        {"an ignored network", manual_desktop(), "https://127.0.0.9/", std::nullopt},
+        {"no https server: the SOCKS one, which the tunnel refuses", socks_only, "https://svc.test/",
+         "socks://socks.corp:1080"},
+        {"a reversed list: a listed host takes the proxy", reversed, "https://svc.test/", "http://tls.corp:3128"},
+        {"a reversed list: any other goes direct", reversed, "https://other.test/", std::nullopt},
+        {"no port: the tunnel's default", no_port, "https://svc.test/", "http://tls.corp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto route = desktop_proxy_route(c.settings, c.destination);
+        EXPECT_EQ(route ? std::optional<std::string>(route->uri) : std::nullopt, c.uri);
+    }
+    DesktopProxySettings with_user = manual_desktop();
+    with_user.https.user = "ann";
+    with_user.https.password = "p:ss";
+    const auto route = desktop_proxy_route(with_user, "https://svc.test/");
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->authorization, "Basic YW5uOnA6c3M=");  // ann:p:ss
+    EXPECT_EQ(route->uri.find("ann"), std::string::npos);
+}
+
+// The variables decide where one applies to the destination; the desktop's setting, read afresh
+// at every lookup, decides the rest.
+TEST(DesktopSystemProxy, TheVariablesFirstThenTheDesktopReadAtEveryLookup) {
+    auto desktop = std::make_shared<std::optional<DesktopProxySettings>>(manual_desktop());
+    int reads = 0;
+    const auto proxy_with = [&](Vars vars) {
+        return DesktopSystemProxy(std::make_shared<MapEnvironment>(std::move(vars)), [desktop, &reads] {
+            ++reads;
+            return *desktop;
+        });
+    };
+    const auto uri = [](const std::optional<ProxyRoute>& route) {
+        return route ? std::optional<std::string>(route->uri) : std::nullopt;
+    };
+    EXPECT_EQ(uri(proxy_with({}).lookup("https://svc.test/")), "http://tls.corp:3128");
+    EXPECT_EQ(uri(proxy_with({{"HTTPS_PROXY", "http://env:1"}}).lookup("https://svc.test/")), "http://env:1");
+    EXPECT_EQ(uri(proxy_with({{"ALL_PROXY", "socks5://env:2"}}).lookup("https://svc.test/")), "socks5://env:2");
+    // NO_PROXY alone: it excludes what it names, and the desktop decides the rest.
+    EXPECT_EQ(uri(proxy_with({{"NO_PROXY", "svc.test"}}).lookup("https://svc.test/")), std::nullopt);
+    EXPECT_EQ(uri(proxy_with({{"NO_PROXY", "svc.test"}}).lookup("https://other.test/")), "http://tls.corp:3128");
+    // A variable for http only leaves https destinations to the desktop.
+    EXPECT_EQ(uri(proxy_with({{"HTTP_PROXY", "http://env:3"}}).lookup("https://svc.test/")), "http://tls.corp:3128");
+
+    // Switched off, and gone: the next lookup goes direct.
+    const auto program = proxy_with({});
+    const int before = reads;
+    desktop->value().mode = Mode::None;
+    EXPECT_EQ(uri(program.lookup("https://svc.test/")), std::nullopt);
+    desktop->reset();
+    EXPECT_EQ(uri(program.lookup("https://svc.test/")), std::nullopt);
+    desktop->emplace(manual_desktop());
+    EXPECT_EQ(uri(program.lookup("https://svc.test/")), "http://tls.corp:3128");
+    EXPECT_EQ(reads - before, 3);
+}
+
+TEST(HttpProxyFor, TheTunnelOfAnHttpsRequestOrWhyThereIsNone) {
+    const FixedSystemProxy http(parse_proxy_setting("http://ann:pw@proxy.corp:3128"));
+    const auto tunnel = http_proxy_for(&http, "https://account.test/v1/me");
+    ASSERT_TRUE(tunnel);
+    ASSERT_TRUE(tunnel->has_value());
+    EXPECT_EQ((*tunnel)->host, "proxy.corp");
+    EXPECT_EQ((*tunnel)->port, 3128);
+    EXPECT_EQ((*tunnel)->authorization, "Basic YW5uOnB3");
+    // Loopback always goes direct; so does a request with no lookup at all.
+    EXPECT_FALSE(http_proxy_for(&http, "https://127.0.0.1:4443/v1/me")->has_value());
+    EXPECT_FALSE(http_proxy_for(&http, "http://localhost:8080/")->has_value());
+    EXPECT_FALSE(http_proxy_for(nullptr, "https://account.test/")->has_value());
+
+    const FixedSystemProxy socks(parse_proxy_setting("socks5://127.0.0.1:1080"));
+    const auto refused = http_proxy_for(&socks, "https://account.test/v1/me");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().stage, net::NetStage::Proxy);
+    EXPECT_EQ(refused.error().display(),
+              "HTTPS requests require an HTTP CONNECT proxy; configure the VPN HTTP/HTTPS proxy");
+}
+
+// GNOME's setting as GSettings keeps it: the test writes it through the settings API into the
+// in-memory store of this process, and every read sees the store as it is then.
+TEST(DesktopProxySettingsStore, ReadsGnomesSettingThroughGSettingsAfreshAtEveryRead) {
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE) : nullptr;
+    if (!schema) GTEST_SKIP() << "the GNOME proxy schema (gsettings-desktop-schemas) is not installed";
+    g_settings_schema_unref(schema);
+    const MapEnvironment gnome(Vars{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}});
+
+    const auto unset = read_desktop_proxy_settings(gnome);
+    ASSERT_TRUE(unset);
+    EXPECT_EQ(unset->mode, Mode::None);
+
+    GSettings* settings = g_settings_new("org.gnome.system.proxy");
+    GSettings* http = g_settings_get_child(settings, "http");
+    GSettings* https = g_settings_get_child(settings, "https");
+    GSettings* socks = g_settings_get_child(settings, "socks");
+    ASSERT_TRUE(g_settings_set_string(settings, "mode", "manual"));
+    const gchar* const ignore[] = {"localhost", "*.intra.corp", nullptr};
+    ASSERT_TRUE(g_settings_set_strv(settings, "ignore-hosts", ignore));
+    ASSERT_TRUE(g_settings_set_string(http, "host", "proxy.corp"));
+    ASSERT_TRUE(g_settings_set_int(http, "port", 3128));
+    ASSERT_TRUE(g_settings_set_boolean(http, "use-authentication", TRUE));
+    ASSERT_TRUE(g_settings_set_string(http, "authentication-user", "ann"));
+    ASSERT_TRUE(g_settings_set_string(http, "authentication-password", "pw"));
+    ASSERT_TRUE(g_settings_set_string(https, "host", "proxy.corp"));
+    ASSERT_TRUE(g_settings_set_int(https, "port", 3128));
+    ASSERT_TRUE(g_settings_set_string(socks, "host", "socks.corp"));
+    ASSERT_TRUE(g_settings_set_int(socks, "port", 1080));
+
+    const auto manual = read_desktop_proxy_settings(gnome);
+    ASSERT_TRUE(manual);
+    EXPECT_EQ(manual->mode, Mode::Manual);
+    EXPECT_EQ(manual->ignore_hosts, (std::vector<std::string>{"localhost", "*.intra.corp"}));
+    EXPECT_EQ(manual->https.host, "proxy.corp");
+    EXPECT_EQ(manual->https.port, 3128);
+    // The HTTP proxy's credential serves the HTTPS proxy on the same server.
+    EXPECT_EQ(manual->https.user, std::optional<std::string>("ann"));
+    EXPECT_EQ(manual->socks.scheme, "socks");
+    const auto route = desktop_proxy_route(*manual, "https://svc.test/");
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->uri, "http://proxy.corp:3128");
+    EXPECT_EQ(route->authorization, "Basic YW5uOnB3");
+    EXPECT_FALSE(desktop_proxy_route(*manual, "https://a.intra.corp/"));
+
+    ASSERT_TRUE(g_settings_set_string(settings, "mode", "none"));
+    EXPECT_EQ(read_desktop_proxy_settings(gnome)->mode, Mode::None);
+    g_object_unref(socks);
+    g_object_unref(https);
+    g_object_unref(http);
+    g_object_unref(settings);
+}
+
+// KDE's setting as kioslaverc keeps it, read when XDG_CURRENT_DESKTOP names KDE.
+TEST(DesktopProxySettingsStore, ReadsKdesSettingFromItsConfigurationFile) {
+    auto folder = make_temporary_folder("orvane-kde-proxy-");
+    ASSERT_TRUE(folder);
+    const MapEnvironment kde(Vars{{"XDG_CURRENT_DESKTOP", "KDE"}, {"XDG_CONFIG_HOME", folder->string()}});
+    EXPECT_FALSE(read_desktop_proxy_settings(kde)) << "no file: no setting";
+
+    std::ofstream(*folder / "kioslaverc") << "[Proxy Settings]\n"
+                                             "NoProxyFor=localhost, .intra.corp\n"
+                                             "ProxyType=1\n"
+                                             "ReversedException=false\n"
+                                             "httpProxy=http://plain.corp 8080\n"
+                                             "httpsProxy=http://ann:pw@tls.corp:3128\n"
+                                             "socksProxy=socks://socks.corp:1080\n";
+    const auto manual = read_desktop_proxy_settings(kde);
+    ASSERT_TRUE(manual);
+    EXPECT_EQ(manual->mode, Mode::Manual);
+    EXPECT_EQ(manual->ignore_hosts, (std::vector<std::string>{"localhost", ".intra.corp"}));
+    EXPECT_EQ(manual->http.host, "plain.corp");
+    EXPECT_EQ(manual->http.port, 8080);
+    const auto route = desktop_proxy_route(*manual, "https://svc.test/");
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->uri, "http://tls.corp:3128");
+    EXPECT_EQ(route->authorization, "Basic YW5uOnB3");
+    EXPECT_FALSE(desktop_proxy_route(*manual, "https://a.intra.corp/"));
+
+    std::ofstream(*folder / "kioslaverc") << "[Proxy Settings]\nProxyType=0\nhttpsProxy=http://tls.corp:3128\n";
+    EXPECT_EQ(read_desktop_proxy_settings(kde)->mode, Mode::None);
+    std::filesystem::remove_all(*folder);
 }
 
 TEST(FixedSystemProxy, AnswersTheSameForEveryDestination) {

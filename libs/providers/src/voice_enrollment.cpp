@@ -2,6 +2,7 @@
 
 #include "orvane/core/net/http_client.hpp"
 #include "orvane/core/utf8.hpp"
+#include "orvane/platform/system_proxy.hpp"
 #include "orvane/providers/safe_error_code.hpp"
 
 namespace orvane {
@@ -47,7 +48,8 @@ bool code_counts_as_success(const json::Value* code) {
 Result<EnrollmentNetwork, VoiceEnrollmentError> build_enrollment_http_client(EnrollmentLimits limits) {
     auto tls = net::TlsClientConfig::from_environment();
     if (!tls) return fail(VoiceEnrollmentError::invalid("cannot initialize voice enrollment client"));
-    return EnrollmentNetwork{std::move(*tls), limits};
+    // The voice services are reached through the system's proxy, as the sessions are.
+    return EnrollmentNetwork{tls->with_proxy_lookup(platform::http_proxy_lookup(platform::system_proxy())), limits};
 }
 
 Status<VoiceEnrollmentError> check_enrollment_key(std::string_view api_key) {

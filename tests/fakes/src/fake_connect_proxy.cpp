@@ -1,6 +1,8 @@
 #include "orvane/fakes/fake_connect_proxy.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -208,6 +210,21 @@ std::string FakeConnectProxy::url() const { return fmt::format("http://127.0.0.1
 void FakeConnectProxy::route(std::string authority, std::uint16_t port) {
     std::lock_guard lock(impl_->mutex);
     impl_->routes[std::move(authority)] = port;
+}
+
+void FakeConnectProxy::route_resolved(const std::string& resolve) {
+    std::size_t from = 0;
+    while (from < resolve.size()) {
+        const std::size_t comma = std::min(resolve.find(',', from), resolve.size());
+        const std::string entry = resolve.substr(from, comma - from);
+        from = comma + 1;
+        const std::size_t equals = entry.find('=');
+        const std::size_t colon = entry.rfind(':');
+        if (equals == std::string::npos || colon == std::string::npos || colon < equals) continue;
+        const unsigned long port = std::strtoul(entry.c_str() + colon + 1, nullptr, 10);
+        if (port == 0 || port > 65535) continue;
+        route(entry.substr(0, equals), static_cast<std::uint16_t>(port));
+    }
 }
 
 void FakeConnectProxy::set_script(ProxyScript script) {

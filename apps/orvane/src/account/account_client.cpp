@@ -5,6 +5,7 @@
 #include "account/account_texts.hpp"
 #include "account/service_url.hpp"
 #include "orvane/core/utf8.hpp"
+#include "orvane/platform/system_proxy.hpp"
 
 namespace orvane {
 
@@ -39,7 +40,9 @@ AccountResult<AccountClient> AccountClient::from_environment(AccountClientOption
     std::string base_url = ORVANE_TRY(select_server_url(value, build_server_url_rules()));
     auto tls = net::TlsClientConfig::from_environment();
     if (!tls) return fail(tls.error().display());
-    return create(std::move(base_url), std::move(*tls), std::move(options));
+    // Sign-in, the account and top-ups take the system's proxy, as the sessions do.
+    return create(std::move(base_url), tls->with_proxy_lookup(platform::http_proxy_lookup(platform::system_proxy())),
+                  std::move(options));
 }
 
 AccountClient AccountClient::create(std::string base_url, net::TlsClientConfig tls, AccountClientOptions options) {

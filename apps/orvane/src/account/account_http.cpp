@@ -175,6 +175,9 @@ boost::asio::awaitable<AccountResult<AccountResponse>> send_with_retry(const Acc
     // Idempotency-Key, so sending it again cannot do the work twice.
     auto second = co_await transport.send_once(copy);
     if (second) co_return std::move(*second);
+    // The system's proxy refused or could not be used: its own words say what to change (they
+    // carry no credential).
+    if (second.error().stage == net::NetStage::Proxy) co_return fail(account_text::owned(second.error().display()));
     co_return fail(account_text::owned(account_text::kServerUnreachable));
 }
 

@@ -87,7 +87,8 @@ private:
 
 // Sends `request`; after a transport failure sends the same request (same Idempotency-Key) once
 // more at once. An answer of any status is returned, never resent. Fails with
-// "登录请求无法重试" (unsendable, nothing sent) or "Orvane 服务端不可达" (both attempts failed).
+// "登录请求无法重试" (unsendable, nothing sent), the proxy tunnel's own text when the system's proxy
+// refused or could not be used, or "Orvane 服务端不可达" (both attempts failed otherwise).
 boost::asio::awaitable<AccountResult<AccountResponse>> send_with_retry(const AccountTransport& transport,
                                                                        const PreparedRequest& request);
 

@@ -7,6 +7,7 @@
 #include "bindings/history/history.hpp"
 #include "nodes/start_prefetch.hpp"
 #include "orvane/core/log.hpp"
+#include "orvane/platform/system_proxy.hpp"
 #include "orvane/ui/list_model.hpp"
 
 namespace orvane::startup {
@@ -178,7 +179,7 @@ EngineServices personal_key_engine_services(Result<SessionNetwork, std::string> 
 EngineServices program_engine_services(std::optional<AccountClient> account) {
     Result<SessionNetwork, std::string> network = fail(std::string());
     if (auto tls = net::TlsClientConfig::from_environment()) {
-        network = SessionNetwork{std::move(*tls), nullptr, {}};
+        network = SessionNetwork{std::move(*tls), platform::system_proxy(), {}};
     } else {
         network = fail(tls.error().display());
         log_linef(LogStream::Err, "ORVANE_ENGINE", "tls setup failed: {}", network.error());

@@ -1097,6 +1097,17 @@ std::span<const CatalogueEntry> runtime_text_catalogue() {
         {kVenueCaptureUnnamedOpenFailedNotice, "The venue capture device could not be opened, so interpretation did not start. Check it or choose another capture device, then start again.", false},
         {kVenueDeviceListFailedNotice, "The audio device list couldn't be read, so interpretation did not start. Check the sound settings, then start again.", false},
         {kVenueOutputFailedNotice, "Venue output {0}: {1}", true},
+        // The proxy tunnel's failures, which the connection step writes in English.
+        {"HTTP 代理拒绝了 CONNECT 请求（状态 {0}）", "HTTP proxy refused CONNECT (status {0})", false},
+        {"WebSocket 需要 HTTP CONNECT 代理；请配置 VPN 的 HTTP/HTTPS 代理", "WebSocket requires an HTTP CONNECT proxy; configure the VPN HTTP/HTTPS proxy", false},
+        {"HTTPS 请求需要 HTTP CONNECT 代理；请配置 VPN 的 HTTP/HTTPS 代理", "HTTPS requests require an HTTP CONNECT proxy; configure the VPN HTTP/HTTPS proxy", false},
+        {"WebSocket 代理连接超时", "WebSocket proxy connection timed out", false},
+        {"HTTP 代理未设置主机", "HTTP proxy has no host", false},
+        {"HTTP 代理连接失败：{0}", "HTTP proxy connection failed: {0}", false},
+        {"HTTP 代理凭据无效", "invalid HTTP proxy authorization", false},
+        {"HTTP 代理 CONNECT 请求发送失败：{0}", "HTTP proxy CONNECT failed: {0}", false},
+        {"HTTP 代理 CONNECT 响应读取失败：{0}", "HTTP proxy CONNECT response failed: {0}", false},
+        {"HTTP 代理响应头过大", "HTTP proxy response headers too large", false},
     };
     return entries;
 }

@@ -163,8 +163,8 @@ bool has_placeholder(std::string_view text) {
 
 TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
     const auto entries = runtime_text_catalogue();
-    ASSERT_EQ(entries.size(), 1073u);
-    EXPECT_EQ(runtime_texts().size(), 1073u);
+    ASSERT_EQ(entries.size(), 1083u);
+    EXPECT_EQ(runtime_texts().size(), 1083u);
     size_t templates = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(std::string(entry.chinese));
@@ -177,7 +177,7 @@ TEST(RuntimeTextCatalogue, HasTheProgramsEntries) {
             EXPECT_FALSE(entry.localize_values) << "plain entries insert nothing";
         }
     }
-    EXPECT_EQ(templates, 100u);
+    EXPECT_EQ(templates, 104u);
 }
 
 TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
@@ -185,7 +185,7 @@ TEST(RuntimeTextCatalogue, NineKeysOccurMoreThanOnceWithDifferentEnglish) {
     for (const auto& entry : runtime_text_catalogue()) {
         if (!has_placeholder(entry.chinese)) forms[entry.chinese].push_back(entry.english);
     }
-    EXPECT_EQ(forms.size(), 961u);
+    EXPECT_EQ(forms.size(), 967u);
     size_t repeated = 0;
     for (const auto& [key, english] : forms) {
         if (english.size() < 2) continue;

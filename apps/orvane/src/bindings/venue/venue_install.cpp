@@ -8,6 +8,7 @@
 #include "orvane/core/net/tls_client_config.hpp"
 #include "orvane/core/thread.hpp"
 #include "orvane/platform/config_dir.hpp"
+#include "orvane/platform/system_proxy.hpp"
 
 namespace orvane {
 namespace {
@@ -51,7 +52,7 @@ VenueServices program_venue_services(const std::optional<AccountClient>& account
     VenueServices services = default_venue_services();
     auto network = std::make_shared<Result<SessionNetwork, std::string>>(fail(std::string()));
     if (auto tls = net::TlsClientConfig::from_environment()) {
-        *network = SessionNetwork{std::move(*tls), nullptr, {}};
+        *network = SessionNetwork{std::move(*tls), platform::system_proxy(), {}};
     } else {
         *network = fail(tls.error().display());
     }

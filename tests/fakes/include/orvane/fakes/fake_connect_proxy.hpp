@@ -54,6 +54,9 @@ public:
     // Tunnels for `authority` (exactly as requested, e.g. "svc.test:443") go to 127.0.0.1:`port`.
     // A tunnel request for an unmapped authority is answered "HTTP/1.1 502 Bad Gateway".
     void route(std::string authority, std::uint16_t port);
+    // route() for every "host:port=127.0.0.1:port" entry of an ORVANE_TEST_RESOLVE text, so the
+    // proxy reaches the fakes by the names the program's own connections would resolve.
+    void route_resolved(const std::string& resolve);
     // Applies to requests that arrive from now on; the default is ProxyScript::tunnel().
     void set_script(ProxyScript script);
 

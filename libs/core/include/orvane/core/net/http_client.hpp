@@ -43,13 +43,18 @@ struct HttpOptions {
     std::optional<std::chrono::milliseconds> total;
     // Responses with a larger body fail with kind TooLarge (stage Response).
     std::size_t body_limit = 1024 * 1024;
+    // Reach an https server through this proxy's CONNECT tunnel. None: the configuration's
+    // proxy lookup decides (TlsClientConfig::with_proxy_lookup), else the request goes direct.
+    // A plain http URL with a proxy is refused.
+    std::optional<HttpProxy> proxy;
 };
 
 // Sends `request` over a new connection (TLS for https, with the certificate checked against the
 // URL's host) and reads the whole response; any status is a response, not an error. The
 // connection is closed afterwards. Runs on the calling coroutine's executor, which must be a
 // single-threaded io_context (its timers and the socket share that thread). Errors name the
-// stage: Url (bad URL, plain http to a non-loopback host), Resolve, Connect, Tls, Request,
+// stage: Url (bad URL, plain http to a non-loopback host), Resolve, Connect, Proxy (the tunnel, with
+// its complete message), Tls, Request,
 // Response; kind TimedOut when a limit passed, TooLarge for a body over the cap, EndOfStream
 // when the server closed before the response was complete, Cancelled when the caller was
 // cancelled. When the head arrived and only its body failed (over the cap, a time limit, the

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ struct TlsClientOptions {
     std::vector<ResolveOverride> resolve_overrides;
 };
 
+// The proxy an HTTP request to `url` takes: none for a direct connection; an error (stage Proxy)
+// when the system's setting names a proxy the client cannot use. Any thread.
+using HttpProxyLookup = std::function<Result<std::optional<HttpProxy>, NetError>(std::string_view url)>;
+
 // Shared, immutable TLS client configuration. Peer certificate and host-name verification are
 // always on and cannot be turned off; SNI is sent for host names. Copies share one OpenSSL
 // context, so copying is cheap and a copy may be moved into each connection's coroutine; it may
@@ -66,6 +71,12 @@ public:
     // Fails (stage Setup) when a CA file cannot be loaded.
     static Result<TlsClientConfig, NetError> create(TlsClientOptions options);
 
+    // A copy whose HTTP requests consult `lookup` at every request that names no proxy of its
+    // own (HttpOptions::proxy). WebSocket connections are not affected: their caller decides.
+    TlsClientConfig with_proxy_lookup(HttpProxyLookup lookup) const;
+    // The lookup given by with_proxy_lookup; none: HTTP requests go direct.
+    const std::shared_ptr<const HttpProxyLookup>& proxy_lookup() const noexcept { return proxy_lookup_; }
+
     // The override for `host`:`port` (host compared without regard to ASCII case), if any.
     std::optional<ResolveOverride> resolve_override(std::string_view host, std::uint16_t port) const;
 
@@ -76,6 +87,7 @@ public:
 private:
     explicit TlsClientConfig(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
     std::shared_ptr<const Impl> impl_;
+    std::shared_ptr<const HttpProxyLookup> proxy_lookup_;
 };
 
 }  // namespace orvane::net
