@@ -78,6 +78,8 @@ all: the translation services on one TLS port (certificate for their built-in ho
   "relay-close REASON" ends every session the relay carries with a close frame of code 1008 and
   that reason (told as "FAKE relay-close REASON sessions=N"): "relay-close INSUFFICIENT_BALANCE"
   is the balance running out mid-session. The relay ends a session at the client's next frame.
+  A recharge link (POST /v1/auth/recharge-intent) names /account/recharge on the service's
+  origin, which answers a small page.
 account: the account service alone, answering from the JSON table of FILE
   ({"POST /v1/auth/refresh": [{"status": 200, "json": {...}}], ...}) and logging every request
   to --log. Serves until SIGTERM or SIGINT. Prints one line "port=N" once listening. Its node
@@ -275,7 +277,8 @@ void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<Fa
 }
 
 // A signed-in account: any refresh token is renewed, and the profile has a funded wallet with
-// per-minute prices for Doubao and Qwen (1000 micro-units a minute, 60 s reserve window).
+// per-minute prices for Doubao and Qwen (1000 micro-units a minute, 60 s reserve window); a
+// recharge link leads to a page of the service's own.
 orvane::fakes::FakeRoutes default_account_routes() {
     auto routes = orvane::fakes::parse_fake_routes(R"({
       "POST /v1/auth/refresh": [{"status": 200, "json": {"access_token": "fake-access", "refresh_token": "fake-refresh",
@@ -289,7 +292,11 @@ orvane::fakes::FakeRoutes default_account_routes() {
         "service_price": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000},
         "model_prices": {
           "doubao": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000},
-          "qwen": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000}}}}]
+          "qwen": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000}}}}],
+      "POST /v1/auth/recharge-intent": [{"status": 200, "json": {
+        "url": "{{origin}}/account/recharge?intent=rch_fake0123456789abcdef", "expires_at_ms": 4102444800000}}],
+      "GET /account/recharge": [{"status": 200, "headers": {"Content-Type": "text/html; charset=utf-8"},
+                                 "body": "<!doctype html><title>Top up</title><p>The fake recharge page.</p>"}]
     })");
     if (!routes) {
         std::cerr << "orvane-fake-services: default routes: " << routes.error() << "\n";

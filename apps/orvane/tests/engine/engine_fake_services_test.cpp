@@ -167,6 +167,7 @@ TEST_P(ManagedPathOfTheFakeServicesProgram, TheRelayCarriesTheSessionUntilTheNod
     }
     EXPECT_EQ(ended->text, "余额不足，翻译已停止，请充值后重试");
     EXPECT_FALSE(ended->connection_lost);
+    EXPECT_TRUE(ended->balance_spent) << "told by the close reason, not by its words";
     session->mark_closing();
 }
 
