@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -64,7 +65,8 @@ all: the translation services on one TLS port (certificate for their built-in ho
   "routes FILE" replaces the account service's answers of the routes that FILE (in the form of
   --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT"). Every
   request to the account service is told as "FAKE account METHOD PATH".
-  The managed path: the account is signed in (any stored login is renewed) with a balance of
+  The managed path (DIR/default-account-routes.json holds these answers, in the form of
+  --account-routes, to copy and change): the account is signed in (any stored login is renewed) with a balance of
   100 CNY (wallet.balance_micro and available_micro 100000000), a price of 1000 micro-units a
   minute per stream for Doubao and Qwen and a reserve window of 60000 ms; a "routes" file with
   its own "GET /v1/me" answer changes any of them while the program runs (an available_micro
@@ -279,8 +281,7 @@ void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<Fa
 // A signed-in account: any refresh token is renewed, and the profile has a funded wallet with
 // per-minute prices for Doubao and Qwen (1000 micro-units a minute, 60 s reserve window); a
 // recharge link leads to a page of the service's own.
-orvane::fakes::FakeRoutes default_account_routes() {
-    auto routes = orvane::fakes::parse_fake_routes(R"({
+constexpr std::string_view kDefaultAccountRoutes = R"({
       "POST /v1/auth/refresh": [{"status": 200, "json": {"access_token": "fake-access", "refresh_token": "fake-refresh",
                                                           "expires_in_seconds": 3600}}],
       "GET /v1/me": [{"status": 200, "json": {
@@ -297,7 +298,10 @@ orvane::fakes::FakeRoutes default_account_routes() {
         "url": "{{origin}}/account/recharge?intent=rch_fake0123456789abcdef", "expires_at_ms": 4102444800000}}],
       "GET /account/recharge": [{"status": 200, "headers": {"Content-Type": "text/html; charset=utf-8"},
                                  "body": "<!doctype html><title>Top up</title><p>The fake recharge page.</p>"}]
-    })");
+    })";
+
+orvane::fakes::FakeRoutes default_account_routes() {
+    auto routes = orvane::fakes::parse_fake_routes(kDefaultAccountRoutes);
     if (!routes) {
         std::cerr << "orvane-fake-services: default routes: " << routes.error() << "\n";
         std::abort();
@@ -329,6 +333,12 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     auto account = std::make_shared<FakeAccountService>(
         orvane::fakes::FakeAccountServiceOptions{.folder = *dir, .extra_hosts = kNodeHosts});
     account->set_routes(default_account_routes());
+    // The defaults as a routes file, to copy and change for a "routes" line.
+    std::filesystem::create_directories(*dir);
+    if (std::ofstream defaults(std::filesystem::path(*dir) / "default-account-routes.json", std::ios::binary);
+        !(defaults << kDefaultAccountRoutes << "\n")) {
+        return usage_error("cannot write " + *dir + "/default-account-routes.json");
+    }
     if (routes_file) {
         auto routes = read_routes_file(*routes_file);
         if (!routes) return usage_error(routes.error());

@@ -214,6 +214,11 @@ TEST(ManagedPathOfTheFakeServicesProgramAccount, NodesBalanceAndPriceAreServedAn
     ASSERT_TRUE(fake.tell("routes " + routes.string()));
     ASSERT_TRUE(eventually([&] { return fake.has("FAKE routes " + routes.string() + "\n"); })) << fake.out();
     EXPECT_EQ(get(origin + "/v1/me").at("wallet").at("available_micro"), 0);
+    // The defaults, written beside the CA as a routes file, bring the balance back.
+    const auto defaults = dir.path() / "default-account-routes.json";
+    ASSERT_TRUE(fake.tell("routes " + defaults.string()));
+    ASSERT_TRUE(eventually([&] { return fake.has("FAKE routes " + defaults.string() + "\n"); })) << fake.out();
+    EXPECT_EQ(get(origin + "/v1/me").at("wallet").at("available_micro"), 100000000);
 
     auto refused = fakes::run_blocking(net::WsClient::connect(
         tls, net::WsConnectRequest{"wss://account.orvane.example/v1/proxy/doubao/realtime", {{"X-Orvane-Mode", "meeting"}}}));
