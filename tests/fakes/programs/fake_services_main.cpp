@@ -65,12 +65,13 @@ all: the translation services on one TLS port (certificate for their built-in ho
   "routes FILE" replaces the account service's answers of the routes that FILE (in the form of
   --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT"). Every
   request to the account service is told as "FAKE account METHOD PATH".
-  The managed path (DIR/default-account-routes.json holds these answers, in the form of
-  --account-routes, to copy and change): the account is signed in (any stored login is renewed) with a balance of
+  The managed path: the account is signed in (any stored login is renewed) with a balance of
   100 CNY (wallet.balance_micro and available_micro 100000000), a price of 1000 micro-units a
   minute per stream for Doubao and Qwen and a reserve window of 60000 ms; a "routes" file with
   its own "GET /v1/me" answer changes any of them while the program runs (an available_micro
-  below the price times the window, in minutes, refuses the next start). Its node list names
+  below the price times the window, in minutes, refuses the next start). These default answers
+  are written to DIR/default-account-routes.json, in the form of --account-routes, to copy and
+  change. Its node list names
   the nodes "sg-1" (https://account.orvane.example, preferred) and "cn-shanghai-1"
   (https://cn-shanghai-1.orvane.example), both served by the account service's port (their
   hosts are in ORVANE_TEST_RESOLVE), with the node probe and a relay at
