@@ -16,6 +16,7 @@ std::string EngineError::display() const {
                           [](const Provider& e) { return e.text; },
                           [](const Input& e) { return e.text; },
                           [](const ConnectionLost& e) { return e.text; },
+                          [](const BalanceSpent& e) { return e.text; },
                       },
                       value_);
 }
@@ -24,6 +25,7 @@ EngineError EngineError::with_text(std::string text) const {
     if (get_if<Audio>() != nullptr) return audio(std::move(text));
     if (get_if<Input>() != nullptr) return input(std::move(text));
     if (get_if<ConnectionLost>() != nullptr) return connection_lost(std::move(text));
+    if (get_if<BalanceSpent>() != nullptr) return balance_spent(std::move(text));
     return provider(std::move(text));
 }
 

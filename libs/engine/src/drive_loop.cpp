@@ -154,6 +154,8 @@ ScreenAnswer EventScreen::screen(const ProviderEvent& event, bool closed) {
     }
     if (const auto* error = event.get_if<ProviderEvent::Error>()) {
         if (closed) return {Kind::End, {}};
+        // A spent balance is no connection to make again: the relay would refuse it.
+        if (error->balance_spent) return {Kind::Fail, error->text, false, true};
         if (gemini && !reconnect_used_) {
             go_away_seen_ = false;
             reconnect_used_ = true;
@@ -367,8 +369,9 @@ awaitable<DriveResult> run_drive_loop(DriveInputs inputs, StreamUsage* usage, Dr
                 exit = Exit::Normal;
             } else if (answer.kind == ScreenAnswer::Kind::Fail) {
                 if (session != nullptr) session->mark_closing();
-                co_return fail(answer.connection_lost ? EngineError::connection_lost(answer.text)
-                                                      : EngineError::provider(answer.text));
+                co_return fail(answer.balance_spent     ? EngineError::balance_spent(answer.text)
+                               : answer.connection_lost ? EngineError::connection_lost(answer.text)
+                                                        : EngineError::provider(answer.text));
             } else if (answer.kind == ScreenAnswer::Kind::Reconnect && session != nullptr) {
                 session->mark_closing();
                 auto channel = make_channel<ProviderEvent>(kProviderEventCapacity);

@@ -112,6 +112,11 @@ TEST(EventScreen, AnswersEveryEventAsTheTableSays) {
         {"second gemini error fails", gemini, {ProviderEvent::error("x")}, false, ProviderEvent::error("boom"),
          {Kind::Fail, "boom"}},
         {"openai error fails with its text", openai, {}, false, ProviderEvent::error("boom"), {Kind::Fail, "boom"}},
+        // The relay would refuse a new connection as well: no reconnect, and the cause goes along.
+        {"a spent balance fails gemini at once", gemini, {}, false, ProviderEvent::balance_spent("spent"),
+         {Kind::Fail, "spent", false, true}},
+        {"a spent balance fails openai", openai, {}, false, ProviderEvent::balance_spent("spent"),
+         {Kind::Fail, "spent", false, true}},
         {"close while closing ends", gemini, {}, true, ProviderEvent::closed(), {Kind::End, {}}},
         {"gemini close after goAway reconnects", gemini, {ProviderEvent::usage_unavailable("goAway")}, false,
          ProviderEvent::closed(), {Kind::Reconnect, {}}},

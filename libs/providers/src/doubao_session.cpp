@@ -44,6 +44,7 @@ asio::awaitable<Result<net::WsMessage, EngineError>> handshake_message(ServiceCo
             // A close frame without payload carries no code: the same as no frame at all.
             std::optional<CloseFrame> frame;
             if (error.close_code != 0) frame = CloseFrame{error.close_code, error.detail};
+            if (close_says_balance_spent(frame)) co_return fail(EngineError::balance_spent(close_code_text(frame)));
             co_return fail(network_error(close_code_text(frame)));
         }
         case net::NetErrorKind::EndOfStream: co_return fail(network_error("closed before SessionStarted"));

@@ -9,6 +9,9 @@ namespace orvane {
 
 namespace {
 
+// The relay's code and close reason for an account whose balance does not cover the session.
+constexpr std::string_view kBalanceSpentCode = "INSUFFICIENT_BALANCE";
+
 // Relay refusal bodies are small JSON objects; anything larger is not read.
 constexpr std::size_t kRejectionBodyMaxBytes = 8192;
 
@@ -96,10 +99,16 @@ bool close_gives_reason(const std::optional<CloseFrame>& frame) {
     return frame && close_reason_text(frame->reason).has_value();
 }
 
+bool close_says_balance_spent(const std::optional<CloseFrame>& frame) {
+    return frame && frame->reason == kBalanceSpentCode;
+}
+
 EngineError relay_rejection_text(const net::NetError& error, bool managed) {
     if (managed && error.kind == net::NetErrorKind::Refused) {
         if (const auto code = body_code(error.body)) {
-            if (const char* text = rejection_code_text(*code)) return protocol_error(text);
+            if (const char* text = rejection_code_text(*code)) {
+                return *code == kBalanceSpentCode ? EngineError::balance_spent(text) : protocol_error(text);
+            }
         }
         return network_error(fmt::format("翻译节点拒绝连接（HTTP {}）", error.http_status));
     }

@@ -29,6 +29,7 @@ EngineError handshake_failure(const net::NetError& error) {
         case net::NetErrorKind::PeerClosed: {
             std::optional<CloseFrame> frame;
             if (error.close_code != 0) frame = CloseFrame{error.close_code, error.detail};
+            if (close_says_balance_spent(frame)) return EngineError::balance_spent(close_code_text(frame));
             return network_error(close_code_text(frame));
         }
         case net::NetErrorKind::EndOfStream: return network_error("socket closed");

@@ -64,7 +64,9 @@ std::string ProviderEvent::describe() const {
             },
             [](const UsageUnavailable& e) { return fmt::format("UsageUnavailable(\"{}\")", e.code); },
             [](const Error& e) {
-                return fmt::format("{}(\"{}\")", e.connection_lost ? "ConnectionLost" : "Error", e.text);
+                return fmt::format("{}(\"{}\")",
+                                   e.connection_lost ? "ConnectionLost" : (e.balance_spent ? "BalanceSpent" : "Error"),
+                                   e.text);
             },
             [](const Closed&) { return std::string("Closed"); },
             [](const Ended&) { return std::string("Ended"); },

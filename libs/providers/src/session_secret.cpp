@@ -94,6 +94,7 @@ EngineError SessionSecret::redact(const EngineError& error) const {
     if (const auto* lost = error.get_if<EngineError::ConnectionLost>()) {
         return EngineError::connection_lost(redact(lost->text));
     }
+    if (const auto* spent = error.get_if<EngineError::BalanceSpent>()) return EngineError::balance_spent(redact(spent->text));
     return error;
 }
 

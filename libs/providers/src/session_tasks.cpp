@@ -242,6 +242,7 @@ ProviderEvent socket_end_event(const net::NetError& error, bool closing, std::st
             std::optional<CloseFrame> frame;
             if (error.close_code != 0) frame = CloseFrame{error.close_code, error.detail};
             // A relay's reason is the service's word on why it ended the session.
+            if (close_says_balance_spent(frame)) return ProviderEvent::balance_spent(close_code_text(frame));
             if (close_gives_reason(frame)) return ProviderEvent::error(close_code_text(frame));
             return ProviderEvent::connection_lost(close_code_text(frame));
         }

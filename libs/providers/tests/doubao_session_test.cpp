@@ -423,7 +423,7 @@ TEST_F(DoubaoSession, TheServicesRefusalsEndTheStart) {
         {"a SessionStarted with trailing bytes", {WsAction::binary(replies::session_started() + "\x0f")},
          protocol_error("doubao session failed (0): SessionFailed")},
         {"a close frame", {WsAction::close(1008, "INSUFFICIENT_BALANCE")},
-         network_error("余额不足，翻译已停止，请充值后重试")},
+         EngineError::balance_spent("余额不足，翻译已停止，请充值后重试")},
         {"another close frame", {WsAction::close(1011, "")}, network_error("翻译服务连接已关闭（代码 1011）")},
         {"the end of the stream", {WsAction::drop()}, network_error("closed before SessionStarted")},
     };
@@ -469,7 +469,7 @@ TEST_F(DoubaoSession, TheEndOfARunningSessionIsOneLastEvent) {
          false, ProviderEvent::error("doubao session failed (45000081): quota exceeded")},
         {"session finished", WsAction::binary(replies::session_finished()), false, ProviderEvent::closed()},
         {"a close while running", WsAction::close(1008, "INSUFFICIENT_BALANCE"), false,
-         ProviderEvent::error("余额不足，翻译已停止，请充值后重试")},
+         ProviderEvent::balance_spent("余额不足，翻译已停止，请充值后重试")},
         // After mark_closing a close is no error, but neither is it SessionFinished: the
         // connection ended and nothing confirmed the usage.
         {"a close after mark_closing", WsAction::close(1000, ""), true, ProviderEvent::ended()},

@@ -81,10 +81,12 @@ TEST(RelayRejectionText, ReadsTheRelaysCodeOnlyForManagedRefusals) {
     timeout.kind = net::NetErrorKind::TimedOut;
     timeout.detail = "limit 15000 ms";
     const Case cases[] = {
-        {"balance", refused(402, R"({"code":"INSUFFICIENT_BALANCE"})"), true, protocol_error("余额不足，请充值后重试")},
+        // The balance's refusal is told apart by its code, so the window can say what stopped it.
+        {"balance", refused(402, R"({"code":"INSUFFICIENT_BALANCE"})"), true,
+         EngineError::balance_spent("余额不足，请充值后重试")},
         {"balance with other members and white space",
          refused(402, " {\"message\":\"x\", \"code\":\"INSUFFICIENT_BALANCE\"} \n"), true,
-         protocol_error("余额不足，请充值后重试")},
+         EngineError::balance_spent("余额不足，请充值后重试")},
         {"unauthorized", refused(401, R"({"code":"UNAUTHORIZED"})"), true, protocol_error("登录已失效，请重新登录")},
         {"revoked", refused(401, R"({"code":"SESSION_REVOKED"})"), true, protocol_error("登录已失效，请重新登录")},
         {"capacity", refused(503, R"({"code":"NODE_CAPACITY"})"), true,

@@ -268,7 +268,7 @@ TEST_F(SessionRuntime, TheSocketsEndBecomesOneLastEvent) {
     };
     const Case cases[] = {
         {"balance close while running", WsAction::close(1008, "INSUFFICIENT_BALANCE"), false,
-         ProviderEvent::error("余额不足，翻译已停止，请充值后重试")},
+         ProviderEvent::balance_spent("余额不足，翻译已停止，请充值后重试")},
         // After mark_closing an end is no error, but without the service's finish message it
         // confirms nothing: Ended, never Closed.
         {"the same close after mark_closing", WsAction::close(1008, "INSUFFICIENT_BALANCE"), true,

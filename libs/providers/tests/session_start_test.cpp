@@ -99,7 +99,7 @@ TEST_F(SessionStart, TheRelayGetsOnlyItsHeadersAndItsRefusalsMapToTheUsersTexts)
     service_.refuse_upgrades(402, R"({"code":"INSUFFICIENT_BALANCE"})");
     reset_events();
     auto managed = session({}, "k-personal", relay);
-    EXPECT_EQ(start(*managed), fail(protocol_error("余额不足，请充值后重试")));
+    EXPECT_EQ(start(*managed), fail(EngineError::balance_spent("余额不足，请充值后重试")));
     reset_events();
     auto direct = session({}, "k-personal");
     EXPECT_EQ(start(*direct),

@@ -124,7 +124,7 @@ TEST(SocketEndEvent, EndsEveryReaderWithOneLastEvent) {
     };
     const Case cases[] = {
         {"close frame while running", read_error(Kind::PeerClosed, 1008, "INSUFFICIENT_BALANCE"), false,
-         ProviderEvent::error("余额不足，翻译已停止，请充值后重试")},
+         ProviderEvent::balance_spent("余额不足，翻译已停止，请充值后重试")},
         {"close frame after mark_closing", read_error(Kind::PeerClosed, 1008, "INSUFFICIENT_BALANCE"), true,
          ProviderEvent::ended()},
         {"close frame with another reason", read_error(Kind::PeerClosed, 1011, "boom"), false,

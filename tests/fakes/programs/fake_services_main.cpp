@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -23,6 +24,11 @@
 #include <vector>
 
 #include "orvane/fakes/fake_account_service.hpp"
+#include "orvane/fakes/fake_doubao.hpp"
+#include "orvane/fakes/fake_gemini.hpp"
+#include "orvane/fakes/fake_openai.hpp"
+#include "orvane/fakes/fake_qwen.hpp"
+#include "orvane/fakes/fake_relay.hpp"
 #include "orvane/fakes/system_bus.hpp"
 #include "orvane/fakes/fake_server.hpp"
 #include "orvane/fakes/fake_translation.hpp"
@@ -59,6 +65,24 @@ all: the translation services on one TLS port (certificate for their built-in ho
   "routes FILE" replaces the account service's answers of the routes that FILE (in the form of
   --account-routes) names (told as "FAKE routes FILE", or "FAKE routes-error TEXT"). Every
   request to the account service is told as "FAKE account METHOD PATH".
+  The managed path: the account is signed in (any stored login is renewed) with a balance of
+  100 CNY (wallet.balance_micro and available_micro 100000000), a price of 1000 micro-units a
+  minute per stream for Doubao and Qwen and a reserve window of 60000 ms; a "routes" file with
+  its own "GET /v1/me" answer changes any of them while the program runs (an available_micro
+  below the price times the window, in minutes, refuses the next start). These default answers
+  are written to DIR/default-account-routes.json, in the form of --account-routes, to copy and
+  change. Its node list names
+  the nodes "sg-1" (https://account.orvane.example, preferred) and "cn-shanghai-1"
+  (https://cn-shanghai-1.orvane.example), both served by the account service's port (their
+  hosts are in ORVANE_TEST_RESOLVE), with the node probe and a relay at
+  /v1/proxy/{doubao|gemini|openai|qwen}/realtime that carries each session to the fake service
+  of that name. An upgrade without "Authorization: Bearer ..." is refused with 401
+  {"code":"UNAUTHORIZED"}; each one is told as "FAKE relay SERVICE direction=D mode=M". A line
+  "relay-close REASON" ends every session the relay carries with a close frame of code 1008 and
+  that reason (told as "FAKE relay-close REASON sessions=N"): "relay-close INSUFFICIENT_BALANCE"
+  is the balance running out mid-session. The relay ends a session at the client's next frame.
+  A recharge link (POST /v1/auth/recharge-intent) names /account/recharge on the service's
+  origin, which answers a small page.
 account: the account service alone, answering from the JSON table of FILE
   ({"POST /v1/auth/refresh": [{"status": 200, "json": {...}}], ...}) and logging every request
   to --log. Serves until SIGTERM or SIGINT. Prints one line "port=N" once listening. Its node
@@ -143,6 +167,8 @@ int run_account(std::span<const std::string> arguments, const sigset_t& signals)
 const std::vector<std::string> kServiceHosts = {"openspeech.bytedance.com", "generativelanguage.googleapis.com",
                                                 "api.openai.com", "dashscope-intl.aliyuncs.com",
                                                 "dashscope.aliyuncs.com"};
+// The hosts of the account service's regional nodes, which the account service serves too.
+const std::vector<std::string> kNodeHosts = {"account.orvane.example", "cn-shanghai-1.orvane.example"};
 
 void say(const std::string& line) {
     static std::mutex mutex;
@@ -177,10 +203,12 @@ orvane::Result<orvane::fakes::FakeRoutes, std::string> read_routes_file(const st
     return read_json_file(file, orvane::fakes::parse_fake_routes);
 }
 
-// What a "reset" or a "script" line does while the services run; nothing once they are gone.
+// What a "reset", a "script" or a "relay-close" line does while the services run; nothing once
+// they are gone.
 struct ResetBoard {
     std::mutex mutex;
     std::function<std::size_t()> reset;
+    std::function<std::size_t(const std::string& reason)> relay_close;
     std::function<void(const orvane::fakes::FakeReplyScript&)> set_script;
 };
 
@@ -189,7 +217,8 @@ orvane::Result<orvane::fakes::FakeReplyScript, std::string> read_script_file(con
     return read_json_file(file, orvane::fakes::parse_fake_reply_script);
 }
 
-// Takes "stall MS", "reset", "script FILE" and "routes FILE" lines from standard input; its end
+// Takes "stall MS", "reset", "script FILE", "routes FILE" and "relay-close REASON" lines from
+// standard input; its end
 // stops the program as a signal does.
 void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<FakeAccountService> account,
                            std::shared_ptr<ResetBoard> resets) {
@@ -222,6 +251,13 @@ void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<Fa
                     }
                     continue;
                 }
+                if (line.starts_with("relay-close ")) {
+                    const std::string reason = line.substr(12);
+                    std::lock_guard lock(resets->mutex);
+                    const std::size_t ended = resets->relay_close ? resets->relay_close(reason) : 0;
+                    say("FAKE relay-close " + reason + " sessions=" + std::to_string(ended));
+                    continue;
+                }
                 if (line == "reset") {
                     std::lock_guard lock(resets->mutex);
                     const std::size_t reset = resets->reset ? resets->reset() : 0;
@@ -244,9 +280,9 @@ void follow_input_commands(std::shared_ptr<StallBoard> board, std::shared_ptr<Fa
 }
 
 // A signed-in account: any refresh token is renewed, and the profile has a funded wallet with
-// per-minute prices for Doubao and Qwen (1000 micro-units a minute, 60 s reserve window).
-orvane::fakes::FakeRoutes default_account_routes() {
-    auto routes = orvane::fakes::parse_fake_routes(R"({
+// per-minute prices for Doubao and Qwen (1000 micro-units a minute, 60 s reserve window); a
+// recharge link leads to a page of the service's own.
+constexpr std::string_view kDefaultAccountRoutes = R"({
       "POST /v1/auth/refresh": [{"status": 200, "json": {"access_token": "fake-access", "refresh_token": "fake-refresh",
                                                           "expires_in_seconds": 3600}}],
       "GET /v1/me": [{"status": 200, "json": {
@@ -258,8 +294,15 @@ orvane::fakes::FakeRoutes default_account_routes() {
         "service_price": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000},
         "model_prices": {
           "doubao": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000},
-          "qwen": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000}}}}]
-    })");
+          "qwen": {"version": "fake-1", "currency": "CNY", "micro_per_minute_per_stream": 1000}}}}],
+      "POST /v1/auth/recharge-intent": [{"status": 200, "json": {
+        "url": "{{origin}}/account/recharge?intent=rch_fake0123456789abcdef", "expires_at_ms": 4102444800000}}],
+      "GET /account/recharge": [{"status": 200, "headers": {"Content-Type": "text/html; charset=utf-8"},
+                                 "body": "<!doctype html><title>Top up</title><p>The fake recharge page.</p>"}]
+    })";
+
+orvane::fakes::FakeRoutes default_account_routes() {
+    auto routes = orvane::fakes::parse_fake_routes(kDefaultAccountRoutes);
     if (!routes) {
         std::cerr << "orvane-fake-services: default routes: " << routes.error() << "\n";
         std::abort();
@@ -286,10 +329,17 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     }
     if (!dir) return usage_error("all needs --dir DIR");
 
-    // Shared with the input reader, which may still hold it while the program ends.
-    auto account =
-        std::make_shared<FakeAccountService>(orvane::fakes::FakeAccountServiceOptions{.folder = *dir, .extra_hosts = {}});
+    // Shared with the input reader, which may still hold it while the program ends. It also
+    // plays both nodes of its node list.
+    auto account = std::make_shared<FakeAccountService>(
+        orvane::fakes::FakeAccountServiceOptions{.folder = *dir, .extra_hosts = kNodeHosts});
     account->set_routes(default_account_routes());
+    // The defaults as a routes file, to copy and change for a "routes" line.
+    std::filesystem::create_directories(*dir);
+    if (std::ofstream defaults(std::filesystem::path(*dir) / "default-account-routes.json", std::ios::binary);
+        !(defaults << kDefaultAccountRoutes << "\n")) {
+        return usage_error("cannot write " + *dir + "/default-account-routes.json");
+    }
     if (routes_file) {
         auto routes = read_routes_file(*routes_file);
         if (!routes) return usage_error(routes.error());
@@ -313,9 +363,31 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
             orvane::fakes::FakeTranslationOptions{.report = say, .stall_until = [stall] { return stall->get(); }}));
     }
 
+    // The node's relay, on the account service's port, carries each session to these services.
+    const auto upstream = [&server](std::string_view path) { return server.url("wss", path); };
+    orvane::fakes::FakeRelay relay(account->server(),
+                                   {{"doubao", upstream(orvane::fakes::kDoubaoTranslatePath)},
+                                    {"gemini", upstream(orvane::fakes::FakeGeminiService::kPath)},
+                                    {"openai", upstream(orvane::fakes::FakeOpenAiService::kPath)},
+                                    {"qwen", upstream(orvane::fakes::FakeQwenService::kPath)}},
+                                   ca.cert_file());
+    relay.refuse_when([](const orvane::fakes::RecordedRequest& request) -> std::optional<orvane::fakes::FakeResponse> {
+        const std::string path = request.path();
+        const std::string service = path.substr(10, path.rfind('/') - 10);  // "/v1/proxy/" SERVICE "/realtime"
+        say("FAKE relay " + service + " direction=" + std::string(request.header("x-orvane-direction").value_or("")) +
+            " mode=" + std::string(request.header("x-orvane-mode").value_or("")));
+        if (!request.header("authorization").value_or("").starts_with("Bearer ")) {
+            return orvane::fakes::FakeResponse::json(401, R"({"code":"UNAUTHORIZED"})");
+        }
+        return std::nullopt;
+    });
+
     std::string resolve;
     for (const std::string& host : hosts) {
         resolve += (resolve.empty() ? "" : ",") + host + ":443=127.0.0.1:" + std::to_string(server.port());
+    }
+    for (const std::string& host : kNodeHosts) {
+        resolve += "," + host + ":443=127.0.0.1:" + std::to_string(account->port());
     }
     say("ORVANE_TEST_RESOLVE=" + resolve);
     say("ORVANE_EXTRA_CA_FILE=" + ca.cert_file().string());
@@ -331,11 +403,13 @@ int run_all(std::span<const std::string> arguments, const sigset_t& signals) {
     resets->set_script = [&services](const orvane::fakes::FakeReplyScript& script) {
         for (const auto& service : services) service->set_script(script);
     };
+    resets->relay_close = [&relay](const std::string& reason) { return relay.end_sessions(1008, reason); };
     follow_input_commands(stall, account, resets);
     wait_for_stop_signal(signals);
     std::lock_guard lock(resets->mutex);
     resets->reset = nullptr;
     resets->set_script = nullptr;
+    resets->relay_close = nullptr;
     return 0;
 }
 

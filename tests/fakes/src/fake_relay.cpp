@@ -1,7 +1,10 @@
 #include "orvane/fakes/fake_relay.hpp"
 
+#include <algorithm>
 #include <condition_variable>
+#include <list>
 #include <mutex>
+#include <utility>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
@@ -9,12 +12,24 @@
 
 namespace orvane::fakes {
 
+// One session the relay carries; `ending` (under the state's mutex) once the node ends it.
+struct RelaySession {
+    std::optional<std::pair<std::uint16_t, std::string>> ending;
+};
+
 struct FakeRelay::State {
     std::map<std::string, std::string> upstreams;
+    std::optional<std::filesystem::path> upstream_ca;
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::vector<RecordedRequest> upgrades;
     RelayRefusal refusal;
+    std::list<std::shared_ptr<RelaySession>> running;
+
+    std::optional<std::pair<std::uint16_t, std::string>> ending_of(const RelaySession& session) const {
+        std::lock_guard lock(mutex);
+        return session.ending;
+    }
 };
 
 namespace {
@@ -23,11 +38,18 @@ namespace asio = boost::asio;
 
 constexpr const char* kServices[] = {"doubao", "gemini", "openai", "qwen"};
 
-// Frames from the client to the service; the client's close frame closes the service side.
-asio::awaitable<void> client_to_service(WsPeer& peer, net::WsClient& service) {
+// Frames from the client to the service; the client's close frame closes the service side. A
+// session the node ends closes the service side at the client's next frame (a running session's
+// client sends one every interval, silence included); the close ends the service's read below.
+asio::awaitable<void> client_to_service(const FakeRelay::State& state, const RelaySession& session, WsPeer& peer,
+                                        net::WsClient& service) {
     // Each co_await stands in a statement of its own: g++ 12 destroys the temporaries of a
     // conditional expression holding two co_awaits twice (a corrupted heap under load).
     while (auto message = co_await peer.read()) {
+        if (state.ending_of(session)) {
+            co_await service.close(1000, "");
+            co_return;
+        }
         bool sent = false;
         if (message->is_text()) {
             sent = static_cast<bool>(co_await service.write_text(std::move(message->data)));
@@ -40,12 +62,16 @@ asio::awaitable<void> client_to_service(WsPeer& peer, net::WsClient& service) {
     co_await service.close(peer.peer_close_code().value_or(1000), "");
 }
 
-// Frames from the service to the client; the service's close frame closes the client side.
-asio::awaitable<void> service_to_client(WsPeer& peer, net::WsClient& service) {
+// Frames from the service to the client; the service's close frame closes the client side, and
+// the end of a session the node ended closes it with the node's code and reason.
+asio::awaitable<void> service_to_client(const FakeRelay::State& state, const RelaySession& session, WsPeer& peer,
+                                        net::WsClient& service) {
     for (;;) {
         auto message = co_await service.read();
         if (!message) {
-            if (message.error().peer_closed()) {
+            if (auto ending = state.ending_of(session)) {
+                co_await peer.close(ending->first, std::move(ending->second));
+            } else if (message.error().peer_closed()) {
                 co_await peer.close(message.error().close_code, message.error().detail);
             } else if (message.error().end_of_stream()) {
                 peer.drop();
@@ -82,12 +108,21 @@ asio::awaitable<void> serve_relay(std::shared_ptr<FakeRelay::State> state, std::
         co_await peer.refuse(502, R"({"code":"UPSTREAM_UNAVAILABLE"})");
         co_return;
     }
-    auto tls = net::TlsClientConfig::create({.system_roots = false, .extra_ca_files = {}, .resolve_overrides = {}});
+    std::vector<std::filesystem::path> trusted;
+    if (state->upstream_ca) trusted.push_back(*state->upstream_ca);
+    auto tls = net::TlsClientConfig::create(
+        {.system_roots = false, .extra_ca_files = std::move(trusted), .resolve_overrides = {}});
     if (!tls) {
         co_await peer.refuse(502, R"({"code":"UPSTREAM_UNAVAILABLE"})");
         co_return;
     }
     // The relay authenticates the client itself; the service sees the relay's own key.
+    // The client's query goes along (a service may read its model there) unless the upstream
+    // names one of its own.
+    if (const auto query = peer.request().target.find('?');
+        query != std::string::npos && upstream->find('?') == std::string::npos) {
+        *upstream += peer.request().target.substr(query);
+    }
     net::WsConnectRequest request{*upstream, {{"Authorization", "Bearer relay-upstream-key"}}};
     auto connected = co_await net::WsClient::connect(*tls, std::move(request));
     if (!connected) {
@@ -96,15 +131,25 @@ asio::awaitable<void> serve_relay(std::shared_ptr<FakeRelay::State> state, std::
     }
     net::WsClient upstream_connection = std::move(*connected);
     if (!co_await peer.accept()) co_return;
+    auto session = std::make_shared<RelaySession>();
+    {
+        std::lock_guard lock(state->mutex);
+        state->running.push_back(session);
+    }
     using namespace asio::experimental::awaitable_operators;
-    co_await (client_to_service(peer, upstream_connection) && service_to_client(peer, upstream_connection));
+    co_await (client_to_service(*state, *session, peer, upstream_connection) &&
+              service_to_client(*state, *session, peer, upstream_connection));
+    std::lock_guard lock(state->mutex);
+    state->running.remove(session);
 }
 
 }  // namespace
 
-FakeRelay::FakeRelay(FakeServer& node, std::map<std::string, std::string> upstreams)
+FakeRelay::FakeRelay(FakeServer& node, std::map<std::string, std::string> upstreams,
+                     std::optional<std::filesystem::path> upstream_ca)
     : state_(std::make_shared<State>()) {
     state_->upstreams = std::move(upstreams);
+    state_->upstream_ca = std::move(upstream_ca);
     for (const char* service : kServices) {
         node.on_websocket(std::string("/v1/proxy/") + service + "/realtime",
                           [state = state_, name = std::string(service)](WsPeer& peer) {
@@ -118,6 +163,23 @@ FakeRelay::~FakeRelay() = default;
 void FakeRelay::refuse_when(RelayRefusal refusal) {
     std::lock_guard lock(state_->mutex);
     state_->refusal = std::move(refusal);
+}
+
+std::size_t FakeRelay::end_sessions(std::uint16_t code, std::string reason) {
+    std::lock_guard lock(state_->mutex);
+    std::size_t ended = 0;
+    for (const auto& session : state_->running) {
+        if (session->ending) continue;
+        session->ending.emplace(code, reason);
+        ++ended;
+    }
+    return ended;
+}
+
+std::size_t FakeRelay::running_sessions() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<std::size_t>(std::count_if(state_->running.begin(), state_->running.end(),
+                                                  [](const auto& session) { return !session->ending; }));
 }
 
 std::vector<RecordedRequest> FakeRelay::upgrades() const {

@@ -75,6 +75,7 @@ std::string session_fault_text(std::string_view reported) {
 
 ui::SessionFailureCause session_fault_cause(const EngineError& reported) {
     if (reported.get_if<EngineError::ConnectionLost>() != nullptr) return ui::SessionFailureCause::ConnectionDropped;
+    if (reported.get_if<EngineError::BalanceSpent>() != nullptr) return ui::SessionFailureCause::BalanceSpent;
     return ui::SessionFailureCause::Unreachable;
 }
 

@@ -63,7 +63,8 @@ std::string session_fault_text(std::string_view reported);
 
 // The cause of a service session's failure, from the kind of the error the session reported
 // (a venue output's included): ConnectionDropped for a connection the session's transport lost
-// after it was made (EngineError::ConnectionLost), else Unreachable; never from its words,
+// after it was made (EngineError::ConnectionLost), BalanceSpent for the Orvane service's end or
+// refusal for the balance (EngineError::BalanceSpent), else Unreachable; never from its words,
 // which may be a service's own message.
 ui::SessionFailureCause session_fault_cause(const EngineError& reported);
 

@@ -54,6 +54,9 @@ void MainWindowEngineSteps::show_connection_failure(const std::string& text, ui:
     window_.set_notice_text(text);
     window_.set_translating(false);
     refresh_history_view();
+    // The service's word that the balance ran out: the account is read anew, so its page shows
+    // what is left and the next start is checked against that.
+    if (cause == ui::SessionFailureCause::BalanceSpent) window_.invoke_sync_account();
 }
 
 void MainWindowEngineSteps::show_access_refusal(const std::string& text) {

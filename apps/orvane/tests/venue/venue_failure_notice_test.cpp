@@ -177,6 +177,12 @@ TEST(SessionFailureCause, ABrokenConnectionIsToldApartFromOneNeverMade) {
         {"a connection never made", EngineError::input("connection refused"), SessionFailureCause::Unreachable},
         {"a relay's reason", EngineError::provider("登录或使用授权已失效，请重新登录后重试"),
          SessionFailureCause::Unreachable},
+        {"the relay's end for the balance", EngineError::balance_spent("余额不足，翻译已停止，请充值后重试"),
+         SessionFailureCause::BalanceSpent},
+        {"an output's end for the balance", EngineError::balance_spent("venue output 2: 余额不足，翻译已停止，请充值后重试"),
+         SessionFailureCause::BalanceSpent},
+        {"a refusal that says the balance's words", EngineError::provider("余额不足，翻译已停止，请充值后重试"),
+         SessionFailureCause::Unreachable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // The connection-error banner of a failed start, bound to the main window: the service of the
 // current mode, its notice (or the banner's own sentence), Retry starting the session again
-// (offered while a start can work) and "Check service and key" opening the settings on their
-// service tab. Shown at the top of the
+// (offered while a start can work), "Check service and key" opening the settings on their
+// service tab and, once the balance ran out, "Top up" opening the recharge page. Shown at the top of the
 // ready content while there are no captions, and in the first caption row while there are.
 import QtQuick
 import Orvane.Ui
@@ -40,5 +40,10 @@ ConnectionBanner {
             return
         root.window.settings_tab = 0
         root.window.settings_open = true
+    }
+    // The recharge page, as the account page's Top up opens it.
+    onTop_up: {
+        if (root.window)
+            root.window.start_recharge()
     }
 }

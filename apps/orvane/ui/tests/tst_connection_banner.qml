@@ -36,6 +36,10 @@ Item {
             id: checks
             signalName: "check_service"
         }
+        SignalSpy {
+            id: top_ups
+            signalName: "top_up"
+        }
 
         function make_host() {
             const host = createTemporaryObject(host_component, scene)
@@ -43,6 +47,8 @@ Item {
             retries.target = host.banner
             checks.clear()
             checks.target = host.banner
+            top_ups.clear()
+            top_ups.target = host.banner
             return host
         }
 
@@ -105,7 +111,9 @@ Item {
                  check: false},
                 {tag: "zh connection broke", index: 0, cause: 1, title: "与 Qwen Live 的连接已中断", check: false},
                 {tag: "en device lost", index: 1, cause: 2, title: "An audio device was disconnected", check: false},
-                {tag: "zh device lost", index: 0, cause: 2, title: "音频设备已断开", check: false}
+                {tag: "zh device lost", index: 0, cause: 2, title: "音频设备已断开", check: false},
+                {tag: "en balance spent", index: 1, cause: 4, title: "Insufficient balance", check: false, top_up: "Top up"},
+                {tag: "zh balance spent", index: 0, cause: 4, title: "余额不足", check: false, top_up: "充值"}
             ]
         }
 
@@ -116,6 +124,15 @@ Item {
             compare(text_of(host.banner, "title"), data.title)
             compare(findChild(host.banner, "check_service").visible, data.check)
             verify(findChild(host.banner, "retry").visible)
+            const top_up = findChild(host.banner, "top_up")
+            compare(top_up.visible, data.top_up !== undefined)
+            if (data.top_up === undefined)
+                return
+            compare(top_up.text, data.top_up)
+            compare(top_up.x, findChild(host.banner, "retry").width + 8)
+            mouseClick(top_up)
+            compare(top_ups.count, 1)
+            compare(checks.count, 0)
         }
 
         function test_language_switch_updates_in_place() {

@@ -1,7 +1,7 @@
 // The red-tinted card a session page shows when a session failed: what stopped it (the service
 // could not be reached, its connection broke, or a device went away), what happened (the
-// default sentence or the page's error text), "Retry" where the page offers it, and "Check
-// service and key" where the service may be the cause. Its height is the content column's plus 30; the page gives the
+// default sentence or the page's error text), "Retry" where the page offers it, "Check
+// service and key" where the service may be the cause, and "Top up" where the balance ran out. Its height is the content column's plus 30; the page gives the
 // width.
 import QtQuick
 import QtQuick.Layouts
@@ -14,24 +14,28 @@ Item {
     property string message: ""
     // What stopped the session: 0 the service could not be reached (or refused), 1 the
     // connection to it broke after it was made, 2 a device went away, 3 the start's device check
-    // refused a device. Only 0 offers "Check service and key": neither the key nor the service
-    // settings explain the others.
+    // refused a device, 4 the Orvane service stopped or refused it for the account's balance.
+    // Only 0 offers "Check service and key": neither the key nor the service settings explain
+    // the others; 4 offers "Top up" in its place.
     property int cause: 0
     // Whether Retry is shown: a page shows it only while a retry can work.
     property bool retry_offered: true
 
     signal retry()
     signal check_service()
+    signal top_up()
 
-    readonly property string title_text: cause === 3 ? Tr.t("所选音频设备无法使用", "A chosen audio device can't be used")
+    readonly property string title_text: cause === 4 ? Tr.t("余额不足", "Insufficient balance")
+        : cause === 3 ? Tr.t("所选音频设备无法使用", "A chosen audio device can't be used")
         : cause === 2 ? Tr.t("音频设备已断开", "An audio device was disconnected")
         : (cause === 1 ? Tr.t("与 {} 的连接已中断", "The connection to {} was interrupted")
                        : Tr.t("无法连接到 {}", "Couldn't connect to {}")).replace("{}", () => service_name)
     readonly property bool check_shown: cause === 0
+    readonly property bool top_up_shown: cause === 4
     readonly property string explanation_text: message !== "" ? message
         : Tr.t("网络中断或服务暂时不可用，翻译已停止，已出现的字幕会保留。",
                "The network dropped or the service is unavailable. Translation stopped; captions so far are kept.")
-    readonly property bool buttons_shown: retry_offered || check_shown
+    readonly property bool buttons_shown: retry_offered || check_shown || top_up_shown
     // Title, 2 px, explanation, then 10 px and the 30 px button row while a button shows.
     readonly property real column_height: title.height + 2 + explanation.height + (buttons_shown ? 10 + 30 : 0)
     readonly property real banner_height: column_height + 30
@@ -68,6 +72,13 @@ Item {
         id: check_measure
         visible: false
         text: check_button.text
+        font.pixelSize: 13
+        font.weight: Font.Medium
+    }
+    Text {
+        id: top_up_measure
+        visible: false
+        text: top_up_button.text
         font.pixelSize: 13
         font.weight: Font.Medium
     }
@@ -148,6 +159,18 @@ Item {
                 focus_on_click: true
                 text: Tr.t("检查服务与密钥", "Check service and key")
                 onClicked: root.check_service()
+            }
+            Button {
+                id: top_up_button
+                objectName: "top_up"
+                x: root.retry_offered ? retry_button.width + 8 : 0
+                width: top_up_measure.implicitWidth + 26
+                height: 30
+                kind: "ghost"
+                visible: root.top_up_shown
+                focus_on_click: true
+                text: Tr.t("充值", "Top up")
+                onClicked: root.top_up()
             }
         }
     }

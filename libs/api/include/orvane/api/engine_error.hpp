@@ -43,7 +43,13 @@ public:
         std::string text;
         friend bool operator==(const ConnectionLost&, const ConnectionLost&) = default;
     };
-    using Variant = std::variant<SampleRate, Audio, MissingApiKey, Provider, Input, ConnectionLost>;
+    // The Orvane service refused or ended the session because the account's balance does not
+    // cover it (the relay's code or close reason said so, never the words of a text).
+    struct BalanceSpent {
+        std::string text;
+        friend bool operator==(const BalanceSpent&, const BalanceSpent&) = default;
+    };
+    using Variant = std::variant<SampleRate, Audio, MissingApiKey, Provider, Input, ConnectionLost, BalanceSpent>;
 
     EngineError(SampleRate value) : value_(value) {}
     EngineError(Audio value) : value_(std::move(value)) {}
@@ -51,6 +57,7 @@ public:
     EngineError(Provider value) : value_(std::move(value)) {}
     EngineError(Input value) : value_(std::move(value)) {}
     EngineError(ConnectionLost value) : value_(std::move(value)) {}
+    EngineError(BalanceSpent value) : value_(std::move(value)) {}
 
     static EngineError sample_rate(std::uint32_t got, std::uint32_t expected) { return SampleRate{got, expected}; }
     static EngineError audio(std::string text) { return Audio{std::move(text)}; }
@@ -58,6 +65,7 @@ public:
     static EngineError provider(std::string text) { return Provider{std::move(text)}; }
     static EngineError input(std::string text) { return Input{std::move(text)}; }
     static EngineError connection_lost(std::string text) { return ConnectionLost{std::move(text)}; }
+    static EngineError balance_spent(std::string text) { return BalanceSpent{std::move(text)}; }
 
     // The same kind of error with another text; SampleRate and MissingApiKey, which have no
     // text, become Provider errors with it.
@@ -68,7 +76,7 @@ public:
     const Alternative* get_if() const { return std::get_if<Alternative>(&value_); }
 
     // "sample rate 48000 != 16000", "missing api key for GeminiLiveTranslate", or the text itself
-    // for Audio, Provider, Input and ConnectionLost. Not redacted: callers pass it through redact_secrets before
+    // for Audio, Provider, Input, ConnectionLost and BalanceSpent. Not redacted: callers pass it through redact_secrets before
     // showing, logging or storing it.
     std::string display() const;
 

@@ -72,6 +72,8 @@ struct ScreenAnswer {
     std::string text;  // Fail only
     // Fail only: the session's transport lost the connection (ProviderEvent::Error's flag).
     bool connection_lost = false;
+    // Fail only: the relay ended the session for the account's balance (ProviderEvent::Error's flag).
+    bool balance_spent = false;
 
     friend bool operator==(const ScreenAnswer&, const ScreenAnswer&) = default;
 };

@@ -52,10 +52,13 @@ std::string close_code_text(const std::optional<CloseFrame>& frame);
 // True when the frame's reason is one of the relay's codes, so its close says why the service
 // ended the session; any other close (and no frame) is the connection that broke.
 bool close_gives_reason(const std::optional<CloseFrame>& frame);
+// True when the frame's reason says the account's balance ran out ("INSUFFICIENT_BALANCE").
+bool close_says_balance_spent(const std::optional<CloseFrame>& frame);
 
 // The start's error for a failed connection attempt. With `managed` set and a refused upgrade
 // whose body (at most 8192 bytes) is a JSON object with a text member "code" known to the
-// relay: a protocol_error with the user's text (Chinese only). Any other refusal of a managed
+// relay: a protocol_error with the user's text (Chinese only), or for "INSUFFICIENT_BALANCE"
+// EngineError::balance_spent with it. Any other refusal of a managed
 // request: network_error "翻译节点拒绝连接（HTTP {status}）". Everything else: network_error with
 // the error's own display text.
 EngineError relay_rejection_text(const net::NetError& error, bool managed);

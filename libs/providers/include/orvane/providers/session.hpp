@@ -93,9 +93,12 @@ struct ProviderEvent {
     // `connection_lost` is set where the session's transport raised it: the connection broke
     // after it was made (a failed read, an end without the service's reason), not the service's
     // refusal. Its text never says which: a service's message may hold any words.
+    // `balance_spent` is set where the relay ended the session because the account's balance
+    // ran out (its close reason said so).
     struct Error {
         std::string text;
         bool connection_lost = false;
+        bool balance_spent = false;
         friend bool operator==(const Error&, const Error&) = default;
     };
     // The service finished the session in order (its own finish message), so no further usage
@@ -123,6 +126,7 @@ struct ProviderEvent {
     static ProviderEvent usage_unavailable(std::string code) { return {UsageUnavailable{std::move(code)}}; }
     static ProviderEvent error(std::string text) { return {Error{std::move(text)}}; }
     static ProviderEvent connection_lost(std::string text) { return {Error{std::move(text), true}}; }
+    static ProviderEvent balance_spent(std::string text) { return {Error{std::move(text), false, true}}; }
     static ProviderEvent closed() { return {Closed{}}; }
     static ProviderEvent ended() { return {Ended{}}; }
 

@@ -10,6 +10,7 @@ enum class SessionFailureCause : int {
     ConnectionDropped = 1,  // the connection to the service broke after it was made
     DeviceLost = 2,         // a device of the running session went away
     DeviceRefused = 3,      // the start's own device check refused a device
+    BalanceSpent = 4,       // the Orvane service ended or refused it: the balance does not cover it
 };
 
 constexpr int failure_cause_value(SessionFailureCause cause) noexcept { return static_cast<int>(cause); }
