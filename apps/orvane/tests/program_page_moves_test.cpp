@@ -65,23 +65,16 @@ struct ProgramPageMoves : ProgramWithFakes, ::testing::WithParamInterface<MoveCa
         daemon = std::move(*started);
         ASSERT_NO_FATAL_FAILURE(add_devices());
         config = use_program_environment(daemon->folder(), "moves-doubao-key");
-        std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
-                                                              "access_mode = \"personal_key\"\n"
-                                                              "access_mode_user_selected = true\n"
-                                                              "direction = \"zh-en\"\n"
-                                                              "mic_source = \"uid:MovesMic.capture\"\n"
-                                                              "listen_source = \"off\"\n"
-                                                              "onboarding_complete = true\n"
-                                                              "[venue]\n"
-                                                              "input = \"uid:MovesMic.capture\"\n"
-                                                              "output = \"uid:MovesSpeakers\"\n"
-                                                              "provider = \"doubao\"\n"
-                                                              "source_language = \"zh\"\n"
-                                                              "target_language = \"en\"\n"
-                                                              "multi_output = true\n"
-                                                              "[[venue.additional_outputs]]\n"
-                                                              "output = \"uid:HallTwo\"\n"
-                                                              "target_language = \"en\"\n";
+        write_personal_doubao_settings("MovesMic.capture", "[venue]\n"
+                                       "input = \"uid:MovesMic.capture\"\n"
+                                       "output = \"uid:MovesSpeakers\"\n"
+                                       "provider = \"doubao\"\n"
+                                       "source_language = \"zh\"\n"
+                                       "target_language = \"en\"\n"
+                                       "multi_output = true\n"
+                                       "[[venue.additional_outputs]]\n"
+                                       "output = \"uid:HallTwo\"\n"
+                                       "target_language = \"en\"\n");
         ASSERT_NO_FATAL_FAILURE(start_fakes("moves-refresh-token", "大家好，欢迎参加今天的会议，我们先看一下项目的进度。"));
     }
 

@@ -76,6 +76,18 @@ struct ProgramWithFakes : ::testing::Test {
         fifo.emplace(daemon->folder());
     }
 
+    // The settings of a user past the first start who translates the meeting from `mic` (a
+    // capture end's name) into English with their own Doubao key; `rest` follows them.
+    void write_personal_doubao_settings(const std::string& mic, const std::string& rest = {}) {
+        std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
+                                                              "access_mode = \"personal_key\"\n"
+                                                              "access_mode_user_selected = true\n"
+                                                              "direction = \"zh-en\"\n"
+                                                              "mic_source = \"uid:" << mic << "\"\n"
+                                                              "listen_source = \"off\"\n"
+                                                              "onboarding_complete = true\n" << rest;
+    }
+
     void control(const std::string& commands) { fifo->send(commands); }
 
     // Starts the program, sends `commands` (ending with quit) once it runs and waits for its end,
@@ -100,13 +112,7 @@ struct ProgramSessionFixture : ProgramWithFakes {
         ASSERT_NO_FATAL_FAILURE(add_devices());
 
         config = use_program_environment(daemon->folder(), "fault-doubao-key");
-        std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
-                                                              "access_mode = \"personal_key\"\n"
-                                                              "access_mode_user_selected = true\n"
-                                                              "direction = \"zh-en\"\n"
-                                                              "mic_source = \"uid:FaultMic.capture\"\n"
-                                                              "listen_source = \"off\"\n"
-                                                              "onboarding_complete = true\n";
+        write_personal_doubao_settings("FaultMic.capture");
         // A Chinese sentence cut to 1.5 s: the fake answers each full second of sound.
         ASSERT_NO_FATAL_FAILURE(start_fakes("fault-refresh-token", "大家好，欢迎参加今天的会议，我们先看一下项目的进度。"));
     }

@@ -41,27 +41,20 @@ struct ProgramSessionTexts : ProgramWithFakes {
         daemon = std::move(*started);
         ASSERT_NO_FATAL_FAILURE(add_devices());
         config = use_program_environment(daemon->folder(), "texts-doubao-key");
-        std::ofstream(config / "Orvane" / "settings.toml") << "provider = \"doubao\"\n"
-                                                              "access_mode = \"personal_key\"\n"
-                                                              "access_mode_user_selected = true\n"
-                                                              "direction = \"zh-en\"\n"
-                                                              "mic_source = \"uid:TextsMic.capture\"\n"
-                                                              "listen_source = \"off\"\n"
-                                                              "onboarding_complete = true\n"
-                                                              "configuration_coach_complete = true\n"
-                                                              "[venue]\n"
-                                                              "input = \"uid:TextsMic.capture\"\n"
-                                                              "output = \"uid:TextsSpeakers\"\n"
-                                                              "provider = \"doubao\"\n"
-                                                              "source_language = \"zh\"\n"
-                                                              "target_language = \"en\"\n"
-                                                              "multi_output = true\n"
-                                                              "[[venue.additional_outputs]]\n"
-                                                              "output = \"uid:HallThree\"\n"
-                                                              "target_language = \"en\"\n"
-                                                              "[[venue.additional_outputs]]\n"
-                                                              "output = \"uid:HallTwo\"\n"
-                                                              "target_language = \"en\"\n";
+        write_personal_doubao_settings("TextsMic.capture", "configuration_coach_complete = true\n"
+                                       "[venue]\n"
+                                       "input = \"uid:TextsMic.capture\"\n"
+                                       "output = \"uid:TextsSpeakers\"\n"
+                                       "provider = \"doubao\"\n"
+                                       "source_language = \"zh\"\n"
+                                       "target_language = \"en\"\n"
+                                       "multi_output = true\n"
+                                       "[[venue.additional_outputs]]\n"
+                                       "output = \"uid:HallThree\"\n"
+                                       "target_language = \"en\"\n"
+                                       "[[venue.additional_outputs]]\n"
+                                       "output = \"uid:HallTwo\"\n"
+                                       "target_language = \"en\"\n");
         // The service takes the sign-out.
         ASSERT_NO_FATAL_FAILURE(start_fakes("texts-refresh-token", "大家好，欢迎参加今天的会议。",
                                             R"({"POST /v1/auth/logout": [{"status": 200, "json": {}}]})"));
