@@ -64,6 +64,22 @@ struct ChatRow {
     bool translation_uses_spaces = false;
 };
 
+// One segment pair of the log (one ChatRow: a segment of speech and the segment of translation
+// the service sent for it) as a display row holds it: the ChatRow's position in ChatLog::rows(),
+// the bytes of the display row's texts at which its pieces begin (they run to the next
+// segment's, or to the text's end), and the pair's whole texts as shown (the display row's
+// pieces are trimmed where the row is cut into sentences). A ChatRow cut over two display rows
+// stands in both.
+struct CaptionSegment {
+    std::size_t row = 0;
+    std::size_t original_at = 0;
+    std::size_t translation_at = 0;
+    SharedText original;
+    SharedText translation;
+
+    friend bool operator==(const CaptionSegment&, const CaptionSegment&) = default;
+};
+
 // One display row.
 struct CaptionRow {
     std::string original;
@@ -73,6 +89,9 @@ struct CaptionRow {
     bool source_is_english = false;
     bool original_uses_spaces = false;
     bool translation_uses_spaces = false;
+    // The segment pairs merged into the row, in order: which speech each piece of translation
+    // translates, as the service told it.
+    std::vector<CaptionSegment> segments = {};
 
     friend bool operator==(const CaptionRow&, const CaptionRow&) = default;
 };
