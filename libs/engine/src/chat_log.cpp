@@ -218,8 +218,7 @@ private:
         }
         CaptionRow& target = out_.back();
         if (target.segments.empty() || target.segments.back().row != position) {
-            target.segments.push_back(CaptionSegment{position, target.original.size(), target.translation.size(),
-                                                     segment_original_, segment_translation_});
+            target.segments.push_back(CaptionSegment{position, segment_original_, segment_translation_});
         }
         append_piece(target.original, original_chars_, target.original_uses_spaces,
                      original_.slice(original_trimmed.first, original_trimmed.second), original_chars);

@@ -65,15 +65,12 @@ struct ChatRow {
 };
 
 // One segment pair of the log (one ChatRow: a segment of speech and the segment of translation
-// the service sent for it) as a display row holds it: the ChatRow's position in ChatLog::rows(),
-// the bytes of the display row's texts at which its pieces begin (they run to the next
-// segment's, or to the text's end), and the pair's whole texts as shown (the display row's
-// pieces are trimmed where the row is cut into sentences). A ChatRow cut over two display rows
-// stands in both.
+// the service sent for it, each closed by its final) that a display row holds: the ChatRow's
+// position in ChatLog::rows() and its two texts whole, as shown (a display row holds them cut
+// into sentence pieces, each trimmed, and joined with the other rows'). A ChatRow cut over two
+// display rows stands in both.
 struct CaptionSegment {
     std::size_t row = 0;
-    std::size_t original_at = 0;
-    std::size_t translation_at = 0;
     SharedText original;
     SharedText translation;
 
