@@ -509,10 +509,12 @@ TEST_F(ProgramVenue, AFourOutputSessionWithATranslationPendingOverAPauseExportsE
         std::string translation;  // when the service sends it
     };
     const std::vector<Sentence> sentences{
-        {"今年第3季度的收入增长了百分之十二，达到3.5亿元。",
-         {{"en", "Revenue in the third quarter rose by 12% this year, reaching 350 million yuan."},
-          {"fr", "Au troisième trimestre, le chiffre d'affaires a augmenté de 12 % pour atteindre 350 millions de yuans."},
-          {"de", "Im dritten Quartal stieg der Umsatz um 12 % auf 350 Millionen Yuan."}},
+        // The German translation's "z. B." and "3. Quartal" are no sentence ends, nor the
+        // English "e.g.": each translation stays with its speech however its language counts.
+        {"今年的收入增长了百分之十二，比如第三季度达到3.5亿元。",
+         {{"en", "Revenue rose by 12% this year, e.g. to 350 million yuan in the third quarter."},
+          {"fr", "Le chiffre d'affaires a augmenté de 12 %, par exemple 350 millions de yuans au troisième trimestre."},
+          {"de", "Der Umsatz stieg um 12 %, z. B. 350 Millionen Yuan im 3. Quartal."}},
          "late"},
         {"下面请看第三章，共有三百五十个案例。",
          {{"en", "Next, please look at chapter three, which has 350 cases."},
@@ -606,7 +608,7 @@ TEST_F(ProgramVenue, AFourOutputSessionWithATranslationPendingOverAPauseExportsE
             for (const auto& node : nlohmann::json::parse(read_file(listed / "a11y.json"))) {
                 const std::string name = node.value("name", "");
                 // The record's row: its title (the mode and the first sentence), then its time and service.
-                if (name.starts_with("Venue interpretation · 今年第3季度") && name.find(" · Qwen") != std::string::npos) {
+                if (name.starts_with("Venue interpretation · 今年的收入") && name.find(" · Qwen") != std::string::npos) {
                     record_name = name;
                 }
             }
@@ -687,7 +689,7 @@ TEST_F(ProgramVenue, AFourOutputSessionWithATranslationPendingOverAPauseExportsE
     EXPECT_GE(untranslated[3], targets.size()) << "the untranslated sentence is in each output's cues, without a mark";
     // Numbers stay with their counters and units on one line, and words whole ("收入": the French
     // output's longer lines once had the Chinese line cut inside it).
-    for (const std::string_view unit : {"第3季度", "3.5亿元", "三百五十个", "$1,000美元", "收入"}) {
+    for (const std::string_view unit : {"第三季度", "3.5亿元", "三百五十个", "$1,000美元", "收入"}) {
         EXPECT_TRUE(std::any_of(cues.begin(), cues.end(), [&](const SrtCue& cue) { return cue.original.find(unit) != std::string::npos; }))
             << unit;
     }

@@ -527,7 +527,8 @@ Status<ArchiveError> Archive::secure_unsaved() {
 }
 
 Status<ArchiveError> Archive::sync_active_captions(std::span<const CaptionRow> rows) {
-    return store_active_captions([&](std::vector<Caption>& captions, std::uint64_t elapsed_ms) {
+    return store_active_captions([&](Session& session, std::uint64_t elapsed_ms) {
+        std::vector<Caption>& captions = session.captions;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i == captions.size()) captions.push_back(Caption{false, {}, {}, elapsed_ms});
             Caption& caption = captions[i];
@@ -540,9 +541,18 @@ Status<ArchiveError> Archive::sync_active_captions(std::span<const CaptionRow> r
 }
 
 Status<ArchiveError> Archive::sync_active_venue_captions(std::span<const std::span<const CaptionRow>> outputs) {
-    return store_active_captions([&](std::vector<Caption>& captions, std::uint64_t elapsed_ms) {
-        captions = venue_times_.update(outputs, elapsed_ms);
-        for (Caption& caption : captions) drop_blank_lines(caption);
+    return store_active_captions([&](Session& session, std::uint64_t elapsed_ms) {
+        // The record's languages: its speech's, and its outputs' joined with " / " in output order.
+        VenueLanguages languages{session.source_code, {}};
+        constexpr std::string_view kSeparator = " / ";
+        for (std::string_view targets = session.target_code; !targets.empty();) {
+            const std::size_t at = targets.find(kSeparator);
+            languages.targets.emplace_back(targets.substr(0, at));
+            targets = at == std::string_view::npos ? std::string_view() : targets.substr(at + kSeparator.size());
+        }
+        if (languages.targets.size() != outputs.size()) languages.targets.clear();
+        session.captions = venue_times_.update(outputs, elapsed_ms, languages);
+        for (Caption& caption : session.captions) drop_blank_lines(caption);
     });
 }
 
@@ -560,7 +570,7 @@ Status<ArchiveError> Archive::store_active_captions(Fill fill) {
         elapsed_ms = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now - *active_started_).count());
     }
-    fill(session.captions, elapsed_ms);
+    fill(session, elapsed_ms);
 
     active_dirty_ = true;
     if (now - last_save_ < kCaptionSaveInterval) return {};

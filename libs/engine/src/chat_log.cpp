@@ -143,11 +143,16 @@ public:
     explicit Renderer(std::size_t expected_rows) { out_.reserve(expected_rows); }
 
     void add(const ChatRow& row) {
+        const std::size_t position = position_++;
         if (row.original.empty() && row.translation.empty()) return;
         // A service's caption is shown without its control characters and direction overrides;
         // the log itself keeps what was sent.
-        original_.assign(shown_text(row.original, clean_original_));
-        translation_.assign(shown_text(row.translation, clean_translation_));
+        const std::string_view shown_original = shown_text(row.original, clean_original_);
+        const std::string_view shown_translation = shown_text(row.translation, clean_translation_);
+        original_.assign(shown_original);
+        translation_.assign(shown_translation);
+        segment_original_ = SharedText(std::string(shown_original));
+        segment_translation_ = SharedText(std::string(shown_translation));
         const text::CharIndex& sentence_side = row.source_is_english ? original_ : translation_;
         const text::CharIndex& other_side = row.source_is_english ? translation_ : original_;
         caption_layout::split_sentences(sentence_side, sentences_);
@@ -156,7 +161,7 @@ public:
         for (std::size_t i = 0; i < sentences_.size(); ++i) {
             caption_layout::split_caption_pair(sentences_[i], pieces_[i], pairs_);
         }
-        for (std::size_t i = 0; i < pairs_.size(); ++i) merge(row, pairs_[i], i + 1 == pairs_.size());
+        for (std::size_t i = 0; i < pairs_.size(); ++i) merge(row, position, pairs_[i], i + 1 == pairs_.size());
     }
 
     std::vector<CaptionRow> finish(bool recent_only) {
@@ -189,7 +194,7 @@ private:
         row_chars += piece_chars;
     }
 
-    void merge(const ChatRow& row, const PiecePair& pair, bool last_pair_of_row) {
+    void merge(const ChatRow& row, std::size_t position, const PiecePair& pair, bool last_pair_of_row) {
         const text::CharIndex& sentence_side = row.source_is_english ? original_ : translation_;
         const Range original_range = row.source_is_english ? pair.sentence : pair.other;
         const Range translation_range = row.source_is_english ? pair.other : pair.sentence;
@@ -212,6 +217,9 @@ private:
             translation_chars_ = 0;
         }
         CaptionRow& target = out_.back();
+        if (target.segments.empty() || target.segments.back().row != position) {
+            target.segments.push_back(CaptionSegment{position, segment_original_, segment_translation_});
+        }
         append_piece(target.original, original_chars_, target.original_uses_spaces,
                      original_.slice(original_trimmed.first, original_trimmed.second), original_chars);
         append_piece(target.translation, translation_chars_, target.translation_uses_spaces,
@@ -242,6 +250,9 @@ private:
     std::vector<PiecePair> pairs_;
 
     std::vector<CaptionRow> out_;
+    std::size_t position_ = 0;  // of the next ChatRow in the log
+    SharedText segment_original_;  // the ChatRow being added, as shown
+    SharedText segment_translation_;
     // Characters of the last output row's two texts.
     std::size_t original_chars_ = 0;
     std::size_t translation_chars_ = 0;

@@ -432,7 +432,7 @@ std::uint32_t line_width(std::string_view text_in) {
     return width;
 }
 
-std::vector<CuePiece> readable_cues(std::string_view original, std::string_view translation) {
+std::vector<CuePiece> readable_cues(std::string_view original, std::string_view translation, bool translation_first) {
     const Side said(original);
     const Side put(translation);
     // Both sides in as many parts as the one that needs the most to keep its words whole; a side
@@ -445,6 +445,12 @@ std::vector<CuePiece> readable_cues(std::string_view original, std::string_view 
         ++parts;
         std::tie(said_ends, said_fit) = said.divide(parts);
         std::tie(put_ends, put_fit) = put.divide(parts);
+    }
+    // A translation that fits one line, of speech that does not, goes whole with the speech's first
+    // part where the two are not known to run side by side.
+    if (translation_first && parts > 1 && put.fewest_parts() == 1) {
+        const std::size_t end = put.divide(1).first.back();
+        put_ends.assign(parts, end);
     }
     std::vector<CuePiece> cues;
     std::size_t said_from = 0;

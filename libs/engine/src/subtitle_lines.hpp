@@ -37,7 +37,10 @@ std::uint32_t line_width(std::string_view text);
 // number with its prefix or counter ("第3章", "5个") are cut only where a word is longer than a
 // line. Both sides get the same number of parts, as many as the side that needs most; each side
 // is cut at its own places, each near its even share. A character as a reader sees it is never
-// parted. Parts without text go.
-std::vector<CuePiece> readable_cues(std::string_view original, std::string_view translation);
+// parted. Parts without text go. With `translation_first` (the two sides are not known to run side
+// by side: their sentences were not matched) a translation that fits one line is not divided but
+// goes whole with the first part of the speech.
+std::vector<CuePiece> readable_cues(std::string_view original, std::string_view translation,
+                                    bool translation_first = false);
 
 }  // namespace orvane::subtitle_lines

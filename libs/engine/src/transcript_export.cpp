@@ -8,11 +8,13 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
 
 #include "orvane/core/atomic_file.hpp"
 #include "orvane/core/uint128.hpp"
 #include "orvane/platform/path_text.hpp"
 #include "caption_layout.hpp"
+#include "sentence_breaks.hpp"
 #include "subtitle_lines.hpp"
 #include "unicode_text.hpp"
 
@@ -99,13 +101,45 @@ struct SpeechPiece {
     std::string original;
     std::string translation;
     std::uint64_t weight = 0;
+    bool matched = true;  // its sides are a sentence and its own translation
 };
 
-// The caption cut where the caption log cuts a venue row: at the sentences of the translation,
-// the original divided to match, nothing longer than the caption limit. Pieces without text go.
-std::vector<SpeechPiece> speech_pieces(std::string_view original, std::string_view translation) {
+// The caption cut into the sentences its two sides share: where the sentence rules of each
+// side's language count as many sentences in the speech as in the translation, each sentence
+// with its own; otherwise (a sentence with a comma translated as two, two translated as one) the
+// caption as one piece, so that no translation is shown with speech it does not translate. A
+// caption longer than the caption limit is cut where the caption log cuts a venue row: at the
+// sentences of the translation, the original divided to match, nothing longer than the limit.
+// Pieces without text go.
+std::vector<SpeechPiece> speech_pieces(std::string_view original, std::string_view translation,
+                                       std::string_view source_language, std::string_view target_language) {
     using caption_layout::PiecePair;
     using caption_layout::Range;
+    std::vector<SpeechPiece> pieces;
+    const auto add = [&pieces](std::string_view said_text, std::string_view put_text, bool matched) {
+        const std::string said = cue_text(said_text);
+        const std::string put = cue_text(put_text);
+        if (said.empty() && put.empty()) return;
+        const std::uint64_t weight = text::char_count(said) + text::char_count(put);
+        pieces.push_back(SpeechPiece{said, put, weight, matched});
+    };
+    if (text::char_count(original) <= kCaptionCharLimit && text::char_count(translation) <= kCaptionCharLimit) {
+        const std::vector<std::size_t> said_ends = sentences::sentence_ends(original, source_language);
+        const std::vector<std::size_t> put_ends = sentences::sentence_ends(translation, target_language);
+        if (said_ends.size() != put_ends.size() || said_ends.size() < 2) {
+            add(original, translation, said_ends.size() == put_ends.size());
+            return pieces;
+        }
+        std::size_t said_from = 0;
+        std::size_t put_from = 0;
+        for (std::size_t i = 0; i < said_ends.size(); ++i) {
+            add(original.substr(said_from, said_ends[i] - said_from), translation.substr(put_from, put_ends[i] - put_from),
+                true);
+            said_from = said_ends[i];
+            put_from = put_ends[i];
+        }
+        return pieces;
+    }
     text::CharIndex sentence_side;
     text::CharIndex other_side;
     sentence_side.assign(translation);
@@ -117,18 +151,80 @@ std::vector<SpeechPiece> speech_pieces(std::string_view original, std::string_vi
     caption_layout::divide_other_side(sentences, sentence_side.size(), other_side, scratch, others);
     std::vector<PiecePair> pairs;
     for (std::size_t i = 0; i < sentences.size(); ++i) caption_layout::split_caption_pair(sentences[i], others[i], pairs);
-    std::vector<SpeechPiece> pieces;
     for (const PiecePair& pair : pairs) {
         Range said = pair.other;
         Range put = pair.sentence;
         other_side.trim(said.first, said.second);
         sentence_side.trim(put.first, put.second);
-        if (said.first == said.second && put.first == put.second) continue;
-        pieces.push_back(SpeechPiece{cue_text(other_side.slice(said.first, said.second)),
-                                     cue_text(sentence_side.slice(put.first, put.second)),
-                                     caption_layout::length(said) + caption_layout::length(put)});
+        add(other_side.slice(said.first, said.second), sentence_side.slice(put.first, put.second), true);
     }
     return pieces;
+}
+
+// Whether a cue line would start with a mark that closes or continues what stands before it.
+bool starts_with_closing_mark(std::string_view line) {
+    if (line.empty()) return false;
+    std::size_t at = 0;
+    const char32_t c = text::decode_at(line, at);
+    switch (static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)))) {
+        case U_END_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+        case U_CONNECTOR_PUNCTUATION: return true;
+        case U_OTHER_PUNCTUATION:
+            return c != U'"' && c != U'\'' && c != U'#' && c != U'@' && c != U'&' && c != U'*' && c != U'¿' && c != U'¡';
+        default: return false;
+    }
+}
+
+// The bytes of the closing marks that `line` starts with, with the white space after them.
+std::size_t leading_closing_marks(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && starts_with_closing_mark(line.substr(at))) {
+        text::decode_at(line, at);
+        while (at < line.size()) {
+            std::size_t next = at;
+            if (!text::is_whitespace(text::decode_at(line, next))) break;
+            at = next;
+        }
+    }
+    return at;
+}
+
+// `before` and `after` as one line: a space between them unless a wide character (of a script
+// written without spaces) meets the join or `after` starts with a closing mark.
+std::string joined_line(std::string_view before, std::string_view after) {
+    if (before.empty()) return std::string(after);
+    if (after.empty()) return std::string(before);
+    std::size_t last = before.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(before[last]) & 0xC0) == 0x80) --last;
+    std::size_t first = 0;
+    const char32_t end = text::decode_at(before, last);
+    const char32_t start = text::decode_at(after, first);
+    const bool tight = subtitle_lines::is_wide(end) || subtitle_lines::is_wide(start) || starts_with_closing_mark(after);
+    return fmt::format("{}{}{}", before, tight ? "" : " ", after);
+}
+
+// Cue pieces that a viewer could not read alone join the piece before them (the first one the
+// piece after it): a piece without speech (its speech line would be the speaker's mark alone)
+// and a piece whose speech or translation starts with a closing mark.
+void join_unreadable_pieces(std::vector<subtitle_lines::CuePiece>& cues) {
+    const auto unreadable = [](const subtitle_lines::CuePiece& cue) {
+        return cue.original.empty() || starts_with_closing_mark(cue.original) || starts_with_closing_mark(cue.translation);
+    };
+    for (std::size_t i = 0; i < cues.size() && cues.size() > 1;) {
+        if (!unreadable(cues[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t into = i > 0 ? i - 1 : i + 1;
+        subtitle_lines::CuePiece& first = cues[std::min(i, into)];
+        subtitle_lines::CuePiece& second = cues[std::max(i, into)];
+        first.original = joined_line(first.original, second.original);
+        first.translation = joined_line(first.translation, second.translation);
+        first.weight += second.weight;
+        cues.erase(cues.begin() + static_cast<std::ptrdiff_t>(std::max(i, into)));
+        if (i > 0) --i;
+    }
 }
 
 // Where a venue record's speech ends: the session's end, or while it runs (or when its end lies
@@ -148,15 +244,18 @@ std::uint64_t venue_speech_end_ms(const Session& session) {
     return last_caption + kLastCueMs;
 }
 
-// The cues of one caption: its sentences (and stretches without a sentence mark), each cut into
-// cues whose sides fit one line.
-std::vector<subtitle_lines::CuePiece> caption_cues(std::string_view original, std::string_view translation) {
+// The cues of one caption: its sentences (or the whole caption where its sides count sentences
+// differently), each cut into cues whose sides fit one line where their words let them; no cue
+// without speech and none starting with a closing mark.
+std::vector<subtitle_lines::CuePiece> caption_cues(std::string_view original, std::string_view translation,
+                                                   std::string_view source_language, std::string_view target_language) {
     std::vector<subtitle_lines::CuePiece> cues;
-    for (const SpeechPiece& piece : speech_pieces(original, translation)) {
-        for (subtitle_lines::CuePiece& cue : subtitle_lines::readable_cues(piece.original, piece.translation)) {
+    for (const SpeechPiece& piece : speech_pieces(original, translation, source_language, target_language)) {
+        for (subtitle_lines::CuePiece& cue : subtitle_lines::readable_cues(piece.original, piece.translation, !piece.matched)) {
             cues.push_back(std::move(cue));
         }
     }
+    join_unreadable_pieces(cues);
     return cues;
 }
 
@@ -194,14 +293,57 @@ double output_pace_per_ms(std::span<const std::uint64_t> starts, std::span<const
 // by their length. Within an output cues start at least a second apart, so none hides the one
 // before it, and end by the session's end where the time allows.
 void venue_output_cues(std::span<const VenueCaption> captions, bool own_times, std::uint64_t first_ms,
-                       std::uint64_t end_ms, std::vector<SubtitleCue>& out) {
+                       std::uint64_t end_ms, std::string_view source_language, std::string_view target_language,
+                       std::vector<SubtitleCue>& out) {
     std::vector<std::vector<subtitle_lines::CuePiece>> pieces;
+    for (const VenueCaption& caption : captions) {
+        pieces.push_back(caption_cues(caption.caption->original, caption.translation, source_language, target_language));
+    }
+    // A caption with a translation but no speech (a segment whose speech never came) joins the
+    // caption before it (the first one the caption after it): its own cue would show the
+    // speaker's mark alone.
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].size() != 1 || !pieces[i].front().original.empty()) continue;
+        std::size_t into = i;
+        for (std::size_t j = i; j-- > 0;) {
+            if (!pieces[j].empty()) {
+                into = j;
+                break;
+            }
+        }
+        for (std::size_t j = i + 1; into == i && j < pieces.size(); ++j) {
+            if (!pieces[j].empty()) into = j;
+        }
+        if (into == i) continue;
+        subtitle_lines::CuePiece& joined = into < i ? pieces[into].back() : pieces[into].front();
+        joined.translation = into < i ? joined_line(joined.translation, pieces[i].front().translation)
+                                      : joined_line(pieces[i].front().translation, joined.translation);
+        joined.weight += pieces[i].front().weight;
+        pieces[i].clear();
+    }
+    // A caption whose speech or translation starts with a mark that closes what stands before it
+    // (a record stored while a pause could part a sentence before its comma) gives that mark to
+    // the caption before it.
+    subtitle_lines::CuePiece* previous = nullptr;
+    for (auto& caption_pieces : pieces) {
+        if (caption_pieces.empty()) continue;
+        subtitle_lines::CuePiece& first = caption_pieces.front();
+        if (previous != nullptr) {
+            for (auto [line, before] : {std::pair(&first.original, &previous->original),
+                                        std::pair(&first.translation, &previous->translation)}) {
+                const std::size_t marks = leading_closing_marks(*line);
+                if (marks == 0) continue;
+                *before = joined_line(*before, text::trim(std::string_view(*line).substr(0, marks)));
+                *line = std::string(text::trim(std::string_view(*line).substr(marks)));
+            }
+        }
+        previous = &caption_pieces.back();
+    }
     std::vector<std::uint64_t> weights;
     std::uint64_t total = 0;
-    for (const VenueCaption& caption : captions) {
-        pieces.push_back(caption_cues(caption.caption->original, caption.translation));
+    for (const auto& caption_pieces : pieces) {
         std::uint64_t weight = 0;
-        for (const auto& piece : pieces.back()) weight += piece.weight;
+        for (const auto& piece : caption_pieces) weight += piece.weight;
         weights.push_back(weight);
         total += weight;
     }
@@ -309,7 +451,12 @@ std::vector<SubtitleCue> venue_cues(const Session& session) {
     const bool numbered = std::any_of(session.captions.begin(), session.captions.end(),
                                       [](const Caption& caption) { return caption.output.has_value(); });
     const bool own_times = numbered || !times_belong_to_positions(session, outputs.size());
-    for (const auto& output : outputs) venue_output_cues(output, own_times, first_ms, end_ms, cues);
+    for (const auto& output : outputs) {
+        // The output's language: its mark's, or with one output the record's target.
+        std::string_view target = codes.size() == 1 ? codes.front() : std::string_view();
+        if (const std::string_view mark = output.front().mark; mark.size() > 3) target = mark.substr(1, mark.size() - 3);
+        venue_output_cues(output, own_times, first_ms, end_ms, session.source_code, target, cues);
+    }
     std::stable_sort(cues.begin(), cues.end(),
                      [](const SubtitleCue& a, const SubtitleCue& b) { return a.start_ms < b.start_ms; });
     return cues;

@@ -1,48 +1,114 @@
 #include "orvane/engine/venue_captions.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
 #include <string_view>
+#include <utility>
 
+#include <unicode/uchar.h>
+
+#include "sentence_breaks.hpp"
 #include "unicode_text.hpp"
 
 namespace orvane {
 namespace {
 
+// Rows made without segments are keyed past every position a caption log can have.
+constexpr std::size_t kRowsWithoutSegments = std::numeric_limits<std::size_t>::max() / 2;
+
 bool starts_a_character_at(std::string_view text, std::size_t at) {
     return at <= text.size() && (at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
 }
 
-// Bytes [from, to) of `text`, trimmed when the row is stored in several captions.
-std::string_view part_text(std::string_view text, std::size_t from, std::size_t to, bool split) {
-    const std::string_view part = text.substr(from, to - from);
-    return split ? text::trim(part) : part;
+// One segment pair as the display rows give it.
+struct GivenSegment {
+    std::size_t row = 0;
+    bool mine = false;
+    bool original_spaced = false;
+    std::string_view original;
+    std::string_view translation;  // without the mark
+    std::string_view mark;
+};
+
+std::vector<GivenSegment> given_segments(std::span<const CaptionRow> rows, bool several) {
+    std::vector<GivenSegment> out;
+    std::set<std::size_t> seen;  // caption log rows: one cut over two display rows stands in both
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const CaptionRow& row = rows[j];
+        const std::string_view mark = several ? venue_language_mark(row.translation) : std::string_view();
+        if (row.segments.empty()) {
+            out.push_back(GivenSegment{kRowsWithoutSegments + j, row.mine, row.original_uses_spaces, row.original,
+                                       std::string_view(row.translation).substr(mark.size()), mark});
+            continue;
+        }
+        for (const CaptionSegment& segment : row.segments) {
+            if (!seen.insert(segment.row).second) continue;
+            out.push_back(GivenSegment{segment.row, row.mine, row.original_uses_spaces, segment.original.view(),
+                                       segment.translation.view(), mark});
+        }
+    }
+    return out;
 }
 
-// The byte offsets at which the sentences of `text` end: after a terminator that ends the text,
-// is followed by white space, or is a full-width one (as the caption log cuts its sentences). A
-// run of terminators ("?!", "……") ends one sentence.
-std::vector<std::size_t> sentence_ends(std::string_view text) {
-    std::vector<std::size_t> ends;
-    for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = text::decode_at(text, at);
-        if (!text::is_sentence_terminator(c)) continue;
-        std::size_t next_at = at;
-        const char32_t next = at < text.size() ? text::decode_at(text, next_at) : U' ';
-        if (text::is_sentence_terminator(next)) continue;
-        if (text::cuts_without_space(c) || text::is_whitespace(next)) ends.push_back(at);
+// A mark that closes or continues what stands before it (a comma, a full stop, a closing
+// bracket): no caption begins with one.
+bool closes_before(char32_t c) {
+    switch (static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)))) {
+        case U_END_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+        case U_CONNECTOR_PUNCTUATION: return true;
+        case U_OTHER_PUNCTUATION:
+            return c != U'"' && c != U'\'' && c != U'#' && c != U'@' && c != U'&' && c != U'*' && c != U'¿' && c != U'¡';
+        default: return false;
     }
-    return ends;
 }
 
-// Whether `text` (trimmed) ends where a sentence does: a point after a digit may be a number's
-// ("3." of "3.5" still coming).
-bool ends_a_sentence(std::string_view text) {
-    const std::string_view trimmed = text::trim_end(text);
-    if (trimmed.size() >= 2 && trimmed.back() == '.' && trimmed[trimmed.size() - 2] >= '0' && trimmed[trimmed.size() - 2] <= '9') {
-        return false;
+// Where the speech after a pause starts its caption, given that the speech before it ends at
+// byte `at` of `text`: past the marks and white space that close what was said before, and in a
+// language written with spaces past the rest of a word the pause fell in. text.size(): nowhere.
+std::size_t split_place(std::string_view text, std::size_t at, bool spaced) {
+    if (spaced && at > 0 && at < text.size()) {
+        std::size_t back = at - 1;
+        while (back > 0 && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
+        const bool word_before = !text::is_whitespace(text::decode_at(text, back));
+        while (word_before && at < text.size()) {
+            std::size_t next = at;
+            if (text::is_whitespace(text::decode_at(text, next))) break;
+            at = next;
+        }
     }
-    const std::vector<std::size_t> ends = sentence_ends(trimmed);
-    return !ends.empty() && ends.back() == trimmed.size();
+    while (at < text.size()) {
+        std::size_t next = at;
+        const char32_t c = text::decode_at(text, next);
+        if (!text::is_whitespace(c) && !closes_before(c)) break;
+        at = next;
+    }
+    return at;
+}
+
+// A rewrite by the service: each later part's start is read again from the new wording. A part
+// whose speech before still stands unchanged keeps its place; one that began after a finished
+// sentence begins after as many sentences of the new wording; any other joins the part before.
+template <class Part>
+void reread_parts(std::vector<Part>& parts, std::string_view was, std::string_view now, std::string_view language) {
+    for (std::size_t p = 1; p < parts.size(); ++p) {
+        const std::size_t at = parts[p].original_at;
+        if (at <= now.size() && now.substr(0, at) == was.substr(0, at)) continue;
+        const std::string_view before = was.substr(0, std::min(at, was.size()));
+        parts[p].original_at = now.size();
+        if (sentences::ends_a_sentence(before, language)) {
+            parts[p].original_at = sentences::after_sentences(now, language, sentences::finished_sentences(before, language));
+        }
+    }
+    std::erase_if(parts, [&, previous = std::size_t{0}, first = true](const Part& part) mutable {
+        const bool keep = first || (part.original_at > previous && part.original_at < now.size() &&
+                                    starts_a_character_at(now, part.original_at));
+        if (keep) previous = part.original_at;
+        first = false;
+        return !keep;
+    });
 }
 
 }  // namespace
@@ -58,107 +124,104 @@ std::string_view venue_language_mark(std::string_view translation) {
     return translation.substr(0, close + 2);
 }
 
-std::size_t VenueCaptionTimes::translation_start(const Row& row, std::size_t p, std::size_t mark) {
-    const Part& part = row.parts[p];
-    if (!part.translation_pending) return part.translation_at;
-    // The translation the row lacked when the speech after the pause came: of what has come
-    // since, as many sentences as the speech before the pause said belong to it, and the rest to
-    // the speech after. Where the translation has not yet as many, all of it belongs before; where
-    // the speech before said no whole sentence, only what had come at the pause does.
-    const std::size_t said = sentence_ends(std::string_view(row.original).substr(0, part.original_at)).size();
-    if (said == 0) return part.translation_at;
-    const std::string_view body = std::string_view(row.translation).substr(mark);
-    const std::vector<std::size_t> ends = sentence_ends(body);
-    const std::size_t at = ends.size() >= said ? mark + ends[said - 1] : row.translation.size();
-    return std::max(at, part.translation_at);
-}
-
 std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const CaptionRow>> outputs,
-                                               std::uint64_t elapsed_ms) {
+                                               std::uint64_t elapsed_ms, const VenueLanguages& languages) {
     outputs_.resize(outputs.size());
     const bool several = outputs.size() > 1;
-    const auto mark_of = [several](std::string_view translation) {
-        return several ? venue_language_mark(translation) : std::string_view();
-    };
+    const std::string_view source = languages.source;
     std::vector<Caption> captions;
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-        const std::span<const CaptionRow> rows = outputs[k];
         Output& output = outputs_[k];
-        bool changed = rows.size() != output.rows.size();
-        bool spoke = changed;  // a row more or less, or a row's speech changed
-        for (std::size_t j = 0; j < rows.size() && !spoke; ++j) {
-            spoke = rows[j].original != output.rows[j].original;
-            changed = changed || spoke || rows[j].translation != output.rows[j].translation;
+        const std::vector<GivenSegment> given = given_segments(outputs[k], several);
+        std::map<std::size_t, const Segment*> before;
+        for (const Segment& segment : output.segments) before.emplace(segment.row, &segment);
+        const auto find = [&before](const GivenSegment& segment) -> const Segment* {
+            const auto found = before.find(segment.row);
+            return found == before.end() ? nullptr : found->second;
+        };
+        bool changed = given.size() != output.segments.size();
+        bool spoke = changed;  // a segment more or less, or a segment's speech changed
+        for (const GivenSegment& segment : given) {
+            const Segment* was = find(segment);
+            spoke = spoke || !was || was->original != segment.original;
+            changed = changed || spoke || was->translation != segment.translation || was->mark != segment.mark;
         }
-        const bool after_pause = changed && !output.rows.empty() && elapsed_ms >= output.changed_ms + kVenuePauseMs;
-        output.rows.resize(std::min(output.rows.size(), rows.size()));
-        for (std::size_t j = 0; j < rows.size(); ++j) {
-            const CaptionRow& given = rows[j];
-            if (j == output.rows.size()) {
-                output.rows.push_back(Row{given.original, given.translation, {Part{0, 0, false, elapsed_ms}}});
+        const bool after_pause = changed && !output.segments.empty() && elapsed_ms >= output.changed_ms + kVenuePauseMs;
+        std::string target;
+        if (k < languages.targets.size()) {
+            target = languages.targets[k];
+        } else if (!given.empty() && given.front().mark.size() > 3) {
+            target = given.front().mark.substr(1, given.front().mark.size() - 3);
+        }
+
+        std::vector<Segment> next;
+        next.reserve(given.size());
+        for (const GivenSegment& segment : given) {
+            Segment now{segment.row, segment.mine, std::string(segment.original),
+                        std::string(segment.translation), std::string(segment.mark), {}};
+            const Segment* was = find(segment);
+            if (!was) {
+                now.parts.push_back(Part{0, 0, elapsed_ms});
+                next.push_back(std::move(now));
                 continue;
             }
-            Row& row = output.rows[j];
-            // Speech after a pause, added to a row that shows speech already: a caption of its own,
-            // whether or not the row's translation has come. A translation that comes late
-            // belongs to the speech it translates (translation_start), so no caption is left with
-            // one side, or the language mark, alone.
-            const bool said_more = given.original.size() > row.original.size() && given.original.starts_with(row.original) &&
-                                   !text::trim(std::string_view(given.original).substr(row.original.size())).empty();
-            // Speech that follows a finished sentence is a caption of its own too, pause or not:
-            // so each sentence keeps the time it was said, however long the row grows.
-            const bool new_sentence = ends_a_sentence(row.original) && elapsed_ms > row.parts.back().elapsed_ms;
-            if ((after_pause || new_sentence) && said_more && !text::trim(row.original).empty()) {
-                const std::size_t mark = mark_of(row.translation).size();
-                const std::string_view shown = std::string_view(row.translation).substr(mark);
-                const bool kept = given.translation.starts_with(row.translation);
-                const std::size_t known = kept ? row.translation.size() : mark_of(given.translation).size();
-                // Caught up: the translation ended a sentence for every sentence said before.
-                const bool caught_up = kept && ends_a_sentence(shown) &&
-                                       sentence_ends(shown).size() >= sentence_ends(row.original).size();
-                row.parts.push_back(Part{row.original.size(), known, !caught_up, elapsed_ms});
+            now.parts = was->parts;
+            if (now.original != was->original) {
+                const bool grew = now.original.starts_with(was->original);
+                if (!grew) reread_parts(now.parts, was->original, now.original, source);
+                // Speech after a pause, or after a finished sentence of the segment: a caption of
+                // its own, at its time, whether the segment's translation has come or not (so each
+                // sentence keeps the time it was said, however long the segment grows).
+                const bool finished = sentences::ends_a_sentence(was->original, source);
+                const bool new_sentence = finished && elapsed_ms > now.parts.back().elapsed_ms;
+                if ((after_pause || new_sentence) && !text::trim(was->original).empty()) {
+                    std::size_t at = now.original.size();
+                    if (grew) {
+                        at = was->original.size();
+                    } else if (finished) {
+                        at = sentences::after_sentences(now.original, source,
+                                                        sentences::finished_sentences(was->original, source));
+                    }
+                    at = split_place(now.original, at, segment.original_spaced);
+                    if (at < now.original.size() && at > now.parts.back().original_at) {
+                        // The translation of the sentences the speech before began, and all that
+                        // had come before this speech came, belong before.
+                        const std::size_t translated =
+                            std::max({sentences::begun_sentences(std::string_view(now.original).substr(0, at), source),
+                                      sentences::begun_sentences(was->translation, target),
+                                      now.parts.back().translation_sentences});
+                        now.parts.push_back(Part{at, translated, elapsed_ms});
+                    }
+                }
             }
-            row.original = given.original;
-            row.translation = given.translation;
-            // A row rewritten by its service may leave a later part without a place: it joins the
-            // part before.
-            std::erase_if(row.parts, [&, previous = Part{}, first = true](const Part& part) mutable {
-                const bool keep = first || (part.original_at >= previous.original_at &&
-                                            part.translation_at >= previous.translation_at &&
-                                            starts_a_character_at(row.original, part.original_at) &&
-                                            starts_a_character_at(row.translation, part.translation_at));
-                if (keep) previous = part;
-                first = false;
-                return !keep;
-            });
+            next.push_back(std::move(now));
         }
+        output.segments = std::move(next);
         // A translation that comes after a pause belongs to the speech before it: the pause goes on
         // until speech comes.
         if (spoke || (changed && !after_pause)) output.changed_ms = elapsed_ms;
 
-        for (std::size_t j = 0; j < rows.size(); ++j) {
-            const Row& row = output.rows[j];
-            const bool split = row.parts.size() > 1;
-            const std::string_view mark = mark_of(row.translation);
-            // Where each part's translation starts: never before the part before's.
-            std::vector<std::size_t> starts(row.parts.size(), mark.size());
-            for (std::size_t p = 1; p < row.parts.size(); ++p) {
-                starts[p] = std::clamp(translation_start(row, p, mark.size()), starts[p - 1], row.translation.size());
+        for (const Segment& segment : output.segments) {
+            const std::string_view original = segment.original;
+            const std::string_view translation = segment.translation;
+            std::vector<std::size_t> starts(segment.parts.size(), 0);
+            for (std::size_t p = 1; p < segment.parts.size(); ++p) {
+                starts[p] = std::clamp(sentences::after_sentences(translation, target, segment.parts[p].translation_sentences),
+                                       starts[p - 1], translation.size());
             }
-            for (std::size_t p = 0; p < row.parts.size(); ++p) {
-                const Part& part = row.parts[p];
-                const bool last = p + 1 == row.parts.size();
-                const std::size_t original_to = last ? row.original.size() : row.parts[p + 1].original_at;
-                const std::size_t translation_to = last ? row.translation.size() : starts[p + 1];
-                Caption caption{rows[j].mine, std::string(part_text(row.original, part.original_at, original_to, split)),
-                                std::string(part_text(row.translation, starts[p], translation_to, split)),
+            for (std::size_t p = 0; p < segment.parts.size(); ++p) {
+                const Part& part = segment.parts[p];
+                const bool last = p + 1 == segment.parts.size();
+                const std::size_t original_to = last ? original.size() : segment.parts[p + 1].original_at;
+                const std::size_t translation_to = last ? translation.size() : starts[p + 1];
+                Caption caption{segment.mine, std::string(text::trim(original.substr(part.original_at, original_to - part.original_at))),
+                                std::string(text::trim(translation.substr(starts[p], translation_to - starts[p]))),
                                 part.elapsed_ms};
                 if (several) caption.output = k;
                 // Each caption keeps the row's language mark before its translation; a caption
                 // without a translation shows none, nor the mark.
-                if (!text::trim(caption.translation).empty() && !mark.empty()) caption.translation.insert(0, mark);
-                if (text::trim(caption.translation).empty()) caption.translation.clear();
-                if (text::trim(caption.original).empty() && caption.translation.empty()) continue;
+                if (!caption.translation.empty()) caption.translation.insert(0, segment.mark);
+                if (caption.original.empty() && caption.translation.empty()) continue;
                 captions.push_back(std::move(caption));
             }
         }

@@ -388,10 +388,10 @@ TEST(TranscriptExport, AVenueSessionsCuesFitALineAndComeWhenTheirTextWasSaid) {
             record_venue(c.codes, c.speech, c.talks_ms, c.pause_ms, c.store, c.late_every, temp);
         const Session& session = recorded.session;
         ASSERT_TRUE(session.ended_at.has_value());
-        // The fixture's premise: far fewer stored captions than pieces said (each sentence is a
-        // caption of its own, so only speech without sentence marks, and records stored before,
-        // hold paragraphs whose cues the export spreads).
-        if (c.speech == Speech::Unmarked || c.store == Store::Positions) {
+        // The fixture's premise: records stored by position hold paragraphs whose cues the
+        // export spreads, far fewer stored captions than pieces said (a record stored per output
+        // keeps each segment the service sent as a caption of its own).
+        if (c.store == Store::Positions) {
             ASSERT_LT(session.captions.size() * 5, recorded.pieces.size() * c.codes.size());
         }
         // Every stored caption holds speech and its translation, never a language mark alone.

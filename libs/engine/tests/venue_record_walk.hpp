@@ -1,13 +1,19 @@
 // One generated venue session driven through the real path of its record: the caption log of
-// each output (two to four, two of them in the same language) fed with speech and translations
-// in a generated order (pauses of 0 to 700 s; a translation before the pause, with the later
-// speech, after it, in halves around it or never; the service rewriting what it heard), each
+// each output (two to five, two of them in the same language; English or Japanese, French,
+// German, Korean) fed with speech and translations in a generated order (pauses of 0 to 700 s; a
+// translation before the next speech, with it, after it, in halves around it or never; sentences
+// the languages count differently: "z. B.", "Nr. 5", "3. Quartal", "e.g.", "Mr.", "U.S.", "3.5",
+// an ellipsis, a Chinese sentence with a comma translated as two, two translated as one; the
+// service keeping a segment open into the next sentence across any pause; the service rewriting
+// either side, before a pause parts a segment, with the speech after it or after it), each
 // update stored into the archive's running record, the record closed, read back from its file,
 // and exported as subtitles. Then it checks what a user reads: every stored caption and every cue
-// of an output within 6 s of when its speech came, in order; no cue line empty and no
-// translation the language mark alone; no line wider than a line, no number parted from its
-// prefix, counter or unit, no emoji sequence cut, no word of a spaced language cut; every word
-// stored in exactly one caption and one cue of its output.
+// holds the translation of its own speech and no other (each sentence and its translation are
+// tagged by their place in what was said and translated), and comes within 6 s of when its
+// speech came, in order; no cue line empty, the speaker's mark alone or starting with a closing
+// mark, and no translation the language mark alone; no line wider than a line, no number parted
+// from its prefix, counter or unit, no emoji sequence cut, no word of a spaced language cut;
+// every word stored in exactly one caption and one cue of its output.
 //
 // The choices come from a VenueWalkChoices: a seeded generator in the test, the fuzzer's bytes
 // in the fuzz target. venue_record_walk returns the first broken promise with what shows it, or
@@ -54,44 +60,77 @@ struct Sentence {
     std::string_view fr;
     std::string_view de;
     std::string_view ja;
+    std::string_view ko;
     std::vector<std::string_view> whole;  // on whichever side they stand
+    // Each language's sentence rules count as many sentences in the speech as in every
+    // translation: only such sentences share a segment with another one, where nothing but those
+    // rules tells which translation belongs to which speech. The others ("z. B.", "3. Quartal",
+    // a sentence with a comma translated as two, two translated as one) are each a segment of
+    // their own, as the services send them: their pairing is the service's.
+    bool counts_alike = true;
 };
 
 inline const std::vector<Sentence>& sentences() {
     static const std::vector<Sentence> table = {
         {"第三章讲的是明年的预算。", "Chapter three covers the budget of next year.", "Le chapitre trois porte sur le budget.",
-         "Kapitel drei behandelt das Budget.", "第三章は来年の予算です。", {"第三章"}},
+         "Kapitel drei behandelt das Budget.", "第三章は来年の予算です。", "제3장은 내년 예산을 다룹니다.", {"第三章"}},
         {"我们一共准备了三百五十个座位。", "We prepared 350 seats in all.", "Nous avons préparé 350 places.",
-         "Wir haben 350 Plätze vorbereitet.", "座席を三百五十個用意しました。", {"三百五十个", "三百五十個"}},
+         "Wir haben 350 Plätze vorbereitet.", "座席を三百五十個用意しました。", "모두 350석을 준비했습니다.", {"三百五十个", "三百五十個"}},
         {"第3季度的收入是3.5亿元。", "Revenue in the third quarter was 3.5 billion.",
          "Le revenu du 3e trimestre était de 3,5 milliards.", "Im dritten Quartal lag der Umsatz bei 3,5 Mrd.",
-         "第3四半期の収入は3.5億元でした。", {"第3季度", "3.5亿元", "3.5億元"}},
+         "第3四半期の収入は3.5億元でした。", "3분기 수입은 3.5억 위안이었습니다.", {"第3季度", "3.5亿元", "3.5億元"},
+         false},  // "Mrd." ends it, and the rules read it as an abbreviation
         {"门票的价格是$1,000美元。", "A ticket costs $1,000 each.", "Le billet coûte 1000 $ par personne.",
-         "Eine Karte kostet 1.000 $ pro Person.", "チケットは1,000ドルです。", {"$1,000美元", "$1,000", "1000 $", "1.000 $", "1,000ドル"}},
+         "Eine Karte kostet 1.000 $ pro Person.", "チケットは1,000ドルです。", "입장권은 $1,000입니다.",
+         {"$1,000美元", "$1,000", "1000 $", "1.000 $", "1,000ドル"}},
         {"今年的销售额增长了百分之五十。", "Sales grew by 50 % this year.", "Les ventes ont augmenté de 50 % cette année.",
-         "Der Umsatz wuchs dieses Jahr um 50 %.", "今年の売上は50%増えました。", {"百分之五十", "50 %", "50%"}},
+         "Der Umsatz wuchs dieses Jahr um 50 %.", "今年の売上は50%増えました。", "올해 매출이 50 % 늘었습니다.",
+         {"百分之五十", "50 %", "50%"}},
         {"请大家一起鼓掌👍🏽。", "Please give a big hand 👍🏽.", "Applaudissez bien fort 👍🏽.", "Bitte kräftig klatschen 👍🏽.",
-         "皆さん拍手をお願いします👍🏽。", {"👍🏽"}},
+         "皆さん拍手をお願いします👍🏽。", "모두 크게 박수 쳐 주세요 👍🏽.", {"👍🏽"}},
         {"欢迎来自🇩🇪的朋友们。", "Welcome to our friends from 🇩🇪.", "Bienvenue aux amis venus de 🇩🇪.",
-         "Willkommen, Freunde aus 🇩🇪.", "🇩🇪からの友人を歓迎します。", {"🇩🇪"}},
+         "Willkommen, Freunde aus 🇩🇪.", "🇩🇪からの友人を歓迎します。", "🇩🇪에서 온 친구들을 환영합니다.", {"🇩🇪"}},
         {"会场距离车站大约3 km。", "The hall is about 3 km from the station.", "La salle est à environ 3 km de la gare.",
-         "Die Halle liegt etwa 3 km vom Bahnhof.", "会場は駅から約3 kmです。", {"3 km"}},
+         "Die Halle liegt etwa 3 km vom Bahnhof.", "会場は駅から約3 kmです。", "회의장은 역에서 약 3 km입니다.", {"3 km"}},
         {"第十二章我们下午再讨论。", "We discuss chapter twelve in the afternoon.",
          "Nous verrons le chapitre douze cet après-midi.", "Kapitel zwölf besprechen wir am Nachmittag.",
-         "第十二章は午後に話し合います。", {"第十二章"}},
+         "第十二章は午後に話し合います。", "제12장은 오후에 논의합니다.", {"第十二章"}},
         {"家庭套票包含👨‍👩‍👧三个人。", "The family pass 👨‍👩‍👧 covers three people.",
          "Le pass famille 👨‍👩‍👧 couvre trois personnes.", "Der Familienpass 👨‍👩‍👧 gilt für drei Personen.",
-         "家族券👨‍👩‍👧は三人分です。", {"👨‍👩‍👧"}},
+         "家族券👨‍👩‍👧は三人分です。", "가족권 👨‍👩‍👧은 세 명용입니다.", {"👨‍👩‍👧"}},
         {"下面请第一位发言人上台讲话，时间大约是十五分钟左右，请大家保持安静。",
          "Next the first speaker comes to the stage and talks for about fifteen minutes, so please keep quiet.",
          "Le premier orateur monte maintenant sur scène pour environ quinze minutes, merci de garder le silence.",
          "Nun kommt der erste Redner für etwa fünfzehn Minuten auf die Bühne, bitte seien Sie leise.",
-         "次に最初の発表者が登壇して約十五分間話しますので、皆さん静かにしてください。", {"十五分钟", "十五分間"}},
+         "次に最初の発表者が登壇して約十五分間話しますので、皆さん静かにしてください。",
+         "다음으로 첫 번째 발표자가 무대에 올라 약 15분 동안 발표하니 조용히 해 주세요.", {"十五分钟", "十五分間"}},
         {"感谢各位今天的到来，我们明天上午9点在同一个会议室继续开会。",
          "Thank you all for coming today; we continue tomorrow at 9 in the same room.",
          "Merci à tous d'être venus; nous reprenons demain à 9 heures dans la même salle.",
          "Danke an alle fürs Kommen; wir machen morgen um 9 Uhr im selben Raum weiter.",
-         "本日はありがとうございました、明日の午前9時に同じ会議室で再開します。", {"9点", "9時"}},
+         "本日はありがとうございました、明日の午前9時に同じ会議室で再開します。",
+         "오늘 와 주셔서 감사합니다; 내일 오전 9시에 같은 방에서 계속합니다.", {"9点", "9時"}},
+        // Points that end no sentence: "z. B.", "Nr. 5", "e.g.", "Mr.", "U.S.", "3.5", an ellipsis.
+        {"比如第三季度。", "For example, the third quarter.", "Par exemple, le troisième trimestre.", "Z. B. das dritte Quartal.",
+         "例えば第3四半期。", "예를 들어 3분기입니다.", {}},
+        {"请看五号展台。", "Please look at stand No. 5 now.", "Regardez le stand no 5.", "Bitte sehen Sie sich Stand Nr. 5 an.",
+         "5番ブースをご覧ください。", "5번 부스를 봐 주세요.", {}},
+        {"史密斯先生昨天去了美国。", "Mr. Smith went to the U.S. yesterday.", "M. Smith est allé aux États-Unis hier.",
+         "Herr Smith flog gestern in die USA.", "スミスさんは昨日アメリカに行きました。", "스미스 씨는 어제 미국에 갔습니다.", {}},
+        {"利润增长了百分之三点五，例如在亚洲。", "Profit grew by 3.5 percent, e.g. in Asia.",
+         "Le bénéfice a crû de 3,5 %, p. ex. en Asie.", "Der Gewinn wuchs um 3,5 %, z. B. in Asien.",
+         "利益は3.5%伸びました、例えばアジアで。", "이익은 3.5% 늘었습니다, 예를 들어 아시아에서.", {}},
+        {"等一下……这是什么？", "Wait... what is this?", "Attendez... qu'est-ce que c'est ?", "Moment... was ist das?",
+         "ちょっと待って……これは何？", "잠깐만요... 이게 뭐죠?", {}},
+        // A German ordinal's point the rules read as a sentence's end.
+        {"第三季度收入增长。", "Revenue grew in the third quarter.", "Le chiffre d'affaires a augmenté au 3e trimestre.",
+         "Im 3. Quartal stieg der Umsatz.", "第3四半期に収入が伸びました。", "3분기에 매출이 늘었습니다.", {}, false},
+        // One sentence with a comma translated as two, two translated as one.
+        {"第三季度收入增长了，利润也增加了。", "Revenue grew in the third quarter. Profit rose as well.",
+         "Le chiffre d'affaires a augmenté. Le bénéfice aussi.", "Der Umsatz wuchs. Auch der Gewinn stieg.",
+         "収入が伸びました。利益も増えました。", "매출이 늘었습니다. 이익도 늘었습니다.", {}, false},
+        {"我们到了。请坐。", "We are here, so please sit down.", "Nous sommes là, asseyez-vous.",
+         "Wir sind da, bitte setzen Sie sich.", "着きましたので、お座りください。", "도착했으니 앉으세요.", {}, false},
     };
     return table;
 }
@@ -100,6 +139,7 @@ inline std::string_view translation_of(const Sentence& sentence, std::string_vie
     if (language == "en") return sentence.en;
     if (language == "fr") return sentence.fr;
     if (language == "de") return sentence.de;
+    if (language == "ko") return sentence.ko;
     return sentence.ja;
 }
 
@@ -183,6 +223,8 @@ struct OutputPlan {
     std::vector<std::vector<std::pair<std::size_t, std::uint64_t>>> came;
     std::vector<std::string> translations;
     std::vector<std::size_t> translated;  // the sentence of each translation
+    std::vector<std::size_t> segment;     // the service's segment of each sentence
+    std::size_t segments = 0;
 };
 
 class FixedArchiveEnvironment final : public ArchiveEnvironment {
@@ -251,6 +293,51 @@ inline std::uint64_t came_at(const OutputPlan& plan, const std::vector<std::stri
     return when;
 }
 
+// The first and last sentence whose text touches bytes [from, to) of `texts` joined without
+// white space (`sentence_of`: the sentence of each text).
+inline std::pair<std::size_t, std::size_t> sentences_touched(const std::vector<std::string>& texts,
+                                                             const std::vector<std::size_t>& sentence_of,
+                                                             std::size_t from, std::size_t to) {
+    std::pair<std::size_t, std::size_t> touched{SIZE_MAX, 0};
+    std::size_t sum = 0;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::size_t size = without_spaces(texts[t]).size();
+        if (sum < to && from < sum + size) {
+            touched.first = std::min(touched.first, sentence_of[t]);
+            touched.second = std::max(touched.second, sentence_of[t]);
+        }
+        sum += size;
+    }
+    return touched;
+}
+
+// Whether the translation at bytes [put_from, +put_size) of an output's translations (joined
+// without white space) belongs to the speech at [said_from, +said_size) of what it said: every
+// sentence it translates is one whose speech it stands with.
+inline std::optional<std::string> check_pairing(const OutputPlan& plan, std::string_view what, std::size_t said_from,
+                                                std::size_t said_size, std::size_t put_from, std::size_t put_size) {
+    if (put_size == 0) return std::nullopt;
+    if (said_size == 0) return fmt::format("{}: a translation without its speech", what);
+    std::vector<std::size_t> each(plan.said.size());
+    for (std::size_t s = 0; s < each.size(); ++s) each[s] = s;
+    const auto said = sentences_touched(plan.said, each, said_from, said_from + said_size);
+    const auto put = sentences_touched(plan.translations, plan.translated, put_from, put_from + put_size);
+    if (put.first < said.first || put.second > said.second) {
+        return fmt::format("{}: the translation of sentence {} to {} with the speech of sentence {} to {}", what, put.first,
+                           put.second, said.first, said.second);
+    }
+    return std::nullopt;
+}
+
+// Whether a cue line starts with a mark that closes or continues what stands before it.
+inline bool starts_with_closing_mark(std::string_view line) {
+    static constexpr std::u32string_view kClosing = U",.;:!?)]}»%，。、；：！？）」』】〕…·";
+    line = text::trim(line);
+    if (line.empty()) return false;
+    std::size_t at = 0;
+    return kClosing.find(text::decode_at(line, at)) != std::u32string_view::npos;
+}
+
 // Checks one output's cues against what it was given and what its record holds.
 inline std::optional<std::string> check_output_cues(const OutputPlan& plan, std::span<const Cue> cues, std::string_view mark,
                                                     std::string_view stored_said, std::string_view stored_put) {
@@ -288,6 +375,11 @@ inline std::optional<std::string> check_output_cues(const OutputPlan& plan, std:
         std::optional<std::pair<std::uint64_t, std::uint64_t>> came;
         const std::string said = without_spaces(cue.original);
         const std::string translated = without_spaces(put);
+        if (starts_with_closing_mark(cue.original) || starts_with_closing_mark(put)) {
+            return fmt::format("a cue line starts with a mark: \"{}\" / \"{}\"", cue.original, put);
+        }
+        const std::string cue_name = fmt::format("the cue \"{}\" / \"{}\"", cue.original, put);
+        if (auto broken = check_pairing(plan, cue_name, said_at, said.size(), put_at, translated.size())) return broken;
         if (!said.empty()) {
             came.emplace(came_at(plan, plan.said, each, said_at), came_at(plan, plan.said, each, said_at + said.size() - 1));
         }
@@ -349,11 +441,11 @@ inline std::optional<std::string> venue_record_walk(VenueWalkChoices& choose, co
     Archive archive = std::move(*loaded);
 
     // The outputs: two or more, the first two in one language.
-    const std::size_t outputs = 2 + choose.below(3);
+    const std::size_t outputs = 2 + choose.below(4);
     std::vector<std::string> languages;
     const std::string pair = choose.below(4) == 0 ? "ja" : "en";
     languages = {pair, pair};
-    for (const std::string_view other : {"fr", "de", pair == "ja" ? "en" : "ja"}) {
+    for (const std::string_view other : {"fr", "de", pair == "ja" ? "en" : "ja", "ko"}) {
         if (languages.size() < outputs) languages.emplace_back(other);
     }
     std::string targets;
@@ -388,41 +480,71 @@ inline std::optional<std::string> venue_record_walk(VenueWalkChoices& choose, co
     for (std::size_t k = 0; k < outputs; ++k) {
         OutputPlan& plan = plans[k];
         plan.language = languages[k];
+        const bool spaced = plan.language != "ja";
         std::uint64_t translation_free_ms = 0;  // an output's translations come in order
         bool stopped = false;
         std::vector<std::uint64_t> starts;
         for (std::size_t s = 0; s < said.size(); ++s) starts.push_back(said_ms[s] + choose.below(800));
+        // The service's segment so far on each side (what a replacement gives whole), and a
+        // misheard end of speech that the next update of the segment puts right.
+        std::string segment_said;
+        std::string segment_put;
+        bool wrong_end = false;
         for (std::size_t s = 0; s < said.size(); ++s) {
             const std::string zh(said[s]->zh);
             const std::uint64_t start = starts[s];
             const std::uint64_t done = start + takes_ms[s];
+            const bool last = s + 1 == said.size();
+            // Now and then the service keeps a segment open into the next sentence, across
+            // whatever pause: both sides of the two are then one segment.
+            const bool joins_next = !last && said[s]->counts_alike && said[s + 1]->counts_alike && choose.below(3) == 0;
             plan.said.push_back(zh);
-            // The speech as it is said: in pieces of a few characters at its pace, the first
-            // now and then misheard and rewritten with the next.
+            plan.segment.push_back(plan.segments);
+            if (!joins_next) ++plan.segments;
+            // The speech as it is said: in pieces of a few characters at its pace; the first
+            // piece now and then misheard and rewritten with the next, or the last one misheard
+            // and rewritten by the segment's final wording or, in a segment that goes on, with
+            // the next sentence's first piece (the same update brings the later speech).
             text::CharIndex chars;
             chars.assign(zh);
             const std::size_t piece = 4 + choose.below(12);
-            const bool rewrite = choose.below(3) == 0;
+            const std::uint32_t rewrite = choose.below(5);  // 0: the first piece, 1: the last one
             plan.came.emplace_back();
             std::string so_far;
             for (std::size_t from = 0; from < chars.size(); from += piece) {
-                const std::string text(chars.slice(from, std::min(chars.size(), from + piece)));
+                const std::size_t to = std::min(chars.size(), from + piece);
+                const std::string text(chars.slice(from, to));
                 const std::uint64_t when = start + takes_ms[s] * from / chars.size();
                 plan.came.back().emplace_back(without_spaces(so_far).size(), when);
-                if (rewrite && from == 0 && piece < chars.size()) {
+                if (wrong_end) {
+                    push(when, k, segment_said + text, CaptionSide::Original, CaptionPhase::Replacement);
+                    wrong_end = false;
+                } else if (rewrite == 0 && from == 0 && piece < chars.size()) {
                     push(when, k, text + "那个", CaptionSide::Original, CaptionPhase::Delta);
-                } else if (rewrite && from == piece) {
-                    push(when, k, so_far + text, CaptionSide::Original, CaptionPhase::Replacement);
+                } else if (rewrite == 0 && from == piece) {
+                    push(when, k, segment_said + text, CaptionSide::Original, CaptionPhase::Replacement);
+                } else if (rewrite == 1 && from > 0 && to == chars.size() && to - from >= 2) {
+                    // "…预算。" heard as "…预那个算。"
+                    push(when, k, std::string(chars.slice(from, to - 2)) + "那个" + std::string(chars.slice(to - 2, to)),
+                         CaptionSide::Original, CaptionPhase::Delta);
+                    wrong_end = true;
                 } else {
                     push(when, k, text, CaptionSide::Original, CaptionPhase::Delta);
                 }
                 so_far += text;
+                segment_said += text;
             }
-            push(done, k, {}, CaptionSide::Original, CaptionPhase::Final);
-            // The translation: before the next speech, with it, after it, in halves around it, or never.
-            const bool last = s + 1 == said.size();
+            if (!joins_next) {
+                push(done, k, wrong_end ? segment_said : std::string(), CaptionSide::Original, CaptionPhase::Final);
+                wrong_end = false;
+                segment_said.clear();
+            }
+            // The translation: before the next speech, with it, after it, in halves around it, or
+            // never; now and then a first wording that the service rewrites, before the next
+            // speech or after it (after the record parted the two).
             const std::uint64_t next = last ? done + 3000 : starts[s + 1];
             const std::string put(translation_of(*said[s], plan.language));
+            const std::string gap = segment_put.empty() || !spaced ? std::string() : std::string(" ");
             const auto [put_first, put_rest] = halves(put);
             const auto at = [&translation_free_ms](std::uint64_t ms) {
                 translation_free_ms = std::max(translation_free_ms + 1, ms);
@@ -431,7 +553,7 @@ inline std::optional<std::string> venue_record_walk(VenueWalkChoices& choose, co
             // Never: from this sentence on the output's translations stop (a segment closed
             // without a text, followed by more, the caption log pairs with what comes next, so
             // nothing could tell what it lacks).
-            const std::uint32_t order = stopped ? 4 : choose.below(6);
+            const std::uint32_t order = stopped ? 4 : choose.below(7);
             if (order == 4) {
                 stopped = true;
                 continue;
@@ -439,19 +561,27 @@ inline std::optional<std::string> venue_record_walk(VenueWalkChoices& choose, co
             plan.translations.push_back(put);
             plan.translated.push_back(s);
             switch (order) {
-                case 0: push(at(done + 100), k, put, CaptionSide::Translation, CaptionPhase::Delta); break;
-                case 1: push(at(next), k, put, CaptionSide::Translation, CaptionPhase::Delta); break;
-                case 2: push(at(next + 1000 + choose.below(2000)), k, put, CaptionSide::Translation, CaptionPhase::Delta); break;
+                case 0: push(at(done + 100), k, gap + put, CaptionSide::Translation, CaptionPhase::Delta); break;
+                case 1: push(at(next), k, gap + put, CaptionSide::Translation, CaptionPhase::Delta); break;
+                case 2:
+                    push(at(next + 1000 + choose.below(2000)), k, gap + put, CaptionSide::Translation, CaptionPhase::Delta);
+                    break;
                 case 3:
-                    push(at(done + 100), k, put_first, CaptionSide::Translation, CaptionPhase::Delta);
+                    push(at(done + 100), k, gap + put_first, CaptionSide::Translation, CaptionPhase::Delta);
                     push(at(next), k, put_rest, CaptionSide::Translation, CaptionPhase::Delta);
                     break;
-                default:  // first a wording the service then rewrites
-                    push(at(done + 100), k, put_first + " …", CaptionSide::Translation, CaptionPhase::Delta);
-                    push(at(done + 400), k, put, CaptionSide::Translation, CaptionPhase::Replacement);
+                default: {
+                    push(at(done + 100), k, gap + put_first + " …", CaptionSide::Translation, CaptionPhase::Delta);
+                    const std::uint64_t again = order == 5 ? done + 400 : next + 200 + choose.below(1000);
+                    push(at(again), k, segment_put + gap + put, CaptionSide::Translation, CaptionPhase::Replacement);
                     break;
+                }
             }
-            push(at(translation_free_ms), k, {}, CaptionSide::Translation, CaptionPhase::Final);
+            segment_put += gap + put;
+            if (!joins_next) {
+                push(at(translation_free_ms), k, {}, CaptionSide::Translation, CaptionPhase::Final);
+                segment_put.clear();
+            }
         }
     }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at_ms < b.at_ms; });
@@ -486,6 +616,11 @@ inline std::optional<std::string> venue_record_walk(VenueWalkChoices& choose, co
     if (read->captions != held.captions) return std::string("the record read back holds other captions than were stored");
 
     if (trace) {
+        for (std::size_t k = 0; k < outputs; ++k) {
+            for (const CaptionRow& row : rows[k]) {
+                fmt::format_to(std::back_inserter(*trace), "row of output {}: \"{}\" / \"{}\"\n", k, row.original, row.translation);
+            }
+        }
         for (const Caption& caption : read->captions) {
             fmt::format_to(std::back_inserter(*trace), "stored {} ms output {}: \"{}\" / \"{}\"\n", caption.elapsed_ms,
                            caption.output.value_or(0), caption.original, caption.translation);
@@ -527,8 +662,15 @@ inline std::optional<std::string> venue_record_walk(VenueWalkChoices& choose, co
                     return fmt::format("output {}: \"{}\" stored at {} ms, said at {} ms", k, caption.original, caption.elapsed_ms, came);
                 }
             }
+            const std::string_view stored_translation =
+                caption.translation.empty() ? std::string_view() : std::string_view(caption.translation).substr(mark.size());
+            if (auto broken = check_pairing(plans[k], fmt::format("output {}: the caption \"{}\" / \"{}\"", k, caption.original, stored_translation),
+                                            without_spaces(stored_said).size(), without_spaces(caption.original).size(),
+                                            without_spaces(stored_put).size(), without_spaces(stored_translation).size())) {
+                return broken;
+            }
             stored_said += caption.original;
-            stored_put += caption.translation.empty() ? std::string() : caption.translation.substr(mark.size());
+            stored_put += stored_translation;
             one.captions.push_back(caption);
         }
         std::vector<Cue> cues;

@@ -201,7 +201,7 @@ private:
     bool spare_copy_intact(std::string_view id) const;
     // Forgets the active record (its close is done).
     void clear_active();
-    // Lets `fill(captions, elapsed_ms)` update the active record's captions, then saves at the
+    // Lets `fill(session, elapsed_ms)` update the active record's captions, then saves at the
     // captions' pace.
     template <class Fill>
     Status<ArchiveError> store_active_captions(Fill fill);

@@ -64,6 +64,19 @@ struct ChatRow {
     bool translation_uses_spaces = false;
 };
 
+// One segment pair of the log (one ChatRow: a segment of speech and the segment of translation
+// the service sent for it, each closed by its final) that a display row holds: the ChatRow's
+// position in ChatLog::rows() and its two texts whole, as shown (a display row holds them cut
+// into sentence pieces, each trimmed, and joined with the other rows'). A ChatRow cut over two
+// display rows stands in both.
+struct CaptionSegment {
+    std::size_t row = 0;
+    SharedText original;
+    SharedText translation;
+
+    friend bool operator==(const CaptionSegment&, const CaptionSegment&) = default;
+};
+
 // One display row.
 struct CaptionRow {
     std::string original;
@@ -73,6 +86,9 @@ struct CaptionRow {
     bool source_is_english = false;
     bool original_uses_spaces = false;
     bool translation_uses_spaces = false;
+    // The segment pairs merged into the row, in order: which speech each piece of translation
+    // translates, as the service told it.
+    std::vector<CaptionSegment> segments = {};
 
     friend bool operator==(const CaptionRow&, const CaptionRow&) = default;
 };

@@ -21,48 +21,58 @@ namespace orvane {
 // on until speech comes.
 inline constexpr std::uint64_t kVenuePauseMs = 4000;
 
+// The languages of a venue record: its speech's, and each output's translation's, in output order
+// (empty where unknown: the sentence rules common to all languages read it).
+struct VenueLanguages {
+    std::string source;
+    std::vector<std::string> targets;
+};
+
 // The record's caption list of a venue session, built from the display rows of each output in
-// turn (the outputs' rows one after the other, as every reader of the record expects). A row
-// keeps the time at which its output first had it; a row whose speech grows after a finished
-// sentence, or after a pause of its output, is stored as two captions, the speech before and the
-// speech after, each at its own time (so each sentence keeps the time it was said), whether the row's translation came before the pause, with the later speech,
-// after it or never (with several outputs each caption's translation starts with the row's
-// language mark "[code] "). A translation that comes late belongs to the speech it translates:
-// where the row's translation had not caught up with its speech at the pause, the sentences that
-// come go to the speech before the pause until it has as many as that speech said, and the rest
-// to the speech after; where that cannot be told (the speech before said no whole sentence),
-// what came after the pause goes with the speech after it. A caption without a translation
-// holds none (neither an empty text nor the mark alone), and a caption without text on either
-// side is left out. A row that its service rewrites so that a later caption's start no longer
-// lies in its text is one caption again. With several outputs each caption tells its output
-// (Caption::output). One per running record; not thread safe (the archive's lock guards it).
+// turn (the outputs' rows one after the other, as every reader of the record expects). Each
+// segment pair the service sent (a segment of speech, closed by its final, and the segment of
+// translation it sent for it: CaptionRow::segments) is a caption of its own, at the time its
+// output first had it; the translation stays with its speech however late it comes and however
+// the two languages count sentences. A segment whose speech grows after a pause of its output is
+// stored as two captions, the speech before the pause and the speech after, each at its own
+// time; inside a segment nothing but the sentence rules of each side's language tells which
+// translation belongs to which speech: the speech before the pause keeps as many translated
+// sentences as it began, and never fewer than had come by the pause (a translation cannot
+// translate what was not yet said). A rewrite by the service re-reads each caption's place from
+// the text it stores: a later caption that began after a finished sentence begins after as many
+// sentences of the new wording; one that no longer has a place joins the caption before. With
+// several outputs each caption's translation starts with the row's language mark "[code] ". A
+// caption without a translation holds none (neither an empty text nor the mark alone), and a
+// caption without text on either side is left out. With several outputs each caption tells its
+// output (Caption::output). One per running record; not thread safe (the archive's lock guards
+// it). Rows without segments (made by hand) are each one segment.
 class VenueCaptionTimes {
 public:
     // The captions for `outputs` (each output's rows of its caption log, in order) at
     // `elapsed_ms` since the record opened.
-    std::vector<Caption> update(std::span<const std::span<const CaptionRow>> outputs, std::uint64_t elapsed_ms);
+    std::vector<Caption> update(std::span<const std::span<const CaptionRow>> outputs, std::uint64_t elapsed_ms,
+                                const VenueLanguages& languages = {});
 
 private:
-    // Where a stored caption of one row begins (bytes into the row's texts) and its time.
+    // Where a stored caption of one segment begins and its time.
     struct Part {
-        std::size_t original_at = 0;
-        std::size_t translation_at = 0;  // what the translation held when the part began
-        bool translation_pending = false;  // the translation lagged behind the speech then
+        std::size_t original_at = 0;            // bytes into the segment's speech
+        std::size_t translation_sentences = 0;  // of the segment's translation, those of the parts before
         std::uint64_t elapsed_ms = 0;
     };
-    struct Row {
+    // A segment pair.
+    struct Segment {
+        std::size_t row = 0;  // of the caption log
+        bool mine = false;
         std::string original;
-        std::string translation;
+        std::string translation;  // without the language mark
+        std::string mark;
         std::vector<Part> parts;  // the first begins at 0
     };
     struct Output {
-        std::vector<Row> rows;
+        std::vector<Segment> segments;
         std::uint64_t changed_ms = 0;  // when the rows last changed (a late translation aside)
     };
-
-    // Where the translation of part `p` (> 0) of `row` starts, in bytes (`mark`: the length of
-    // the row's language mark).
-    static std::size_t translation_start(const Row& row, std::size_t p, std::size_t mark);
 
     std::vector<Output> outputs_;
 };
