@@ -19,4 +19,11 @@ void name_file_dialog_controls(QQuickWindow& window, QObject* owner);
 // the content item by their item parents only); none when no such dialog is shown.
 QQuickItem* file_dialog_list(QQuickWindow& window);
 
+// Deletes `popup`, a popup of the toolkit's own dialogs, with every item it holds hidden first.
+// An item the toolkit deletes gives its child items up, and a child that was shown while only its
+// parent was hidden shows again for that moment: with a screen reader listening, the toolkit then
+// told of it as shown from a control half deleted and the program died. Hidden beforehand, no
+// item shows while the popup is deleted. UI thread.
+void delete_toolkit_popup(QObject* popup);
+
 }  // namespace orvane::ui
