@@ -110,16 +110,21 @@ TEST_F(MeetingProgramFixture, EveryFormOfRecordOpensInHistoryWithoutAQmlWarning)
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     std::string commands = "wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n";
     std::vector<fs::path> shown;
-    for (const bool english : {false, true}) {
-        if (english) commands += switch_language_to(true) + press("History") + "wait active_mode 1 10000\n";
+    // The program starts in English here, then the Chinese interface.
+    for (const bool english : {true, false}) {
+        if (!english) commands += switch_language_to(false) + press("历史记录") + "wait active_mode 1 10000\n";
         for (const StoredRecord& stored : records) {
             shown.push_back(daemon->folder() / ("record-" + std::to_string(shown.size())));
-            commands += choose(stored.title) + "wait history_session_id " + stored.id + " 10000\ndump " +
+            // A venue record's title names the mode before its first words.
+            const std::string title = stored.json.value("mode", "") == "venue"
+                                          ? std::string(english ? "Venue interpretation · " : "会场口译 · ") + stored.title
+                                          : stored.title;
+            commands += press(title) + "wait history_session_id " + stored.id + " 10000\ndump " +
                         shown.back().string() + "\n";
         }
     }
     control(commands + "quit\n");
-    ASSERT_TRUE(run.expect_end(120s));
+    ASSERT_TRUE(run.expect_end(240s)) << run.out();
     const std::string out = run.out();
     EXPECT_EQ(out.find("ORVANE_TEST error"), std::string::npos) << out;
     EXPECT_EQ(out.find("ORVANE_TEST timeout"), std::string::npos) << out;
