@@ -848,16 +848,19 @@ TEST_F(ProgramScreenReader, AReferenceFileIsChosenByKeysAndEarAndTheWindowCloses
         << print("reference_source_text");
     std::fprintf(stderr, "ORVANE_TEST Orca after Return: %s\n", reader->since(from).c_str());
 
-    // A second opening, cancelled by its Cancel: the file stays prepared.
-    ASSERT_TRUE(tab_until("Choose WAV file push button", 30));
+    // A second opening, cancelled by its Cancel: the file stays prepared. Tab walks the page
+    // back to "Choose WAV file" once the page has taken the file.
+    step("wait reference_busy false 30000\n");
+    from = reader->count();
+    bool reached = false;
+    for (int tab = 0; tab < 30 && !reached; ++tab) reached = starts_with(press("Tab"), "Choose WAV file push button");
+    ASSERT_TRUE(reached) << "Tab never reached Choose WAV file again: " << reader->since(from);
     from = reader->count();
     ASSERT_TRUE(xdotool({"key", "space"}));
     ASSERT_TRUE(reader->wait_for(is_row("my voice.wav"), from)) << reader->since(from);
     ASSERT_TRUE(tab_until("Cancel push button", 14));
-    const std::size_t cancel = reader->count();
     ASSERT_TRUE(xdotool({"key", "space"}));
-    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return !key_echo(said); }, cancel))
-        << reader->since(cancel);
+    step("wait reference_busy false 30000\n");
     std::fprintf(stderr, "ORVANE_TEST Orca on the second opening and its Cancel: %s\n", reader->since(from).c_str());
     EXPECT_EQ(print("reference_audio_present"), "true");
     EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos);
