@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "orvane/fakes/virtual_display.hpp"
 #include "program_meeting_support.hpp"
 
 namespace orvane {
@@ -69,9 +70,14 @@ std::vector<StoredRecord> every_form() {
     records.push_back(record(3, "venue", "en", "venue with translations",
                              {caption(true, "venue with translations", "会场有译文", 1000),
                               caption(true, "第二句", "the second sentence", 3000)}));
-    records.push_back(record(4, "venue", "en", "venue without translations",
-                             {caption(true, "venue without translations", "", 1000),
-                              caption(true, "第二句没有译文", "", 3000)}));
+    // Enough captions to scroll, the list's scroll bar taking its width.
+    nlohmann::ordered_json untranslated = {caption(true, "venue without translations", "", 1000),
+                                           caption(true, "第二句没有译文", "", 3000)};
+    for (int n = 0; n < 40; ++n) {
+        untranslated.push_back(caption(true, "会场的第 " + std::to_string(n) + " 句话，较长的一句，没有译文", "",
+                                       static_cast<std::uint64_t>(4000 + 1000 * n)));
+    }
+    records.push_back(record(4, "venue", "en", "venue without translations", std::move(untranslated)));
     records.push_back(record(5, "venue", "en / ja", "venue of two outputs",
                              {caption(true, "venue of two outputs", "[en] the first output", 1000, 0),
                               caption(true, "第二句", "", 3000, 0),
@@ -105,7 +111,10 @@ TEST_F(MeetingProgramFixture, EveryFormOfRecordOpensInHistoryWithoutAQmlWarning)
     const std::vector<StoredRecord> records = every_form();
     for (const StoredRecord& stored : records) std::ofstream(sessions / (stored.id + ".json")) << stored.json.dump(2);
 
-    ProgramRun run({});
+    // On an X display, as the user's window draws: the window's own size and fonts.
+    auto display = fakes::VirtualDisplay::start(daemon->folder());
+    ASSERT_TRUE(display) << display.error();
+    ProgramRun run({}, {}, (*display)->program_environment());
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_out("ORVANE_ENGINE loop=running\n", 2)) << run.out() << run.err();
     std::string commands = "wait signed_in true 30000\n" + press("History") + "wait active_mode 1 10000\n";
