@@ -61,8 +61,9 @@ public:
         QObject::connect(dialog, SIGNAL(answered(bool, QString)), relay, SLOT(answered(bool, QString)));
         const QObjectList before = root->children();
         QMetaObject::invokeMethod(dialog, "open_once");
-        end_popups_with(dialog, root, before);
+        // The naming first: it ends with the dialog before the popups it names are deleted.
         if (auto* quick = qobject_cast<QQuickWindow*>(root)) name_file_dialog_controls(*quick, dialog);
+        end_popups_with(dialog, root, before);
     }
 
 private:

@@ -88,6 +88,12 @@ public:
             connect(list, meta->property(index).notifySignal(), this,
                     metaObject()->method(metaObject()->indexOfSlot("choose_current()")));
         }
+        // Nothing more once the dialog ends: its popup is deleted then, and naming an item on
+        // its way out would give it attached data that outlives it.
+        connect(owner, &QObject::destroyed, this, [this] {
+            ended_ = true;
+            if (window_) window_->removeEventFilter(this);
+        });
         // The window's Tr global: its index picks the interface language (1 English).
         tr_ = window.property("tr_global").value<QObject*>();
         if (tr_) connect(tr_, SIGNAL(indexChanged()), this, SLOT(refresh()));
@@ -96,6 +102,7 @@ public:
 
 public Q_SLOTS:
     void refresh() {
+        if (ended_) return;
         const bool english = tr_ && tr_->property("index").toInt() == 1;
         if (rows_) {
             const QString selected = english ? QStringLiteral(" · Selected") : QStringLiteral(" · 已选择");
@@ -133,7 +140,7 @@ public Q_SLOTS:
 
     // The row the list's current index moved to becomes the chosen one, as a click makes it.
     void choose_current() {
-        if (!list_) return;
+        if (ended_ || !list_) return;
         auto* row = list_->property("currentItem").value<QQuickItem*>();
         QObject* dialog = row ? row->property("dialog").value<QObject*>() : nullptr;
         const QVariant file = row ? row->property("file") : QVariant();
@@ -188,6 +195,7 @@ private:
         return true;
     }
 
+    bool ended_ = false;
     QPointer<QQuickWindow> window_;
     QPointer<QQuickItem> list_;
     QPointer<QQuickItem> up_button_;
