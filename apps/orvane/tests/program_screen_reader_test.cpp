@@ -240,7 +240,7 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
     // itself holds the focus), the window gets the keyboard and no Tab is pressed.
     void start_program(bool service_ready = true, const std::vector<std::string>& arguments = {}) {
         control_fifo();
-        last_run.emplace(arguments, std::vector<std::string>{}, desktop->program_environment());
+        last_run.emplace(arguments, launcher, desktop->program_environment());
         ASSERT_TRUE(last_run->started());
         ASSERT_TRUE(last_run->wait_out("ORVANE_ENGINE loop=running\n", 2)) << last_run->out() << last_run->err();
         // The translated voice's output open too: the meeting page's speaker field names it.
@@ -353,6 +353,8 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
 
     // What Orca said of the control the first Tabs reached.
     std::string first;
+    // What runs the program (ProgramRun's launcher); empty: the program itself.
+    std::vector<std::string> launcher;
 };
 
 // The API key is typed into the key dialog unspoken, while Orca echoes keys typed elsewhere;
@@ -776,6 +778,97 @@ TEST_F(ProgramScreenReader, TheQwenRouteLanguageBoxesAreNamedAsTabReachesThem) {
     ASSERT_NO_FATAL_FAILURE(expect_combo_read(boxes[0], named));
     for (std::size_t box = 1; box < boxes.size(); ++box) ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("Tab", boxes[box]));
     ASSERT_NO_FATAL_FAILURE(expect_key_reads_combo("shift+Tab", boxes[2]));
+}
+
+
+// The reference-audio page's file dialog by keys and ear, over the real window: Space on "Choose
+// WAV file" opens it with the focus on the folder's first file, which Orca names; Tab walks the
+// dialog's controls, each named, and comes back to the file list; Down and Up move between the
+// files, each named; Return opens the file reached, which the page then shows as prepared. A
+// second opening is cancelled by its Cancel. The window's close then ends the program cleanly:
+// the toolkit's dialog had left its popup to be deleted with the window, whose controls then
+// showed to the screen reader half deleted, and the program died at every close.
+TEST_F(ProgramScreenReader, AReferenceFileIsChosenByKeysAndEarAndTheWindowClosesCleanly) {
+    // The dialog opens in the program's working folder: two recordings there.
+    const auto files = daemon->folder() / "voices";
+    std::filesystem::create_directories(files);
+    for (const auto& [name, seconds] : {std::pair{"my voice.wav", "5"}, std::pair{"second.wav", "4"}}) {
+        ASSERT_EQ(fakes::run_command({"sox", "-n", "-r", "24000", "-b", "16", "-c", "1", (files / name).string(), "synth",
+                                      seconds, "sine", "440"})
+                      .status,
+                  0);
+    }
+    launcher = {"/usr/bin/env", "-C", files.string()};
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("set reference_page_open true\nwait reference_page_open true 10000\n");
+    const auto is_row = [](const std::string& file) {
+        return [file](const std::string& said) { return starts_with(said, file); };
+    };
+    ASSERT_TRUE(tab_until("Choose WAV file push button", 30));
+
+    // Space opens the dialog on the folder's first file.
+    std::size_t from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    const auto opened = reader->wait_for(is_row("my voice.wav"), from);
+    ASSERT_TRUE(opened.has_value()) << "Orca never named the first file: " << reader->since(from);
+    std::fprintf(stderr, "ORVANE_TEST Orca at the opening: %s\n", reader->since(from).c_str());
+
+    // Tab walks the dialog and comes back to the list; every control on the way has a name.
+    from = reader->count();
+    std::vector<std::string> walked;
+    for (int tab = 0; tab < 14; ++tab) {
+        walked.push_back(press("Tab", true));
+        if (starts_with(walked.back(), "my voice.wav") || starts_with(walked.back(), "second.wav")) break;
+    }
+    std::fprintf(stderr, "ORVANE_TEST Orca on the Tab walk: %s\n", reader->since(from).c_str());
+    ASSERT_TRUE(!walked.empty() && (starts_with(walked.back(), "my voice.wav") || starts_with(walked.back(), "second.wav")))
+        << "Tab never came back to the file list: " << reader->since(from);
+    for (const std::string& control : walked) {
+        EXPECT_FALSE(starts_with(control, "push button") || starts_with(control, "combo box") || control.empty())
+            << "a control without a name: " << reader->since(from);
+    }
+    for (const char* expected : {"Open push button.", "Cancel push button.", "Parent folder push button."}) {
+        EXPECT_NE(std::find(walked.begin(), walked.end(), std::string(expected)), walked.end())
+            << expected << " not met: " << reader->since(from);
+    }
+
+    // The arrows move between the files, each named; Return opens the one reached.
+    const std::string back = starts_with(walked.back(), "my voice.wav") ? "Down" : "Up";
+    from = reader->count();
+    EXPECT_TRUE(starts_with(press(back), starts_with(walked.back(), "my voice.wav") ? "second.wav" : "my voice.wav"))
+        << reader->since(from);
+    if (back == "Down") {
+        EXPECT_TRUE(starts_with(press("Up"), "my voice.wav")) << reader->since(from);
+    }
+    std::fprintf(stderr, "ORVANE_TEST Orca on the arrows: %s\n", reader->since(from).c_str());
+    from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    step("wait reference_audio_present true 30000\n");
+    EXPECT_EQ(print("reference_source_text").find("my voice.wav") != std::string::npos, true)
+        << print("reference_source_text");
+    std::fprintf(stderr, "ORVANE_TEST Orca after Return: %s\n", reader->since(from).c_str());
+
+    // A second opening, cancelled by its Cancel: the file stays prepared. Tab walks the page
+    // back to "Choose WAV file" once the page has taken the file.
+    step("wait reference_busy false 30000\n");
+    from = reader->count();
+    bool reached = false;
+    for (int tab = 0; tab < 30 && !reached; ++tab) reached = starts_with(press("Tab"), "Choose WAV file push button");
+    ASSERT_TRUE(reached) << "Tab never reached Choose WAV file again: " << reader->since(from);
+    from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(reader->wait_for(is_row("my voice.wav"), from)) << reader->since(from);
+    ASSERT_TRUE(tab_until("Cancel push button", 14));
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    step("wait reference_busy false 30000\n");
+    std::fprintf(stderr, "ORVANE_TEST Orca on the second opening and its Cancel: %s\n", reader->since(from).c_str());
+    EXPECT_EQ(print("reference_audio_present"), "true");
+    EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos);
+
+    // The window's close, as its title bar's close asks: a clean end (the fixture's quit).
+    control->send("window close\n");
+    EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
+    last_run.reset();
 }
 
 }  // namespace

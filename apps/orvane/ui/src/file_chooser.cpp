@@ -59,11 +59,25 @@ public:
             }
         });
         QObject::connect(dialog, SIGNAL(answered(bool, QString)), relay, SLOT(answered(bool, QString)));
+        const QObjectList before = root->children();
         QMetaObject::invokeMethod(dialog, "open_once");
+        // The naming first: it ends with the dialog before the popups it names are deleted.
         if (auto* quick = qobject_cast<QQuickWindow*>(root)) name_file_dialog_controls(*quick, dialog);
+        end_popups_with(dialog, root, before);
     }
 
 private:
+    // The toolkit's fallback dialog hands the popup it shows over to the window and never takes
+    // it back: each opening would leave one more popup there until the window ends. The popups
+    // the opening gave the window (those among its children now that were not before) end with
+    // the dialog, once its helper, which refers to them, has ended before them.
+    static void end_popups_with(QObject* dialog, QObject* window, const QObjectList& before) {
+        for (QObject* child : window->children()) {
+            if (child == dialog || before.contains(child) || !child->inherits("QQuickPopup")) continue;
+            QObject::connect(dialog, &QObject::destroyed, child, [child] { delete_toolkit_popup(child); });
+        }
+    }
+
     static void answer_later(Answer answer) {
         QTimer::singleShot(0, [answer = std::move(answer)] { answer(std::nullopt); });
     }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QQuickItem>
@@ -66,15 +67,33 @@ QQuickItem* dialog_frame(QQuickItem* item, QQuickItem* content) {
 
 // Names the rows of the dialog's file list as the list makes them, and the buttons of its frame,
 // again whenever a row's file or highlight, a button's text or the interface language changes.
+// Makes the file list a stop of Tab between the folder's path and the filter, and chooses the
+// row the keyboard moves to, as a click on it does, so that Open acts on it (Return on a row
+// opens it by the toolkit's own handling).
 class FileDialogNamer : public QObject {
     Q_OBJECT
 public:
-    FileDialogNamer(QQuickWindow& window, QQuickItem* list, QObject* owner) : QObject(owner) {
+    FileDialogNamer(QQuickWindow& window, QQuickItem* list, QObject* owner) : QObject(owner), list_(list) {
         frame_ = dialog_frame(list, window.contentItem());
         if (auto* rows = list->property("contentItem").value<QQuickItem*>()) {
             rows_ = rows;
             connect(rows, &QQuickItem::childrenChanged, this, &FileDialogNamer::refresh);
         }
+        list->setActiveFocusOnTab(true);
+        window_ = &window;
+        window.installEventFilter(this);
+        const QMetaObject* meta = list->metaObject();
+        if (const int index = meta->indexOfProperty("currentIndex");
+            index >= 0 && meta->property(index).hasNotifySignal()) {
+            connect(list, meta->property(index).notifySignal(), this,
+                    metaObject()->method(metaObject()->indexOfSlot("choose_current()")));
+        }
+        // Nothing more once the dialog ends: its popup is deleted then, and naming an item on
+        // its way out would give it attached data that outlives it.
+        connect(owner, &QObject::destroyed, this, [this] {
+            ended_ = true;
+            if (window_) window_->removeEventFilter(this);
+        });
         // The window's Tr global: its index picks the interface language (1 English).
         tr_ = window.property("tr_global").value<QObject*>();
         if (tr_) connect(tr_, SIGNAL(indexChanged()), this, SLOT(refresh()));
@@ -83,8 +102,9 @@ public:
 
 public Q_SLOTS:
     void refresh() {
+        if (ended_) return;
+        const bool english = tr_ && tr_->property("index").toInt() == 1;
         if (rows_) {
-            const bool english = tr_ && tr_->property("index").toInt() == 1;
             const QString selected = english ? QStringLiteral(" · Selected") : QStringLiteral(" · 已选择");
             for (QQuickItem* row : rows_->childItems()) {
                 const QVariant file = row->property("fileName");
@@ -98,7 +118,18 @@ public Q_SLOTS:
             QList<QQuickItem*> items;
             items_below(frame_, items);
             for (QQuickItem* item : items) {
-                if (!item->inherits("QQuickAbstractButton") || item->property("fileName").isValid()) continue;
+                if (item->inherits("QQuickFolderBreadcrumbBar")) {
+                    // The button to the folder above shows an arrow only.
+                    if (auto* up = item->property("upButton").value<QQuickItem*>()) {
+                        up_button_ = up;
+                        set_accessible(up, QAccessible::Button,
+                                       english ? QStringLiteral("Parent folder") : QStringLiteral("上级文件夹"));
+                    }
+                }
+                if (!item->inherits("QQuickAbstractButton") || item->property("fileName").isValid() ||
+                    item == up_button_) {
+                    continue;
+                }
                 const QString text = shown_text(item->property("text").toString());
                 if (text.isEmpty()) continue;
                 follow(item, {"text"});
@@ -107,10 +138,51 @@ public Q_SLOTS:
         }
     }
 
+    // The row the list's current index moved to becomes the chosen one, as a click makes it.
+    void choose_current() {
+        if (ended_ || !list_) return;
+        auto* row = list_->property("currentItem").value<QQuickItem*>();
+        QObject* dialog = row ? row->property("dialog").value<QObject*>() : nullptr;
+        const QVariant file = row ? row->property("file") : QVariant();
+        if (dialog == nullptr || !file.isValid() || file.toUrl().isEmpty()) return;
+        if (dialog->property("selectedFile") != file) dialog->setProperty("selectedFile", file);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::KeyPress) return false;
+        return tab_into_list(*static_cast<QKeyEvent*>(event));
+    }
+
 private:
-    // Names `item` again whenever one of the properties `names` changes, once per item.
-    void follow(QQuickItem* item, std::initializer_list<const char*> names) {
-        if (followed_.contains(item)) return;
+    // Tab from the last control above the list, and Shift+Tab from the first one below it, go
+    // to the list, whose current row takes the focus: the toolkit's own order passed over it.
+    bool tab_into_list(const QKeyEvent& key) {
+        if (!list_ || !window_ || !list_->isVisible()) return false;
+        const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
+        const bool backward = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier));
+        if (!forward && !backward) return false;
+        QQuickItem* focused = window_->activeFocusItem();
+        if (focused == nullptr || focused == list_ || list_->isAncestorOf(focused)) return false;
+        QQuickItem* frame = frame_;
+        if (frame == nullptr || !frame->isAncestorOf(focused)) return false;
+        QQuickItem* next = focused->nextItemInFocusChain(forward);
+        if (next == nullptr || next == focused) return false;
+        // Whether `item` is shown above the list (the folder's path) or below it (the filter
+        // and the buttons).
+        const qreal list_top = list_->mapToScene(QPointF(0, 0)).y();
+        const auto above = [&](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y() < list_top; };
+        const bool crosses = forward ? (above(focused) && !above(next) && !list_->isAncestorOf(next))
+                                     : (!above(focused) && above(next) && !list_->isAncestorOf(next));
+        if (!crosses) return false;
+        list_->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+    // Names `item` again whenever one of the properties `names` changes, once per item. True
+    // when the item was not followed before.
+    bool follow(QQuickItem* item, std::initializer_list<const char*> names) {
+        if (followed_.contains(item)) return false;
         followed_.insert(item);
         connect(item, &QObject::destroyed, this, [this, item] { followed_.remove(item); });
         const QMetaObject* meta = item->metaObject();
@@ -120,8 +192,13 @@ private:
             if (index < 0 || !meta->property(index).hasNotifySignal()) continue;
             connect(item, meta->property(index).notifySignal(), this, metaObject()->method(refresh_index));
         }
+        return true;
     }
 
+    bool ended_ = false;
+    QPointer<QQuickWindow> window_;
+    QPointer<QQuickItem> list_;
+    QPointer<QQuickItem> up_button_;
     QPointer<QObject> tr_;
     QPointer<QQuickItem> frame_;
     QPointer<QQuickItem> rows_;
@@ -130,6 +207,17 @@ private:
 
 QQuickItem* file_dialog_list(QQuickWindow& window) {
     return item_named(window.contentItem(), QStringLiteral("fileDialogListView"));
+}
+
+void delete_toolkit_popup(QObject* popup) {
+    if (popup == nullptr) return;
+    const QList<QQuickItem*> items = popup->findChildren<QQuickItem*>();
+    for (QQuickItem* item : items) {
+        QList<QQuickItem*> below{item};
+        items_below(item, below);
+        for (QQuickItem* each : below) each->setVisible(false);
+    }
+    delete popup;
 }
 
 void name_file_dialog_controls(QQuickWindow& window, QObject* owner) {

@@ -3,17 +3,22 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQmlProperty>
 #include <QQuickWindow>
+#include <QTranslator>
 #include <QUrl>
 #include <QWindow>
 
 #include "orvane/core/log.hpp"
 #include "orvane/ui/runtime_text.hpp"
 #include "accessible_item.hpp"
+#include "file_dialog_names.hpp"
 #include "masked_keys.hpp"
 #include "modal_accessibility.hpp"
 #include "qml_objects.hpp"
@@ -151,6 +156,7 @@ public:
     ~QmlBackend() override {
         sink_ = {};
         relays_.clear();
+        delete_toolkit_dialogs();
         delete root_;
     }
 
@@ -177,6 +183,7 @@ public:
             tell_focus_on_first_activation(*window);
         }
         if (auto status = backend->bind(); !status) return fail(status.error());
+        backend->use_toolkit_translation();
         return std::unique_ptr<WindowBackend>(std::move(backend));
     }
 
@@ -205,6 +212,7 @@ public:
     void set_global(Global member, const QVariant& value) override {
         const auto [object, name] = locate(member);
         object->setProperty(name, value);
+        if (member == Global::tr_index) use_toolkit_translation();
     }
 
     void set_localize_handler(LocalizeHandler handler) override {
@@ -306,6 +314,55 @@ private:
         return {};
     }
 
+    // Qt Quick Dialogs' dialogs, and the popups their fallback implementation hands over to the
+    // window when it shows (it never takes them back), ended while the window is still whole. Left
+    // to the window's own end, they were deleted after its scene: their items then told a
+    // listening screen reader of their hiding through a scene that was gone, and the program died
+    // at every close after a file dialog had been opened. Dialogs first: each one's helper still
+    // refers to its popup.
+    void delete_toolkit_dialogs() {
+        if (root_ == nullptr) return;
+        for (const char* type : {"QQuickAbstractDialog", "QQuickFileDialogImpl", "QQuickFolderDialogImpl",
+                                 "QQuickFontDialogImpl", "QQuickColorDialogImpl", "QQuickMessageDialogImpl"}) {
+            const QObjectList children = root_->children();
+            QList<QPointer<QObject>> doomed;
+            for (QObject* child : children) {
+                if (child->inherits(type)) doomed.append(child);
+            }
+            for (const QPointer<QObject>& child : doomed) {
+                if (child == nullptr) continue;
+                if (child->inherits("QQuickPopup")) {
+                    delete_toolkit_popup(child.data());
+                } else {
+                    delete child.data();
+                }
+            }
+        }
+    }
+
+    // The toolkit's own texts (the file dialog's buttons, labels and columns) in the interface
+    // language: Qt's Chinese translations from the system's, while the interface is Chinese;
+    // none, its English, otherwise. A dialog made afterwards shows the language in force; the
+    // engine's translated texts are brought up to date at a switch.
+    void use_toolkit_translation() {
+        const bool chinese = tr_ != nullptr && tr_->property("index").toInt() == 0;
+        if (chinese == (toolkit_translator_ != nullptr)) return;
+        if (!chinese) {
+            QCoreApplication::removeTranslator(toolkit_translator_.get());
+            toolkit_translator_.reset();
+        } else {
+            auto translator = std::make_unique<QTranslator>();
+            if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                // Without the system's translations the toolkit's texts stay English.
+                return;
+            }
+            QCoreApplication::installTranslator(translator.get());
+            toolkit_translator_ = std::move(translator);
+        }
+        engine_->retranslate();
+    }
+
     QObject* global_object(const char* name) const { return root_->property(name).value<QObject*>(); }
 
     std::pair<QObject*, const char*> locate(Global member) const {
@@ -324,6 +381,7 @@ private:
         return {tr_, "index"};
     }
 
+    std::unique_ptr<QTranslator> toolkit_translator_;
     std::unique_ptr<QQmlEngine> engine_;
     UiBridge bridge_;
     std::unique_ptr<StartShortcutFilter> shortcut_filter_;

@@ -85,7 +85,7 @@ TEST_F(WindowFileChooserTest, ClosingTheReferencePageClosesTheDialogWithOneCance
 // A screen reader could not pick a file: the dialog's file rows and its Open button reached the
 // accessibility tree without names. Each row is named by its file (the chosen one with the
 // window's own " · Selected"), and the buttons by the texts they show, in either interface
-// language (the toolkit's dialog shows its own English texts in both).
+// language, the button to the folder above, which shows an arrow only, as "Parent folder".
 TEST_F(WindowFileChooserTest, TheDialogsFileRowsAndButtonsAreNamed) {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "chooser_names";
     std::filesystem::remove_all(folder);
@@ -131,8 +131,10 @@ TEST_F(WindowFileChooserTest, TheDialogsFileRowsAndButtonsAreNamed) {
             }
             return false;
         };
-        EXPECT_TRUE(named("Open")) << tree::accessibility_tree(*quick).dump(1);
-        EXPECT_TRUE(named("Cancel")) << tree::accessibility_tree(*quick).dump(1);
+        // The toolkit's own texts in the interface language (the system's Qt translations).
+        EXPECT_TRUE(named(english ? "Open" : "打开")) << tree::accessibility_tree(*quick).dump(1);
+        EXPECT_TRUE(named(english ? "Cancel" : "取消")) << tree::accessibility_tree(*quick).dump(1);
+        EXPECT_TRUE(named(english ? "Parent folder" : "上级文件夹")) << tree::accessibility_tree(*quick).dump(1);
         for (const auto& node : tree::accessibility_tree(*quick)) {
             if (node.value("role", "") == "button") {
                 EXPECT_NE(node.value("name", ""), "") << node.dump();

@@ -144,6 +144,26 @@ Item {
                 {tag: "own, en", mine: true, lang: 1, first: "原文", second: "No translation"}
             ]
         }
+        // A caption without a translation lays its bubble out once: its width came from the
+        // placeholder's own width, which its width set again.
+        function test_an_untranslated_caption_lays_out_without_a_binding_loop_data() {
+            return [
+                {tag: "venue, zh, narrow", venue: true, mine: true, lang: 0, width: 500, original: "会场原文"},
+                {tag: "venue, en, wide", venue: true, mine: true, lang: 1, width: 1000, original: "a venue caption that runs on and on past the width of its bubble and wraps"},
+                {tag: "own, zh, wide", venue: false, mine: true, lang: 0, width: 1000, original: "原文"},
+                {tag: "theirs, en", venue: false, mine: false, lang: 1, width: 700, original: "原文"}
+            ]
+        }
+        function test_an_untranslated_caption_lays_out_without_a_binding_loop(data) {
+            failOnWarning(/Binding loop/)
+            Tr.index = data.lang
+            const row = make({width: data.width, mine: data.mine, venue: data.venue, original: data.original,
+                              translation: "", row_count: 2, row_index: 1})
+            verify(row.panel.bubble_width > 0)
+            row.width = data.width - 200
+            verify(row.panel.bubble_width > 0)
+        }
+
         function test_an_untranslated_caption_says_so_without_a_caret(data) {
             Tr.index = data.lang
             const row = make({width: 1000, mine: data.mine, translation: ""})
