@@ -7,6 +7,7 @@
 // languages at 980x760 and 1280x880; ORVANE_TEST_SHOTS names a folder that keeps its pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -168,6 +169,25 @@ struct ProgramSessionTexts : ProgramWithFakes {
         expect_shown_texts(folder, {label}, {});
     }
 
+    // The shown texts of the dump in `folder`, split into those whose middle lies on the header's
+    // state chip and the others.
+    static std::pair<std::vector<std::string>, std::vector<std::string>> texts_on_and_off_the_chip(const fs::path& folder) {
+        const auto shapes = nlohmann::json::parse(read_file(folder / "shapes.json"));
+        const auto pill = std::ranges::find_if(
+            shapes, [](const nlohmann::json& shape) { return shape.at("item").get<std::string>().ends_with("StateChip/pill"); });
+        std::pair<std::vector<std::string>, std::vector<std::string>> split;
+        if (pill == shapes.end()) return split;
+        const double x = pill->at("x").get<double>(), y = pill->at("y").get<double>();
+        const double w = pill->at("w").get<double>(), h = pill->at("h").get<double>();
+        for (const auto& entry : nlohmann::json::parse(read_file(folder / "texts.json"))) {
+            const double mid_x = entry.at("x").get<double>() + entry.at("w").get<double>() / 2;
+            const double mid_y = entry.at("y").get<double>() + entry.at("h").get<double>() / 2;
+            const bool on = mid_x >= x && mid_x <= x + w && mid_y >= y && mid_y <= y + h;
+            (on ? split.first : split.second).push_back(entry.at("text").get<std::string>());
+        }
+        return split;
+    }
+
     std::unique_ptr<fakes::VirtualDisplay> display;
     std::optional<ProgramRun> run;
     std::size_t answers = 0;
@@ -225,9 +245,17 @@ TEST_F(ProgramSessionTexts, AVenueSessionThatLostItsSoundServerSaysSoAndStartsAg
     ASSERT_NO_FATAL_FAILURE(step("wait venue_state 5 30000\nwait sound_server_away true 30000\n", "the lost server"));
     ASSERT_TRUE(test::wait_until([&] { return print("venue_notice_text") == ui::kVenueSoundServerLostNotice; }, 30s))
         << print("venue_notice_text");
-    in_both_languages_and_sizes("venue-sound-server-lost", [](const fs::path& folder, bool english) {
+    // The banner's title and the state chip tell the sound service's loss too, never a device's.
+    in_both_languages_and_sizes("venue-sound-server-lost", [this](const fs::path& folder, bool english) {
         expect_shown_texts(folder, {english ? kSoundServerLostEn : std::string(ui::kVenueSoundServerLostNotice)},
-                           {"Reconnect it", "请接回", "capture device was disconnected", "采集设备已断开"});
+                           {"Reconnect it", "请接回", "capture device was disconnected", "采集设备已断开",
+                            "An audio device was disconnected", "音频设备已断开"});
+        const std::string chip = english ? "No sound service" : "声音服务不可用";
+        const std::string title = english ? "The sound service is unavailable" : "声音服务不可用";
+        expect_state_chip_inside(folder, chip);
+        const auto [on_chip, off_chip] = texts_on_and_off_the_chip(folder);
+        EXPECT_EQ(on_chip, std::vector<std::string>{chip}) << nlohmann::json(off_chip);
+        EXPECT_NE(std::ranges::find(off_chip, title), off_chip.end()) << title << "\n" << nlohmann::json(off_chip);
     });
 
     ASSERT_TRUE(daemon->restart_server());

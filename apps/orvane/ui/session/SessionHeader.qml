@@ -78,6 +78,7 @@ Rectangle {
         : window.session_busy ? "live" : "idle"
     readonly property string state_label: reachable && window.session_failed
         ? (window.session_failure_cause === 4 ? Tr.t("余额不足", "Insufficient balance")
+           : window.session_failure_cause === 5 ? Tr.t("声音服务不可用", "No sound service")
            : window.session_failure_cause === 3 ? Tr.t("设备不可用", "Device unavailable")
            : window.session_failure_cause === 2 ? Tr.t("设备已断开", "Device disconnected")
            : window.session_failure_cause === 1 ? Tr.t("连接已中断", "Connection lost")

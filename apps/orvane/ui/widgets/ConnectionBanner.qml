@@ -14,7 +14,8 @@ Item {
     property string message: ""
     // What stopped the session: 0 the service could not be reached (or refused), 1 the
     // connection to it broke after it was made, 2 a device went away, 3 the start's device check
-    // refused a device, 4 the Orvane service stopped or refused it for the account's balance.
+    // refused a device, 4 the Orvane service stopped or refused it for the account's balance, 5
+    // the sound service went away (and the session's devices with it).
     // Only 0 offers "Check service and key": neither the key nor the service settings explain
     // the others; 4 offers "Top up" in its place.
     property int cause: 0
@@ -26,6 +27,7 @@ Item {
     signal top_up()
 
     readonly property string title_text: cause === 4 ? Tr.t("余额不足", "Insufficient balance")
+        : cause === 5 ? Tr.t("声音服务不可用", "The sound service is unavailable")
         : cause === 3 ? Tr.t("所选音频设备无法使用", "A chosen audio device can't be used")
         : cause === 2 ? Tr.t("音频设备已断开", "An audio device was disconnected")
         : (cause === 1 ? Tr.t("与 {} 的连接已中断", "The connection to {} was interrupted")

@@ -77,9 +77,10 @@ struct VenueBindings {
 
 using SharedVenueBindings = std::shared_ptr<const VenueBindings>;
 
-// Pushes a snapshot's phase: venue_failure_cause (the failure's cause while Failed, else 0),
-// venue_running, venue_state, and venue_live_view off when no session runs.
-void show_venue_phase(ui::MainWindow& window, const venue::VenueState& state);
+// Pushes a snapshot's phase: venue_failure_cause (the failure's cause while Failed, else 0; the
+// sound service's loss in place of a lost device where `sound_server_lost`), venue_running,
+// venue_state, and venue_live_view off when no session runs.
+void show_venue_phase(ui::MainWindow& window, const venue::VenueState& state, bool sound_server_lost = false);
 
 // The refresh tick: catalog replies, re-rendering when the page's inputs changed, the archive
 // record, the history list, the phase line on standard error, and the live values.

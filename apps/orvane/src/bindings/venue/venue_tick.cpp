@@ -83,12 +83,14 @@ std::string refused_device_name(const venue::VenueDeviceRefusal& refusal, const 
 
 }  // namespace
 
-void show_venue_phase(ui::MainWindow& window, const venue::VenueState& state) {
+void show_venue_phase(ui::MainWindow& window, const venue::VenueState& state, bool sound_server_lost) {
     const bool running = venue::is_running_phase(state.phase);
     // The failed session's cause as its driver set it, written before the phase: the banner the
     // phase brings up reads it at once.
-    window.set_venue_failure_cause(state.phase == venue::VenuePhase::Failed ? ui::failure_cause_value(state.failure_cause)
-                                                                            : 0);
+    const ui::SessionFailureCause cause = sound_server_lost && state.failure_cause == ui::SessionFailureCause::DeviceLost
+                                              ? ui::SessionFailureCause::SoundServerLost
+                                              : state.failure_cause;
+    window.set_venue_failure_cause(state.phase == venue::VenuePhase::Failed ? ui::failure_cause_value(cause) : 0);
     window.set_venue_running(running);
     window.set_venue_state(static_cast<int>(state.phase));
     if (!running) window.set_venue_live_view(false);
@@ -152,8 +154,15 @@ void venue_view_tick(const VenueBindings& b) {
                   escaped_quoted(snapshot.outputs_label));
     }
 
+    // Devices that went away while the sound server is away went with it: the session ended by
+    // the sound service's loss, which the page tells as such (reconnecting a device that is fine
+    // would do nothing), for as long as that failure stands.
+    const bool device_loss = !snapshot.notice.empty() && venue::is_device_loss(snapshot.notice);
+    if (device_loss && window->get_sound_server_away()) view->sound_server_lost_generation = snapshot.generation;
+    const bool sound_server_lost = device_loss && view->sound_server_lost_generation == snapshot.generation;
+
     const bool running = venue::is_running_phase(snapshot.phase);
-    show_venue_phase(*window, snapshot);
+    show_venue_phase(*window, snapshot, sound_server_lost);
     window->set_venue_input_level(std::clamp(snapshot.input_level * 10.0F, 0.0F, 1.0F));
     window->set_venue_elapsed_text(elapsed_text(snapshot, *b.controller));
     if (captions_changed) {
@@ -170,12 +179,7 @@ void venue_view_tick(const VenueBindings& b) {
                                              window->get_qwen_workspace_state(), managed};
     const std::optional<std::string> blocker = venue::venue_readiness_check(inputs, *settings, *keys);
     std::string hint;
-    // Devices that went away while the sound server is away went with it: the session ended by
-    // the sound service's loss, which the page tells as such (reconnecting a device that is fine
-    // would do nothing), for as long as that failure stands.
-    const bool device_loss = !snapshot.notice.empty() && venue::is_device_loss(snapshot.notice);
-    if (device_loss && window->get_sound_server_away()) view->sound_server_lost_generation = snapshot.generation;
-    if (device_loss && view->sound_server_lost_generation == snapshot.generation) {
+    if (sound_server_lost) {
         hint = std::string(ui::kVenueSoundServerLostNotice);
     } else if (!snapshot.notice.empty()) {
         hint = venue::venue_failure_notice(snapshot.notice, snapshot.capture_label, snapshot.output_labels,

@@ -11,6 +11,7 @@ enum class SessionFailureCause : int {
     DeviceLost = 2,         // a device of the running session went away
     DeviceRefused = 3,      // the start's own device check refused a device
     BalanceSpent = 4,       // the Orvane service ended or refused it: the balance does not cover it
+    SoundServerLost = 5,    // the sound server went away under the running session, its devices with it
 };
 
 constexpr int failure_cause_value(SessionFailureCause cause) noexcept { return static_cast<int>(cause); }
