@@ -164,6 +164,24 @@ Item {
             verify(row.panel.bubble_width > 0)
         }
 
+        // A caption long enough to wrap, swept across every width a window gives: the bubble's
+        // width never follows the width its own lines were given.
+        function test_an_untranslated_caption_keeps_its_width_at_every_row_width_data() {
+            return [
+                {tag: "zh", lang: 0, original: "第三季度收入增长。第三季度收入增长。第三季度收入增长。第三季度收入增长。第三季度收入增长。第三季度收入增长。第三季度收入增长。"},
+                {tag: "en", lang: 1, original: "a venue caption that runs on and on past the width of its bubble and wraps onto the next line"}
+            ]
+        }
+        function test_an_untranslated_caption_keeps_its_width_at_every_row_width(data) {
+            failOnWarning(/Binding loop/)
+            Tr.index = data.lang
+            const row = make({mine: true, venue: true, original: data.original, translation: "", row_count: 2, row_index: 1})
+            for (let width = 0; width <= 1100; width += 3) {
+                row.width = width
+                verify(row.panel.bubble_width <= Math.max(0.78 * row.panel.width, 0) + 0.5, "bubble at " + width)
+            }
+        }
+
         function test_an_untranslated_caption_says_so_without_a_caret(data) {
             Tr.index = data.lang
             const row = make({width: 1000, mine: data.mine, translation: ""})

@@ -26,8 +26,8 @@ Item {
     readonly property string tag_text: is_own ? own_tag : other_tag
     readonly property real tag_width: tag_label.implicitWidth + 12
     readonly property real bubble_width: is_own
-        ? Math.min(0.78 * width, Math.max(first_line.implicitWidth,
-                                          tag_label.implicitWidth + 12 + 8 + second_line.implicitWidth + (pending ? 5 : 0)) + 32)
+        ? Math.min(0.78 * width, Math.max(first_line_measure.implicitWidth,
+                                          tag_label.implicitWidth + 12 + 8 + second_line_measure.implicitWidth + (pending ? 5 : 0)) + 32)
         : width
     readonly property real padding_x: is_own ? 16 : 0
     readonly property real padding_y: is_own ? 10 : 0
@@ -96,6 +96,26 @@ Item {
     // The line the caret follows while the translation is pending: the placeholder, first on
     // the other side's captions and second on own ones.
     readonly property Item pending_line: is_own ? second_line : first_line
+
+    // The lines' natural widths, which size an own bubble, measured apart from the lines it
+    // holds: a wrapped line's own implicit width can follow the width the bubble gives it, and
+    // the bubble's width would then depend on itself.
+    Text {
+        id: first_line_measure
+        visible: false
+        text: root.first_line_text
+        textFormat: Text.PlainText
+        font.pixelSize: 16
+        Accessible.ignored: true
+    }
+    Text {
+        id: second_line_measure
+        visible: false
+        text: root.second_line_text
+        textFormat: Text.PlainText
+        font.pixelSize: 14
+        Accessible.ignored: true
+    }
 
     // The bubble holds its lines directly: the first line at the padding, then 4 px lower the
     // tag box (2 px into its 20 px cell) and, 8 px after it, the second line. Each line is a
