@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "orvane/core/atomic_file.hpp"
 #include "orvane/core/uint128.hpp"
@@ -165,15 +164,7 @@ std::vector<SpeechPiece> speech_pieces(std::string_view original, std::string_vi
 bool starts_with_closing_mark(std::string_view line) {
     if (line.empty()) return false;
     std::size_t at = 0;
-    const char32_t c = text::decode_at(line, at);
-    switch (static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)))) {
-        case U_END_PUNCTUATION:
-        case U_FINAL_PUNCTUATION:
-        case U_CONNECTOR_PUNCTUATION: return true;
-        case U_OTHER_PUNCTUATION:
-            return c != U'"' && c != U'\'' && c != U'#' && c != U'@' && c != U'&' && c != U'*' && c != U'¿' && c != U'¡';
-        default: return false;
-    }
+    return text::closes_what_stands_before(text::decode_at(line, at));
 }
 
 // The bytes of the closing marks that `line` starts with, with the white space after them.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <unicode/uchar.h>
+
 #include "orvane/platform/text_case.hpp"
 
 namespace orvane::text {
@@ -131,6 +133,17 @@ void CharIndex::trim(std::size_t& from, std::size_t& to) const {
 
 void CharIndex::trim_end(std::size_t from, std::size_t& to) const {
     while (to > from && is_whitespace(chars_[to - 1])) --to;
+}
+
+bool closes_what_stands_before(char32_t c) {
+    switch (static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)))) {
+        case U_END_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+        case U_CONNECTOR_PUNCTUATION: return true;
+        case U_OTHER_PUNCTUATION:
+            return c != U'"' && c != U'\'' && c != U'#' && c != U'@' && c != U'&' && c != U'*' && c != U'¿' && c != U'¡';
+        default: return false;
+    }
 }
 
 }  // namespace orvane::text

@@ -41,6 +41,11 @@ std::string_view prefix_chars(std::string_view text, std::size_t count);
 std::string to_lower(std::string_view text);
 void to_lower_into(std::string_view text, std::string& out);
 
+// A mark that closes or continues what stands before it (a comma, a full stop, a closing
+// bracket or quote), by its Unicode category; quotes that open as well as close, and marks such
+// as "#", "@", "&", "*", "¿" and "¡", are not among them. No caption or cue line begins with one.
+bool closes_what_stands_before(char32_t c);
+
 // A text decoded once so that it can be cut at character indexes in constant time.
 class CharIndex {
 public:

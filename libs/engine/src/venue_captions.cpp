@@ -7,8 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include <unicode/uchar.h>
-
 #include "sentence_breaks.hpp"
 #include "unicode_text.hpp"
 
@@ -52,19 +50,6 @@ std::vector<GivenSegment> given_segments(std::span<const CaptionRow> rows, bool 
     return out;
 }
 
-// A mark that closes or continues what stands before it (a comma, a full stop, a closing
-// bracket): no caption begins with one.
-bool closes_before(char32_t c) {
-    switch (static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)))) {
-        case U_END_PUNCTUATION:
-        case U_FINAL_PUNCTUATION:
-        case U_CONNECTOR_PUNCTUATION: return true;
-        case U_OTHER_PUNCTUATION:
-            return c != U'"' && c != U'\'' && c != U'#' && c != U'@' && c != U'&' && c != U'*' && c != U'¿' && c != U'¡';
-        default: return false;
-    }
-}
-
 // Where the speech after a pause starts its caption, given that the speech before it ends at
 // byte `at` of `text`: past the marks and white space that close what was said before, and in a
 // language written with spaces past the rest of a word the pause fell in. text.size(): nowhere.
@@ -82,7 +67,7 @@ std::size_t split_place(std::string_view text, std::size_t at, bool spaced) {
     while (at < text.size()) {
         std::size_t next = at;
         const char32_t c = text::decode_at(text, next);
-        if (!text::is_whitespace(c) && !closes_before(c)) break;
+        if (!text::is_whitespace(c) && !text::closes_what_stands_before(c)) break;
         at = next;
     }
     return at;
