@@ -76,6 +76,19 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
+// The value of a Basic Proxy-Authorization header for `user` and `password`.
+std::string basic_authorization(std::string_view user, std::string_view password) {
+    return "Basic " + base64(fmt::format("{}:{}", user, password));
+}
+
+// A route's address as it may be logged: its scheme, host (an IPv6 one in brackets) and port,
+// never its credential.
+std::string route_uri(const ProxyRoute& route) {
+    const bool ipv6 = route.host.find(':') != std::string::npos;
+    return fmt::format("{}://{}{}{}{}", route.scheme, ipv6 ? "[" : "", route.host, ipv6 ? "]" : "",
+                       route.port ? fmt::format(":{}", *route.port) : std::string());
+}
+
 // Splits one no_proxy entry into its host part and optional port.
 struct Entry {
     std::string_view host;
@@ -158,13 +171,8 @@ ProxyRoute parse_proxy_setting(std::string_view value) {
             return route;
         }
     }
-    if (url.has_userinfo()) {
-        const std::string credentials = fmt::format("{}:{}", std::string(url.user()), std::string(url.password()));
-        route.authorization = "Basic " + base64(credentials);
-    }
-    const bool ipv6 = route.host.find(':') != std::string::npos;
-    route.uri = fmt::format("{}://{}{}{}{}", route.scheme, ipv6 ? "[" : "", route.host, ipv6 ? "]" : "",
-                            route.port ? fmt::format(":{}", *route.port) : std::string());
+    if (url.has_userinfo()) route.authorization = basic_authorization(url.user(), url.password());
+    route.uri = route_uri(route);
     return route;
 }
 
@@ -225,12 +233,8 @@ std::optional<ProxyRoute> server_route(const DesktopProxySettings::Server& serve
     route.scheme = to_lower(server.scheme);
     route.host = host.size() >= 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
     if (server.port != 0) route.port = server.port;
-    const bool ipv6 = route.host.find(':') != std::string::npos;
-    route.uri = fmt::format("{}://{}{}{}{}", route.scheme, ipv6 ? "[" : "", route.host, ipv6 ? "]" : "",
-                            route.port ? fmt::format(":{}", *route.port) : std::string());
-    if (server.user && !server.user->empty()) {
-        route.authorization = "Basic " + base64(fmt::format("{}:{}", *server.user, server.password));
-    }
+    route.uri = route_uri(route);
+    if (server.user && !server.user->empty()) route.authorization = basic_authorization(*server.user, server.password);
     return route;
 }
 
