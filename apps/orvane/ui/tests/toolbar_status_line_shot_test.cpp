@@ -3,6 +3,7 @@
 // onc…"), the way forward cut where the user looks beside the start control; it wraps now, as a
 // notice no banner carries does, with a gap before the shortcut hint and the toolbar grown by
 // the extra lines.
+#include <cmath>
 #include <string>
 
 #include <QRectF>
@@ -117,6 +118,65 @@ TEST_F(ShotTool, TheStatusLineWrapsUnderAFailureBannerWithAGapBeforeTheHint) {
                 << "the toolbar rises by the extra lines";
             EXPECT_LE(line.right() + 12, key_cap.left()) << "a gap before the shortcut hint";
             EXPECT_FALSE(drawn(long_name, c.hint, card_row.bottom()).is_null());
+        }
+    }
+}
+
+// The longest notices the program words itself, each with the files it names where the program
+// keeps them (and once outside the home folder), read whole on the status line in both languages
+// at 980x760 and 1280x880: the unreadable key store (its file and its sealing key), the unusable
+// sealing key, the refused key save, and the venue's lost sound service under its failure banner.
+TEST_F(ShotTool, TheProgramsLongestNoticesReadWholeOnTheStatusLine) {
+    const std::string store = "~/.config/Orvane/credentials.dpapi";
+    const std::string key = "~/.local/share/orvane-seal/key";
+    const struct {
+        const char* name;
+        Json main;
+    } cases[] = {
+        {"the unreadable key store",
+         {{"notice_text", "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：" + store + "，或其密封密钥 " + key +
+                              "；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥"}}},
+        // Outside the home folder a path is written whole: five lines at the narrowest window.
+        {"the unreadable key store, its files outside the home folder",
+         {{"notice_text", "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：/srv/profiles/meeting-room-3/config/"
+                          "Orvane/credentials.dpapi，或其密封密钥 /srv/profiles/meeting-room-3/data/orvane-seal/key；"
+                          "如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥"}}},
+        {"the unusable sealing key",
+         {{"notice_text", "本机密封密钥无法使用，已保存的 API 密钥无法解开；请先备份或修复该文件。文件：" + key +
+                              "；如需重新开始，请移走该文件和 " + store + " 后重启 Orvane，再重新登录并保存 API 密钥"}}},
+        {"the refused key save",
+         {{"notice_text", "凭据文件读取失败，未写入新密钥。文件：" + store + "，或其密封密钥 " + key +
+                              "；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥"}}},
+        {"the venue's lost sound service",
+         {{"active_mode", 2},
+          {"venue_state", 5},
+          {"venue_failure_cause", 5},
+          {"venue_notice_text", "声音服务不可用，口译已停止；请在声音服务恢复后重新开始"}}},
+    };
+    for (const char* size : {"980x760", "1280x880"}) {
+        for (const char* language : {"en", "zh"}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + ", " + language + " at " + size);
+                Json main = {{"signed_in", true}, {"account_name", "Ada"}};
+                main.update(c.main);
+                const ShotRun shot = run_text(Json({{"main", main}}).dump(),
+                                              {QStringLiteral("--size"), QString::fromLatin1(size),
+                                               QStringLiteral("--lang"), QString::fromLatin1(language)});
+                ASSERT_TRUE(shot.ended_as_expected);
+                const Json hint = drawn(shot, "Ctrl", 500);
+                ASSERT_FALSE(hint.is_null()) << shot.file("texts.json");
+                Json line;
+                for (const auto& entry : shot.json("texts.json")) {
+                    if (std::abs(entry["y"].get<double>() - hint["y"].get<double>()) <= 4 &&
+                        entry["x"].get<double>() < hint["x"].get<double>() && entry["h"].get<double>() >= 18) {
+                        line = entry;
+                    }
+                }
+                ASSERT_FALSE(line.is_null()) << "no status line beside the hint: " << shot.file("texts.json");
+                EXPECT_EQ(line.value("truncated", false), false) << line.dump();
+                EXPECT_EQ(static_cast<int>(line["h"].get<double>()) % 18, 0) << line.dump();
+                EXPECT_LE(line["x"].get<double>() + line["w"].get<double>(), hint["x"].get<double>()) << line.dump();
+            }
         }
     }
 }
