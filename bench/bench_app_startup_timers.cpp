@@ -80,7 +80,7 @@ struct Fixture {
     std::shared_ptr<SetupHandlers> guide;
     std::optional<UiInstant> clock;
     UiInstant now{};
-    AudioCatalogPort catalog{.request = []() -> Status<std::string> { return {}; }, .take_latest = {}};
+    AudioCatalogPort catalog{.request = [](std::string_view) -> Status<std::string> { return {}; }, .take_latest = {}};
 };
 
 Fixture& fixture() {

@@ -479,46 +479,99 @@ INSTANTIATE_TEST_SUITE_P(Popups, ProgramFocusReturnTabOut, ::testing::Values(0u,
                          });
 
 // The toolbar's microphone clicked open, Down moves the list's highlight and Tab reaches the
-// picker's Refresh, as real keys give them: its node reads focused and its ring shows; Space and
-// Return there each ask for fresh device lists and leave the picker open on Refresh; Shift+Tab
-// goes back to the list, and Tab from Refresh leaves the picker, taking the ring with it.
+// picker's Refresh, as real keys give them: its node reads focused and its ring shows. Space and
+// Return there each ask for fresh device lists exactly once (the program's log line of each
+// request the window makes) and leave the picker open on Refresh; Tab asks for none. Down or Up
+// on Refresh moves the list's highlight and takes the focus back to the list, the ring with it;
+// as the window takes keys in order, the arrow after each key also closes that key's count.
+// Shift+Tab goes back to the list, and Tab from Refresh leaves the picker, taking the ring. The
+// meeting page's microphone, then the venue page's capture device, whose lists come from the
+// venue's own catalog.
 TEST_F(ProgramFocusReturn, TabFromTheOpenMicrophoneListReachesRefresh) {
     ASSERT_NO_FATAL_FAILURE(start_program());
-    step("press input_control\nwait device_picker_open true 10000\nwait audio_devices_refreshing false 60000\n");
-    step("print device_picker_highlight\n");
-    const std::string highlight = std::to_string(std::stoi(printed(last_run->out(), "device_picker_highlight")) + 1);
-    ASSERT_TRUE(xdotool({"key", "Down"}));
-    step("wait device_picker_highlight " + highlight + " 10000\n");
-    ASSERT_TRUE(xdotool({"key", "Tab"}));
-    const json entries = dump_until([](const json& now) { return entry_named(now, "Refresh", "button").has_value(); });
-    const auto refresh = entry_named(entries, "Refresh", "button");
-    ASSERT_TRUE(refresh.has_value()) << entries.dump();
-    expect_focus_on(*refresh, "Tab from the open list");
-    (void)one_focused("Tab from the open list");
-    EXPECT_TRUE(ring_drawn("refresh_button")) << "no focus ring on Refresh";
-    for (const char* key : {"space", "Return"}) {
-        SCOPED_TRACE(key);
-        step("set audio_devices_refreshing false\n");
-        ASSERT_TRUE(xdotool({"key", key}));
-        // The press asked the device catalog for fresh lists; the answer ends the refresh.
-        step("wait audio_devices_refreshing false 60000\nprint device_picker_open\nprint device_picker_highlight\n");
-        EXPECT_EQ(printed(last_run->out(), "device_picker_open"), "true") << key << " closed the picker";
-        EXPECT_EQ(printed(last_run->out(), "device_picker_highlight"), highlight) << key << " moved the highlight";
-        expect_focus_on(*refresh, key);
-        (void)one_focused(key);
-        EXPECT_TRUE(ring_drawn("refresh_button")) << "the ring went after " << key;
+    for (const auto& [page, catalog] : {std::pair{kMeeting, "ORVANE_CATALOG"},
+                                        std::pair{std::string("Venue interpretation"), "ORVANE_VENUE_CATALOG"}}) {
+        SCOPED_TRACE(page);
+        step(press(page));
+        const std::string requested = std::string(catalog) + " requested request=";
+        // The device-list requests the window has made so far.
+        const auto window_requests = [&] {
+            const std::string err = last_run->err();
+            std::size_t count = 0;
+            for (std::size_t at = err.find(requested); at != std::string::npos; at = err.find(requested, at + 1)) {
+                const std::size_t end = err.find('\n', at);
+                if (end != std::string::npos && err.compare(end - 10, 10, " by=window") == 0) ++count;
+            }
+            return count;
+        };
+        const auto highlight_now = [&] {
+            step("print device_picker_highlight\n");
+            return printed(last_run->out(), "device_picker_highlight");
+        };
+        // Sends the arrow and waits until the highlight has left `from`; the highlight then.
+        const auto arrow = [&](const char* key, const std::string& from) {
+            EXPECT_TRUE(xdotool({"key", key}));
+            std::string now = from;
+            EXPECT_TRUE(test::wait_until([&] { return (now = highlight_now()) != from; }, std::chrono::seconds(20)))
+                << key << " never moved the highlight from " << from;
+            return now;
+        };
+        const std::size_t before = window_requests();
+        step("press input_control\nwait device_picker_open true 10000\nwait audio_devices_refreshing false 60000\n");
+        // The opening asked for the lists once.
+        ASSERT_TRUE(test::wait_until([&] { return window_requests() > before; }, std::chrono::seconds(20)))
+            << last_run->err();
+        const std::size_t opened = window_requests();
+        std::string highlight = highlight_now();
+        highlight = arrow("Down", highlight);
+        ASSERT_TRUE(xdotool({"key", "Tab"}));
+        const json entries = dump_until([](const json& now) { return entry_named(now, "Refresh", "button").has_value(); });
+        const auto refresh = entry_named(entries, "Refresh", "button");
+        ASSERT_TRUE(refresh.has_value()) << entries.dump();
+        expect_focus_on(*refresh, "Tab from the open list");
+        (void)one_focused("Tab from the open list");
+        EXPECT_TRUE(ring_drawn("refresh_button")) << "no focus ring on Refresh";
+        std::size_t asked = 0;
+        for (const auto& [key, away] : {std::pair{"space", "Down"}, std::pair{"Return", "Up"}}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(xdotool({"key", key}));
+            ++asked;
+            // The press asked the device catalog for fresh lists, before the window took its next key.
+            ASSERT_TRUE(test::wait_until([&] { return window_requests() >= opened + asked; }, std::chrono::seconds(20)))
+                << key << " asked for no device lists: " << last_run->err();
+            step("print device_picker_open\n");
+            EXPECT_EQ(printed(last_run->out(), "device_picker_open"), "true") << key << " closed the picker";
+            EXPECT_EQ(highlight_now(), highlight) << key << " moved the highlight";
+            expect_focus_on(*refresh, key);
+            (void)one_focused(key);
+            EXPECT_TRUE(ring_drawn("refresh_button")) << "the ring went after " << key;
+            // The arrow, taken after every effect of the key, moves the list's highlight.
+            highlight = arrow(away, highlight);
+            EXPECT_EQ(window_requests(), opened + asked) << key << " asked for fresh lists more than once, or the "
+                                                         << away << " after it did: " << last_run->err();
+            const json on_list = one_focused(std::string(away) + " on Refresh");
+            EXPECT_FALSE(same_place(on_list, *refresh)) << away << " left the focus on Refresh";
+            EXPECT_FALSE(ring_drawn("refresh_button")) << "the ring stayed as " << away << " took the focus to the list";
+            step("print device_picker_open\n");
+            EXPECT_EQ(printed(last_run->out(), "device_picker_open"), "true") << away << " closed the picker";
+            ASSERT_TRUE(xdotool({"key", "Tab"}));
+            expect_focus_on(*refresh, std::string("Tab after ") + away);
+            (void)one_focused(std::string("Tab after ") + away);
+        }
+        ASSERT_TRUE(xdotool({"key", "shift+Tab"}));
+        step("wait device_picker_open true 10000\n");
+        const json back = one_focused("Shift+Tab from Refresh");
+        EXPECT_FALSE(same_place(back, *refresh)) << "Shift+Tab stayed on Refresh";
+        EXPECT_FALSE(ring_drawn("refresh_button")) << "the ring stayed as Shift+Tab left Refresh";
+        ASSERT_TRUE(xdotool({"key", "Tab"}));
+        expect_focus_on(*refresh, "Tab again");
+        ASSERT_TRUE(xdotool({"key", "Tab"}));
+        step("wait device_picker_open false 10000\n");
+        (void)one_focused("Tab from Refresh");
+        EXPECT_FALSE(ring_drawn("refresh_button")) << "the ring stayed as Tab left the picker";
+        // Tab, to Refresh and out of the picker, asked for nothing.
+        EXPECT_EQ(window_requests(), opened + asked) << last_run->err();
     }
-    ASSERT_TRUE(xdotool({"key", "shift+Tab"}));
-    step("wait device_picker_open true 10000\n");
-    const json back = one_focused("Shift+Tab from Refresh");
-    EXPECT_FALSE(same_place(back, *refresh)) << "Shift+Tab stayed on Refresh";
-    EXPECT_FALSE(ring_drawn("refresh_button")) << "the ring stayed as Shift+Tab left Refresh";
-    ASSERT_TRUE(xdotool({"key", "Tab"}));
-    expect_focus_on(*refresh, "Tab again");
-    ASSERT_TRUE(xdotool({"key", "Tab"}));
-    step("wait device_picker_open false 10000\n");
-    (void)one_focused("Tab from Refresh");
-    EXPECT_FALSE(ring_drawn("refresh_button")) << "the ring stayed as Tab left the picker";
 }
 
 // A key corrected by keys in the masked key field, typed faster than a busy accessibility bus

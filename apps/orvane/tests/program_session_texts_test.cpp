@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -169,6 +170,33 @@ struct ProgramSessionTexts : ProgramWithFakes {
         expect_shown_texts(folder, {label}, {});
     }
 
+    // The status line under the toolbar, beside the shortcut hint, shows `text` whole: on the
+    // hint's first row and the ones under it, never ending in an ellipsis or running past the
+    // window.
+    void expect_toolbar_line_whole(const fs::path& folder, const std::string& text) {
+        const auto texts = nlohmann::json::parse(read_file(folder / "texts.json"));
+        const auto key_cap = std::ranges::find_if(
+            texts, [](const nlohmann::json& entry) { return entry.at("text") == "Ctrl"; });
+        ASSERT_NE(key_cap, texts.end()) << "no shortcut hint under the toolbar: " << texts.dump();
+        const double row = key_cap->at("y").get<double>();
+        const auto line = std::ranges::find_if(texts, [&](const nlohmann::json& entry) {
+            return entry.at("text") == text && std::abs(entry.at("y").get<double>() - row) <= 4;
+        });
+        ASSERT_NE(line, texts.end()) << "no status line \"" << text << "\" beside the hint: " << texts.dump();
+        EXPECT_FALSE(line->value("truncated", false)) << "the status line is cut: " << line->dump();
+        EXPECT_LE(line->at("x").get<double>() + line->at("w").get<double>(), key_cap->at("x").get<double>())
+            << line->dump();
+    }
+    // The venue's status line as the window shows it in its language.
+    std::string venue_status_line(bool english) {
+        const std::string notice = print("venue_notice_text");
+        if (notice.empty()) {
+            return english ? "Translate venue speech into the target language and play it through your speaker"
+                           : "现场发言翻译为目标语言，通过所选扬声器播报";
+        }
+        return ui::localize_runtime_text_default(notice, english);
+    }
+
     // The shown texts of the dump in `folder`, split into those whose middle lies on the header's
     // state chip and the others.
     static std::pair<std::vector<std::string>, std::vector<std::string>> texts_on_and_off_the_chip(const fs::path& folder) {
@@ -239,6 +267,7 @@ TEST_F(ProgramSessionTexts, AVenueSessionThatLostItsSoundServerSaysSoAndStartsAg
     // The idle page's state chip lies whole inside the window, in both languages and sizes.
     in_both_languages_and_sizes("venue-idle", [this](const fs::path& folder, bool english) {
         expect_state_chip_inside(folder, english ? "Idle" : "未开始");
+        expect_toolbar_line_whole(folder, venue_status_line(english));
     });
     ASSERT_NO_FATAL_FAILURE(step(press("Start interpretation") + "wait venue_state 2 30000\n", "the venue start"));
     daemon->kill_server();
@@ -253,6 +282,8 @@ TEST_F(ProgramSessionTexts, AVenueSessionThatLostItsSoundServerSaysSoAndStartsAg
         const std::string chip = english ? "No sound service" : "声音服务不可用";
         const std::string title = english ? "The sound service is unavailable" : "声音服务不可用";
         expect_state_chip_inside(folder, chip);
+        // The notice beside the start control reads whole, as the banner above says it.
+        expect_toolbar_line_whole(folder, english ? kSoundServerLostEn : std::string(ui::kVenueSoundServerLostNotice));
         const auto [on_chip, off_chip] = texts_on_and_off_the_chip(folder);
         EXPECT_EQ(on_chip, std::vector<std::string>{chip}) << nlohmann::json(off_chip);
         EXPECT_NE(std::ranges::find(off_chip, title), off_chip.end()) << title << "\n" << nlohmann::json(off_chip);
@@ -317,6 +348,7 @@ TEST_F(ProgramSessionTexts, ALostVenueSpeakerBringsItsMarkedRowIntoView) {
     in_both_languages_and_sizes("venue-lost-speaker", [&](const fs::path& folder, bool english) {
         expect_state_chip_inside(folder, english ? "Device disconnected" : "设备已断开");
         row_in_view(folder, english);
+        expect_toolbar_line_whole(folder, venue_status_line(english));
     });
     control("quit\n");
     ASSERT_TRUE(run->expect_end(60s));

@@ -1,6 +1,7 @@
 #include "startup/catalog_port.hpp"
 
 #include "orvane/cables/device_choices.hpp"
+#include "orvane/core/log.hpp"
 #include "workers/source_choices.hpp"
 
 namespace orvane {
@@ -20,8 +21,12 @@ AudioCatalog choices_of_catalog(workers::AudioCatalog raw, std::uint32_t own_pid
 
 AudioCatalogPort catalog_port(std::shared_ptr<workers::AudioCatalogWorker> worker, std::uint32_t own_pid) {
     AudioCatalogPort port;
-    port.request = [worker]() -> Status<std::string> {
-        if (auto requested = worker->request(); !requested) return fail(requested.error());
+    port.request = [worker](std::string_view by) -> Status<std::string> {
+        auto requested = worker->request();
+        if (!requested) return fail(requested.error());
+        // One line per request, as the window's refresh and the device watch ask: the replies
+        // are coalesced ("applied" names only the newest), the requests are not.
+        log_linef(LogStream::Err, "ORVANE_CATALOG", "requested request={} by={}", *requested, by);
         return {};
     };
     port.take_latest = [worker, own_pid]() -> std::optional<CatalogReply> {

@@ -191,8 +191,10 @@ struct CatalogReply {
 
 // The audio catalog worker as the UI thread reaches it.
 struct AudioCatalogPort {
-    // Asks for a fresh catalog; the error when the worker is gone.
-    std::function<Status<std::string>()> request;
+    // Asks for a fresh catalog on behalf of `by` (who asked: "window", "device change",
+    // "install watch"), which the log line of the request names; the error when the worker is
+    // gone.
+    std::function<Status<std::string>(std::string_view by)> request;
     // The newest current reply waiting, without waiting.
     std::function<std::optional<CatalogReply>()> take_latest;
 };

@@ -371,7 +371,7 @@ void poll_virtual_device_install(ui::MainWindow& window, Guarded<Settings>& sett
         wanted = shared->windows_audio_auto || shared->windows_audio == WindowsAudioRoutes{};
     }
     if (!wanted || !window.get_virtual_devices_missing() || window.get_virtual_devices_installing()) return;
-    if (catalog.request) (void)catalog.request();
+    if (catalog.request) (void)catalog.request("install watch");
 }
 
 void refresh_devices_on_device_changes(DeviceChangeWatch& watch, const AudioCatalogPort& catalog) {
@@ -390,7 +390,7 @@ void refresh_devices_on_device_changes(DeviceChangeWatch& watch, const AudioCata
     // nothing by itself; the device that plays next does.
     const bool moved = !device.empty() && watch.requested_device != device;
     if (changes == *watch.requested_changes && !moved) return;
-    if (catalog.request && catalog.request()) {
+    if (catalog.request && catalog.request("device change")) {
         watch.requested_changes = changes;
         if (!device.empty()) watch.requested_device = device;
     }

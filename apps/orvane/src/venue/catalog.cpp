@@ -126,7 +126,10 @@ VenueCatalogClient::~VenueCatalogClient() {
     if (worker_ && worker_->joinable()) worker_->join();
 }
 
-bool VenueCatalogClient::request_refresh() const { return requests_.try_send(std::monostate{}).has_value(); }
+bool VenueCatalogClient::request_refresh() const {
+    ++refresh_requests_;
+    return requests_.try_send(std::monostate{}).has_value();
+}
 
 std::vector<VenueCatalogReply> VenueCatalogClient::take_replies() const {
     std::vector<VenueCatalogReply> taken;

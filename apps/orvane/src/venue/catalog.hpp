@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +89,8 @@ public:
     // One attempt to queue a request without waiting; false when one is already pending (the
     // channel holds exactly one) or the worker has ended.
     bool request_refresh() const;
+    // How many times a refresh was asked for (each call of request_refresh, queued or not).
+    std::uint64_t refresh_requests() const { return refresh_requests_; }
     // Every reply already waiting, oldest first; never waits.
     std::vector<VenueCatalogReply> take_replies() const;
 
@@ -99,6 +102,7 @@ private:
     ChannelReceiver<VenueCatalogReply> replies_;
     std::shared_ptr<std::atomic<bool>> catalog_stop_;
     std::optional<std::thread> worker_;
+    mutable std::uint64_t refresh_requests_ = 0;
 };
 
 }  // namespace orvane::venue

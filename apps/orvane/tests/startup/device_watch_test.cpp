@@ -727,7 +727,7 @@ TEST(VirtualDeviceInstallPoll, AsksForACatalogOnlyWhileDevicesAreMissingAndNotIn
     const auto window = MainWindow::create_headless();
     Guarded<Settings> settings;
     int requests = 0;
-    AudioCatalogPort catalog{.request = [&]() -> Status<std::string> {
+    AudioCatalogPort catalog{.request = [&](std::string_view) -> Status<std::string> {
                                  ++requests;
                                  return {};
                              },
@@ -763,7 +763,7 @@ TEST(DeviceChangeWatch, ReadsTheDeviceListsAgainWhenDevicesComeOrGoOrTheSpeechMo
     watch.server_connected = [&] { return connected; };
     watch.endpoint_changes = [&] { return changes; };
     watch.playing_device = [&] { return playing; };
-    AudioCatalogPort catalog{.request = [&]() -> Status<std::string> {
+    AudioCatalogPort catalog{.request = [&](std::string_view) -> Status<std::string> {
                                  ++requests;
                                  if (!accepted) return fail(std::string("catalog worker closed"));
                                  return {};
@@ -837,7 +837,7 @@ protected:
             replies.erase(replies.begin());
             return reply;
         };
-        state.catalog.request = [this]() -> Status<std::string> {
+        state.catalog.request = [this](std::string_view) -> Status<std::string> {
             ++requests;
             return {};
         };

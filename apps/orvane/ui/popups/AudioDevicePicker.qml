@@ -18,7 +18,7 @@ Item {
     // A popup of the window: it closes as another opens or as Tab leaves it (PopupRule).
     readonly property bool window_popup: true
     // Tab from the list (the window's key scope holds its keys) reaches Refresh, and Shift+Tab
-    // from Refresh goes back to the list; Tab from Refresh leaves the picker.
+    // from Refresh goes back to the list, as Up and Down do; Tab from Refresh leaves the picker.
     readonly property Item tab_stop_after_keys: refresh_button
 
     readonly property int role: window ? window.device_picker_role : 0
@@ -65,6 +65,15 @@ Item {
             root.window.refresh_venue_devices()
         else
             root.window.refresh_audio_devices()
+    }
+    // An arrow key that Refresh passed on: the list's key scope takes the focus and the key.
+    function arrow_to_list(event) {
+        const w = root.window
+        if ((event.key !== Qt.Key_Up && event.key !== Qt.Key_Down) || !refresh_button.activeFocus || !w
+                || typeof w.focus_element !== "function" || typeof w.handle_key !== "function")
+            return
+        w.focus_element(2)
+        w.handle_key(3, event)
     }
     // Where the role controls stand in while the picker covers them.
     function switch_area_shown(area_role) {
@@ -145,6 +154,11 @@ Item {
             y: 7
             width: 320
             height: Placement.picker_header_height
+
+            // Up and Down on the focused Refresh (which leaves every key but Space and Return to
+            // the picker) act on the list: the focus goes back to the list's keys, which move
+            // the highlight, and Refresh's ring goes with the focus.
+            Keys.onPressed: (event) => root.arrow_to_list(event)
 
             BodyText {
                 objectName: "title"

@@ -3,11 +3,10 @@
 // meeting translation, a stretch and the start/stop pill; under it the status line with the
 // shortcut hint, or the queued-speech state once a session runs. 100 high while a session runs
 // and has connected, 100.5 otherwise, and 18 px more for each line the status text takes past the
-// first: a notice (or a fixed text longer than the row) wraps onto up to four lines, so a path or
-// the way forward at its end is read in the window, with a gap before the shortcut hint; under a
-// failure banner that shows the same sentence whole the line keeps its one 18 px row and ends
-// in an ellipsis. A notice's whole text is also the line's tooltip, accessible name and
-// description. On creation it publishes the device fields' rectangles, microphone first, then
+// first: a notice (or a fixed text longer than the row) wraps onto up to six lines, so a path or
+// the way forward at its end is read in the window, with a gap before the shortcut hint, also
+// under a failure banner that shows the same sentence. A notice's whole text is also the line's
+// tooltip, accessible name and description. On creation it publishes the device fields' rectangles, microphone first, then
 // the Monitor button's.
 import QtQuick
 import QtQuick.Controls as Controls
@@ -27,15 +26,14 @@ Rectangle {
     readonly property bool connecting: reachable && window.session_connecting
     readonly property bool monitor_line_shown: !venue
     readonly property bool queue_shown: busy && !connecting
-    // The failure banner above shows this very sentence whole: the line only points at it.
-    readonly property bool banner_carries_notice: notice_shown && window.session_failed
-                                                  && window.active_notice_text === status_text
-    // The lines the status text takes, up to four: a notice, or a fixed text longer than the row
+    // The lines the status text takes, up to six: a notice, or a fixed text longer than the row
     // (the venue's explanation in English at the narrowest window), wraps rather than losing its
-    // end; one line, elided, where the banner carries the notice. The measure's width comes from
-    // the row and its companions, never from the label the row lays out, so the row's growth
-    // does not change it.
-    readonly property int status_lines: banner_carries_notice ? 1 : Math.min(Math.max(status_measure.lineCount, 1), 4)
+    // end, as the line beside the start control is where the user reads what stopped (the
+    // longest notice the program words, the unreadable key store's with its two files, takes
+    // four there, five with the files outside the home folder, written whole). The measure's
+    // width comes from the row and its companions, never from the label the row lays out, so
+    // the row's growth does not change it.
+    readonly property int status_lines: Math.min(Math.max(status_measure.lineCount, 1), 6)
     readonly property bool status_wraps: status_lines > 1
     // The space a wrapped status text keeps before its companion.
     readonly property real status_gap: 12
@@ -291,7 +289,7 @@ Rectangle {
             lineHeightMode: root.status_wraps ? Text.FixedHeight : Text.ProportionalHeight
             wrapMode: root.status_wraps ? Text.Wrap : Text.NoWrap
             elide: Text.ElideRight
-            maximumLineCount: root.status_wraps ? 4 : 1
+            maximumLineCount: root.status_wraps ? 6 : 1
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.description: root.notice_shown ? text : ""
@@ -315,7 +313,8 @@ Rectangle {
                 Accessible.ignored: true
             }
 
-            // A notice longer than four lines still reads whole under the pointer.
+            // A notice longer than six lines (a service's own long text) still reads whole under the
+            // pointer.
             HoverHandler {
                 id: status_hover
                 enabled: root.notice_shown

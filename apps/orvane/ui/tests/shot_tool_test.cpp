@@ -966,6 +966,55 @@ TEST_F(ShotTool, TabFromTheOpenDeviceListReachesRefresh) {
     EXPECT_EQ(back.file("calls.log"), "refresh_audio_devices()\n") << "only the opening asked for fresh lists";
 }
 
+// Up and Down on the picker's focused Refresh act on the list: each moves the highlight (wrapping
+// at the ends as in the list), the focus goes back to the list's keys and Refresh's ring goes with
+// it, and nothing asks for fresh lists; Return then chooses the row the arrows reached, and Tab
+// reaches Refresh again.
+TEST_F(ShotTool, UpAndDownOnTheFocusedRefreshMoveTheListsHighlight) {
+    const std::string main = R"j({"signed_in": true,
+        "translation_outputs": ["System Default", "Speakers", "Headphones"],
+        "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}})j";
+    const auto ring_on_refresh = [](const Json& shapes) {
+        return std::any_of(shapes.begin(), shapes.end(), [](const Json& shape) {
+            const std::string item = shape["item"];
+            return shape["shape"] == "ring" && item.find("refresh_button") != std::string::npos;
+        });
+    };
+    struct Case {
+        const char* arrow;
+        int highlight;  // from row 0 of three
+    };
+    for (const Case& c : {Case{"Down", 1}, Case{"Up", 2}}) {
+        SCOPED_TRACE(c.arrow);
+        const std::string arrow = c.arrow;
+        const auto moved = run_text(R"j({"main": )j" + main + R"j(,
+            "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Tab"}, {"key": ")j" + arrow + R"j("}],
+            "report": ["device_picker_open", "device_picker_highlight"]})j",
+                                    shot_test::kEnglish);
+        ASSERT_TRUE(moved.ended_as_expected);
+        const Json keys = moved.json("keys.json");
+        ASSERT_EQ(keys.size(), 2u) << keys.dump();
+        EXPECT_EQ(keys[0]["name"], "Refresh") << keys[0].dump();
+        EXPECT_EQ(keys[1]["item"], "device_picker_keys") << "the focus stayed off the list: " << keys[1].dump();
+        EXPECT_EQ(keys[1]["raised"], Json::array()) << keys[1].dump();
+        EXPECT_EQ(moved.json("state.json"),
+                  Json({{"device_picker_open", true}, {"device_picker_highlight", c.highlight}}));
+        EXPECT_FALSE(ring_on_refresh(moved.json("shapes.json"))) << "the ring stayed on Refresh: " << moved.file("shapes.json");
+    }
+
+    const auto chosen = run_text(R"j({"main": )j" + main + R"j(,
+        "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Tab"}, {"key": "Down"}, {"key": "Tab"},
+                    {"key": "Down"}, {"key": "Return"}],
+        "report": ["device_picker_open", "translation_output_index"]})j",
+                                 shot_test::kEnglish);
+    ASSERT_TRUE(chosen.ended_as_expected);
+    const Json keys = chosen.json("keys.json");
+    ASSERT_EQ(keys.size(), 5u) << keys.dump();
+    EXPECT_EQ(keys[2]["name"], "Refresh") << "Tab after an arrow: " << keys[2].dump();
+    EXPECT_EQ(chosen.file("calls.log"), "refresh_audio_devices()\nselect_translation_output(2)\n");
+    EXPECT_EQ(chosen.json("state.json"), Json::parse(R"j({"device_picker_open": false, "translation_output_index": 2})j"));
+}
+
 TEST_F(ShotTool, DeviceDialogDoneClosesAndARowChooses) {
     const std::string main = R"j({"signed_in": true, "listen_sources": ["Close", "System audio (all apps)"],
         "device_picker_mode": false, "device_picker_for_input": false, "device_picker_for_output": false,

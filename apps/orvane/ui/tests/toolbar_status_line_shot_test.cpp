@@ -1,9 +1,9 @@
-// The toolbar's status line in the window at 980x760 after a venue speaker with a long name was
-// lost, in both languages. It wrapped onto three red lines under the failure banner that already
-// said the same sentence whole, pushed the toolbar up 18 px a line and ran into the shortcut's
-// "Ctrl" key cap. Under the banner it now keeps one 18 px row that ends in an ellipsis (its
-// accessible name still the whole sentence); a notice no banner carries still wraps, with a gap
-// before the hint.
+// The toolbar's status line in the window at 980x760 and 1280x880 after a venue speaker with a
+// long name was lost, in both languages. Under the failure banner it ended in an ellipsis ("…Start again
+// onc…"), the way forward cut where the user looks beside the start control; it wraps now, as a
+// notice no banner carries does, with a gap before the shortcut hint and the toolbar grown by
+// the extra lines.
+#include <cmath>
 #include <string>
 
 #include <QRectF>
@@ -69,7 +69,7 @@ bool named_whole(const Json& node, const std::string& name, const QRectF& box) {
     return node.contains("children") && named_whole(node["children"], name, box);
 }
 
-TEST_F(ShotTool, TheStatusLineUnderAFailureBannerKeepsOneRowAndAGapBeforeTheHint) {
+TEST_F(ShotTool, TheStatusLineWrapsUnderAFailureBannerWithAGapBeforeTheHint) {
     const struct {
         const char* name;
         const char* language;
@@ -82,40 +82,102 @@ TEST_F(ShotTool, TheStatusLineUnderAFailureBannerKeepsOneRowAndAGapBeforeTheHint
         {"a notice without a failure, Chinese", "zh", "播报扬声器", "开始 / 停止", false},
         {"a notice without a failure, English", "en", "Playback speaker", "Start / Stop", false},
     };
-    const QStringList size{QStringLiteral("--size"), QStringLiteral("980x760")};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QStringList arguments = size + QStringList{QStringLiteral("--lang"), QString::fromLatin1(c.language)};
-        // The same page with a speaker name that fits: where the toolbar stands with one row.
-        const ShotRun short_name = run_text(venue_page(c.failed, "Hall").dump(), arguments);
-        ASSERT_TRUE(short_name.ended_as_expected);
-        const ShotRun long_name = run_text(venue_page(c.failed, kLongSpeaker).dump(), arguments);
-        ASSERT_TRUE(long_name.ended_as_expected);
+    for (const char* size : {"980x760", "1280x880"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + size);
+            const QStringList arguments{QStringLiteral("--size"), QString::fromLatin1(size), QStringLiteral("--lang"),
+                                        QString::fromLatin1(c.language)};
+            // The same page with a short speaker name: where the toolbar stands with fewer lines.
+            const ShotRun short_name = run_text(venue_page(c.failed, "Hall").dump(), arguments);
+            ASSERT_TRUE(short_name.ended_as_expected);
+            const ShotRun long_name = run_text(venue_page(c.failed, kLongSpeaker).dump(), arguments);
+            ASSERT_TRUE(long_name.ended_as_expected);
 
-        const Json role_label = toolbar_label(long_name, c.speaker_label);
-        ASSERT_FALSE(role_label.is_null()) << long_name.file("texts.json");
-        const QRectF card_row = box_of(role_label);
-        const Json hint = drawn(long_name, "Ctrl", card_row.y());
-        ASSERT_FALSE(hint.is_null()) << long_name.file("texts.json");
-        const Json status = drawn(long_name, c.language == std::string("zh") ? "会场第1路" : "Venue speaker 1", card_row.bottom());
-        ASSERT_FALSE(status.is_null()) << long_name.file("texts.json");
-        const QRectF line = box_of(status);
-        const QRectF key_cap = box_of(hint);
-        const double fitting_row_y = box_of(toolbar_label(short_name, c.speaker_label)).y();
-        const std::string whole = status["text"];
-        EXPECT_NE(whole.find(kLongSpeaker), std::string::npos) << "the line's text is the whole sentence";
-        EXPECT_TRUE(named_whole(long_name.json("a11y.json"), whole, line)) << "its accessible name is the whole sentence";
-        if (c.failed) {
-            EXPECT_EQ(line.height(), 18);
-            EXPECT_EQ(status.value("truncated", false), true) << status.dump();
-            EXPECT_EQ(card_row.y(), fitting_row_y) << "the toolbar stands where one row puts it";
-            EXPECT_LE(line.right(), key_cap.left());
-        } else {
-            EXPECT_GT(line.height(), 18) << "no banner carries the notice: it keeps its end";
+            const Json role_label = toolbar_label(long_name, c.speaker_label);
+            ASSERT_FALSE(role_label.is_null()) << long_name.file("texts.json");
+            const QRectF card_row = box_of(role_label);
+            const Json hint = drawn(long_name, "Ctrl", card_row.y());
+            ASSERT_FALSE(hint.is_null()) << long_name.file("texts.json");
+            const Json status = drawn(long_name, c.language == std::string("zh") ? "会场第1路" : "Venue speaker 1", card_row.bottom());
+            ASSERT_FALSE(status.is_null()) << long_name.file("texts.json");
+            const QRectF line = box_of(status);
+            const QRectF key_cap = box_of(hint);
+            const double fitting_row_y = box_of(toolbar_label(short_name, c.speaker_label)).y();
+            const std::string whole = status["text"];
+            EXPECT_NE(whole.find(kLongSpeaker), std::string::npos) << "the line's text is the whole sentence";
+            EXPECT_TRUE(named_whole(long_name.json("a11y.json"), whole, line)) << "its accessible name is the whole sentence";
+            // Banner or not, the line keeps its end, on lines of 18 px; the toolbar rises by them.
+            EXPECT_GT(line.height(), 18) << "the notice kept one row";
+            EXPECT_EQ(static_cast<int>(line.height()) % 18, 0) << status.dump();
             EXPECT_EQ(status.value("truncated", false), false) << status.dump();
+            const Json short_status =
+                drawn(short_name, c.language == std::string("zh") ? "会场第1路" : "Venue speaker 1",
+                      box_of(toolbar_label(short_name, c.speaker_label)).bottom());
+            ASSERT_FALSE(short_status.is_null()) << short_name.file("texts.json");
+            EXPECT_EQ(card_row.y(), fitting_row_y - (line.height() - box_of(short_status).height()))
+                << "the toolbar rises by the extra lines";
             EXPECT_LE(line.right() + 12, key_cap.left()) << "a gap before the shortcut hint";
+            EXPECT_FALSE(drawn(long_name, c.hint, card_row.bottom()).is_null());
         }
-        EXPECT_FALSE(drawn(long_name, c.hint, card_row.bottom()).is_null());
+    }
+}
+
+// The longest notices the program words itself, each with the files it names where the program
+// keeps them (and once outside the home folder), read whole on the status line in both languages
+// at 980x760 and 1280x880: the unreadable key store (its file and its sealing key), the unusable
+// sealing key, the refused key save, and the venue's lost sound service under its failure banner.
+TEST_F(ShotTool, TheProgramsLongestNoticesReadWholeOnTheStatusLine) {
+    const std::string store = "~/.config/Orvane/credentials.dpapi";
+    const std::string key = "~/.local/share/orvane-seal/key";
+    const struct {
+        const char* name;
+        Json main;
+    } cases[] = {
+        {"the unreadable key store",
+         {{"notice_text", "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：" + store + "，或其密封密钥 " + key +
+                              "；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥"}}},
+        // Outside the home folder a path is written whole: five lines at the narrowest window.
+        {"the unreadable key store, its files outside the home folder",
+         {{"notice_text", "本机凭据文件无法读取；请先备份或修复，避免覆盖原有密钥。文件：/srv/profiles/meeting-room-3/config/"
+                          "Orvane/credentials.dpapi，或其密封密钥 /srv/profiles/meeting-room-3/data/orvane-seal/key；"
+                          "如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥"}}},
+        {"the unusable sealing key",
+         {{"notice_text", "本机密封密钥无法使用，已保存的 API 密钥无法解开；请先备份或修复该文件。文件：" + key +
+                              "；如需重新开始，请移走该文件和 " + store + " 后重启 Orvane，再重新登录并保存 API 密钥"}}},
+        {"the refused key save",
+         {{"notice_text", "凭据文件读取失败，未写入新密钥。文件：" + store + "，或其密封密钥 " + key +
+                              "；如需重新开始，请移走这两个文件后重启 Orvane，再重新登录并保存 API 密钥"}}},
+        {"the venue's lost sound service",
+         {{"active_mode", 2},
+          {"venue_state", 5},
+          {"venue_failure_cause", 5},
+          {"venue_notice_text", "声音服务不可用，口译已停止；请在声音服务恢复后重新开始"}}},
+    };
+    for (const char* size : {"980x760", "1280x880"}) {
+        for (const char* language : {"en", "zh"}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + ", " + language + " at " + size);
+                Json main = {{"signed_in", true}, {"account_name", "Ada"}};
+                main.update(c.main);
+                const ShotRun shot = run_text(Json({{"main", main}}).dump(),
+                                              {QStringLiteral("--size"), QString::fromLatin1(size),
+                                               QStringLiteral("--lang"), QString::fromLatin1(language)});
+                ASSERT_TRUE(shot.ended_as_expected);
+                const Json hint = drawn(shot, "Ctrl", 500);
+                ASSERT_FALSE(hint.is_null()) << shot.file("texts.json");
+                Json line;
+                for (const auto& entry : shot.json("texts.json")) {
+                    if (std::abs(entry["y"].get<double>() - hint["y"].get<double>()) <= 4 &&
+                        entry["x"].get<double>() < hint["x"].get<double>() && entry["h"].get<double>() >= 18) {
+                        line = entry;
+                    }
+                }
+                ASSERT_FALSE(line.is_null()) << "no status line beside the hint: " << shot.file("texts.json");
+                EXPECT_EQ(line.value("truncated", false), false) << line.dump();
+                EXPECT_EQ(static_cast<int>(line["h"].get<double>()) % 18, 0) << line.dump();
+                EXPECT_LE(line["x"].get<double>() + line["w"].get<double>(), hint["x"].get<double>()) << line.dump();
+            }
+        }
     }
 }
 

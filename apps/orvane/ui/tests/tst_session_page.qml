@@ -883,23 +883,22 @@ Item {
             compare(String(status.color), data.red ? "#dc2626" : "#6b6b6b")
         }
 
-        // The venue's lost speaker with a long name wrapped onto three or four red lines under
-        // the failure banner that already said it all, pushed the toolbar up and ran into the
-        // shortcut's key cap. Under the banner the line keeps one 18 px row, elided, its whole
-        // sentence still its accessible name; where it still wraps a gap stays before the hint.
+        // A notice wraps under the failure banner that says the same sentence as it does without
+        // one: elided there, the line beside the start control lost its way forward ("Start
+        // again onc…"). Its whole sentence is its accessible name, the toolbar grows by the
+        // extra lines and a gap stays before the hint.
         function test_status_line_under_a_failure_banner_data() {
             const long_notice = "Venue speaker 1 (Konferenzraum Nord Deckenlautsprecher Links Realtek High "
                 + "Definition Audio Hall Array) was disconnected and interpretation stopped. Reconnect it or "
                 + "choose another speaker, then start again."
             return [
                 {tag: "venue failed", set: {active_mode: 2, venue_state: 5, venue_notice_text: long_notice},
-                 text: long_notice, one_row: true},
+                 text: long_notice},
                 {tag: "meeting failed", set: {status_text: "连接失败", notice_text: long_notice},
-                 text: long_notice, one_row: true},
+                 text: long_notice},
                 {tag: "venue notice without a failure", set: {active_mode: 2, venue_notice_text: long_notice},
-                 text: long_notice, one_row: false},
-                {tag: "meeting notice without a failure", set: {notice_text: long_notice}, text: long_notice,
-                 one_row: false}
+                 text: long_notice},
+                {tag: "meeting notice without a failure", set: {notice_text: long_notice}, text: long_notice}
             ]
         }
         function test_status_line_under_a_failure_banner(data) {
@@ -911,19 +910,11 @@ Item {
             compare(status.Accessible.name, data.text)
             const hint = find(toolbar, "StartStopShortcutHint")
             verify(hint.visible)
-            if (data.one_row) {
-                compare(toolbar.status_lines, 1)
-                compare(status.height, 18)
-                compare(status.lineCount, 1)
-                verify(status.truncated, "the line ends in an ellipsis")
-                compare(toolbar.height, 100.5)
-                verify(status.x + status.width <= hint.x)
-            } else {
-                verify(toolbar.status_lines > 1, "a notice without a banner keeps its end")
-                compare(status.height, 18 * toolbar.status_lines)
-                verify(!status.truncated)
-                verify(status.x + status.width + 12 <= hint.x, "a gap before the shortcut hint")
-            }
+            verify(toolbar.status_lines > 1, "the notice keeps its end")
+            compare(status.height, 18 * toolbar.status_lines)
+            compare(toolbar.height, 100.5 + 18 * (toolbar.status_lines - 1))
+            verify(!status.truncated)
+            verify(status.x + status.width + 12 <= hint.x, "a gap before the shortcut hint")
         }
 
         // A device name, an account name, a notice or a queue state that looks like markup is

@@ -146,7 +146,7 @@ void on_refresh_audio_devices(const MeetingBindings& bindings) {
     std::optional<std::string> refused;
     if (!bindings.catalog.request) {
         refused = kCatalogWorkerMissing;
-    } else if (auto requested = bindings.catalog.request(); !requested) {
+    } else if (auto requested = bindings.catalog.request("window"); !requested) {
         refused = requested.error();
     }
     if (refused) {

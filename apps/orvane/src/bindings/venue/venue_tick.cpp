@@ -210,7 +210,9 @@ void on_clear_venue_notice(const VenueBindings& b) {
 
 void on_refresh_venue_devices(const VenueBindings& b) {
     if (!b.window.upgrade() || !b.catalog) return;
+    // One line per request (one already waiting answers it with its lists).
     (void)b.catalog->request_refresh();
+    log_linef(LogStream::Err, "ORVANE_VENUE_CATALOG", "requested request={} by=window", b.catalog->refresh_requests());
 }
 
 }  // namespace orvane
