@@ -298,7 +298,9 @@ TEST_F(ProgramSessionTexts, AVenueSessionThatLostItsSoundServerSaysSoAndStartsAg
     EXPECT_EQ(print("venue_notice_text"), ui::kVenueSoundServerLostNotice);
     const fs::path offered = dump("venue-sound-server-back");
     const std::string again = any_contains(shown_texts(offered), "Retry") ? "Retry" : "Start again";
-    ASSERT_NO_FATAL_FAILURE(step(press(again) + "wait venue_state 2 30000\n", again));
+    // The server can come back before its devices do: the output row is marked for that moment
+    // and the page scrolls to it, so the banner's Retry may need scrolling back to, as a user does.
+    ASSERT_NO_FATAL_FAILURE(step("scroll " + again + "\n" + press(again) + "wait venue_state 2 30000\n", again));
     EXPECT_EQ(print("venue_notice_text"), "");
     control("quit\n");
     ASSERT_TRUE(run->expect_end(60s));
