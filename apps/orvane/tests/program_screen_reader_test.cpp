@@ -374,6 +374,18 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
         }
     }
 
+    // Debian's openbox on the display, as a desktop has a window manager: it gives the keyboard
+    // back to the window a dialog window of its own stood over, as the dialog closes.
+    void start_window_manager() {
+        manager.emplace(child_spec("openbox", {"--sm-disable"}), daemon->folder() / "openbox.out");
+        ASSERT_EQ(manager->problem(), "");
+        // wmctrl -m answers once a window manager serves the display.
+        ASSERT_TRUE(test::wait_until([] { return fakes::run_command({"wmctrl", "-m"}).status == 0; }, 60s))
+            << "openbox never served the display";
+    }
+
+    // The window manager, when the test started one.
+    std::optional<Daemon> manager;
     // What Orca said of the control the first Tabs reached.
     std::string first;
     // What runs the program (ProgramRun's launcher); empty: the program itself.
@@ -905,12 +917,7 @@ TEST_F(ProgramScreenReader, AReferenceFileIsChosenInTheDesktopsChooserByKeysAndE
     if (!gtk_platform_theme_installed()) {
         GTEST_SKIP() << "Qt's GTK platform theme is not installed (./setup installs qt6-gtk-platformtheme)";
     }
-    Daemon manager(child_spec("openbox", {"--sm-disable"}), daemon->folder() / "openbox.out");
-    ASSERT_EQ(manager.problem(), "");
-    // wmctrl -m answers once a window manager serves the display.
-    ASSERT_TRUE(test::wait_until(
-        [] { return fakes::run_command({"wmctrl", "-m"}).status == 0; }, 60s))
-        << "openbox never served the display";
+    ASSERT_NO_FATAL_FAILURE(start_window_manager());
     std::filesystem::path files;
     ASSERT_NO_FATAL_FAILURE(write_two_recordings(files));
     launcher = {"/usr/bin/env", "-u", "QT_QPA_PLATFORMTHEME", "-C", files.string(), "XDG_CURRENT_DESKTOP=GNOME"};
@@ -990,6 +997,46 @@ TEST_F(ProgramScreenReader, AReferenceFileIsChosenInTheDesktopsChooserByKeysAndE
     EXPECT_EQ(print("reference_audio_present"), "true");
     EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos);
 
+    control->send("window close\n");
+    EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
+    last_run.reset();
+}
+
+// The desktop's chooser in the Chinese window speaks Chinese whatever the desktop's language
+// (./test's is C.UTF-8, English): its own texts (its places, its columns) from GTK's Chinese
+// catalogue, its buttons from the toolkit's translations, as the accessibility bus shows them.
+TEST_F(ProgramScreenReader, TheDesktopsChooserInTheChineseWindowSpeaksChinese) {
+    if (!gtk_platform_theme_installed()) {
+        GTEST_SKIP() << "Qt's GTK platform theme is not installed (./setup installs qt6-gtk-platformtheme)";
+    }
+    write_settings(std::string(kReaderSettings) + "ui_language = \"zh\"\n");
+    ASSERT_NO_FATAL_FAILURE(start_window_manager());
+    std::filesystem::path files;
+    ASSERT_NO_FATAL_FAILURE(write_two_recordings(files));
+    launcher = {"/usr/bin/env", "-u", "QT_QPA_PLATFORMTHEME", "-C", files.string(), "XDG_CURRENT_DESKTOP=GNOME"};
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("set reference_page_open true\nwait reference_page_open true 10000\ninvoke import_reference_audio\n"
+         "wait reference_busy true 10000\n");
+    BusReader bus;
+    ASSERT_EQ(bus.problem(), "");
+    // The chooser is GTK's, a bus application of its own beside the window's.
+    ASSERT_TRUE(bus.ask({{"op", "tree"}, {"app", "orvane"}, {"ms", 30000}}).contains("nodes"));
+    const auto named = [&](const std::string& role, const std::string& name) {
+        return bus.ask({{"op", "wait_node"}, {"name", name}, {"role", role}, {"ms", 30000}});
+    };
+    for (const auto& [role, name] : {std::pair{"push button", "取消"}, std::pair{"push button", "打开"},
+                                     std::pair{"label", "最近使用"}, std::pair{"label", "主目录"},
+                                     std::pair{"table column header", "名称"}}) {
+        const auto found = named(role, name);
+        EXPECT_FALSE(found.value("timeout", false) || found.contains("error")) << role << " " << name << ": " << found.dump();
+    }
+    for (const char* english : {"Cancel", "Open", "Recent", "Home", "Name"}) {
+        EXPECT_TRUE(bus.ask({{"op", "node"}, {"name", english}}).value("missing", false)) << english;
+    }
+    // Escape closes it with nothing chosen.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    step("wait reference_busy false 30000\n");
+    EXPECT_EQ(print("reference_audio_present"), "false");
     control->send("window close\n");
     EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
     last_run.reset();
