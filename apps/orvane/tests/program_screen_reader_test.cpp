@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -382,6 +383,20 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
         // wmctrl -m answers once a window manager serves the display.
         ASSERT_TRUE(test::wait_until([] { return fakes::run_command({"wmctrl", "-m"}).status == 0; }, 60s))
             << "openbox never served the display";
+    }
+
+    // The launcher of a program on a GNOME desktop, in `folder`: Qt takes its GTK platform theme,
+    // and with it GTK's file chooser. In a sanitizer build the leak check's stacks are unwound in
+    // full there: GTK, GLib and fontconfig have no frame pointers, so the fast unwinder's stacks
+    // stop at their first frame, where the suppressions of their own leaks cannot tell them
+    // from ours (tools/sanitizers/lsan.supp).
+    static std::vector<std::string> on_gnome(const std::filesystem::path& folder) {
+        std::vector<std::string> launcher = {"/usr/bin/env", "-u", "QT_QPA_PLATFORMTHEME", "-C", folder.string(),
+                                             "XDG_CURRENT_DESKTOP=GNOME"};
+        if (const char* options = std::getenv("ASAN_OPTIONS")) {
+            launcher.push_back(std::string("ASAN_OPTIONS=") + options + ":fast_unwind_on_malloc=0");
+        }
+        return launcher;
     }
 
     // The window manager, when the test started one.
@@ -920,7 +935,7 @@ TEST_F(ProgramScreenReader, AReferenceFileIsChosenInTheDesktopsChooserByKeysAndE
     ASSERT_NO_FATAL_FAILURE(start_window_manager());
     std::filesystem::path files;
     ASSERT_NO_FATAL_FAILURE(write_two_recordings(files));
-    launcher = {"/usr/bin/env", "-u", "QT_QPA_PLATFORMTHEME", "-C", files.string(), "XDG_CURRENT_DESKTOP=GNOME"};
+    launcher = on_gnome(files);
     ASSERT_NO_FATAL_FAILURE(start_program());
     step("set reference_page_open true\nwait reference_page_open true 10000\n");
     ASSERT_TRUE(tab_until("Choose WAV file push button", 30));
@@ -1013,7 +1028,7 @@ TEST_F(ProgramScreenReader, TheDesktopsChooserInTheChineseWindowSpeaksChinese) {
     ASSERT_NO_FATAL_FAILURE(start_window_manager());
     std::filesystem::path files;
     ASSERT_NO_FATAL_FAILURE(write_two_recordings(files));
-    launcher = {"/usr/bin/env", "-u", "QT_QPA_PLATFORMTHEME", "-C", files.string(), "XDG_CURRENT_DESKTOP=GNOME"};
+    launcher = on_gnome(files);
     ASSERT_NO_FATAL_FAILURE(start_program());
     step("set reference_page_open true\nwait reference_page_open true 10000\ninvoke import_reference_audio\n"
          "wait reference_busy true 10000\n");
