@@ -390,12 +390,17 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
     // full there: GTK, GLib and fontconfig have no frame pointers, so the fast unwinder's stacks
     // stop at their first frame, where the suppressions of their own leaks cannot tell them
     // from ours (tools/sanitizers/lsan.supp).
-    static std::vector<std::string> on_gnome(const std::filesystem::path& folder) {
+    std::vector<std::string> on_gnome(const std::filesystem::path& folder) const {
         std::vector<std::string> launcher = {"/usr/bin/env", "-u", "QT_QPA_PLATFORMTHEME", "-C", folder.string(),
                                              "XDG_CURRENT_DESKTOP=GNOME"};
-        if (const char* options = std::getenv("ASAN_OPTIONS")) {
-            launcher.push_back(std::string("ASAN_OPTIONS=") + options + ":fast_unwind_on_malloc=0");
+        // The options a program on the display takes (the display's own among them), else this
+        // process's.
+        std::optional<std::string> options;
+        if (const char* own = std::getenv("ASAN_OPTIONS")) options = own;
+        for (const auto& [name, value] : desktop->program_environment()) {
+            if (name == "ASAN_OPTIONS") options = value;
         }
+        if (options) launcher.push_back("ASAN_OPTIONS=" + *options + ":fast_unwind_on_malloc=0");
         return launcher;
     }
 
