@@ -32,6 +32,8 @@ constexpr std::chrono::milliseconds kJobGrace{2000};
 // `instance` receives the instance lock of the run; the caller holds it until the process ends.
 int run_window_program(int argc, char** argv, std::unique_ptr<orvane::platform::InstanceGuard>& instance) {
     using namespace orvane;
+    // While the process has one thread: the file dialog's language changes it later.
+    platform::keep_message_languages_in_place();
 
     // Before anything that reads a file or reaches the sound server.
     if (startup::has_option(argc, argv, "--help") || startup::has_option(argc, argv, "-h")) {

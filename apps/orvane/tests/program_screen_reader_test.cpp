@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,16 @@ using namespace std::chrono_literals;
 using namespace program_test;
 
 bool installed(const std::filesystem::path& program) { return std::filesystem::exists(program); }
+
+// Whether Debian's Qt has its GTK platform theme (qt6-gtk-platformtheme), in its plugin folder
+// under the machine's own library folder (/usr/lib/x86_64-linux-gnu, /usr/lib/aarch64-linux-gnu).
+bool gtk_platform_theme_installed() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+        if (installed(entry.path() / "qt6" / "plugins" / "platformthemes" / "libqgtk3.so")) return true;
+    }
+    return false;
+}
 
 // A helper daemon of the test: its output into `log`, asked to end (then ended) when let go.
 class Daemon {
@@ -351,6 +362,50 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
         expect_combo_read(name, named);
     }
 
+    // Two recordings of the reference page's form in `files` (the test's "voices" folder):
+    // "my voice.wav" (5 s) and "second.wav" (4 s).
+    void write_two_recordings(std::filesystem::path& files) {
+        files = daemon->folder() / "voices";
+        std::filesystem::create_directories(files);
+        for (const auto& [name, seconds] : {std::pair{"my voice.wav", "5"}, std::pair{"second.wav", "4"}}) {
+            ASSERT_EQ(fakes::run_command({"sox", "-n", "-r", "24000", "-b", "16", "-c", "1", (files / name).string(),
+                                          "synth", seconds, "sine", "440"})
+                          .status,
+                      0);
+        }
+    }
+
+    // Debian's openbox on the display, as a desktop has a window manager: it gives the keyboard
+    // back to the window a dialog window of its own stood over, as the dialog closes.
+    void start_window_manager() {
+        manager.emplace(child_spec("openbox", {"--sm-disable"}), daemon->folder() / "openbox.out");
+        ASSERT_EQ(manager->problem(), "");
+        // wmctrl -m answers once a window manager serves the display.
+        ASSERT_TRUE(test::wait_until([] { return fakes::run_command({"wmctrl", "-m"}).status == 0; }, 60s))
+            << "openbox never served the display";
+    }
+
+    // The launcher of a program on a GNOME desktop, in `folder`: Qt takes its GTK platform theme,
+    // and with it GTK's file chooser. In a sanitizer build the leak check's stacks are unwound in
+    // full there: GTK, GLib and fontconfig have no frame pointers, so the fast unwinder's stacks
+    // stop at their first frame, where the suppressions of their own leaks cannot tell them
+    // from ours (tools/sanitizers/lsan.supp).
+    std::vector<std::string> on_gnome(const std::filesystem::path& folder) const {
+        std::vector<std::string> launcher = {"/usr/bin/env", "-u", "QT_QPA_PLATFORMTHEME", "-C", folder.string(),
+                                             "XDG_CURRENT_DESKTOP=GNOME"};
+        // The options a program on the display takes (the display's own among them), else this
+        // process's.
+        std::optional<std::string> options;
+        if (const char* own = std::getenv("ASAN_OPTIONS")) options = own;
+        for (const auto& [name, value] : desktop->program_environment()) {
+            if (name == "ASAN_OPTIONS") options = value;
+        }
+        if (options) launcher.push_back("ASAN_OPTIONS=" + *options + ":fast_unwind_on_malloc=0");
+        return launcher;
+    }
+
+    // The window manager, when the test started one.
+    std::optional<Daemon> manager;
     // What Orca said of the control the first Tabs reached.
     std::string first;
     // What runs the program (ProgramRun's launcher); empty: the program itself.
@@ -784,20 +839,16 @@ TEST_F(ProgramScreenReader, TheQwenRouteLanguageBoxesAreNamedAsTabReachesThem) {
 // The reference-audio page's file dialog by keys and ear, over the real window: Space on "Choose
 // WAV file" opens it with the focus on the folder's first file, which Orca names; Tab walks the
 // dialog's controls, each named, and comes back to the file list; Down and Up move between the
-// files, each named; Return opens the file reached, which the page then shows as prepared. A
-// second opening is cancelled by its Cancel. The window's close then ends the program cleanly:
+// files, each named; Return opens the file reached, which the page then shows as prepared, and
+// the focus is back on "Choose WAV file", which Orca names. A second opening is cancelled by its
+// Cancel, with the focus back there again. The window's close then ends the program cleanly:
 // the toolkit's dialog had left its popup to be deleted with the window, whose controls then
 // showed to the screen reader half deleted, and the program died at every close.
 TEST_F(ProgramScreenReader, AReferenceFileIsChosenByKeysAndEarAndTheWindowClosesCleanly) {
-    // The dialog opens in the program's working folder: two recordings there.
-    const auto files = daemon->folder() / "voices";
-    std::filesystem::create_directories(files);
-    for (const auto& [name, seconds] : {std::pair{"my voice.wav", "5"}, std::pair{"second.wav", "4"}}) {
-        ASSERT_EQ(fakes::run_command({"sox", "-n", "-r", "24000", "-b", "16", "-c", "1", (files / name).string(), "synth",
-                                      seconds, "sine", "440"})
-                      .status,
-                  0);
-    }
+    // The dialog opens in the program's working folder: two recordings there. No desktop named
+    // (./test names none): the toolkit's own dialog.
+    std::filesystem::path files;
+    ASSERT_NO_FATAL_FAILURE(write_two_recordings(files));
     launcher = {"/usr/bin/env", "-C", files.string()};
     ASSERT_NO_FATAL_FAILURE(start_program());
     step("set reference_page_open true\nwait reference_page_open true 10000\n");
@@ -841,31 +892,171 @@ TEST_F(ProgramScreenReader, AReferenceFileIsChosenByKeysAndEarAndTheWindowCloses
         EXPECT_TRUE(starts_with(press("Up"), "my voice.wav")) << reader->since(from);
     }
     std::fprintf(stderr, "ORVANE_TEST Orca on the arrows: %s\n", reader->since(from).c_str());
+    // Once the page has taken the file, the focus is back on the button that opened the dialog.
+    const auto back_on_choose = [](const std::string& said) { return said == "Choose WAV file push button."; };
     from = reader->count();
     ASSERT_TRUE(xdotool({"key", "Return"}));
-    step("wait reference_audio_present true 30000\n");
+    step("wait reference_audio_present true 30000\nwait reference_busy false 30000\n");
     EXPECT_EQ(print("reference_source_text").find("my voice.wav") != std::string::npos, true)
         << print("reference_source_text");
+    const auto returned = reader->wait_for(back_on_choose, from);
     std::fprintf(stderr, "ORVANE_TEST Orca after Return: %s\n", reader->since(from).c_str());
+    ASSERT_TRUE(returned.has_value()) << "the focus did not come back to Choose WAV file: " << reader->since(from);
 
-    // A second opening, cancelled by its Cancel: the file stays prepared. Tab walks the page
-    // back to "Choose WAV file" once the page has taken the file.
-    step("wait reference_busy false 30000\n");
-    from = reader->count();
-    bool reached = false;
-    for (int tab = 0; tab < 30 && !reached; ++tab) reached = starts_with(press("Tab"), "Choose WAV file push button");
-    ASSERT_TRUE(reached) << "Tab never reached Choose WAV file again: " << reader->since(from);
+    // A second opening from there, cancelled by its Cancel: the file stays prepared, and the
+    // focus is back on "Choose WAV file" again.
     from = reader->count();
     ASSERT_TRUE(xdotool({"key", "space"}));
     ASSERT_TRUE(reader->wait_for(is_row("my voice.wav"), from)) << reader->since(from);
     ASSERT_TRUE(tab_until("Cancel push button", 14));
+    const std::size_t cancel = reader->count();
     ASSERT_TRUE(xdotool({"key", "space"}));
     step("wait reference_busy false 30000\n");
+    const auto again = reader->wait_for(back_on_choose, cancel);
     std::fprintf(stderr, "ORVANE_TEST Orca on the second opening and its Cancel: %s\n", reader->since(from).c_str());
+    EXPECT_TRUE(again.has_value()) << "the focus did not come back to Choose WAV file: " << reader->since(cancel);
     EXPECT_EQ(print("reference_audio_present"), "true");
     EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos);
 
     // The window's close, as its title bar's close asks: a clean end (the fixture's quit).
+    control->send("window close\n");
+    EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
+    last_run.reset();
+}
+
+// The same page on a GNOME desktop, where the toolkit takes the desktop's own chooser (GTK's,
+// through Qt's GTK platform theme) instead of its own dialog: Space on "Choose WAV file" opens
+// it, with the one filter; Tab reaches the program's working folder among the places, Return
+// opens it, Tab reaches its file list, whose files Orca names as the arrows reach them, and
+// Return opens the one reached, which the page then shows as prepared; the focus is back on
+// "Choose WAV file", as Orca says. A second opening is cancelled by Escape, with the focus back
+// there again, and the window's close then ends the program cleanly. The chooser is a window of
+// its own: a window manager (openbox here, as a desktop has one) gives the keyboard back to the
+// window it stood over as it closes.
+TEST_F(ProgramScreenReader, AReferenceFileIsChosenInTheDesktopsChooserByKeysAndEar) {
+    if (!gtk_platform_theme_installed()) {
+        GTEST_SKIP() << "Qt's GTK platform theme is not installed (./setup installs qt6-gtk-platformtheme)";
+    }
+    ASSERT_NO_FATAL_FAILURE(start_window_manager());
+    std::filesystem::path files;
+    ASSERT_NO_FATAL_FAILURE(write_two_recordings(files));
+    launcher = on_gnome(files);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("set reference_page_open true\nwait reference_page_open true 10000\n");
+    ASSERT_TRUE(tab_until("Choose WAV file push button", 30));
+
+    // Space opens the desktop's chooser, on its recent files (none here), its file list focused.
+    std::size_t from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "file chooser."; }, from))
+        << "Orca never named the desktop's chooser: " << reader->since(from);
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "Files."; }, from)) << reader->since(from);
+    std::fprintf(stderr, "ORVANE_TEST Orca at the opening: %s\n", reader->since(from).c_str());
+
+    // Its one filter, as the accessibility bus shows the chooser's filter box and its entries.
+    {
+        BusReader bus;
+        ASSERT_EQ(bus.problem(), "");
+        const auto tree = bus.ask({{"op", "tree"}, {"app", "orvane"}, {"ms", 30000}});
+        ASSERT_TRUE(tree.contains("nodes")) << tree.dump();
+        std::vector<int> box;
+        std::vector<std::string> entries;
+        for (const auto& node : tree.at("nodes")) {
+            if (box.empty() && node.value("role", "") == "combo box") {
+                box = node.at("path").get<std::vector<int>>();
+                continue;
+            }
+            const auto path = node.at("path").get<std::vector<int>>();
+            if (!box.empty() && node.value("role", "") == "menu item" && path.size() > box.size() &&
+                std::equal(box.begin(), box.end(), path.begin())) {
+                entries.push_back(node.value("name", ""));
+            }
+        }
+        ASSERT_FALSE(box.empty()) << "the chooser shows no filter box: " << tree.dump();
+        ASSERT_EQ(entries.size(), 1u) << ::testing::PrintToString(entries);
+        EXPECT_TRUE(starts_with(entries[0], "PCM16 mono WAV")) << entries[0];
+    }
+
+    // Tab walks the chooser to the working folder among its places; Return opens it.
+    from = reader->count();
+    ASSERT_TRUE(tab_until("voices.", 16)) << reader->since(from);
+    std::fprintf(stderr, "ORVANE_TEST Orca on the Tab walk to the folder: %s\n", reader->since(from).c_str());
+    from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    // The folder's path shows it: Tab walks on to the file list, which Orca names with its first file.
+    ASSERT_TRUE(tab_until("Files.", 10)) << reader->since(from);
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return starts_with(said, "my voice.wav"); }, from))
+        << reader->since(from);
+    std::fprintf(stderr, "ORVANE_TEST Orca from the folder to its files: %s\n", reader->since(from).c_str());
+
+    // The arrows move between the files, each named; Return opens the one reached.
+    from = reader->count();
+    EXPECT_TRUE(starts_with(press("Down"), "second.wav")) << reader->since(from);
+    EXPECT_TRUE(starts_with(press("Up"), "my voice.wav")) << reader->since(from);
+    std::fprintf(stderr, "ORVANE_TEST Orca on the arrows: %s\n", reader->since(from).c_str());
+    from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    step("wait reference_audio_present true 30000\nwait reference_busy false 30000\n");
+    EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos) << print("reference_source_text");
+    const auto back = reader->wait_for([](const std::string& said) { return said == "Choose WAV file push button."; }, from);
+    std::fprintf(stderr, "ORVANE_TEST Orca after Return: %s\n", reader->since(from).c_str());
+    EXPECT_TRUE(back.has_value()) << "the focus did not come back to Choose WAV file: " << reader->since(from);
+
+    // A second opening, cancelled by Escape: the file stays prepared, the focus is back.
+    from = reader->count();
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "file chooser."; }, from))
+        << reader->since(from);
+    ASSERT_TRUE(reader->wait_for([](const std::string& said) { return said == "Files."; }, from)) << reader->since(from);
+    const std::size_t cancel = reader->count();
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    step("wait reference_busy false 30000\n");
+    const auto again = reader->wait_for([](const std::string& said) { return said == "Choose WAV file push button."; }, cancel);
+    std::fprintf(stderr, "ORVANE_TEST Orca on the second opening and its Escape: %s\n", reader->since(from).c_str());
+    EXPECT_TRUE(again.has_value()) << "the focus did not come back to Choose WAV file: " << reader->since(from);
+    EXPECT_EQ(print("reference_audio_present"), "true");
+    EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos);
+
+    control->send("window close\n");
+    EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
+    last_run.reset();
+}
+
+// The desktop's chooser in the Chinese window speaks Chinese whatever the desktop's language
+// (./test's is C.UTF-8, English): its own texts (its places, its columns) from GTK's Chinese
+// catalogue, its buttons from the toolkit's translations, as the accessibility bus shows them.
+TEST_F(ProgramScreenReader, TheDesktopsChooserInTheChineseWindowSpeaksChinese) {
+    if (!gtk_platform_theme_installed()) {
+        GTEST_SKIP() << "Qt's GTK platform theme is not installed (./setup installs qt6-gtk-platformtheme)";
+    }
+    write_settings(std::string(kReaderSettings) + "ui_language = \"zh\"\n");
+    ASSERT_NO_FATAL_FAILURE(start_window_manager());
+    std::filesystem::path files;
+    ASSERT_NO_FATAL_FAILURE(write_two_recordings(files));
+    launcher = on_gnome(files);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    step("set reference_page_open true\nwait reference_page_open true 10000\ninvoke import_reference_audio\n"
+         "wait reference_busy true 10000\n");
+    BusReader bus;
+    ASSERT_EQ(bus.problem(), "");
+    // The chooser is GTK's, a bus application of its own beside the window's.
+    ASSERT_TRUE(bus.ask({{"op", "tree"}, {"app", "orvane"}, {"ms", 30000}}).contains("nodes"));
+    const auto named = [&](const std::string& role, const std::string& name) {
+        return bus.ask({{"op", "wait_node"}, {"name", name}, {"role", role}, {"ms", 30000}});
+    };
+    for (const auto& [role, name] : {std::pair{"push button", "取消"}, std::pair{"push button", "打开"},
+                                     std::pair{"label", "最近使用"}, std::pair{"label", "主目录"},
+                                     std::pair{"table column header", "名称"}}) {
+        const auto found = named(role, name);
+        EXPECT_FALSE(found.value("timeout", false) || found.contains("error")) << role << " " << name << ": " << found.dump();
+    }
+    for (const char* english : {"Cancel", "Open", "Recent", "Home", "Name"}) {
+        EXPECT_TRUE(bus.ask({{"op", "node"}, {"name", english}}).value("missing", false)) << english;
+    }
+    // Escape closes it with nothing chosen.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    step("wait reference_busy false 30000\n");
+    EXPECT_EQ(print("reference_audio_present"), "false");
     control->send("window close\n");
     EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
     last_run.reset();

@@ -12,6 +12,7 @@
 #include "bindings/settings/route_settings.hpp"
 #include "bindings/meeting/meeting_languages.hpp"
 #include "bindings/meeting/speak_monitor.hpp"
+#include "bindings/voices/dialog_language.hpp"
 #include "bindings/voices/voice_creation.hpp"
 #include "bindings/voices/voice_manager.hpp"
 #include "bindings/voices/voice_pickers.hpp"
@@ -369,7 +370,12 @@ void AppStartup::bind_voices() {
                                if (borrowed->microphone_index >= borrowed->microphones.size()) return std::nullopt;
                                return workers::capture_source_uid_key(borrowed->microphones[borrowed->microphone_index]);
                            },
-                           ui::make_window_file_chooser(window_), {}});
+                           chooser_in_interface_language(ui::make_window_file_chooser(window_),
+                                                         [window = std::weak_ptr<ui::MainWindow>(window_)] {
+                                                             const auto shown = window.lock();
+                                                             return shown && shown->get_english_ui();
+                                                         }),
+                           {}});
     auto creation = install_voice_creation(window_, *loop_,
                                            VoiceCreationDeps{settings_cell_, keys_, save, reference.binding, {}, {}});
     auto manager = install_voice_manager(window_, *loop_, VoiceManagerDeps{settings_cell_, keys_, save});

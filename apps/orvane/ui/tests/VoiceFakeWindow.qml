@@ -59,7 +59,13 @@ QtObject {
     function toggle_voice_manager(close) { record("toggle_voice_manager", [close]) }
     function create_doubao_voice() { record("create_doubao_voice", []) }
     function copy_text(text) { record("copy_text", [text]) }
-    function import_reference_audio() { record("import_reference_audio", []) }
+    // Whether "Choose WAV file" starts the dialog job as the program does (busy until it answers).
+    property bool busy_on_import: false
+    function import_reference_audio() {
+        record("import_reference_audio", [])
+        if (root.busy_on_import)
+            root.reference_busy = true
+    }
     function start_reference_recording() { record("start_reference_recording", []) }
     function preview_reference_audio() { record("preview_reference_audio", []) }
 

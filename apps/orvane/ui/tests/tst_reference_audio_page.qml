@@ -236,6 +236,46 @@ Item {
             compare(page.focused_button_index, 4)
         }
 
+        // The button that opened the file dialog is disabled until the dialog has answered and
+        // the file is read, and the dialog's close gave the focus to the window: the focus comes
+        // back to the button then, for a file taken or none, unless a control of the page took
+        // it meanwhile. A refused press and another job (a recording's) move nothing.
+        Item {
+            id: elsewhere
+            objectName: "elsewhere"
+        }
+        function test_the_focus_comes_back_to_choose_wav_file_data() {
+            return [
+                {tag: "file taken", busy_on_import: true, meanwhile: "", audio: true, focused: "choose_button"},
+                {tag: "cancelled", busy_on_import: true, meanwhile: "", audio: false, focused: "choose_button"},
+                {tag: "a page control took it", busy_on_import: true, meanwhile: "close_button", audio: true,
+                 focused: "close_button"},
+                {tag: "press refused", busy_on_import: false, meanwhile: "", audio: false, focused: "elsewhere"}
+            ]
+        }
+        function test_the_focus_comes_back_to_choose_wav_file(data) {
+            const page = make_page({busy_on_import: data.busy_on_import})
+            tab(false)
+            tab(false)
+            verify(child(page, "choose_button").activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(page.window.calls, ["import_reference_audio()"])
+            compare(child(page, "choose_button").enabled, !data.busy_on_import)
+            // The dialog holds the focus, and gives it to the window as it closes.
+            elsewhere.forceActiveFocus()
+            if (data.meanwhile !== "")
+                child(page, data.meanwhile).forceActiveFocus(Qt.TabFocusReason)
+            page.window.reference_audio_present = data.audio
+            page.window.reference_busy = false
+            // Another job later (a recording's stop) moves nothing.
+            page.window.reference_busy = true
+            page.window.reference_busy = false
+            // The focus moves once the events of the change are handled (Qt.callLater).
+            wait(0)
+            const focused = data.focused === "elsewhere" ? elsewhere : child(page, data.focused)
+            verify(focused.activeFocus)
+        }
+
         function test_texts_data() {
             return [
                 {tag: "qwen zh", doubao: false, lang: 0, title: "千问 · 参考音频", p1: "推荐录制 10–20 秒",

@@ -44,6 +44,8 @@ Item {
 
     // ---- The page's own state ----
     property int focused_button_index: 0
+    // True from "Choose WAV file" until its dialog has answered and the file chosen is read.
+    property bool choosing: false
     property bool opened_voice_creation: false
     readonly property bool returned_from_voice_creation: opened_voice_creation && !creation_open
     readonly property bool body_overflows: body_column.height > body.height
@@ -66,8 +68,12 @@ Item {
             root.window.copy_text(root.window.reference_reading_text)
     }
     function import_reference_audio() {
-        if (root.window && root.choose_enabled)
-            root.window.import_reference_audio()
+        if (!root.window || !root.choose_enabled)
+            return
+        root.window.import_reference_audio()
+        // The button stays disabled while the dialog is open and its file is read, which takes
+        // the focus from it; it gets the focus back when that ends (a file taken or none).
+        root.choosing = root.processing
     }
     function toggle_reference_recording() {
         if (root.window && root.record_enabled)
@@ -106,6 +112,24 @@ Item {
         close_button.forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    // Back to "Choose WAV file" once its dialog has answered and the file is read, unless a
+    // control of the page took the focus meanwhile: the focus was nowhere (the disabled button
+    // lost it, the dialog's close gave it to the window), and a screen reader told of nothing.
+    // After the change has reached the button's enabled state.
+    function return_focus_after_choosing() {
+        for (let index = 0; index < 6; ++index) {
+            if (root.button_at(index).activeFocus)
+                return
+        }
+        if (choose_button.enabled)
+            choose_button.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    onProcessingChanged: {
+        if (root.processing || !root.choosing)
+            return
+        root.choosing = false
+        Qt.callLater(root.return_focus_after_choosing)
+    }
     onCreation_openChanged: {
         if (root.creation_open)
             root.opened_voice_creation = true

@@ -25,6 +25,19 @@ std::optional<std::string> ProcessEnvironment::get(std::string_view name) const 
     return std::string(value);
 }
 
+std::string set_message_languages(const std::string& languages) {
+    const char* before = std::getenv("LANGUAGE");
+    std::string previous = before != nullptr ? before : "";
+    // The C library keeps every value it was given, so a reader on another thread that found the
+    // old value still reads it whole.
+    if (previous != languages) ::setenv("LANGUAGE", languages.c_str(), 1);
+    return previous;
+}
+
+void keep_message_languages_in_place() {
+    if (std::getenv("LANGUAGE") == nullptr) ::setenv("LANGUAGE", "", 0);
+}
+
 std::optional<std::string> ProcessEnvironment::home_from_user_database() const {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     if (size <= 0) size = 16384;

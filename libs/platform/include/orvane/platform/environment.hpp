@@ -45,4 +45,16 @@ private:
     std::optional<std::string> database_home_;
 };
 
+// The languages the desktop's libraries loaded into this process translate their texts into
+// (gettext's LANGUAGE list, such as "zh_CN" or "en": GTK's file chooser among them); the empty
+// text leaves them to the locale. Answers the list in force before. Needs a locale other than
+// "C" (C.UTF-8 serves), under which gettext takes no list. UI thread.
+std::string set_message_languages(const std::string& languages);
+
+// Makes LANGUAGE a variable of this process's environment (empty, which gettext takes as
+// unset, when it was not one), so that set_message_languages only ever replaces a value in
+// place: a reader of the environment on another thread then sees the old value or the new one,
+// whole. Once, at start-up, before any other thread runs.
+void keep_message_languages_in_place();
+
 }  // namespace orvane::platform
