@@ -919,20 +919,29 @@ TEST_F(ShotTool, DevicePickerDropsFromTheToolbarSpeakers) {
     EXPECT_EQ(keys.json("state.json"), Json::parse(R"j({"device_picker_open": false, "translation_output_index": 1})j"));
 }
 
+// A signed-in window with three speakers and the toolbar's speaker anchor, for the device
+// picker's keys; and whether a shot's shapes draw a focus ring on the picker's Refresh.
+namespace {
+
+constexpr std::string_view kPickerWindow = R"j({"signed_in": true,
+    "translation_outputs": ["System Default", "Speakers", "Headphones"],
+    "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}})j";
+
+bool ring_on_refresh(const Json& shapes) {
+    return std::any_of(shapes.begin(), shapes.end(), [](const Json& shape) {
+        const std::string item = shape["item"];
+        return shape["shape"] == "ring" && item.find("refresh_button") != std::string::npos;
+    });
+}
+
+}  // namespace
+
 // The device picker's Refresh is its second stop: Tab from the open list (its highlight moved by
 // Down) reaches it with its ring, Space and Return there each ask for fresh lists once and leave
 // the picker open on Refresh; Shift+Tab goes back to the list, Tab from Refresh leaves the picker
 // and takes the ring with it.
 TEST_F(ShotTool, TabFromTheOpenDeviceListReachesRefresh) {
-    const std::string main = R"j({"signed_in": true,
-        "translation_outputs": ["System Default", "Speakers", "Headphones"],
-        "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}})j";
-    const auto ring_on_refresh = [](const Json& shapes) {
-        return std::any_of(shapes.begin(), shapes.end(), [](const Json& shape) {
-            const std::string item = shape["item"];
-            return shape["shape"] == "ring" && item.find("refresh_button") != std::string::npos;
-        });
-    };
+    const std::string main(kPickerWindow);
     const auto shot = run_text(R"j({"main": )j" + main + R"j(,
         "actions": [{"call": ["open_device_picker", false, 4]}, {"key": "Down"}, {"key": "Tab"}, {"key": "Space"},
                     {"key": "Return"}],
@@ -971,15 +980,7 @@ TEST_F(ShotTool, TabFromTheOpenDeviceListReachesRefresh) {
 // it, and nothing asks for fresh lists; Return then chooses the row the arrows reached, and Tab
 // reaches Refresh again.
 TEST_F(ShotTool, UpAndDownOnTheFocusedRefreshMoveTheListsHighlight) {
-    const std::string main = R"j({"signed_in": true,
-        "translation_outputs": ["System Default", "Speakers", "Headphones"],
-        "device_anchor_rect_4": {"x": 700, "y": 820, "width": 120, "height": 36}})j";
-    const auto ring_on_refresh = [](const Json& shapes) {
-        return std::any_of(shapes.begin(), shapes.end(), [](const Json& shape) {
-            const std::string item = shape["item"];
-            return shape["shape"] == "ring" && item.find("refresh_button") != std::string::npos;
-        });
-    };
+    const std::string main(kPickerWindow);
     struct Case {
         const char* arrow;
         int highlight;  // from row 0 of three
