@@ -271,6 +271,16 @@ struct ProgramScreenReader : DesktopProgramFixture<ScreenReader> {
         return printed(last_run->out(), name);
     }
 
+    // After a dialog's second opening was cancelled: "my voice.wav" is still the prepared file,
+    // and the window's close, as its title bar's close asks, ends the program cleanly.
+    void expect_file_kept_and_clean_close() {
+        EXPECT_EQ(print("reference_audio_present"), "true");
+        EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos);
+        control->send("window close\n");
+        EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
+        last_run.reset();
+    }
+
     // Runs xdotool on the program's display: real key presses that the X server delivers to
     // the focused window, which the accessibility bus sees first.
     static ::testing::AssertionResult xdotool(const std::vector<std::string>& arguments) { return run_xdotool(arguments); }
@@ -915,13 +925,7 @@ TEST_F(ProgramScreenReader, AReferenceFileIsChosenByKeysAndEarAndTheWindowCloses
     const auto again = reader->wait_for(back_on_choose, cancel);
     std::fprintf(stderr, "ORVANE_TEST Orca on the second opening and its Cancel: %s\n", reader->since(from).c_str());
     EXPECT_TRUE(again.has_value()) << "the focus did not come back to Choose WAV file: " << reader->since(cancel);
-    EXPECT_EQ(print("reference_audio_present"), "true");
-    EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos);
-
-    // The window's close, as its title bar's close asks: a clean end (the fixture's quit).
-    control->send("window close\n");
-    EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
-    last_run.reset();
+    expect_file_kept_and_clean_close();
 }
 
 // The same page on a GNOME desktop, where the toolkit takes the desktop's own chooser (GTK's,
@@ -1014,12 +1018,7 @@ TEST_F(ProgramScreenReader, AReferenceFileIsChosenInTheDesktopsChooserByKeysAndE
     const auto again = reader->wait_for([](const std::string& said) { return said == "Choose WAV file push button."; }, cancel);
     std::fprintf(stderr, "ORVANE_TEST Orca on the second opening and its Escape: %s\n", reader->since(from).c_str());
     EXPECT_TRUE(again.has_value()) << "the focus did not come back to Choose WAV file: " << reader->since(from);
-    EXPECT_EQ(print("reference_audio_present"), "true");
-    EXPECT_NE(print("reference_source_text").find("my voice.wav"), std::string::npos);
-
-    control->send("window close\n");
-    EXPECT_TRUE(last_run->expect_end(quit_bound, platform::ExitStatus::exited(0)));
-    last_run.reset();
+    expect_file_kept_and_clean_close();
 }
 
 // The desktop's chooser in the Chinese window speaks Chinese whatever the desktop's language
