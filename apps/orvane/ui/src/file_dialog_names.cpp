@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSet>
 
+#include "keyboard_stroke.hpp"
 #include "modal_accessibility.hpp"
 
 namespace orvane::ui {
@@ -159,9 +160,8 @@ private:
     // to the list, whose current row takes the focus: the toolkit's own order passed over it.
     bool tab_into_list(const QKeyEvent& key) {
         if (!list_ || !window_ || !list_->isVisible()) return false;
-        const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
-        const bool backward = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier));
-        if (!forward && !backward) return false;
+        bool forward = true;
+        if (!tab_move(key, forward)) return false;
         QQuickItem* focused = window_->activeFocusItem();
         if (focused == nullptr || focused == list_ || list_->isAncestorOf(focused)) return false;
         QQuickItem* frame = frame_;

@@ -1,5 +1,6 @@
 #include "focus_return.hpp"
 
+#include "keyboard_stroke.hpp"
 #include "modal_accessibility.hpp"
 
 #include <cmath>
@@ -130,18 +131,6 @@ namespace {
 
 bool is_open_modal(const QQuickItem* loader) {
     return loader->property("modal").toBool() && loader->property("active").toBool();
-}
-
-// Whether the keys of `event` move the keyboard focus along the Tab order, and which way.
-bool tab_move(const QKeyEvent& event, bool& forward) {
-    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (event.key() == Qt::Key_Backtab) {
-        forward = false;
-        return true;
-    }
-    if (event.key() != Qt::Key_Tab) return false;
-    forward = !(event.modifiers() & Qt::ShiftModifier);
-    return true;
 }
 
 void close_popup(QQuickItem* popup) { QMetaObject::invokeMethod(popup, "close"); }
