@@ -179,10 +179,9 @@ private:
         return true;
     }
 
-    // Names `item` again whenever one of the properties `names` changes, once per item. True
-    // when the item was not followed before.
-    bool follow(QQuickItem* item, std::initializer_list<const char*> names) {
-        if (followed_.contains(item)) return false;
+    // Names `item` again whenever one of the properties `names` changes, once per item.
+    void follow(QQuickItem* item, std::initializer_list<const char*> names) {
+        if (followed_.contains(item)) return;
         followed_.insert(item);
         connect(item, &QObject::destroyed, this, [this, item] { followed_.remove(item); });
         const QMetaObject* meta = item->metaObject();
@@ -192,7 +191,6 @@ private:
             if (index < 0 || !meta->property(index).hasNotifySignal()) continue;
             connect(item, meta->property(index).notifySignal(), this, metaObject()->method(refresh_index));
         }
-        return true;
     }
 
     bool ended_ = false;

@@ -150,11 +150,8 @@ void MaskedKeysFilter::release_front() {
     while (!order_.empty()) {
         Typed& front = order_.front();
         if (!front.held && now - front.handed < kBusAnswerLimit) break;
-        const Typed typed = [&] {
-            Typed out = std::move(front);
-            order_.pop_front();
-            return out;
-        }();
+        const Typed typed = std::move(front);
+        order_.pop_front();
         if (typed.held) send(typed.target, *typed.held);
     }
     if (order_.empty()) {
