@@ -71,6 +71,10 @@ void MainWindow::toggle_session() {
         request_missing_setup();
         return;
     }
+    begin_meeting_start();
+}
+
+void MainWindow::begin_meeting_start() {
     write_Bool(Prop::translating, true);
     // A new session: the cause of the one that failed before it goes.
     write_Int(Prop::meeting_failure_cause, 0);
@@ -209,12 +213,7 @@ bool MainWindow::start_shortcut_key(WindowKey key, bool control_or_meta) {
         request_missing_setup();
         return true;
     }
-    write_Bool(Prop::translating, true);
-    // A new session: the cause of the one that failed before it goes.
-    write_Int(Prop::meeting_failure_cause, 0);
-    write_String(Prop::status_text, kConnectingStatus);
-    write_String(Prop::notice_text, "");
-    start_with_audio_preparation_.raise();
+    begin_meeting_start();
     return true;
 }
 

@@ -333,6 +333,10 @@ private:
     friend class WindowAccess;
     explicit MainWindow(std::unique_ptr<WindowBackend> backend);
     void start();
+    // A meeting start that passed its checks (the start control's or the start shortcut's):
+    // translating, the earlier failure's cause gone, "正在连接", no notice, then
+    // start_with_audio_preparation.
+    void begin_meeting_start();
 
     bool read_Bool(Prop prop) const;
     std::int32_t read_Int(Prop prop) const;
