@@ -216,16 +216,24 @@ public:
         if (!keep_playing()) return said("paplay did not start");
         if (!wait_for_replies(before + 1, 120s, keep_playing)) return said("no caption came");
         const auto limit = std::chrono::seconds(60 + 2 * g_options.captions);
-        for (const Readers readers : kBothWays) {
-            if (const std::string problem = read_monitors(readers); !problem.empty()) return problem;
-            CpuSpan meeting_cpu(window, server);
-            const std::size_t first = replies(world_);
-            if (!wait_for_replies(first + static_cast<std::size_t>(g_options.captions), limit, keep_playing)) {
-                return said("the captions stopped coming");
+        // The asked captions measured both ways, as a user has it and with the kit's readers;
+        // the user's way again afterwards.
+        const auto captions_both_ways = [&](std::array<Span, 2>& into, const auto& keep, const char* stopped) {
+            for (const Readers readers : kBothWays) {
+                if (std::string problem = read_monitors(readers); !problem.empty()) return problem;
+                CpuSpan cpu(window, server);
+                const std::size_t first = replies(world_);
+                if (!wait_for_replies(first + static_cast<std::size_t>(g_options.captions), limit, keep)) {
+                    return said(stopped);
+                }
+                into[readers] = taken(cpu);
             }
-            measured.meeting[readers] = taken(meeting_cpu);
+            return read_monitors(kUser);
+        };
+        if (const std::string problem = captions_both_ways(measured.meeting, keep_playing, "the captions stopped coming");
+            !problem.empty()) {
+            return problem;
         }
-        if (const std::string problem = read_monitors(kUser); !problem.empty()) return problem;
         if (g_options.minutes > 0 && renderer_ == Renderer::picked && !long_meeting_done_) {
             long_meeting_done_ = true;
             long_meeting(window, server, keep_playing);
@@ -239,16 +247,11 @@ public:
         if (!program_->out.wait_for("ORVANE_TEST venue_state=2\n", 1, 120s)) return said("the venue did not start");
         const auto keep_speaking = [&] { return microphone.keep_playing(); };
         if (!wait_for_replies(replies(world_) + 1, 120s, keep_speaking)) return said("no venue caption came");
-        for (const Readers readers : kBothWays) {
-            if (const std::string problem = read_monitors(readers); !problem.empty()) return problem;
-            CpuSpan venue_cpu(window, server);
-            const std::size_t venue_first = replies(world_);
-            if (!wait_for_replies(venue_first + static_cast<std::size_t>(g_options.captions), limit, keep_speaking)) {
-                return said("the venue's captions stopped coming");
-            }
-            measured.venue[readers] = taken(venue_cpu);
+        if (const std::string problem =
+                captions_both_ways(measured.venue, keep_speaking, "the venue's captions stopped coming");
+            !problem.empty()) {
+            return problem;
         }
-        if (const std::string problem = read_monitors(kUser); !problem.empty()) return problem;
         send("press Stop\nwait venue_can_start true 30000\nquit\n");
         auto status = program_->process->wait_for(60s);
         if (!status || !*status) return said("the program did not end within 60 s of its quit");
