@@ -11,6 +11,7 @@
 
 #include "orvane/core/atomic_file.hpp"
 #include "orvane/core/uint128.hpp"
+#include "orvane/engine/venue_captions.hpp"
 #include "orvane/platform/path_text.hpp"
 #include "caption_layout.hpp"
 #include "sentence_breaks.hpp"
@@ -55,20 +56,6 @@ std::uint64_t held_cue_end(std::uint64_t start, std::uint64_t next) {
 std::uint64_t share_of_span(std::uint64_t from, std::uint64_t span, std::uint64_t part, std::uint64_t whole) {
     if (whole == 0) return from;
     return from + (UInt128::product(span, part) / whole).low();
-}
-
-// The languages of a venue record's outputs: its target code lists them joined with " / ", and
-// with more than one output every caption's translation starts with "[code] ".
-std::vector<std::string_view> venue_target_codes(std::string_view joined) {
-    std::vector<std::string_view> codes;
-    constexpr std::string_view kSeparator = " / ";
-    for (std::size_t from = 0;;) {
-        const std::size_t at = joined.find(kSeparator, from);
-        codes.push_back(joined.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-        if (at == std::string_view::npos) break;
-        from = at + kSeparator.size();
-    }
-    return codes;
 }
 
 // One caption of a venue record: the output's language mark ("[code] ", or empty with one

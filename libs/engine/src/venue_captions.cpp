@@ -109,6 +109,18 @@ std::string_view venue_language_mark(std::string_view translation) {
     return translation.substr(0, close + 2);
 }
 
+std::vector<std::string_view> venue_target_codes(std::string_view joined) {
+    std::vector<std::string_view> codes;
+    constexpr std::string_view kSeparator = " / ";
+    for (std::size_t from = 0;;) {
+        const std::size_t at = joined.find(kSeparator, from);
+        codes.push_back(joined.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+        from = at + kSeparator.size();
+    }
+    return codes;
+}
+
 std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const CaptionRow>> outputs,
                                                std::uint64_t elapsed_ms, const VenueLanguages& languages) {
     outputs_.resize(outputs.size());
