@@ -173,8 +173,7 @@ std::size_t leading_closing_marks(std::string_view line) {
 std::string joined_line(std::string_view before, std::string_view after) {
     if (before.empty()) return std::string(after);
     if (after.empty()) return std::string(before);
-    std::size_t last = before.size() - 1;
-    while (last > 0 && (static_cast<unsigned char>(before[last]) & 0xC0) == 0x80) --last;
+    std::size_t last = text::char_start_before(before, before.size());
     std::size_t first = 0;
     const char32_t end = text::decode_at(before, last);
     const char32_t start = text::decode_at(after, first);

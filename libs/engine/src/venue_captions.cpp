@@ -55,8 +55,7 @@ std::vector<GivenSegment> given_segments(std::span<const CaptionRow> rows, bool 
 // language written with spaces past the rest of a word the pause fell in. text.size(): nowhere.
 std::size_t split_place(std::string_view text, std::size_t at, bool spaced) {
     if (spaced && at > 0 && at < text.size()) {
-        std::size_t back = at - 1;
-        while (back > 0 && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
+        std::size_t back = text::char_start_before(text, at);
         const bool word_before = !text::is_whitespace(text::decode_at(text, back));
         while (word_before && at < text.size()) {
             std::size_t next = at;
