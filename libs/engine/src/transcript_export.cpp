@@ -395,7 +395,7 @@ bool starts_another_output(const VenueCaption& previous, const VenueCaption& nex
     if (previous.caption->output || next.caption->output) return previous.caption->output != next.caption->output;
     if (previous.mark != next.mark) return true;
     if (next.caption->elapsed_ms >= previous.caption->elapsed_ms || next.mark.size() < 3) return false;
-    const std::string_view code = next.mark.substr(1, next.mark.size() - 3);
+    const std::string_view code = venue_mark_code(next.mark);
     return std::count(codes.begin(), codes.end(), code) > 1;
 }
 
@@ -431,7 +431,7 @@ std::vector<SubtitleCue> venue_cues(const Session& session) {
     for (const auto& output : outputs) {
         // The output's language: its mark's, or with one output the record's target.
         std::string_view target = codes.size() == 1 ? codes.front() : std::string_view();
-        if (const std::string_view mark = output.front().mark; mark.size() > 3) target = mark.substr(1, mark.size() - 3);
+        if (const std::string_view code = venue_mark_code(output.front().mark); !code.empty()) target = code;
         venue_output_cues(output, own_times, first_ms, end_ms, session.source_code, target, cues);
     }
     std::stable_sort(cues.begin(), cues.end(),

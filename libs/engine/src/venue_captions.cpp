@@ -108,6 +108,10 @@ std::string_view venue_language_mark(std::string_view translation) {
     return translation.substr(0, close + 2);
 }
 
+std::string_view venue_mark_code(std::string_view mark) {
+    return mark.size() > 3 ? mark.substr(1, mark.size() - 3) : std::string_view();
+}
+
 std::vector<std::string_view> venue_target_codes(std::string_view joined) {
     std::vector<std::string_view> codes;
     constexpr std::string_view kSeparator = " / ";
@@ -146,8 +150,8 @@ std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const C
         std::string target;
         if (k < languages.targets.size()) {
             target = languages.targets[k];
-        } else if (!given.empty() && given.front().mark.size() > 3) {
-            target = given.front().mark.substr(1, given.front().mark.size() - 3);
+        } else if (!given.empty()) {
+            target = venue_mark_code(given.front().mark);
         }
 
         std::vector<Segment> next;
