@@ -543,13 +543,10 @@ Status<ArchiveError> Archive::sync_active_captions(std::span<const CaptionRow> r
 Status<ArchiveError> Archive::sync_active_venue_captions(std::span<const std::span<const CaptionRow>> outputs) {
     return store_active_captions([&](Session& session, std::uint64_t elapsed_ms) {
         // The record's languages: its speech's, and its outputs' joined with " / " in output order.
-        VenueLanguages languages{session.source_code, {}};
-        constexpr std::string_view kSeparator = " / ";
-        for (std::string_view targets = session.target_code; !targets.empty();) {
-            const std::size_t at = targets.find(kSeparator);
-            languages.targets.emplace_back(targets.substr(0, at));
-            targets = at == std::string_view::npos ? std::string_view() : targets.substr(at + kSeparator.size());
-        }
+        std::vector<std::string_view> codes = venue_target_codes(session.target_code);
+        // An empty code after the last separator (or an empty list) names no output here.
+        if (codes.back().empty()) codes.pop_back();
+        VenueLanguages languages{session.source_code, {codes.begin(), codes.end()}};
         if (languages.targets.size() != outputs.size()) languages.targets.clear();
         session.captions = venue_times_.update(outputs, elapsed_ms, languages);
         for (Caption& caption : session.captions) drop_blank_lines(caption);

@@ -168,8 +168,7 @@ bool ends_a_sentence(std::string_view text_in, std::string_view language) {
     // Closing quotes and brackets after the mark.
     for (;;) {
         if (trimmed.empty()) return false;
-        std::size_t last = trimmed.size() - 1;
-        while (last > 0 && (static_cast<unsigned char>(trimmed[last]) & 0xC0) == 0x80) --last;
+        const std::size_t last = text::char_start_before(trimmed, trimmed.size());
         std::size_t at = last;
         const char32_t c = text::decode_at(trimmed, at);
         if (!is_closing(c)) {

@@ -11,6 +11,7 @@
 
 #include "orvane/core/atomic_file.hpp"
 #include "orvane/core/uint128.hpp"
+#include "orvane/engine/venue_captions.hpp"
 #include "orvane/platform/path_text.hpp"
 #include "caption_layout.hpp"
 #include "sentence_breaks.hpp"
@@ -55,20 +56,6 @@ std::uint64_t held_cue_end(std::uint64_t start, std::uint64_t next) {
 std::uint64_t share_of_span(std::uint64_t from, std::uint64_t span, std::uint64_t part, std::uint64_t whole) {
     if (whole == 0) return from;
     return from + (UInt128::product(span, part) / whole).low();
-}
-
-// The languages of a venue record's outputs: its target code lists them joined with " / ", and
-// with more than one output every caption's translation starts with "[code] ".
-std::vector<std::string_view> venue_target_codes(std::string_view joined) {
-    std::vector<std::string_view> codes;
-    constexpr std::string_view kSeparator = " / ";
-    for (std::size_t from = 0;;) {
-        const std::size_t at = joined.find(kSeparator, from);
-        codes.push_back(joined.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-        if (at == std::string_view::npos) break;
-        from = at + kSeparator.size();
-    }
-    return codes;
 }
 
 // One caption of a venue record: the output's language mark ("[code] ", or empty with one
@@ -186,8 +173,7 @@ std::size_t leading_closing_marks(std::string_view line) {
 std::string joined_line(std::string_view before, std::string_view after) {
     if (before.empty()) return std::string(after);
     if (after.empty()) return std::string(before);
-    std::size_t last = before.size() - 1;
-    while (last > 0 && (static_cast<unsigned char>(before[last]) & 0xC0) == 0x80) --last;
+    std::size_t last = text::char_start_before(before, before.size());
     std::size_t first = 0;
     const char32_t end = text::decode_at(before, last);
     const char32_t start = text::decode_at(after, first);
@@ -409,7 +395,7 @@ bool starts_another_output(const VenueCaption& previous, const VenueCaption& nex
     if (previous.caption->output || next.caption->output) return previous.caption->output != next.caption->output;
     if (previous.mark != next.mark) return true;
     if (next.caption->elapsed_ms >= previous.caption->elapsed_ms || next.mark.size() < 3) return false;
-    const std::string_view code = next.mark.substr(1, next.mark.size() - 3);
+    const std::string_view code = venue_mark_code(next.mark);
     return std::count(codes.begin(), codes.end(), code) > 1;
 }
 
@@ -445,7 +431,7 @@ std::vector<SubtitleCue> venue_cues(const Session& session) {
     for (const auto& output : outputs) {
         // The output's language: its mark's, or with one output the record's target.
         std::string_view target = codes.size() == 1 ? codes.front() : std::string_view();
-        if (const std::string_view mark = output.front().mark; mark.size() > 3) target = mark.substr(1, mark.size() - 3);
+        if (const std::string_view code = venue_mark_code(output.front().mark); !code.empty()) target = code;
         venue_output_cues(output, own_times, first_ms, end_ms, session.source_code, target, cues);
     }
     std::stable_sort(cues.begin(), cues.end(),

@@ -28,6 +28,14 @@ inline void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
 
 std::size_t char_count(std::string_view text);
 
+// Where the character that ends at byte `at` of `text` starts (0 when `at` is 0).
+inline std::size_t char_start_before(std::string_view text, std::size_t at) {
+    if (at == 0) return 0;
+    std::size_t start = at - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return start;
+}
+
 using utf8::trim;
 using utf8::trim_end;
 

@@ -55,8 +55,7 @@ std::vector<GivenSegment> given_segments(std::span<const CaptionRow> rows, bool 
 // language written with spaces past the rest of a word the pause fell in. text.size(): nowhere.
 std::size_t split_place(std::string_view text, std::size_t at, bool spaced) {
     if (spaced && at > 0 && at < text.size()) {
-        std::size_t back = at - 1;
-        while (back > 0 && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
+        std::size_t back = text::char_start_before(text, at);
         const bool word_before = !text::is_whitespace(text::decode_at(text, back));
         while (word_before && at < text.size()) {
             std::size_t next = at;
@@ -109,6 +108,22 @@ std::string_view venue_language_mark(std::string_view translation) {
     return translation.substr(0, close + 2);
 }
 
+std::string_view venue_mark_code(std::string_view mark) {
+    return mark.size() > 3 ? mark.substr(1, mark.size() - 3) : std::string_view();
+}
+
+std::vector<std::string_view> venue_target_codes(std::string_view joined) {
+    std::vector<std::string_view> codes;
+    constexpr std::string_view kSeparator = " / ";
+    for (std::size_t from = 0;;) {
+        const std::size_t at = joined.find(kSeparator, from);
+        codes.push_back(joined.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+        from = at + kSeparator.size();
+    }
+    return codes;
+}
+
 std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const CaptionRow>> outputs,
                                                std::uint64_t elapsed_ms, const VenueLanguages& languages) {
     outputs_.resize(outputs.size());
@@ -135,8 +150,8 @@ std::vector<Caption> VenueCaptionTimes::update(std::span<const std::span<const C
         std::string target;
         if (k < languages.targets.size()) {
             target = languages.targets[k];
-        } else if (!given.empty() && given.front().mark.size() > 3) {
-            target = given.front().mark.substr(1, given.front().mark.size() - 3);
+        } else if (!given.empty()) {
+            target = venue_mark_code(given.front().mark);
         }
 
         std::vector<Segment> next;

@@ -81,4 +81,12 @@ private:
 // several outputs, or empty.
 std::string_view venue_language_mark(std::string_view translation);
 
+// The language code a mark of venue_language_mark names ("de" of "[de] "); empty for an empty mark.
+std::string_view venue_mark_code(std::string_view mark);
+
+// The languages of a venue record's outputs: its target code lists them joined with " / " (each
+// code, an empty one too, in output order; at least one), and with more than one output every
+// caption's translation starts with "[code] ".
+std::vector<std::string_view> venue_target_codes(std::string_view joined);
+
 }  // namespace orvane
